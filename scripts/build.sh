@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Configures and builds the project into build/ (ccache, Ninja).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${KY_BUILD_DIR:-$root/build}"
+export QT_HASH_SEED=0   # repc output is reproducible only with a fixed seed
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_BASEDIR="$root"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+
+cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE="${KY_BUILD_TYPE:-Debug}" \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DKY_BUILD_TESTS="${KY_BUILD_TESTS:-ON}" >/dev/null
+cmake --build "$build" -j "$(nproc)"

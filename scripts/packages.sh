@@ -1,0 +1,16 @@
+# Debian packages the project needs; sourced by the other scripts.
+KY_BUILD_PACKAGES=(
+    cmake ninja-build g++ pkg-config ccache
+    qt6-base-dev qt6-declarative-dev qt6-remoteobjects-dev qt6-5compat-dev qt6-tools-dev qt6-l10n-tools
+    qt6-svg-dev
+    qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
+    qml6-module-qtquick-templates qml6-module-qtqml-workerscript qml6-module-qt-labs-platform
+    qtkeychain-qt6-dev libssh-dev libqrcodegencpp-dev libssl-dev zlib1g-dev
+    fonts-dejavu-core
+)
+KY_TEST_PACKAGES=(
+    qml6-module-qttest
+    dbus dbus-bin gnome-keyring libsecret-1-0
+    openssh-server openssh-client openvpn easy-rsa iproute2 iputils-ping
+    zbar-tools python3 xauth xvfb
+)

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs CTest offscreen, inside a private D-Bus session with an unlocked
+# gnome-keyring, a private runtime dir and a throw-away HOME.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${KY_BUILD_DIR:-$root/build}"
+
+sandbox="$(mktemp -d /tmp/ky-tests.XXXXXX)"
+trap 'rm -rf "$sandbox"' EXIT
+mkdir -m 700 "$sandbox/runtime" "$sandbox/home"
+
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="$sandbox/runtime"
+export HOME="$sandbox/home"
+export KY_BUILD_DIR="$build"
+
+cd "$build"
+start=$(date +%s)
+set +e
+dbus-run-session -- bash -c '
+    echo -n ky-test-keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+    ctest --output-on-failure -j "$(nproc)" "$@"
+' ctest-runner "$@"
+status=$?
+set -e
+echo "Tests took $(( $(date +%s) - start )) s"
+exit $status
