@@ -32,7 +32,8 @@ QJsonObject parseVlessLink(const QString &link, QString &alias, QString &errorMe
         errorMessage = QObject::tr("missing port");
         return {};
     }
-    const QString fragment = url.fragment(QUrl::PrettyDecoded);
+    // Fully decoded, so that a name holding "#" or "%" comes back as written.
+    const QString fragment = url.fragment(QUrl::FullyDecoded);
     if (!fragment.isEmpty())
         alias = fragment;
     const QString id = url.userInfo(QUrl::PrettyDecoded);
