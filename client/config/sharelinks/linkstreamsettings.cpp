@@ -78,9 +78,9 @@ void readTransport(const LinkQuery &query, const QString &type, QJsonObject &out
     }
 }
 
-void readSecurity(const LinkQuery &query, const QString &type, QJsonObject &out)
+void readSecurity(const LinkQuery &query, const QString &type, const QString &defaultSecurity, QJsonObject &out)
 {
-    const QString security = linkSecurity(query);
+    const QString security = linkSecurity(query, defaultSecurity);
     const QString tlsKey = tlsKeyFor(security);
     if (security != kNone)
         put(out, QStringLiteral("security"), security);
@@ -114,9 +114,9 @@ void readSecurity(const LinkQuery &query, const QString &type, QJsonObject &out)
 
 } // namespace
 
-QString linkSecurity(const LinkQuery &query)
+QString linkSecurity(const LinkQuery &query, const QString &fallback)
 {
-    return query.pretty(QStringLiteral("security"), kNone);
+    return query.pretty(QStringLiteral("security"), fallback);
 }
 
 bool securityCarriesFlow(const QString &security)
@@ -125,14 +125,14 @@ bool securityCarriesFlow(const QString &security)
            || security == QLatin1String("tls");
 }
 
-QJsonObject streamSettingsFromLink(const LinkQuery &query)
+QJsonObject streamSettingsFromLink(const LinkQuery &query, const QString &defaultSecurity)
 {
     QJsonObject out;
     const QString type = query.pretty(QStringLiteral("type"), QStringLiteral("tcp"));
     if (type != QLatin1String("tcp"))
         put(out, QStringLiteral("network"), type);
     readTransport(query, type, out);
-    readSecurity(query, type, out);
+    readSecurity(query, type, defaultSecurity, out);
     return out;
 }
 

@@ -9,12 +9,13 @@
 // into the "streamSettings" of an Xray outbound.
 namespace corvel {
 
-// The link's "security" item, "none" when absent.
-QString linkSecurity(const LinkQuery &query);
+// The link's "security" item, fallback when absent.
+QString linkSecurity(const LinkQuery &query, const QString &fallback = QStringLiteral("none"));
 
 // Whether a VLESS user of this security carries a flow.
 bool securityCarriesFlow(const QString &security);
 
-QJsonObject streamSettingsFromLink(const LinkQuery &query);
+// defaultSecurity stands for a missing "security" item.
+QJsonObject streamSettingsFromLink(const LinkQuery &query, const QString &defaultSecurity = QStringLiteral("none"));
 
 } // namespace corvel

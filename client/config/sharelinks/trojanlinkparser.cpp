@@ -31,6 +31,10 @@ QJsonObject parseTrojanLink(const QString &link, QString &alias, QString &errorM
     }
     server.port = quint16(port);
     server.password = QUrl::fromPercentEncoding(url.userInfo(QUrl::PrettyDecoded).toUtf8());
+    if (server.password.isEmpty()) {
+        errorMessage = QObject::tr("Invalid Trojan URI: missing password");
+        return {};
+    }
     alias = url.fragment(QUrl::FullyDecoded);
 
     const LinkQuery query(url);
@@ -40,7 +44,8 @@ QJsonObject parseTrojanLink(const QString &link, QString &alias, QString &errorM
     QJsonObject outbound = buildOutboundEntry(QStringLiteral("PROXY"), QStringLiteral("trojan"),
                                               buildTrojanOutboundSettings({server}), QJsonObject(),
                                               QJsonObject(), QStringLiteral("0.0.0.0"));
-    outbound.insert(QStringLiteral("streamSettings"), streamSettingsFromLink(query));
+    // Trojan is defined over TLS; writers leave "security" out for it.
+    outbound.insert(QStringLiteral("streamSettings"), streamSettingsFromLink(query, QStringLiteral("tls")));
     return buildClientConfig(outbound);
 }
 
