@@ -181,6 +181,8 @@ private slots:
         add("vmess json", parseVmessLink("vmess://" + QString::fromLatin1(QJsonDocument(QJsonObject{
             {"v", "2"}, {"ps", "r"}, {"add", "example.com"}, {"port", "443"}, {"id", kUuid}, {"aid", "0"},
             {"net", "ws"}, {"host", "example.com"}, {"path", "/ray"}, {"tls", "tls"}}).toJson().toBase64()), name, error));
+        add("vmess uri without tls", parseVmessUriLink("vmess://ws:" + kUuid + "-0@example.com:80?path=%2Fw", name,
+                                                       error));
         add("vmess uri", parseVmessUriLink("vmess://kcp+tls:" + kUuid + "-0@example.com:443?seed=s&type=utp", name,
                                            error));
         QJsonObject locked = parseVlessLink("vless://" + kUuid + "@example.com:443", name, error);
