@@ -36,7 +36,7 @@ QByteArray compressPayload(const QByteArray &payload, int level)
 
 UncompressedPayload uncompressPayload(const QByteArray &data, const PayloadLimits &limits)
 {
-    if (data.size() > limits.maxCompressedBytes)
+    if (data.size() > limits.maxInputBytes)
         return tooLarge();
     // Like qUncompress: a length field alone (or less) holds no stream.
     if (data.size() <= kLengthFieldSize)
@@ -50,7 +50,7 @@ UncompressedPayload uncompressPayload(const QByteArray &data, const PayloadLimit
     stream.avail_in = uInt(data.size() - kLengthFieldSize);
 
     QByteArray out;
-    out.reserve(qMin<qsizetype>(qMin<qsizetype>(lengthHint(data), limits.maxPayloadBytes), kInitialReserveCap));
+    out.reserve(qMin<qsizetype>(qMin<qsizetype>(lengthHint(data), limits.maxOutputBytes), kInitialReserveCap));
 
     std::array<Bytef, 16384> chunk{};
     UncompressedPayload result = notCompressed();
@@ -59,7 +59,7 @@ UncompressedPayload uncompressPayload(const QByteArray &data, const PayloadLimit
         stream.avail_out = uInt(chunk.size());
         const int rc = inflate(&stream, Z_NO_FLUSH);
         const qsizetype produced = qsizetype(chunk.size() - stream.avail_out);
-        if (out.size() + produced > limits.maxPayloadBytes) {
+        if (out.size() + produced > limits.maxOutputBytes) {
             result = tooLarge();
             break;
         }

@@ -8,8 +8,8 @@ namespace corvel {
 // must end in a refusal, never in a multi-gigabyte allocation.
 struct PayloadLimits
 {
-    qsizetype maxCompressedBytes = qsizetype(1) << 20;   // 1 MiB in
-    qsizetype maxPayloadBytes = qsizetype(16) << 20;     // 16 MiB out
+    qsizetype maxInputBytes = qsizetype(1) << 20;    // 1 MiB of text or compressed bytes in
+    qsizetype maxOutputBytes = qsizetype(16) << 20;  // 16 MiB out
 };
 
 } // namespace corvel

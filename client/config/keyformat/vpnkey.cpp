@@ -58,7 +58,7 @@ DecodedVpnKey decodeVpnKeyBytes(const QByteArray &base64, const PayloadLimits &l
 {
     // Base64 shrinks by a quarter; anything that cannot fit the input limit
     // once decoded is refused before it is decoded.
-    if (base64.size() / 4 * 3 > limits.maxCompressedBytes + 3)
+    if (base64.size() / 4 * 3 > limits.maxInputBytes + 3)
         return {true, {}};
 
     const QByteArray decoded = QByteArray::fromBase64(base64, QByteArray::Base64UrlEncoding);

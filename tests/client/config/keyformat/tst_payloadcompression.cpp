@@ -104,15 +104,15 @@ void TestPayloadCompression::outcome()
 void TestPayloadCompression::limitsAreInclusive()
 {
     PayloadLimits limits;
-    limits.maxPayloadBytes = 1000;
+    limits.maxOutputBytes = 1000;
     const QByteArray atLimit = randomBytes(1000);
     QCOMPARE(corvel::uncompressPayload(qCompress(atLimit), limits).bytes, atLimit);
     QCOMPARE(corvel::uncompressPayload(qCompress(randomBytes(1001)), limits).status, Status::TooLarge);
 
     const QByteArray compressed = qCompress(atLimit);
-    limits.maxCompressedBytes = compressed.size();
+    limits.maxInputBytes = compressed.size();
     QCOMPARE(corvel::uncompressPayload(compressed, limits).status, Status::Inflated);
-    limits.maxCompressedBytes = compressed.size() - 1;
+    limits.maxInputBytes = compressed.size() - 1;
     QCOMPARE(corvel::uncompressPayload(compressed, limits).status, Status::TooLarge);
 }
 
