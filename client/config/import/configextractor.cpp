@@ -7,9 +7,11 @@
 #include "client/config/import/qrchunkseries.h"
 #include "client/config/import/sharelinkimport.h"
 #include "client/config/import/systemrecordcheck.h"
+#include "client/config/import/wireguardimport.h"
 #include "client/config/import/xrayimport.h"
-#include "client/config/keyformat/payloadcompression.h"
-#include "client/config/keyformat/vpnkey.h"
+#include "common/vpnkey/payloadcompression.h"
+#include "common/vpnkey/vpnkey.h"
+#include "common/model/serverconfigtype.h"
 
 #include <QJsonDocument>
 

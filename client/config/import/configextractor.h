@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/config/import/extractedconfig.h"
-#include "client/config/keyformat/payloadlimits.h"
+#include "common/vpnkey/payloadlimits.h"
 
 #include <QByteArray>
 #include <QString>

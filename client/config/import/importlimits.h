@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/config/keyformat/payloadlimits.h"
+#include "common/vpnkey/payloadlimits.h"
 
 #include <QString>
 

@@ -2,23 +2,15 @@
 
 #include "client/config/import/importattemptdiagnostics.h"
 #include "client/config/import/xrayimport.h"
-#include "client/config/sharelinks/shadowsockslink.h"
-#include "client/config/sharelinks/trojanlink.h"
-#include "client/config/sharelinks/vlesslink.h"
-#include "client/config/sharelinks/vmesslink.h"
-
-#include <QJsonDocument>
+#include "client/config/sharelinks/ssdlinkparser.h"
+#include "client/config/sharelinks/sslinkparser.h"
+#include "client/config/sharelinks/trojanlinkparser.h"
+#include "client/config/sharelinks/vlesslinkparser.h"
+#include "client/config/sharelinks/vmesslinkparser.h"
+#include "client/config/sharelinks/vmessurilinkparser.h"
+#include "common/utils/utils.h"
 
 namespace corvel {
-
-namespace {
-
-QString compactText(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-} // namespace
 
 QJsonObject extractShareLink(const QString &data, const std::function<QString()> &nextServerName,
                              ConfigFormat *format)
@@ -29,7 +21,7 @@ QJsonObject extractShareLink(const QString &data, const std::function<QString()>
     QString message;
 
     const auto attempt = [&](const QJsonObject &document, ConfigFormat kind, const QString &description) {
-        const QJsonObject record = processXrayConfig(compactText(document), kind, description, nextServerName);
+        const QJsonObject record = processXrayConfig(Utils::jsonToString(document), kind, description, nextServerName);
         if (!record.isEmpty())
             *format = kind;
         return record;

@@ -2,7 +2,7 @@
 
 #include "client/config/import/openvpnimport.h"
 #include "client/config/import/wireguardimport.h"
-#include "common/model/serverconfig.h"
+#include "common/model/serverconfigtype.h"
 
 namespace corvel {
 

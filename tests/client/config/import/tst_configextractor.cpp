@@ -1,7 +1,7 @@
 #include "client/config/import/configextractor.h"
 #include "client/config/import/importattemptdiagnostics.h"
 #include "client/config/import/qrchunkseries.h"
-#include "client/config/keyformat/vpnkey.h"
+#include "common/vpnkey/vpnkey.h"
 
 #include "qrframes.h"
 
@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -18,7 +19,6 @@ using corvel::ErrorCode;
 using corvel::ExtractedConfig;
 
 Q_DECLARE_METATYPE(corvel::ConfigFormat)
-Q_DECLARE_METATYPE(corvel::ErrorCode)
 
 namespace {
 
@@ -403,9 +403,13 @@ void TestConfigExtractor::qrPayloads()
 void TestConfigExtractor::qrSeries()
 {
     QJsonObject record = selfHostedRecord();
-    record.insert("description", QString(3000, 'd'));
-    // Level 0 keeps the data long enough for several frames.
-    const QByteArray compressed = qCompress(QJsonDocument(record).toJson(), 0);
+    // A description that does not compress keeps the data long enough for several frames.
+    QString description;
+    QRandomGenerator generator(5);
+    for (int i = 0; i < 3000; ++i)
+        description += QChar('a' + generator.bounded(26));
+    record.insert("description", description);
+    const QByteArray compressed = qCompress(QJsonDocument(record).toJson(), 8);
     QList<QByteArray> texts = qrSeriesTexts(compressed);
     QVERIFY(texts.size() > 2);
     std::reverse(texts.begin(), texts.end());

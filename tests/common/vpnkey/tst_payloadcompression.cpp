@@ -1,4 +1,4 @@
-#include "client/config/keyformat/payloadcompression.h"
+#include "common/vpnkey/payloadcompression.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "client/config/keyformat/vpnkey.h"
+#include "common/vpnkey/vpnkey.h"
 
 #include <QJsonArray>
 #include <QtEndian>

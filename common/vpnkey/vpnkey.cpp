@@ -1,6 +1,6 @@
-#include "client/config/keyformat/vpnkey.h"
+#include "common/vpnkey/vpnkey.h"
 
-#include "client/config/keyformat/payloadcompression.h"
+#include "common/vpnkey/payloadcompression.h"
 
 #include <QJsonDocument>
 
