@@ -1,6 +1,7 @@
 #include "client/config/import/configextractor.h"
 #include "client/config/import/importattemptdiagnostics.h"
 #include "client/config/import/qrchunkseries.h"
+#include "common/model/gatewayvpnkey.h"
 #include "common/vpnkey/vpnkey.h"
 
 #include "qrframes.h"
@@ -137,6 +138,7 @@ private slots:
     void extractsFromText_data();
     void extractsFromText();
     void gatewayRecordKeepsItsSource();
+    void backendKeyIsRead();
     void exportedKeyReadsBackEqual();
     void fileNameIsKeptOnlyWhenRecognised();
     void ssdTakesTheFirstServer();
@@ -316,6 +318,16 @@ void TestConfigExtractor::gatewayRecordKeepsItsSource()
         withoutKey.insert("api_config", apiConfig);
         QCOMPARE(withoutKey, gatewayRecord());
     }
+}
+
+void TestConfigExtractor::backendKeyIsRead()
+{
+    const QString key = corvel::buildVpnKeyForApiConfig(gatewayRecord());
+    QVERIFY(!key.isEmpty());
+    const ExtractedConfig result = m_extractor.extractFromData(key, QString());
+    QCOMPARE(result.errorCode, ErrorCode::NoError);
+    QCOMPARE(result.config.value("auth_data").toObject().value("api_key").toString(), kCanary);
+    QCOMPARE(result.config.value("api_config").toObject().value("vpn_key").toString(), key);
 }
 
 void TestConfigExtractor::exportedKeyReadsBackEqual()
