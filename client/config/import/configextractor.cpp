@@ -7,7 +7,6 @@
 #include "client/config/import/qrchunkseries.h"
 #include "client/config/import/sharelinkimport.h"
 #include "client/config/import/systemrecordcheck.h"
-#include "client/config/import/wireguardimport.h"
 #include "client/config/import/xrayimport.h"
 #include "common/vpnkey/payloadcompression.h"
 #include "common/vpnkey/vpnkey.h"
@@ -132,7 +131,7 @@ ExtractedConfig ConfigExtractor::extractSystemRecordText(const QString &text, co
 {
     noteImportStage("corvel_json");
     QJsonObject record = parseObject(text.toUtf8());
-    if (!hasWireGuardFamilyContainer(record) && isApiConfig(record)) {
+    if (isApiConfig(record)) {
         // Gateway records keep the text they were imported from.
         QJsonObject apiConfig = record.value("api_config").toObject();
         apiConfig.insert("vpn_key", rawInput);

@@ -32,6 +32,22 @@ QJsonObject comparableGatewayRecord(QJsonObject record)
     return ApiV2ServerConfig::fromJson(record).toJson();
 }
 
+// The text the record was extracted from; empty when it was not recorded.
+QString importedFrom(const QJsonObject &record)
+{
+    return record.value("api_config").toObject().value("vpn_key").toString();
+}
+
+// A stored gateway record with the same checksum is the same import when it
+// came from the same text or still says the same.
+bool isSameGatewayImport(const QJsonObject &stored, const QJsonObject &incoming)
+{
+    const QString source = importedFrom(incoming);
+    if (!source.isEmpty() && source == importedFrom(stored))
+        return true;
+    return comparableGatewayRecord(stored) == comparableGatewayRecord(incoming);
+}
+
 } // namespace
 
 ImportController::ImportController(SecureServersRepository *serversRepository,
@@ -109,13 +125,12 @@ bool ImportController::isGatewayRecordStored(const QJsonObject &record, quint16 
         return false;
     // A 16-bit checksum matches by chance now and then: compare the records
     // themselves before calling it a duplicate.
-    const QJsonObject incoming = comparableGatewayRecord(record);
     const QStringList ids = m_serversRepository->serverIds();
     for (const QString &id : ids) {
         const auto stored = m_serversRepository->apiV2Server(id);
         if (!stored || stored->crc != crc)
             continue;
-        if (comparableGatewayRecord(stored->toJson()) == incoming)
+        if (isSameGatewayImport(stored->toJson(), record))
             return true;
     }
     return false;
