@@ -14,4 +14,5 @@ KY_TEST_PACKAGES=(
     dbus dbus-bin gnome-keyring libsecret-1-0
     openssh-server openssh-client openvpn easy-rsa iproute2 iputils-ping
     zbar-tools python3 xauth xvfb
+    v2ray shadowsocks-libev
 )
