@@ -179,16 +179,12 @@ bool XrayServerConfig::hasEqualServerSettings(const XrayServerConfig &other) con
 
 XrayClientConfig XrayClientConfig::fromJson(const QJsonObject &object)
 {
-    XrayClientConfig config;
-    jsonfield::readTexts(config, object, kClientKeys);
-    return config;
+    return jsonfield::fromTexts(object, kClientKeys);
 }
 
 QJsonObject XrayClientConfig::toJson() const
 {
-    QJsonObject object;
-    jsonfield::writeTexts(*this, object, kClientKeys);
-    return object;
+    return jsonfield::toTexts(*this, kClientKeys);
 }
 
 XrayProtocolConfig XrayProtocolConfig::fromJson(const QJsonObject &object)
