@@ -66,6 +66,9 @@ bool isRawClientDocument(const QJsonObject &object)
 
 bool isRawClientDocument(const QString &text)
 {
+    // Most texts can be told apart without parsing them.
+    if (!text.contains(QLatin1String("outbounds")))
+        return false;
     const auto object = jsonfield::parseObject(text);
     return object && isRawClientDocument(*object);
 }
