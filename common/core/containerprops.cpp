@@ -1,5 +1,6 @@
 #include "common/core/containerprops.h"
 
+#include <QHash>
 #include <QMetaEnum>
 
 #include "common/core/protocolprops.h"
@@ -19,6 +20,44 @@ QString lowerKey(DockerContainer container)
     return key ? QString::fromLatin1(key).toLower() : QString();
 }
 
+QString composeId(DockerContainer container)
+{
+    switch (container) {
+    case DockerContainer::None: return QStringLiteral("none");
+    case DockerContainer::Cloak: return QStringLiteral("corvel-openvpn-cloak");
+    case DockerContainer::Cwg: return QStringLiteral("corvel-cwg");
+    case DockerContainer::Cwg2: return QStringLiteral("corvel-cwg2");
+    default: {
+        const QString key = lowerKey(container);
+        return key.isEmpty() ? QString() : QStringLiteral("corvel-") + key;
+    }
+    }
+}
+
+// The ids both ways, composed once: reading a server list looks up the id of
+// every container entry.
+struct ContainerIds
+{
+    QHash<int, QString> byContainer;
+    QHash<QString, DockerContainer> byId;
+};
+
+const ContainerIds &containerIds()
+{
+    static const ContainerIds ids = [] {
+        ContainerIds table;
+        for (int i = 0; i < containerMeta().keyCount(); ++i) {
+            const auto container = DockerContainer(containerMeta().value(i));
+            const QString id = composeId(container);
+            table.byContainer.insert(int(container), id);
+            if (!table.byId.contains(id))
+                table.byId.insert(id, container);
+        }
+        return table;
+    }();
+    return ids;
+}
+
 } // namespace
 
 QList<DockerContainer> ContainerProps::allContainers()
@@ -36,26 +75,12 @@ int ContainerProps::containerCount()
 
 QString ContainerProps::containerToString(DockerContainer container)
 {
-    switch (container) {
-    case DockerContainer::None: return QStringLiteral("none");
-    case DockerContainer::Cloak: return QStringLiteral("corvel-openvpn-cloak");
-    case DockerContainer::Cwg: return QStringLiteral("corvel-cwg");
-    case DockerContainer::Cwg2: return QStringLiteral("corvel-cwg2");
-    default: {
-        const QString key = lowerKey(container);
-        return key.isEmpty() ? QString() : QStringLiteral("corvel-") + key;
-    }
-    }
+    return containerIds().byContainer.value(int(container));
 }
 
 DockerContainer ContainerProps::containerFromString(const QString &id)
 {
-    for (int i = 0; i < containerCount(); ++i) {
-        const auto container = DockerContainer(containerMeta().value(i));
-        if (containerToString(container) == id)
-            return container;
-    }
-    return DockerContainer::None;
+    return containerIds().byId.value(id, DockerContainer::None);
 }
 
 QString ContainerProps::containerTypeToString(DockerContainer container)

@@ -1,5 +1,6 @@
 #include "common/core/protocolprops.h"
 
+#include <QHash>
 #include <QMetaEnum>
 #include <QRandomGenerator>
 
@@ -17,9 +18,18 @@ QString lowerKey(const QMetaEnum &meta, int value)
 
 QString ProtocolProps::protoToString(Proto proto)
 {
-    if (proto == Proto::Unknown)
-        return {};
-    return lowerKey(QMetaEnum::fromType<Proto>(), int(proto));
+    // Composed once: every container entry of a server list is read and
+    // written under its protocol's text.
+    static const QHash<int, QString> texts = [] {
+        const QMetaEnum meta = QMetaEnum::fromType<Proto>();
+        QHash<int, QString> table;
+        for (int i = 0; i < meta.keyCount(); ++i) {
+            if (Proto(meta.value(i)) != Proto::Unknown)
+                table.insert(meta.value(i), lowerKey(meta, meta.value(i)));
+        }
+        return table;
+    }();
+    return texts.value(int(proto));
 }
 
 QString ProtocolProps::protoConfigDataKey(Proto proto)

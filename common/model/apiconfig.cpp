@@ -22,13 +22,13 @@ const std::array<jsonfield::TextKey<A>, 9> kTextKeys = {{
     {"cli_version", &A::cliVersion},
 }};
 
-const std::array<std::pair<const char *, int A::*>, 3> kCountKeys = {{
+const std::array<std::pair<jsonfield::Key, int A::*>, 3> kCountKeys = {{
     {"active_device_count", &A::activeDeviceCount},
     {"max_device_count", &A::maxDeviceCount},
     {"issued_configs", &A::issuedConfigs},
 }};
 
-const std::array<std::pair<const char *, bool A::*>, 3> kFlagKeys = {{
+const std::array<std::pair<jsonfield::Key, bool A::*>, 3> kFlagKeys = {{
     {"is_test_purchase", &A::isTestPurchase},
     {"is_in_app_purchase", &A::isInAppPurchase},
     {"subscription_expired_by_server", &A::subscriptionExpiredByServer},
@@ -42,15 +42,15 @@ const std::array<jsonfield::TextKey<I>, 3> kServiceInfoTexts = {{
 }};
 
 // A text kept in a one-member object ({"end_date": ...}, {"expires_at": ...}).
-QString nestedText(const QJsonObject &object, const char *objectKey, const char *textKey)
+QString nestedText(const QJsonObject &object, jsonfield::Key objectKey, jsonfield::Key textKey)
 {
-    return jsonfield::text(object.value(QLatin1String(objectKey)).toObject(), textKey);
+    return jsonfield::text(object.value(objectKey).toObject(), textKey);
 }
 
-void putNestedText(QJsonObject &object, const char *objectKey, const char *textKey, const QString &value)
+void putNestedText(QJsonObject &object, jsonfield::Key objectKey, jsonfield::Key textKey, const QString &value)
 {
     if (!value.isEmpty())
-        object.insert(QLatin1String(objectKey), QJsonObject{{QLatin1String(textKey), value}});
+        object.insert(objectKey, QJsonObject{{QLatin1StringView(textKey), value}});
 }
 
 } // namespace
@@ -78,9 +78,9 @@ ApiConfig ApiConfig::fromJson(const QJsonObject &object)
     ApiConfig config;
     jsonfield::readTexts(config, object, kTextKeys);
     for (const auto &[key, field] : kCountKeys)
-        config.*field = object.value(QLatin1String(key)).toInt(0);
+        config.*field = object.value(key).toInt(0);
     for (const auto &[key, field] : kFlagKeys)
-        config.*field = object.value(QLatin1String(key)).toBool(false);
+        config.*field = object.value(key).toBool(false);
     config.subscriptionEndDate = nestedText(object, "subscription", "end_date");
     config.publicKeyExpiresAt = nestedText(object, "public_key", "expires_at");
     config.availableCountries = object.value(QLatin1String("available_countries")).toArray();

@@ -17,10 +17,10 @@ QStringList readStringList(const QJsonValue &value, bool dropEmpty)
     return list;
 }
 
-void putStringList(QJsonObject &object, const char *key, const QStringList &list)
+void putStringList(QJsonObject &object, Key key, const QStringList &list)
 {
     if (!list.isEmpty())
-        object.insert(QLatin1String(key), QJsonArray::fromStringList(list));
+        object.insert(key, QJsonArray::fromStringList(list));
 }
 
 std::optional<QJsonObject> parseObject(const QByteArray &utf8)

@@ -15,36 +15,51 @@
 
 namespace corvel::jsonfield {
 
+// A JSON key, its length known where it is written: keys are read and
+// written for every record of a server list.
+class Key
+{
+public:
+    template<std::size_t N>
+    constexpr Key(const char (&name)[N]) : m_name(name, qsizetype(N - 1))
+    {
+    }
+    constexpr operator QLatin1StringView() const { return m_name; }
+
+private:
+    QLatin1StringView m_name;
+};
+
 // A text member of a value type bound to its JSON key, so that one table
 // drives the reader, the writer and the comparison of a type.
 template<typename S>
 struct TextKey
 {
-    const char *key;
+    Key key;
     QString S::*field;
 };
 
-inline QString text(const QJsonObject &object, const char *key)
+inline QString text(const QJsonObject &object, Key key)
 {
-    return object.value(QLatin1String(key)).toString();
+    return object.value(key).toString();
 }
 
-inline void putText(QJsonObject &object, const char *key, const QString &value)
+inline void putText(QJsonObject &object, Key key, const QString &value)
 {
     if (!value.isEmpty())
-        object.insert(QLatin1String(key), value);
+        object.insert(key, value);
 }
 
-inline void putPositive(QJsonObject &object, const char *key, int value)
+inline void putPositive(QJsonObject &object, Key key, int value)
 {
     if (value > 0)
-        object.insert(QLatin1String(key), value);
+        object.insert(key, value);
 }
 
-inline void putTrue(QJsonObject &object, const char *key, bool value)
+inline void putTrue(QJsonObject &object, Key key, bool value)
 {
     if (value)
-        object.insert(QLatin1String(key), true);
+        object.insert(key, true);
 }
 
 template<typename S, std::size_t N>
@@ -91,7 +106,7 @@ bool equalTexts(const S &a, const S &b, const std::array<TextKey<S>, N> &keys)
 // Every element as its text; a non-string element gives an empty text, which
 // is kept or dropped as the caller asks.
 QStringList readStringList(const QJsonValue &value, bool dropEmpty);
-void putStringList(QJsonObject &object, const char *key, const QStringList &list);
+void putStringList(QJsonObject &object, Key key, const QStringList &list);
 
 // The object held as JSON text; nothing for an empty, unparsable or
 // non-object text.
@@ -101,7 +116,7 @@ QString compactText(const QJsonObject &object);
 
 // The optional client part of a VPN protocol, kept as compact JSON text under
 // "last_config" inside the protocol's own object.
-inline constexpr char kLastConfigKey[] = "last_config";
+inline constexpr Key kLastConfigKey("last_config");
 
 template<typename Client>
 std::optional<Client> readClientPart(const QJsonObject &protocolObject)
@@ -115,7 +130,7 @@ template<typename Client>
 void writeClientPart(QJsonObject &protocolObject, const std::optional<Client> &client)
 {
     if (client)
-        protocolObject.insert(QLatin1String(kLastConfigKey), compactText(client->toJson()));
+        protocolObject.insert(kLastConfigKey, compactText(client->toJson()));
 }
 
 } // namespace corvel::jsonfield

@@ -64,8 +64,11 @@ bool isRawClientDocument(const QJsonObject &object)
     return object.contains(QLatin1String("outbounds")) && !object.contains(QLatin1String("config"));
 }
 
-bool isRawClientDocument(const QString &text)
+bool isRawClientDocument(const XrayClientConfig &client)
 {
+    const QString &text = client.nativeConfig;
+    if (client.rawDocumentNote.holds(text))
+        return true;
     // Most texts can be told apart without parsing them.
     if (!text.contains(QLatin1String("outbounds")))
         return false;
@@ -137,6 +140,67 @@ XrayMkcpSettings mkcpFromCore(const QJsonObject &core)
     return settings;
 }
 
+// The server settings from the first outbound of a client document; false
+// (and nothing changed) when it has none to read.
+bool serverSettingsFromDocument(XrayServerConfig &server, const QJsonObject &document)
+{
+    const auto firstOutbound = firstOf(document, "outbounds");
+    if (!firstOutbound)
+        return false;
+    const QJsonObject outbound = firstOutbound->toObject();
+    const QJsonObject stream = outbound.value(QLatin1String("streamSettings")).toObject();
+    if (stream.isEmpty())
+        return false;
+
+    if (const auto vnext = firstOf(outbound.value(QLatin1String("settings")).toObject(), "vnext")) {
+        const QJsonObject entry = vnext->toObject();
+        if (entry.contains(QLatin1String("port")))
+            server.port = QString::number(entry.value(QLatin1String("port")).toInt(0));
+        if (const auto user = firstOf(entry, "users"))
+            server.flow = user->toObject().value(QLatin1String("flow")).toString();
+    }
+
+    const QString network = stream.value(QLatin1String("network")).toString(QStringLiteral("tcp"));
+    if (network == QLatin1String("xhttp"))
+        server.transport = QStringLiteral("xhttp");
+    else if (network == QLatin1String("kcp"))
+        server.transport = QStringLiteral("mkcp");
+    else
+        server.transport = QStringLiteral("raw");
+
+    if (stream.contains(QLatin1String("security")))
+        server.security = stream.value(QLatin1String("security")).toString();
+
+    if (server.security == QLatin1String("reality")) {
+        const QJsonObject reality = stream.value(QLatin1String("realitySettings")).toObject();
+        server.sni = reality.value(QLatin1String("serverName")).toString();
+        if (!server.sni.isEmpty())
+            server.site = server.sni;
+        const QString fingerprint = reality.value(QLatin1String("fingerprint")).toString();
+        if (!fingerprint.isEmpty())
+            server.fingerprint = migrateXrayFingerprint(fingerprint);
+    } else if (server.security == QLatin1String("tls")) {
+        const QJsonObject tls = stream.value(QLatin1String("tlsSettings")).toObject();
+        server.sni = tls.value(QLatin1String("serverName")).toString();
+        const QString fingerprint = tls.value(QLatin1String("fingerprint")).toString();
+        if (!fingerprint.isEmpty())
+            server.fingerprint = fingerprint;
+        const QJsonArray alpn = tls.value(QLatin1String("alpn")).toArray();
+        if (!alpn.isEmpty()) {
+            QStringList protocols;
+            for (const QJsonValue &entry : alpn)
+                protocols.append(entry.toString());
+            server.alpn = protocols.join(QLatin1Char(','));
+        }
+    }
+
+    if (server.transport == QLatin1String("xhttp"))
+        server.xhttp = xhttpFromCore(stream.value(QLatin1String("xhttpSettings")).toObject());
+    else if (server.transport == QLatin1String("mkcp"))
+        server.mkcp = mkcpFromCore(stream.value(QLatin1String("kcpSettings")).toObject());
+    return true;
+}
+
 } // namespace
 
 QString migrateXrayFingerprint(const QString &fingerprint)
@@ -200,21 +264,30 @@ XrayProtocolConfig XrayProtocolConfig::fromJson(const QJsonObject &object)
     if (!stored)
         return config;
 
+    // The client document, once parsed, serves the server settings below.
+    std::optional<QJsonObject> document;
     if (isRawClientDocument(*stored)) {
         config.clientConfig = clientFromRawDocument(lastConfig, *stored);
+        document = stored;
     } else {
-        XrayClientConfig client = XrayClientConfig::fromJson(*stored);
+        config.clientConfig = XrayClientConfig::fromJson(*stored);
+        XrayClientConfig &client = *config.clientConfig;
         if (client.clientId.isEmpty()) {
-            if (const auto document = jsonfield::parseObject(client.nativeConfig))
+            document = jsonfield::parseObject(client.nativeConfig);
+            if (document)
                 client.clientId = vlessUserId(*document);
         }
-        config.clientConfig = client;
     }
 
     if (!object.contains(QLatin1String("xray_transport")) || config.serverConfig.isThirdPartyConfig) {
         config.serverSettingsFromClient = true;
-        config.fromClientJson();
+        if (!document)
+            document = jsonfield::parseObject(config.clientConfig->nativeConfig);
+        if (document)
+            serverSettingsFromDocument(config.serverConfig, *document);
     }
+    if (document && isRawClientDocument(*document))
+        config.clientConfig->rawDocumentNote.remember(config.clientConfig->nativeConfig);
     return config;
 }
 
@@ -224,76 +297,19 @@ QJsonObject XrayProtocolConfig::toJson() const
     if (!clientConfig)
         return object;
     // The configurator keeps client documents raw; they go back byte for byte.
-    const QString lastConfig = isRawClientDocument(clientConfig->nativeConfig)
+    const QString lastConfig = isRawClientDocument(*clientConfig)
         ? clientConfig->nativeConfig
         : jsonfield::compactText(clientConfig->toJson());
-    object.insert(QLatin1String(jsonfield::kLastConfigKey), lastConfig);
+    object.insert(jsonfield::kLastConfigKey, lastConfig);
     return object;
 }
 
 bool XrayProtocolConfig::fromClientJson()
 {
-    if (!clientConfig || clientConfig->nativeConfig.isEmpty())
+    if (!clientConfig)
         return false;
     const auto document = jsonfield::parseObject(clientConfig->nativeConfig);
-    if (!document)
-        return false;
-    const auto firstOutbound = firstOf(*document, "outbounds");
-    if (!firstOutbound)
-        return false;
-    const QJsonObject outbound = firstOutbound->toObject();
-    const QJsonObject stream = outbound.value(QLatin1String("streamSettings")).toObject();
-    if (stream.isEmpty())
-        return false;
-
-    XrayServerConfig &server = serverConfig;
-    if (const auto vnext = firstOf(outbound.value(QLatin1String("settings")).toObject(), "vnext")) {
-        const QJsonObject entry = vnext->toObject();
-        if (entry.contains(QLatin1String("port")))
-            server.port = QString::number(entry.value(QLatin1String("port")).toInt(0));
-        if (const auto user = firstOf(entry, "users"))
-            server.flow = user->toObject().value(QLatin1String("flow")).toString();
-    }
-
-    const QString network = stream.value(QLatin1String("network")).toString(QStringLiteral("tcp"));
-    if (network == QLatin1String("xhttp"))
-        server.transport = QStringLiteral("xhttp");
-    else if (network == QLatin1String("kcp"))
-        server.transport = QStringLiteral("mkcp");
-    else
-        server.transport = QStringLiteral("raw");
-
-    if (stream.contains(QLatin1String("security")))
-        server.security = stream.value(QLatin1String("security")).toString();
-
-    if (server.security == QLatin1String("reality")) {
-        const QJsonObject reality = stream.value(QLatin1String("realitySettings")).toObject();
-        server.sni = reality.value(QLatin1String("serverName")).toString();
-        if (!server.sni.isEmpty())
-            server.site = server.sni;
-        const QString fingerprint = reality.value(QLatin1String("fingerprint")).toString();
-        if (!fingerprint.isEmpty())
-            server.fingerprint = migrateXrayFingerprint(fingerprint);
-    } else if (server.security == QLatin1String("tls")) {
-        const QJsonObject tls = stream.value(QLatin1String("tlsSettings")).toObject();
-        server.sni = tls.value(QLatin1String("serverName")).toString();
-        const QString fingerprint = tls.value(QLatin1String("fingerprint")).toString();
-        if (!fingerprint.isEmpty())
-            server.fingerprint = fingerprint;
-        const QJsonArray alpn = tls.value(QLatin1String("alpn")).toArray();
-        if (!alpn.isEmpty()) {
-            QStringList protocols;
-            for (const QJsonValue &entry : alpn)
-                protocols.append(entry.toString());
-            server.alpn = protocols.join(QLatin1Char(','));
-        }
-    }
-
-    if (server.transport == QLatin1String("xhttp"))
-        server.xhttp = xhttpFromCore(stream.value(QLatin1String("xhttpSettings")).toObject());
-    else if (server.transport == QLatin1String("mkcp"))
-        server.mkcp = mkcpFromCore(stream.value(QLatin1String("kcpSettings")).toObject());
-    return true;
+    return document && serverSettingsFromDocument(serverConfig, *document);
 }
 
 } // namespace corvel

@@ -35,12 +35,28 @@ struct XrayServerConfig
     friend bool operator==(const XrayServerConfig &, const XrayServerConfig &) = default;
 };
 
+// A text already found to be a raw Xray client document, so that writing
+// the configuration need not parse it again. A note about the value rather
+// than part of it: notes never make two configurations differ.
+class RawClientDocumentNote
+{
+public:
+    void remember(const QString &text) { m_text = text; }
+    bool holds(const QString &text) const { return !m_text.isEmpty() && m_text == text; }
+
+    friend bool operator==(const RawClientDocumentNote &, const RawClientDocumentNote &) { return true; }
+
+private:
+    QString m_text;
+};
+
 // The one Xray client configuration of this device on the server.
 struct XrayClientConfig
 {
     QString nativeConfig; // "config": the complete Xray client document as text
     QString localPort;    // "local_port": the local SOCKS inbound's port
     QString clientId;     // "clientId": the VLESS user id
+    RawClientDocumentNote rawDocumentNote; // set by reading; never stored
 
     static XrayClientConfig fromJson(const QJsonObject &object);
     QJsonObject toJson() const;

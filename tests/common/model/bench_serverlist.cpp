@@ -2,6 +2,8 @@
 // start; this measures that for a list of 1,000 mixed records.
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
 #include <QTest>
 
 #include "common/model/apiv2serverconfig.h"
@@ -10,56 +12,14 @@
 #include "common/model/selfhostedserverconfig.h"
 #include "common/model/serverconfigtype.h"
 #include "common/model/thirdpartyserverconfig.h"
-#include "modeltestjson.h"
-#include "protocolsamples.h"
+#include "serverlistsamples.h"
 
 using namespace corvel;
 using namespace modeltest;
 
+using KindCounts = QMap<ServerConfigType, int>;
+
 namespace {
-
-QJsonObject element(const char *id, const char *key, const QJsonObject &protocol)
-{
-    return QJsonObject{{"container", id}, {key, protocol}};
-}
-
-QJsonObject ownServer(QJsonObject protocol)
-{
-    protocol.remove("isThirdPartyConfig");
-    return protocol;
-}
-
-// Backend, self-hosted, native, imported and legacy records in turn.
-QJsonArray mixedRecords(int count)
-{
-    QJsonObject premium = json(R"({"name":"NL","config_version":2,"hostName":"198.51.100.1",
-        "defaultContainer":"corvel-xray","api_config":{"service_type":"corvel-premium","service_protocol":"vless",
-        "server_country_code":"NL","subscription":{"end_date":"2027-01-01T00:00:00Z"},
-        "service_info":{"is_ad_visible":false,"is_renewal_available":true}},"auth_data":{"api_key":"k"}})");
-    premium.insert("containers", QJsonArray{element("corvel-xray", "xray", fullXray())});
-
-    QJsonObject selfHosted = json(R"({"description":"Home","hostName":"203.0.113.5","userName":"root",
-        "password":"pw","port":22,"defaultContainer":"corvel-openvpn","dns1":"1.1.1.1"})");
-    selfHosted.insert("containers", QJsonArray{element("corvel-cwg2", "cwg", ownServer(fullCwg())),
-                                               element("corvel-openvpn", "openvpn", ownServer(fullOpenVpn())),
-                                               element("corvel-dns", "dns", {})});
-
-    QJsonObject native = json(R"({"hostName":"192.0.2.9","defaultContainer":"corvel-wireguard"})");
-    native.insert("containers", QJsonArray{element("corvel-wireguard", "wireguard", ownServer(fullWireGuard()))});
-
-    QJsonObject thirdParty = json(R"({"hostName":"192.0.2.10","defaultContainer":"corvel-xray"})");
-    QJsonObject imported = fullXray();
-    imported.insert("isThirdPartyConfig", true);
-    thirdParty.insert("containers", QJsonArray{element("corvel-xray", "xray", imported)});
-
-    const QJsonObject legacy = json(R"({"config_version":1,"description":"Old","api_endpoint":"e"})");
-
-    const QList<QJsonObject> kinds{premium, selfHosted, native, thirdParty, legacy};
-    QJsonArray records;
-    for (int i = 0; i < count; ++i)
-        records.append(kinds.at(i % kinds.size()));
-    return records;
-}
 
 // What the repository does with each stored record on start.
 QJsonObject rewrite(const QJsonObject &record)
@@ -84,6 +44,20 @@ QJsonObject rewrite(const QJsonObject &record)
     return record; // the legacy kind has no writer and is stored as it is
 }
 
+QByteArray rewriteList(const QByteArray &stored)
+{
+    const QJsonArray records = QJsonDocument::fromJson(stored).array();
+    QJsonArray out;
+    for (const QJsonValue &record : records)
+        out.append(rewrite(record.toObject()));
+    return QJsonDocument(out).toJson(QJsonDocument::Compact);
+}
+
+QByteArray compactList(const QJsonArray &records)
+{
+    return QJsonDocument(records).toJson(QJsonDocument::Compact);
+}
+
 } // namespace
 
 class BenchServerList : public QObject
@@ -91,10 +65,33 @@ class BenchServerList : public QObject
     Q_OBJECT
 
 private slots:
+    void lists_data()
+    {
+        QTest::addColumn<QByteArray>("added");
+        QTest::addColumn<bool>("addedAsWritten");
+        QTest::addColumn<KindCounts>("kinds");
+
+        QTest::newRow("typical") << compactList(typicalServerList(1000)) << false
+                                 << KindCounts{{ServerConfigType::SelfHosted, 400},
+                                               {ServerConfigType::Native, 250},
+                                               {ServerConfigType::ApiV2Premium, 100},
+                                               {ServerConfigType::ApiV2Free, 100},
+                                               {ServerConfigType::ThirdParty, 100},
+                                               {ServerConfigType::LegacyApiV1, 50}};
+        QTest::newRow("fully populated") << compactList(fullyPopulatedServerList(1000)) << true
+                                         << KindCounts{{ServerConfigType::ApiV2Premium, 200},
+                                                       {ServerConfigType::SelfHosted, 200},
+                                                       {ServerConfigType::Native, 200},
+                                                       {ServerConfigType::ThirdParty, 200},
+                                                       {ServerConfigType::LegacyApiV1, 200}};
+    }
+
     // Qt's own share: parsing and writing the same list without the model.
+    void parseAndWriteThousandRecordsWithoutModel_data() { lists_data(); }
     void parseAndWriteThousandRecordsWithoutModel()
     {
-        const QByteArray stored = QJsonDocument(mixedRecords(1000)).toJson(QJsonDocument::Compact);
+        QFETCH(QByteArray, added);
+        const QByteArray stored = rewriteList(added);
         QByteArray written;
         QBENCHMARK {
             written = QJsonDocument(QJsonDocument::fromJson(stored).array()).toJson(QJsonDocument::Compact);
@@ -102,23 +99,28 @@ private slots:
         QCOMPARE(written, stored);
     }
 
+    void readClassifyAndWriteThousandRecords_data() { lists_data(); }
     void readClassifyAndWriteThousandRecords()
     {
-        const QByteArray stored = QJsonDocument(mixedRecords(1000)).toJson(QJsonDocument::Compact);
+        QFETCH(QByteArray, added);
+        QFETCH(bool, addedAsWritten);
+        QFETCH(KindCounts, kinds);
+
+        // The list as it is stored once the model has written it.
+        const QByteArray stored = rewriteList(added);
+        if (addedAsWritten)
+            QCOMPARE(stored, added);
+
         QByteArray written;
         QBENCHMARK {
-            const QJsonArray records = QJsonDocument::fromJson(stored).array();
-            QJsonArray out;
-            for (const QJsonValue &record : records)
-                out.append(rewrite(record.toObject()));
-            written = QJsonDocument(out).toJson(QJsonDocument::Compact);
+            written = rewriteList(stored);
         }
-        const QJsonArray records = QJsonDocument::fromJson(stored).array();
-        QCOMPARE(getConfigType(records.at(0).toObject()), ServerConfigType::ApiV2Premium);
-        QCOMPARE(getConfigType(records.at(1).toObject()), ServerConfigType::SelfHosted);
-        QCOMPARE(getConfigType(records.at(2).toObject()), ServerConfigType::Native);
-        QCOMPARE(getConfigType(records.at(3).toObject()), ServerConfigType::ThirdParty);
         QCOMPARE(written, stored);
+
+        KindCounts counted;
+        for (const QJsonValue &record : QJsonDocument::fromJson(stored).array())
+            ++counted[getConfigType(record.toObject())];
+        QCOMPARE(counted, kinds);
     }
 };
 

@@ -133,6 +133,46 @@ private slots:
         QVERIFY(!config.serverSettingsFromClient);
     }
 
+    // What reading learnt about the stored text must not outlive a change of
+    // that text.
+    void replacedClientTextIsWrittenInItsOwnForm_data()
+    {
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<bool>("writtenRaw");
+        QTest::newRow("plain text") << "client text" << false;
+        QTest::newRow("another raw document") << compact(clientDocument({})) << true;
+        QTest::newRow("document with a config key") << R"({"outbounds":[],"config":"x"})" << false;
+        QTest::newRow("emptied") << "" << false;
+    }
+    void replacedClientTextIsWrittenInItsOwnForm()
+    {
+        QFETCH(QString, replacement);
+        QFETCH(bool, writtenRaw);
+        XrayProtocolConfig config =
+            XrayProtocolConfig::fromJson(rawRecord(clientDocument({}), json(R"({"xray_transport":"raw"})")));
+        config.clientConfig->nativeConfig = replacement;
+        const QString written = config.toJson().value("last_config").toString();
+        if (writtenRaw)
+            QCOMPARE(written, replacement);
+        else
+            QCOMPARE(written, compact(config.clientConfig->toJson()));
+    }
+
+    void configurationReadFromRawDocumentEqualsOneBuiltByHand()
+    {
+        const QJsonObject record = rawRecord(clientDocument({}), json(R"({"xray_transport":"raw"})"));
+        const XrayProtocolConfig read = XrayProtocolConfig::fromJson(record);
+        XrayClientConfig client;
+        client.nativeConfig = record.value("last_config").toString();
+        client.localPort = QStringLiteral("10808");
+        client.clientId = QStringLiteral("uuid-1");
+        XrayProtocolConfig built;
+        built.serverConfig = read.serverConfig;
+        built.setClientConfig(client);
+        QVERIFY(built == read);
+        QCOMPARE(built.toJson(), read.toJson());
+    }
+
     void wrappedClientPartDerivesMissingClientId()
     {
         const QJsonObject document = clientDocument({});
