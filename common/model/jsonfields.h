@@ -103,6 +103,17 @@ bool equalTexts(const S &a, const S &b, const std::array<TextKey<S>, N> &keys)
     return true;
 }
 
+// The object of a group, written once for a group at its defaults: most
+// records leave their transport groups alone, and building an object key by
+// key is what writing a record costs.
+template<typename Group, typename Write>
+QJsonObject writeOrDefaults(const Group &group, Write write)
+{
+    static const Group defaults{};
+    static const QJsonObject defaultsObject = write(defaults);
+    return group == defaults ? defaultsObject : write(group);
+}
+
 // Every element as its text; a non-string element gives an empty text, which
 // is kept or dropped as the caller asks.
 QStringList readStringList(const QJsonValue &value, bool dropEmpty);

@@ -75,15 +75,17 @@ XrayXPaddingSettings XrayXPaddingSettings::fromJson(const QJsonObject &object)
 
 QJsonObject XrayXPaddingSettings::toJson() const
 {
-    QJsonObject object;
-    jsonfield::putText(object, "xpadding_bytes_min", bytesMin);
-    jsonfield::putText(object, "xpadding_bytes_max", bytesMax);
-    object.insert(QLatin1String("xpadding_obfs_mode"), obfsMode);
-    jsonfield::putText(object, "xpadding_key", key);
-    jsonfield::putText(object, "xpadding_header", header);
-    jsonfield::putText(object, "xpadding_placement", placement);
-    jsonfield::putText(object, "xpadding_method", method);
-    return object;
+    return jsonfield::writeOrDefaults(*this, [](const XrayXPaddingSettings &settings) {
+        QJsonObject object;
+        jsonfield::putText(object, "xpadding_bytes_min", settings.bytesMin);
+        jsonfield::putText(object, "xpadding_bytes_max", settings.bytesMax);
+        object.insert(QLatin1String("xpadding_obfs_mode"), settings.obfsMode);
+        jsonfield::putText(object, "xpadding_key", settings.key);
+        jsonfield::putText(object, "xpadding_header", settings.header);
+        jsonfield::putText(object, "xpadding_placement", settings.placement);
+        jsonfield::putText(object, "xpadding_method", settings.method);
+        return object;
+    });
 }
 
 XrayXmuxSettings XrayXmuxSettings::fromJson(const QJsonObject &object)
@@ -98,11 +100,13 @@ XrayXmuxSettings XrayXmuxSettings::fromJson(const QJsonObject &object)
 
 QJsonObject XrayXmuxSettings::toJson() const
 {
-    QJsonObject object;
-    object.insert(QLatin1String("xmux_enabled"), enabled);
-    jsonfield::writeTexts(*this, object, kXmuxRangeKeys);
-    jsonfield::putText(object, "xmux_h_keep_alive_period", hKeepAlivePeriod);
-    return object;
+    return jsonfield::writeOrDefaults(*this, [](const XrayXmuxSettings &settings) {
+        QJsonObject object;
+        object.insert(QLatin1String("xmux_enabled"), settings.enabled);
+        jsonfield::writeTexts(settings, object, kXmuxRangeKeys);
+        jsonfield::putText(object, "xmux_h_keep_alive_period", settings.hKeepAlivePeriod);
+        return object;
+    });
 }
 
 XrayXhttpSettings::XrayXhttpSettings()
@@ -135,13 +139,15 @@ XrayXhttpSettings XrayXhttpSettings::fromJson(const QJsonObject &object)
 
 QJsonObject XrayXhttpSettings::toJson() const
 {
-    QJsonObject object;
-    jsonfield::writeTexts(*this, object, kXhttpKeys);
-    object.insert(QLatin1String("xhttp_disable_grpc"), disableGrpc);
-    object.insert(QLatin1String("xhttp_disable_sse"), disableSse);
-    object.insert(QLatin1String("xPadding"), xPadding.toJson());
-    object.insert(QLatin1String("xmux"), xmux.toJson());
-    return object;
+    return jsonfield::writeOrDefaults(*this, [](const XrayXhttpSettings &settings) {
+        QJsonObject object;
+        jsonfield::writeTexts(settings, object, kXhttpKeys);
+        object.insert(QLatin1String("xhttp_disable_grpc"), settings.disableGrpc);
+        object.insert(QLatin1String("xhttp_disable_sse"), settings.disableSse);
+        object.insert(QLatin1String("xPadding"), settings.xPadding.toJson());
+        object.insert(QLatin1String("xmux"), settings.xmux.toJson());
+        return object;
+    });
 }
 
 XrayMkcpSettings XrayMkcpSettings::fromJson(const QJsonObject &object)
@@ -157,10 +163,12 @@ XrayMkcpSettings XrayMkcpSettings::fromJson(const QJsonObject &object)
 
 QJsonObject XrayMkcpSettings::toJson() const
 {
-    QJsonObject object;
-    jsonfield::writeTexts(*this, object, kMkcpKeys);
-    object.insert(QLatin1String("mkcp_congestion"), congestion);
-    return object;
+    return jsonfield::writeOrDefaults(*this, [](const XrayMkcpSettings &settings) {
+        QJsonObject object;
+        jsonfield::writeTexts(settings, object, kMkcpKeys);
+        object.insert(QLatin1String("mkcp_congestion"), settings.congestion);
+        return object;
+    });
 }
 
 } // namespace corvel

@@ -54,6 +54,30 @@ private slots:
         QCOMPARE(xhttp.value("xhttp_mode").toString(), QStringLiteral("Auto"));
     }
 
+    // Groups at their defaults are written from one kept object; what a
+    // caller does with its copy must not reach the next write.
+    void changedCopyOfADefaultGroupLeavesTheNextWriteAlone()
+    {
+        const QJsonObject first = XrayServerConfig{}.toJson();
+        QJsonObject changed = first;
+        QJsonObject xhttp = changed.value("xhttp").toObject();
+        xhttp.insert("xhttp_mode", "Packet-up");
+        changed.insert("xhttp", xhttp);
+        QJsonObject mkcp = changed.value("mkcp").toObject();
+        mkcp.insert("mkcp_congestion", false);
+        changed.insert("mkcp", mkcp);
+
+        QCOMPARE(XrayServerConfig{}.toJson(), first);
+        XrayServerConfig edited;
+        edited.xhttp.xPadding.method = QStringLiteral("Tokenish");
+        edited.xhttp.xmux.enabled = false;
+        const QJsonObject editedXhttp = edited.toJson().value("xhttp").toObject();
+        QCOMPARE(editedXhttp.value("xPadding").toObject().value("xpadding_method").toString(),
+                 QStringLiteral("Tokenish"));
+        QCOMPARE(editedXhttp.value("xmux").toObject().value("xmux_enabled").toBool(), false);
+        QCOMPARE(XrayServerConfig{}.toJson(), first);
+    }
+
     void fingerprintMigration_data()
     {
         QTest::addColumn<QJsonObject>("object");
