@@ -376,6 +376,40 @@ private slots:
         QCOMPARE(openStore()->value(kList).toByteArray(), kListJson + " ");
     }
 
+    // QSettings writes changes out from an event of the store's thread; that
+    // must neither block while another thread holds the store nor be lost.
+    void changesReachTheFileWithoutBlockingTheOwnerThread()
+    {
+        auto store = openStore();
+        const QString fileName = QSettings(kOrg, kApp).fileName();
+        const auto onDisk = [&fileName](const QByteArray &text) {
+            QFile file(fileName);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
+        };
+        QSemaphore entered;
+        QSemaphore release;
+        std::atomic<bool> first = true;
+        m_keychain->setDuringCall([&](const QString &) {
+            if (first.exchange(false)) {
+                entered.release();
+                release.acquire();
+            }
+        });
+
+        QVERIFY(store->setValue("Conf/plainValue", 1));
+        auto writer = QtConcurrent::run([&] { return store->setValue(kList, kListJson); });
+        entered.acquire();
+        QElapsedTimer blocked;
+        blocked.start();
+        QTest::qWait(300); // the flush event arrives now, while the writer holds the store
+        QVERIFY(blocked.elapsed() < 2000);
+        release.release();
+        QVERIFY(writer.result());
+        m_keychain->setDuringCall({});
+        QTRY_VERIFY(onDisk("plainValue"));
+        QTRY_VERIFY(onDisk("serversList"));
+    }
+
 private:
     QByteArray m_goodKey;
     QByteArray m_goodIv;

@@ -495,8 +495,10 @@ private slots:
                 }
             }));
         }
-        for (QFuture<void> &worker : workers)
-            worker.waitForFinished();
+        // The owning thread keeps running its events (QSettings flushes from there) meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(workers.cbegin(), workers.cend(),
+                                             [](const QFuture<void> &worker) { return worker.isFinished(); }),
+                                 60000);
         QCOMPARE(m_repository->serversCount(), kThreads * kAdds);
         const QString defaultId = m_repository->defaultServerId();
         restart();
