@@ -12,6 +12,7 @@ KY_BUILD_PACKAGES=(
 KY_TEST_PACKAGES=(
     qml6-module-qttest
     dbus dbus-bin gnome-keyring libsecret-1-0
+    openssl
     openssh-server openssh-client openvpn easy-rsa iproute2 iputils-ping
     zbar-tools python3 xauth xvfb
     v2ray shadowsocks-libev
