@@ -52,6 +52,7 @@ private slots:
             records.append(record);
         }
         QVERIFY(store.setValue("Servers/serversList", QJsonDocument(records).toJson()));
+        QVERIFY(store.setValue("Servers/defaultServerId", records.first()["storageServerId"].toString()));
     }
     void cleanup() { m_sandbox.reset(); }
 
@@ -67,7 +68,22 @@ private slots:
         QCOMPARE(repository.serversCount(), n);
     }
 
+    // A start: the settings file is read for the first time in this process,
+    // the list decrypted, parsed and classified.
     void loadAThousandCold()
+    {
+        const QString stored = QSettings(kOrg, kApp).fileName();
+        const QString coldApp = QStringLiteral("Bench Cold");
+        QVERIFY(QFile::copy(stored, QFileInfo(stored).dir().filePath(coldApp + ".conf")));
+        QBENCHMARK_ONCE {
+            SecureQSettings store(kOrg, coldApp, m_keychain);
+            SecureServersRepository repository(&store);
+            QCOMPARE(repository.serversCount(), 1000);
+        }
+    }
+
+    // The same with the file already read (as after invalidateCache).
+    void loadAThousandFromMemory()
     {
         QBENCHMARK {
             SecureQSettings store(kOrg, kApp, m_keychain);
