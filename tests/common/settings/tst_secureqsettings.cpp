@@ -122,6 +122,27 @@ private slots:
         QVERIFY(!store->contains(kList));
     }
 
+    // Another process stored its key between this one's write and read-back:
+    // nothing is encrypted under the lost key, and the stored key is used from then on.
+    void keyReplacedDuringCreationIsNotUsed()
+    {
+        auto store = openStore();
+        const QByteArray otherKey(32, 'o');
+        int calls = 0;
+        m_keychain->setDuringCall([&](const QString &entry) {
+            if (entry == "settingsKeyTag" && ++calls == 3) // the read-back
+                m_keychain->setEntry(entry, otherKey);
+        });
+        QVERIFY(!store->setValue(kList, kListJson));
+        QVERIFY(!store->contains(kList));
+        m_keychain->setDuringCall({});
+
+        QVERIFY(store->setValue(kList, kListJson));
+        QCOMPARE(CryptoUtils::decryptAes256Cbc(rawValue(kList).toByteArray().mid(7), otherKey,
+                                               m_keychain->entry("settingsIvTag")),
+                 dataStreamOfByteArray(kListJson));
+    }
+
     void refusedKeyWriteStoresNothing_data()
     {
         QTest::addColumn<Status>("failure");
