@@ -163,7 +163,7 @@ bool SecureServersRepository::editServer(const QString &id, const QJsonObject &r
     {
         QMutexLocker lock(&m_mutex);
         if (makeWritable(&recovered) && expectedKind != ServerConfigType::Invalid && m_list.contains(id)
-            && m_list.indexOf(id) >= 0 && corvel::getConfigType(ServerList::withoutId(record)) == expectedKind) {
+            && corvel::getConfigType(ServerList::withoutId(record)) == expectedKind) {
             ServerList changed = m_list;
             changed.replace(id, record);
             if (saveServers(changed)) {
@@ -188,7 +188,7 @@ bool SecureServersRepository::removeServer(const QString &id)
     QString newDefault;
     {
         QMutexLocker lock(&m_mutex);
-        if (makeWritable(&recovered) && m_list.contains(id) && m_list.indexOf(id) >= 0) {
+        if (makeWritable(&recovered) && m_list.contains(id)) {
             ServerList changed = m_list;
             position = changed.remove(id);
             newDefault = changed.defaultId();
@@ -216,7 +216,7 @@ bool SecureServersRepository::setDefaultServer(const QString &id)
     bool changed = false;
     {
         QMutexLocker lock(&m_mutex);
-        if (makeWritable(&recovered) && m_list.count() > 0 && m_list.contains(id) && m_list.indexOf(id) >= 0
+        if (makeWritable(&recovered) && m_list.count() > 0 && m_list.contains(id)
             && m_list.defaultId() != id) {
             m_list.setDefaultId(id);
             saveDefaultServerId(id);
