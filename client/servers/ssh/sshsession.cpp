@@ -109,7 +109,12 @@ ErrorCode SshSession::uploadTextFileToContainer(DockerContainer container, const
     if (overwriteMode != ScpOverwriteMode::Replace && overwriteMode != ScpOverwriteMode::Append)
         return ErrorCode::NotImplementedError;
 
-    ErrorCode error = m_client.connectToHost(credentials);
+    // The commands below need the base variables: a refusal comes before
+    // anything lands on the server.
+    ErrorCode error = ErrorCode::NoError;
+    genBaseVars(credentials, container, QString(), QString(), &error);
+    if (error == ErrorCode::NoError)
+        error = m_client.connectToHost(credentials);
     if (error != ErrorCode::NoError)
         return error;
 
@@ -121,7 +126,7 @@ ErrorCode SshSession::uploadTextFileToContainer(DockerContainer container, const
     // The copy can hold secrets, so it goes on every path (unless the server
     // stopped answering).
     if (error != ErrorCode::SshTimeoutError)
-        runContainerCommand(credentials, container, QString("sudo shred -u %1").arg(hostCopy));
+        runScript(credentials, QString("sudo shred -u %1").arg(hostCopy));
     return error;
 }
 

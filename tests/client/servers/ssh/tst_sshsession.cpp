@@ -1,6 +1,5 @@
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QtTest>
 
 #include "client/servers/scriptlib/scriptkinds.h"
@@ -25,7 +24,12 @@ QByteArray readFile(const QString &path)
 // The session's temporary copies of uploads, on the host.
 QStringList hostCopies()
 {
-    return QDir("/tmp").entryList({"*.tmp"}, QDir::Files).filter(QRegularExpression("^[A-Za-z0-9]{16}\\.tmp$"));
+    QStringList copies;
+    const QFileInfoList files = QDir("/tmp").entryInfoList({"*.tmp"}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &file : files)
+        if (file.owner() == SshServerFixture::kPasswordUser)
+            copies << file.fileName();
+    return copies;
 }
 
 SshSession::OutputCallback appendTo(QString &text)
@@ -271,6 +275,15 @@ void TestSshSession::uploadRefusesUnsafeInput()
     QCOMPARE(session.uploadFile(m_credentials, "x", "/tmp/$(touch ~/owned)"), ErrorCode::ServerCheckFailed);
     QVERIFY(!QFile::exists(root + "/owned"));
     QVERIFY(!QFile::exists(kHome + "/owned"));
+
+    // A host text that would change the container commands stops the upload
+    // before anything reaches the server.
+    const QStringList copiesBefore = hostCopies();
+    ServerCredentials hostile = m_credentials;
+    hostile.hostName = "127.0.0.1;touch${IFS}~/owned";
+    SshSession other;
+    QCOMPARE(other.runContainerScript(hostile, DockerContainer::Sftp, "echo never"), ErrorCode::ServerCheckFailed);
+    QCOMPARE(hostCopies(), copiesBefore);
 }
 
 void TestSshSession::getTextFileFromContainer()
