@@ -36,6 +36,7 @@ public:
     // Receives one raw output chunk; a non-zero code stops the command.
     using OutputCallback = std::function<ErrorCode(const QString &, Client &)>;
     using PassphraseProvider = std::function<QString()>;
+    using ScpOverwriteMode = libssh::ScpOverwriteMode;
 
     explicit Client(QObject *parent = nullptr);
     ~Client() override;

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include "client/servers/scriptlib/basevars.h"
 #include "client/servers/scriptlib/scriptkinds.h"
 #include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
@@ -245,6 +246,14 @@ void TestSshSession::uploadTextFileToContainer()
     // The copies can hold secrets: none is left on the host or in the container.
     QCOMPARE(hostCopies(), copiesBefore);
     QCOMPARE(QDir(root + "/tmp").entryList(QDir::Files), QStringList());
+
+    // A container restart, as the maintenance commands send it.
+    const QString restart = SshSession::replaceVars(
+        "sudo docker restart $CONTAINER_NAME", genBaseVars(m_credentials, DockerContainer::Xray, QString(), QString()));
+    QString out;
+    QCOMPARE(session.runScript(m_credentials, restart, appendTo(out)), ErrorCode::NoError);
+    QCOMPARE(out, QString("corvel-xray\n"));
+    QCOMPARE(readFile(root + "/.restarts"), QByteArray("restarted\n"));
 }
 
 void TestSshSession::uploadToMissingContainer()
