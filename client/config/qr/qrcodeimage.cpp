@@ -1,9 +1,15 @@
 #include "client/config/qr/qrcodeimage.h"
 
+#include <QStringList>
+
 #include <climits>
 #include <stdexcept>
 
 namespace corvel {
+
+namespace {
+constexpr qsizetype kMaxModulesPerPath = 4096;
+} // namespace
 
 qrcodegen::QrCode encodeQrCode(const QByteArray &data)
 {
@@ -26,19 +32,22 @@ QString qrCodeToSvg(const qrcodegen::QrCode &code, int border)
                           "stroke=\"none\">\n")
                .arg(side);
     svg += QStringLiteral("\t<rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n");
-    svg += QStringLiteral("\t<path d=\"");
-    bool first = true;
+    QStringList modules;
     for (int y = 0; y < code.getSize(); ++y) {
         for (int x = 0; x < code.getSize(); ++x) {
-            if (!code.getModule(x, y))
-                continue;
-            if (!first)
-                svg += QLatin1Char(' ');
-            first = false;
-            svg += QStringLiteral("M%1,%2h1v1h-1z").arg(x + border).arg(y + border);
+            if (code.getModule(x, y))
+                modules << QStringLiteral("M%1,%2h1v1h-1z").arg(x + border).arg(y + border);
         }
     }
-    svg += QStringLiteral("\" fill=\"#000000\"/>\n");
+    // Qt's SVG reader, which draws these images in the window, truncates a
+    // path of more than 32767 elements (each module takes five): a large
+    // code is therefore split over several paths.
+    qsizetype from = 0;
+    do {
+        svg += QStringLiteral("\t<path d=\"") + modules.mid(from, kMaxModulesPerPath).join(QLatin1Char(' '))
+               + QStringLiteral("\" fill=\"#000000\"/>\n");
+        from += kMaxModulesPerPath;
+    } while (from < modules.size());
     svg += QStringLiteral("</svg>\n");
     return svg;
 }

@@ -1,6 +1,8 @@
 #include "qrdecoder.h"
 
+#include <QDataStream>
 #include <QImage>
+#include <QMap>
 #include <QPainter>
 #include <QProcess>
 #include <QSvgRenderer>
@@ -37,15 +39,9 @@ QString svgFromDataUri(const QString &uri)
     return QString::fromUtf8(QByteArray::fromBase64(uri.mid(dataUriPrefix.size()).toLatin1()));
 }
 
-QString decodeQrDataUri(const QString &uri, QString *error)
+namespace {
+QString runZbar(const QString &path, QString *error)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("qr.png"));
-    if (!renderToPng(svgFromDataUri(uri), path)) {
-        *error = QStringLiteral("not a renderable SVG data URI");
-        return {};
-    }
-
     // One image per run: a decoded text may itself hold line feeds.
     QProcess zbar;
     zbar.start(QStringLiteral("zbarimg"), {"--raw", "-q", "-Sdisable", "-Sqrcode.enable", path});
@@ -61,6 +57,29 @@ QString decodeQrDataUri(const QString &uri, QString *error)
     text.chop(1); // zbarimg ends each symbol with a line feed
     return text;
 }
+} // namespace
+
+QString decodeQrDataUri(const QString &uri, QString *error)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("qr.png"));
+    if (!renderToPng(svgFromDataUri(uri), path)) {
+        *error = QStringLiteral("not a renderable SVG data URI");
+        return {};
+    }
+    return runZbar(path, error);
+}
+
+QString decodeQrPicture(const QImage &picture, QString *error)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture.png"));
+    if (!picture.save(path, "PNG")) {
+        *error = QStringLiteral("picture not saved");
+        return {};
+    }
+    return runZbar(path, error);
+}
 
 QStringList decodeQrDataUris(const QStringList &uris, QString *error)
 {
@@ -74,6 +93,36 @@ QStringList decodeQrDataUris(const QStringList &uris, QString *error)
         }
     }
     return texts;
+}
+
+bool readQrFrame(const QByteArray &bytes, QrFrame *frame)
+{
+    QDataStream stream(bytes);
+    stream >> frame->magic >> frame->count >> frame->index >> frame->chunk;
+    return stream.status() == QDataStream::Ok && stream.atEnd();
+}
+
+QByteArray scanQrSeries(const QStringList &uris, QString *error)
+{
+    const QStringList texts = decodeQrDataUris(uris, error);
+    if (!error->isEmpty())
+        return {};
+
+    QMap<int, QByteArray> chunks;
+    for (const QString &text : texts) {
+        QrFrame frame;
+        const QByteArray bytes = QByteArray::fromBase64(text.toLatin1(), QByteArray::Base64UrlEncoding);
+        if (!readQrFrame(bytes, &frame) || frame.magic != 0x07C0 || frame.count != texts.size()
+            || frame.index < 0 || frame.index >= frame.count || chunks.contains(frame.index)) {
+            *error = QStringLiteral("not a frame of this series: %1").arg(text);
+            return {};
+        }
+        chunks.insert(frame.index, frame.chunk);
+    }
+    QByteArray data;
+    for (const QByteArray &chunk : std::as_const(chunks))
+        data += chunk;
+    return data;
 }
 
 } // namespace corvel::test

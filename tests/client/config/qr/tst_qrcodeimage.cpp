@@ -100,15 +100,24 @@ void TestQrCodeImage::imageDecodesToItsText_data()
 
     QTest::newRow("link") << QByteArray("vless://0b3a@example.org:443?security=reality#Kestrel%20Yard");
     QTest::newRow("multi-line config") << QByteArray("[Interface]\nAddress = 10.8.1.2/32\n\n[Peer]\nEndpoint = 127.0.0.1:51820\n");
+    // A version-40 code has far more dark modules than one SVG path of Qt's
+    // reader may hold.
+    QByteArray dense;
+    QRandomGenerator generator(40);
+    while (dense.size() < 2953)
+        dense += char('!' + generator.bounded(94));
+    QTest::newRow("version 40") << dense;
 }
 
 void TestQrCodeImage::imageDecodesToItsText()
 {
     QFETCH(QByteArray, text);
 
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("path truncated")));
     QString error;
-    QCOMPARE(test::decodeQrDataUri(encodeQrImage(text), &error), QString::fromUtf8(text));
+    const QString decoded = test::decodeQrDataUri(encodeQrImage(text), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(decoded, QString::fromUtf8(text));
 }
 
 void TestQrCodeImage::textTooLongForOneImage_data()

@@ -1,43 +1,89 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include "client/config/qr/qrcodeimage.h"
 #include "client/config/qr/qrseries.h"
+#include "qrdecoder.h"
 
 using namespace corvel;
 
-// The window shows exported QR codes by handing the data URI to an Image.
+namespace {
+
+QByteArray randomBytes(qsizetype size)
+{
+    QRandomGenerator generator(7);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+QByteArray frameText(const QByteArray &data, qsizetype offset)
+{
+    return qrSeriesFrame(data, offset).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+int modulesAcross(const QString &uri)
+{
+    static const QRegularExpression viewBox(QStringLiteral("viewBox=\"0 0 (\\d+) "));
+    return viewBox.match(test::svgFromDataUri(uri)).captured(1).toInt();
+}
+
+} // namespace
+
+// The window shows exported QR codes by handing the data URI to an Image:
+// what it draws must scan.
 class TestQrDataUriImage : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void imageShowsDataUri_data();
-    void imageShowsDataUri();
+    void shownImageScans_data();
+    void shownImageScans();
 };
 
-void TestQrDataUriImage::imageShowsDataUri_data()
+void TestQrDataUriImage::shownImageScans_data()
 {
     QTest::addColumn<QString>("uri");
+    QTest::addColumn<QByteArray>("text");
 
-    QTest::newRow("single image") << encodeQrImage("vless://0b3a@example.org:443#Kestrel%20Yard");
-    QTest::newRow("frame of a series") << encodeQrSeries(QByteArray(2000, 'k')).constFirst();
+    const QByteArray link("vless://0b3a@example.org:443#Kestrel%20Yard");
+    QTest::newRow("short link") << encodeQrImage(link) << link;
+
+    // The densest single image: a version-40 code.
+    const QByteArray largest = randomBytes(2953).toBase64().left(2953);
+    QTest::newRow("largest single image") << encodeQrImage(largest) << largest;
+
+    const QByteArray key = randomBytes(3 * 850 + 100);
+    const QStringList series = encodeQrSeries(key);
+    for (int i = 0; i < series.size(); ++i)
+        QTest::addRow("frame %d of a series", i) << series.at(i) << frameText(key, qsizetype(i) * 850);
 }
 
-void TestQrDataUriImage::imageShowsDataUri()
+void TestQrDataUriImage::shownImageScans()
 {
     QFETCH(QString, uri);
+    QFETCH(QByteArray, text);
     QVERIFY(!uri.isEmpty());
+
+    // Three pixels a module, inside a white margin of four modules.
+    const int modules = modulesAcross(uri);
+    QVERIFY(modules > 0);
+    const int side = modules * 3;
+    const int margin = 4 * 3;
 
     QQuickView view;
     view.rootContext()->setContextProperty(QStringLiteral("qrSource"), uri);
+    view.rootContext()->setContextProperty(QStringLiteral("qrSide"), side);
     view.setSource(QUrl(QStringLiteral("data:text/plain,"
                                        "import QtQuick\n"
-                                       "Rectangle { width: 200; height: 200; color: \"red\"\n"
-                                       "  Image { objectName: \"qr\"; anchors.fill: parent; source: qrSource;"
-                                       " sourceSize.width: 200; sourceSize.height: 200 }\n"
+                                       "Rectangle { width: qrSide + 24; height: qrSide + 24; color: \"white\"\n"
+                                       "  Image { objectName: \"qr\"; x: 12; y: 12; width: qrSide; height: qrSide;"
+                                       " source: qrSource; sourceSize.width: qrSide; sourceSize.height: qrSide;"
+                                       " smooth: false }\n"
                                        "}\n")));
     QVERIFY2(view.status() == QQuickView::Ready, qPrintable(QDebug::toString(view.errors())));
     view.show();
@@ -49,14 +95,11 @@ void TestQrDataUriImage::imageShowsDataUri()
     QVERIFY(image->property("implicitWidth").toReal() > 0);
     QVERIFY(image->property("implicitHeight").toReal() > 0);
 
-    // The drawn image has both module colours; its white border covers the red background.
     const QImage shot = view.grabWindow();
-    QCOMPARE(shot.pixelColor(0, 0), QColor(Qt::white));
-    bool dark = false;
-    for (int y = 0; y < shot.height() && !dark; ++y)
-        for (int x = 0; x < shot.width() && !dark; ++x)
-            dark = shot.pixelColor(x, y) == QColor(Qt::black);
-    QVERIFY(dark);
+    QCOMPARE(shot.size(), QSize(side + 2 * margin, side + 2 * margin));
+    QString error;
+    QCOMPARE(test::decodeQrPicture(shot, &error), QString::fromLatin1(text));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 QTEST_MAIN(TestQrDataUriImage)

@@ -1,4 +1,3 @@
-#include <QDataStream>
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <QtTest>
@@ -12,21 +11,8 @@ using namespace corvel;
 
 namespace {
 
-struct Frame
-{
-    qint16 magic = 0;
-    qint8 count = 0;
-    qint8 index = 0;
-    QByteArray chunk;
-};
-
-// Reads a frame as a scanning device does; false for anything but one whole frame.
-bool readFrame(const QByteArray &bytes, Frame *frame)
-{
-    QDataStream stream(bytes);
-    stream >> frame->magic >> frame->count >> frame->index >> frame->chunk;
-    return stream.status() == QDataStream::Ok && stream.atEnd();
-}
+using test::QrFrame;
+using test::readQrFrame;
 
 QByteArray randomBytes(qsizetype size)
 {
@@ -84,8 +70,8 @@ void TestQrSeries::frameLayout()
         QCOMPARE(qFromBigEndian<quint32>(bytes.constData() + 4), quint32(chunkSize));
         QCOMPARE(bytes.size(), 8 + chunkSize);
 
-        Frame frame;
-        QVERIFY(readFrame(bytes, &frame));
+        QrFrame frame;
+        QVERIFY(readQrFrame(bytes, &frame));
         QCOMPARE(frame.chunk, data.mid(qsizetype(index) * 850, chunkSize));
     }
     QCOMPARE(encodeQrSeries(data).size(), frames);
@@ -139,16 +125,16 @@ void TestQrSeries::scannedSeriesReassemblesPayload()
     QCOMPARE(texts.size(), images.size());
 
     // Scanned in reverse, as a device may pick them up in any order.
-    QList<Frame> frames;
+    QList<QrFrame> frames;
     for (auto text = texts.crbegin(); text != texts.crend(); ++text) {
         QVERIFY2(!text->contains('+') && !text->contains('/') && !text->contains('='), qPrintable(*text));
-        Frame frame;
-        QVERIFY(readFrame(QByteArray::fromBase64(text->toLatin1(), QByteArray::Base64UrlEncoding), &frame));
+        QrFrame frame;
+        QVERIFY(readQrFrame(QByteArray::fromBase64(text->toLatin1(), QByteArray::Base64UrlEncoding), &frame));
         QCOMPARE(frame.magic, qint16(0x07C0));
         QCOMPARE(int(frame.count), images.size());
         frames << frame;
     }
-    std::sort(frames.begin(), frames.end(), [](const Frame &a, const Frame &b) { return a.index < b.index; });
+    std::sort(frames.begin(), frames.end(), [](const QrFrame &a, const QrFrame &b) { return a.index < b.index; });
     QByteArray reassembled;
     for (int i = 0; i < frames.size(); ++i) {
         QCOMPARE(int(frames.at(i).index), i);
