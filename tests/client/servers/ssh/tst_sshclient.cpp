@@ -114,7 +114,7 @@ void TestSshClient::useKnownHosts(const QString &content)
 
 QString TestSshClient::remoteFile(const QString &name) const
 {
-    return QString("/var/tmp/kytest-ssh-homes/%1/%2").arg(SshServerFixture::kPasswordUser, name);
+    return m_server.userFolder() + "/" + name;
 }
 
 void TestSshClient::login_data()
