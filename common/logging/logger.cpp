@@ -1,0 +1,179 @@
+#include "common/logging/logger.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <cstdlib>
+
+#include "common/logging/logsink.h"
+
+namespace corvel {
+
+namespace {
+
+const QString kClientLogFileName = QStringLiteral("%1-private-v1.log").arg(QStringLiteral("Kestrel Yard"));
+const QString kServiceLogFileName = QStringLiteral("%1-private-v1.log").arg(QStringLiteral("KestrelYard-service"));
+
+// Messages that fonts and QML emit by the thousand and that say nothing.
+bool isNoise(const QString &message)
+{
+    static const QStringList noisyPrefixes = { QStringLiteral("Unknown property"),
+                                               QStringLiteral("Could not create pixmap"),
+                                               QStringLiteral("Populating font"),
+                                               QStringLiteral("stale focus object") };
+    const bool blank = std::all_of(message.cbegin(), message.cend(), [](QChar c) { return c.isSpace(); });
+    if (blank || message.contains(QLatin1String("OpenType support missing for")))
+        return true;
+    return std::any_of(noisyPrefixes.cbegin(), noisyPrefixes.cend(),
+                       [&message](const QString &prefix) { return message.startsWith(prefix); });
+}
+
+// Redaction starts before main: no message may reach Qt's default output,
+// which prints its text in full.
+const bool kHandlerInstalled = (Logger::installMessageHandler(), true);
+
+} // namespace
+
+Logger::Logger(const QString &className) : m_className(className)
+{
+}
+
+Logger &Logger::instance()
+{
+    static Logger logger { QString() };
+    return logger;
+}
+
+LogStream Logger::debug() { return LogStream(this, LogLevel::Debug); }
+LogStream Logger::info() { return LogStream(this, LogLevel::Info); }
+LogStream Logger::warning() { return LogStream(this, LogLevel::Warning); }
+LogStream Logger::error() { return LogStream(this, LogLevel::Error); }
+
+void Logger::messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (isNoise(message))
+        return;
+    switch (type) {
+    case QtDebugMsg: instance().debug() << message; break;
+    case QtInfoMsg: instance().info() << message; break;
+    case QtWarningMsg: instance().warning() << message; break;
+    case QtCriticalMsg: instance().error() << message; break;
+    case QtFatalMsg:
+        instance().error() << message;
+        std::abort();
+    }
+}
+
+void Logger::installMessageHandler()
+{
+    Q_UNUSED(kHandlerInstalled);
+    qInstallMessageHandler(&Logger::messageHandler);
+}
+
+bool Logger::init(bool isServiceLog)
+{
+    const QString folder = isServiceLog ? serviceLogDir() : clientLogDir();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    const QString filePath = QDir(folder).filePath(isServiceLog ? kServiceLogFileName : kClientLogFileName);
+    if (!LogSink::instance().open(filePath)) {
+        qWarning() << "Cannot open log file:" << filePath;
+        return false;
+    }
+    installMessageHandler();
+    return true;
+}
+
+void Logger::deInit()
+{
+    LogSink::instance().close();
+}
+
+void Logger::clearLogs(bool isServiceLog)
+{
+    LogSink &sink = LogSink::instance();
+    const bool wasOpen = sink.isOpen();
+    sink.close();
+    const QString filePath = isServiceLog ? serviceLogFilePath() : clientLogFilePath();
+    // Without a program-data folder there is no service log to clear.
+    if (!filePath.isEmpty()) {
+        QFile file(filePath);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.resize(0);
+            file.close();
+        }
+    }
+    if (wasOpen)
+        init(isServiceLog);
+}
+
+void Logger::cleanUp()
+{
+    clearLogs(false);
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    clearLogs(true);
+}
+
+namespace {
+
+QString readLog(const QString &filePath)
+{
+    LogSink::instance().flush();
+    QFile file(filePath);
+    if (filePath.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+QString Logger::getLogFile()
+{
+    return readLog(clientLogFilePath());
+}
+
+QString Logger::getServiceLogFile()
+{
+    return readLog(serviceLogFilePath());
+}
+
+bool Logger::openLogsFolder(bool isServiceLog)
+{
+    const QString folder = isServiceLog ? serviceLogDir() : clientLogDir();
+    const QUrl url = QUrl::fromLocalFile(folder);
+    const bool opened = QDesktopServices::openUrl(url);
+    if (!opened)
+        qWarning() << "Can't open url:" << url.toString();
+    return opened;
+}
+
+QString Logger::clientLogDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/log");
+}
+
+QString Logger::clientLogFilePath()
+{
+    return clientLogDir() + QDir::separator() + kClientLogFileName;
+}
+
+QString Logger::serviceLogDir()
+{
+    const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    for (const QString &location : locations) {
+        if (location.contains(QLatin1String("ProgramData")))
+            return QStringLiteral("%1/%2/log").arg(location, QStringLiteral("Kestrel Yard"));
+    }
+    return {};
+}
+
+QString Logger::serviceLogFilePath()
+{
+    const QString folder = serviceLogDir();
+    return folder.isEmpty() ? QString() : folder + QDir::separator() + kServiceLogFileName;
+}
+
+} // namespace corvel

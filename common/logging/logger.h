@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "common/logging/logstream.h"
+
+namespace corvel {
+
+// The logging of the client and of the service. Every Qt message goes through
+// a handler that writes one redacted line (see formatLogLine) to the console
+// and, while logging is on, to this program's log file. The handler is in
+// force from start-up, before any log file is opened.
+class Logger : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Logger(const QString &className);
+
+    static Logger &instance();
+
+    LogStream debug();
+    LogStream info();
+    LogStream warning();
+    LogStream error();
+
+    QString className() const { return m_className; }
+
+    static void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
+    // Done at start-up already; kept callable for programs that replaced the handler.
+    static void installMessageHandler();
+
+    // Opens the client's or the service's log file for appending.
+    static bool init(bool isServiceLog);
+    // Closes the log file; lines still reach the console.
+    static void deInit();
+    static void clearLogs(bool isServiceLog);
+    // The "cleanup" command: both logs emptied, the application data folder removed.
+    static void cleanUp();
+
+    // The whole log for export, empty when it cannot be read.
+    static QString getLogFile();
+    static QString getServiceLogFile();
+    static bool openLogsFolder(bool isServiceLog);
+
+    static QString clientLogFilePath();
+    // The service's log folder under the machine's program data, empty when
+    // there is none.
+    static QString serviceLogDir();
+
+private:
+    static QString clientLogDir();
+    static QString serviceLogFilePath();
+
+    QString m_className;
+};
+
+} // namespace corvel

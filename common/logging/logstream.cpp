@@ -1,0 +1,58 @@
+#include "common/logging/logstream.h"
+
+#include <QDateTime>
+#include <QTextStream>
+
+#include "common/logging/logline.h"
+#include "common/logging/logsink.h"
+
+namespace corvel {
+
+struct LogStream::Buffer
+{
+    QString text;
+    QTextStream stream { &text, QIODevice::WriteOnly };
+};
+
+LogStream::LogStream(Logger *logger, LogLevel level)
+    : m_logger(logger), m_level(level), m_buffer(std::make_unique<Buffer>())
+{
+}
+
+LogStream::LogStream(LogStream &&other) noexcept = default;
+
+// The line of the stream being replaced is written first.
+LogStream &LogStream::operator=(LogStream &&other) noexcept
+{
+    if (this != &other) {
+        LogStream finished(std::move(*this));
+        m_logger = other.m_logger;
+        m_level = other.m_level;
+        m_buffer = std::move(other.m_buffer);
+    }
+    return *this;
+}
+
+LogStream::~LogStream()
+{
+    if (!m_buffer)
+        return;
+    // The collected text is not written anywhere: see formatLogLine.
+    LogSink::instance().write(m_level, formatLogLine(m_level, QDateTime::currentDateTimeUtc()));
+}
+
+template<typename T>
+LogStream &LogStream::append(const T &value)
+{
+    if (m_buffer)
+        m_buffer->stream << value << ' ';
+    return *this;
+}
+
+LogStream &LogStream::operator<<(const QByteArray &value) { return append(value); }
+LogStream &LogStream::operator<<(const QString &value) { return append(value); }
+LogStream &LogStream::operator<<(const char *value) { return append(value); }
+LogStream &LogStream::operator<<(const void *value) { return append(value); }
+LogStream &LogStream::operator<<(quint64 value) { return append(value); }
+
+} // namespace corvel

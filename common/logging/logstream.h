@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+#include "common/logging/loglevel.h"
+
+namespace corvel {
+
+class Logger;
+
+// Collects one message for a logger and writes its line when destroyed.
+// Movable, not copyable; a moved-from stream writes nothing.
+class LogStream
+{
+public:
+    LogStream(Logger *logger, LogLevel level);
+    LogStream(LogStream &&other) noexcept;
+    LogStream &operator=(LogStream &&other) noexcept;
+    ~LogStream();
+
+    LogStream &operator<<(const QByteArray &value);
+    LogStream &operator<<(const QString &value);
+    LogStream &operator<<(const char *value);
+    LogStream &operator<<(const void *value);
+    LogStream &operator<<(quint64 value);
+
+private:
+    struct Buffer;
+
+    template<typename T>
+    LogStream &append(const T &value);
+
+    Logger *m_logger = nullptr;
+    LogLevel m_level = LogLevel::Debug;
+    std::unique_ptr<Buffer> m_buffer;
+};
+
+} // namespace corvel

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QMap>
+#include <QMetaType>
+
+#include "common/core/containers.h"
+#include "common/model/protocolconfig.h"
+
+namespace corvel {
+
+// The configuration of one installed container: one element of a server
+// record's "containers" array.
+struct ContainerConfig
+{
+    DockerContainer container = DockerContainer::None;
+    ProtocolConfig protocolConfig;
+
+    static ContainerConfig fromJson(const QJsonObject &object);
+    // {"container": id, <protocol text>: protocol object}; nothing else.
+    QJsonObject toJson() const;
+
+    Proto protocol() const;
+
+    // Views of the active alternative for in-place edits; null for another one.
+    CwgProtocolConfig *getCwgProtocolConfig() { return protocolConfig.get<CwgProtocolConfig>(); }
+    WireGuardProtocolConfig *getWireGuardProtocolConfig() { return protocolConfig.get<WireGuardProtocolConfig>(); }
+    OpenVpnProtocolConfig *getOpenVpnProtocolConfig() { return protocolConfig.get<OpenVpnProtocolConfig>(); }
+    XrayProtocolConfig *getXrayProtocolConfig() { return protocolConfig.get<XrayProtocolConfig>(); }
+    SftpProtocolConfig *getSftpProtocolConfig() { return protocolConfig.get<SftpProtocolConfig>(); }
+    Socks5ProxyProtocolConfig *getSocks5ProxyProtocolConfig() { return protocolConfig.get<Socks5ProxyProtocolConfig>(); }
+    MtProxyProtocolConfig *getMtProxyProtocolConfig() { return protocolConfig.get<MtProxyProtocolConfig>(); }
+    TelemtProtocolConfig *getTelemtProtocolConfig() { return protocolConfig.get<TelemtProtocolConfig>(); }
+    TProxyProtocolConfig *getTProxyProtocolConfig() { return protocolConfig.get<TProxyProtocolConfig>(); }
+    Ikev2ProtocolConfig *getIkev2ProtocolConfig() { return protocolConfig.get<Ikev2ProtocolConfig>(); }
+    TorProtocolConfig *getTorProtocolConfig() { return protocolConfig.get<TorProtocolConfig>(); }
+
+    const CwgProtocolConfig *getCwgProtocolConfig() const { return protocolConfig.get<CwgProtocolConfig>(); }
+    const WireGuardProtocolConfig *getWireGuardProtocolConfig() const { return protocolConfig.get<WireGuardProtocolConfig>(); }
+    const OpenVpnProtocolConfig *getOpenVpnProtocolConfig() const { return protocolConfig.get<OpenVpnProtocolConfig>(); }
+    const XrayProtocolConfig *getXrayProtocolConfig() const { return protocolConfig.get<XrayProtocolConfig>(); }
+    const SftpProtocolConfig *getSftpProtocolConfig() const { return protocolConfig.get<SftpProtocolConfig>(); }
+    const Socks5ProxyProtocolConfig *getSocks5ProxyProtocolConfig() const { return protocolConfig.get<Socks5ProxyProtocolConfig>(); }
+    const MtProxyProtocolConfig *getMtProxyProtocolConfig() const { return protocolConfig.get<MtProxyProtocolConfig>(); }
+    const TelemtProtocolConfig *getTelemtProtocolConfig() const { return protocolConfig.get<TelemtProtocolConfig>(); }
+    const TProxyProtocolConfig *getTProxyProtocolConfig() const { return protocolConfig.get<TProxyProtocolConfig>(); }
+    const Ikev2ProtocolConfig *getIkev2ProtocolConfig() const { return protocolConfig.get<Ikev2ProtocolConfig>(); }
+    const TorProtocolConfig *getTorProtocolConfig() const { return protocolConfig.get<TorProtocolConfig>(); }
+
+    friend bool operator==(const ContainerConfig &, const ContainerConfig &) = default;
+};
+
+using ContainerConfigs = QMap<DockerContainer, ContainerConfig>;
+
+} // namespace corvel
+
+Q_DECLARE_METATYPE(corvel::ContainerConfig)

@@ -1,0 +1,121 @@
+#include "common/utils/utils.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QJsonParseError>
+#include <QRandomGenerator>
+
+#include "platform/system/logicaldrives.h"
+#include "platform/system/processlist.h"
+
+namespace corvel {
+
+QJsonObject Utils::jsonFromString(const QString &text)
+{
+    return QJsonDocument::fromJson(text.trimmed().toUtf8()).object();
+}
+
+QString Utils::jsonToString(const QJsonObject &object, QJsonDocument::JsonFormat format)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(format));
+}
+
+QString Utils::verifyJsonString(const QString &text)
+{
+    QJsonParseError error;
+    QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error == QJsonParseError::NoError)
+        return {};
+    qDebug() << "WARNING: Json parse returns: " + error.errorString();
+    return error.errorString();
+}
+
+QString Utils::fromBase64Url(const QString &text)
+{
+    QString standard = text;
+    standard.replace(QLatin1Char('-'), QLatin1Char('+')).replace(QLatin1Char('_'), QLatin1Char('/'));
+    return QString::fromUtf8(QByteArray::fromBase64(standard.toLatin1()));
+}
+
+QString Utils::executable(const QString &baseName, bool absolutePath)
+{
+#ifdef Q_OS_WIN
+    const QString fileName = baseName + QStringLiteral(".exe");
+#else
+    const QString fileName = baseName;
+#endif
+    if (!absolutePath)
+        return fileName;
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + fileName;
+}
+
+QString Utils::freeDriveLetter()
+{
+    return freeDriveLetter(LogicalDrives::system());
+}
+
+QString Utils::freeDriveLetter(const LogicalDrives &drives)
+{
+    const DriveMask used = drives.usedDrives();
+    if (used.mask == 0) {
+        qDebug() << "GetLogicalDrives failed. Error code:" << used.errorCode;
+        return {};
+    }
+    const QString letters = QStringLiteral("FGHIJKLMNOPQRSTUVWXYZ");
+    for (auto letter = letters.crbegin(); letter != letters.crend(); ++letter) {
+        const int bit = letter->unicode() - 'A';
+        if (!(used.mask & (1u << bit)))
+            return QString(*letter);
+    }
+    qDebug() << "Can't find free drive letter";
+    return {};
+}
+
+QString Utils::getRandomString(int length)
+{
+    static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    QString result;
+    if (length <= 0)
+        return result;
+    result.reserve(length);
+    while (result.size() < length) {
+        // Six bits cover the 62 characters; redrawing 62 and 63 keeps the draw uniform.
+        const quint64 value = QRandomGenerator::system()->generate64() & 0x3f;
+        if (value < quint64(alphabet.size()))
+            result.append(alphabet.at(int(value)));
+    }
+    return result;
+}
+
+bool Utils::processIsRunning(const QString &executableFileName)
+{
+    return processIsRunning(executableFileName, ProcessList::system());
+}
+
+bool Utils::processIsRunning(const QString &executableFileName, const ProcessList &processes)
+{
+    const ProcessSnapshot snapshot = processes.snapshot();
+    switch (snapshot.failure) {
+    case ProcessSnapshot::Failure::SnapshotUnavailable:
+        qWarning() << "Utils::processIsRunning error CreateToolhelp32Snapshot";
+        return false;
+    case ProcessSnapshot::Failure::FirstEntryUnreadable:
+        qWarning() << "Utils::processIsRunning error Process32FirstW";
+        return false;
+    case ProcessSnapshot::Failure::None:
+        break;
+    }
+    return snapshot.executableNames.contains(executableFileName, Qt::CaseInsensitive);
+}
+
+bool Utils::sendConsoleCtrlEvent(qint64 processId, ConsoleEvent event)
+{
+    return sendConsoleCtrlEvent(processId, event, ConsoleControl::system());
+}
+
+bool Utils::sendConsoleCtrlEvent(qint64 processId, ConsoleEvent event, ConsoleControl &console)
+{
+    return console.sendEvent(processId, event);
+}
+
+} // namespace corvel

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include "platform/system/consolecontrol.h"
+
+namespace corvel {
+
+class LogicalDrives;
+class ProcessList;
+
+class Utils : public QObject
+{
+    Q_OBJECT
+public:
+    // An empty object for text that is not a JSON object.
+    static QJsonObject jsonFromString(const QString &text);
+    static QString jsonToString(const QJsonObject &object, QJsonDocument::JsonFormat format = QJsonDocument::Compact);
+    // The parser's error text, empty when the text is valid JSON.
+    static QString verifyJsonString(const QString &text);
+    static QString fromBase64Url(const QString &text);
+
+    // The file name of a program of this system, beside the application when
+    // absolutePath is set.
+    static QString executable(const QString &baseName, bool absolutePath);
+
+    // The last unused drive letter from Z down to F, empty when none is free.
+    static QString freeDriveLetter();
+    static QString freeDriveLetter(const LogicalDrives &drives);
+
+    // Characters drawn from A-Z, a-z and 0-9 by the system's secure generator.
+    static QString getRandomString(int length);
+
+    static bool processIsRunning(const QString &executableFileName);
+    static bool processIsRunning(const QString &executableFileName, const ProcessList &processes);
+
+    static bool sendConsoleCtrlEvent(qint64 processId, ConsoleEvent event);
+    static bool sendConsoleCtrlEvent(qint64 processId, ConsoleEvent event, ConsoleControl &console);
+};
+
+} // namespace corvel

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/system/processlist.h"
+
+namespace corvel {
+
+// Reads /proc: the name of each process's executable image, or of its first
+// command-line word when the image cannot be read (another user's process).
+class LinuxProcessList : public ProcessList
+{
+public:
+    ProcessSnapshot snapshot() const override;
+};
+
+} // namespace corvel

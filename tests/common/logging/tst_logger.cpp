@@ -1,0 +1,309 @@
+#include <QtTest>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "common/logging/classloggers.h"
+#include "common/logging/logger.h"
+#include "common/logging/logline.h"
+
+using namespace corvel;
+
+namespace {
+
+const QRegularExpression kLine(
+        R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}Z\] \[(TRACE|DEBUG|INFO|WARNING|ERROR)\] Kestrel Yard runtime : runtime_event_details_withheld$)");
+
+QStringList linesOf(const QByteArray &text)
+{
+    return QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList clientLogLines()
+{
+    QFile file(Logger::clientLogFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return linesOf(file.readAll());
+}
+
+QString levelOf(const QString &line)
+{
+    const QRegularExpressionMatch match = kLine.match(line);
+    return match.hasMatch() ? match.captured(1) : QStringLiteral("malformed: ") + line;
+}
+
+struct ChildRun
+{
+    QProcess::ExitStatus status;
+    int exitCode;
+    QByteArray out;
+    QByteArray err;
+};
+
+ChildRun runChild(const QStringList &arguments, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral(KY_LOGCHILD), arguments);
+    child.waitForFinished(60000);
+    return { child.exitStatus(), child.exitCode(), child.readAllStandardOutput(), child.readAllStandardError() };
+}
+
+} // namespace
+
+class TestLogger : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", m_home.path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", m_home.filePath("data").toLocal8Bit());
+        QCoreApplication::setApplicationName("Kestrel Yard Test");
+    }
+
+    void init() { Logger::deInit(); QFile::remove(Logger::clientLogFilePath()); }
+
+    void lineFormat()
+    {
+        const QDateTime time(QDate(2025, 1, 31), QTime(8, 15, 2, 123), Qt::UTC);
+        QCOMPARE(formatLogLine(LogLevel::Debug, time),
+                 QStringLiteral("[2025-01-31 08:15:02.123Z] [DEBUG] Kestrel Yard runtime : runtime_event_details_withheld"));
+        // Local times are written in UTC.
+        QCOMPARE(formatLogLine(LogLevel::Info, time.toOffsetFromUtc(3600)).left(26),
+                 QStringLiteral("[2025-01-31 08:15:02.123Z]"));
+    }
+
+    void levelTags_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("trace") << 0 << "[TRACE]";
+        QTest::newRow("debug") << 1 << "[DEBUG]";
+        QTest::newRow("info") << 2 << "[INFO]";
+        QTest::newRow("warning") << 3 << "[WARNING]";
+        QTest::newRow("error") << 4 << "[ERROR]";
+        QTest::newRow("5") << 5 << "";
+        QTest::newRow("-1") << -1 << "";
+    }
+    void levelTags()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, tag);
+        QCOMPARE(logLevelTag(LogLevel(level)), tag);
+    }
+
+    // One redacted line per message, at the message's level; noise writes nothing.
+    void messagesInTheLog_data()
+    {
+        QTest::addColumn<QtMsgType>("type");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("level");
+        QTest::newRow("debug") << QtDebugMsg << "connecting to vpn.example.org" << "DEBUG";
+        QTest::newRow("info") << QtInfoMsg << "key vpn://AAAA" << "INFO";
+        QTest::newRow("warning") << QtWarningMsg << "bad 10.0.0.1" << "WARNING";
+        QTest::newRow("critical") << QtCriticalMsg << "password hunter2" << "ERROR";
+        QTest::newRow("huge") << QtDebugMsg << QString(20 * 1024 * 1024, 'x') << "DEBUG";
+        QTest::newRow("prefix in other case") << QtDebugMsg << "populating font family" << "DEBUG";
+        QTest::newRow("prefix later in the text") << QtDebugMsg << "x Unknown property" << "DEBUG";
+        QTest::newRow("empty") << QtDebugMsg << "" << "";
+        QTest::newRow("blanks only") << QtWarningMsg << "  \t \n " << "";
+        QTest::newRow("populating font") << QtDebugMsg << "Populating font family aliases took 12 ms" << "";
+        QTest::newRow("unknown property") << QtWarningMsg << "Unknown property foo" << "";
+        QTest::newRow("pixmap") << QtWarningMsg << "Could not create pixmap from :/a.png" << "";
+        QTest::newRow("stale focus") << QtWarningMsg << "stale focus object QQuickItem" << "";
+        QTest::newRow("OpenType") << QtWarningMsg << "a OpenType support missing for \"X\", script 11" << "";
+    }
+    void messagesInTheLog()
+    {
+        QFETCH(QtMsgType, type);
+        QFETCH(QString, message);
+        QFETCH(QString, level);
+        QVERIFY(Logger::init(false));
+        Logger::messageHandler(type, QMessageLogContext(), message);
+        const QStringList lines = clientLogLines();
+        QCOMPARE(lines.size(), level.isEmpty() ? 0 : 1);
+        if (!level.isEmpty())
+            QCOMPARE(levelOf(lines.first()), level);
+    }
+
+    void loggersWriteAtTheirLevels()
+    {
+        QVERIFY(Logger::init(false));
+        class_loggers::usersController.error() << QString("user") << QByteArray("bytes") << "text" << quint64(7);
+        class_loggers::xrayConfigurator.info() << this;
+        class_loggers::focusController.warning();
+        class_loggers::localSocketController.debug() << QString();
+        const QStringList lines = clientLogLines();
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(levelOf(lines.at(0)), QStringLiteral("ERROR"));
+        QCOMPARE(levelOf(lines.at(1)), QStringLiteral("INFO"));
+        QCOMPARE(levelOf(lines.at(2)), QStringLiteral("WARNING"));
+        QCOMPARE(levelOf(lines.at(3)), QStringLiteral("DEBUG"));
+        QCOMPARE(class_loggers::xrayInstaller.className(), QStringLiteral("XrayInstaller"));
+    }
+
+    void movedStreamWritesOnce()
+    {
+        QVERIFY(Logger::init(false));
+        {
+            LogStream first = Logger::instance().info();
+            LogStream second = std::move(first);
+            second << "moved";
+        }
+        QCOMPARE(clientLogLines().size(), 1);
+    }
+
+    void appendsToTheExistingLog()
+    {
+        QVERIFY(Logger::init(false));
+        qDebug() << "one";
+        Logger::deInit();
+        qDebug() << "closed: console only";
+        QVERIFY(Logger::init(false));
+        qDebug() << "two";
+        QCOMPARE(clientLogLines().size(), 2);
+        QCOMPARE(Logger::getLogFile().count('\n'), 2);
+    }
+
+    void clearingAnOpenLog()
+    {
+        QVERIFY(Logger::init(false));
+        qDebug() << "one";
+        qDebug() << "two";
+        Logger::clearLogs(false);
+        QCOMPARE(QFileInfo(Logger::clientLogFilePath()).size(), 0);
+        qWarning() << "after";
+        const QStringList lines = clientLogLines();
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(levelOf(lines.first()), QStringLiteral("WARNING"));
+    }
+
+    void clearingAClosedLogKeepsItClosed()
+    {
+        QVERIFY(Logger::init(false));
+        qDebug() << "one";
+        Logger::deInit();
+        Logger::clearLogs(false);
+        qDebug() << "two";
+        QCOMPARE(clientLogLines().size(), 0);
+    }
+
+    void initFailures()
+    {
+        const QString folder = QFileInfo(Logger::clientLogFilePath()).path();
+        QDir(folder).removeRecursively();
+
+        // A file where the folder should be.
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(!Logger::init(false));
+        QVERIFY(QFile::remove(folder));
+
+        // A folder where the file should be.
+        QVERIFY(QDir().mkpath(Logger::clientLogFilePath()));
+        QVERIFY(!Logger::init(false));
+        QVERIFY(QDir(folder).removeRecursively());
+        QCOMPARE(Logger::getLogFile(), QString());
+        QVERIFY(Logger::init(false));
+    }
+
+    void serviceLog()
+    {
+        QTemporaryDir programData(m_home.filePath("ProgramData-XXXXXX"));
+        QVERIFY(programData.isValid());
+        const QByteArray previous = qgetenv("XDG_DATA_DIRS");
+        qputenv("XDG_DATA_DIRS", "/usr/share:" + programData.path().toLocal8Bit());
+        QCOMPARE(Logger::serviceLogDir(), programData.path() + "/Kestrel Yard/log");
+
+        QVERIFY(Logger::init(true));
+        qCritical() << "service";
+        QVERIFY(kLine.match(Logger::getServiceLogFile().trimmed()).hasMatch());
+        QVERIFY(QFile::exists(programData.path() + "/Kestrel Yard/log/KestrelYard-service-private-v1.log"));
+        Logger::clearLogs(true);
+        qInfo() << "after clearing";
+        QCOMPARE(Logger::getServiceLogFile().count('\n'), 1);
+        Logger::deInit();
+
+        qputenv("XDG_DATA_DIRS", previous);
+    }
+
+    void noProgramData()
+    {
+        qputenv("XDG_DATA_DIRS", "/usr/share");
+        QCOMPARE(Logger::serviceLogDir(), QString());
+        QVERIFY(!Logger::init(true));
+        QCOMPARE(Logger::getServiceLogFile(), QString());
+        Logger::clearLogs(true);
+        QVERIFY(!QFile::exists("/KestrelYard-service-private-v1.log"));
+    }
+
+    void cleanUpRemovesTheApplicationData()
+    {
+        QVERIFY(Logger::init(false));
+        qDebug() << "line";
+        const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QFile other(appData + "/other.json");
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        Logger::cleanUp();
+        QVERIFY(!QFile::exists(appData + "/other.json"));
+        QCOMPARE(clientLogLines().size(), 0);
+    }
+
+    // The child never opens a log: the redacting handler must be in force anyway.
+    void levelsReachTheConsoleRedacted()
+    {
+        const ChildRun run = runChild({ "levels" });
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(!run.out.contains("secret") && !run.err.contains("secret"), run.out + run.err);
+        QStringList outLevels, errLevels;
+        for (const QString &line : linesOf(run.out))
+            outLevels << levelOf(line);
+        for (const QString &line : linesOf(run.err))
+            errLevels << levelOf(line);
+        QCOMPARE(outLevels, QStringList({ "DEBUG", "INFO", "WARNING" }));
+        QCOMPARE(errLevels, QStringList({ "ERROR", "ERROR" }));
+    }
+
+    void fatalWritesALineAndEnds()
+    {
+        const ChildRun run = runChild({ "fatal" });
+        QCOMPARE(run.status, QProcess::CrashExit);
+        QCOMPARE(run.out, QByteArray());
+        const QStringList lines = linesOf(run.err);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(levelOf(lines.first()), QStringLiteral("ERROR"));
+    }
+
+    // Lines from many threads arrive whole, none lost, in the file and on the console.
+    void manyThreadsWriteWholeLines()
+    {
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_DATA_HOME", home.filePath("data"));
+        const int threads = 8, linesPerThread = 2000;
+        const ChildRun run = runChild({ "threads", QString::number(threads), QString::number(linesPerThread) }, environment);
+        QCOMPARE(run.exitCode, 0);
+
+        QFile log(home.filePath("data/ky_logchild/log/Kestrel Yard-private-v1.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        for (const QByteArray &output : { log.readAll(), run.out }) {
+            const QStringList lines = linesOf(output);
+            QCOMPARE(lines.size(), threads * linesPerThread);
+            for (const QString &line : lines)
+                QVERIFY2(kLine.match(line).hasMatch(), qPrintable(line));
+        }
+    }
+
+private:
+    QTemporaryDir m_home;
+};
+
+QTEST_GUILESS_MAIN(TestLogger)
+#include "tst_logger.moc"

@@ -1,0 +1,224 @@
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include "common/utils/utils.h"
+#include "platform/system/inmemoryprocesslist.h"
+#include "platform/system/logicaldrives.h"
+
+using namespace corvel;
+
+namespace {
+
+quint32 drives(const QString &letters)
+{
+    quint32 mask = 0;
+    for (const QChar letter : letters)
+        mask |= 1u << (letter.unicode() - 'A');
+    return mask;
+}
+
+class RecordingConsole : public ConsoleControl
+{
+public:
+    bool sendEvent(qint64 processId, ConsoleEvent event) override
+    {
+        lastProcessId = processId;
+        lastEvent = event;
+        return answer;
+    }
+    qint64 lastProcessId = 0;
+    ConsoleEvent lastEvent = ConsoleEvent::CtrlBreak;
+    bool answer = true;
+};
+
+} // namespace
+
+class TestUtils : public QObject
+{
+    Q_OBJECT
+private slots:
+    void jsonFromString_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QJsonObject>("expected");
+        QTest::newRow("object") << R"({"a":1})" << QJsonObject { { "a", 1 } };
+        QTest::newRow("surrounded by blanks") << " \n\t{\"a\": \"b\"}\r\n " << QJsonObject { { "a", "b" } };
+        QTest::newRow("array") << "[1,2]" << QJsonObject();
+        QTest::newRow("invalid") << "{\"a\":" << QJsonObject();
+        QTest::newRow("empty") << "" << QJsonObject();
+        QTest::newRow("plain text") << "vpn://abc" << QJsonObject();
+    }
+    void jsonFromString()
+    {
+        QFETCH(QString, text);
+        QFETCH(QJsonObject, expected);
+        QCOMPARE(Utils::jsonFromString(text), expected);
+    }
+
+    void jsonToStringRoundTrip()
+    {
+        const QJsonObject object { { "b", QJsonArray { 1, "x" } }, { "a", "ü" } };
+        QCOMPARE(Utils::jsonToString(object, QJsonDocument::Compact), QStringLiteral(R"({"a":"ü","b":[1,"x"]})"));
+        QCOMPARE(Utils::jsonFromString(Utils::jsonToString(object, QJsonDocument::Indented)), object);
+    }
+
+    void verifyJsonString_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("object") << "{\"a\":[1]}" << true;
+        QTest::newRow("array") << "[]" << true;
+        QTest::newRow("cut off") << "{\"a\":" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void verifyJsonString()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(Utils::verifyJsonString(text).isEmpty(), valid);
+    }
+
+    void fromBase64Url_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("dash and underscore") << "Pj4-Pz8_" << ">>>???";
+        QTest::newRow("dash, no trailing =") << "w6k-Pw" << "é>?";
+        QTest::newRow("no trailing =") << "aGk" << "hi";
+        QTest::newRow("padded") << "aGk=" << "hi";
+        QTest::newRow("characters outside the alphabet skipped") << "a G*k" << "hi";
+        QTest::newRow("empty") << "" << "";
+    }
+    void fromBase64Url()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(Utils::fromBase64Url(text), expected);
+    }
+
+    void executable()
+    {
+        QVERIFY(Utils::executable("openvpn", true).startsWith(QCoreApplication::applicationDirPath() + "/openvpn"));
+        QVERIFY(Utils::executable("openvpn", false).startsWith("openvpn"));
+    }
+
+    void freeDriveLetter_data()
+    {
+        QTest::addColumn<quint32>("mask");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("C D Z used") << drives("CDZ") << "Y";
+        QTest::newRow("only C") << drives("C") << "Z";
+        QTest::newRow("F to Z used") << drives("CFGHIJKLMNOPQRSTUVWXYZ") << "";
+        QTest::newRow("all but F") << drives("GHIJKLMNOPQRSTUVWXYZ") << "F";
+        QTest::newRow("A to E are never offered") << drives("FGHIJKLMNOPQRSTUVWXYZ") << "";
+        QTest::newRow("read failed") << 0u << "";
+    }
+    void freeDriveLetter()
+    {
+        QFETCH(quint32, mask);
+        QFETCH(QString, expected);
+        QCOMPARE(Utils::freeDriveLetter(FixedLogicalDrives(DriveMask { mask, 5 })), expected);
+    }
+
+    void getRandomString_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("16") << 16 << 16;
+        QTest::newRow("1") << 1 << 1;
+        QTest::newRow("zero") << 0 << 0;
+        QTest::newRow("negative") << -4 << 0;
+    }
+    void getRandomString()
+    {
+        QFETCH(int, length);
+        QFETCH(int, expected);
+        const QString text = Utils::getRandomString(length);
+        QCOMPARE(text.size(), expected);
+        QVERIFY(QRegularExpression("^[A-Za-z0-9]*$").match(text).hasMatch());
+    }
+
+    void getRandomStringUsesTheWholeAlphabet()
+    {
+        const QString text = Utils::getRandomString(20000);
+        QCOMPARE(QSet<QChar>(text.begin(), text.end()).size(), 62);
+        QVERIFY(Utils::getRandomString(32) != Utils::getRandomString(32));
+    }
+
+    void processIsRunningOnASnapshot_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("expected");
+        const int none = int(ProcessSnapshot::Failure::None);
+        QTest::newRow("same name") << none << "KestrelYard-service.exe" << true;
+        QTest::newRow("other letter case") << none << "kestrelyard-SERVICE.EXE" << true;
+        QTest::newRow("absent") << none << "openvpn.exe" << false;
+        QTest::newRow("part of a name") << none << "KestrelYard" << false;
+        QTest::newRow("empty name") << none << "" << false;
+        QTest::newRow("no snapshot") << int(ProcessSnapshot::Failure::SnapshotUnavailable) << "KestrelYard-service.exe" << false;
+        QTest::newRow("first entry unreadable") << int(ProcessSnapshot::Failure::FirstEntryUnreadable) << "KestrelYard-service.exe" << false;
+    }
+    void processIsRunningOnASnapshot()
+    {
+        QFETCH(int, failure);
+        QFETCH(QString, name);
+        QFETCH(bool, expected);
+        const InMemoryProcessList processes({ ProcessSnapshot::Failure(failure), { "init", "KestrelYard-service.exe" } });
+        QCOMPARE(Utils::processIsRunning(name, processes), expected);
+    }
+
+    void processIsRunningFindsARealChild()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString name = QStringLiteral("KyProbe-%1").arg(Utils::getRandomString(8));
+        const QString path = dir.filePath(name);
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), path));
+
+        QVERIFY(!Utils::processIsRunning(name));
+        QProcess child;
+        child.start(path, { "30" });
+        QVERIFY(child.waitForStarted());
+        QVERIFY(Utils::processIsRunning(name.toUpper()));
+        QVERIFY(Utils::processIsRunning(name.toLower()));
+        QVERIFY(!Utils::processIsRunning(path)); // a name, not a path
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QVERIFY(!Utils::processIsRunning(name));
+    }
+
+    void sendConsoleCtrlEventGoesThroughTheConsole()
+    {
+        RecordingConsole console;
+        QVERIFY(Utils::sendConsoleCtrlEvent(42, ConsoleEvent::CtrlC, console));
+        QCOMPARE(console.lastProcessId, 42);
+        QCOMPARE(console.lastEvent, ConsoleEvent::CtrlC);
+        console.answer = false;
+        QVERIFY(!Utils::sendConsoleCtrlEvent(42, ConsoleEvent::CtrlBreak, console));
+    }
+
+    void sendConsoleCtrlEventStopsARealChild()
+    {
+        QProcess child;
+        // A group of its own, as a console of its own, so only the child is hit.
+        child.setChildProcessModifier([] { ::setpgid(0, 0); });
+        child.start(QStringLiteral("/bin/sleep"), { "30" });
+        QVERIFY(child.waitForStarted());
+        QVERIFY(Utils::sendConsoleCtrlEvent(child.processId(), ConsoleEvent::CtrlC));
+        QVERIFY(child.waitForFinished(5000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        QVERIFY(!Utils::sendConsoleCtrlEvent(child.processId(), ConsoleEvent::CtrlC)); // gone
+        QVERIFY(!Utils::sendConsoleCtrlEvent(0, ConsoleEvent::CtrlC));
+        QVERIFY(!Utils::sendConsoleCtrlEvent(-1, ConsoleEvent::CtrlBreak));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUtils)
+#include "tst_utils.moc"
