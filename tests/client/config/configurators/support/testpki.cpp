@@ -38,6 +38,20 @@ bool TestPki::create(QString *error)
                error);
 }
 
+QString TestPki::signClientRequest(const QString &request, const QString &name, QString *error)
+{
+    const QString requestPath = m_dir.filePath(name + QStringLiteral(".req"));
+    QFile file(requestPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(request.toUtf8()) < 0)
+        return {};
+    file.close();
+    const QString dir = m_dir.path();
+    if (!run(easyRsaPath(), {QStringLiteral("import-req"), requestPath, name}, dir, error)
+        || !run(easyRsaPath(), {QStringLiteral("sign-req"), QStringLiteral("client"), name}, dir, error))
+        return {};
+    return pemOf(QStringLiteral("pki/issued/%1.crt").arg(name));
+}
+
 QString TestPki::read(const QString &relativePath) const
 {
     QFile file(m_dir.filePath(relativePath));

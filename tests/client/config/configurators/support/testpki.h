@@ -18,6 +18,11 @@ public:
     QString clientKey() const { return pemOf(QStringLiteral("pki/private/client.key")); }
     QString staticKey() const { return read(QStringLiteral("ta.key")); }
 
+    // Imports and signs a client request under `name` as the server side
+    // does; the issued certificate's PEM, empty on failure.
+    QString signClientRequest(const QString &request, const QString &name, QString *error);
+    QString dirPath() const { return m_dir.path(); }
+
     static QString easyRsaPath() { return QStringLiteral("/usr/share/easy-rsa/easyrsa"); }
 
 private:
