@@ -8,11 +8,15 @@
 
 #include <cstdlib>
 
+#include "common/ipc/ipcclient.h"
+#include "common/ipc/rep_ipc_interface_replica.h"
 #include "common/logging/logsink.h"
 
 namespace corvel {
 
 namespace {
+
+constexpr int kServiceWaitMs = 1000;
 
 const QString kClientLogFileName = QStringLiteral("%1-private-v1.log").arg(QStringLiteral("Kestrel Yard"));
 const QString kServiceLogFileName = QStringLiteral("%1-private-v1.log").arg(QStringLiteral("KestrelYard-service"));
@@ -148,6 +152,43 @@ bool Logger::openLogsFolder(bool isServiceLog)
     if (!opened)
         qWarning() << "Can't open url:" << url.toString();
     return opened;
+}
+
+namespace {
+
+// The service's interface when it answers within the wait, else null.
+QSharedPointer<IpcInterfaceReplica> reachableService()
+{
+    QSharedPointer<IpcInterfaceReplica> replica = IpcClient::Instance()->ipcInterface();
+    if (!replica || !replica->waitForSource(kServiceWaitMs) || !replica->isReplicaValid())
+        return {};
+    return replica;
+}
+
+} // namespace
+
+bool Logger::setServiceLogsEnabled(bool enabled)
+{
+    const QSharedPointer<IpcInterfaceReplica> service = reachableService();
+    if (!service) {
+        qWarning() << "Logger::setServiceLogsEnabled(): Service is not running";
+        return false;
+    }
+    service->setLogsEnabled(enabled);
+    qDebug() << "Logger::setServiceLogsEnabled(): Logs transitioned to be " << (enabled ? "enabled" : "disabled");
+    return true;
+}
+
+bool Logger::clearServiceLogs()
+{
+    const QSharedPointer<IpcInterfaceReplica> service = reachableService();
+    if (!service) {
+        qWarning() << "Logger::clearServiceLogs(): Service is not running";
+        return false;
+    }
+    service->clearLogs();
+    qDebug() << "Logger::clearServiceLogs(): Logs cleared";
+    return true;
 }
 
 QString Logger::clientLogDir()

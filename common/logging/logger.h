@@ -43,6 +43,11 @@ public:
     static QString getServiceLogFile();
     static bool openLogsFolder(bool isServiceLog);
 
+    // Switch and clear the service's log over this thread's IPC client; false
+    // when the service does not answer within a second.
+    static bool setServiceLogsEnabled(bool enabled);
+    static bool clearServiceLogs();
+
     static QString clientLogFilePath();
     // The service's log folder under the machine's program data, empty when
     // there is none.

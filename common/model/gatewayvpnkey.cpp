@@ -1,8 +1,7 @@
 #include "common/model/gatewayvpnkey.h"
 
-#include <QByteArray>
-
 #include "common/model/serverconfigtype.h"
+#include "common/vpnkey/vpnkey.h"
 
 namespace corvel {
 
@@ -64,15 +63,7 @@ QString buildVpnKeyForApiConfig(const QJsonObject &record)
         member("auth_data", objectText({member("api_key", text(auth, "api_key"))})),
     });
 
-    // Readers take the length field only as a first size guess; this form has
-    // always carried the constant 00 00 00 FF there.
-    QByteArray compressed = qCompress(json.toUtf8(), 6);
-    compressed[0] = '\x00';
-    compressed[1] = '\x00';
-    compressed[2] = '\x00';
-    compressed[3] = '\xff';
-    return QStringLiteral("vpn://")
-        + QString::fromLatin1(compressed.toBase64(QByteArray::Base64UrlEncoding));
+    return encodeVpnKey(json.toUtf8(), VpnKeyForm::Gateway);
 }
 
 } // namespace corvel

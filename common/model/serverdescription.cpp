@@ -50,8 +50,9 @@ QString protocolLabel(const ServerConfig &record)
     const DockerContainer container = record.defaultContainer;
     QString name = ContainerProps::containerHumanNames().value(container);
     QString versionSuffix;
+    const ContainerConfig config = record.containerConfig(container);
     if (ContainerProps::isCwgContainer(container) && record.hasContainer(container)) {
-        if (const CwgProtocolConfig *cwg = record.containers.value(container).getCwgProtocolConfig()) {
+        if (const CwgProtocolConfig *cwg = config.getCwgProtocolConfig()) {
             QString version = cwg->inferredClientVersion();
             if (version.isEmpty())
                 version = cwg->inferredServerVersion();

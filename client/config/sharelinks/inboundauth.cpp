@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-#include "client/config/sharelinks/linkdefaults_p.h"
+#include "common/core/startupconstants.h"
 #include "client/config/sharelinks/xrayoutboundbuilders.h"
 
 namespace corvel {
@@ -17,7 +17,7 @@ namespace {
 int pickFreeLoopbackPort()
 {
     QTcpServer server;
-    if (!server.listen(QHostAddress(linkdefaults::localAddress()), 0)) {
+    if (!server.listen(QHostAddress(xray_defaults::localAddress), 0)) {
         throw std::runtime_error("Failed to bind a local TCP port on 127.0.0.1 for SOCKS inbound "
                                  "(QTcpServer::listen failed; possible permission or OS network error).");
     }
@@ -43,7 +43,7 @@ InboundAuth EnsureInboundAuth(QJsonObject &config)
     QJsonArray inbounds = config.value(QStringLiteral("inbounds")).toArray();
     const int index = findSocksInbound(inbounds);
     if (index < 0)
-        return {QString(), QString(), linkdefaults::localInboundPort};
+        return {QString(), QString(), defaultLocalInboundPort};
 
     QJsonObject inbound = inbounds.at(index).toObject();
     const int port = pickFreeLoopbackPort();

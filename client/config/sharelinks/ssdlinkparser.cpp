@@ -1,17 +1,15 @@
 #include "client/config/sharelinks/ssdlinkparser.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QObject>
 
 #include <cmath>
 #include <optional>
 
-#include "client/config/sharelinks/linkdefaults_p.h"
-#include "client/config/sharelinks/linktext_p.h"
+#include "common/core/startupconstants.h"
 #include "client/config/sharelinks/shadowsocksserver.h"
 #include "client/config/sharelinks/xrayoutboundbuilders.h"
+#include "common/utils/utils.h"
 
 namespace corvel {
 
@@ -133,7 +131,8 @@ std::optional<QPair<QString, QJsonObject>> readServer(const SsdGroup &group, con
         ratio = 1;
 
     // One multi-argument arg(): a "%1" inside a group name or remark stays text.
-    const QString name = linkdefaults::ssdServerNamePattern().arg(group.airport, remarks, QString::number(ratio, 'g', QLocale::FloatingPointShortest));
+    const QString rate = QString::number(ratio, 'g', QLocale::FloatingPointShortest);
+    const QString name = share_links::ssdServerNamePattern.arg(group.airport, remarks, rate);
     return qMakePair(name, buildShadowsocksClientConfig(server));
 }
 
@@ -146,19 +145,18 @@ QList<QPair<QString, QJsonObject>> parseSsdLink(const QString &uri, QString &gro
         messages << QObject::tr("Invalid ssd link: should begin with ssd://");
         return {};
     }
-    const QByteArray json = linktext::decodeBase64Text(uri.mid(prefix.size())).toUtf8();
+    const QByteArray json = Utils::fromBase64Url(uri.mid(prefix.size())).toUtf8();
     if (json.isEmpty()) {
         messages << QObject::tr("Invalid ssd link: base64 parse failed");
         return {};
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json.trimmed(), &error);
-    if (error.error != QJsonParseError::NoError) {
+    const QString text = QString::fromUtf8(json);
+    if (!Utils::verifyJsonString(text).isEmpty()) {
         messages << QObject::tr("Invalid ssd link: json parse failed");
         return {};
     }
 
-    const std::optional<SsdGroup> group = readGroup(document.object(), groupName, messages);
+    const std::optional<SsdGroup> group = readGroup(Utils::jsonFromString(text), groupName, messages);
     if (!group)
         return {};
 

@@ -8,6 +8,7 @@
 #include "client/config/sharelinks/linktext_p.h"
 #include "client/config/sharelinks/shadowsocksserver.h"
 #include "client/config/sharelinks/xrayoutboundbuilders.h"
+#include "common/utils/utils.h"
 
 namespace corvel {
 
@@ -21,7 +22,7 @@ QString missingMethodColonMessage()
 // "method:password@host:port", the password possibly holding ":" and "@".
 std::optional<ShadowsocksServer> readOlderForm(const QString &encoded, QString &errorMessage)
 {
-    QString text = linktext::decodeBase64Text(encoded);
+    QString text = Utils::fromBase64Url(encoded);
     ShadowsocksServer server;
 
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
@@ -65,7 +66,7 @@ std::optional<ShadowsocksServer> readUrlForm(const QString &rest, QString &error
         server.password = url.password(QUrl::FullyDecoded);
         return server;
     }
-    const QString userInfo = linktext::decodeBase64Text(url.userName(QUrl::FullyDecoded));
+    const QString userInfo = Utils::fromBase64Url(url.userName(QUrl::FullyDecoded));
     const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
     if (colon < 0) {
         errorMessage = missingMethodColonMessage();

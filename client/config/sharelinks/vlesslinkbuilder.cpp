@@ -52,7 +52,11 @@ QString buildVlessLink(const VlessLinkParams &params, const QString &name)
     writer.addEscaped("mode", params.mode);
     writer.add("encryption", params.encryption);
     writer.add("security", params.security, params.security != QLatin1String("none"));
-    writer.add("flow", params.flow, securityCarriesFlow(params.security));
+    // Vision and the other flows run only directly over TCP; a flow on any
+    // other transport makes the client fail against the server.
+    const bool rawTcp = params.network.isEmpty() || params.network == QLatin1String("tcp")
+                        || params.network == QLatin1String("raw");
+    writer.add("flow", params.flow, rawTcp && securityCarriesFlow(params.security));
     writer.add("sni", params.sni);
     writer.addEscaped("alpn", params.alpn, tls);
     writer.addEscaped("fp", params.fingerprint, reality || tls);

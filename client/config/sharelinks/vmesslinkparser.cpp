@@ -1,12 +1,10 @@
 #include "client/config/sharelinks/vmesslinkparser.h"
 
 #include <QDebug>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QObject>
 
-#include "client/config/sharelinks/linktext_p.h"
 #include "client/config/sharelinks/vmessconfig_p.h"
+#include "common/utils/utils.h"
 
 namespace corvel {
 
@@ -107,14 +105,13 @@ QJsonObject parseVmessLink(const QString &link, QString &nameHint, QString &erro
         errorMessage = QObject::tr("VMess string should be a valid base64 string");
         return {};
     }
-    QJsonParseError parseError;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(linktext::decodeBase64Text(encoded).trimmed().toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        errorMessage = parseError.errorString();
+    const QString json = Utils::fromBase64Url(encoded);
+    const QString syntaxError = Utils::verifyJsonString(json);
+    if (!syntaxError.isEmpty()) {
+        errorMessage = syntaxError;
         return {};
     }
-    QJsonObject object = document.object();
+    QJsonObject object = Utils::jsonFromString(json);
     if (object.isEmpty()) {
         errorMessage = QObject::tr("JSON should not be empty");
         return {};

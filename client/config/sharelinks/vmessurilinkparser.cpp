@@ -4,7 +4,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "client/config/sharelinks/linkdefaults_p.h"
+#include "common/core/startupconstants.h"
 #include "client/config/sharelinks/vmessconfig_p.h"
 
 namespace corvel {
@@ -52,7 +52,7 @@ void applyTransport(StreamSettingsObject &stream, const QString &network, const 
 bool isFalsyWord(const QString &value)
 {
     // Writers spell the words in any case; "no" must not turn checks off.
-    return linkdefaults::falsyWords().contains(value, Qt::CaseInsensitive);
+    return share_links::falsyWords.contains(value, Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -73,7 +73,7 @@ QJsonObject parseVmessUriLink(const QString &link, QString &nameHint, QString &e
         else
             network = part;
     }
-    if (!linkdefaults::streamNetworks().contains(network)) {
+    if (!share_links::streamNetworks.contains(network)) {
         errorMessage = QObject::tr("Invalid streamSettings protocol: ") + network;
         return {};
     }

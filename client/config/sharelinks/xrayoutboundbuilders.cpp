@@ -1,6 +1,6 @@
 #include "client/config/sharelinks/xrayoutboundbuilders.h"
 
-#include "client/config/sharelinks/linkdefaults_p.h"
+#include "common/core/startupconstants.h"
 
 namespace corvel {
 
@@ -48,9 +48,9 @@ QJsonObject buildTrojanOutboundSettings(const QList<TrojanServer> &servers)
 QJsonObject buildDefaultInbound()
 {
     return QJsonObject{
-        {QStringLiteral("listen"), linkdefaults::localAddress()},
-        {QStringLiteral("port"), linkdefaults::localInboundPort},
-        {QStringLiteral("protocol"), linkdefaults::inboundProtocol()},
+        {QStringLiteral("listen"), xray_defaults::localAddress},
+        {QStringLiteral("port"), defaultLocalInboundPort},
+        {QStringLiteral("protocol"), xray_defaults::inboundProtocol},
         {QStringLiteral("settings"), QJsonObject{{QStringLiteral("udp"), true}}},
     };
 }
@@ -75,7 +75,7 @@ int findSocksInbound(const QJsonArray &inbounds)
     for (qsizetype i = 0; i < inbounds.size(); ++i) {
         const QJsonValue protocol = inbounds.at(i).toObject().value(QStringLiteral("protocol"));
         if (protocol.isString()
-            && protocol.toString().compare(linkdefaults::inboundProtocol(), Qt::CaseInsensitive) == 0)
+            && protocol.toString().compare(xray_defaults::inboundProtocol, Qt::CaseInsensitive) == 0)
             return int(i);
     }
     return -1;

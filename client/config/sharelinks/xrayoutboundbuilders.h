@@ -19,6 +19,9 @@ QJsonObject buildOutboundEntry(const QString &tag, const QString &protocol, cons
 QJsonObject buildShadowsocksOutboundSettings(const QList<ShadowsocksServer> &servers);
 QJsonObject buildTrojanOutboundSettings(const QList<TrojanServer> &servers);
 
+// Port of the local SOCKS inbound as the parsers write it.
+constexpr int defaultLocalInboundPort = 10808;
+
 // The local SOCKS inbound on 127.0.0.1:10808 without authentication.
 QJsonObject buildDefaultInbound();
 

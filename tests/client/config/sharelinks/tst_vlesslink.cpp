@@ -262,13 +262,12 @@ private slots:
                "&sni=www.example.com&alpn=h2&fp=chrome";
 
         VlessLinkParams xhttp = tls;
-        xhttp.flow.clear();
         xhttp.network = QStringLiteral("xhttp");
         xhttp.host = QStringLiteral("cdn.example.com");
         xhttp.path = QStringLiteral("/xh");
         xhttp.mode = QStringLiteral("stream-one");
         xhttp.alpn = QStringLiteral("h2,http/1.1");
-        QTest::newRow("xhttp carries its transport")
+        QTest::newRow("xhttp carries its transport, never a flow")
             << xhttp << "n"
             << "vless://id@198.51.100.4:443?type=xhttp&host=cdn.example.com&path=%2Fxh&mode=stream-one"
                "&encryption=none&security=tls&sni=www.example.com&alpn=h2%2Chttp%2F1.1&fp=chrome#n";

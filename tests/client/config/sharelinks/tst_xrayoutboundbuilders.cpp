@@ -3,6 +3,10 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <stdexcept>
 
 #include "client/config/sharelinks/inboundauth.h"
@@ -125,6 +129,35 @@ private slots:
             QCOMPARE(auth.user.size(), 16);
             QCOMPARE(auth.password.size(), 32);
         }
+    }
+
+    void failureToBindLeavesConfigUnchanged()
+    {
+        // With every file descriptor taken no socket can be opened.
+        rlimit original{};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &original), 0);
+        rlimit lowered = original;
+        lowered.rlim_cur = 256;
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        QList<int> taken;
+        for (int fd = open("/dev/null", O_RDONLY); fd >= 0; fd = open("/dev/null", O_RDONLY))
+            taken << fd;
+
+        QJsonObject config = buildClientConfig({});
+        const QJsonObject before = config;
+        QString message;
+        try {
+            EnsureInboundAuth(config);
+        } catch (const std::runtime_error &error) {
+            message = QString::fromUtf8(error.what());
+        }
+        for (int fd : taken)
+            close(fd);
+        setrlimit(RLIMIT_NOFILE, &original);
+
+        QCOMPARE(message, QStringLiteral("Failed to bind a local TCP port on 127.0.0.1 for SOCKS inbound "
+                                         "(QTcpServer::listen failed; possible permission or OS network error)."));
+        QCOMPARE(config, before);
     }
 
     void eachCallPicksAPortAfresh()

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+
+namespace libssh {
+
+// Ends a blocking library call that has made no progress for too long by
+// shutting its socket down, which makes every pending read or write fail.
+// Lives on the waiting thread; touch() may be called from any thread.
+class InactivityWatchdog : public QObject
+{
+    Q_OBJECT
+public:
+    InactivityWatchdog(std::chrono::milliseconds limit, int socketFd, QObject *parent = nullptr);
+
+    void touch();
+    bool hasFired() const { return m_fired.load(); }
+
+signals:
+    void fired();
+
+private:
+    void check();
+    static qint64 nowMs();
+
+    const std::chrono::milliseconds m_limit;
+    const int m_socketFd;
+    std::atomic<qint64> m_lastProgressMs;
+    std::atomic<bool> m_fired{false};
+    QTimer m_timer;
+};
+
+} // namespace libssh

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The operating system's credential store, as the settings store needs it:
+// raw secrets by entry name under one service. Calls block their thread until
+// the store answers or gives up; implementations must be callable from any
+// thread.
+class CredentialStore
+{
+public:
+    enum class Status {
+        Ok,
+        NotFound, // the store answered: no such entry
+        Error,    // no backend, access denied, locked, ...
+        TimedOut, // no answer in time; the entry may or may not exist
+    };
+
+    struct ReadResult
+    {
+        Status status = Status::Error;
+        QByteArray data;
+    };
+
+    virtual ~CredentialStore() = default;
+
+    virtual ReadResult read(const QString &entry) = 0;
+    virtual Status write(const QString &entry, const QByteArray &data) = 0;
+};

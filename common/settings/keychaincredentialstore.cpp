@@ -1,0 +1,117 @@
+#include "common/settings/keychaincredentialstore.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QMutex>
+#include <QSemaphore>
+#include <QThread>
+
+#include <qt6keychain/keychain.h>
+
+struct KeychainCredentialStore::Request
+{
+    bool write = false;
+    QString entry;
+    QByteArray data;
+
+    // Filled on the job thread, read by the caller after done is released.
+    ReadResult result;
+    QSemaphore done;
+};
+
+namespace {
+
+QThread *g_jobThread = nullptr;
+QObject *g_jobContext = nullptr;
+
+void stopJobThread()
+{
+    if (!g_jobThread)
+        return;
+    g_jobThread->quit();
+    g_jobThread->wait();
+    delete g_jobThread;
+    g_jobThread = nullptr;
+    g_jobContext = nullptr;
+}
+
+// The parent of every job, living on the credential thread; started on first use.
+QObject *jobContext()
+{
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    if (!g_jobContext) {
+        g_jobThread = new QThread;
+        g_jobThread->setObjectName(QStringLiteral("CredentialStore"));
+        g_jobContext = new QObject;
+        g_jobContext->moveToThread(g_jobThread);
+        QObject::connect(g_jobThread, &QThread::finished, g_jobContext, &QObject::deleteLater);
+        g_jobThread->start();
+        qAddPostRoutine(stopJobThread);
+    }
+    return g_jobContext;
+}
+
+} // namespace
+
+KeychainCredentialStore::KeychainCredentialStore(const QString &service, std::chrono::milliseconds timeout)
+    : m_service(service), m_timeout(timeout)
+{
+}
+
+CredentialStore::ReadResult KeychainCredentialStore::read(const QString &entry)
+{
+    auto request = std::make_shared<Request>();
+    request->entry = entry;
+    return run(request);
+}
+
+CredentialStore::Status KeychainCredentialStore::write(const QString &entry, const QByteArray &data)
+{
+    auto request = std::make_shared<Request>();
+    request->write = true;
+    request->entry = entry;
+    request->data = data;
+    return run(request).status;
+}
+
+CredentialStore::ReadResult KeychainCredentialStore::run(const std::shared_ptr<Request> &request)
+{
+    const QString service = m_service;
+    QObject *context = jobContext();
+    // The request is shared with the job so that a job finishing after the
+    // caller gave up writes into memory that still exists.
+    QMetaObject::invokeMethod(context, [request, service, context] {
+        QKeychain::Job *job = nullptr;
+        if (request->write) {
+            auto *writeJob = new QKeychain::WritePasswordJob(service, context);
+            writeJob->setBinaryData(request->data);
+            job = writeJob;
+        } else {
+            job = new QKeychain::ReadPasswordJob(service, context);
+        }
+        job->setAutoDelete(true);
+        job->setKey(request->entry);
+        QObject::connect(job, &QKeychain::Job::finished, job, [request](QKeychain::Job *finished) {
+            switch (finished->error()) {
+            case QKeychain::NoError:
+                request->result.status = Status::Ok;
+                if (!request->write)
+                    request->result.data = static_cast<QKeychain::ReadPasswordJob *>(finished)->binaryData();
+                break;
+            case QKeychain::EntryNotFound:
+                request->result.status = Status::NotFound;
+                break;
+            default:
+                request->result.status = Status::Error;
+                break;
+            }
+            request->done.release();
+        });
+        job->start();
+    });
+
+    if (!request->done.tryAcquire(1, int(m_timeout.count())))
+        return {Status::TimedOut, {}};
+    return request->result;
+}

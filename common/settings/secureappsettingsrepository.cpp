@@ -1,0 +1,408 @@
+#include "common/settings/secureappsettingsrepository.h"
+
+#include "common/settings/secureqsettings.h"
+#include "common/settings/settingslocation.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSettings>
+#include <QUuid>
+
+using corvel::AppsRouteMode;
+using corvel::InstalledAppInfo;
+using corvel::RouteMode;
+
+namespace {
+
+const QString kAutoConnect = QStringLiteral("Conf/autoConnect");
+const QString kAutoUpdateCheck = QStringLiteral("Conf/autoUpdateCheck");
+const QString kStartMinimized = QStringLiteral("Conf/startMinimized");
+const QString kKillSwitchEnabled = QStringLiteral("Conf/killSwitchEnabled");
+const QString kStrictKillSwitchEnabled = QStringLiteral("Conf/strictKillSwitchEnabled");
+const QString kUseCorvelDns = QStringLiteral("Conf/useCorvelDns");
+const QString kPrimaryDns = QStringLiteral("Conf/primaryDns");
+const QString kSecondaryDns = QStringLiteral("Conf/secondaryDns");
+const QString kAllowedDnsServers = QStringLiteral("Conf/allowedDnsServers");
+const QString kRouteMode = QStringLiteral("Conf/routeMode");
+const QString kSitesSplitTunnelingEnabled = QStringLiteral("Conf/sitesSplitTunnelingEnabled");
+const QString kAppsRouteMode = QStringLiteral("Conf/appsRouteMode");
+const QString kAppsSplitTunnelingEnabled = QStringLiteral("Conf/appsSplitTunnelingEnabled");
+const QString kAppLanguage = QStringLiteral("Conf/appLanguage");
+const QString kSaveLogs = QStringLiteral("Conf/saveLogs");
+const QString kLogEnableDate = QStringLiteral("Conf/logEnableDate");
+const QString kNewsNotifications = QStringLiteral("Conf/newsNotifications");
+const QString kScreenshotsEnabled = QStringLiteral("Conf/screenshotsEnabled");
+const QString kHomeAdLabelVisible = QStringLiteral("Conf/homeAdLabelVisible");
+const QString kGatewayEndpoint = QStringLiteral("Conf/gatewayEndpoint");
+const QString kDevGatewayEnv = QStringLiteral("Conf/devGatewayEnv");
+const QString kInstallationUuid = QStringLiteral("Conf/installationUuid");
+const QString kReadNewsIds = QStringLiteral("News/readIds");
+const QString kXraySavedConfigs = QStringLiteral("Xray/savedConfigs");
+
+// A public anycast resolver.
+const QString kDefaultPrimaryDns = QStringLiteral("1.1.1.1");
+const QString kDefaultSecondaryDns = QStringLiteral("1.0.0.1");
+
+// The backend endpoints built into this client; none is set in this build.
+const QString kProductionGatewayEndpoint;
+const QString kDevelopmentGatewayEndpoint;
+
+QString siteListKey(RouteMode mode)
+{
+    switch (mode) {
+    case RouteMode::VpnOnlyForwardSites:
+        return QStringLiteral("Conf/ForwardSites");
+    case RouteMode::VpnAllExceptSites:
+        return QStringLiteral("Conf/ExceptSites");
+    case RouteMode::VpnAllSites:
+        break;
+    }
+    return QStringLiteral("Conf/AllSites");
+}
+
+QString appListKey(AppsRouteMode mode)
+{
+    switch (mode) {
+    case AppsRouteMode::VpnOnlyForwardApps:
+        return QStringLiteral("Conf/ForwardApps");
+    case AppsRouteMode::VpnAllExceptApps:
+        return QStringLiteral("Conf/ExceptApps");
+    case AppsRouteMode::VpnAllApps:
+        break;
+    }
+    return QStringLiteral("Conf/AllApps");
+}
+
+// A host's stored addresses without empty texts and repeats.
+QStringList cleanedAddresses(const QVariant &stored)
+{
+    QStringList addresses = stored.toStringList();
+    addresses.removeAll(QString());
+    addresses.removeDuplicates();
+    return addresses;
+}
+
+// Adds the non-empty addresses that the list lacks; true when one was added.
+bool mergeAddresses(QStringList &list, const QStringList &addresses)
+{
+    bool added = false;
+    for (const QString &address : addresses) {
+        if (address.isEmpty() || list.contains(address))
+            continue;
+        list.append(address);
+        added = true;
+    }
+    return added;
+}
+
+QJsonArray toJsonArray(const QVariant &stored)
+{
+    // A list restored from a backup comes back as a variant list.
+    if (stored.typeId() == QMetaType::QJsonArray)
+        return stored.toJsonArray();
+    return QJsonArray::fromVariantList(stored.toList());
+}
+
+QString withoutBraces(const QUuid &uuid)
+{
+    return uuid.toString(QUuid::WithoutBraces);
+}
+
+} // namespace
+
+SecureAppSettingsRepository::SecureAppSettingsRepository(SecureQSettings *settings, QObject *parent)
+    : QObject(parent), m_settings(settings)
+{
+}
+
+QVariant SecureAppSettingsRepository::read(const QString &key, const QVariant &defaultValue) const
+{
+    return m_settings->value(key, defaultValue);
+}
+
+void SecureAppSettingsRepository::write(const QString &key, const QVariant &value)
+{
+    m_settings->setValue(key, value);
+}
+
+bool SecureAppSettingsRepository::isAutoConnect() const { return read(kAutoConnect, false).toBool(); }
+void SecureAppSettingsRepository::setAutoConnect(bool enabled) { write(kAutoConnect, enabled); }
+
+bool SecureAppSettingsRepository::isAutoUpdateCheckEnabled() const { return read(kAutoUpdateCheck, true).toBool(); }
+void SecureAppSettingsRepository::setAutoUpdateCheck(bool enabled) { write(kAutoUpdateCheck, enabled); }
+
+bool SecureAppSettingsRepository::isStartMinimized() const { return read(kStartMinimized, false).toBool(); }
+void SecureAppSettingsRepository::setStartMinimized(bool enabled) { write(kStartMinimized, enabled); }
+
+bool SecureAppSettingsRepository::isKillSwitchEnabled() const { return read(kKillSwitchEnabled, true).toBool(); }
+void SecureAppSettingsRepository::setKillSwitchEnabled(bool enabled) { write(kKillSwitchEnabled, enabled); }
+
+bool SecureAppSettingsRepository::isStrictKillSwitchEnabled() const
+{
+    return read(kStrictKillSwitchEnabled, false).toBool();
+}
+void SecureAppSettingsRepository::setStrictKillSwitchEnabled(bool enabled) { write(kStrictKillSwitchEnabled, enabled); }
+
+// The product's own resolver is not offered by this client: whatever is stored, it is off.
+bool SecureAppSettingsRepository::useCorvelDns() const { return false; }
+void SecureAppSettingsRepository::setUseCorvelDns(bool enabled)
+{
+    write(kUseCorvelDns, enabled);
+    emit useCorvelDnsChanged(enabled);
+}
+
+QString SecureAppSettingsRepository::primaryDns() const { return read(kPrimaryDns, kDefaultPrimaryDns).toString(); }
+void SecureAppSettingsRepository::setPrimaryDns(const QString &address) { write(kPrimaryDns, address); }
+
+QString SecureAppSettingsRepository::secondaryDns() const
+{
+    return read(kSecondaryDns, kDefaultSecondaryDns).toString();
+}
+void SecureAppSettingsRepository::setSecondaryDns(const QString &address) { write(kSecondaryDns, address); }
+
+QStringList SecureAppSettingsRepository::getAllowedDnsServers() const
+{
+    return read(kAllowedDnsServers, QStringList()).toStringList();
+}
+void SecureAppSettingsRepository::setAllowedDnsServers(const QStringList &servers)
+{
+    write(kAllowedDnsServers, servers);
+    emit allowedDnsServersChanged(servers);
+}
+
+RouteMode SecureAppSettingsRepository::routeMode() const
+{
+    return RouteMode(read(kRouteMode, int(RouteMode::VpnAllSites)).toInt());
+}
+void SecureAppSettingsRepository::setRouteMode(RouteMode mode)
+{
+    write(kRouteMode, int(mode));
+    emit routeModeChanged(mode);
+}
+
+bool SecureAppSettingsRepository::isSitesSplitTunnelingEnabled() const
+{
+    return read(kSitesSplitTunnelingEnabled, false).toBool();
+}
+void SecureAppSettingsRepository::setSitesSplitTunnelingEnabled(bool enabled)
+{
+    write(kSitesSplitTunnelingEnabled, enabled);
+    emit sitesSplitTunnelingEnabledChanged(enabled);
+}
+
+QVariantMap SecureAppSettingsRepository::storedSites(RouteMode mode) const
+{
+    return read(siteListKey(mode), QVariantMap()).toMap();
+}
+
+QVariantMap SecureAppSettingsRepository::vpnSites(RouteMode mode) const
+{
+    QVariantMap sites = storedSites(mode);
+    for (auto it = sites.begin(); it != sites.end(); ++it)
+        it.value() = cleanedAddresses(it.value());
+    return sites;
+}
+
+void SecureAppSettingsRepository::setVpnSites(RouteMode mode, const QVariantMap &sites)
+{
+    QMutexLocker lock(&m_editMutex);
+    write(siteListKey(mode), sites);
+}
+
+bool SecureAppSettingsRepository::addVpnSite(RouteMode mode, const QString &host, const QStringList &addresses)
+{
+    {
+        QMutexLocker lock(&m_editMutex);
+        QVariantMap sites = storedSites(mode);
+        const bool known = sites.contains(host);
+        if (known && addresses.isEmpty())
+            return false;
+        QStringList list = known ? cleanedAddresses(sites.value(host)) : QStringList();
+        const bool added = mergeAddresses(list, addresses);
+        if (known && !added)
+            return false;
+        sites.insert(host, list);
+        write(siteListKey(mode), sites);
+    }
+    emit sitesChanged(mode);
+    return true;
+}
+
+void SecureAppSettingsRepository::addVpnSites(RouteMode mode, const QMap<QString, QStringList> &newSites)
+{
+    {
+        QMutexLocker lock(&m_editMutex);
+        QVariantMap sites = storedSites(mode);
+        for (auto it = newSites.cbegin(); it != newSites.cend(); ++it) {
+            QStringList list = cleanedAddresses(sites.value(it.key()));
+            mergeAddresses(list, it.value());
+            sites.insert(it.key(), list);
+        }
+        write(siteListKey(mode), sites);
+    }
+    emit sitesChanged(mode);
+}
+
+void SecureAppSettingsRepository::removeVpnSite(RouteMode mode, const QString &host)
+{
+    {
+        QMutexLocker lock(&m_editMutex);
+        QVariantMap sites = storedSites(mode);
+        if (!sites.remove(host))
+            return;
+        write(siteListKey(mode), sites);
+    }
+    emit sitesChanged(mode);
+}
+
+void SecureAppSettingsRepository::removeAllVpnSites(RouteMode mode)
+{
+    {
+        QMutexLocker lock(&m_editMutex);
+        write(siteListKey(mode), QVariantMap());
+    }
+    emit sitesChanged(mode);
+}
+
+AppsRouteMode SecureAppSettingsRepository::appsRouteMode() const
+{
+    return AppsRouteMode(read(kAppsRouteMode, int(AppsRouteMode::VpnAllApps)).toInt());
+}
+void SecureAppSettingsRepository::setAppsRouteMode(AppsRouteMode mode)
+{
+    write(kAppsRouteMode, int(mode));
+    emit appsRouteModeChanged(mode);
+}
+
+bool SecureAppSettingsRepository::isAppsSplitTunnelingEnabled() const
+{
+    return read(kAppsSplitTunnelingEnabled, false).toBool();
+}
+void SecureAppSettingsRepository::setAppsSplitTunnelingEnabled(bool enabled)
+{
+    write(kAppsSplitTunnelingEnabled, enabled);
+    emit appsSplitTunnelingEnabledChanged(enabled);
+}
+
+QList<InstalledAppInfo> SecureAppSettingsRepository::vpnApps(AppsRouteMode mode) const
+{
+    QList<InstalledAppInfo> apps;
+    const QJsonArray stored = toJsonArray(read(appListKey(mode), QJsonArray()));
+    for (const QJsonValue &element : stored) {
+        const QJsonObject app = element.toObject();
+        apps.append({app.value("appName").toString(), app.value("packageName").toString(),
+                     app.value("appPath").toString()});
+    }
+    return apps;
+}
+
+void SecureAppSettingsRepository::setVpnApps(AppsRouteMode mode, const QList<InstalledAppInfo> &apps)
+{
+    QJsonArray stored;
+    for (const InstalledAppInfo &app : apps)
+        stored.append(QJsonObject{{"appName", app.appName}, {"packageName", app.packageName}, {"appPath", app.appPath}});
+    write(appListKey(mode), stored);
+    emit appsChanged(mode);
+}
+
+QLocale SecureAppSettingsRepository::getAppLanguage() const
+{
+    return QLocale(read(kAppLanguage, QLocale::system().name()).toString());
+}
+void SecureAppSettingsRepository::setAppLanguage(const QLocale &locale)
+{
+    write(kAppLanguage, locale.name());
+    emit appLanguageChanged(locale);
+}
+
+bool SecureAppSettingsRepository::isSaveLogs() const { return read(kSaveLogs, false).toBool(); }
+void SecureAppSettingsRepository::setSaveLogs(bool enabled)
+{
+    write(kSaveLogs, enabled);
+    emit saveLogsChanged(enabled);
+}
+
+QDateTime SecureAppSettingsRepository::getLogEnableDate() const { return read(kLogEnableDate, QDateTime()).toDateTime(); }
+void SecureAppSettingsRepository::setLogEnableDate(const QDateTime &date) { write(kLogEnableDate, date); }
+
+bool SecureAppSettingsRepository::isNewsNotificationsEnabled() const
+{
+    return read(kNewsNotifications, true).toBool();
+}
+void SecureAppSettingsRepository::setNewsNotifications(bool enabled) { write(kNewsNotifications, enabled); }
+
+bool SecureAppSettingsRepository::isScreenshotsEnabled() const { return read(kScreenshotsEnabled, true).toBool(); }
+void SecureAppSettingsRepository::setScreenshotsEnabled(bool enabled)
+{
+    write(kScreenshotsEnabled, enabled);
+    emit screenshotsEnabledChanged(enabled);
+}
+
+bool SecureAppSettingsRepository::isHomeAdLabelVisible() const { return read(kHomeAdLabelVisible, true).toBool(); }
+void SecureAppSettingsRepository::disableHomeAdLabel() { write(kHomeAdLabelVisible, false); }
+
+// No backend endpoint is configurable in this client: the answer is empty
+// whatever is stored.
+QString SecureAppSettingsRepository::getGatewayEndpoint(bool) const { return QString(); }
+void SecureAppSettingsRepository::setGatewayEndpoint(const QString &endpoint) { write(kGatewayEndpoint, endpoint); }
+void SecureAppSettingsRepository::resetGatewayEndpoint() { write(kGatewayEndpoint, kProductionGatewayEndpoint); }
+void SecureAppSettingsRepository::setDevGatewayEndpoint() { write(kGatewayEndpoint, kDevelopmentGatewayEndpoint); }
+
+bool SecureAppSettingsRepository::isDevGatewayEnv(bool force) const
+{
+    return force || read(kDevGatewayEnv, false).toBool();
+}
+void SecureAppSettingsRepository::toggleDevGatewayEnv(bool enabled) { write(kDevGatewayEnv, enabled); }
+
+QString SecureAppSettingsRepository::getInstallationUuid(bool createIfMissing)
+{
+    QMutexLocker lock(&m_editMutex);
+    return installationUuidLocked(createIfMissing);
+}
+
+QString SecureAppSettingsRepository::installationUuidLocked(bool createIfMissing)
+{
+    QString id = read(kInstallationUuid, QString()).toString();
+    if (createIfMissing && id.isEmpty()) {
+        // Keep the identifier of an installation from before the organisation was renamed.
+        const QSettings legacy(corvel::kLegacySettingsOrganization, corvel::kSettingsApplication);
+        const QUuid legacyId(legacy.value(kInstallationUuid).toString());
+        if (!legacyId.isNull()) {
+            id = withoutBraces(legacyId);
+            write(kInstallationUuid, id);
+        }
+    }
+    if (createIfMissing && id.isEmpty()) {
+        id = withoutBraces(QUuid::createUuid());
+        write(kInstallationUuid, id);
+        return id;
+    }
+    if (id.contains('{') && id.contains('}')) {
+        id = id.mid(1, id.size() - 2);
+        write(kInstallationUuid, id);
+    }
+    return id;
+}
+
+QStringList SecureAppSettingsRepository::getReadNewsIds() const { return read(kReadNewsIds, QStringList()).toStringList(); }
+void SecureAppSettingsRepository::setReadNewsIds(const QStringList &ids) { write(kReadNewsIds, ids); }
+
+QByteArray SecureAppSettingsRepository::xraySavedConfigs() const
+{
+    return read(kXraySavedConfigs, QByteArray()).toByteArray();
+}
+void SecureAppSettingsRepository::setXraySavedConfigs(const QByteArray &configs) { write(kXraySavedConfigs, configs); }
+
+QByteArray SecureAppSettingsRepository::backupAppConfig() const { return m_settings->backupAppConfig(); }
+bool SecureAppSettingsRepository::restoreAppConfig(const QByteArray &backup) { return m_settings->restoreAppConfig(backup); }
+
+void SecureAppSettingsRepository::clearSettings()
+{
+    {
+        QMutexLocker lock(&m_editMutex);
+        const QString id = installationUuidLocked(false);
+        m_settings->clearSettings();
+        write(kInstallationUuid, id);
+    }
+    emit settingsCleared();
+}

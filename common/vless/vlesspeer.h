@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+namespace corvel {
+
+// The server end of the one VLESS outbound of an Xray client document.
+struct VlessPeer
+{
+    QString address;        // an IPv4 literal or a normalised DNS host name
+    quint16 port = 0;
+    QJsonObject outbound;   // the VLESS outbound exactly as found
+};
+
+// True when "outbounds" holds exactly one VLESS outbound (besides freedom,
+// blackhole and dns ones) whose single peer is a public-looking IPv4
+// literal in canonical form with a port from 1 to 65535.
+bool findUniqueVlessIpv4Peer(const QJsonObject &config, VlessPeer *peer);
+
+// As findUniqueVlessIpv4Peer, but the peer may also be a DNS host name.
+bool findUniqueVlessPeer(const QJsonObject &config, VlessPeer *peer);
+
+} // namespace corvel

@@ -1,0 +1,518 @@
+#include "client/config/import/configextractor.h"
+#include "client/config/import/importattemptdiagnostics.h"
+#include "client/config/import/qrchunkseries.h"
+#include "common/model/gatewayvpnkey.h"
+#include "common/vpnkey/vpnkey.h"
+
+#include "qrframes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTest>
+
+using corvel::ConfigFormat;
+using corvel::ErrorCode;
+using corvel::ExtractedConfig;
+
+Q_DECLARE_METATYPE(corvel::ConfigFormat)
+
+namespace {
+
+// Appears in every input; the diagnostics must never show it.
+const QString kCanary = QStringLiteral("c4n4ry-5ecret");
+
+QString vlessLink(const QString &host)
+{
+    return "vless://1b7f4d4e-8c1e-4b5e-9a7e-" + kCanary.left(4) + "00000000@" + host
+           + ":443?type=tcp&security=reality&sni=example.com&fp=chrome&pbk=" + kCanary
+           + "&sid=ab12&flow=xtls-rprx-vision#My%20Alias";
+}
+
+QString ssLink()
+{
+    const QByteArray userInfo = QByteArray("aes-256-gcm:" + kCanary.toUtf8()).toBase64(QByteArray::Base64UrlEncoding
+                                                                                       | QByteArray::OmitTrailingEquals);
+    return "ss://" + QString::fromLatin1(userInfo) + "@203.0.113.9:8388#Shadow";
+}
+
+QString ssdLink()
+{
+    const QJsonObject group{{"airport", "Group"}, {"port", 8388}, {"encryption", "aes-256-gcm"},
+                            {"password", kCanary},
+                            {"servers", QJsonArray{QJsonObject{{"server", "203.0.113.10"}},
+                                                   QJsonObject{{"server", "203.0.113.11"}}}}};
+    return "ssd://" + QString::fromLatin1(QJsonDocument(group).toJson(QJsonDocument::Compact).toBase64(
+                          QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString vmessLink()
+{
+    const QJsonObject vmess{{"v", "2"}, {"ps", "vm"}, {"add", "203.0.113.12"}, {"port", "443"},
+                            {"id", "1b7f4d4e-8c1e-4b5e-9a7e-000000000000"}, {"aid", "0"}, {"net", "tcp"},
+                            {"type", "none"}, {"tls", ""}};
+    return "vmess://" + QString::fromLatin1(QJsonDocument(vmess).toJson(QJsonDocument::Compact).toBase64());
+}
+
+QString xrayDocument(const QString &address)
+{
+    const QJsonObject vnext{{"address", address}, {"port", 443},
+                            {"users", QJsonArray{QJsonObject{{"id", kCanary}, {"encryption", "none"}}}}};
+    const QJsonObject outbound{{"protocol", "vless"}, {"settings", QJsonObject{{"vnext", QJsonArray{vnext}}}}};
+    const QJsonObject document{{"inbounds", QJsonArray{}},
+                               {"outbounds", QJsonArray{outbound, QJsonObject{{"protocol", "freedom"}}}}};
+    return QString::fromUtf8(QJsonDocument(document).toJson());
+}
+
+QString openVpnText()
+{
+    return "client\ndev tun\nremote vpn.example.org 1194\n<key>\n" + kCanary + "\n</key>\nup /etc/evil.sh\n";
+}
+
+QJsonObject selfHostedRecord()
+{
+    return QJsonObject{{"hostName", "203.0.113.20"}, {"userName", "root"}, {"password", kCanary}, {"port", 22},
+                       {"containers", QJsonArray{QJsonObject{{"container", "corvel-xray"}}}},
+                       {"defaultContainer", "corvel-xray"}, {"description", "Mine"}};
+}
+
+QJsonObject gatewayRecord()
+{
+    return QJsonObject{{"config_version", 2},
+                       {"name", "Premium"},
+                       {"api_config", QJsonObject{{"service_type", "corvel-premium"}, {"service_protocol", "vless"}}},
+                       {"auth_data", QJsonObject{{"api_key", kCanary}}}};
+}
+
+QJsonObject recordWithContainer(const char *container)
+{
+    return QJsonObject{{"hostName", "203.0.113.21"},
+                       {"containers", QJsonArray{QJsonObject{{"container", container}}}},
+                       {"defaultContainer", container}};
+}
+
+QString compact(const QJsonObject &object);
+
+// A record of the system's own with an OpenVPN client part that runs a script.
+QJsonObject openVpnSystemRecord()
+{
+    const QJsonObject openVpn{{"last_config", compact({{"config", "client\nup /tmp/x.sh\n"}})}};
+    return QJsonObject{{"hostName", "h"},
+                       {"containers", QJsonArray{QJsonObject{{"container", "corvel-openvpn"}, {"openvpn", openVpn}}}}};
+}
+
+QString compact(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString nestedJson(int depth)
+{
+    return R"({"containers": )" + QString(depth, '[') + QString(depth, ']') + "}";
+}
+
+QString diagnosticsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QByteArray readDiagnostics(const char *name)
+{
+    QFile file(QDir(diagnosticsFolder()).filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestConfigExtractor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void extractsFromText_data();
+    void extractsFromText();
+    void gatewayRecordKeepsItsSource();
+    void backendKeyIsRead();
+    void exportedKeyReadsBackEqual();
+    void fileNameIsKeptOnlyWhenRecognised();
+    void ssdTakesTheFirstServer();
+    void qrPayloads_data();
+    void qrPayloads();
+    void qrSeries();
+    void diagnosticsHoldStructureOnly_data();
+    void diagnosticsHoldStructureOnly();
+    void diagnosticsOfARefusedPeer();
+    void diagnosticsFilesAreReplacedWhole();
+
+private:
+    corvel::ConfigExtractor m_extractor{[] { return QStringLiteral("Server 7"); }};
+};
+
+void TestConfigExtractor::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(diagnosticsFolder()).removeRecursively();
+}
+
+void TestConfigExtractor::init()
+{
+    QFile::remove(QDir(diagnosticsFolder()).filePath(corvel::kImportLastAttemptFile));
+    QFile::remove(QDir(diagnosticsFolder()).filePath(corvel::kImportLastFailureFile));
+}
+
+void TestConfigExtractor::extractsFromText_data()
+{
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<ErrorCode>("error");
+    QTest::addColumn<ConfigFormat>("format");
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QString>("hostName");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("warning");
+
+    const auto ok = ErrorCode::NoError;
+    const auto invalid = ErrorCode::ImportInvalidConfigError;
+
+    QTest::newRow("vless link") << vlessLink("203.0.113.7") << ok << ConfigFormat::Xray << "corvel-xray"
+                                << "203.0.113.7" << "My Alias" << false;
+    QTest::newRow("vless link to a host name") << vlessLink("VPN.example.net") << ok << ConfigFormat::Xray
+                                               << "corvel-xray" << "vpn.example.net" << "My Alias" << false;
+    QTest::newRow("vless link to loopback") << vlessLink("127.0.0.1") << invalid << ConfigFormat::Invalid << ""
+                                            << "" << "" << false;
+    QTest::newRow("vmess link") << vmessLink() << invalid << ConfigFormat::Invalid << "" << "" << "" << false;
+    QTest::newRow("trojan link") << "trojan://" + kCanary + "@203.0.113.13:443?security=tls#t" << invalid
+                                 << ConfigFormat::Invalid << "" << "" << "" << false;
+    QTest::newRow("ss link") << ssLink() << ok << ConfigFormat::ShadowSocks << "corvel-ssxray" << "203.0.113.9"
+                             << "Shadow" << false;
+    QTest::newRow("ss link with plugin") << ssLink() + "?plugin=obfs-local" << invalid << ConfigFormat::Invalid
+                                         << "" << "" << "" << false;
+    QTest::newRow("ssd link") << ssdLink() << ok << ConfigFormat::ShadowSocks << "corvel-ssxray" << "203.0.113.10"
+                              << "Server 7" << false;
+    QTest::newRow("backup") << R"({"Servers/serversList": "x", "containers": []})"
+                            << ErrorCode::ImportBackupFileUseRestoreInstead << ConfigFormat::Backup << "" << "" << ""
+                            << false;
+    QTest::newRow("native WireGuard") << "[Interface]\nPrivateKey = " + kCanary + "\n[Peer]\n"
+                                      << ErrorCode::NotSupportedOnThisPlatform << ConfigFormat::Invalid << "" << ""
+                                      << "" << false;
+    QTest::newRow("record wins over WireGuard markers")
+        << compact(selfHostedRecord()).replace("Mine", "[Interface] [Peer]") << ok << ConfigFormat::Corvel
+        << "corvel-xray" << "203.0.113.20" << "[Interface] [Peer]" << false;
+    QTest::newRow("OpenVPN file") << openVpnText() << ok << ConfigFormat::OpenVpn << "corvel-openvpn"
+                                  << "vpn.example.org" << "Server 7" << true;
+    QTest::newRow("Xray document") << xrayDocument("203.0.113.8") << ok << ConfigFormat::Xray << "corvel-xray"
+                                   << "203.0.113.8" << "Server 7" << false;
+    QTest::newRow("Xray document, second proxy")
+        << xrayDocument("203.0.113.8").replace("freedom", "vmess") << invalid << ConfigFormat::Xray << "" << ""
+        << "" << false;
+    QTest::newRow("Xray text without arrays") << R"({"inbounds": 1, "outbounds": 2})" << invalid
+                                              << ConfigFormat::Xray << "" << "" << "" << false;
+    QTest::newRow("self-hosted record") << compact(selfHostedRecord()) << ok << ConfigFormat::Corvel
+                                        << "corvel-xray" << "203.0.113.20" << "Mine" << false;
+    QTest::newRow("record with WireGuard") << compact(recordWithContainer("corvel-wireguard"))
+                                           << ErrorCode::NotSupportedOnThisPlatform << ConfigFormat::Invalid << ""
+                                           << "" << "" << false;
+    QTest::newRow("record with CorvelWG default only")
+        << compact(QJsonObject{{"containers", QJsonArray{}}, {"defaultContainer", "corvel-cwg2"}})
+        << ErrorCode::NotSupportedOnThisPlatform << ConfigFormat::Invalid << "" << "" << "" << false;
+    QTest::newRow("legacy gateway record") << compact(QJsonObject{{"config_version", 1}, {"auth_data", QJsonObject()}})
+                                           << ErrorCode::LegacyApiV1NotSupportedError << ConfigFormat::Corvel << ""
+                                           << "" << "" << false;
+    QTest::newRow("record that does not parse") << R"({"containers": [)" << invalid << ConfigFormat::Corvel << ""
+                                                << "" << "" << false;
+    QTest::newRow("export key") << corvel::exportVpnKey(selfHostedRecord()) << ok << ConfigFormat::Corvel
+                                << "corvel-xray" << "203.0.113.20" << "Mine" << false;
+    QTest::newRow("key of an OpenVPN record warns") << corvel::exportVpnKey(openVpnSystemRecord()) << ok
+                                                    << ConfigFormat::Corvel << "corvel-openvpn" << "h" << "" << true;
+    QTest::newRow("key of an uncompressed record")
+        << "vpn://" + QString::fromLatin1(compact(selfHostedRecord()).toUtf8().toBase64(QByteArray::Base64UrlEncoding))
+        << ok << ConfigFormat::Corvel << "corvel-xray" << "203.0.113.20" << "Mine" << false;
+    QTest::newRow("key of a WireGuard record") << corvel::exportVpnKey(recordWithContainer("corvel-cwg"))
+                                               << ErrorCode::NotSupportedOnThisPlatform << ConfigFormat::Invalid
+                                               << "" << "" << "" << false;
+    QTest::newRow("key of an OpenVPN file")
+        << corvel::encodeVpnKey(openVpnText().toUtf8(), corvel::VpnKeyForm::Export) << ok << ConfigFormat::OpenVpn
+        << "corvel-openvpn" << "vpn.example.org" << "Server 7" << true;
+    QTest::newRow("empty") << "" << invalid << ConfigFormat::Invalid << "" << "" << "" << false;
+    QTest::newRow("garbage") << "hello " + kCanary << invalid << ConfigFormat::Invalid << "" << "" << "" << false;
+    QTest::newRow("broken key") << "vpn://!!!" + kCanary << invalid << ConfigFormat::Invalid << "" << "" << ""
+                                << false;
+
+    // Bad input: each ends in the import error, bounded in time and memory.
+    QTest::newRow("10 MiB paste of a record") << compact(selfHostedRecord()) + QString(10 << 20, ' ') << invalid
+                                              << ConfigFormat::Invalid << "" << "" << "" << false;
+    QTest::newRow("10 MiB key") << "vpn://" + QString(10 << 20, 'A') << invalid << ConfigFormat::Invalid << ""
+                                << "" << "" << false;
+    QByteArray forged = qCompress(QJsonDocument(selfHostedRecord()).toJson(), 8);
+    forged.replace(0, 4, QByteArray("\x7F\xFF\xFF\xFF", 4));
+    QTest::newRow("forged length 0x7FFFFFFF")
+        << "vpn://" + QString::fromLatin1(forged.toBase64(QByteArray::Base64UrlEncoding)) << ok
+        << ConfigFormat::Corvel << "corvel-xray" << "203.0.113.20" << "Mine" << false;
+    QByteArray forgedGarbage = QByteArray("\x7F\xFF\xFF\xFF", 4) + QByteArray(64, '\x5A');
+    QTest::newRow("forged length, garbage stream")
+        << "vpn://" + QString::fromLatin1(forgedGarbage.toBase64(QByteArray::Base64UrlEncoding)) << invalid
+        << ConfigFormat::Invalid << "" << "" << "" << false;
+    const QByteArray bomb = qCompress(QByteArray(R"({"containers": [)") + QByteArray(64 << 20, ' '), 9);
+    QTest::newRow("zlib bomb") << "vpn://" + QString::fromLatin1(bomb.toBase64(QByteArray::Base64UrlEncoding))
+                               << invalid << ConfigFormat::Invalid << "" << "" << "" << false;
+    QTest::newRow("NUL bytes") << QString(1000, QChar(0)) << invalid << ConfigFormat::Invalid << "" << "" << ""
+                               << false;
+    QTest::newRow("invalid UTF-8") << QString::fromUtf8("\xff\xfe\xc3\x28 containers \xed\xa0\x80") << invalid
+                                   << ConfigFormat::Corvel << "" << "" << "" << false;
+    QTest::newRow("JSON nested 10,000 deep") << nestedJson(10000) << invalid << ConfigFormat::Corvel << "" << ""
+                                             << "" << false;
+}
+
+void TestConfigExtractor::extractsFromText()
+{
+    QFETCH(QString, data);
+    QFETCH(ErrorCode, error);
+    QFETCH(ConfigFormat, format);
+    QFETCH(QString, container);
+    QFETCH(QString, hostName);
+    QFETCH(QString, description);
+    QFETCH(bool, warning);
+
+    const ExtractedConfig result = m_extractor.extractFromData(data, "file.conf");
+    QCOMPARE(result.errorCode, error);
+    QCOMPARE(result.format, format);
+    QCOMPARE(result.config.isEmpty(), error != ErrorCode::NoError);
+    QCOMPARE(result.maliciousWarningText.isEmpty(), !warning);
+    QVERIFY(!result.isNativeWireGuardConfig);
+    if (error != ErrorCode::NoError)
+        return;
+
+    const QJsonArray containers = result.config.value("containers").toArray();
+    QVERIFY(!containers.isEmpty());
+    QCOMPARE(containers.at(0).toObject().value("container").toString(), container);
+    QCOMPARE(result.config.value("hostName").toString(), hostName);
+    QCOMPARE(result.config.value("description").toString(), description);
+    if (format != ConfigFormat::Corvel) {
+        // Imported client configurations are flagged as another provider's.
+        QCOMPARE(containers.size(), 1);
+        QCOMPARE(result.config.value("defaultContainer").toString(), container);
+        const QString protocolKey = containers.at(0).toObject().keys().contains("xray") ? "xray"
+                                    : containers.at(0).toObject().keys().contains("ssxray") ? "ssxray"
+                                                                                            : "openvpn";
+        QVERIFY(containers.at(0).toObject().value(protocolKey).toObject().value("isThirdPartyConfig").toBool());
+    }
+}
+
+void TestConfigExtractor::gatewayRecordKeepsItsSource()
+{
+    const QString key = corvel::encodeVpnKey(QJsonDocument(gatewayRecord()).toJson(QJsonDocument::Compact),
+                                             corvel::VpnKeyForm::Gateway);
+    for (const QString &input : {key, compact(gatewayRecord())}) {
+        const ExtractedConfig result = m_extractor.extractFromData(input, QString());
+        QCOMPARE(result.errorCode, ErrorCode::NoError);
+        QCOMPARE(result.format, ConfigFormat::Corvel);
+        QCOMPARE(result.config.value("api_config").toObject().value("vpn_key").toString(), input);
+        QJsonObject withoutKey = result.config;
+        QJsonObject apiConfig = withoutKey.value("api_config").toObject();
+        apiConfig.remove("vpn_key");
+        withoutKey.insert("api_config", apiConfig);
+        QCOMPARE(withoutKey, gatewayRecord());
+    }
+}
+
+void TestConfigExtractor::backendKeyIsRead()
+{
+    const QString key = corvel::buildVpnKeyForApiConfig(gatewayRecord());
+    QVERIFY(!key.isEmpty());
+    const ExtractedConfig result = m_extractor.extractFromData(key, QString());
+    QCOMPARE(result.errorCode, ErrorCode::NoError);
+    QCOMPARE(result.config.value("auth_data").toObject().value("api_key").toString(), kCanary);
+    QCOMPARE(result.config.value("api_config").toObject().value("vpn_key").toString(), key);
+}
+
+void TestConfigExtractor::exportedKeyReadsBackEqual()
+{
+    const ExtractedConfig result = m_extractor.extractFromData(corvel::exportVpnKey(selfHostedRecord()), QString());
+    QCOMPARE(result.config, selfHostedRecord());
+}
+
+void TestConfigExtractor::fileNameIsKeptOnlyWhenRecognised()
+{
+    QCOMPARE(m_extractor.extractFromData(openVpnText(), "office.ovpn").configFileName, QString("office.ovpn"));
+    QCOMPARE(m_extractor.extractFromData(compact(selfHostedRecord()), "a.json").configFileName, QString("a.json"));
+    QCOMPARE(m_extractor.extractFromData("", "empty.txt").configFileName, QString());
+    QCOMPARE(m_extractor.extractFromData("nonsense", "x.txt").configFileName, QString());
+}
+
+void TestConfigExtractor::ssdTakesTheFirstServer()
+{
+    const ExtractedConfig result = m_extractor.extractFromData(ssdLink(), QString());
+    QCOMPARE(result.config.value("hostName").toString(), QString("203.0.113.10"));
+    const QString document = result.config.value("containers").toArray().at(0).toObject().value("ssxray")
+                                 .toObject().value("last_config").toString();
+    QVERIFY(!document.contains("203.0.113.11"));
+}
+
+void TestConfigExtractor::qrPayloads_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<ErrorCode>("error");
+    QTest::addColumn<ConfigFormat>("format");
+    QTest::addColumn<bool>("warning");
+
+    const QByteArray recordJson = QJsonDocument(selfHostedRecord()).toJson();
+    const QByteArray compressed = qCompress(recordJson, 8);
+
+    QTest::newRow("record JSON") << recordJson << ErrorCode::NoError << ConfigFormat::Corvel << false;
+    QTest::newRow("OpenVPN text") << openVpnText().toUtf8() << ErrorCode::NoError << ConfigFormat::OpenVpn << true;
+    QTest::newRow("compressed record") << compressed << ErrorCode::NoError << ConfigFormat::Corvel << false;
+    QTest::newRow("key without prefix") << compressed.toBase64(QByteArray::Base64UrlEncoding) << ErrorCode::NoError
+                                        << ConfigFormat::Corvel << false;
+    QTest::newRow("one-frame series of a key") << qrSeriesTexts(compressed).first() << ErrorCode::NoError
+                                               << ConfigFormat::Corvel << false;
+    QTest::newRow("first frame of a longer series")
+        << qrSeriesTexts(qCompress(QByteArray(2000, 'x') + recordJson, 0)).first()
+        << ErrorCode::ImportInvalidConfigError << ConfigFormat::Invalid << false;
+    QTest::newRow("key text with prefix")
+        << corvel::exportVpnKey(selfHostedRecord()).toUtf8() << ErrorCode::ImportInvalidConfigError
+        << ConfigFormat::Invalid << false;
+    QTest::newRow("compressed WireGuard record")
+        << qCompress(QJsonDocument(recordWithContainer("corvel-wireguard")).toJson())
+        << ErrorCode::NotSupportedOnThisPlatform << ConfigFormat::Invalid << false;
+    // Every path gets the same checks as text.
+    QTest::newRow("compressed legacy record")
+        << qCompress(QJsonDocument(QJsonObject{{"config_version", 1}, {"hostName", "h"}}).toJson())
+        << ErrorCode::LegacyApiV1NotSupportedError << ConfigFormat::Invalid << false;
+    QTest::newRow("compressed OpenVPN record warns") << qCompress(QJsonDocument(openVpnSystemRecord()).toJson()) << ErrorCode::NoError
+                                                     << ConfigFormat::Corvel << true;
+    QTest::newRow("empty") << QByteArray() << ErrorCode::ImportInvalidConfigError << ConfigFormat::Invalid << false;
+    QTest::newRow("binary") << QByteArray("\x01\x02\x03\x04\x05\x06", 6) << ErrorCode::ImportInvalidConfigError
+                            << ConfigFormat::Invalid << false;
+    QByteArray forged = compressed;
+    forged.replace(0, 4, QByteArray("\x7F\xFF\xFF\xFF", 4));
+    QTest::newRow("forged length") << forged << ErrorCode::NoError << ConfigFormat::Corvel << false;
+    QTest::newRow("zlib bomb") << qCompress(QByteArray(64 << 20, ' '), 9) << ErrorCode::ImportInvalidConfigError
+                               << ConfigFormat::Invalid << false;
+    QTest::newRow("10 MiB") << QByteArray(10 << 20, 'A') << ErrorCode::ImportInvalidConfigError
+                            << ConfigFormat::Invalid << false;
+}
+
+void TestConfigExtractor::qrPayloads()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(ErrorCode, error);
+    QFETCH(ConfigFormat, format);
+    QFETCH(bool, warning);
+
+    const ExtractedConfig result = m_extractor.extractFromQr(payload);
+    QCOMPARE(result.errorCode, error);
+    QCOMPARE(result.format, format);
+    QCOMPARE(result.config.isEmpty(), error != ErrorCode::NoError);
+    QCOMPARE(result.maliciousWarningText.isEmpty(), !warning);
+    QVERIFY(result.configFileName.isEmpty());
+}
+
+void TestConfigExtractor::qrSeries()
+{
+    QJsonObject record = selfHostedRecord();
+    // A description that does not compress keeps the data long enough for several frames.
+    QString description;
+    QRandomGenerator generator(5);
+    for (int i = 0; i < 3000; ++i)
+        description += QChar('a' + generator.bounded(26));
+    record.insert("description", description);
+    const QByteArray compressed = qCompress(QJsonDocument(record).toJson(), 8);
+    QList<QByteArray> texts = qrSeriesTexts(compressed);
+    QVERIFY(texts.size() > 2);
+    std::reverse(texts.begin(), texts.end());
+
+    corvel::QrChunkSeries series;
+    for (int i = 0; i < texts.size() - 1; ++i)
+        series.addPayload(texts.at(i));
+    const ExtractedConfig truncated = m_extractor.extractFromQrSeries(series);
+    QCOMPARE(truncated.errorCode, ErrorCode::ImportInvalidConfigError);
+    QVERIFY(truncated.config.isEmpty());
+
+    series.addPayload(texts.last());
+    const ExtractedConfig complete = m_extractor.extractFromQrSeries(series);
+    QCOMPARE(complete.errorCode, ErrorCode::NoError);
+    QCOMPARE(complete.config, record);
+}
+
+void TestConfigExtractor::diagnosticsHoldStructureOnly_data()
+{
+    extractsFromText_data();
+}
+
+void TestConfigExtractor::diagnosticsHoldStructureOnly()
+{
+    QFETCH(QString, data);
+    QFETCH(ErrorCode, error);
+    QFETCH(ConfigFormat, format);
+
+    const ExtractedConfig result = m_extractor.extractFromData(data, "secret-" + kCanary + ".conf");
+    const QByteArray attempt = readDiagnostics(corvel::kImportLastAttemptFile);
+    const QByteArray failure = readDiagnostics(corvel::kImportLastFailureFile);
+    QVERIFY(!attempt.isEmpty());
+    QCOMPARE(failure.isEmpty(), error == ErrorCode::NoError);
+    if (!failure.isEmpty())
+        QCOMPARE(failure, attempt);
+
+    for (const QByteArray &file : {attempt, failure}) {
+        QVERIFY(!file.contains(kCanary.toUtf8()));
+        QVERIFY(!file.contains("203.0.113"));
+        QVERIFY(!file.contains("example"));
+    }
+
+    const QJsonObject record = QJsonDocument::fromJson(attempt).object();
+    QCOMPARE(record.value("schemaVersion").toInt(), 1);
+    QCOMPARE(record.value("nativeErrorCode").toInt(), int(error));
+    QCOMPARE(record.value("resultFormat").toInt(), int(format));
+    QCOMPARE(record.value("resultEmpty").toBool(), result.config.isEmpty());
+    QVERIFY(record.value("inputShape").isObject());
+    QVERIFY(QDateTime::fromString(record.value("startedAtUTC").toString(), Qt::ISODateWithMs).isValid());
+    QVERIFY(QDateTime::fromString(record.value("finishedAtUTC").toString(), Qt::ISODateWithMs).isValid());
+    // Every value is a number, a flag, a stage name, a time or a shape.
+    for (auto it = record.begin(); it != record.end(); ++it)
+        QVERIFY2(!it.value().isString() || it.key().endsWith("UTC") || it.key() == "stage"
+                     || it.key().endsWith("Reject"),
+                 qPrintable(it.key()));
+}
+
+void TestConfigExtractor::diagnosticsOfARefusedPeer()
+{
+    m_extractor.extractFromData(vlessLink("127.0.0.1"), QString());
+    const QJsonObject record = QJsonDocument::fromJson(readDiagnostics(corvel::kImportLastFailureFile)).object();
+    QCOMPARE(record.value("firstReject").toString(), QString("xray_peer_rejected"));
+    QCOMPARE(record.value("lastReject").toString(), QString("invalid_format"));
+    QCOMPARE(record.value("stage").toString(), QString("invalid_format"));
+    QCOMPARE(record.value("nativeJsonParseError").toInt(), 0);
+    QCOMPARE(record.value("classifiedFormat").toInt(), int(ConfigFormat::Invalid));
+    QCOMPARE(record.value("decodedFormat").toInt(), int(ConfigFormat::Invalid));
+    const QJsonObject shape = record.value("xrayUtf8Shape").toObject();
+    QCOMPARE(shape.value("vlessCount").toInt(), 1);
+    QCOMPARE(shape.value("peerAddressLoopback").toBool(), true);
+    QCOMPARE(shape.value("validUniqueVlessIpv4Peer").toBool(), false);
+}
+
+void TestConfigExtractor::diagnosticsFilesAreReplacedWhole()
+{
+    m_extractor.extractFromData("nonsense", QString());
+    QFile before(QDir(diagnosticsFolder()).filePath(corvel::kImportLastFailureFile));
+    QVERIFY(before.open(QIODevice::ReadOnly));
+
+    m_extractor.extractFromData(compact(selfHostedRecord()), QString());
+    // A success leaves the last failure as it was.
+    const QByteArray failure = readDiagnostics(corvel::kImportLastFailureFile);
+    QCOMPARE(QJsonDocument::fromJson(failure).object().value("nativeErrorCode").toInt(),
+             int(ErrorCode::ImportInvalidConfigError));
+
+    m_extractor.extractFromData("more nonsense", QString());
+    // The open handle still reads the old file: the new one was put in its place, not written into it.
+    QCOMPARE(before.readAll(), failure);
+    const QStringList leftovers = QDir(diagnosticsFolder()).entryList(QDir::Files);
+    QCOMPARE(leftovers, QStringList({corvel::kImportLastAttemptFile, corvel::kImportLastFailureFile}));
+}
+
+QTEST_GUILESS_MAIN(TestConfigExtractor)
+#include "tst_configextractor.moc"

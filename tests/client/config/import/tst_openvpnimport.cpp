@@ -1,0 +1,120 @@
+#include "client/config/import/openvpnimport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+namespace {
+
+const QString kIntro = "This configuration contains an OpenVPN setup. OpenVPN configurations can include malicious "
+                       "scripts, so only add it if you fully trust the provider of this config. ";
+const QString kFound = "<br>In the imported configuration, potentially dangerous lines were found:";
+
+} // namespace
+
+class TestOpenVpnImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void record_data();
+    void record();
+    void warning_data();
+    void warning();
+    void warningNeedsAnOpenVpnContainer();
+    void laterContainerReplacesEarlierWarning();
+};
+
+void TestOpenVpnImport::record_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hostName");
+    QTest::addColumn<QString>("dns1");
+    QTest::addColumn<QString>("dns2");
+
+    QTest::newRow("full") << "client\ndev tun\nremote vpn.example.org 1194\nremote other 1\n"
+                             "dhcp-option DNS 10.0.0.1\ndhcp-option DNS 10.0.0.2\ndhcp-option DNS 10.0.0.3\n"
+                          << "vpn.example.org" << "10.0.0.1" << "10.0.0.2";
+    QTest::newRow("remote in a comment counts") << "# remote commented.example 1\nclient\ndev tun\n"
+                                                << "commented.example" << "" << "";
+    QTest::newRow("one resolver") << "client\ndev tun\ndhcp-option DNS 8.8.8.8" << "" << "8.8.8.8" << "";
+    QTest::newRow("no remote") << "client\ndev tap\n" << "" << "" << "";
+}
+
+void TestOpenVpnImport::record()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, hostName);
+    QFETCH(QString, dns1);
+    QFETCH(QString, dns2);
+
+    const QJsonObject record = corvel::processOpenVpnConfig(text, "Server 3");
+    QCOMPARE(record.value("description").toString(), QString("Server 3"));
+    QCOMPARE(record.value("defaultContainer").toString(), QString("corvel-openvpn"));
+    QCOMPARE(record.value("hostName").toString(), hostName);
+    QCOMPARE(record.contains("dns1"), !dns1.isEmpty());
+    QCOMPARE(record.contains("dns2"), !dns2.isEmpty());
+    QCOMPARE(record.value("dns1").toString(), dns1);
+    QCOMPARE(record.value("dns2").toString(), dns2);
+
+    const QJsonArray containers = record.value("containers").toArray();
+    QCOMPARE(containers.size(), 1);
+    const QJsonObject entry = containers.at(0).toObject();
+    QCOMPARE(entry.value("container").toString(), QString("corvel-openvpn"));
+    const QJsonObject protocol = entry.value("openvpn").toObject();
+    QCOMPARE(protocol.value("isThirdPartyConfig").toBool(), true);
+    const QString lastConfig = protocol.value("last_config").toString();
+    QCOMPARE(lastConfig, QString::fromUtf8(QJsonDocument(QJsonObject{{"config", text}}).toJson()));
+}
+
+void TestOpenVpnImport::warning_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("no script lines") << "client\ndev tun\n" << kIntro;
+    QTest::newRow("indented capital UP keeps its spaces")
+        << "client\n   UP /etc/evil.sh\ndev tun\n" << kIntro + kFound + "<br><i>   UP /etc/evil.sh</i>";
+    QTest::newRow("commented directive does not match") << "client\n#up /x.sh\n;down /y.sh\n" << kIntro;
+    QTest::newRow("every directive")
+        << "up a\ntls-verify b\nipchange c\nclient-connect d\nroute-up e\nroute-pre-down f\n"
+           "client-disconnect g\ndown h\nlearn-address i\nauth-user-pass-verify j via-env\nupdown k\n"
+        << kIntro + kFound + "<br><i>up a</i><br><i>tls-verify b</i><br><i>ipchange c</i><br><i>client-connect d</i>"
+               "<br><i>route-up e</i><br><i>route-pre-down f</i><br><i>client-disconnect g</i><br><i>down h</i>"
+               "<br><i>learn-address i</i><br><i>auth-user-pass-verify j via-env</i>";
+    QTest::newRow("markup in a line is escaped")
+        << "up \"/bin/sh -c '<img src=x onerror=alert(1)>' & echo\"\n"
+        << kIntro + kFound + "<br><i>up &quot;/bin/sh -c '&lt;img src=x onerror=alert(1)&gt;' &amp; echo&quot;</i>";
+    QTest::newRow("tab after the directive") << "up\t/tmp/x.sh\n" << kIntro + kFound + "<br><i>up\t/tmp/x.sh</i>";
+    QTest::newRow("Windows line ends") << "client\r\nup x.sh\r\n" << kIntro + kFound + "<br><i>up x.sh\r</i>";
+}
+
+void TestOpenVpnImport::warning()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, warning);
+    QCOMPARE(corvel::checkForMaliciousWarning(corvel::processOpenVpnConfig(text, "S")), warning);
+}
+
+void TestOpenVpnImport::warningNeedsAnOpenVpnContainer()
+{
+    QJsonObject record = corvel::processOpenVpnConfig("up x\n", "S");
+    QJsonArray containers = record.value("containers").toArray();
+    QJsonObject entry = containers.at(0).toObject();
+    entry.insert("container", "corvel-xray");
+    containers[0] = entry;
+    record.insert("containers", containers);
+    QCOMPARE(corvel::checkForMaliciousWarning(record), QString());
+    QCOMPARE(corvel::checkForMaliciousWarning(QJsonObject()), QString());
+}
+
+void TestOpenVpnImport::laterContainerReplacesEarlierWarning()
+{
+    const QJsonArray first = corvel::processOpenVpnConfig("up first\n", "S").value("containers").toArray();
+    const QJsonArray second = corvel::processOpenVpnConfig("client\n", "S").value("containers").toArray();
+    const QJsonObject record{{"containers", QJsonArray{first.at(0), second.at(0)}}};
+    QCOMPARE(corvel::checkForMaliciousWarning(record), kIntro);
+}
+
+QTEST_APPLESS_MAIN(TestOpenVpnImport)
+#include "tst_openvpnimport.moc"

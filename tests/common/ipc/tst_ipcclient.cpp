@@ -1,0 +1,86 @@
+#include <QtTest>
+
+#include <QRemoteObjectHost>
+#include <QTemporaryDir>
+
+#include "common/ipc/ipcclient.h"
+#include "common/ipc/rep_ipc_interface_replica.h"
+#include "testipcservice.h"
+#include "workerthread.h"
+
+using namespace corvel;
+
+class TestIpcClient : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // The service's socket lives in the temporary folder: a private one
+        // keeps a real service and other tests out.
+        QVERIFY(m_tmp.isValid());
+        qputenv("TMPDIR", m_tmp.path().toLocal8Bit());
+    }
+
+    void oneClientPerThread()
+    {
+        IpcClient *mine = IpcClient::Instance();
+        QVERIFY(mine);
+        QCOMPARE(IpcClient::Instance(), mine);
+        QVERIFY(mine->ipcInterface());
+
+        std::atomic<bool> destroyed = false;
+        IpcClient *other = nullptr;
+        {
+            WorkerThread worker;
+            QVERIFY(worker.run([&] {
+                other = IpcClient::Instance();
+                QObject::connect(other, &QObject::destroyed, other, [&destroyed] { destroyed = true; },
+                                 Qt::DirectConnection);
+            }));
+            QVERIFY(other && other != mine);
+            QCOMPARE(other->thread(), worker.thread());
+            QVERIFY(!destroyed);
+        }
+        QVERIFY(destroyed); // gone with its thread
+    }
+
+    void slotsReachTheHost()
+    {
+        QRemoteObjectHost host(QUrl(IpcClient::serviceUrl()));
+        TestIpcService service;
+        QVERIFY(host.enableRemoting(&service));
+        QVERIFY(QFile::exists(m_tmp.filePath("KestrelYardIpcInterface")));
+
+        WorkerThread worker;
+        bool ready = false;
+        QVERIFY(worker.run([&ready] {
+            const QSharedPointer<IpcInterfaceReplica> replica = IpcClient::Instance()->ipcInterface();
+            ready = replica->waitForSource(5000) && replica->isReplicaValid();
+            if (ready) {
+                replica->setLogsEnabled(true);
+                replica->clearLogs();
+                replica->setLogsEnabled(false);
+            }
+        }));
+        QVERIFY(ready);
+        QTRY_COMPARE(service.calls, QStringList({ "setLogsEnabled(true)", "clearLogs()", "setLogsEnabled(false)" }));
+    }
+
+    void waitingWithoutAHostRunsOut()
+    {
+        WorkerThread worker;
+        bool ready = true;
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(worker.run([&ready] { ready = IpcClient::Instance()->ipcInterface()->waitForSource(300); }));
+        QVERIFY(!ready);
+        QVERIFY(timer.elapsed() >= 250);
+    }
+
+private:
+    QTemporaryDir m_tmp;
+};
+
+QTEST_GUILESS_MAIN(TestIpcClient)
+#include "tst_ipcclient.moc"

@@ -1,0 +1,184 @@
+#include <QtTest>
+#include <QLocalServer>
+
+#include "common/settings/keychaincredentialstore.h"
+#include "common/settings/secureqsettings.h"
+#include "settingssandbox.h"
+
+// These tests talk to the session's real credential store (gnome-keyring over
+// D-Bus, as the test runner sets it up).
+class TestKeychainCredentialStore : public QObject
+{
+    Q_OBJECT
+
+    using Status = CredentialStore::Status;
+
+    static QString uniqueService()
+    {
+        return QStringLiteral("KestrelYard-Test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
+
+    QJsonObject runProbe(const QString &service, const QStringList &tail,
+                         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+    {
+        QProcess probe;
+        probe.setProcessEnvironment(environment);
+        probe.start(QStringLiteral(KY_SETTINGS_PROBE),
+                    QStringList{m_sandbox->path(), service, "10000", "Servers/serversList"} + tail);
+        if (!probe.waitForFinished(30000) || probe.exitCode() != 0) {
+            probe.kill();
+            return {};
+        }
+        return QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+    }
+
+    QByteArray storedRaw() const
+    {
+        return QSettings("Probe Org", "Probe App").value("Servers/serversList").toByteArray();
+    }
+
+    std::unique_ptr<SettingsSandbox> m_sandbox;
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            QSKIP("needs a D-Bus session with a credential store (scripts/run-tests.sh provides one)");
+    }
+    void init() { m_sandbox = std::make_unique<SettingsSandbox>(); }
+    void cleanup() { m_sandbox.reset(); }
+
+    void readsWhatItWrote()
+    {
+        KeychainCredentialStore store(uniqueService());
+        QCOMPARE(store.read("settingsKeyTag").status, Status::NotFound);
+
+        const QByteArray secret = QByteArray::fromHex("00ff10200000aa") + QByteArray(25, '\0');
+        QCOMPARE(store.write("settingsKeyTag", secret), Status::Ok);
+        const CredentialStore::ReadResult read = store.read("settingsKeyTag");
+        QCOMPARE(read.status, Status::Ok);
+        QCOMPARE(read.data, secret);
+        QCOMPARE(store.read("settingsIvTag").status, Status::NotFound);
+    }
+
+    void worksFromAnyThread()
+    {
+        const QString service = uniqueService();
+        KeychainCredentialStore store(service);
+        QCOMPARE(store.write("entry", "value"), Status::Ok);
+        QThread *caller = QThread::create([&store] { QCOMPARE(store.read("entry").data, QByteArray("value")); });
+        caller->start();
+        QVERIFY(caller->wait(20000));
+        delete caller;
+    }
+
+    // The stored list decrypts with the standard tool, with the key and IV as
+    // the credential store holds them.
+    void storedListDecryptsWithOpenSsl()
+    {
+        const QString service = uniqueService();
+        const QByteArray list = "[{\"hostName\": \"192.0.2.1\", \"password\": \"p\"}]";
+        const QJsonObject first = runProbe(service, {QString::fromUtf8(list)});
+        QCOMPARE(first.value("written").toBool(), true);
+
+        KeychainCredentialStore credentials(service);
+        const QByteArray key = credentials.read("settingsKeyTag").data;
+        const QByteArray iv = credentials.read("settingsIvTag").data;
+        QCOMPARE(key.size(), 32);
+        QCOMPARE(iv.size(), 32);
+
+        const QByteArray stored = storedRaw();
+        QVERIFY(stored.startsWith("EncData"));
+        QTemporaryFile cipherFile;
+        QVERIFY(cipherFile.open());
+        cipherFile.write(stored.mid(7));
+        cipherFile.flush();
+
+        QProcess openssl;
+        openssl.start("openssl", {"enc", "-d", "-aes-256-cbc", "-K", key.toHex(), "-iv", iv.left(16).toHex(), "-in",
+                                  cipherFile.fileName()});
+        QVERIFY2(openssl.waitForFinished(10000), "openssl is needed for this test");
+        QCOMPARE(openssl.exitCode(), 0);
+        QByteArray expected = QByteArray::fromHex("0000000c00");
+        expected.append(char(0)).append(char(0)).append(char(0)).append(char(list.size()));
+        expected.append(list);
+        QCOMPARE(openssl.readAllStandardOutput(), expected);
+    }
+
+    // Entries are made once; another process finds and uses them.
+    void secondProcessUsesTheSameKey()
+    {
+        const QString service = uniqueService();
+        QCOMPARE(runProbe(service, {"[1]"}).value("written").toBool(), true);
+        KeychainCredentialStore credentials(service);
+        const QByteArray key = credentials.read("settingsKeyTag").data;
+        const QByteArray iv = credentials.read("settingsIvTag").data;
+
+        const QJsonObject second = runProbe(service, {"[1,2]"});
+        QCOMPARE(second.value("valid").toBool(), true);
+        QCOMPARE(second.value("value").toString(), QString("[1]"));
+        QCOMPARE(second.value("written").toBool(), true);
+        QCOMPARE(runProbe(service, {}).value("value").toString(), QString("[1,2]"));
+        QCOMPARE(credentials.read("settingsKeyTag").data, key);
+        QCOMPARE(credentials.read("settingsIvTag").data, iv);
+    }
+
+    // Without any credential store the list is neither readable nor writable,
+    // and what is stored stays as it was.
+    void noReachableStoreLosesNothing()
+    {
+        const QString service = uniqueService();
+        QCOMPARE(runProbe(service, {"[\"kept\"]"}).value("written").toBool(), true);
+        const QByteArray stored = storedRaw();
+
+        QProcessEnvironment isolated = QProcessEnvironment::systemEnvironment();
+        isolated.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_sandbox->path() + "/no-bus");
+        isolated.remove("DISPLAY");
+        const QJsonObject cut = runProbe(service, {"[]"}, isolated);
+        QVERIFY(!cut.isEmpty());
+        QCOMPARE(cut.value("valid").toBool(), false);
+        QCOMPARE(cut.value("written").toBool(), false);
+        QCOMPARE(storedRaw(), stored);
+        QCOMPARE(runProbe(service, {}).value("value").toString(), QString("[\"kept\"]"));
+    }
+
+    // The product's own entries, in a throw-away session only.
+    void productEntryNames()
+    {
+        if (!QDir::homePath().startsWith(QDir::tempPath()))
+            QSKIP("runs only with a throw-away HOME and keyring");
+        {
+            SecureQSettings store("Probe Org", "Probe App");
+            QVERIFY(store.setValue("Servers/serversList", QByteArray("[]")));
+        }
+        KeychainCredentialStore credentials("KestrelYard-Keychain");
+        QCOMPARE(credentials.read("settingsKeyTag").data.size(), 32);
+        QCOMPARE(credentials.read("settingsIvTag").data.size(), 32);
+    }
+
+    void slowStoreTimesOut()
+    {
+        // A session bus that accepts connections but never answers.
+        QLocalServer silentBus;
+        const QString socket = m_sandbox->path() + "/silent-bus";
+        QVERIFY(silentBus.listen(socket));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket);
+        QProcess probe;
+        probe.setProcessEnvironment(environment);
+        QElapsedTimer timer;
+        timer.start();
+        probe.start(QStringLiteral(KY_SETTINGS_PROBE),
+                    QStringList{m_sandbox->path(), uniqueService(), "300", "Servers/serversList", "[]"});
+        QVERIFY(probe.waitForStarted());
+        while (probe.state() != QProcess::NotRunning && timer.elapsed() < 20000)
+            QTest::qWait(20);
+        QCOMPARE(probe.exitCode(), 0);
+        const QJsonObject result = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+        QCOMPARE(result.value("written").toBool(), false);
+        QVERIFY(!QSettings("Probe Org", "Probe App").contains("Servers/serversList"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeychainCredentialStore)
+#include "tst_keychaincredentialstore.moc"

@@ -1,0 +1,385 @@
+#include <QtTest>
+
+#include "common/settings/cryptoutils.h"
+#include "common/settings/memorycredentialstore.h"
+#include "common/settings/secureqsettings.h"
+#include "settingssandbox.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+using Status = CredentialStore::Status;
+
+namespace {
+const QString kOrg = QStringLiteral("Test Org");
+const QString kApp = QStringLiteral("Test App");
+const QString kList = QStringLiteral("Servers/serversList");
+const QByteArray kListJson = "[{\"hostName\": \"10.0.0.1\", \"password\": \"secret\"}]";
+
+// The QDataStream form of a QVariant holding a byte array.
+QByteArray dataStreamOfByteArray(const QByteArray &bytes)
+{
+    QByteArray out = QByteArray::fromHex("0000000c00");
+    const quint32 size = bytes.size();
+    out.append(char(size >> 24)).append(char(size >> 16)).append(char(size >> 8)).append(char(size));
+    return out + bytes;
+}
+} // namespace
+
+class TestSecureQSettings : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SettingsSandbox> m_sandbox;
+    std::shared_ptr<MemoryCredentialStore> m_keychain;
+
+    std::unique_ptr<SecureQSettings> openStore(bool encryption = true)
+    {
+        return std::make_unique<SecureQSettings>(kOrg, kApp, m_keychain, nullptr, encryption);
+    }
+    static QVariant rawValue(const QString &key) { return QSettings(kOrg, kApp).value(key); }
+    static void setRawValue(const QString &key, const QVariant &value) { QSettings(kOrg, kApp).setValue(key, value); }
+    QByteArray storedPlaintext(const QString &key) const
+    {
+        const QByteArray raw = rawValue(key).toByteArray();
+        return CryptoUtils::decryptAes256Cbc(raw.mid(7), m_keychain->entry("settingsKeyTag"),
+                                             m_keychain->entry("settingsIvTag"));
+    }
+
+private slots:
+    void init()
+    {
+        m_sandbox = std::make_unique<SettingsSandbox>();
+        m_keychain = std::make_shared<MemoryCredentialStore>();
+    }
+    void cleanup()
+    {
+        m_keychain.reset();
+        m_sandbox.reset();
+    }
+
+    void storesServerListAsMagicAndCiphertextOfDataStream()
+    {
+        auto store = openStore();
+        QVERIFY(store->setValue(kList, kListJson));
+
+        const QByteArray raw = rawValue(kList).toByteArray();
+        QVERIFY(raw.startsWith("EncData"));
+        QCOMPARE(m_keychain->entry("settingsKeyTag").size(), 32);
+        QCOMPARE(m_keychain->entry("settingsIvTag").size(), 32);
+        QCOMPARE(storedPlaintext(kList), dataStreamOfByteArray(kListJson));
+        // The IV is fixed, so the same value always gives the same bytes.
+        QVERIFY(store->setValue(kList, kListJson));
+        QCOMPARE(rawValue(kList).toByteArray(), raw);
+    }
+
+    void secondStoreReadsWithTheSameEntries()
+    {
+        openStore()->setValue(kList, kListJson);
+        QCOMPARE(openStore()->value(kList).toByteArray(), kListJson);
+        QCOMPARE(m_keychain->writeCount("settingsKeyTag"), 1);
+        QCOMPARE(m_keychain->writeCount("settingsIvTag"), 1);
+    }
+
+    void onlyListedKeysAreEncrypted()
+    {
+        auto store = openStore();
+        store->setValue("Conf/primaryDns", "1.1.1.1");
+        QCOMPARE(rawValue("Conf/primaryDns").toString(), QString("1.1.1.1"));
+        QCOMPARE(m_keychain->readCount(), 0);
+    }
+
+    void unavailableCredentialStoreRefusesAndKeepsData_data()
+    {
+        QTest::addColumn<Status>("failure");
+        QTest::newRow("error") << Status::Error;
+        QTest::newRow("timed out") << Status::TimedOut;
+    }
+    void unavailableCredentialStoreRefusesAndKeepsData()
+    {
+        QFETCH(Status, failure);
+        openStore()->setValue(kList, kListJson);
+        const QByteArray stored = rawValue(kList).toByteArray();
+
+        m_keychain->setReadFailure(failure);
+        auto store = openStore();
+        QVERIFY(!store->value(kList).isValid());
+        QVERIFY(!store->setValue(kList, "[]"));
+        QVERIFY(!store->isEncryptionAvailable());
+        QCOMPARE(rawValue(kList).toByteArray(), stored);
+        QCOMPARE(m_keychain->writeCount("settingsKeyTag"), 1); // nothing new generated
+
+        // The failure was not remembered: once the store answers, the value is there.
+        m_keychain->setReadFailure(Status::Ok);
+        QCOMPARE(store->value(kList).toByteArray(), kListJson);
+    }
+
+    void noKeyIsMadeWhenTheEntryIsEmpty()
+    {
+        m_keychain->setEntry("settingsKeyTag", QByteArray());
+        auto store = openStore();
+        QVERIFY(!store->setValue(kList, kListJson));
+        QCOMPARE(m_keychain->writeCount("settingsKeyTag"), 0);
+        QVERIFY(!store->contains(kList));
+    }
+
+    void refusedKeyWriteStoresNothing_data()
+    {
+        QTest::addColumn<Status>("failure");
+        QTest::newRow("error") << Status::Error;
+        QTest::newRow("timed out") << Status::TimedOut;
+    }
+    void refusedKeyWriteStoresNothing()
+    {
+        QFETCH(Status, failure);
+        m_keychain->setWriteFailure(failure);
+        auto store = openStore();
+        QVERIFY(!store->setValue(kList, kListJson));
+        QVERIFY(!store->contains(kList));
+        QVERIFY(!store->value(kList).isValid()); // the refused value was not cached either
+    }
+
+    void damagedValuesReadAsInvalid_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("cached");
+        const QByteArray key = CryptoUtils::generateRandomBytes(32);
+        const QByteArray iv = CryptoUtils::generateRandomBytes(32);
+        const QByteArray good = CryptoUtils::encryptAes256Cbc(dataStreamOfByteArray(kListJson), key, iv);
+        QTest::newRow("magic only") << QByteArray("EncData") << true;
+        QTest::newRow("truncated ciphertext") << "EncData" + good.left(good.size() - 3) << true;
+        QTest::newRow("wrong key") << "EncData" + CryptoUtils::encryptAes256Cbc(dataStreamOfByteArray(kListJson),
+                                                                                QByteArray(32, 'w'), iv)
+                                   << true;
+        QTest::newRow("not a data stream")
+            << "EncData" + CryptoUtils::encryptAes256Cbc(QByteArray(40, '\xff'), key, iv) << true;
+        QTest::newRow("good") << "EncData" + good << false;
+        m_goodKey = key;
+        m_goodIv = iv;
+    }
+    void damagedValuesReadAsInvalid()
+    {
+        QFETCH(QByteArray, stored);
+        m_keychain->setEntry("settingsKeyTag", m_goodKey);
+        m_keychain->setEntry("settingsIvTag", m_goodIv);
+        setRawValue(kList, stored);
+        auto store = openStore();
+        const QVariant first = store->value(kList, "default");
+        if (QTest::currentDataTag() == QByteArray("good")) {
+            QCOMPARE(first.toByteArray(), kListJson);
+            return;
+        }
+        QVERIFY(!first.isValid());
+        // Damaged data stays unreadable for this run rather than falling back to the default.
+        QVERIFY(!store->value(kList, "default").isValid());
+        QVERIFY(store->contains(kList));
+        QCOMPARE(rawValue(kList).toByteArray(), stored);
+    }
+
+    void plainValuesOfOtherTypesUnderTheListKeyReadAsThemselves()
+    {
+        openStore(); // converts nothing: the key is not there yet
+        setRawValue(kList, 42);
+        QCOMPARE(openStore(false)->value(kList).toInt(), 42);
+    }
+
+    void encryptedFormIsReadUnderAnyKey()
+    {
+        auto store = openStore();
+        store->setValue(kList, kListJson);
+        setRawValue("Conf/other", rawValue(kList));
+        QCOMPARE(openStore()->value("Conf/other").toByteArray(), kListJson);
+    }
+
+    void absentKeyGivesDefaultAndIsNotCached()
+    {
+        auto store = openStore();
+        QCOMPARE(store->value("Conf/missing", 7).toInt(), 7);
+        setRawValue("Conf/missing", 8);
+        QCOMPARE(store->value("Conf/missing", 7).toInt(), 8);
+    }
+
+    void disabledEncryptionWritesPlainAndStillDecrypts()
+    {
+        openStore()->setValue(kList, kListJson);
+        auto plainStore = openStore(false);
+        QCOMPARE(plainStore->value(kList).toByteArray(), kListJson);
+        QVERIFY(plainStore->setValue(kList, "[]"));
+        QCOMPARE(rawValue(kList).toByteArray(), QByteArray("[]"));
+    }
+
+    void conversionEncryptsAPlainListOnce()
+    {
+        setRawValue(kList, kListJson);
+        auto store = openStore();
+        QVERIFY(rawValue(kList).toByteArray().startsWith("EncData"));
+        QCOMPARE(rawValue("Conf/encrypted").toBool(), true);
+        QCOMPARE(store->value(kList).toByteArray(), kListJson);
+
+        const int reads = m_keychain->readCount();
+        openStore();
+        QCOMPARE(m_keychain->readCount(), reads); // a second start touches nothing
+    }
+
+    void conversionIsRetriedUntilItSucceeds()
+    {
+        setRawValue(kList, kListJson);
+        m_keychain->setReadFailure(Status::TimedOut);
+        {
+            auto store = openStore();
+            QVERIFY(!QSettings(kOrg, kApp).contains("Conf/encrypted"));
+            QCOMPARE(rawValue(kList).toByteArray(), kListJson); // still plain, still readable
+            QCOMPARE(store->value(kList).toByteArray(), kListJson);
+        }
+        m_keychain->setReadFailure(Status::Ok);
+        openStore();
+        QVERIFY(rawValue(kList).toByteArray().startsWith("EncData"));
+        QCOMPARE(rawValue("Conf/encrypted").toBool(), true);
+    }
+
+    void backupHoldsOnlyItsPrefixesWithTheListDecrypted()
+    {
+        auto store = openStore();
+        store->setValue(kList, kListJson);
+        store->setValue("Conf/autoConnect", true);
+        store->setValue("Conf/installationUuid", "0b5e6c9e-0000-4000-8000-000000000000");
+        store->setValue("News/readIds", QStringList{"1"});
+        store->setValue("Xray/savedConfigs", QByteArray("x"));
+        QSettings(kOrg, kApp).setValue("KestrelYardV4/windowWidth", 500);
+
+        const QJsonObject backup = QJsonDocument::fromJson(store->backupAppConfig()).object();
+        const QStringList keys = backup.keys();
+        QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()),
+                 (QSet<QString>{kList, "Conf/autoConnect", "Conf/encrypted"}));
+        QCOMPARE(backup.value(kList).toString().toUtf8(), kListJson);
+    }
+
+    void restoreRefusesWhatIsNoBackup_data()
+    {
+        QTest::addColumn<QByteArray>("backup");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not json") << QByteArray("Conf/autoConnect=true");
+        QTest::newRow("array") << QByteArray("[]");
+        QTest::newRow("empty object") << QByteArray("{}");
+        const auto withList = [](const QJsonValue &list) {
+            return QJsonDocument(QJsonObject{{"Conf/autoConnect", true}, {"Servers/serversList", list}}).toJson();
+        };
+        QTest::newRow("list is not json") << withList("[{");
+        QTest::newRow("list is an object") << withList("{}");
+        QTest::newRow("list is a number") << withList(3);
+    }
+    void restoreRefusesWhatIsNoBackup()
+    {
+        QFETCH(QByteArray, backup);
+        auto store = openStore();
+        QVERIFY(!store->restoreAppConfig(backup));
+        QVERIFY(!store->contains("Conf/autoConnect"));
+        QVERIFY(!store->contains(kList));
+    }
+
+    void restoreWritesOnlyBackedUpKeys()
+    {
+        auto store = openStore();
+        store->setValue("Conf/installationUuid", "kept");
+        const QByteArray backup = QJsonDocument(QJsonObject{
+                                                    {"Conf/autoConnect", true},
+                                                    {"Conf/installationUuid", "replaced"},
+                                                    {"Servers/serversList", "[{\"hostName\": \"h\"}]"},
+                                                    {"Servers/defaultServerId", "a"},
+                                                    {"KestrelYardV4/windowWidth", 1},
+                                                    {"News/readIds", QJsonArray{"9"}},
+                                                    {"Xray/savedConfigs", "x"},
+                                                    {"Other", 1},
+                                                })
+                                      .toJson();
+        QVERIFY(store->restoreAppConfig(backup));
+
+        QSettings raw(kOrg, kApp);
+        QCOMPARE(raw.value("Conf/autoConnect").toBool(), true);
+        QCOMPARE(raw.value("Conf/installationUuid").toString(), QString("kept"));
+        QCOMPARE(raw.value("Servers/defaultServerId").toString(), QString("a"));
+        for (const char *outside : {"KestrelYardV4/windowWidth", "News/readIds", "Xray/savedConfigs", "Other"})
+            QVERIFY2(!raw.contains(outside), outside);
+        // The list goes back encrypted, as the string the backup holds.
+        QVERIFY(raw.value(kList).toByteArray().startsWith("EncData"));
+        QCOMPARE(openStore()->value(kList).toString(), QString("[{\"hostName\": \"h\"}]"));
+    }
+
+    void restoreReportsARefusedWrite()
+    {
+        auto store = openStore();
+        m_keychain->setReadFailure(Status::Error);
+        QVERIFY(!store->restoreAppConfig("{\"Servers/serversList\": \"[]\"}"));
+    }
+
+    void clearRemovesEverythingButKeepsTheKey()
+    {
+        auto store = openStore();
+        store->setValue(kList, kListJson);
+        store->setValue("Conf/autoConnect", true);
+        QSettings(kOrg, kApp).setValue("KestrelYardV4/windowWidth", 500);
+        store->clearSettings();
+
+        QVERIFY(QSettings(kOrg, kApp).allKeys().isEmpty());
+        QVERIFY(!store->value("Conf/autoConnect").isValid());
+        QVERIFY(store->setValue(kList, kListJson));
+        QCOMPARE(m_keychain->writeCount("settingsKeyTag"), 1);
+    }
+
+    // A caller that comes back in on the same thread while the key is being
+    // created (a nested event loop, a direct signal) must not make a second key.
+    void reentrantCallDuringKeyCreationMakesNoSecondKey()
+    {
+        auto store = openStore();
+        bool reentered = false;
+        bool reentrantWrite = true;
+        m_keychain->setDuringCall([&](const QString &) {
+            if (reentered)
+                return;
+            reentered = true;
+            reentrantWrite = store->setValue(kList, "[\"inner\"]");
+        });
+        QVERIFY(store->setValue(kList, kListJson));
+        m_keychain->setDuringCall({});
+
+        QVERIFY(reentered);
+        QVERIFY(!reentrantWrite);
+        QCOMPARE(m_keychain->writeCount("settingsKeyTag"), 1);
+        QCOMPARE(m_keychain->writeCount("settingsIvTag"), 1);
+        QCOMPARE(openStore()->value(kList).toByteArray(), kListJson);
+    }
+
+    // Another thread that asks while the first creation waits on a slow store
+    // waits for it and uses the same key.
+    void concurrentFirstUseMakesOneKey()
+    {
+        auto store = openStore();
+        QSemaphore firstCallEntered;
+        QSemaphore releaseFirstCall;
+        std::atomic<int> calls = 0;
+        m_keychain->setDuringCall([&](const QString &) {
+            if (calls++ == 0) {
+                firstCallEntered.release();
+                releaseFirstCall.acquire();
+            }
+        });
+        auto first = QtConcurrent::run([&] { return store->setValue(kList, kListJson); });
+        firstCallEntered.acquire();
+        auto second = QtConcurrent::run([&] { return store->setValue("Servers/serversList", kListJson + " "); });
+        QTest::qWait(50);
+        releaseFirstCall.release();
+        QVERIFY(first.result());
+        QVERIFY(second.result());
+        m_keychain->setDuringCall({});
+
+        QCOMPARE(m_keychain->writeCount("settingsKeyTag"), 1);
+        QCOMPARE(m_keychain->writeCount("settingsIvTag"), 1);
+        QCOMPARE(openStore()->value(kList).toByteArray(), kListJson + " ");
+    }
+
+private:
+    QByteArray m_goodKey;
+    QByteArray m_goodIv;
+};
+
+QTEST_GUILESS_MAIN(TestSecureQSettings)
+#include "tst_secureqsettings.moc"
