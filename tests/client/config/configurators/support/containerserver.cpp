@@ -1,0 +1,133 @@
+#include "support/containerserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "client/servers/ssh/client.h"
+#include "common/core/containerprops.h"
+
+namespace {
+
+bool runQuietly(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+QString summarise(const QString &call)
+{
+    static const QRegularExpression read(QStringLiteral("^exec -i \\S+ sh -c xxd -p '([^']*)'"));
+    static const QRegularExpression copy(QStringLiteral("^cp \\S+ \\S+?:/?(/.*)$"));
+    static const QRegularExpression mkdir(QStringLiteral("^exec -i \\S+ \\S+ -c mkdir -p '?([^' ]*)'?"));
+    static const QRegularExpression exec(QStringLiteral("^exec -i \\S+ \\S+ -c (.*)$"));
+    if (const auto m = read.match(call); m.hasMatch())
+        return QStringLiteral("read ") + m.captured(1);
+    if (const auto m = copy.match(call); m.hasMatch())
+        return QStringLiteral("write ") + m.captured(1);
+    if (const auto m = mkdir.match(call); m.hasMatch())
+        return QStringLiteral("mkdir ") + m.captured(1);
+    if (const auto m = exec.match(call); m.hasMatch())
+        return QStringLiteral("exec ") + m.captured(1);
+    return call;
+}
+
+} // namespace
+
+QString ContainerServer::start()
+{
+    const QString error = m_sshd.start();
+    if (!error.isEmpty())
+        return error;
+
+    const QString knownHosts = m_sshd.path(QStringLiteral("known_hosts"));
+    if (!writeFile(knownHosts, (m_sshd.knownHostsLine() + u'\n').toUtf8()))
+        return QStringLiteral("cannot write known hosts");
+    libssh::ClientSettings settings;
+    settings.knownHostsFile = knownHosts;
+    settings.globalKnownHostsFile = m_sshd.path(QStringLiteral("no_global_known_hosts"));
+    settings.connectTimeout = std::chrono::seconds(10);
+    settings.inactivityLimit = std::chrono::seconds(60);
+    libssh::Client::setSettings(settings);
+
+    // Every docker call is logged before the stand-in carries it out.
+    const QString docker = m_sshd.path(QStringLiteral("bin/docker"));
+    const QString real = m_sshd.path(QStringLiteral("bin/docker-standin"));
+    if (!QFile::rename(docker, real))
+        return QStringLiteral("cannot move the docker stand-in");
+    const QString wrapper = QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\nexec '%2' \"$@\"\n")
+                                .arg(callLogPath(), real);
+    if (!writeFile(docker, wrapper.toUtf8()) || !writeFile(callLogPath(), {})
+        || !runQuietly(QStringLiteral("chmod"), {QStringLiteral("755"), docker})
+        || !runQuietly(QStringLiteral("chmod"), {QStringLiteral("666"), callLogPath()}))
+        return QStringLiteral("cannot install the docker call log");
+    return {};
+}
+
+QString ContainerServer::createContainer(corvel::DockerContainer container)
+{
+    return m_sshd.createContainer(corvel::ContainerProps::containerToString(container));
+}
+
+QString ContainerServer::containerPath(corvel::DockerContainer container, const QString &inside) const
+{
+    return m_sshd.path(QStringLiteral("containers/") + corvel::ContainerProps::containerToString(container) + inside);
+}
+
+bool ContainerServer::writeContainerFile(corvel::DockerContainer container, const QString &inside,
+                                         const QByteArray &data)
+{
+    return writeFile(containerPath(container, inside), data) && handOver(container);
+}
+
+QByteArray ContainerServer::readContainerFile(corvel::DockerContainer container, const QString &inside) const
+{
+    QFile file(containerPath(container, inside));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool ContainerServer::handOver(corvel::DockerContainer container)
+{
+    return runQuietly(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("-h"),
+                                                QString::fromLatin1(SshServerFixture::kPasswordUser),
+                                                containerPath(container, QString())});
+}
+
+bool ContainerServer::addContainerProgram(corvel::DockerContainer container, const QString &name,
+                                          const QString &script)
+{
+    // Inside a container the session's PATH still starts with the host's
+    // stand-in folder, so that folder inside the container root is searched.
+    const QString path = containerPath(container, m_sshd.path(QStringLiteral("bin/")) + name);
+    return writeFile(path, script.toUtf8()) && runQuietly(QStringLiteral("chmod"), {QStringLiteral("755"), path})
+        && handOver(container);
+}
+
+QStringList ContainerServer::dockerSteps() const
+{
+    QFile file(callLogPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList steps;
+    const QStringList calls = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &call : calls)
+        steps.append(summarise(call));
+    return steps;
+}
+
+void ContainerServer::clearDockerSteps()
+{
+    QFile file(callLogPath());
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.close();
+}

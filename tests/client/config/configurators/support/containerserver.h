@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "common/core/containers.h"
+#include "common/model/servercredentials.h"
+#include "sshserverfixture.h"
+
+// The test sshd with its docker stand-in, set up for configurator runs:
+// containers by kind, files inside them, and the docker commands the session
+// ran, in order, summarised as steps ("read PATH", "write PATH", "mkdir DIR",
+// "restart NAME", "exec COMMAND").
+class ContainerServer
+{
+public:
+    // Empty on success, else why the server could not start.
+    QString start();
+
+    corvel::ServerCredentials credentials() const { return m_sshd.passwordCredentials(); }
+    SshServerFixture &sshd() { return m_sshd; }
+
+    QString createContainer(corvel::DockerContainer container);
+    QString containerPath(corvel::DockerContainer container, const QString &inside) const;
+    // Written as the test user, so the container's commands may change it.
+    bool writeContainerFile(corvel::DockerContainer container, const QString &inside, const QByteArray &data);
+    QByteArray readContainerFile(corvel::DockerContainer container, const QString &inside) const;
+    // Makes the container's files the test user's after root prepared them.
+    bool handOver(corvel::DockerContainer container);
+    // Puts a program on the PATH the container's commands see.
+    bool addContainerProgram(corvel::DockerContainer container, const QString &name, const QString &script);
+
+    QStringList dockerSteps() const;
+    void clearDockerSteps();
+
+private:
+    QString callLogPath() const { return m_sshd.path(QStringLiteral("docker-calls.log")); }
+
+    SshServerFixture m_sshd;
+};
