@@ -212,6 +212,7 @@ ErrorCode Client::executeCommand(const QString &command, const OutputCallback &c
             }
             qCDebug(lcSshClient) << "SSH chanel opened";
             ssh_set_channel_callbacks(m_channel, &dataSeen);
+            m_channelCallbacks = &dataSeen;
             if (ssh_channel_request_exec(m_channel, commandBytes.constData()) != SSH_OK) {
                 closeChannel();
                 return failureCode();
@@ -253,6 +254,10 @@ ErrorCode Client::readOutput(const OutputCallback &cbStdOut, const OutputCallbac
 ErrorCode Client::closeChannel()
 {
     if (m_channel) {
+        if (m_channelCallbacks) {
+            ssh_remove_channel_callbacks(m_channel, m_channelCallbacks);
+            m_channelCallbacks = nullptr;
+        }
         if (ssh_channel_is_eof(m_channel))
             ssh_channel_send_eof(m_channel);
         if (ssh_channel_is_open(m_channel))

@@ -13,6 +13,7 @@
 struct ssh_session_struct;
 struct ssh_channel_struct;
 struct ssh_scp_struct;
+struct ssh_channel_callbacks_struct;
 
 namespace libssh {
 
@@ -76,6 +77,10 @@ private:
 
     ssh_session_struct *m_session = nullptr;
     ssh_channel_struct *m_channel = nullptr;
+    // The running command's callbacks live on executeCommand's stack; they
+    // leave the channel before it is freed, since libssh keeps a freed
+    // channel until the server closes it and may still call them.
+    ssh_channel_callbacks_struct *m_channelCallbacks = nullptr;
     ssh_scp_struct *m_scp = nullptr;
 };
 
