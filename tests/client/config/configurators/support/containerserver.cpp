@@ -29,7 +29,7 @@ QString summarise(const QString &call)
 {
     static const QRegularExpression read(QStringLiteral("^exec -i \\S+ sh -c xxd -p '([^']*)'"));
     static const QRegularExpression copy(QStringLiteral("^cp \\S+ \\S+?:/?(/.*)$"));
-    static const QRegularExpression mkdir(QStringLiteral("^exec -i \\S+ \\S+ -c mkdir -p '?([^' ]*)'?"));
+    static const QRegularExpression mkdir(QStringLiteral("^exec -i \\S+ (?:\\S+ -c )?mkdir -p '?([^' ]*)'?"));
     static const QRegularExpression exec(QStringLiteral("^exec -i \\S+ \\S+ -c (.*)$"));
     if (const auto m = read.match(call); m.hasMatch())
         return QStringLiteral("read ") + m.captured(1);
@@ -65,11 +65,24 @@ QString ContainerServer::start()
     const QString real = m_sshd.path(QStringLiteral("bin/docker-standin"));
     if (!QFile::rename(docker, real))
         return QStringLiteral("cannot move the docker stand-in");
-    const QString wrapper = QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\nexec '%2' \"$@\"\n")
-                                .arg(callLogPath(), real);
-    if (!writeFile(docker, wrapper.toUtf8()) || !writeFile(callLogPath(), {})
+    // A call that names the text in the failure file instead drops the SSH
+    // connection it came through, as a server that goes away would.
+    const QString wrapper = QStringLiteral("#!/bin/sh\n"
+                                           "printf '%s\\n' \"$*\" >> '%1'\n"
+                                           "if [ -s '%3' ] && printf '%s\\n' \"$*\" | grep -qF -f '%3'; then\n"
+                                           "  p=$$\n"
+                                           "  while [ \"$p\" -gt 1 ]; do\n"
+                                           "    p=$(cut -d' ' -f4 /proc/$p/stat)\n"
+                                           "    if [ \"$(cat /proc/$p/comm)\" = sshd ]; then kill -9 \"$p\"; break; fi\n"
+                                           "  done\n"
+                                           "  exit 1\n"
+                                           "fi\n"
+                                           // chroot and the tools containers hold live in sbin
+                                           "PATH=\"$PATH:/usr/sbin:/sbin\" exec '%2' \"$@\"\n")
+                                .arg(callLogPath(), real, failurePath());
+    if (!writeFile(docker, wrapper.toUtf8()) || !writeFile(callLogPath(), {}) || !writeFile(failurePath(), {})
         || !runQuietly(QStringLiteral("chmod"), {QStringLiteral("755"), docker})
-        || !runQuietly(QStringLiteral("chmod"), {QStringLiteral("666"), callLogPath()}))
+        || !runQuietly(QStringLiteral("chmod"), {QStringLiteral("666"), callLogPath(), failurePath()}))
         return QStringLiteral("cannot install the docker call log");
     return {};
 }
@@ -123,6 +136,11 @@ QStringList ContainerServer::dockerSteps() const
     for (const QString &call : calls)
         steps.append(summarise(call));
     return steps;
+}
+
+void ContainerServer::dropConnectionOnCallContaining(const QString &text)
+{
+    writeFile(failurePath(), text.isEmpty() ? QByteArray() : (text + u'\n').toUtf8());
 }
 
 void ContainerServer::clearDockerSteps()

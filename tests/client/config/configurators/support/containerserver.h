@@ -32,10 +32,14 @@ public:
     bool addContainerProgram(corvel::DockerContainer container, const QString &name, const QString &script);
 
     QStringList dockerSteps() const;
+    // From now on every docker call whose text contains `text` drops its SSH
+    // connection and fails; an empty text ends that.
+    void dropConnectionOnCallContaining(const QString &text);
     void clearDockerSteps();
 
 private:
     QString callLogPath() const { return m_sshd.path(QStringLiteral("docker-calls.log")); }
+    QString failurePath() const { return m_sshd.path(QStringLiteral("docker-failure.txt")); }
 
     SshServerFixture m_sshd;
 };
