@@ -30,13 +30,22 @@ QString summarise(const QString &call)
     static const QRegularExpression read(QStringLiteral("^exec -i \\S+ sh -c xxd -p '([^']*)'"));
     static const QRegularExpression copy(QStringLiteral("^cp \\S+ \\S+?:/?(/.*)$"));
     static const QRegularExpression mkdir(QStringLiteral("^exec -i \\S+ (?:\\S+ -c )?mkdir -p '?([^' ]*)'?"));
+    static const QRegularExpression script(QStringLiteral("^exec -i \\S+ (?:sh|bash) (/opt/corvel/\\w+\\.sh) *$"));
+    static const QRegularExpression removeScript(QStringLiteral("^exec -i \\S+ rm (/opt/corvel/\\w+\\.sh) *$"));
     static const QRegularExpression exec(QStringLiteral("^exec -i \\S+ \\S+ -c (.*)$"));
     if (const auto m = read.match(call); m.hasMatch())
         return QStringLiteral("read ") + m.captured(1);
-    if (const auto m = copy.match(call); m.hasMatch())
-        return QStringLiteral("write ") + m.captured(1);
+    if (const auto m = copy.match(call); m.hasMatch()) {
+        static const QRegularExpression scriptFile(QStringLiteral("^/opt/corvel/\\w+\\.sh$"));
+        return scriptFile.match(m.captured(1)).hasMatch() ? QStringLiteral("write script")
+                                                          : QStringLiteral("write ") + m.captured(1);
+    }
     if (const auto m = mkdir.match(call); m.hasMatch())
         return QStringLiteral("mkdir ") + m.captured(1);
+    if (script.match(call).hasMatch())
+        return QStringLiteral("run script");
+    if (removeScript.match(call).hasMatch())
+        return QStringLiteral("remove script");
     if (const auto m = exec.match(call); m.hasMatch())
         return QStringLiteral("exec ") + m.captured(1);
     return call;
@@ -111,9 +120,22 @@ QByteArray ContainerServer::readContainerFile(corvel::DockerContainer container,
 
 bool ContainerServer::handOver(corvel::DockerContainer container)
 {
-    return runQuietly(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("-h"),
-                                                QString::fromLatin1(SshServerFixture::kPasswordUser),
-                                                containerPath(container, QString())});
+    // Anything mounted into the container (a test may bind /proc there)
+    // belongs to the host and is left alone.
+    const QString root = containerPath(container, QString());
+    QStringList arguments{root};
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return false;
+    const QStringList lines = QString::fromUtf8(mounts.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const QString mountPoint = line.section(u' ', 1, 1);
+        if (mountPoint.startsWith(root + u'/'))
+            arguments << QStringLiteral("-path") << mountPoint << QStringLiteral("-prune") << QStringLiteral("-o");
+    }
+    arguments << QStringLiteral("-exec") << QStringLiteral("chown") << QStringLiteral("-h")
+              << QString::fromLatin1(SshServerFixture::kPasswordUser) << QStringLiteral("{}") << QStringLiteral("+");
+    return runQuietly(QStringLiteral("find"), arguments);
 }
 
 bool ContainerServer::addContainerProgram(corvel::DockerContainer container, const QString &name,
