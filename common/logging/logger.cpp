@@ -117,7 +117,10 @@ void Logger::clearLogs(bool isServiceLog)
 void Logger::cleanUp()
 {
     clearLogs(false);
-    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    // An empty path would name the working directory.
+    const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!appData.isEmpty())
+        QDir(appData).removeRecursively();
     clearLogs(true);
 }
 

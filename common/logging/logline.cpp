@@ -2,12 +2,6 @@
 
 namespace corvel {
 
-namespace {
-const QString kApplicationName = QStringLiteral("Kestrel Yard");
-const QString kCategory = QStringLiteral("runtime");
-const QString kWithheldDetails = QStringLiteral("runtime_event_details_withheld");
-} // namespace
-
 QString logLevelTag(LogLevel level)
 {
     switch (level) {
@@ -23,7 +17,10 @@ QString logLevelTag(LogLevel level)
 QString formatLogLine(LogLevel level, const QDateTime &utcTime)
 {
     const QString time = utcTime.toUTC().toString(QStringLiteral("[yyyy-MM-dd hh:mm:ss.zzz'Z']"));
-    return QStringLiteral("%1 %2 %3 %4 : %5").arg(time, logLevelTag(level), kApplicationName, kCategory, kWithheldDetails);
+    // Literals, not namespace-scope objects: messages can arrive before main.
+    return QStringLiteral("%1 %2 %3 %4 : %5")
+            .arg(time, logLevelTag(level), QStringLiteral("Kestrel Yard"), QStringLiteral("runtime"),
+                 QStringLiteral("runtime_event_details_withheld"));
 }
 
 } // namespace corvel

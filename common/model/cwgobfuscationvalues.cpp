@@ -49,10 +49,13 @@ bool isNonBlank(const QString &text)
 
 QStringList cwgExtraInterfaceKeys()
 {
-    QStringList keys;
-    keys.reserve(int(kKeys.size()));
-    for (const Key &key : kKeys)
-        keys.append(QLatin1String(key.key));
+    static const QStringList keys = [] {
+        QStringList list;
+        list.reserve(int(kKeys.size()));
+        for (const Key &key : kKeys)
+            list.append(QLatin1String(key.key));
+        return list;
+    }();
     return keys;
 }
 

@@ -22,16 +22,12 @@ const std::array<jsonfield::TextKey<C>, 6> kClientKeys = {{
 
 Ikev2ClientConfig Ikev2ClientConfig::fromJson(const QJsonObject &object)
 {
-    Ikev2ClientConfig config;
-    jsonfield::readTexts(config, object, kClientKeys);
-    return config;
+    return jsonfield::fromTexts(object, kClientKeys);
 }
 
 QJsonObject Ikev2ClientConfig::toJson() const
 {
-    QJsonObject object;
-    jsonfield::writeTexts(*this, object, kClientKeys);
-    return object;
+    return jsonfield::toTexts(*this, kClientKeys);
 }
 
 Ikev2ProtocolConfig Ikev2ProtocolConfig::fromJson(const QJsonObject &object)

@@ -61,6 +61,23 @@ void writeTexts(const S &source, QJsonObject &object, const std::array<TextKey<S
         putText(object, k.key, source.*(k.field));
 }
 
+// A value type made of texts only, read or written by its key table.
+template<typename S, std::size_t N>
+S fromTexts(const QJsonObject &object, const std::array<TextKey<S>, N> &keys)
+{
+    S value;
+    readTexts(value, object, keys);
+    return value;
+}
+
+template<typename S, std::size_t N>
+QJsonObject toTexts(const S &value, const std::array<TextKey<S>, N> &keys)
+{
+    QJsonObject object;
+    writeTexts(value, object, keys);
+    return object;
+}
+
 template<typename S, std::size_t N>
 bool equalTexts(const S &a, const S &b, const std::array<TextKey<S>, N> &keys)
 {

@@ -24,9 +24,7 @@ void ProxyAccountSettings::readAccount(const QJsonObject &object)
 
 QJsonObject ProxyAccountSettings::accountToJson() const
 {
-    QJsonObject object;
-    jsonfield::writeTexts(*this, object, kKeys);
-    return object;
+    return jsonfield::toTexts(*this, kKeys);
 }
 
 } // namespace corvel

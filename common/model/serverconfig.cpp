@@ -4,33 +4,15 @@
 
 #include "common/core/containerprops.h"
 #include "common/model/jsonfields.h"
+#include "common/utils/networkutilities.h"
 
 namespace corvel {
 
 namespace {
 
-// Dotted-quad IPv4 text: exactly four decimal parts of at most 255.
-bool isIpv4Address(const QString &text)
-{
-    if (text.count(QLatin1Char('.')) != 3)
-        return false;
-    const QStringList parts = text.split(QLatin1Char('.'));
-    for (const QString &part : parts) {
-        if (part.isEmpty() || part.size() > 3)
-            return false;
-        for (const QChar c : part) {
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-        }
-        if (part.toInt() > 255)
-            return false;
-    }
-    return true;
-}
-
 QString usableOr(const QString &address, const QString &fallback)
 {
-    return isIpv4Address(address) ? address : fallback;
+    return NetworkUtilities::isIpv4Address(address) ? address : fallback;
 }
 
 } // namespace

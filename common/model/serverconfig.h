@@ -43,6 +43,22 @@ protected:
     void writeCommon(QJsonObject &record) const;
     // The display name of every kind the user can name itself.
     QString descriptionOrHostName() const { return description.isEmpty() ? hostName : description; }
+
+    // The kinds that hold the common keys only.
+    template<typename Kind>
+    static Kind readPlainKind(const QJsonObject &record)
+    {
+        Kind config;
+        config.readCommon(record);
+        config.displayName = config.descriptionOrHostName();
+        return config;
+    }
+    QJsonObject commonToJson() const
+    {
+        QJsonObject record;
+        writeCommon(record);
+        return record;
+    }
 };
 
 } // namespace corvel

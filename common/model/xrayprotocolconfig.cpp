@@ -66,6 +66,9 @@ bool isRawClientDocument(const QJsonObject &object)
 
 bool isRawClientDocument(const QString &text)
 {
+    // Most texts can be told apart without parsing them.
+    if (!text.contains(QLatin1String("outbounds")))
+        return false;
     const auto object = jsonfield::parseObject(text);
     return object && isRawClientDocument(*object);
 }
@@ -179,16 +182,12 @@ bool XrayServerConfig::hasEqualServerSettings(const XrayServerConfig &other) con
 
 XrayClientConfig XrayClientConfig::fromJson(const QJsonObject &object)
 {
-    XrayClientConfig config;
-    jsonfield::readTexts(config, object, kClientKeys);
-    return config;
+    return jsonfield::fromTexts(object, kClientKeys);
 }
 
 QJsonObject XrayClientConfig::toJson() const
 {
-    QJsonObject object;
-    jsonfield::writeTexts(*this, object, kClientKeys);
-    return object;
+    return jsonfield::toTexts(*this, kClientKeys);
 }
 
 XrayProtocolConfig XrayProtocolConfig::fromJson(const QJsonObject &object)

@@ -1,7 +1,8 @@
 #include "client/config/import/importcontroller.h"
 
 #include "client/config/import/wireguardimport.h"
-#include "common/model/serverconfig.h"
+#include "common/model/apiv2serverconfig.h"
+#include "common/model/serverconfigtype.h"
 #include "common/settings/secureserversrepository.h"
 
 #include <QDebug>
@@ -108,11 +109,12 @@ void ImportController::storeServer(const QJsonObject &record)
         emit importErrorOccurred(ErrorCode::InternalError, false);
         return;
     }
-    const ServerConfigType kind = getConfigType(record);
-    const QString id = m_serversRepository->addServer(QString(), record, kind);
-    // The repository may refuse the record or fail to store it; only a
-    // stored record is a finished import.
-    if (m_serversRepository->serverConfigType(id) != kind) {
+    const int countBefore = m_serversRepository->serversCount();
+    const QString id = m_serversRepository->addServer(QString(), record, getConfigType(record));
+    // The repository may refuse the record or fail to store it, and says so
+    // only by not listing the id; only a stored record is a finished import.
+    if (m_serversRepository->serversCount() != countBefore + 1
+        || m_serversRepository->indexOfServerId(id) != countBefore) {
         emit importErrorOccurred(ErrorCode::InternalError, false);
         return;
     }

@@ -60,13 +60,14 @@ T runOnPoolAndWait(Client *client, std::function<T()> task, void (Client::*finis
 
 int touchWatchdog(ssh_session, ssh_channel, void *, uint32_t, int, void *userdata)
 {
-    static_cast<InactivityWatchdog *>(userdata)->touch();
+    if (userdata)
+        static_cast<InactivityWatchdog *>(userdata)->touch();
     return 0; // nothing consumed: the data stays for the reads
 }
 
 } // namespace
 
-Client::Client(QObject *parent) : QObject(parent) {}
+Client::Client(QObject *parent) : QObject(parent), m_dataSeen(std::make_unique<ssh_channel_callbacks_struct>()) {}
 
 Client::~Client()
 {
@@ -196,23 +197,22 @@ ErrorCode Client::executeCommand(const QString &command, const OutputCallback &c
     // Opening the channel waits for the server too, so it runs under the
     // watchdog with the rest of the command.
     InactivityWatchdog watchdog(settings().inactivityLimit, ssh_get_fd(m_session));
-    ssh_channel_callbacks_struct dataSeen{};
-    dataSeen.userdata = &watchdog;
-    dataSeen.channel_data_function = &touchWatchdog;
-    ssh_callbacks_init(&dataSeen);
+    *m_dataSeen = {};
+    m_dataSeen->userdata = &watchdog;
+    m_dataSeen->channel_data_function = &touchWatchdog;
+    ssh_callbacks_init(m_dataSeen.get());
 
     const QByteArray commandBytes = command.toUtf8();
     const ErrorCode result = runOnPoolAndWait<ErrorCode>(
         this,
-        [this, &dataSeen, &commandBytes, &cbStdOut, &cbStdErr] {
+        [this, &commandBytes, &cbStdOut, &cbStdErr] {
             m_channel = ssh_channel_new(m_session);
             if (!m_channel || ssh_channel_open_session(m_channel) != SSH_OK || !ssh_channel_is_open(m_channel)) {
                 closeChannel();
                 return failureCode();
             }
             qCDebug(lcSshClient) << "SSH chanel opened";
-            ssh_set_channel_callbacks(m_channel, &dataSeen);
-            m_channelCallbacks = &dataSeen;
+            ssh_set_channel_callbacks(m_channel, m_dataSeen.get());
             if (ssh_channel_request_exec(m_channel, commandBytes.constData()) != SSH_OK) {
                 closeChannel();
                 return failureCode();
@@ -220,6 +220,7 @@ ErrorCode Client::executeCommand(const QString &command, const OutputCallback &c
             return readOutput(cbStdOut, cbStdErr);
         },
         &Client::writeToChannelFinished);
+    m_dataSeen->userdata = nullptr;
 
     if (watchdog.hasFired()) {
         qCWarning(lcSshClient) << "SSH command stopped answering";
@@ -254,10 +255,9 @@ ErrorCode Client::readOutput(const OutputCallback &cbStdOut, const OutputCallbac
 ErrorCode Client::closeChannel()
 {
     if (m_channel) {
-        if (m_channelCallbacks) {
-            ssh_remove_channel_callbacks(m_channel, m_channelCallbacks);
-            m_channelCallbacks = nullptr;
-        }
+        // The library keeps a freed channel until the server closes it too,
+        // and would still call its callbacks.
+        ssh_remove_channel_callbacks(m_channel, m_dataSeen.get());
         if (ssh_channel_is_eof(m_channel))
             ssh_channel_send_eof(m_channel);
         if (ssh_channel_is_open(m_channel))
@@ -353,6 +353,7 @@ void Client::releaseSession()
     if (!m_session)
         return;
     if (m_channel) {
+        ssh_remove_channel_callbacks(m_channel, m_dataSeen.get());
         ssh_channel_free(m_channel);
         m_channel = nullptr;
     }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "client/servers/ssh/clientsettings.h"
 #include "common/core/errorcode.h"
@@ -35,6 +36,7 @@ public:
     // Receives one raw output chunk; a non-zero code stops the command.
     using OutputCallback = std::function<ErrorCode(const QString &, Client &)>;
     using PassphraseProvider = std::function<QString()>;
+    using ScpOverwriteMode = libssh::ScpOverwriteMode;
 
     explicit Client(QObject *parent = nullptr);
     ~Client() override;
@@ -82,6 +84,8 @@ private:
     // channel until the server closes it and may still call them.
     ssh_channel_callbacks_struct *m_channelCallbacks = nullptr;
     ssh_scp_struct *m_scp = nullptr;
+    // Watches the channel's incoming data for the inactivity limit.
+    std::unique_ptr<ssh_channel_callbacks_struct> m_dataSeen;
 };
 
 } // namespace libssh

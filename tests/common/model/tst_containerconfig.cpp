@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "common/model/containerconfig.h"
+#include "common/model/modelmetatypes.h"
 #include "modeltestjson.h"
 #include "protocolsamples.h"
 
@@ -107,6 +108,26 @@ private slots:
         config.getXrayProtocolConfig()->serverConfig.port = QStringLiteral("9443");
         QCOMPARE(config.protocolConfig.port(), QStringLiteral("9443"));
         QCOMPARE(config.toJson().value("xray").toObject().value("port").toString(), QStringLiteral("9443"));
+    }
+
+    void valueTypesTravelByName_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        for (const char *name : {"corvel::ContainerConfig", "corvel::ProtocolConfig", "corvel::CwgProtocolConfig",
+                                 "corvel::WireGuardProtocolConfig", "corvel::OpenVpnProtocolConfig",
+                                 "corvel::Ikev2ProtocolConfig", "corvel::XrayProtocolConfig",
+                                 "corvel::XrayServerConfig", "corvel::MtProxyProtocolConfig",
+                                 "corvel::TelemtProtocolConfig", "corvel::TProxyProtocolConfig",
+                                 "corvel::SftpProtocolConfig", "corvel::Socks5ProxyProtocolConfig",
+                                 "corvel::TorProtocolConfig", "corvel::ServerCredentials", "corvel::ServerDescription",
+                                 "corvel::ServerConfigType", "QMap<corvel::ContainerEnumNS::DockerContainer,corvel::ContainerConfig>"})
+            QTest::newRow(name) << QByteArray(name);
+    }
+    void valueTypesTravelByName()
+    {
+        QFETCH(QByteArray, name);
+        registerModelMetaTypes();
+        QVERIFY(QMetaType::fromName(name).isValid());
     }
 
     void defaultIsNoContainerWithEmptyCwg()

@@ -210,6 +210,7 @@ private slots:
         QTest::newRow("empty") << QJsonValue("");
         QTest::newRow("object, not text") << QJsonValue(QJsonObject{{"config", "x"}});
         QTest::newRow("number") << QJsonValue(3);
+        QTest::newRow("nested too deep") << QJsonValue(QString(5000, '[') + QString(5000, ']'));
     }
     void unusableClientTextLeavesNoClientPart()
     {

@@ -377,17 +377,18 @@ void TestSshClient::stoppedServerTimesOutOnConnect()
 void TestSshClient::silentCommandTimesOut()
 {
     libssh::ClientSettings settings = Client::settings();
-    settings.inactivityLimit = std::chrono::milliseconds(800);
+    settings.inactivityLimit = std::chrono::milliseconds(1000);
     Client::setSettings(settings);
 
     Client client;
     QCOMPARE(client.connectToHost(m_server.passwordCredentials()), ErrorCode::NoError);
-    // Output keeps a command alive however long it runs.
+    // Output, even on standard error only, keeps a command alive however
+    // long it runs.
     OutputLog log;
-    QCOMPARE(client.executeCommand("for i in 1 2 3 4 5 6; do echo tick >&2; sleep 0.3; done", log.stdOut(),
+    QCOMPARE(client.executeCommand("for i in 1 2 3 4 5 6 7 8 9 10; do echo tick >&2; sleep 0.2; done", log.stdOut(),
                                    log.stdErr()),
              ErrorCode::NoError);
-    QCOMPARE(log.err.count("tick"), 6);
+    QCOMPARE(log.err.count("tick"), 10);
 
     QElapsedTimer timer;
     timer.start();

@@ -223,7 +223,7 @@ QString SshServerFixture::writeConfig() const
         "PermitRootLogin no",
         "AuthorizedKeysFile " + path("authorized_keys/%u"),
         QString("AllowUsers %1 %2").arg(kPasswordUser, kKeyUser),
-        "SetEnv PATH=" + path("bin") + ":/usr/bin:/bin",
+        "SetEnv PATH=" + path("bin") + ":/usr/sbin:/usr/bin:/sbin:/bin",
         "MaxStartups 100",
         "LogLevel ERROR",
         "Subsystem sftp internal-sftp",

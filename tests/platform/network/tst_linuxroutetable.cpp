@@ -1,0 +1,74 @@
+#include <QtTest>
+
+#include <QNetworkInterface>
+#include <QProcess>
+
+#include "platform/network/linuxroutetable.h"
+
+using namespace corvel;
+
+// The Linux table against what the kernel's own tools report.
+class TestLinuxRouteTable : public QObject
+{
+    Q_OBJECT
+private slots:
+    void loopbackRow()
+    {
+        const LinuxRouteTable table;
+        const quint32 lo = quint32(QNetworkInterface::interfaceIndexFromName("lo"));
+        QVERIFY(lo != 0);
+        const std::optional<NetworkInterfaceRow> row = table.interfaceRow(lo);
+        QVERIFY(row);
+        QCOMPARE(row->name, QStringLiteral("lo"));
+        QCOMPARE(row->type, iftype::kSoftwareLoopback);
+        QVERIFY(!row->hardware);
+        const std::optional<Ipv4InterfaceRow> ipv4 = table.ipv4InterfaceRow(lo);
+        QVERIFY(ipv4 && ipv4->connected);
+    }
+
+    void unknownIndexFails()
+    {
+        const LinuxRouteTable table;
+        QVERIFY(!table.interfaceRow(0));
+        QVERIFY(!table.interfaceRow(999999));
+        QVERIFY(!table.ipv4InterfaceRow(999999));
+    }
+
+    void routesMatchTheKernelTable()
+    {
+        QProcess ip;
+        ip.start("ip", { "-4", "route", "show", "table", "main" });
+        if (!ip.waitForFinished(5000) || ip.exitCode() != 0)
+            QSKIP("ip is not available");
+        const QStringList kernelRoutes = QString::fromLocal8Bit(ip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        const std::optional<QList<Ipv4Route>> routes = LinuxRouteTable().ipv4Routes();
+        QVERIFY(routes);
+        QCOMPARE(routes->size(), kernelRoutes.size());
+        const bool kernelHasDefault = std::any_of(kernelRoutes.cbegin(), kernelRoutes.cend(),
+                                                  [](const QString &r) { return r.startsWith("default"); });
+        const bool tableHasDefault = std::any_of(routes->cbegin(), routes->cend(),
+                                                 [](const Ipv4Route &r) { return r.prefixLength == 0; });
+        QCOMPARE(tableHasDefault, kernelHasDefault);
+    }
+
+    void bestInterface_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<bool>("routed");
+        QTest::newRow("loopback") << "127.0.0.1" << true;
+        QTest::newRow("IPv6") << "::1" << false;
+        QTest::newRow("no address") << "" << false;
+    }
+    void bestInterface()
+    {
+        QFETCH(QString, destination);
+        QFETCH(bool, routed);
+        const std::optional<quint32> index = LinuxRouteTable().bestInterfaceFor(QHostAddress(destination));
+        QCOMPARE(bool(index), routed);
+        if (routed)
+            QCOMPARE(int(*index), QNetworkInterface::interfaceIndexFromName("lo"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLinuxRouteTable)
+#include "tst_linuxroutetable.moc"
