@@ -79,10 +79,6 @@ private:
 
     ssh_session_struct *m_session = nullptr;
     ssh_channel_struct *m_channel = nullptr;
-    // The running command's callbacks live on executeCommand's stack; they
-    // leave the channel before it is freed, since libssh keeps a freed
-    // channel until the server closes it and may still call them.
-    ssh_channel_callbacks_struct *m_channelCallbacks = nullptr;
     ssh_scp_struct *m_scp = nullptr;
     // Watches the channel's incoming data for the inactivity limit.
     std::unique_ptr<ssh_channel_callbacks_struct> m_dataSeen;
