@@ -4,6 +4,7 @@
 #include "client/config/configurators/openvpnprofiletext.h"
 #include "client/config/configurators/openvpnudpprofile.h"
 #include "client/servers/scriptlib/basevars.h"
+#include "client/servers/scriptlib/protocolvars.h"
 #include "client/servers/scriptlib/scriptkinds.h"
 #include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
@@ -34,12 +35,6 @@ QString issuedCertPath(const QString &clientId)
 bool fitsInlineBlock(const QString &text)
 {
     return !text.isEmpty() && !text.contains(u'<') && !text.contains(u'>');
-}
-
-// PENDING: the script library's protocol variables.
-ScriptVariables genProtocolVarsForContainer(DockerContainer, const ContainerConfig &)
-{
-    return {};
 }
 
 } // namespace
@@ -109,9 +104,12 @@ ProtocolConfig OpenVpnConfigurator::createConfig(const ServerCredentials &creden
                                                  const ContainerConfig &containerConfig, const DnsPair &dns,
                                                  ErrorCode &errorCode)
 {
-    errorCode = ErrorCode::NoError;
-    const ScriptVariables vars = genBaseVars(credentials, container, dns.first, dns.second, &errorCode)
-        + genProtocolVarsForContainer(container, containerConfig);
+    // A value that could change a server command also stays out of the profile.
+    ErrorCode baseError = ErrorCode::NoError;
+    ErrorCode protocolError = ErrorCode::NoError;
+    const ScriptVariables vars = genBaseVars(credentials, container, dns.first, dns.second, &baseError)
+        + genProtocolVarsForContainer(container, containerConfig, &protocolError);
+    errorCode = baseError != ErrorCode::NoError ? baseError : protocolError;
     if (errorCode != ErrorCode::NoError)
         return OpenVpnProtocolConfig();
     QString profile = SshSession::replaceVars(scriptData(ContainerScriptKind::OpenVpnTemplate, container), vars);

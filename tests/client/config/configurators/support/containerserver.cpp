@@ -86,7 +86,7 @@ QString ContainerServer::start()
                                            "  done\n"
                                            "  exit 1\n"
                                            "fi\n"
-                                           // chroot and the tools containers hold live in sbin
+                                           // some tools the containers run live in sbin
                                            "PATH=\"$PATH:/usr/sbin:/sbin\" exec '%2' \"$@\"\n")
                                 .arg(callLogPath(), real, failurePath());
     if (!writeFile(docker, wrapper.toUtf8()) || !writeFile(callLogPath(), {}) || !writeFile(failurePath(), {})
