@@ -53,8 +53,29 @@ QString summarise(const QString &call)
 
 } // namespace
 
+ContainerServer::~ContainerServer()
+{
+    const QStringList copies = hostCopies();
+    for (const QString &copy : copies) {
+        if (!m_hostCopiesBefore.contains(copy))
+            QFile::remove(copy);
+    }
+}
+
+QStringList ContainerServer::hostCopies()
+{
+    QStringList copies;
+    const QFileInfoList files = QDir(QStringLiteral("/tmp")).entryInfoList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &file : files) {
+        if (file.owner() == QLatin1String(SshServerFixture::kPasswordUser))
+            copies << file.filePath();
+    }
+    return copies;
+}
+
 QString ContainerServer::start()
 {
+    m_hostCopiesBefore = hostCopies();
     const QString error = m_sshd.start();
     if (!error.isEmpty())
         return error;

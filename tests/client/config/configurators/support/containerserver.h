@@ -15,6 +15,8 @@
 class ContainerServer
 {
 public:
+    ~ContainerServer();
+
     // Empty on success, else why the server could not start.
     QString start();
 
@@ -41,5 +43,10 @@ private:
     QString callLogPath() const { return m_sshd.path(QStringLiteral("docker-calls.log")); }
     QString failurePath() const { return m_sshd.path(QStringLiteral("docker-failure.txt")); }
 
+    // The session's copies of uploads on the host, in /tmp; a dropped
+    // connection leaves its copy behind, which the test then removes.
+    static QStringList hostCopies();
+
     SshServerFixture m_sshd;
+    QStringList m_hostCopiesBefore;
 };
