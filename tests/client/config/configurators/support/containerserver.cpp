@@ -107,8 +107,7 @@ QString ContainerServer::start()
                                            "  done\n"
                                            "  exit 1\n"
                                            "fi\n"
-                                           // some tools the containers run live in sbin
-                                           "PATH=\"$PATH:/usr/sbin:/sbin\" exec '%2' \"$@\"\n")
+                                           "exec '%2' \"$@\"\n")
                                 .arg(callLogPath(), real, failurePath());
     if (!writeFile(docker, wrapper.toUtf8()) || !writeFile(callLogPath(), {}) || !writeFile(failurePath(), {})
         || !runQuietly(QStringLiteral("chmod"), {QStringLiteral("755"), docker})
