@@ -5,6 +5,7 @@
 #include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -52,9 +53,17 @@ T runOnPoolAndWait(Client *client, std::function<T()> task, void (Client::*finis
     } else {
         QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
     }
-    QFuture<T> future = QtConcurrent::run(QThreadPool::globalInstance(), std::move(task));
+    // A caller that is itself a pool task lends its place for the wait, or a
+    // full pool would wait for itself for ever.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const bool callerIsPoolThread = pool->contains(QThread::currentThread());
+    if (callerIsPoolThread)
+        pool->releaseThread();
+    QFuture<T> future = QtConcurrent::run(pool, std::move(task));
     watcher.setFuture(future);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (callerIsPoolThread)
+        pool->reserveThread();
     return future.result();
 }
 

@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QTemporaryFile>
 
+#include <cctype>
 #include <utility>
 
 #include "client/servers/scriptlib/basevars.h"
@@ -189,7 +190,7 @@ QByteArray SshSession::getTextFileFromContainer(DockerContainer container, const
     QByteArray digits;
     digits.reserve(hex.size());
     for (const QChar c : std::as_const(hex)) {
-        if (isxdigit(c.unicode()) && c.unicode() < 0x80)
+        if (c.unicode() < 0x80 && std::isxdigit(c.unicode()))
             digits.append(char(c.unicode()));
     }
     return QByteArray::fromHex(digits);

@@ -1,6 +1,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
 #include "client/servers/ssh/client.h"
@@ -60,6 +62,7 @@ private slots:
     void callbackCodeStopsCommand();
     void writeToChannelAnswersPrompt();
     void writeToChannelWithoutChannelFails();
+    void worksFromTaskOfFullPool();
 
     void scpCopiesFile_data();
     void scpCopiesFile();
@@ -114,7 +117,7 @@ void TestSshClient::useKnownHosts(const QString &content)
 
 QString TestSshClient::remoteFile(const QString &name) const
 {
-    return QString("/var/tmp/kytest-ssh-homes/%1/%2").arg(SshServerFixture::kPasswordUser, name);
+    return m_server.userFolder() + "/" + name;
 }
 
 void TestSshClient::login_data()
@@ -272,6 +275,31 @@ void TestSshClient::writeToChannelWithoutChannelFails()
     QCOMPARE(client.writeToChannel("nobody listens"), ErrorCode::SshInternalError);
     QCOMPARE(client.connectToHost(m_server.passwordCredentials()), ErrorCode::NoError);
     QCOMPARE(client.writeToChannel("nobody listens"), ErrorCode::SshInternalError);
+}
+
+void TestSshClient::worksFromTaskOfFullPool()
+{
+    // Operations run as pool tasks and wait for a pool task of their own.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    const ServerCredentials credentials = m_server.passwordCredentials();
+    QFuture<QString> result = QtConcurrent::run(pool, [credentials] {
+        Client client;
+        QString out;
+        const Client::OutputCallback collect = [&out](const QString &chunk, Client &) {
+            out += chunk;
+            return ErrorCode::NoError;
+        };
+        if (client.connectToHost(credentials) != ErrorCode::NoError)
+            return QString("no connection");
+        client.executeCommand("echo from-task", collect, {});
+        return out;
+    });
+    const bool finished = QTest::qWaitFor([&result] { return result.isFinished(); }, 20000);
+    pool->setMaxThreadCount(threads);
+    QVERIFY(finished);
+    QCOMPARE(result.result(), QString("from-task\n"));
 }
 
 void TestSshClient::scpCopiesFile_data()

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QUuid>
 #include <QtTest>
 
 #include "client/servers/scriptlib/basevars.h"
@@ -22,15 +23,25 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// The session's temporary copies of uploads, on the host.
-QStringList hostCopies()
+// Temporary copies on the host that hold the marker; other test programs
+// may upload through the same account at the same time.
+QStringList hostCopiesWith(const QByteArray &marker)
 {
     QStringList copies;
-    const QFileInfoList files = QDir("/tmp").entryInfoList({"*.tmp"}, QDir::Files | QDir::Hidden);
-    for (const QFileInfo &file : files)
-        if (file.owner() == SshServerFixture::kPasswordUser)
+    const QFileInfoList files = QDir("/tmp").entryInfoList({"*.tmp"}, QDir::Files);
+    for (const QFileInfo &file : files) {
+        if (file.owner() != SshServerFixture::kPasswordUser)
+            continue;
+        QFile copy(file.filePath());
+        if (!copy.open(QIODevice::ReadOnly) || copy.readAll().contains(marker))
             copies << file.fileName();
+    }
     return copies;
+}
+
+QByteArray newMarker()
+{
+    return QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
 }
 
 SshSession::OutputCallback appendTo(QString &text)
@@ -69,7 +80,8 @@ private slots:
     void checkSshConnection();
 
 private:
-    QString log() const { return QString::fromUtf8(readFile(kHome + "/script.log")); }
+    QString logPath() const { return m_server.userFolder() + "/script.log"; }
+    QString log() const { return QString::fromUtf8(readFile(logPath())); }
 
     SshServerFixture m_server;
     ServerCredentials m_credentials;
@@ -96,7 +108,7 @@ void TestSshSession::initTestCase()
 
 void TestSshSession::init()
 {
-    QFile::remove(kHome + "/script.log");
+    QFile::remove(logPath());
 }
 
 void TestSshSession::cleanupTestCase()
@@ -138,20 +150,20 @@ void TestSshSession::runScript_data()
 
     QTest::newRow("comments, joined lines and a failing middle line")
         << "# prepare\r\n"
-           "echo one >> ~/script.log\n"
+           "echo one >> $LOG\n"
            "no-such-command-here\n"
            "echo two \\\n"
-           "  three >> ~/script.log\n"
-           "#echo never >> ~/script.log\n"
-           "echo four >> ~/script.log\n"
+           "  three >> $LOG\n"
+           "#echo never >> $LOG\n"
+           "echo four >> $LOG\n"
         << "one\ntwo three\nfour\n";
-    QTest::newRow("empty and blank lines") << "\n  \n# note\necho x >> ~/script.log\n" << "x\n";
-    QTest::newRow("indented comment goes to the shell") << "  # echo still a comment >> ~/script.log\n"
-                                                           "echo y >> ~/script.log"
+    QTest::newRow("empty and blank lines") << "\n  \n# note\necho x >> $LOG\n" << "x\n";
+    QTest::newRow("indented comment goes to the shell") << "  # echo still a comment >> $LOG\n"
+                                                           "echo y >> $LOG"
                                                         << "y\n";
-    QTest::newRow("shell state does not carry over") << "cd /tmp\npwd >> ~/script.log" << kHome + "\n";
-    QTest::newRow("joined with semicolons it does") << "cd /tmp ;\\\npwd >> ~/script.log" << "/tmp\n";
-    QTest::newRow("trailing backslash group is dropped") << "echo kept >> ~/script.log\necho dropped >> ~/script.log \\"
+    QTest::newRow("shell state does not carry over") << "cd /tmp\npwd >> $LOG" << kHome + "\n";
+    QTest::newRow("joined with semicolons it does") << "cd /tmp ;\\\npwd >> $LOG" << "/tmp\n";
+    QTest::newRow("trailing backslash group is dropped") << "echo kept >> $LOG\necho dropped >> $LOG \\"
                                                          << "kept\n";
     QTest::newRow("only comments") << "# one\n# two\n" << "<missing>";
 }
@@ -162,14 +174,14 @@ void TestSshSession::runScript()
     QFETCH(QString, expectedLog);
 
     SshSession session;
-    QCOMPARE(session.runScript(m_credentials, script), ErrorCode::NoError);
+    QCOMPARE(session.runScript(m_credentials, script.replace("$LOG", logPath())), ErrorCode::NoError);
     QCOMPARE(log(), expectedLog);
 }
 
 void TestSshSession::runScriptBadInput()
 {
     SshSession session;
-    QCOMPARE(session.runScript(ServerCredentials{}, "echo never >> ~/script.log"), ErrorCode::InternalError);
+    QCOMPARE(session.runScript(ServerCredentials{}, "echo never >> $LOG"), ErrorCode::InternalError);
     // A script resource that is missing reads as empty and runs nothing.
     QCOMPARE(session.runScript(m_credentials, scriptData(ContainerScriptKind::Dockerfile, DockerContainer::ShadowSocks)),
              ErrorCode::NoError);
@@ -179,7 +191,8 @@ void TestSshSession::runScriptBadInput()
     const SshSession::OutputCallback stop = [](const QString &, libssh::Client &) {
         return ErrorCode::ServerCancelInstallation;
     };
-    QCOMPARE(session.runScript(m_credentials, "echo a >> ~/script.log\necho out\necho b >> ~/script.log", stop),
+    QCOMPARE(session.runScript(m_credentials, QString("echo a >> $LOG\necho out\necho b >> $LOG").replace("$LOG", logPath()),
+                               stop),
              ErrorCode::ServerCancelInstallation);
     QCOMPARE(log(), QString("a\n"));
 }
@@ -197,10 +210,11 @@ void TestSshSession::runContainerScript()
     QFETCH(DockerContainer, container);
     QFETCH(QString, shell);
     const QString root = m_server.createContainer(ContainerProps::containerToString(container));
-    const QStringList copiesBefore = hostCopies();
+    const QByteArray marker = newMarker();
 
     // One file, so shell state carries from line to line inside it.
-    const QString script = "mkdir -p /data\n"
+    const QString script = "# " + marker + "\n"
+                           "mkdir -p /data\n"
                            "cd /data\n"
                            "echo hello > out.txt\n"
                            "cat out.txt\n"
@@ -216,27 +230,27 @@ void TestSshSession::runContainerScript()
     QCOMPARE(readFile(root + "/data/out.txt"), QByteArray("hello\n"));
     // The uploaded script and the host copy are gone.
     QCOMPARE(QDir(root + "/opt/corvel").entryList(QDir::Files), QStringList());
-    QCOMPARE(hostCopies(), copiesBefore);
+    QCOMPARE(hostCopiesWith(marker), QStringList());
 }
 
 void TestSshSession::uploadTextFileToContainer()
 {
     const QString root = m_server.createContainer("corvel-xray");
-    const QStringList copiesBefore = hostCopies();
+    const QByteArray marker = newMarker();
     SshSession session;
 
-    QCOMPARE(session.uploadTextFileToContainer(DockerContainer::Xray, m_credentials, "first\n",
+    QCOMPARE(session.uploadTextFileToContainer(DockerContainer::Xray, m_credentials, marker + "\n",
                                                "/opt/corvel/xray/server.json"),
              ErrorCode::NoError);
-    QCOMPARE(readFile(root + "/opt/corvel/xray/server.json"), QByteArray("first\n"));
+    QCOMPARE(readFile(root + "/opt/corvel/xray/server.json"), marker + "\n");
     QCOMPARE(session.uploadTextFileToContainer(DockerContainer::Xray, m_credentials, "second\n",
                                                "/opt/corvel/xray/server.json", ScpOverwriteMode::Replace),
              ErrorCode::NoError);
     QCOMPARE(readFile(root + "/opt/corvel/xray/server.json"), QByteArray("second\n"));
-    QCOMPARE(session.uploadTextFileToContainer(DockerContainer::Xray, m_credentials, "third\n",
+    QCOMPARE(session.uploadTextFileToContainer(DockerContainer::Xray, m_credentials, "third " + marker + "\n",
                                                "/opt/corvel/xray/server.json", ScpOverwriteMode::Append),
              ErrorCode::NoError);
-    QCOMPARE(readFile(root + "/opt/corvel/xray/server.json"), QByteArray("second\nthird\n"));
+    QCOMPARE(readFile(root + "/opt/corvel/xray/server.json"), "second\nthird " + marker + "\n");
     // Appending to a file that does not exist creates it.
     QCOMPARE(session.uploadTextFileToContainer(DockerContainer::Xray, m_credentials, "ключ ✓\n",
                                                "/opt/corvel/xray/clients/new.txt", ScpOverwriteMode::Append),
@@ -244,7 +258,7 @@ void TestSshSession::uploadTextFileToContainer()
     QCOMPARE(readFile(root + "/opt/corvel/xray/clients/new.txt"), QString("ключ ✓\n").toUtf8());
 
     // The copies can hold secrets: none is left on the host or in the container.
-    QCOMPARE(hostCopies(), copiesBefore);
+    QCOMPARE(hostCopiesWith(marker), QStringList());
     QCOMPARE(QDir(root + "/tmp").entryList(QDir::Files), QStringList());
 
     // A container restart, as the maintenance commands send it.
@@ -258,13 +272,13 @@ void TestSshSession::uploadTextFileToContainer()
 
 void TestSshSession::uploadToMissingContainer()
 {
-    const QStringList copiesBefore = hostCopies();
+    const QByteArray marker = newMarker();
     SshSession session;
-    QCOMPARE(session.uploadTextFileToContainer(DockerContainer::Telemt, m_credentials, "text", "/data/x.txt"),
+    QCOMPARE(session.uploadTextFileToContainer(DockerContainer::Telemt, m_credentials, marker, "/data/x.txt"),
              ErrorCode::ServerContainerMissingError);
-    QCOMPARE(session.runContainerScript(m_credentials, DockerContainer::Telemt, "echo hi"),
+    QCOMPARE(session.runContainerScript(m_credentials, DockerContainer::Telemt, "echo " + marker),
              ErrorCode::ServerContainerMissingError);
-    QCOMPARE(hostCopies(), copiesBefore);
+    QCOMPARE(hostCopiesWith(marker), QStringList());
 }
 
 void TestSshSession::uploadRefusesUnsafeInput()
@@ -287,12 +301,12 @@ void TestSshSession::uploadRefusesUnsafeInput()
 
     // A host text that would change the container commands stops the upload
     // before anything reaches the server.
-    const QStringList copiesBefore = hostCopies();
+    const QByteArray marker = newMarker();
     ServerCredentials hostile = m_credentials;
     hostile.hostName = "127.0.0.1;touch${IFS}~/owned";
     SshSession other;
-    QCOMPARE(other.runContainerScript(hostile, DockerContainer::Sftp, "echo never"), ErrorCode::ServerCheckFailed);
-    QCOMPARE(hostCopies(), copiesBefore);
+    QCOMPARE(other.runContainerScript(hostile, DockerContainer::Sftp, "echo " + marker), ErrorCode::ServerCheckFailed);
+    QCOMPARE(hostCopiesWith(marker), QStringList());
 }
 
 void TestSshSession::getTextFileFromContainer()
@@ -324,9 +338,9 @@ void TestSshSession::uploadFile()
 {
     const QByteArray data(40000, 'd');
     SshSession session;
-    QCOMPARE(session.uploadFile(m_credentials, data, kHome + "/Dockerfile"), ErrorCode::NoError);
-    QCOMPARE(readFile(kHome + "/Dockerfile"), data);
-    QFile::remove(kHome + "/Dockerfile");
+    const QString target = m_server.userFolder() + "/Dockerfile";
+    QCOMPARE(session.uploadFile(m_credentials, data, target), ErrorCode::NoError);
+    QCOMPARE(readFile(target), data);
 }
 
 void TestSshSession::checkSshConnection()
