@@ -25,7 +25,9 @@ const QString kShortIdPath = QStringLiteral("/opt/corvel/xray/xray_short_id.key"
 const QString kLocalSocksPort = QStringLiteral("10808");
 // Where older client documents had their inbound listen.
 const QString kLegacyListenAddress = QStringLiteral("10.33.0.2");
+// The container may still be writing a key file: a few reads, a pause between.
 constexpr int kKeyFileAttempts = 3;
+constexpr unsigned long kKeyFileRetryPauseMs = 500;
 
 Logger &log()
 {
@@ -199,7 +201,7 @@ ErrorCode XrayConfigurator::readContainerKeyFile(DockerContainer container, cons
             return ErrorCode::NoError;
         text.clear();
         if (attempt < kKeyFileAttempts)
-            QThread::msleep(m_keyFileRetryPauseMs);
+            QThread::msleep(kKeyFileRetryPauseMs);
     }
     log().error() << "Xray readContainerKeyFile: failed path=" << path;
     return ErrorCode::XrayRealityKeysReadFailed;

@@ -32,10 +32,6 @@ public:
     // user-agent stored as fingerprint becomes "chrome". Nothing else moves.
     static QString prepareDocumentForLocalUse(const QString &document);
 
-    // How long to wait between reads of a key file the container may still
-    // be writing.
-    void setKeyFileRetryPause(int milliseconds) { m_keyFileRetryPauseMs = milliseconds; }
-
 private:
     ErrorCode applyServerSettings(const ServerCredentials &credentials, DockerContainer container,
                                   ContainerConfig &containerConfig, const DnsPair &dns, QString *clientId);
@@ -49,8 +45,6 @@ private:
                                    const QString &path, QString &text);
     ErrorCode uploadServerConfigAndRestart(const ServerCredentials &credentials, DockerContainer container,
                                            const QJsonObject &serverConfig, const DnsPair &dns);
-
-    int m_keyFileRetryPauseMs = 500;
 };
 
 } // namespace corvel

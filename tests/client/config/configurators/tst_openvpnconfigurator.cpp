@@ -77,30 +77,37 @@ private slots:
     void localSettings_data()
     {
         QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("primaryDns");
         QTest::addColumn<bool>("splitTunnelling");
         QTest::addColumn<bool>("apiConfig");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("strict UDP profile is used as it is") << kStrictProfile << false << false << kStrictProfile;
+        const QString dns = u"1.1.1.1"_qs;
+        QTest::newRow("strict UDP profile is used as it is") << kStrictProfile << dns << false << false << kStrictProfile;
         QTest::newRow("strict UDP profile with split tunnelling is adapted")
-            << kStrictProfile << true << false << QString(kStrictProfile).replace(u"redirect-gateway def1"_qs, QString());
+            << kStrictProfile << dns << true << false << QString(kStrictProfile).replace(u"redirect-gateway def1"_qs, QString());
         QTest::newRow("gateway record gets only its DNS servers")
-            << kTemplateLikeProfile << false << true
-            << QString(kTemplateLikeProfile).replace(u"$PRIMARY_DNS"_qs, u"1.1.1.1"_qs).replace(u"$SECONDARY_DNS"_qs, u"1.0.0.1"_qs);
+            << kTemplateLikeProfile << dns << false << true
+            << QString(kTemplateLikeProfile).replace(u"$PRIMARY_DNS"_qs, u"1.1.1.1"_qs).replace(u"$SECONDARY_DNS"_qs, u"192.0.2.53"_qs);
         QTest::newRow("own server record gets DNS servers and routing")
-            << kTemplateLikeProfile << false << false
-            << QStringLiteral("client\n\ndhcp-option DNS 1.1.1.1\ndhcp-option DNS 1.0.0.1\nblock-outside-dns\n"
+            << kTemplateLikeProfile << dns << false << false
+            << QStringLiteral("client\n\ndhcp-option DNS 1.1.1.1\ndhcp-option DNS 192.0.2.53\nblock-outside-dns\n"
+                              "remote 203.0.113.7 1194\n\nredirect-gateway def1 ipv6 bypass-dhcp\nblock-ipv6\n");
+        QTest::newRow("container resolver drops the filled-in secondary line")
+            << kTemplateLikeProfile << u"172.29.172.254"_qs << false << false
+            << QStringLiteral("client\n\ndhcp-option DNS 172.29.172.254\nblock-outside-dns\n"
                               "remote 203.0.113.7 1194\n\nredirect-gateway def1 ipv6 bypass-dhcp\nblock-ipv6\n");
     }
 
     void localSettings()
     {
         QFETCH(QString, profile);
+        QFETCH(QString, primaryDns);
         QFETCH(bool, splitTunnelling);
         QFETCH(bool, apiConfig);
         QFETCH(QString, expected);
         ConnectionSettings settings;
-        settings.primaryDns = u"1.1.1.1"_qs;
-        settings.secondaryDns = u"1.0.0.1"_qs;
+        settings.primaryDns = primaryDns;
+        settings.secondaryDns = u"192.0.2.53"_qs;
         settings.isSitesSplitTunnelingEnabled = splitTunnelling;
         settings.routeMode = RouteMode::VpnOnlyForwardSites;
         settings.isApiConfig = apiConfig;
