@@ -8,11 +8,14 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 const QString SecureQSettings::kCredentialService = QStringLiteral("KestrelYard-Keychain");
 const QString SecureQSettings::kKeyEntry = QStringLiteral("settingsKeyTag");
@@ -22,6 +25,7 @@ const QString SecureQSettings::kEncryptedFlagKey = QStringLiteral("Conf/encrypte
 
 namespace {
 constexpr int kSecretSize = 32;
+constexpr int kDeferredFlushMs = 100;
 const QString kInstallationUuidKey = QStringLiteral("Conf/installationUuid");
 const QString kServersListKey = QStringLiteral("Servers/serversList");
 } // namespace
@@ -51,11 +55,31 @@ SecureQSettings::SecureQSettings(const QString &organization, const QString &app
       m_encryptionEnabled(encryptionEnabled),
       m_credentials(std::move(credentials))
 {
+    m_settings.installEventFilter(this);
     migrateFromLegacyOrganisation(organization, application);
     convertPlainValues();
 }
 
 SecureQSettings::~SecureQSettings() = default;
+
+// QSettings writes its changes out from an event on its own thread; writes may
+// come from any thread, so that flush takes the store's lock like every other
+// access. While another thread holds the lock (possibly waiting for the
+// credential store) the flush is put off instead of blocking this thread.
+bool SecureQSettings::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != &m_settings || event->type() != QEvent::UpdateRequest)
+        return QObject::eventFilter(watched, event);
+    if (!m_mutex.try_lock()) {
+        QTimer::singleShot(kDeferredFlushMs, &m_settings, [this] {
+            QCoreApplication::postEvent(&m_settings, new QEvent(QEvent::UpdateRequest));
+        });
+        return true;
+    }
+    m_settings.sync();
+    m_mutex.unlock();
+    return true;
+}
 
 void SecureQSettings::migrateFromLegacyOrganisation(const QString &organization, const QString &application)
 {

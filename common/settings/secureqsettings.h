@@ -53,6 +53,9 @@ public:
     bool restoreAppConfig(const QByteArray &backup);
     void clearSettings();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct Secret;
 

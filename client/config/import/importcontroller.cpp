@@ -1,7 +1,8 @@
 #include "client/config/import/importcontroller.h"
 
 #include "client/config/import/wireguardimport.h"
-#include "common/model/serverconfig.h"
+#include "common/model/apiv2serverconfig.h"
+#include "common/model/serverconfigtype.h"
 #include "common/settings/secureserversrepository.h"
 
 #include <QDebug>

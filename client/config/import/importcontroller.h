@@ -9,11 +9,12 @@
 #include <QObject>
 #include <QString>
 
+class SecureAppSettingsRepository;
+class SecureServersRepository;
+
 namespace corvel {
 
 class QrChunkSeries;
-class SecureAppSettingsRepository;
-class SecureServersRepository;
 
 // The client's single entry for turning what a user brings into a stored
 // server: extraction recognises the input, importConfig stores the record

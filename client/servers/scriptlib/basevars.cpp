@@ -1,29 +1,16 @@
 #include "client/servers/scriptlib/basevars.h"
 
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QLoggingCategory>
 
 #include "client/servers/scriptlib/scriptvaluepolicy.h"
 #include "common/core/containerprops.h"
+#include "common/utils/networkutilities.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcServerScripts)
 
 namespace corvel {
 
 namespace {
-
-// The text itself when it is an address, else the first address of a
-// blocking lookup; empty when there is none.
-QString resolveHostAddress(const QString &hostName)
-{
-    if (hostName.isEmpty())
-        return {};
-    if (!QHostAddress(hostName).isNull())
-        return hostName;
-    const QList<QHostAddress> addresses = QHostInfo::fromName(hostName).addresses();
-    return addresses.isEmpty() ? QString() : addresses.first().toString();
-}
 
 // These containers take the server's name as it was given.
 bool keepsHostName(DockerContainer container)
@@ -51,7 +38,7 @@ ScriptVariables genBaseVars(const ServerCredentials &credentials, DockerContaine
     ErrorCode hostCheck = checkScriptVariables(vars);
     if (hostCheck == ErrorCode::NoError) {
         const QString serverAddress =
-            keepsHostName(container) ? credentials.hostName : resolveHostAddress(credentials.hostName);
+            keepsHostName(container) ? credentials.hostName : NetworkUtilities::resolveHostAddress(credentials.hostName);
         if (serverAddress.isEmpty())
             qCWarning(lcServerScripts) << "corvel::genBaseVars unable to resolve address for credentials.hostName";
         else

@@ -28,11 +28,12 @@ enum class ScriptValueKind {
     Email,
     JunkTags,     // "<b 0x..>", "<r n>", "<rc n>", "<rd n>", "<c>", "<t>"
     Socks5Users,  // "users NAME:CL:PASSWORD"
-    ConfigText    // free text meant for a configuration file
+    ConfigText    // free text for a configuration file: scripts write it through a quoted here-document
 };
 
 // The kind of a registered variable name; false for names this library does
-// not know, which are refused.
+// not know, which are refused: a new server-side variable is registered here
+// with its grammar.
 bool scriptValueKind(const QString &name, ScriptValueKind *kind);
 bool isValidScriptValue(ScriptValueKind kind, const QString &value);
 // ServerCheckFailed for the first value that breaks its grammar or whose name

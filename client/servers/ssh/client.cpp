@@ -5,6 +5,7 @@
 #include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -52,21 +53,30 @@ T runOnPoolAndWait(Client *client, std::function<T()> task, void (Client::*finis
     } else {
         QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
     }
-    QFuture<T> future = QtConcurrent::run(QThreadPool::globalInstance(), std::move(task));
+    // A caller that is itself a pool task lends its place for the wait, or a
+    // full pool would wait for itself for ever.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const bool callerIsPoolThread = pool->contains(QThread::currentThread());
+    if (callerIsPoolThread)
+        pool->releaseThread();
+    QFuture<T> future = QtConcurrent::run(pool, std::move(task));
     watcher.setFuture(future);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (callerIsPoolThread)
+        pool->reserveThread();
     return future.result();
 }
 
 int touchWatchdog(ssh_session, ssh_channel, void *, uint32_t, int, void *userdata)
 {
-    static_cast<InactivityWatchdog *>(userdata)->touch();
+    if (userdata)
+        static_cast<InactivityWatchdog *>(userdata)->touch();
     return 0; // nothing consumed: the data stays for the reads
 }
 
 } // namespace
 
-Client::Client(QObject *parent) : QObject(parent) {}
+Client::Client(QObject *parent) : QObject(parent), m_dataSeen(std::make_unique<ssh_channel_callbacks_struct>()) {}
 
 Client::~Client()
 {
@@ -196,22 +206,22 @@ ErrorCode Client::executeCommand(const QString &command, const OutputCallback &c
     // Opening the channel waits for the server too, so it runs under the
     // watchdog with the rest of the command.
     InactivityWatchdog watchdog(settings().inactivityLimit, ssh_get_fd(m_session));
-    ssh_channel_callbacks_struct dataSeen{};
-    dataSeen.userdata = &watchdog;
-    dataSeen.channel_data_function = &touchWatchdog;
-    ssh_callbacks_init(&dataSeen);
+    *m_dataSeen = {};
+    m_dataSeen->userdata = &watchdog;
+    m_dataSeen->channel_data_function = &touchWatchdog;
+    ssh_callbacks_init(m_dataSeen.get());
 
     const QByteArray commandBytes = command.toUtf8();
     const ErrorCode result = runOnPoolAndWait<ErrorCode>(
         this,
-        [this, &dataSeen, &commandBytes, &cbStdOut, &cbStdErr] {
+        [this, &commandBytes, &cbStdOut, &cbStdErr] {
             m_channel = ssh_channel_new(m_session);
             if (!m_channel || ssh_channel_open_session(m_channel) != SSH_OK || !ssh_channel_is_open(m_channel)) {
                 closeChannel();
                 return failureCode();
             }
             qCDebug(lcSshClient) << "SSH chanel opened";
-            ssh_set_channel_callbacks(m_channel, &dataSeen);
+            ssh_set_channel_callbacks(m_channel, m_dataSeen.get());
             if (ssh_channel_request_exec(m_channel, commandBytes.constData()) != SSH_OK) {
                 closeChannel();
                 return failureCode();
@@ -219,6 +229,7 @@ ErrorCode Client::executeCommand(const QString &command, const OutputCallback &c
             return readOutput(cbStdOut, cbStdErr);
         },
         &Client::writeToChannelFinished);
+    m_dataSeen->userdata = nullptr;
 
     if (watchdog.hasFired()) {
         qCWarning(lcSshClient) << "SSH command stopped answering";
@@ -253,6 +264,9 @@ ErrorCode Client::readOutput(const OutputCallback &cbStdOut, const OutputCallbac
 ErrorCode Client::closeChannel()
 {
     if (m_channel) {
+        // The library keeps a freed channel until the server closes it too,
+        // and would still call its callbacks.
+        ssh_remove_channel_callbacks(m_channel, m_dataSeen.get());
         if (ssh_channel_is_eof(m_channel))
             ssh_channel_send_eof(m_channel);
         if (ssh_channel_is_open(m_channel))
@@ -348,6 +362,7 @@ void Client::releaseSession()
     if (!m_session)
         return;
     if (m_channel) {
+        ssh_remove_channel_callbacks(m_channel, m_dataSeen.get());
         ssh_channel_free(m_channel);
         m_channel = nullptr;
     }

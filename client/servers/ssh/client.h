@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "client/servers/ssh/clientsettings.h"
 #include "common/core/errorcode.h"
@@ -13,6 +14,7 @@
 struct ssh_session_struct;
 struct ssh_channel_struct;
 struct ssh_scp_struct;
+struct ssh_channel_callbacks_struct;
 
 namespace libssh {
 
@@ -34,6 +36,7 @@ public:
     // Receives one raw output chunk; a non-zero code stops the command.
     using OutputCallback = std::function<ErrorCode(const QString &, Client &)>;
     using PassphraseProvider = std::function<QString()>;
+    using ScpOverwriteMode = libssh::ScpOverwriteMode;
 
     explicit Client(QObject *parent = nullptr);
     ~Client() override;
@@ -77,6 +80,8 @@ private:
     ssh_session_struct *m_session = nullptr;
     ssh_channel_struct *m_channel = nullptr;
     ssh_scp_struct *m_scp = nullptr;
+    // Watches the channel's incoming data for the inactivity limit.
+    std::unique_ptr<ssh_channel_callbacks_struct> m_dataSeen;
 };
 
 } // namespace libssh

@@ -1,31 +1,22 @@
 #include "client/servers/ssh/sshsession.h"
 
 #include <QLoggingCategory>
-#include <QRandomGenerator>
 #include <QTemporaryFile>
 
+#include <cctype>
 #include <utility>
 
 #include "client/servers/scriptlib/basevars.h"
 #include "client/servers/scriptlib/scriptkinds.h"
 #include "client/servers/scriptlib/scriptvaluepolicy.h"
 #include "common/core/containerprops.h"
+#include "common/utils/utils.h"
 
 Q_LOGGING_CATEGORY(lcSshSession, "ky.servers.session")
 
 namespace corvel {
 
 namespace {
-
-QString randomName(int length)
-{
-    static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
-    QString name;
-    name.reserve(length);
-    for (int i = 0; i < length; ++i)
-        name.append(alphabet.at(QRandomGenerator::system()->bounded(int(alphabet.size()))));
-    return name;
-}
 
 bool runsWithSh(DockerContainer container)
 {
@@ -93,7 +84,7 @@ ErrorCode SshSession::runContainerScript(const ServerCredentials &credentials, D
                                          QString script, const OutputCallback &cbStdOut,
                                          const OutputCallback &cbStdErr)
 {
-    const QString file = "/opt/corvel/" + randomName(16) + ".sh";
+    const QString file = "/opt/corvel/" + Utils::getRandomString(16) + ".sh";
     const ErrorCode uploaded = uploadTextFileToContainer(container, credentials, script, file);
     if (uploaded != ErrorCode::NoError)
         return uploaded;
@@ -119,11 +110,16 @@ ErrorCode SshSession::uploadTextFileToContainer(DockerContainer container, const
     if (overwriteMode != ScpOverwriteMode::Replace && overwriteMode != ScpOverwriteMode::Append)
         return ErrorCode::NotImplementedError;
 
-    ErrorCode error = m_client.connectToHost(credentials);
+    // The commands below need the base variables: a refusal comes before
+    // anything lands on the server.
+    ErrorCode error = ErrorCode::NoError;
+    genBaseVars(credentials, container, QString(), QString(), &error);
+    if (error == ErrorCode::NoError)
+        error = m_client.connectToHost(credentials);
     if (error != ErrorCode::NoError)
         return error;
 
-    const QString hostCopy = "/tmp/" + randomName(16) + ".tmp";
+    const QString hostCopy = "/tmp/" + Utils::getRandomString(16) + ".tmp";
     error = uploadBytes(credentials, file.toUtf8(), hostCopy, ScpOverwriteMode::Replace);
     if (error == ErrorCode::NoError)
         error = copyIntoContainer(credentials, container, hostCopy, path, overwriteMode);
@@ -131,7 +127,7 @@ ErrorCode SshSession::uploadTextFileToContainer(DockerContainer container, const
     // The copy can hold secrets, so it goes on every path (unless the server
     // stopped answering).
     if (error != ErrorCode::SshTimeoutError)
-        runContainerCommand(credentials, container, QString("sudo shred -u %1").arg(hostCopy));
+        runScript(credentials, QString("sudo shred -u %1").arg(hostCopy));
     return error;
 }
 
@@ -194,7 +190,7 @@ QByteArray SshSession::getTextFileFromContainer(DockerContainer container, const
     QByteArray digits;
     digits.reserve(hex.size());
     for (const QChar c : std::as_const(hex)) {
-        if (isxdigit(c.unicode()) && c.unicode() < 0x80)
+        if (c.unicode() < 0x80 && std::isxdigit(c.unicode()))
             digits.append(char(c.unicode()));
     }
     return QByteArray::fromHex(digits);

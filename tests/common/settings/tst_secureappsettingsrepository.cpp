@@ -402,8 +402,10 @@ private slots:
                 }
             }));
         }
-        for (QFuture<void> &worker : workers)
-            worker.waitForFinished();
+        // The owning thread keeps running its events (QSettings flushes from there) meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(workers.cbegin(), workers.cend(),
+                                             [](const QFuture<void> &worker) { return worker.isFinished(); }),
+                                 60000);
 
         const QVariantMap sites = m_repository->vpnSites(mode);
         QCOMPARE(sites.size(), kThreads * kEdits + 1);

@@ -122,6 +122,27 @@ private slots:
         QVERIFY(!store->contains(kList));
     }
 
+    // Another process stored its key between this one's write and read-back:
+    // nothing is encrypted under the lost key, and the stored key is used from then on.
+    void keyReplacedDuringCreationIsNotUsed()
+    {
+        auto store = openStore();
+        const QByteArray otherKey(32, 'o');
+        int calls = 0;
+        m_keychain->setDuringCall([&](const QString &entry) {
+            if (entry == "settingsKeyTag" && ++calls == 3) // the read-back
+                m_keychain->setEntry(entry, otherKey);
+        });
+        QVERIFY(!store->setValue(kList, kListJson));
+        QVERIFY(!store->contains(kList));
+        m_keychain->setDuringCall({});
+
+        QVERIFY(store->setValue(kList, kListJson));
+        QCOMPARE(CryptoUtils::decryptAes256Cbc(rawValue(kList).toByteArray().mid(7), otherKey,
+                                               m_keychain->entry("settingsIvTag")),
+                 dataStreamOfByteArray(kListJson));
+    }
+
     void refusedKeyWriteStoresNothing_data()
     {
         QTest::addColumn<Status>("failure");
@@ -374,6 +395,40 @@ private slots:
         QCOMPARE(m_keychain->writeCount("settingsKeyTag"), 1);
         QCOMPARE(m_keychain->writeCount("settingsIvTag"), 1);
         QCOMPARE(openStore()->value(kList).toByteArray(), kListJson + " ");
+    }
+
+    // QSettings writes changes out from an event of the store's thread; that
+    // must neither block while another thread holds the store nor be lost.
+    void changesReachTheFileWithoutBlockingTheOwnerThread()
+    {
+        auto store = openStore();
+        const QString fileName = QSettings(kOrg, kApp).fileName();
+        const auto onDisk = [&fileName](const QByteArray &text) {
+            QFile file(fileName);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
+        };
+        QSemaphore entered;
+        QSemaphore release;
+        std::atomic<bool> first = true;
+        m_keychain->setDuringCall([&](const QString &) {
+            if (first.exchange(false)) {
+                entered.release();
+                release.acquire();
+            }
+        });
+
+        QVERIFY(store->setValue("Conf/plainValue", 1));
+        auto writer = QtConcurrent::run([&] { return store->setValue(kList, kListJson); });
+        entered.acquire();
+        QElapsedTimer blocked;
+        blocked.start();
+        QTest::qWait(300); // the flush event arrives now, while the writer holds the store
+        QVERIFY(blocked.elapsed() < 2000);
+        release.release();
+        QVERIFY(writer.result());
+        m_keychain->setDuringCall({});
+        QTRY_VERIFY(onDisk("plainValue"));
+        QTRY_VERIFY(onDisk("serversList"));
     }
 
 private:

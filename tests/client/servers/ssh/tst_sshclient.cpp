@@ -1,6 +1,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
 #include "client/servers/ssh/client.h"
@@ -60,6 +62,7 @@ private slots:
     void callbackCodeStopsCommand();
     void writeToChannelAnswersPrompt();
     void writeToChannelWithoutChannelFails();
+    void worksFromTaskOfFullPool();
 
     void scpCopiesFile_data();
     void scpCopiesFile();
@@ -114,7 +117,7 @@ void TestSshClient::useKnownHosts(const QString &content)
 
 QString TestSshClient::remoteFile(const QString &name) const
 {
-    return QString("/var/tmp/kytest-ssh-homes/%1/%2").arg(SshServerFixture::kPasswordUser, name);
+    return m_server.userFolder() + "/" + name;
 }
 
 void TestSshClient::login_data()
@@ -274,6 +277,31 @@ void TestSshClient::writeToChannelWithoutChannelFails()
     QCOMPARE(client.writeToChannel("nobody listens"), ErrorCode::SshInternalError);
 }
 
+void TestSshClient::worksFromTaskOfFullPool()
+{
+    // Operations run as pool tasks and wait for a pool task of their own.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    const ServerCredentials credentials = m_server.passwordCredentials();
+    QFuture<QString> result = QtConcurrent::run(pool, [credentials] {
+        Client client;
+        QString out;
+        const Client::OutputCallback collect = [&out](const QString &chunk, Client &) {
+            out += chunk;
+            return ErrorCode::NoError;
+        };
+        if (client.connectToHost(credentials) != ErrorCode::NoError)
+            return QString("no connection");
+        client.executeCommand("echo from-task", collect, {});
+        return out;
+    });
+    const bool finished = QTest::qWaitFor([&result] { return result.isFinished(); }, 20000);
+    pool->setMaxThreadCount(threads);
+    QVERIFY(finished);
+    QCOMPARE(result.result(), QString("from-task\n"));
+}
+
 void TestSshClient::scpCopiesFile_data()
 {
     QTest::addColumn<int>("size");
@@ -377,17 +405,18 @@ void TestSshClient::stoppedServerTimesOutOnConnect()
 void TestSshClient::silentCommandTimesOut()
 {
     libssh::ClientSettings settings = Client::settings();
-    settings.inactivityLimit = std::chrono::milliseconds(800);
+    settings.inactivityLimit = std::chrono::milliseconds(1000);
     Client::setSettings(settings);
 
     Client client;
     QCOMPARE(client.connectToHost(m_server.passwordCredentials()), ErrorCode::NoError);
-    // Output keeps a command alive however long it runs.
+    // Output, even on standard error only, keeps a command alive however
+    // long it runs.
     OutputLog log;
-    QCOMPARE(client.executeCommand("for i in 1 2 3 4 5 6; do echo tick >&2; sleep 0.3; done", log.stdOut(),
+    QCOMPARE(client.executeCommand("for i in 1 2 3 4 5 6 7 8 9 10; do echo tick >&2; sleep 0.2; done", log.stdOut(),
                                    log.stdErr()),
              ErrorCode::NoError);
-    QCOMPARE(log.err.count("tick"), 6);
+    QCOMPARE(log.err.count("tick"), 10);
 
     QElapsedTimer timer;
     timer.start();

@@ -19,7 +19,7 @@ exec)
     shift
     [ -d "$root/$name" ] || missing "$name"
     exec unshare -Urm sh -c 'dir="$1"; shift
-        mount --rbind /usr "$dir/usr" && mount --rbind /dev "$dir/dev" && exec chroot "$dir" "$@"' \
+        mount --rbind /usr "$dir/usr" && mount --rbind /dev "$dir/dev" && exec /usr/sbin/chroot "$dir" "$@"' \
         standin "$root/$name" "$@"
     ;;
 cp)

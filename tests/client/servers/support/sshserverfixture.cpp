@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -11,6 +12,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -98,9 +100,10 @@ QString SshServerFixture::start()
     if (!QFile::copy(support + "/docker-standin.sh", path("bin/docker"))
         || !QFile::copy(support + "/sudo-standin.sh", path("bin/sudo")))
         return QStringLiteral("cannot place the stand-ins");
+    QDir().mkpath(userFolder());
     error = run("chmod", {"755", path("bin/docker"), path("bin/sudo")});
     if (error.isEmpty())
-        error = run("chown", {kPasswordUser, path("containers")});
+        error = run("chown", {kPasswordUser, path("containers"), userFolder()});
     if (!error.isEmpty())
         return error;
 
@@ -115,6 +118,8 @@ QString SshServerFixture::start()
         m_sshd = std::make_unique<QProcess>();
         m_sshd->setProcessChannelMode(QProcess::MergedChannels);
         m_sshd->setStandardOutputFile(path("sshd.log"), QIODevice::Append);
+        // A test program that crashes takes its server with it.
+        m_sshd->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_sshd->start("/usr/sbin/sshd", {"-D", "-e", "-f", path("sshd_config")});
         if (!m_sshd->waitForStarted(5000))
             return QStringLiteral("sshd did not start");
@@ -127,6 +132,8 @@ QString SshServerFixture::start()
 
 void SshServerFixture::stop()
 {
+    if (m_dir.isValid())
+        QDir(userFolder()).removeRecursively();
     if (!m_sshd)
         return;
     if (m_sshd->state() != QProcess::NotRunning) {
@@ -223,7 +230,7 @@ QString SshServerFixture::writeConfig() const
         "PermitRootLogin no",
         "AuthorizedKeysFile " + path("authorized_keys/%u"),
         QString("AllowUsers %1 %2").arg(kPasswordUser, kKeyUser),
-        "SetEnv PATH=" + path("bin") + ":/usr/bin:/bin",
+        "SetEnv PATH=" + path("bin") + ":/usr/sbin:/usr/bin:/sbin:/bin",
         "MaxStartups 100",
         "LogLevel ERROR",
         "Subsystem sftp internal-sftp",
@@ -272,6 +279,11 @@ corvel::ServerCredentials SshServerFixture::keyCredentials(bool withPassphrase) 
 QString SshServerFixture::path(const QString &relative) const
 {
     return m_dir.filePath(relative);
+}
+
+QString SshServerFixture::userFolder() const
+{
+    return kHomesRoot + "/" + kPasswordUser + "/" + QFileInfo(m_dir.path()).fileName();
 }
 
 QString SshServerFixture::createContainer(const QString &name) const

@@ -38,6 +38,9 @@ public:
     corvel::ServerCredentials keyCredentials(bool withPassphrase) const;
 
     QString path(const QString &relative) const;
+    // A folder of this run's own in the password user's home, so that runs
+    // of several test programs at once keep apart; removed by stop().
+    QString userFolder() const;
     // Creates an empty container the docker stand-in knows; returns its root.
     QString createContainer(const QString &name) const;
 

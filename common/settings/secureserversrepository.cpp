@@ -1,0 +1,342 @@
+#include "common/settings/secureserversrepository.h"
+
+#include "common/settings/secureqsettings.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QSet>
+
+using corvel::ServerConfigType;
+
+const QString SecureServersRepository::kServersListKey = QStringLiteral("Servers/serversList");
+const QString SecureServersRepository::kDefaultServerIdKey = QStringLiteral("Servers/defaultServerId");
+const QString SecureServersRepository::kLegacyDefaultServerIndexKey = QStringLiteral("Servers/defaultServerIndex");
+const QString SecureServersRepository::kUnreadableServersListKey = QStringLiteral("Servers/unreadableServersList");
+
+namespace {
+
+bool isApiV2(ServerConfigType type) { return corvel::isApiV2ConfigType(type); }
+bool isLegacyApi(ServerConfigType type) { return corvel::isLegacyApiConfigType(type); }
+bool isSelfHosted(ServerConfigType type) { return type == ServerConfigType::SelfHosted; }
+bool isNative(ServerConfigType type) { return type == ServerConfigType::Native; }
+bool isThirdParty(ServerConfigType type) { return type == ServerConfigType::ThirdParty; }
+
+bool hasKind(const QJsonObject &record, ServerConfigType expectedKind)
+{
+    return expectedKind != ServerConfigType::Invalid
+            && corvel::getConfigType(ServerList::withoutId(record)) == expectedKind;
+}
+
+} // namespace
+
+SecureServersRepository::SecureServersRepository(SecureQSettings *settings, QObject *parent)
+    : QObject(parent), m_settings(settings)
+{
+    QMutexLocker lock(&m_mutex);
+    // The repaired default is stored at every start (a write only when it
+    // differs), unless the list could not be read: then its default stays as
+    // stored too.
+    if (loadServers() == LoadOutcome::Loaded && (!m_settings->contains(kDefaultServerIdKey)
+                                                 || m_settings->value(kDefaultServerIdKey).toString() != m_list.defaultId()))
+        saveDefaultServerId(m_list.defaultId());
+}
+
+std::optional<ServerList> SecureServersRepository::readStoredList() const
+{
+    const QString storedDefault = m_settings->value(kDefaultServerIdKey, QString()).toString();
+    const int legacyIndex = m_settings->value(kLegacyDefaultServerIndexKey, 0).toInt();
+    if (!m_settings->contains(kServersListKey))
+        return ServerList::fromStored({}, storedDefault, legacyIndex);
+
+    const QVariant stored = m_settings->value(kServersListKey, QByteArray());
+    if (!stored.isValid())
+        return std::nullopt;
+    const QByteArray json = stored.toByteArray();
+    if (json.trimmed().isEmpty())
+        return ServerList::fromStored({}, storedDefault, legacyIndex);
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isArray())
+        return std::nullopt;
+    return ServerList::fromStored(document.array(), storedDefault, legacyIndex);
+}
+
+SecureServersRepository::LoadOutcome SecureServersRepository::loadServers()
+{
+    if (std::optional<ServerList> list = readStoredList()) {
+        m_list = std::move(*list);
+        m_storedListUnreadable = false;
+        return LoadOutcome::Loaded;
+    }
+    qCritical() << "SecureServersRepository: the stored server list cannot be read; it is kept as it is";
+    m_list = ServerList();
+    m_storedListUnreadable = true;
+    return LoadOutcome::Unreadable;
+}
+
+void SecureServersRepository::invalidateCache()
+{
+    LoadOutcome outcome;
+    {
+        QMutexLocker lock(&m_mutex);
+        outcome = loadServers();
+    }
+    if (outcome == LoadOutcome::Unreadable)
+        emit storedServersUnreadable();
+}
+
+// Before a change is stored over a list that could not be read: read it again
+// (the credential store may be back); when the store still cannot encrypt,
+// refuse; when it can but the stored bytes are damaged, keep them aside first.
+bool SecureServersRepository::makeWritable(bool *recovered)
+{
+    *recovered = false;
+    if (!m_storedListUnreadable)
+        return true;
+    if (loadServers() == LoadOutcome::Loaded) {
+        *recovered = true;
+        return true;
+    }
+    if (!m_settings->isEncryptionAvailable())
+        return false;
+    if (!m_settings->preserveStoredValue(kServersListKey, kUnreadableServersListKey))
+        return false;
+    qCritical() << "SecureServersRepository: the unreadable server list was kept under" << kUnreadableServersListKey;
+    m_storedListUnreadable = false;
+    return true;
+}
+
+bool SecureServersRepository::saveServers(const ServerList &list)
+{
+    const QByteArray json = QJsonDocument(list.toStored()).toJson(QJsonDocument::Indented);
+    if (!m_settings->setValue(kServersListKey, json))
+        return false;
+    saveDefaultServerId(list.defaultId());
+    return true;
+}
+
+void SecureServersRepository::saveDefaultServerId(const QString &id)
+{
+    m_settings->setValue(kDefaultServerIdKey, id);
+}
+
+// Every change of the list: edit a copy, store it, and keep it only once the
+// store took it, so memory never holds what the store refused. The edit
+// returns false to leave the list as it is.
+bool SecureServersRepository::commitEdit(const std::function<bool(ServerList &)> &edit)
+{
+    bool recovered = false;
+    bool stored = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (makeWritable(&recovered)) {
+            ServerList changed = m_list;
+            if (edit(changed) && saveServers(changed)) {
+                m_list = std::move(changed);
+                stored = true;
+            }
+        }
+    }
+    if (recovered)
+        emit storedServersRecovered();
+    return stored;
+}
+
+bool SecureServersRepository::clearServers()
+{
+    return commitEdit([](ServerList &list) {
+        list = ServerList();
+        return true;
+    });
+}
+
+QString SecureServersRepository::addServer(const QString &requestedId, const QJsonObject &record,
+                                           ServerConfigType expectedKind)
+{
+    QString id;
+    const bool stored = commitEdit([&](ServerList &list) {
+        id = list.uniqueId(requestedId);
+        if (!hasKind(record, expectedKind) || list.contains(id))
+            return false;
+        list.append(id, record);
+        return true;
+    });
+    if (stored)
+        emit serverAdded(id);
+    return id;
+}
+
+bool SecureServersRepository::editServer(const QString &id, const QJsonObject &record, ServerConfigType expectedKind)
+{
+    const bool stored = commitEdit([&](ServerList &list) {
+        if (!hasKind(record, expectedKind) || !list.contains(id))
+            return false;
+        list.replace(id, record);
+        return true;
+    });
+    if (stored)
+        emit serverEdited(id);
+    return stored;
+}
+
+bool SecureServersRepository::removeServer(const QString &id)
+{
+    bool defaultMoved = false;
+    int position = -1;
+    QString newDefault;
+    const bool stored = commitEdit([&](ServerList &list) {
+        if (!list.contains(id))
+            return false;
+        const QString oldDefault = list.defaultId();
+        const int oldDefaultIndex = list.defaultIndex();
+        position = list.remove(id);
+        newDefault = list.defaultId();
+        // Removing a server in front of the default moves it too.
+        defaultMoved = newDefault != oldDefault || list.defaultIndex() != oldDefaultIndex;
+        return true;
+    });
+    if (!stored)
+        return false;
+    if (defaultMoved)
+        emit defaultServerChanged(newDefault);
+    emit serverRemoved(id, position);
+    return true;
+}
+
+bool SecureServersRepository::setDefaultServer(const QString &id)
+{
+    bool recovered = false;
+    bool changed = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (makeWritable(&recovered) && m_list.count() > 0 && m_list.contains(id)
+            && m_list.defaultId() != id) {
+            m_list.setDefaultId(id);
+            saveDefaultServerId(id);
+            changed = true;
+        }
+    }
+    if (recovered)
+        emit storedServersRecovered();
+    if (changed)
+        emit defaultServerChanged(id);
+    return changed;
+}
+
+int SecureServersRepository::serversCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_list.count();
+}
+
+QStringList SecureServersRepository::serverIds() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_list.ids();
+}
+
+QString SecureServersRepository::defaultServerId() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_list.defaultId();
+}
+
+QString SecureServersRepository::serverIdAt(int index) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_list.ids().value(index);
+}
+
+int SecureServersRepository::indexOfServerId(const QString &id) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_list.indexOf(id);
+}
+
+ServerConfigType SecureServersRepository::serverConfigType(const QString &id) const
+{
+    QJsonObject record;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_list.contains(id))
+            return ServerConfigType::Invalid;
+        record = m_list.record(id);
+    }
+    return corvel::getConfigType(record);
+}
+
+template<typename Config>
+std::optional<Config> SecureServersRepository::typedServer(const QString &id,
+                                                           bool (*kindMatches)(ServerConfigType)) const
+{
+    QJsonObject record;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_list.contains(id))
+            return std::nullopt;
+        record = m_list.record(id);
+    }
+    if (!kindMatches(corvel::getConfigType(record)))
+        return std::nullopt;
+    return Config::fromJson(record);
+}
+
+std::optional<corvel::ApiV2ServerConfig> SecureServersRepository::apiV2Server(const QString &id) const
+{
+    return typedServer<corvel::ApiV2ServerConfig>(id, isApiV2);
+}
+
+std::optional<corvel::LegacyApiV1ServerConfig> SecureServersRepository::legacyApiV1Server(const QString &id) const
+{
+    return typedServer<corvel::LegacyApiV1ServerConfig>(id, isLegacyApi);
+}
+
+std::optional<corvel::SelfHostedServerConfig> SecureServersRepository::selfHostedServer(const QString &id) const
+{
+    return typedServer<corvel::SelfHostedServerConfig>(id, isSelfHosted);
+}
+
+std::optional<corvel::NativeServerConfig> SecureServersRepository::nativeServer(const QString &id) const
+{
+    return typedServer<corvel::NativeServerConfig>(id, isNative);
+}
+
+std::optional<corvel::ThirdPartyServerConfig> SecureServersRepository::thirdPartyServer(const QString &id) const
+{
+    return typedServer<corvel::ThirdPartyServerConfig>(id, isThirdParty);
+}
+
+QString SecureServersRepository::serverDisplayName(const QString &id) const
+{
+    if (const auto server = apiV2Server(id))
+        return server->displayName;
+    if (const auto server = legacyApiV1Server(id))
+        return server->displayName;
+    if (const auto server = selfHostedServer(id))
+        return server->displayName;
+    if (const auto server = nativeServer(id))
+        return server->displayName;
+    if (const auto server = thirdPartyServer(id))
+        return server->displayName;
+    return {};
+}
+
+QString SecureServersRepository::nextAvailableServerName() const
+{
+    QSet<QString> taken;
+    for (const QString &id : serverIds()) {
+        const QString name = serverDisplayName(id);
+        if (!name.isEmpty())
+            taken.insert(name);
+    }
+    for (int n = 1;; ++n) {
+        const QString candidate = tr("Server") + QLatin1Char(' ') + QString::number(n);
+        if (!taken.contains(candidate))
+            return candidate;
+    }
+}
+
+bool SecureServersRepository::isStoredListUnreadable() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_storedListUnreadable;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <functional>
+
+#include "common/model/apiv2serverconfig.h"
+#include "common/model/legacyapiv1serverconfig.h"
+#include "common/model/nativeserverconfig.h"
+#include "common/model/selfhostedserverconfig.h"
+#include "common/model/serverconfigtype.h"
+#include "common/model/thirdpartyserverconfig.h"
+#include "common/settings/serverlist.h"
+
+#include <QMutex>
+#include <QObject>
+
+#include <optional>
+
+class SecureQSettings;
+
+// The client's list of servers, stored encrypted in the settings store: an
+// ordered list of server records with stable ids and a default server. Every
+// change is stored before it is kept in memory; a stored list that cannot be
+// read is never overwritten by a list that lacks it. Safe to call from any
+// thread.
+class SecureServersRepository : public QObject
+{
+    Q_OBJECT
+
+public:
+    static const QString kServersListKey;
+    static const QString kDefaultServerIdKey;
+    static const QString kLegacyDefaultServerIndexKey;
+    // Where a stored list that is damaged beyond reading is kept before a new list is stored.
+    static const QString kUnreadableServersListKey;
+
+    explicit SecureServersRepository(SecureQSettings *settings, QObject *parent = nullptr);
+
+    // Reads the stored list again (after a restored backup).
+    void invalidateCache();
+    // False when the empty list could not be stored.
+    bool clearServers();
+
+    // Returns the id chosen for the record. When nothing was stored (wrong
+    // kind, store refused) the id names no server, or is empty when the list
+    // could not be written at all: serverConfigType(id) tells.
+    QString addServer(const QString &requestedId, const QJsonObject &record, corvel::ServerConfigType expectedKind);
+    // Each is true when the change was made and stored.
+    bool editServer(const QString &id, const QJsonObject &record, corvel::ServerConfigType expectedKind);
+    bool removeServer(const QString &id);
+    bool setDefaultServer(const QString &id);
+
+    int serversCount() const;
+    QStringList serverIds() const;
+    QString defaultServerId() const;
+    QString serverIdAt(int index) const;
+    int indexOfServerId(const QString &id) const;
+    // Invalid for an unknown id.
+    corvel::ServerConfigType serverConfigType(const QString &id) const;
+
+    std::optional<corvel::ApiV2ServerConfig> apiV2Server(const QString &id) const;
+    std::optional<corvel::LegacyApiV1ServerConfig> legacyApiV1Server(const QString &id) const;
+    std::optional<corvel::SelfHostedServerConfig> selfHostedServer(const QString &id) const;
+    std::optional<corvel::NativeServerConfig> nativeServer(const QString &id) const;
+    std::optional<corvel::ThirdPartyServerConfig> thirdPartyServer(const QString &id) const;
+
+    QString nextAvailableServerName() const;
+
+    // True while a stored list exists that could not be read; changes are then
+    // refused until it can be read again.
+    bool isStoredListUnreadable() const;
+
+signals:
+    void serverAdded(QString serverId);
+    void serverEdited(QString serverId);
+    void serverRemoved(QString serverId, int removedIndex);
+    void defaultServerChanged(QString defaultServerId);
+    void storedServersUnreadable();
+    // The stored list became readable again and has been loaded.
+    void storedServersRecovered();
+
+private:
+    enum class LoadOutcome { Loaded, Unreadable };
+
+    LoadOutcome loadServers();
+    std::optional<ServerList> readStoredList() const;
+    bool makeWritable(bool *recovered);
+    bool commitEdit(const std::function<bool(ServerList &)> &edit);
+    bool saveServers(const ServerList &list);
+    void saveDefaultServerId(const QString &id);
+    QString serverDisplayName(const QString &id) const;
+    template<typename Config>
+    std::optional<Config> typedServer(const QString &id, bool (*kindMatches)(corvel::ServerConfigType)) const;
+
+    SecureQSettings *m_settings;
+    mutable QMutex m_mutex; // guards the three fields below
+    ServerList m_list;
+    bool m_storedListUnreadable = false;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "client/config/import/importcontroller.h"
+#include "common/settings/memorycredentialstore.h"
+#include "common/settings/secureappsettingsrepository.h"
+#include "common/settings/secureqsettings.h"
+#include "common/settings/secureserversrepository.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QUuid>
+
+#include <memory>
+
+// An import controller over a server repository on a settings store of its
+// own (a throw-away settings file, credentials in memory).
+class ImportFixture
+{
+public:
+    explicit ImportFixture(std::shared_ptr<MemoryCredentialStore> credentials = std::make_shared<MemoryCredentialStore>())
+        : m_application("ky-import-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces))
+        , m_credentials(std::move(credentials))
+    {
+        reopen();
+    }
+
+    ~ImportFixture()
+    {
+        const QString file = QSettings(kOrganization, m_application).fileName();
+        controller.reset();
+        servers.reset();
+        appSettings.reset();
+        settings.reset();
+        QFile::remove(file);
+    }
+
+    // Drops every object and reads the store again, as a restart would.
+    void reopen()
+    {
+        controller.reset();
+        servers.reset();
+        appSettings.reset();
+        settings.reset();
+        settings = std::make_unique<SecureQSettings>(kOrganization, m_application, m_credentials);
+        servers = std::make_unique<SecureServersRepository>(settings.get());
+        appSettings = std::make_unique<SecureAppSettingsRepository>(settings.get());
+        controller = std::make_unique<corvel::ImportController>(servers.get(), appSettings.get());
+    }
+
+    MemoryCredentialStore &credentials() { return *m_credentials; }
+
+    std::unique_ptr<SecureQSettings> settings;
+    std::unique_ptr<SecureServersRepository> servers;
+    std::unique_ptr<SecureAppSettingsRepository> appSettings;
+    std::unique_ptr<corvel::ImportController> controller;
+
+private:
+    static inline const QString kOrganization = QStringLiteral("KestrelYardTests");
+    QString m_application;
+    std::shared_ptr<MemoryCredentialStore> m_credentials;
+};

@@ -1,0 +1,366 @@
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+#include <QtTest>
+
+#include "client/servers/scriptlib/basevars.h"
+#include "client/servers/scriptlib/scriptkinds.h"
+#include "client/servers/ssh/sshsession.h"
+#include "common/core/containerprops.h"
+#include "sshserverfixture.h"
+
+using namespace corvel;
+
+Q_DECLARE_METATYPE(corvel::ScriptVariables)
+
+namespace {
+
+const QString kHome = QString("/var/tmp/kytest-ssh-homes/") + SshServerFixture::kPasswordUser;
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Temporary copies on the host that hold the marker; other test programs
+// may upload through the same account at the same time.
+QStringList hostCopiesWith(const QByteArray &marker)
+{
+    QStringList copies;
+    const QFileInfoList files = QDir("/tmp").entryInfoList({"*.tmp"}, QDir::Files);
+    for (const QFileInfo &file : files) {
+        if (file.owner() != SshServerFixture::kPasswordUser)
+            continue;
+        QFile copy(file.filePath());
+        if (!copy.open(QIODevice::ReadOnly) || copy.readAll().contains(marker))
+            copies << file.fileName();
+    }
+    return copies;
+}
+
+QByteArray newMarker()
+{
+    return QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+}
+
+SshSession::OutputCallback appendTo(QString &text)
+{
+    return [&text](const QString &chunk, libssh::Client &) {
+        text += chunk;
+        return ErrorCode::NoError;
+    };
+}
+
+} // namespace
+
+class TestSshSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void replaceVars_data();
+    void replaceVars();
+
+    void runScript_data();
+    void runScript();
+    void runScriptBadInput();
+
+    void runContainerScript_data();
+    void runContainerScript();
+    void uploadTextFileToContainer();
+    void uploadToMissingContainer();
+    void uploadRefusesUnsafeInput();
+    void getTextFileFromContainer();
+    void uploadFile();
+    void checkSshConnection();
+
+private:
+    QString logPath() const { return m_server.userFolder() + "/script.log"; }
+    QString log() const { return QString::fromUtf8(readFile(logPath())); }
+
+    SshServerFixture m_server;
+    ServerCredentials m_credentials;
+};
+
+void TestSshSession::initTestCase()
+{
+    const QString error = m_server.start();
+    if (!error.isEmpty())
+        QFAIL(qPrintable(error));
+    QFile known(m_server.path("known_hosts"));
+    QVERIFY(known.open(QIODevice::WriteOnly));
+    known.write((m_server.knownHostsLine() + "\n").toUtf8());
+    known.close();
+
+    libssh::ClientSettings settings;
+    settings.knownHostsFile = known.fileName();
+    settings.globalKnownHostsFile = m_server.path("no_global_known_hosts");
+    settings.connectTimeout = std::chrono::seconds(10);
+    settings.inactivityLimit = std::chrono::seconds(20);
+    libssh::Client::setSettings(settings);
+    m_credentials = m_server.passwordCredentials();
+}
+
+void TestSshSession::init()
+{
+    QFile::remove(logPath());
+}
+
+void TestSshSession::cleanupTestCase()
+{
+    m_server.stop();
+}
+
+void TestSshSession::replaceVars_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<ScriptVariables>("vars");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("names are not delimited") << "route $OPENVPN_SUBNET_IP/$OPENVPN_SUBNET_CIDR"
+                                             << ScriptVariables{{"$OPENVPN_SUBNET_IP", "10.8.0.0"},
+                                                                {"$OPENVPN_SUBNET_CIDR", "24"}}
+                                             << "route 10.8.0.0/24";
+    QTest::newRow("every occurrence") << "$A $A" << ScriptVariables{{"$A", "x"}} << "x x";
+    QTest::newRow("case-sensitive") << "$a $A" << ScriptVariables{{"$A", "x"}} << "$a x";
+    QTest::newRow("list order, so a value naming a later variable is replaced too")
+        << "$FIRST" << ScriptVariables{{"$FIRST", "$SECOND"}, {"$SECOND", "done"}} << "done";
+    QTest::newRow("a prefix name replaced first wins") << "$PORT_HTTP"
+                                                       << ScriptVariables{{"$PORT", "443"}, {"$PORT_HTTP", "80"}}
+                                                       << "443_HTTP";
+}
+
+void TestSshSession::replaceVars()
+{
+    QFETCH(QString, script);
+    QFETCH(ScriptVariables, vars);
+    QFETCH(QString, expected);
+    QCOMPARE(SshSession::replaceVars(script, vars), expected);
+}
+
+void TestSshSession::runScript_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expectedLog");
+
+    QTest::newRow("comments, joined lines and a failing middle line")
+        << "# prepare\r\n"
+           "echo one >> $LOG\n"
+           "no-such-command-here\n"
+           "echo two \\\n"
+           "  three >> $LOG\n"
+           "#echo never >> $LOG\n"
+           "echo four >> $LOG\n"
+        << "one\ntwo three\nfour\n";
+    QTest::newRow("empty and blank lines") << "\n  \n# note\necho x >> $LOG\n" << "x\n";
+    QTest::newRow("indented comment goes to the shell") << "  # echo still a comment >> $LOG\n"
+                                                           "echo y >> $LOG"
+                                                        << "y\n";
+    QTest::newRow("shell state does not carry over") << "cd /tmp\npwd >> $LOG" << kHome + "\n";
+    QTest::newRow("joined with semicolons it does") << "cd /tmp ;\\\npwd >> $LOG" << "/tmp\n";
+    QTest::newRow("trailing backslash group is dropped") << "echo kept >> $LOG\necho dropped >> $LOG \\"
+                                                         << "kept\n";
+    QTest::newRow("only comments") << "# one\n# two\n" << "<missing>";
+}
+
+void TestSshSession::runScript()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, expectedLog);
+
+    SshSession session;
+    QCOMPARE(session.runScript(m_credentials, script.replace("$LOG", logPath())), ErrorCode::NoError);
+    QCOMPARE(log(), expectedLog);
+}
+
+void TestSshSession::runScriptBadInput()
+{
+    SshSession session;
+    QCOMPARE(session.runScript(ServerCredentials{}, "echo never >> $LOG"), ErrorCode::InternalError);
+    // A script resource that is missing reads as empty and runs nothing.
+    QCOMPARE(session.runScript(m_credentials, scriptData(ContainerScriptKind::Dockerfile, DockerContainer::ShadowSocks)),
+             ErrorCode::NoError);
+    QCOMPARE(log(), QString("<missing>"));
+
+    // A callback's code stops the script at that command.
+    const SshSession::OutputCallback stop = [](const QString &, libssh::Client &) {
+        return ErrorCode::ServerCancelInstallation;
+    };
+    QCOMPARE(session.runScript(m_credentials, QString("echo a >> $LOG\necho out\necho b >> $LOG").replace("$LOG", logPath()),
+                               stop),
+             ErrorCode::ServerCancelInstallation);
+    QCOMPARE(log(), QString("a\n"));
+}
+
+void TestSshSession::runContainerScript_data()
+{
+    QTest::addColumn<DockerContainer>("container");
+    QTest::addColumn<QString>("shell");
+    QTest::newRow("bash container") << DockerContainer::OpenVpn << "shell:bash\n";
+    QTest::newRow("sh container") << DockerContainer::MtProxy << "shell:\n";
+}
+
+void TestSshSession::runContainerScript()
+{
+    QFETCH(DockerContainer, container);
+    QFETCH(QString, shell);
+    const QString root = m_server.createContainer(ContainerProps::containerToString(container));
+    const QByteArray marker = newMarker();
+
+    // One file, so shell state carries from line to line inside it.
+    const QString script = "# " + marker + "\n"
+                           "mkdir -p /data\n"
+                           "cd /data\n"
+                           "echo hello > out.txt\n"
+                           "cat out.txt\n"
+                           "echo \"shell:${BASH_VERSION:+bash}\"\n"
+                           "echo oops >&2\n";
+    QString out;
+    QString err;
+    SshSession session;
+    QCOMPARE(session.runContainerScript(m_credentials, container, script, appendTo(out), appendTo(err)),
+             ErrorCode::NoError);
+    QCOMPARE(out, "hello\n" + shell);
+    QCOMPARE(err, QString("oops\n"));
+    QCOMPARE(readFile(root + "/data/out.txt"), QByteArray("hello\n"));
+    // The uploaded script and the host copy are gone.
+    QCOMPARE(QDir(root + "/opt/corvel").entryList(QDir::Files), QStringList());
+    QCOMPARE(hostCopiesWith(marker), QStringList());
+}
+
+void TestSshSession::uploadTextFileToContainer()
+{
+    const QString root = m_server.createContainer("corvel-xray");
+    const QByteArray marker = newMarker();
+    SshSession session;
+
+    QCOMPARE(session.uploadTextFileToContainer(DockerContainer::Xray, m_credentials, marker + "\n",
+                                               "/opt/corvel/xray/server.json"),
+             ErrorCode::NoError);
+    QCOMPARE(readFile(root + "/opt/corvel/xray/server.json"), marker + "\n");
+    QCOMPARE(session.uploadTextFileToContainer(DockerContainer::Xray, m_credentials, "second\n",
+                                               "/opt/corvel/xray/server.json", ScpOverwriteMode::Replace),
+             ErrorCode::NoError);
+    QCOMPARE(readFile(root + "/opt/corvel/xray/server.json"), QByteArray("second\n"));
+    QCOMPARE(session.uploadTextFileToContainer(DockerContainer::Xray, m_credentials, "third " + marker + "\n",
+                                               "/opt/corvel/xray/server.json", ScpOverwriteMode::Append),
+             ErrorCode::NoError);
+    QCOMPARE(readFile(root + "/opt/corvel/xray/server.json"), "second\nthird " + marker + "\n");
+    // Appending to a file that does not exist creates it.
+    QCOMPARE(session.uploadTextFileToContainer(DockerContainer::Xray, m_credentials, "ключ ✓\n",
+                                               "/opt/corvel/xray/clients/new.txt", ScpOverwriteMode::Append),
+             ErrorCode::NoError);
+    QCOMPARE(readFile(root + "/opt/corvel/xray/clients/new.txt"), QString("ключ ✓\n").toUtf8());
+
+    // The copies can hold secrets: none is left on the host or in the container.
+    QCOMPARE(hostCopiesWith(marker), QStringList());
+    QCOMPARE(QDir(root + "/tmp").entryList(QDir::Files), QStringList());
+
+    // A container restart, as the maintenance commands send it.
+    const QString restart = SshSession::replaceVars(
+        "sudo docker restart $CONTAINER_NAME", genBaseVars(m_credentials, DockerContainer::Xray, QString(), QString()));
+    QString out;
+    QCOMPARE(session.runScript(m_credentials, restart, appendTo(out)), ErrorCode::NoError);
+    QCOMPARE(out, QString("corvel-xray\n"));
+    QCOMPARE(readFile(root + "/.restarts"), QByteArray("restarted\n"));
+}
+
+void TestSshSession::uploadToMissingContainer()
+{
+    const QByteArray marker = newMarker();
+    SshSession session;
+    QCOMPARE(session.uploadTextFileToContainer(DockerContainer::Telemt, m_credentials, marker, "/data/x.txt"),
+             ErrorCode::ServerContainerMissingError);
+    QCOMPARE(session.runContainerScript(m_credentials, DockerContainer::Telemt, "echo " + marker),
+             ErrorCode::ServerContainerMissingError);
+    QCOMPARE(hostCopiesWith(marker), QStringList());
+}
+
+void TestSshSession::uploadRefusesUnsafeInput()
+{
+    const QString root = m_server.createContainer("corvel-sftp");
+    SshSession session;
+    QCOMPARE(session.uploadTextFileToContainer(DockerContainer::Sftp, m_credentials, "x",
+                                               "/tmp/a\"; touch /owned; \"b"),
+             ErrorCode::ServerCheckFailed);
+    QCOMPARE(session.uploadTextFileToContainer(DockerContainer::Sftp, m_credentials, "x", "/data/x.txt",
+                                               ScpOverwriteMode(3)),
+             ErrorCode::NotImplementedError);
+    ErrorCode error = ErrorCode::NoError;
+    QCOMPARE(session.getTextFileFromContainer(DockerContainer::Sftp, m_credentials, "/x'; touch /owned; '", error),
+             QByteArray());
+    QCOMPARE(error, ErrorCode::ServerCheckFailed);
+    QCOMPARE(session.uploadFile(m_credentials, "x", "/tmp/$(touch ~/owned)"), ErrorCode::ServerCheckFailed);
+    QVERIFY(!QFile::exists(root + "/owned"));
+    QVERIFY(!QFile::exists(kHome + "/owned"));
+
+    // A host text that would change the container commands stops the upload
+    // before anything reaches the server.
+    const QByteArray marker = newMarker();
+    ServerCredentials hostile = m_credentials;
+    hostile.hostName = "127.0.0.1;touch${IFS}~/owned";
+    SshSession other;
+    QCOMPARE(other.runContainerScript(hostile, DockerContainer::Sftp, "echo " + marker), ErrorCode::ServerCheckFailed);
+    QCOMPARE(hostCopiesWith(marker), QStringList());
+}
+
+void TestSshSession::getTextFileFromContainer()
+{
+    const QString root = m_server.createContainer("corvel-wireguard");
+    QDir().mkpath(root + "/opt/corvel/wireguard");
+    QByteArray content;
+    for (int i = 0; i < 3000; ++i)
+        content.append(char(i % 256));
+    QFile file(root + "/opt/corvel/wireguard/wg0.conf");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+
+    SshSession session;
+    ErrorCode error = ErrorCode::UnknownError;
+    QCOMPARE(session.getTextFileFromContainer(DockerContainer::WireGuard, m_credentials,
+                                              "/opt/corvel/wireguard/wg0.conf", error),
+             content);
+    QCOMPARE(error, ErrorCode::NoError);
+
+    error = ErrorCode::UnknownError;
+    QCOMPARE(session.getTextFileFromContainer(DockerContainer::WireGuard, m_credentials, "/opt/none.conf", error),
+             QByteArray());
+    QCOMPARE(error, ErrorCode::NoError);
+}
+
+void TestSshSession::uploadFile()
+{
+    const QByteArray data(40000, 'd');
+    SshSession session;
+    const QString target = m_server.userFolder() + "/Dockerfile";
+    QCOMPARE(session.uploadFile(m_credentials, data, target), ErrorCode::NoError);
+    QCOMPARE(readFile(target), data);
+}
+
+void TestSshSession::checkSshConnection()
+{
+    SshSession session;
+    ErrorCode error = ErrorCode::UnknownError;
+    const QString answer = session.checkSshConnection(m_credentials, error);
+    QCOMPARE(error, ErrorCode::NoError);
+    QVERIFY2(answer.startsWith("Linux "), qPrintable(answer));
+    QVERIFY(answer.endsWith("\n"));
+
+    ServerCredentials wrong = m_credentials;
+    wrong.secretData = "wrong";
+    QCOMPARE(session.checkSshConnection(wrong, error), answer); // the open session is reused as it is
+    QCOMPARE(error, ErrorCode::NoError);
+
+    SshSession fresh;
+    QCOMPARE(fresh.checkSshConnection(wrong, error), QString());
+    QCOMPARE(error, ErrorCode::SshRequestDeniedError);
+}
+
+QTEST_GUILESS_MAIN(TestSshSession)
+#include "tst_sshsession.moc"

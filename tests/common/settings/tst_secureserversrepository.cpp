@@ -1,0 +1,511 @@
+#include <QtTest>
+
+#include "common/settings/memorycredentialstore.h"
+#include "common/settings/secureqsettings.h"
+#include "common/settings/secureserversrepository.h"
+#include "settingssandbox.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace corvel;
+using Status = CredentialStore::Status;
+
+namespace {
+const QString kOrg = QStringLiteral("Test Org");
+const QString kApp = QStringLiteral("Test App");
+const QString kList = QStringLiteral("Servers/serversList");
+const QString kDefault = QStringLiteral("Servers/defaultServerId");
+
+QJsonObject selfHosted(const QString &name)
+{
+    return {{"hostName", name + ".example"}, {"description", name}, {"userName", "root"}, {"password", "pw"}, {"port", 22}};
+}
+QJsonObject native(const QString &name) { return {{"hostName", name + ".example"}, {"description", name}}; }
+QJsonObject withId(QJsonObject record, const QString &id)
+{
+    record.insert("storageServerId", id);
+    return record;
+}
+QByteArray listJson(const QJsonArray &records) { return QJsonDocument(records).toJson(); }
+} // namespace
+
+class TestSecureServersRepository : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SettingsSandbox> m_sandbox;
+    std::shared_ptr<MemoryCredentialStore> m_keychain;
+    std::unique_ptr<SecureQSettings> m_store;
+    std::unique_ptr<SecureServersRepository> m_repository;
+    QStringList m_events;
+
+    // A restart of the client: a new store and repository on the same files.
+    void restart()
+    {
+        m_repository.reset();
+        m_store.reset();
+        m_store = std::make_unique<SecureQSettings>(kOrg, kApp, m_keychain);
+        m_repository = std::make_unique<SecureServersRepository>(m_store.get());
+        m_events.clear();
+        SecureServersRepository *r = m_repository.get();
+        connect(r, &SecureServersRepository::serverAdded, this, [this](const QString &id) { m_events << "added " + id; });
+        connect(r, &SecureServersRepository::serverEdited, this, [this](const QString &id) { m_events << "edited " + id; });
+        connect(r, &SecureServersRepository::serverRemoved, this,
+                [this](const QString &id, int index) { m_events << QString("removed %1 %2").arg(id).arg(index); });
+        connect(r, &SecureServersRepository::defaultServerChanged, this,
+                [this](const QString &id) { m_events << "default " + id; });
+        connect(r, &SecureServersRepository::storedServersUnreadable, this, [this] { m_events << "unreadable"; });
+        connect(r, &SecureServersRepository::storedServersRecovered, this, [this] { m_events << "recovered"; });
+    }
+    // Stores the list through a working store, as an earlier run would have.
+    void storeList(const QJsonArray &records, const QString &defaultId = QString())
+    {
+        SecureQSettings store(kOrg, kApp, m_keychain);
+        QVERIFY(store.setValue(kList, listJson(records)));
+        store.setValue(kDefault, defaultId);
+    }
+    static QVariant raw(const QString &key) { return QSettings(kOrg, kApp).value(key); }
+    // A, B, C with the given default.
+    void threeServers(const QString &defaultId)
+    {
+        storeList({withId(native("a"), "A"), withId(native("b"), "B"), withId(native("c"), "C")}, defaultId);
+        restart();
+    }
+
+private slots:
+    void init()
+    {
+        m_sandbox = std::make_unique<SettingsSandbox>();
+        m_keychain = std::make_shared<MemoryCredentialStore>();
+        restart();
+    }
+    void cleanup()
+    {
+        m_repository.reset();
+        m_store.reset();
+        m_sandbox.reset();
+    }
+
+    void noStoredList()
+    {
+        QCOMPARE(m_repository->serversCount(), 0);
+        QCOMPARE(m_repository->defaultServerId(), QString());
+        QCOMPARE(raw(kDefault), QVariant(QString()));
+        QVERIFY(!m_repository->isStoredListUnreadable());
+        QCOMPARE(m_keychain->readCount(), 0); // nothing to decrypt, nothing asked
+    }
+
+    void storedValuesThatHoldNoServers_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("empty array") << QVariant(QByteArray("[]")) << false;
+        QTest::newRow("empty bytes") << QVariant(QByteArray()) << false;
+        QTest::newRow("object") << QVariant(QByteArray("{\"hostName\": \"h\"}")) << true;
+        QTest::newRow("not json") << QVariant(QByteArray("[{\"hostName\"")) << true;
+        QTest::newRow("a number") << QVariant(42) << true;
+        QTest::newRow("magic only") << QVariant(QByteArray("EncData")) << true;
+        QTest::newRow("bad padding") << QVariant(QByteArray("EncData") + QByteArray(32, 'x')) << true;
+    }
+    void storedValuesThatHoldNoServers()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, unreadable);
+        {
+            QSettings settings(kOrg, kApp);
+            settings.setValue(kList, stored);
+            settings.setValue(kDefault, "kept");
+            settings.setValue("Conf/encrypted", true);
+        }
+        m_keychain->setEntry("settingsKeyTag", QByteArray(32, 'k'));
+        m_keychain->setEntry("settingsIvTag", QByteArray(32, 'i'));
+        restart();
+        QCOMPARE(m_repository->serversCount(), 0);
+        QCOMPARE(m_repository->isStoredListUnreadable(), unreadable);
+        QCOMPARE(raw(kList), stored);
+        // An unreadable list keeps its default; a readable empty one has none.
+        QCOMPARE(raw(kDefault).toString(), unreadable ? QString("kept") : QString());
+    }
+
+    void idsOnLoad()
+    {
+        QSettings(kOrg, kApp).setValue("Conf/encrypted", true);
+        storeList({withId(native("a"), "same"), withId(native("b"), "same"), withId(native("c"), "  "),
+                   native("d"), withId(native("e"), "  padded "), QJsonValue(5), QJsonValue("text")});
+        restart();
+        const QStringList ids = m_repository->serverIds();
+        QCOMPARE(ids.size(), 5);
+        QCOMPARE(ids.at(0), QString("same"));
+        for (int fresh : {1, 2, 3}) {
+            QCOMPARE(ids.at(fresh).size(), 36);
+            QVERIFY(!QUuid(ids.at(fresh)).isNull());
+        }
+        QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), 5);
+        QCOMPARE(ids.at(4), QString("padded"));
+        QCOMPARE(m_repository->nativeServer(ids.at(1))->hostName, QString("b.example"));
+    }
+
+    void defaultOnLoad_data()
+    {
+        QTest::addColumn<QVariant>("storedId");
+        QTest::addColumn<QVariant>("legacyIndex");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("stored id") << QVariant("B") << QVariant(2) << "B";
+        QTest::newRow("unknown id, legacy index 2") << QVariant("X") << QVariant(2) << "C";
+        QTest::newRow("legacy index 3") << QVariant("X") << QVariant(3) << "A";
+        QTest::newRow("legacy index -1") << QVariant() << QVariant(-1) << "A";
+        QTest::newRow("nothing") << QVariant() << QVariant() << "A";
+    }
+    void defaultOnLoad()
+    {
+        QFETCH(QVariant, storedId);
+        QFETCH(QVariant, legacyIndex);
+        QFETCH(QString, expected);
+        storeList({withId(native("a"), "A"), withId(native("b"), "B"), withId(native("c"), "C")});
+        {
+            QSettings settings(kOrg, kApp);
+            settings.remove(kDefault);
+            if (storedId.isValid())
+                settings.setValue(kDefault, storedId);
+            if (legacyIndex.isValid())
+                settings.setValue("Servers/defaultServerIndex", legacyIndex);
+        }
+        restart();
+        QCOMPARE(m_repository->defaultServerId(), expected);
+        QCOMPARE(raw(kDefault).toString(), expected); // written back at start
+    }
+
+    void storedFormIsTheOrderedArrayWithIds()
+    {
+        const QString a = m_repository->addServer("A", native("a"), ServerConfigType::Native);
+        const QString b = m_repository->addServer("", selfHosted("b"), ServerConfigType::SelfHosted);
+        QCOMPARE(a, QString("A"));
+        QVERIFY(raw(kList).toByteArray().startsWith("EncData"));
+        const QJsonArray stored = QJsonDocument::fromJson(m_store->value(kList).toByteArray()).array();
+        QCOMPARE(stored, (QJsonArray{withId(native("a"), a), withId(selfHosted("b"), b)}));
+
+        restart();
+        QCOMPARE(m_repository->serverIds(), (QStringList{a, b}));
+        QCOMPARE(m_repository->defaultServerId(), a);
+    }
+
+    void addServer()
+    {
+        const QString first = m_repository->addServer("first", native("a"), ServerConfigType::Native);
+        const QString second = m_repository->addServer("second", native("b"), ServerConfigType::Native);
+        QCOMPARE(m_events, (QStringList{"added first", "added second"}));
+        QCOMPARE(m_repository->defaultServerId(), first);
+
+        // A used id gets a fresh one.
+        const QString third = m_repository->addServer("first", native("c"), ServerConfigType::Native);
+        QVERIFY(third != first);
+        QCOMPARE(third.size(), 36);
+        QCOMPARE(m_repository->serverIds(), (QStringList{first, second, third}));
+        QCOMPARE(m_repository->nativeServer(third)->description, QString("c"));
+    }
+
+    void addServerRefusesAnotherKind_data()
+    {
+        QTest::addColumn<QJsonObject>("record");
+        QTest::addColumn<ServerConfigType>("expected");
+        QTest::newRow("self-hosted as native") << selfHosted("a") << ServerConfigType::Native;
+        QTest::newRow("native as self-hosted") << native("a") << ServerConfigType::SelfHosted;
+        QTest::newRow("invalid kind") << native("a") << ServerConfigType::Invalid;
+        QTest::newRow("legacy as premium") << QJsonObject{{"config_version", 1}} << ServerConfigType::ApiV2Premium;
+    }
+    void addServerRefusesAnotherKind()
+    {
+        QFETCH(QJsonObject, record);
+        QFETCH(ServerConfigType, expected);
+        const QString id = m_repository->addServer("x", record, expected);
+        QCOMPARE(id, QString("x"));
+        QCOMPARE(m_repository->serverConfigType(id), ServerConfigType::Invalid);
+        QCOMPARE(m_repository->serversCount(), 0);
+        QVERIFY(m_events.isEmpty());
+        QVERIFY(!QSettings(kOrg, kApp).contains(kList));
+    }
+
+    void addServerClassifiesWithoutTheStoredId()
+    {
+        const QString id = m_repository->addServer("", withId(selfHosted("a"), "ignored"), ServerConfigType::SelfHosted);
+        QVERIFY(id != "ignored");
+        QCOMPARE(m_repository->selfHostedServer(id)->credentials().userName, QString("root"));
+    }
+
+    void editServer()
+    {
+        const QString a = m_repository->addServer("A", native("a"), ServerConfigType::Native);
+        const QString b = m_repository->addServer("B", native("b"), ServerConfigType::Native);
+        m_events.clear();
+
+        QVERIFY(!m_repository->editServer(a, selfHosted("a2"), ServerConfigType::Native));
+        QVERIFY(!m_repository->editServer(a, native("a2"), ServerConfigType::SelfHosted));
+        QVERIFY(!m_repository->editServer("unknown", native("x"), ServerConfigType::Native));
+        QVERIFY(!m_repository->editServer(a, native("a2"), ServerConfigType::Invalid));
+        QVERIFY(m_events.isEmpty());
+        QCOMPARE(m_repository->nativeServer(a)->description, QString("a"));
+
+        QVERIFY(m_repository->editServer(a, withId(native("a2"), "other"), ServerConfigType::Native));
+        QCOMPARE(m_events, QStringList{"edited A"});
+        QCOMPARE(m_repository->serverIds(), (QStringList{a, b}));
+        restart();
+        QCOMPARE(m_repository->nativeServer(a)->description, QString("a2"));
+        QCOMPARE(m_repository->serverIds(), (QStringList{a, b}));
+
+        // A server may change kind when the caller says so (credentials added).
+        QVERIFY(m_repository->editServer(b, selfHosted("b"), ServerConfigType::SelfHosted));
+        QCOMPARE(m_repository->serverConfigType(b), ServerConfigType::SelfHosted);
+    }
+
+    void removeServer_data()
+    {
+        QTest::addColumn<QString>("defaultId");
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("defaultAfter");
+        QTest::newRow("the default, in the middle") << "B" << "B" << QStringList{"default C", "removed B 1"} << "C";
+        QTest::newRow("the default, last") << "C" << "C" << QStringList{"default B", "removed C 2"} << "B";
+        QTest::newRow("in front of the default") << "C" << "A" << QStringList{"default C", "removed A 0"} << "C";
+        QTest::newRow("behind the default") << "A" << "C" << QStringList{"removed C 2"} << "A";
+        QTest::newRow("unknown") << "A" << "X" << QStringList{} << "A";
+    }
+    void removeServer()
+    {
+        QFETCH(QString, defaultId);
+        QFETCH(QString, removed);
+        QFETCH(QStringList, events);
+        QFETCH(QString, defaultAfter);
+        threeServers(defaultId);
+        QCOMPARE(m_repository->removeServer(removed), !events.isEmpty());
+        QCOMPARE(m_events, events);
+        QCOMPARE(m_repository->defaultServerId(), defaultAfter);
+        QCOMPARE(raw(kDefault).toString(), defaultAfter);
+    }
+
+    void removingTheOnlyServer()
+    {
+        const QString id = m_repository->addServer("A", native("a"), ServerConfigType::Native);
+        m_events.clear();
+        QVERIFY(m_repository->removeServer(id));
+        QCOMPARE(m_events, (QStringList{"default ", "removed A 0"}));
+        QCOMPARE(raw(kDefault).toString(), QString());
+    }
+
+    void setDefaultServer()
+    {
+        threeServers("A");
+        QVERIFY(!m_repository->setDefaultServer("X"));
+        QVERIFY(!m_repository->setDefaultServer("A"));
+        QVERIFY(m_events.isEmpty());
+        QVERIFY(m_repository->setDefaultServer("C"));
+        QCOMPARE(m_events, QStringList{"default C"});
+        QCOMPARE(raw(kDefault).toString(), QString("C"));
+    }
+
+    void positions()
+    {
+        threeServers("A");
+        QCOMPARE(m_repository->serverIdAt(-1), QString());
+        QCOMPARE(m_repository->serverIdAt(3), QString());
+        QCOMPARE(m_repository->serverIdAt(2), QString("C"));
+        QCOMPARE(m_repository->indexOfServerId("B"), 1);
+        QCOMPARE(m_repository->indexOfServerId("X"), -1);
+        QCOMPARE(m_repository->serverConfigType("X"), ServerConfigType::Invalid);
+    }
+
+    void typedViews_data()
+    {
+        QTest::addColumn<QJsonObject>("record");
+        QTest::addColumn<ServerConfigType>("kind");
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("displayName");
+        QTest::newRow("free") << QJsonObject{{"config_version", 2}, {"name", "Free"},
+                                             {"api_config", QJsonObject{{"service_type", "corvel-free"}}}}
+                              << ServerConfigType::ApiV2Free << "apiV2" << "Free";
+        QTest::newRow("premium") << QJsonObject{{"config_version", 2}, {"description", "Premium"},
+                                                {"api_config", QJsonObject{{"service_type", "corvel-premium"}}}}
+                                 << ServerConfigType::ApiV2Premium << "apiV2" << "Premium";
+        QTest::newRow("external") << QJsonObject{{"config_version", 2},
+                                                 {"api_config", QJsonObject{{"service_type", "external-premium"}}}}
+                                  << ServerConfigType::ApiV2ExternalPremium << "apiV2" << "";
+        QTest::newRow("legacy") << QJsonObject{{"config_version", 1}, {"description", "Old"}}
+                                << ServerConfigType::LegacyApiV1 << "legacy" << "Old";
+        QTest::newRow("self-hosted") << selfHosted("mine") << ServerConfigType::SelfHosted << "selfHosted" << "mine";
+        QTest::newRow("native") << QJsonObject{{"hostName", "h.example"}} << ServerConfigType::Native << "native"
+                                << "h.example";
+        QTest::newRow("third party")
+            << QJsonObject{{"hostName", "t"},
+                           {"containers", QJsonArray{QJsonObject{{"container", "corvel-xray"},
+                                                                 {"xray", QJsonObject{{"isThirdPartyConfig", true}}}}}}}
+            << ServerConfigType::ThirdParty << "thirdParty" << "t";
+    }
+    void typedViews()
+    {
+        QFETCH(QJsonObject, record);
+        QFETCH(ServerConfigType, kind);
+        QFETCH(QString, view);
+        QFETCH(QString, displayName);
+        const QString id = m_repository->addServer("", record, kind);
+        QCOMPARE(m_repository->serverConfigType(id), kind);
+
+        const auto api = m_repository->apiV2Server(id);
+        const auto legacy = m_repository->legacyApiV1Server(id);
+        const auto own = m_repository->selfHostedServer(id);
+        const auto nat = m_repository->nativeServer(id);
+        const auto third = m_repository->thirdPartyServer(id);
+        QCOMPARE(bool(api), view == "apiV2");
+        QCOMPARE(bool(legacy), view == "legacy");
+        QCOMPARE(bool(own), view == "selfHosted");
+        QCOMPARE(bool(nat), view == "native");
+        QCOMPARE(bool(third), view == "thirdParty");
+        const QString name = api ? api->displayName
+            : legacy             ? legacy->displayName
+            : own                ? own->displayName
+            : nat                ? nat->displayName
+                                 : third->displayName;
+        QCOMPARE(name, displayName);
+        QVERIFY(!m_repository->nativeServer("unknown"));
+    }
+
+    void nextAvailableServerName()
+    {
+        QCOMPARE(m_repository->nextAvailableServerName(), QString("Server 1"));
+        m_repository->addServer("", native("Server 1"), ServerConfigType::Native);
+        m_repository->addServer("", native("Server 3"), ServerConfigType::Native);
+        QCOMPARE(m_repository->nextAvailableServerName(), QString("Server 2"));
+        m_repository->addServer("", native("Server 2"), ServerConfigType::Native);
+        QCOMPARE(m_repository->nextAvailableServerName(), QString("Server 4"));
+    }
+
+    void clearServersAndReload()
+    {
+        threeServers("B");
+        const QByteArray backup = m_store->backupAppConfig();
+        QVERIFY(m_repository->clearServers());
+        QCOMPARE(m_repository->serversCount(), 0);
+        QCOMPARE(raw(kDefault).toString(), QString());
+        QVERIFY(m_events.isEmpty());
+
+        QVERIFY(m_store->restoreAppConfig(backup));
+        m_repository->invalidateCache();
+        QCOMPARE(m_repository->serverIds(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(m_repository->defaultServerId(), QString("B"));
+    }
+
+    // The servers must survive a start at which the credential store does not answer.
+    void unreachableCredentialStoreAtStartLosesNoServer_data()
+    {
+        QTest::addColumn<Status>("failure");
+        QTest::newRow("error") << Status::Error;
+        QTest::newRow("timed out") << Status::TimedOut;
+    }
+    void unreachableCredentialStoreAtStartLosesNoServer()
+    {
+        QFETCH(Status, failure);
+        threeServers("B");
+        const QByteArray stored = raw(kList).toByteArray();
+
+        m_keychain->setReadFailure(failure);
+        restart();
+        QVERIFY(m_repository->isStoredListUnreadable());
+        QCOMPARE(m_repository->serversCount(), 0);
+        const QString added = m_repository->addServer("", native("new"), ServerConfigType::Native);
+        QCOMPARE(m_repository->serverConfigType(added), ServerConfigType::Invalid);
+        QVERIFY(!m_repository->clearServers());
+        QVERIFY(m_events.isEmpty());
+        QCOMPARE(raw(kList).toByteArray(), stored);
+        QCOMPARE(raw(kDefault).toString(), QString("B"));
+
+        m_keychain->setReadFailure(Status::Ok);
+        restart();
+        QCOMPARE(m_repository->serverIds(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(m_repository->defaultServerId(), QString("B"));
+    }
+
+    void listIsReadAgainWhenTheCredentialStoreComesBack()
+    {
+        threeServers("B");
+        m_keychain->setReadFailure(Status::TimedOut);
+        restart();
+        QCOMPARE(m_repository->serversCount(), 0);
+
+        m_keychain->setReadFailure(Status::Ok);
+        const QString added = m_repository->addServer("D", native("d"), ServerConfigType::Native);
+        QCOMPARE(m_events, (QStringList{"recovered", "added D"}));
+        QCOMPARE(m_repository->serverIds(), (QStringList{"A", "B", "C", added}));
+        QCOMPARE(m_repository->defaultServerId(), QString("B"));
+        QVERIFY(!m_repository->isStoredListUnreadable());
+        restart();
+        QCOMPARE(m_repository->serverIds(), (QStringList{"A", "B", "C", "D"}));
+    }
+
+    // Bytes that no key will ever read are kept aside before a new list is stored.
+    void damagedListIsKeptAside()
+    {
+        m_keychain->setEntry("settingsKeyTag", QByteArray(32, 'k'));
+        m_keychain->setEntry("settingsIvTag", QByteArray(32, 'i'));
+        const QByteArray damaged = QByteArray("EncData") + QByteArray(48, 'x');
+        QSettings(kOrg, kApp).setValue(kList, damaged);
+        restart();
+        QVERIFY(m_repository->isStoredListUnreadable());
+
+        const QString added = m_repository->addServer("N", native("n"), ServerConfigType::Native);
+        QCOMPARE(m_repository->serverIds(), QStringList{added});
+        QCOMPARE(raw("Servers/unreadableServersList").toByteArray(), damaged);
+        restart();
+        QCOMPARE(m_repository->serverIds(), QStringList{"N"});
+    }
+
+    // A change that the store refuses is not kept in memory and not announced.
+    void refusedWritesChangeNothing()
+    {
+        // A plain list from an earlier version that could not be converted yet:
+        // readable, but every write needs the key.
+        QSettings(kOrg, kApp).setValue(kList, listJson({withId(native("a"), "A"), withId(native("b"), "B")}));
+        m_keychain->setReadFailure(Status::Error);
+        restart();
+        QCOMPARE(m_repository->serverIds(), (QStringList{"A", "B"}));
+
+        QCOMPARE(m_repository->serverConfigType(m_repository->addServer("C", native("c"), ServerConfigType::Native)),
+                 ServerConfigType::Invalid);
+        QVERIFY(!m_repository->editServer("A", native("a2"), ServerConfigType::Native));
+        QVERIFY(!m_repository->removeServer("A"));
+        QVERIFY(!m_repository->clearServers());
+        QVERIFY(m_events.isEmpty());
+        QCOMPARE(m_repository->serverIds(), (QStringList{"A", "B"}));
+        QCOMPARE(m_repository->nativeServer("A")->description, QString("a"));
+    }
+
+    // Installers and the connection thread add and read servers while the
+    // window does: no addition may be lost, every id stays unique.
+    void concurrentChangesLoseNothing()
+    {
+        constexpr int kThreads = 8;
+        constexpr int kAdds = 25;
+        QList<QFuture<void>> workers;
+        for (int t = 0; t < kThreads; ++t) {
+            workers.append(QtConcurrent::run([this, t] {
+                for (int i = 0; i < kAdds; ++i) {
+                    const QString id = m_repository->addServer("", native(QString("s%1-%2").arg(t).arg(i)),
+                                                               ServerConfigType::Native);
+                    QVERIFY(m_repository->nativeServer(id).has_value());
+                    m_repository->defaultServerId();
+                    if (i % 5 == 0)
+                        m_repository->setDefaultServer(id);
+                }
+            }));
+        }
+        // The owning thread keeps running its events (QSettings flushes from there) meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(workers.cbegin(), workers.cend(),
+                                             [](const QFuture<void> &worker) { return worker.isFinished(); }),
+                                 60000);
+        QCOMPARE(m_repository->serversCount(), kThreads * kAdds);
+        const QString defaultId = m_repository->defaultServerId();
+        restart();
+        QCOMPARE(m_repository->serversCount(), kThreads * kAdds);
+        QCOMPARE(m_repository->defaultServerId(), defaultId);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSecureServersRepository)
+#include "tst_secureserversrepository.moc"
