@@ -99,6 +99,22 @@ private slots:
         QCOMPARE(written, stored);
     }
 
+    // Classifying alone, as a start does before any record is read in full.
+    void parseAndClassifyThousandRecords_data() { lists_data(); }
+    void parseAndClassifyThousandRecords()
+    {
+        QFETCH(QByteArray, added);
+        QFETCH(KindCounts, kinds);
+        const QByteArray stored = rewriteList(added);
+        KindCounts counted;
+        QBENCHMARK {
+            counted.clear();
+            for (const QJsonValue &record : QJsonDocument::fromJson(stored).array())
+                ++counted[getConfigType(record.toObject())];
+        }
+        QCOMPARE(counted, kinds);
+    }
+
     void readClassifyAndWriteThousandRecords_data() { lists_data(); }
     void readClassifyAndWriteThousandRecords()
     {
@@ -118,7 +134,7 @@ private slots:
         QCOMPARE(written, stored);
 
         KindCounts counted;
-        for (const QJsonValue &record : QJsonDocument::fromJson(stored).array())
+        for (const QJsonValue &record : QJsonDocument::fromJson(written).array())
             ++counted[getConfigType(record.toObject())];
         QCOMPARE(counted, kinds);
     }
