@@ -14,7 +14,7 @@ KY_TEST_PACKAGES=(
     qml6-module-qttest
     dbus dbus-bin gnome-keyring libsecret-1-0
     openssl
-    openssh-server openssh-client openvpn easy-rsa iproute2 iputils-ping
+    openssh-server openssh-client openvpn easy-rsa libnss3-tools v2ray iproute2 iputils-ping
     zbar-tools python3 xauth xvfb
     v2ray shadowsocks-libev
 )

@@ -1,0 +1,193 @@
+#include "support/containerserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "client/servers/ssh/client.h"
+#include "common/core/containerprops.h"
+
+namespace {
+
+bool runQuietly(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+QString summarise(const QString &call)
+{
+    static const QRegularExpression read(QStringLiteral("^exec -i \\S+ sh -c xxd -p '([^']*)'"));
+    static const QRegularExpression copy(QStringLiteral("^cp \\S+ \\S+?:/?(/.*)$"));
+    static const QRegularExpression mkdir(QStringLiteral("^exec -i \\S+ (?:\\S+ -c )?mkdir -p '?([^' ]*)'?"));
+    static const QRegularExpression script(QStringLiteral("^exec -i \\S+ (?:sh|bash) (/opt/corvel/\\w+\\.sh) *$"));
+    static const QRegularExpression removeScript(QStringLiteral("^exec -i \\S+ rm (/opt/corvel/\\w+\\.sh) *$"));
+    static const QRegularExpression exec(QStringLiteral("^exec -i \\S+ \\S+ -c (.*)$"));
+    if (const auto m = read.match(call); m.hasMatch())
+        return QStringLiteral("read ") + m.captured(1);
+    if (const auto m = copy.match(call); m.hasMatch()) {
+        static const QRegularExpression scriptFile(QStringLiteral("^/opt/corvel/\\w+\\.sh$"));
+        return scriptFile.match(m.captured(1)).hasMatch() ? QStringLiteral("write script")
+                                                          : QStringLiteral("write ") + m.captured(1);
+    }
+    if (const auto m = mkdir.match(call); m.hasMatch())
+        return QStringLiteral("mkdir ") + m.captured(1);
+    if (script.match(call).hasMatch())
+        return QStringLiteral("run script");
+    if (removeScript.match(call).hasMatch())
+        return QStringLiteral("remove script");
+    if (const auto m = exec.match(call); m.hasMatch())
+        return QStringLiteral("exec ") + m.captured(1);
+    return call;
+}
+
+} // namespace
+
+ContainerServer::~ContainerServer()
+{
+    const QStringList copies = hostCopies();
+    for (const QString &copy : copies) {
+        if (!m_hostCopiesBefore.contains(copy))
+            QFile::remove(copy);
+    }
+}
+
+QStringList ContainerServer::hostCopies()
+{
+    QStringList copies;
+    const QFileInfoList files = QDir(QStringLiteral("/tmp")).entryInfoList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &file : files) {
+        if (file.owner() == QLatin1String(SshServerFixture::kPasswordUser))
+            copies << file.filePath();
+    }
+    return copies;
+}
+
+QString ContainerServer::start()
+{
+    m_hostCopiesBefore = hostCopies();
+    const QString error = m_sshd.start();
+    if (!error.isEmpty())
+        return error;
+
+    const QString knownHosts = m_sshd.path(QStringLiteral("known_hosts"));
+    if (!writeFile(knownHosts, (m_sshd.knownHostsLine() + u'\n').toUtf8()))
+        return QStringLiteral("cannot write known hosts");
+    libssh::ClientSettings settings;
+    settings.knownHostsFile = knownHosts;
+    settings.globalKnownHostsFile = m_sshd.path(QStringLiteral("no_global_known_hosts"));
+    settings.connectTimeout = std::chrono::seconds(10);
+    settings.inactivityLimit = std::chrono::seconds(60);
+    libssh::Client::setSettings(settings);
+
+    // Every docker call is logged before the stand-in carries it out.
+    const QString docker = m_sshd.path(QStringLiteral("bin/docker"));
+    const QString real = m_sshd.path(QStringLiteral("bin/docker-standin"));
+    if (!QFile::rename(docker, real))
+        return QStringLiteral("cannot move the docker stand-in");
+    // A call that names the text in the failure file instead drops the SSH
+    // connection it came through, as a server that goes away would.
+    const QString wrapper = QStringLiteral("#!/bin/sh\n"
+                                           "printf '%s\\n' \"$*\" >> '%1'\n"
+                                           "if [ -s '%3' ] && printf '%s\\n' \"$*\" | grep -qF -f '%3'; then\n"
+                                           "  p=$$\n"
+                                           "  while [ \"$p\" -gt 1 ]; do\n"
+                                           "    p=$(cut -d' ' -f4 /proc/$p/stat)\n"
+                                           "    if [ \"$(cat /proc/$p/comm)\" = sshd ]; then kill -9 \"$p\"; break; fi\n"
+                                           "  done\n"
+                                           "  exit 1\n"
+                                           "fi\n"
+                                           "exec '%2' \"$@\"\n")
+                                .arg(callLogPath(), real, failurePath());
+    if (!writeFile(docker, wrapper.toUtf8()) || !writeFile(callLogPath(), {}) || !writeFile(failurePath(), {})
+        || !runQuietly(QStringLiteral("chmod"), {QStringLiteral("755"), docker})
+        || !runQuietly(QStringLiteral("chmod"), {QStringLiteral("666"), callLogPath(), failurePath()}))
+        return QStringLiteral("cannot install the docker call log");
+    return {};
+}
+
+QString ContainerServer::createContainer(corvel::DockerContainer container)
+{
+    return m_sshd.createContainer(corvel::ContainerProps::containerToString(container));
+}
+
+QString ContainerServer::containerPath(corvel::DockerContainer container, const QString &inside) const
+{
+    return m_sshd.path(QStringLiteral("containers/") + corvel::ContainerProps::containerToString(container) + inside);
+}
+
+bool ContainerServer::writeContainerFile(corvel::DockerContainer container, const QString &inside,
+                                         const QByteArray &data)
+{
+    return writeFile(containerPath(container, inside), data) && handOver(container);
+}
+
+QByteArray ContainerServer::readContainerFile(corvel::DockerContainer container, const QString &inside) const
+{
+    QFile file(containerPath(container, inside));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool ContainerServer::handOver(corvel::DockerContainer container)
+{
+    // Anything mounted into the container (a test may bind /proc there)
+    // belongs to the host and is left alone.
+    const QString root = containerPath(container, QString());
+    QStringList arguments{root};
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return false;
+    const QStringList lines = QString::fromUtf8(mounts.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const QString mountPoint = line.section(u' ', 1, 1);
+        if (mountPoint.startsWith(root + u'/'))
+            arguments << QStringLiteral("-path") << mountPoint << QStringLiteral("-prune") << QStringLiteral("-o");
+    }
+    arguments << QStringLiteral("-exec") << QStringLiteral("chown") << QStringLiteral("-h")
+              << QString::fromLatin1(SshServerFixture::kPasswordUser) << QStringLiteral("{}") << QStringLiteral("+");
+    return runQuietly(QStringLiteral("find"), arguments);
+}
+
+bool ContainerServer::addContainerProgram(corvel::DockerContainer container, const QString &name,
+                                          const QString &script)
+{
+    // Inside a container the session's PATH still starts with the host's
+    // stand-in folder, so that folder inside the container root is searched.
+    const QString path = containerPath(container, m_sshd.path(QStringLiteral("bin/")) + name);
+    return writeFile(path, script.toUtf8()) && runQuietly(QStringLiteral("chmod"), {QStringLiteral("755"), path})
+        && handOver(container);
+}
+
+QStringList ContainerServer::dockerSteps() const
+{
+    QFile file(callLogPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList steps;
+    const QStringList calls = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &call : calls)
+        steps.append(summarise(call));
+    return steps;
+}
+
+void ContainerServer::dropConnectionOnCallContaining(const QString &text)
+{
+    writeFile(failurePath(), text.isEmpty() ? QByteArray() : (text + u'\n').toUtf8());
+}
+
+void ContainerServer::clearDockerSteps()
+{
+    QFile file(callLogPath());
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.close();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "common/core/containers.h"
+#include "common/model/servercredentials.h"
+#include "sshserverfixture.h"
+
+// The test sshd with its docker stand-in, set up for configurator runs:
+// containers by kind, files inside them, and the docker commands the session
+// ran, in order, summarised as steps ("read PATH", "write PATH", "mkdir DIR",
+// "restart NAME", "exec COMMAND").
+class ContainerServer
+{
+public:
+    ~ContainerServer();
+
+    // Empty on success, else why the server could not start.
+    QString start();
+
+    corvel::ServerCredentials credentials() const { return m_sshd.passwordCredentials(); }
+    SshServerFixture &sshd() { return m_sshd; }
+
+    QString createContainer(corvel::DockerContainer container);
+    QString containerPath(corvel::DockerContainer container, const QString &inside) const;
+    // Written as the test user, so the container's commands may change it.
+    bool writeContainerFile(corvel::DockerContainer container, const QString &inside, const QByteArray &data);
+    QByteArray readContainerFile(corvel::DockerContainer container, const QString &inside) const;
+    // Makes the container's files the test user's after root prepared them.
+    bool handOver(corvel::DockerContainer container);
+    // Puts a program on the PATH the container's commands see.
+    bool addContainerProgram(corvel::DockerContainer container, const QString &name, const QString &script);
+
+    QStringList dockerSteps() const;
+    // From now on every docker call whose text contains `text` drops its SSH
+    // connection and fails; an empty text ends that.
+    void dropConnectionOnCallContaining(const QString &text);
+    void clearDockerSteps();
+
+private:
+    QString callLogPath() const { return m_sshd.path(QStringLiteral("docker-calls.log")); }
+    QString failurePath() const { return m_sshd.path(QStringLiteral("docker-failure.txt")); }
+
+    // The session's copies of uploads on the host, in /tmp; a dropped
+    // connection leaves its copy behind, which the test then removes.
+    static QStringList hostCopies();
+
+    SshServerFixture m_sshd;
+    QStringList m_hostCopiesBefore;
+};
