@@ -79,6 +79,8 @@ private slots:
     void xrayNativeExportAndLink_data();
     void xrayNativeExportAndLink();
     void failedIssueAnnouncesNothing();
+    void openVpnNativeExportScansBack();
+    void openVpnConnectionKeyAnnouncesClient();
 
 private:
     ExportedConfig run(Operation operation, const QString &serverId, DockerContainer container,
@@ -90,6 +92,9 @@ private:
     QJsonObject unreachableRecord(const QJsonArray &containers, DockerContainer defaultContainer) const;
     bool prepareXrayContainer(const QByteArray &serverJson);
     QJsonObject xrayServerConfig() const;
+    // The OpenVPN container with a certificate authority that signs requests.
+    bool prepareOpenVpnContainer();
+    QJsonObject openVpnContainerObject() const;
 
     ContainerServer m_server;
     std::unique_ptr<SettingsSandbox> m_sandbox;
@@ -195,6 +200,31 @@ bool TestExportController::prepareXrayContainer(const QByteArray &serverJson)
                                        QByteArray(kRealityKeyText) + "\n")
         && m_server.writeContainerFile(DockerContainer::Xray, "/opt/corvel/xray/xray_short_id.key",
                                        QByteArray(kShortIdText) + "\n");
+}
+
+bool TestExportController::prepareOpenVpnContainer()
+{
+    QString error;
+    TestPki pki;
+    if (!pki.create(&error)) {
+        qWarning() << error;
+        return false;
+    }
+    const QString folder = m_server.containerPath(DockerContainer::OpenVpn, "/opt/corvel/openvpn");
+    QDir(m_server.containerPath(DockerContainer::OpenVpn, QString())).removeRecursively();
+    m_server.createContainer(DockerContainer::OpenVpn);
+    QDir().mkpath(folder + "/clients");
+    return QProcess::execute("cp", {"-a", pki.dirPath() + "/.", folder}) == 0
+        && m_server.addContainerProgram(DockerContainer::OpenVpn, "easyrsa",
+                                        "#!/bin/sh\nexec " + TestPki::easyRsaPath() + " \"$@\"\n")
+        && m_server.handOver(DockerContainer::OpenVpn);
+}
+
+QJsonObject TestExportController::openVpnContainerObject() const
+{
+    return {{"container", "corvel-openvpn"},
+            {"openvpn", json(R"({"port":"1194","transport_proto":"udp","cipher":"AES-256-GCM","hash":"SHA256",)"
+                             R"("subnet_address":"10.214.0.0","tls_auth":true})")}};
 }
 
 void TestExportController::refusesWhatItCannotExport_data()
@@ -511,6 +541,53 @@ void TestExportController::failedIssueAnnouncesNothing()
         QVERIFY(exported.qrCodes.isEmpty());
     }
     QCOMPARE(m_appended->count(), 0);
+}
+
+void TestExportController::openVpnNativeExportScansBack()
+{
+    QVERIFY(prepareOpenVpnContainer());
+    const QString id = addSelfHosted(sshRecord({openVpnContainerObject()}, DockerContainer::OpenVpn));
+
+    const ExportedConfig exported = m_controller->generateOpenVpnConfig(id, "Laptop");
+    QCOMPARE(exported.errorCode, ErrorCode::NoError);
+    const QString profile = exported.config;
+    QVERIFY(!profile.contains('\r'));
+    // The profile's own last line end, then one more.
+    QVERIFY(profile.endsWith("\n\n") && !profile.endsWith("\n\n\n"));
+    QVERIFY(profile.contains(QStringLiteral("remote %1 1194\n").arg(m_server.credentials().hostName)));
+    // The record's resolver, and the setting where the record has none.
+    QVERIFY(profile.contains("dhcp-option DNS 9.9.9.9\n"));
+    QVERIFY(profile.contains("dhcp-option DNS 1.0.0.1\n"));
+    QVERIFY(!profile.contains('$'));
+    QVERIFY(profile.contains(QString::fromUtf8(m_server.readContainerFile(DockerContainer::OpenVpn, "/opt/corvel/openvpn/pki/ca.crt")).trimmed()));
+
+    // The new client is the one the server's authority just signed.
+    QCOMPARE(m_appended->count(), 1);
+    const QString clientId = m_appended->at(0)[1].toString();
+    QCOMPARE(m_appended->at(0), QVariantList({id, clientId, "Laptop", QVariant::fromValue(DockerContainer::OpenVpn)}));
+    QVERIFY(QFile::exists(m_server.containerPath(DockerContainer::OpenVpn, "/opt/corvel/openvpn/pki/issued/" + clientId + ".crt")));
+
+    // The QR series reassembles to the very text.
+    QVERIFY(exported.qrCodes.size() > 1);
+    QString error;
+    const QByteArray scanned = test::scanQrSeries(exported.qrCodes, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(QString::fromUtf8(scanned), profile);
+}
+
+void TestExportController::openVpnConnectionKeyAnnouncesClient()
+{
+    QVERIFY(prepareOpenVpnContainer());
+    const QString id = addSelfHosted(sshRecord({openVpnContainerObject()}, DockerContainer::OpenVpn));
+
+    const ExportedConfig exported = m_controller->generateConnectionConfig(id, DockerContainer::OpenVpn, "Laptop");
+    QCOMPARE(exported.errorCode, ErrorCode::NoError);
+    const QJsonObject key = decodeKey(exported.config);
+    const ProtocolConfig client = ContainerConfig::fromJson(key["containers"][0].toObject()).protocolConfig;
+    QVERIFY(client.nativeConfig().contains("<cert>"));
+    QVERIFY(!client.clientId().isEmpty());
+    QCOMPARE(m_appended->count(), 1);
+    QCOMPARE(m_appended->at(0), QVariantList({id, client.clientId(), "Laptop", QVariant::fromValue(DockerContainer::OpenVpn)}));
 }
 
 QTEST_MAIN(TestExportController)
