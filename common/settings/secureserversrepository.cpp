@@ -21,6 +21,12 @@ bool isSelfHosted(ServerConfigType type) { return type == ServerConfigType::Self
 bool isNative(ServerConfigType type) { return type == ServerConfigType::Native; }
 bool isThirdParty(ServerConfigType type) { return type == ServerConfigType::ThirdParty; }
 
+bool hasKind(const QJsonObject &record, ServerConfigType expectedKind)
+{
+    return expectedKind != ServerConfigType::Invalid
+            && corvel::getConfigType(ServerList::withoutId(record)) == expectedKind;
+}
+
 } // namespace
 
 SecureServersRepository::SecureServersRepository(SecureQSettings *settings, QObject *parent)
@@ -113,37 +119,18 @@ void SecureServersRepository::saveDefaultServerId(const QString &id)
     m_settings->setValue(kDefaultServerIdKey, id);
 }
 
-bool SecureServersRepository::clearServers()
+// Every change of the list: edit a copy, store it, and keep it only once the
+// store took it, so memory never holds what the store refused. The edit
+// returns false to leave the list as it is.
+bool SecureServersRepository::commitEdit(const std::function<bool(ServerList &)> &edit)
 {
     bool recovered = false;
     bool stored = false;
     {
         QMutexLocker lock(&m_mutex);
-        if (makeWritable(&recovered) && saveServers(ServerList())) {
-            m_list = ServerList();
-            stored = true;
-        }
-    }
-    if (recovered)
-        emit storedServersRecovered();
-    return stored;
-}
-
-QString SecureServersRepository::addServer(const QString &requestedId, const QJsonObject &record,
-                                           ServerConfigType expectedKind)
-{
-    QString id;
-    bool recovered = false;
-    bool stored = false;
-    {
-        QMutexLocker lock(&m_mutex);
-        const bool writable = makeWritable(&recovered);
-        id = m_list.uniqueId(requestedId);
-        if (writable && expectedKind != ServerConfigType::Invalid && !m_list.contains(id)
-            && corvel::getConfigType(ServerList::withoutId(record)) == expectedKind) {
+        if (makeWritable(&recovered)) {
             ServerList changed = m_list;
-            changed.append(id, record);
-            if (saveServers(changed)) {
+            if (edit(changed) && saveServers(changed)) {
                 m_list = std::move(changed);
                 stored = true;
             }
@@ -151,6 +138,28 @@ QString SecureServersRepository::addServer(const QString &requestedId, const QJs
     }
     if (recovered)
         emit storedServersRecovered();
+    return stored;
+}
+
+bool SecureServersRepository::clearServers()
+{
+    return commitEdit([](ServerList &list) {
+        list = ServerList();
+        return true;
+    });
+}
+
+QString SecureServersRepository::addServer(const QString &requestedId, const QJsonObject &record,
+                                           ServerConfigType expectedKind)
+{
+    QString id;
+    const bool stored = commitEdit([&](ServerList &list) {
+        id = list.uniqueId(requestedId);
+        if (!hasKind(record, expectedKind) || list.contains(id))
+            return false;
+        list.append(id, record);
+        return true;
+    });
     if (stored)
         emit serverAdded(id);
     return id;
@@ -158,22 +167,12 @@ QString SecureServersRepository::addServer(const QString &requestedId, const QJs
 
 bool SecureServersRepository::editServer(const QString &id, const QJsonObject &record, ServerConfigType expectedKind)
 {
-    bool recovered = false;
-    bool stored = false;
-    {
-        QMutexLocker lock(&m_mutex);
-        if (makeWritable(&recovered) && expectedKind != ServerConfigType::Invalid && m_list.contains(id)
-            && corvel::getConfigType(ServerList::withoutId(record)) == expectedKind) {
-            ServerList changed = m_list;
-            changed.replace(id, record);
-            if (saveServers(changed)) {
-                m_list = std::move(changed);
-                stored = true;
-            }
-        }
-    }
-    if (recovered)
-        emit storedServersRecovered();
+    const bool stored = commitEdit([&](ServerList &list) {
+        if (!hasKind(record, expectedKind) || !list.contains(id))
+            return false;
+        list.replace(id, record);
+        return true;
+    });
     if (stored)
         emit serverEdited(id);
     return stored;
@@ -181,27 +180,20 @@ bool SecureServersRepository::editServer(const QString &id, const QJsonObject &r
 
 bool SecureServersRepository::removeServer(const QString &id)
 {
-    bool recovered = false;
-    bool stored = false;
     bool defaultMoved = false;
     int position = -1;
     QString newDefault;
-    {
-        QMutexLocker lock(&m_mutex);
-        if (makeWritable(&recovered) && m_list.contains(id)) {
-            ServerList changed = m_list;
-            position = changed.remove(id);
-            newDefault = changed.defaultId();
-            // Removing a server in front of the default moves it too.
-            defaultMoved = newDefault != m_list.defaultId() || changed.defaultIndex() != m_list.defaultIndex();
-            if (saveServers(changed)) {
-                m_list = std::move(changed);
-                stored = true;
-            }
-        }
-    }
-    if (recovered)
-        emit storedServersRecovered();
+    const bool stored = commitEdit([&](ServerList &list) {
+        if (!list.contains(id))
+            return false;
+        const QString oldDefault = list.defaultId();
+        const int oldDefaultIndex = list.defaultIndex();
+        position = list.remove(id);
+        newDefault = list.defaultId();
+        // Removing a server in front of the default moves it too.
+        defaultMoved = newDefault != oldDefault || list.defaultIndex() != oldDefaultIndex;
+        return true;
+    });
     if (!stored)
         return false;
     if (defaultMoved)

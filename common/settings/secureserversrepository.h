@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "common/model/apiv2serverconfig.h"
 #include "common/model/legacyapiv1serverconfig.h"
 #include "common/model/nativeserverconfig.h"
@@ -38,8 +40,9 @@ public:
     // False when the empty list could not be stored.
     bool clearServers();
 
-    // Returns the id chosen for the record, also when nothing was stored
-    // (wrong kind, store refused): serverConfigType(id) tells.
+    // Returns the id chosen for the record. When nothing was stored (wrong
+    // kind, store refused) the id names no server, or is empty when the list
+    // could not be written at all: serverConfigType(id) tells.
     QString addServer(const QString &requestedId, const QJsonObject &record, corvel::ServerConfigType expectedKind);
     // Each is true when the change was made and stored.
     bool editServer(const QString &id, const QJsonObject &record, corvel::ServerConfigType expectedKind);
@@ -81,6 +84,7 @@ private:
     LoadOutcome loadServers();
     std::optional<ServerList> readStoredList() const;
     bool makeWritable(bool *recovered);
+    bool commitEdit(const std::function<bool(ServerList &)> &edit);
     bool saveServers(const ServerList &list);
     void saveDefaultServerId(const QString &id);
     QString serverDisplayName(const QString &id) const;

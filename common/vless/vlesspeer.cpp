@@ -22,12 +22,6 @@ const QString kVless = QStringLiteral("vless");
 // Stands in for a host name so the IPv4 rules judge everything else.
 const QString kProbeAddress = QStringLiteral("192.0.2.1");
 
-bool isIgnoredOutbound(const QString &protocol)
-{
-    return protocol == QLatin1String("freedom") || protocol == QLatin1String("blackhole")
-        || protocol == QLatin1String("dns");
-}
-
 // Index of the single VLESS outbound when every other one is harmless; -1 otherwise.
 int uniqueVlessOutboundIndex(const QJsonValue &outbounds)
 {
@@ -43,7 +37,7 @@ int uniqueVlessOutboundIndex(const QJsonValue &outbounds)
         if (!protocol.isString())
             return -1;
         const QString name = protocol.toString();
-        if (isIgnoredOutbound(name))
+        if (isNonProxyOutbound(name))
             continue;
         if (name != kVless || found >= 0)
             return -1;
@@ -62,15 +56,21 @@ bool isUsablePublicIpv4(const QString &text)
     return address.toString() == text;
 }
 
-bool isValidPort(const QJsonValue &value)
+} // namespace
+
+bool isNonProxyOutbound(const QString &protocol)
+{
+    return protocol == QLatin1String("freedom") || protocol == QLatin1String("blackhole")
+        || protocol == QLatin1String("dns");
+}
+
+bool isPortNumberInRange(const QJsonValue &value)
 {
     if (!value.isDouble())
         return false;
     const double port = value.toDouble();
     return std::isfinite(port) && std::floor(port) == port && port >= 1 && port <= 65535;
 }
-
-} // namespace
 
 bool findUniqueVlessIpv4Peer(const QJsonObject &config, VlessPeer *peer)
 {
@@ -94,7 +94,7 @@ bool findUniqueVlessIpv4Peer(const QJsonObject &config, VlessPeer *peer)
     const QJsonValue port = entry.value(kPort);
     if (!address.isString() || !port.isDouble())
         return false;
-    if (!isUsablePublicIpv4(address.toString()) || !isValidPort(port))
+    if (!isUsablePublicIpv4(address.toString()) || !isPortNumberInRange(port))
         return false;
 
     peer->address = address.toString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 namespace corvel {
@@ -12,6 +13,12 @@ struct VlessPeer
     quint16 port = 0;
     QJsonObject outbound;   // the VLESS outbound exactly as found
 };
+
+// Outbounds that carry no traffic to a peer: "freedom", "blackhole", "dns".
+bool isNonProxyOutbound(const QString &protocol);
+
+// A JSON number that is a whole port from 1 to 65535.
+bool isPortNumberInRange(const QJsonValue &value);
 
 // True when "outbounds" holds exactly one VLESS outbound (besides freedom,
 // blackhole and dns ones) whose single peer is a public-looking IPv4

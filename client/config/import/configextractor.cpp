@@ -8,9 +8,9 @@
 #include "client/config/import/sharelinkimport.h"
 #include "client/config/import/systemrecordcheck.h"
 #include "client/config/import/xrayimport.h"
+#include "common/model/serverconfigtype.h"
 #include "common/vpnkey/payloadcompression.h"
 #include "common/vpnkey/vpnkey.h"
-#include "common/model/serverconfigtype.h"
 
 #include <QJsonDocument>
 

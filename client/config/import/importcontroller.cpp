@@ -109,12 +109,11 @@ void ImportController::storeServer(const QJsonObject &record)
         emit importErrorOccurred(ErrorCode::InternalError, false);
         return;
     }
-    const int countBefore = m_serversRepository->serversCount();
-    const QString id = m_serversRepository->addServer(QString(), record, getConfigType(record));
-    // The repository may refuse the record or fail to store it, and says so
-    // only by not listing the id; only a stored record is a finished import.
-    if (m_serversRepository->serversCount() != countBefore + 1
-        || m_serversRepository->indexOfServerId(id) != countBefore) {
+    const ServerConfigType kind = getConfigType(record);
+    const QString id = m_serversRepository->addServer(QString(), record, kind);
+    // The repository may refuse the record or fail to store it; only a
+    // stored record is a finished import.
+    if (m_serversRepository->serverConfigType(id) != kind) {
         emit importErrorOccurred(ErrorCode::InternalError, false);
         return;
     }

@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <cmath>
 
 namespace corvel {
 
@@ -15,8 +14,7 @@ namespace {
 bool isOtherProxy(const QJsonValue &outbound)
 {
     const QString protocol = outbound.isObject() ? outbound.toObject().value("protocol").toString() : QString();
-    return protocol != QLatin1String("vless") && protocol != QLatin1String("freedom")
-        && protocol != QLatin1String("blackhole") && protocol != QLatin1String("dns");
+    return protocol != QLatin1String("vless") && !isNonProxyOutbound(protocol);
 }
 
 void addPeerFacts(QJsonObject &shape, const QJsonObject &outbound)
@@ -32,7 +30,6 @@ void addPeerFacts(QJsonObject &shape, const QJsonObject &outbound)
 
     QHostAddress parsed;
     const bool parses = parsed.setAddress(addressText);
-    const double portNumber = port.toDouble();
 
     shape.insert("peerSettingsObject", settings.isObject());
     shape.insert("peerVnextArray", vnext.isArray());
@@ -49,9 +46,7 @@ void addPeerFacts(QJsonObject &shape, const QJsonObject &outbound)
     shape.insert("peerAddressCanonical", parses && parsed.toString() == addressText);
     shape.insert("peerPortNumber", port.isDouble());
     shape.insert("peerPortString", port.isString());
-    shape.insert("peerPortIntegralInRange", port.isDouble() && std::isfinite(portNumber)
-                                                && std::floor(portNumber) == portNumber && portNumber >= 1
-                                                && portNumber <= 65535);
+    shape.insert("peerPortIntegralInRange", isPortNumberInRange(port));
 }
 
 QJsonObject baseShape(int parseError, const QJsonObject &object, bool isObject)

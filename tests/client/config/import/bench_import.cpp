@@ -4,11 +4,38 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUuid>
+
 namespace {
 
 void importOne(ImportFixture &fixture, int n)
 {
     fixture.controller->importConfig(fixture.controller->extractConfigFromData(mixedImportInput(n)).config);
+}
+
+// Stores the records of the first count mixed inputs with one write, as a
+// list saved earlier would be, and reads it back.
+void prefill(ImportFixture &fixture, int count)
+{
+    static QByteArray list;
+    if (list.isEmpty()) {
+        ImportFixture scratch;
+        QJsonArray records;
+        for (int n = 0; n < 1000; ++n) {
+            QJsonObject record = scratch.controller->extractConfigFromData(mixedImportInput(n)).config;
+            record.insert("storageServerId", QUuid::createUuid().toString(QUuid::WithoutBraces));
+            records.append(record);
+        }
+        list = QJsonDocument(records).toJson();
+    }
+    QJsonArray records = QJsonDocument::fromJson(list).array();
+    while (records.size() > count)
+        records.removeLast();
+    QVERIFY(fixture.settings->setValue(SecureServersRepository::kServersListKey, QJsonDocument(records).toJson()));
+    fixture.reopen();
+    QCOMPARE(fixture.servers->serversCount(), count);
 }
 
 } // namespace
@@ -45,39 +72,54 @@ static void addListSizes()
     QTest::newRow("1000 servers") << 1000;
 }
 
-void BenchImport::oneImport_data()
+// Inputs by what they ask of the list: a named link, a file that needs a
+// new server name, and a gateway record that is checked for duplicates.
+static void addListSizesAndInputs()
 {
-    addListSizes();
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("input");
+    for (int stored : {0, 1000}) {
+        const QByteArray list = stored ? "1000 servers" : "empty list";
+        QTest::newRow(list + ", vless link") << stored << 1;
+        QTest::newRow(list + ", OpenVPN file") << stored << 3;
+        QTest::newRow(list + ", gateway record") << stored << 4;
+    }
 }
 
-// One import into a list of the given size: the whole-list write and little else.
+void BenchImport::oneImport_data()
+{
+    addListSizesAndInputs();
+}
+
+// One import into a list of the given size.
 void BenchImport::oneImport()
 {
     QFETCH(int, stored);
+    QFETCH(int, input);
     ImportFixture fixture;
-    for (int n = 0; n < stored; ++n)
-        importOne(fixture, n);
-    int n = 100000;
+    prefill(fixture, stored);
+    int n = 6000 + input;
     QBENCHMARK {
-        importOne(fixture, n++);
+        importOne(fixture, n);
+        n += 6;
     }
 }
 
 void BenchImport::extractionAlone_data()
 {
-    addListSizes();
+    addListSizesAndInputs();
 }
 
 // Recognising an input; only naming an unnamed record asks the list.
 void BenchImport::extractionAlone()
 {
     QFETCH(int, stored);
+    QFETCH(int, input);
     ImportFixture fixture;
-    for (int n = 0; n < stored; ++n)
-        importOne(fixture, n);
-    int n = 0;
+    prefill(fixture, stored);
+    const QString data = mixedImportInput(6000 + input);
     QBENCHMARK {
-        fixture.controller->extractConfigFromData(mixedImportInput(n++));
+        fixture.controller->extractConfigFromData(data);
     }
 }
 
@@ -91,8 +133,7 @@ void BenchImport::repositoryWriteAlone()
 {
     QFETCH(int, stored);
     ImportFixture fixture;
-    for (int n = 0; n < stored; ++n)
-        importOne(fixture, n);
+    prefill(fixture, stored);
     const QJsonObject record = fixture.controller->extractConfigFromData(mixedImportInput(1)).config;
     QBENCHMARK {
         fixture.servers->addServer(QString(), record, corvel::getConfigType(record));

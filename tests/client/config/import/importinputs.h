@@ -11,7 +11,7 @@
 // distinct, so that no import is refused as a duplicate.
 inline QString mixedImportInput(int n)
 {
-    const QString host = QStringLiteral("198.51.%1.%2").arg(n / 250).arg(n % 250 + 1);
+    const QString host = QStringLiteral("198.51.%1.%2").arg(n / 250 % 250).arg(n % 250 + 1);
     const QString tag = QString::number(n);
     switch (n % 6) {
     case 0:

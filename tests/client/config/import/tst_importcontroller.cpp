@@ -176,7 +176,9 @@ void TestImportController::importedRecordReadsBackEqual()
     QCOMPARE(fixture.servers->serversCount(), 1);
     const QString id = fixture.servers->serverIdAt(0);
     QCOMPARE(fixture.servers->serverConfigType(id), kind);
-    QCOMPARE(storedView(*fixture.servers, id), modelView(expected));
+    const QJsonObject stored = storedView(*fixture.servers, id);
+    QVERIFY(!stored.isEmpty());
+    QCOMPARE(stored, modelView(expected));
 }
 
 void TestImportController::sameGatewayRecordIsRefusedTheSecondTime()
