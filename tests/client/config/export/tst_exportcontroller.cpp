@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -49,6 +51,20 @@ QJsonObject lastConfig(const QJsonObject &containerObject, const QString &protoc
     return json(containerObject[protocol]["last_config"].toString());
 }
 
+bool runTool(const QString &program, const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+    if (!ok)
+        qWarning() << program << process.readAll();
+    return ok;
+}
+
 const char *kRealityKeyText = "Qmx1ZVNreUtleUZvclRlc3RzT25seQ";
 const char *kShortIdText = "6ba85179e30d4fc2";
 
@@ -81,6 +97,7 @@ private slots:
     void failedIssueAnnouncesNothing();
     void openVpnNativeExportScansBack();
     void openVpnConnectionKeyAnnouncesClient();
+    void ikev2ConnectionKeyAnnouncesClient();
 
 private:
     ExportedConfig run(Operation operation, const QString &serverId, DockerContainer container,
@@ -95,6 +112,8 @@ private:
     // The OpenVPN container with a certificate authority that signs requests.
     bool prepareOpenVpnContainer();
     QJsonObject openVpnContainerObject() const;
+    // The IPsec container with an NSS database whose CA signs new clients.
+    bool prepareIpsecContainer();
 
     ContainerServer m_server;
     std::unique_ptr<SettingsSandbox> m_sandbox;
@@ -214,10 +233,30 @@ bool TestExportController::prepareOpenVpnContainer()
     QDir(m_server.containerPath(DockerContainer::OpenVpn, QString())).removeRecursively();
     m_server.createContainer(DockerContainer::OpenVpn);
     QDir().mkpath(folder + "/clients");
-    return QProcess::execute("cp", {"-a", pki.dirPath() + "/.", folder}) == 0
+    return runTool("cp", {"-a", pki.dirPath() + "/.", folder})
         && m_server.addContainerProgram(DockerContainer::OpenVpn, "easyrsa",
                                         "#!/bin/sh\nexec " + TestPki::easyRsaPath() + " \"$@\"\n")
         && m_server.handOver(DockerContainer::OpenVpn);
+}
+
+bool TestExportController::prepareIpsecContainer()
+{
+    QDir(m_server.containerPath(DockerContainer::Ipsec, QString())).removeRecursively();
+    m_server.createContainer(DockerContainer::Ipsec);
+    const QString database = m_server.containerPath(DockerContainer::Ipsec, "/etc/ipsec.d");
+    QDir().mkpath(database);
+    QDir().mkpath(m_server.containerPath(DockerContainer::Ipsec, "/opt/corvel/ikev2/clients"));
+    QTemporaryFile noise;
+    if (!noise.open() || noise.write(test::randomBytes(1024)) != 1024 || !noise.flush())
+        return false;
+    // certutil asks: a CA? no path length limit; critical.
+    return runTool("certutil", {"-N", "-d", "sql:" + database, "--empty-password"})
+        && runTool("certutil",
+                   {"-S", "-x", "-n", "IKEv2 VPN CA", "-s", "O=IKEv2 VPN,CN=IKEv2 VPN CA", "-k", "rsa", "-g", "2048",
+                    "-v", "12", "-d", "sql:" + database, "-t", "CT,,", "-2", "--keyUsage", "certSigning", "-z",
+                    noise.fileName()},
+                   "y\n\ny\n")
+        && m_server.writeContainerFile(DockerContainer::Ipsec, "/etc/ipsec.d/ca_cert_base64.p12", "ca file");
 }
 
 QJsonObject TestExportController::openVpnContainerObject() const
@@ -588,6 +627,30 @@ void TestExportController::openVpnConnectionKeyAnnouncesClient()
     QVERIFY(!client.clientId().isEmpty());
     QCOMPARE(m_appended->count(), 1);
     QCOMPARE(m_appended->at(0), QVariantList({id, client.clientId(), "Laptop", QVariant::fromValue(DockerContainer::OpenVpn)}));
+}
+
+void TestExportController::ikev2ConnectionKeyAnnouncesClient()
+{
+    QVERIFY(prepareIpsecContainer());
+    // The issuing command reads its noise through a process substitution,
+    // which needs /proc inside the container.
+    const QString proc = m_server.containerPath(DockerContainer::Ipsec, "/proc");
+    QVERIFY(QDir().mkpath(proc));
+    QVERIFY(runTool("mount", {"--bind", "/proc", proc}));
+    const auto unmount = qScopeGuard([&proc] { runTool("umount", {"-l", proc}); });
+    const QString ipsec = ContainerProps::containerToString(DockerContainer::Ipsec);
+    const QString id = addSelfHosted(sshRecord({QJsonObject{{"container", ipsec}, {"ikev2", QJsonObject()}}},
+                                               DockerContainer::Ipsec));
+
+    const ExportedConfig exported = m_controller->generateConnectionConfig(id, DockerContainer::Ipsec, "Desk");
+    QCOMPARE(exported.errorCode, ErrorCode::NoError);
+    const QJsonObject key = decodeKey(exported.config);
+    QCOMPARE(key["defaultContainer"], QJsonValue(ipsec));
+    const ProtocolConfig client = ContainerConfig::fromJson(key["containers"][0].toObject()).protocolConfig;
+    QVERIFY(!client.clientId().isEmpty());
+    QVERIFY(!QByteArray::fromBase64(client.clientConfigToJson()["cert"].toString().toLatin1()).isEmpty());
+    QCOMPARE(m_appended->count(), 1);
+    QCOMPARE(m_appended->at(0), QVariantList({id, client.clientId(), "Desk", QVariant::fromValue(DockerContainer::Ipsec)}));
 }
 
 QTEST_MAIN(TestExportController)
