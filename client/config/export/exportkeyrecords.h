@@ -1,15 +1,11 @@
 #pragma once
 
-#include <QPair>
-#include <QString>
-
+#include "client/config/configurators/connectionsettings.h"
 #include "common/core/containers.h"
 #include "common/model/containerconfig.h"
 #include "common/model/selfhostedserverconfig.h"
 
 namespace corvel {
-
-using DnsPair = QPair<QString, QString>;
 
 // What a connection key carries: the one container with the given
 // configuration as the default, the resolvers to use, and no SSH access.

@@ -2,7 +2,7 @@
 #include <QtTest>
 
 #include "client/config/export/vpnkeyexport.h"
-#include "qrdecoder.h"
+#include "qrtestsupport.h"
 
 using namespace corvel;
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "client/config/qr/qrcodeimage.h"
-#include "qrdecoder.h"
+#include "qrtestsupport.h"
 
 using namespace corvel;
 

@@ -1,25 +1,15 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QRandomGenerator>
 #include <QtTest>
 
 #include "client/config/qr/qrcodeimage.h"
 #include "client/config/qr/qrseries.h"
-#include "qrdecoder.h"
+#include "qrtestsupport.h"
 
 using namespace corvel;
 
 namespace {
-
-QByteArray randomBytes(qsizetype size)
-{
-    QRandomGenerator generator(7);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char &byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
 
 QByteArray frameText(const QByteArray &data, qsizetype offset)
 {
@@ -54,10 +44,10 @@ void TestQrDataUriImage::shownImageScans_data()
     QTest::newRow("short link") << encodeQrImage(link) << link;
 
     // The densest single image: a version-40 code.
-    const QByteArray largest = randomBytes(2953).toBase64().left(2953);
+    const QByteArray largest = test::randomBytes(2953).toBase64().left(2953);
     QTest::newRow("largest single image") << encodeQrImage(largest) << largest;
 
-    const QByteArray key = randomBytes(3 * 850 + 100);
+    const QByteArray key = test::randomBytes(3 * 850 + 100);
     const QStringList series = encodeQrSeries(key);
     for (int i = 0; i < series.size(); ++i)
         QTest::addRow("frame %d of a series", i) << series.at(i) << frameText(key, qsizetype(i) * 850);

@@ -1,29 +1,15 @@
-#include <QRandomGenerator>
 #include <QtEndian>
 #include <QtTest>
 
 #include <algorithm>
 
 #include "client/config/qr/qrseries.h"
-#include "qrdecoder.h"
+#include "qrtestsupport.h"
 
 using namespace corvel;
 
-namespace {
-
 using test::QrFrame;
 using test::readQrFrame;
-
-QByteArray randomBytes(qsizetype size)
-{
-    QRandomGenerator generator(20261214);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char &byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
-
-} // namespace
 
 class TestQrSeries : public QObject
 {
@@ -59,7 +45,7 @@ void TestQrSeries::frameLayout()
     QFETCH(int, frames);
     QFETCH(int, lastChunkSize);
 
-    const QByteArray data = randomBytes(dataSize);
+    const QByteArray data = test::randomBytes(dataSize);
     for (int index = 0; index < frames; ++index) {
         const QByteArray bytes = qrSeriesFrame(data, qsizetype(index) * 850);
         const int chunkSize = index + 1 == frames ? lastChunkSize : 850;
@@ -101,7 +87,7 @@ void TestQrSeries::chunkCountLimit()
     QFETCH(int, images);
 
     ErrorCode error = ErrorCode::UnknownError;
-    QCOMPARE(encodeQrSeries(randomBytes(dataSize), &error).size(), images);
+    QCOMPARE(encodeQrSeries(test::randomBytes(dataSize), &error).size(), images);
     QCOMPARE(error, expectedError);
 }
 
@@ -110,8 +96,8 @@ void TestQrSeries::scannedSeriesReassemblesPayload_data()
     QTest::addColumn<QByteArray>("payload");
 
     QTest::newRow("short text") << QByteArray("vpn://short");
-    QTest::newRow("binary, one byte into a second chunk") << randomBytes(851);
-    QTest::newRow("binary, four chunks") << randomBytes(3000);
+    QTest::newRow("binary, one byte into a second chunk") << test::randomBytes(851);
+    QTest::newRow("binary, four chunks") << test::randomBytes(3000);
 }
 
 void TestQrSeries::scannedSeriesReassemblesPayload()
@@ -146,7 +132,7 @@ void TestQrSeries::scannedSeriesReassemblesPayload()
 void TestQrSeries::seriesOfTwentyKibKey()
 {
     // A compressed key does not compress further: random bytes stand for it.
-    const QByteArray key = randomBytes(20 * 1024);
+    const QByteArray key = test::randomBytes(20 * 1024);
     QStringList images;
     QBENCHMARK {
         images = encodeQrSeries(key);

@@ -7,6 +7,9 @@
 
 namespace corvel::test {
 
+// Reproducible bytes that do not compress, as keys and frames carry.
+QByteArray randomBytes(qsizetype size, quint32 seed = 20261214);
+
 // The SVG document inside a "data:image/svg;base64," URI; empty for any other text.
 QString svgFromDataUri(const QString &uri);
 

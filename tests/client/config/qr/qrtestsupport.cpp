@@ -1,10 +1,11 @@
-#include "qrdecoder.h"
+#include "qrtestsupport.h"
 
 #include <QDataStream>
 #include <QImage>
 #include <QMap>
 #include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 
@@ -31,6 +32,15 @@ bool renderToPng(const QString &svg, const QString &path)
     return image.save(path, "PNG");
 }
 } // namespace
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QRandomGenerator generator(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
 
 QString svgFromDataUri(const QString &uri)
 {
