@@ -22,6 +22,7 @@ const QString SecureQSettings::kKeyEntry = QStringLiteral("settingsKeyTag");
 const QString SecureQSettings::kIvEntry = QStringLiteral("settingsIvTag");
 const QByteArray SecureQSettings::kMagic = QByteArrayLiteral("EncData");
 const QString SecureQSettings::kEncryptedFlagKey = QStringLiteral("Conf/encrypted");
+const QString SecureQSettings::kUnreadableServersListKey = QStringLiteral("Servers/unreadableServersList");
 
 namespace {
 constexpr int kSecretSize = 32;
@@ -116,6 +117,11 @@ void SecureQSettings::convertPlainValues()
 bool SecureQSettings::isEncryptedKey(const QString &key) const
 {
     return m_encryptedKeys.contains(key, Qt::CaseSensitive);
+}
+
+bool SecureQSettings::isDeviceLocalKey(const QString &key)
+{
+    return key == kInstallationUuidKey || key == kUnreadableServersListKey;
 }
 
 bool SecureQSettings::isEncryptedForm(const QVariant &raw)
@@ -236,7 +242,7 @@ QByteArray SecureQSettings::backupAppConfig()
     QJsonObject backup;
     const QStringList keys = m_settings.allKeys();
     for (const QString &key : keys) {
-        if (key == kInstallationUuidKey)
+        if (isDeviceLocalKey(key))
             continue;
         for (const QString &prefix : m_backupKeyPrefixes) {
             if (key.startsWith(prefix, Qt::CaseSensitive)) {
@@ -268,7 +274,7 @@ bool SecureQSettings::restoreAppConfig(const QByteArray &backup)
     bool allWritten = true;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QString &key = it.key();
-        if (key == kInstallationUuidKey)
+        if (isDeviceLocalKey(key))
             continue;
         // Only what a backup can hold is taken back.
         const bool backedUpKey = std::any_of(m_backupKeyPrefixes.cbegin(), m_backupKeyPrefixes.cend(),

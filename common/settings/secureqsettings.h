@@ -27,6 +27,10 @@ public:
     static const QString kIvEntry;
     static const QByteArray kMagic;
     static const QString kEncryptedFlagKey;
+    // Where the server repository keeps a stored list that no key can read.
+    // Like the installation id it belongs to this device: no backup carries
+    // it, and no restore writes over it.
+    static const QString kUnreadableServersListKey;
 
     // Uses the platform's credential store.
     SecureQSettings(const QString &organization, const QString &application, QObject *parent = nullptr,
@@ -62,6 +66,7 @@ private:
     void migrateFromLegacyOrganisation(const QString &organization, const QString &application);
     void convertPlainValues();
     bool isEncryptedKey(const QString &key) const;
+    static bool isDeviceLocalKey(const QString &key);
     static bool isEncryptedForm(const QVariant &raw);
     QVariant decryptStoredValue(const QByteArray &stored, bool *keyMissing);
     QByteArray encryptValue(const QVariant &value);

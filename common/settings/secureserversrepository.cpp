@@ -11,7 +11,6 @@ using corvel::ServerConfigType;
 const QString SecureServersRepository::kServersListKey = QStringLiteral("Servers/serversList");
 const QString SecureServersRepository::kDefaultServerIdKey = QStringLiteral("Servers/defaultServerId");
 const QString SecureServersRepository::kLegacyDefaultServerIndexKey = QStringLiteral("Servers/defaultServerIndex");
-const QString SecureServersRepository::kUnreadableServersListKey = QStringLiteral("Servers/unreadableServersList");
 
 namespace {
 
@@ -98,9 +97,10 @@ bool SecureServersRepository::makeWritable(bool *recovered)
     }
     if (!m_settings->isEncryptionAvailable())
         return false;
-    if (!m_settings->preserveStoredValue(kServersListKey, kUnreadableServersListKey))
+    if (!m_settings->preserveStoredValue(kServersListKey, SecureQSettings::kUnreadableServersListKey))
         return false;
-    qCritical() << "SecureServersRepository: the unreadable server list was kept under" << kUnreadableServersListKey;
+    qCritical() << "SecureServersRepository: the unreadable server list was kept under"
+                << SecureQSettings::kUnreadableServersListKey;
     m_storedListUnreadable = false;
     return true;
 }

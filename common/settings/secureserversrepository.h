@@ -30,8 +30,6 @@ public:
     static const QString kServersListKey;
     static const QString kDefaultServerIdKey;
     static const QString kLegacyDefaultServerIndexKey;
-    // Where a stored list that is damaged beyond reading is kept before a new list is stored.
-    static const QString kUnreadableServersListKey;
 
     explicit SecureServersRepository(SecureQSettings *settings, QObject *parent = nullptr);
 

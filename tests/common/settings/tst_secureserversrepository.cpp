@@ -456,6 +456,29 @@ private slots:
         QCOMPARE(m_repository->serverIds(), QStringList{"N"});
     }
 
+    // The bytes kept aside belong to this device: a backup neither carries them
+    // nor, when restored, writes over them.
+    void keptAsideListSurvivesBackupAndRestore()
+    {
+        m_keychain->setEntry("settingsKeyTag", QByteArray(32, 'k'));
+        m_keychain->setEntry("settingsIvTag", QByteArray(32, 'i'));
+        const QByteArray damaged = QByteArray("EncData") + QByteArray(48, 'x');
+        QSettings(kOrg, kApp).setValue(kList, damaged);
+        restart();
+        const QString added = m_repository->addServer("N", native("n"), ServerConfigType::Native);
+        QCOMPARE(raw("Servers/unreadableServersList").toByteArray(), damaged);
+
+        const QByteArray backup = m_store->backupAppConfig();
+        QVERIFY(!QJsonDocument::fromJson(backup).object().contains("Servers/unreadableServersList"));
+        QVERIFY(m_store->restoreAppConfig(backup));
+        QJsonObject foreign = QJsonDocument::fromJson(backup).object();
+        foreign.insert("Servers/unreadableServersList", "from another device");
+        QVERIFY(m_store->restoreAppConfig(QJsonDocument(foreign).toJson()));
+        QCOMPARE(raw("Servers/unreadableServersList").toByteArray(), damaged);
+        m_repository->invalidateCache();
+        QCOMPARE(m_repository->serverIds(), QStringList{added});
+    }
+
     // A change that the store refuses is not kept in memory and not announced.
     void refusedWritesChangeNothing()
     {
