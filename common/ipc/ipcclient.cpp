@@ -10,9 +10,14 @@ namespace {
 QThreadStorage<IpcClient *> clients;
 } // namespace
 
-QString IpcClient::serviceUrl()
+QString IpcClient::servicePipeName()
 {
     return QStringLiteral("local:KestrelYardIpcInterface");
+}
+
+QString IpcClient::serviceUrl()
+{
+    return QStringLiteral("local:") + servicePipeName();
 }
 
 IpcClient *IpcClient::Instance()

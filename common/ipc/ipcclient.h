@@ -15,7 +15,11 @@ class IpcClient : public QObject
 {
     Q_OBJECT
 public:
-    // Where the service listens.
+    // The name of the service's local server; the whole text, prefix
+    // included, is the pipe name.
+    static QString servicePipeName();
+    // The node's address of that pipe: the scheme "local:" in front of the
+    // name, so the text begins with "local:" twice.
     static QString serviceUrl();
 
     static IpcClient *Instance();

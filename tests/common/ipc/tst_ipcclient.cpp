@@ -47,10 +47,10 @@ private slots:
 
     void slotsReachTheHost()
     {
-        QRemoteObjectHost host(QUrl(IpcClient::serviceUrl()));
         TestIpcService service;
-        QVERIFY(host.enableRemoting(&service));
-        QVERIFY(QFile::exists(m_tmp.filePath("KestrelYardIpcInterface")));
+        TestServiceListener listener(&service);
+        QVERIFY(listener.listen());
+        QVERIFY(QFile::exists(m_tmp.filePath(TestServiceListener::kPipeName)));
 
         WorkerThread worker;
         bool ready = false;

@@ -23,9 +23,9 @@ private slots:
 
     void callsReachTheService()
     {
-        QRemoteObjectHost host(QUrl(IpcClient::serviceUrl()));
         TestIpcService service;
-        QVERIFY(host.enableRemoting(&service));
+        TestServiceListener listener(&service);
+        QVERIFY(listener.listen());
 
         WorkerThread worker;
         bool enabled = false, cleared = false, disabled = false;
