@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <atomic>
 #include <cstdlib>
 
 #include "common/ipc/ipcclient.h"
@@ -34,6 +35,10 @@ bool isNoise(const QString &message)
     return std::any_of(noisyPrefixes.cbegin(), noisyPrefixes.cend(),
                        [&message](const QString &prefix) { return message.startsWith(prefix); });
 }
+
+// Which of the two logs the open log file is: clearing the other one must
+// not switch this process over to it.
+std::atomic<bool> g_openLogIsServiceLog = false;
 
 // Redaction starts before main: no message may reach Qt's default output,
 // which prints its text in full.
@@ -87,6 +92,7 @@ bool Logger::init(bool isServiceLog)
         qWarning() << "Cannot open log file:" << filePath;
         return false;
     }
+    g_openLogIsServiceLog = isServiceLog;
     installMessageHandler();
     return true;
 }
@@ -100,6 +106,7 @@ void Logger::clearLogs(bool isServiceLog)
 {
     LogSink &sink = LogSink::instance();
     const bool wasOpen = sink.isOpen();
+    const bool openLogIsServiceLog = g_openLogIsServiceLog;
     sink.close();
     const QString filePath = isServiceLog ? serviceLogFilePath() : clientLogFilePath();
     // Without a program-data folder there is no service log to clear.
@@ -111,7 +118,7 @@ void Logger::clearLogs(bool isServiceLog)
         }
     }
     if (wasOpen)
-        init(isServiceLog);
+        init(openLogIsServiceLog);
 }
 
 void Logger::cleanUp()

@@ -231,6 +231,35 @@ private slots:
         qputenv("XDG_DATA_DIRS", previous);
     }
 
+    // Clearing the other program's log leaves this program writing its own.
+    void clearingTheServiceLogKeepsTheClientLogOpen_data()
+    {
+        QTest::addColumn<bool>("wholeCleanUp");
+        QTest::newRow("clearLogs(true)") << false;
+        QTest::newRow("cleanUp") << true;
+    }
+    void clearingTheServiceLogKeepsTheClientLogOpen()
+    {
+        QFETCH(bool, wholeCleanUp);
+        QTemporaryDir programData(m_home.filePath("ProgramData-XXXXXX"));
+        QVERIFY(programData.isValid());
+        const QByteArray previous = qgetenv("XDG_DATA_DIRS");
+        qputenv("XDG_DATA_DIRS", "/usr/share:" + programData.path().toLocal8Bit());
+
+        QVERIFY(Logger::init(false));
+        qDebug() << "before";
+        if (wholeCleanUp)
+            Logger::cleanUp();
+        else
+            Logger::clearLogs(true);
+        qDebug() << "after";
+        Logger::deInit();
+        qputenv("XDG_DATA_DIRS", previous);
+
+        QCOMPARE(clientLogLines().size(), wholeCleanUp ? 1 : 2);
+        QCOMPARE(QFileInfo(programData.path() + "/Kestrel Yard/log/KestrelYard-service-private-v1.log").size(), 0);
+    }
+
     void noProgramData()
     {
         qputenv("XDG_DATA_DIRS", "/usr/share");
