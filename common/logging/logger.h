@@ -26,6 +26,11 @@ public:
 
     QString className() const { return m_className; }
 
+    // What a line shows in place of an address, a network name or any other
+    // value that must not be written out.
+    template<typename T>
+    static QString sensitive(const T &) { return QStringLiteral("XXXXXXXX"); }
+
     static void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
     // Done at start-up already; kept callable for programs that replaced the handler.
     static void installMessageHandler();

@@ -73,15 +73,6 @@ QString appListKey(AppsRouteMode mode)
     return QStringLiteral("Conf/AllApps");
 }
 
-// A host's stored addresses without empty texts and repeats.
-QStringList cleanedAddresses(const QVariant &stored)
-{
-    QStringList addresses = stored.toStringList();
-    addresses.removeAll(QString());
-    addresses.removeDuplicates();
-    return addresses;
-}
-
 // Adds the non-empty addresses that the list lacks; true when one was added.
 bool mergeAddresses(QStringList &list, const QStringList &addresses)
 {
@@ -109,6 +100,14 @@ QString withoutBraces(const QUuid &uuid)
 }
 
 } // namespace
+
+QStringList corvel::stringListFromVariant(const QVariant &stored)
+{
+    QStringList addresses = stored.toStringList();
+    addresses.removeAll(QString());
+    addresses.removeDuplicates();
+    return addresses;
+}
 
 SecureAppSettingsRepository::SecureAppSettingsRepository(SecureQSettings *settings, QObject *parent)
     : QObject(parent), m_settings(settings)
@@ -199,7 +198,7 @@ QVariantMap SecureAppSettingsRepository::vpnSites(RouteMode mode) const
 {
     QVariantMap sites = storedSites(mode);
     for (auto it = sites.begin(); it != sites.end(); ++it)
-        it.value() = cleanedAddresses(it.value());
+        it.value() = corvel::stringListFromVariant(it.value());
     return sites;
 }
 
@@ -217,7 +216,7 @@ bool SecureAppSettingsRepository::addVpnSite(RouteMode mode, const QString &host
         const bool known = sites.contains(host);
         if (known && addresses.isEmpty())
             return false;
-        QStringList list = known ? cleanedAddresses(sites.value(host)) : QStringList();
+        QStringList list = known ? corvel::stringListFromVariant(sites.value(host)) : QStringList();
         const bool added = mergeAddresses(list, addresses);
         if (known && !added)
             return false;
@@ -234,7 +233,7 @@ void SecureAppSettingsRepository::addVpnSites(RouteMode mode, const QMap<QString
         QMutexLocker lock(&m_editMutex);
         QVariantMap sites = storedSites(mode);
         for (auto it = newSites.cbegin(); it != newSites.cend(); ++it) {
-            QStringList list = cleanedAddresses(sites.value(it.key()));
+            QStringList list = corvel::stringListFromVariant(sites.value(it.key()));
             mergeAddresses(list, it.value());
             sites.insert(it.key(), list);
         }

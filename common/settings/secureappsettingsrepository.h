@@ -13,6 +13,12 @@
 
 class SecureQSettings;
 
+namespace corvel {
+// A host's stored address list as texts, without empty texts and repeats
+// (the first of each kept). Every reader of a site list cleans it this way.
+QStringList stringListFromVariant(const QVariant &stored);
+} // namespace corvel
+
 // Typed access to the client's application settings in the settings store,
 // with a fixed default per key and change signals. All state lives in the
 // store. Safe to call from any thread; edits of a site list are atomic.

@@ -263,6 +263,24 @@ private slots:
         QCOMPARE(m_repository->vpnSites(RouteMode::VpnAllSites), sitesMap({{"a", {"1", "2"}}}));
     }
 
+    // The forms an address list takes in the store: as written, as restored
+    // from a backup, and a lone text.
+    void storedAddressListsClean_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("string list") << QVariant(QStringList{"", "1", "2", "1"}) << QStringList{"1", "2"};
+        QTest::newRow("variant list") << QVariant(QVariantList{"2", "", "2"}) << QStringList{"2"};
+        QTest::newRow("one text") << QVariant("1") << QStringList{"1"};
+        QTest::newRow("nothing") << QVariant() << QStringList();
+    }
+    void storedAddressListsClean()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QStringList, expected);
+        QCOMPARE(stringListFromVariant(stored), expected);
+    }
+
     void removeVpnSite()
     {
         const RouteMode mode = RouteMode::VpnOnlyForwardSites;
