@@ -52,6 +52,9 @@ private slots:
             << "2026-03-29T02:30:00" << QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::UTC);
         QTest::newRow("no offset with milliseconds, in the gap")
             << "2026-03-29T02:30:00.500" << QDateTime(QDate(2026, 3, 29), QTime(2, 30, 0, 500), Qt::UTC);
+        // The hour that it runs twice on 25 October 2026.
+        QTest::newRow("no offset, in the local clock's repeated hour")
+            << "2026-10-25T02:30:00" << QDateTime(QDate(2026, 10, 25), QTime(2, 30), Qt::UTC);
         QTest::newRow("empty") << "" << QDateTime();
         QTest::newRow("garbage") << "tomorrow" << QDateTime();
     }
