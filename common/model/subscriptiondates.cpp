@@ -2,13 +2,28 @@
 
 namespace corvel {
 
+namespace {
+
+QDateTime parseIsoDateTime(const QString &text)
+{
+    QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!moment.isValid())
+        moment = QDateTime::fromString(text, Qt::ISODate);
+    return moment;
+}
+
+} // namespace
+
 QDateTime parseGatewayDateTime(const QString &text)
 {
     if (text.isEmpty())
         return {};
-    QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
+    QDateTime moment = parseIsoDateTime(text);
+    // Qt reads a text without an offset as local time, which fails for a time
+    // the local clock skips (the hour of a daylight-saving change); as UTC,
+    // which is what such a text means here, it is a valid moment.
     if (!moment.isValid())
-        moment = QDateTime::fromString(text, Qt::ISODate);
+        moment = parseIsoDateTime(text + QLatin1Char('Z'));
     if (!moment.isValid())
         return {};
     // The backend's dates are UTC; one written without an offset is too.

@@ -280,11 +280,10 @@ XrayProtocolConfig XrayProtocolConfig::fromJson(const QJsonObject &object)
     }
 
     if (!object.contains(QLatin1String("xray_transport")) || config.serverConfig.isThirdPartyConfig) {
-        config.serverSettingsFromClient = true;
         if (!document)
             document = jsonfield::parseObject(config.clientConfig->nativeConfig);
         if (document)
-            serverSettingsFromDocument(config.serverConfig, *document);
+            config.serverSettingsFromClient = serverSettingsFromDocument(config.serverConfig, *document);
     }
     if (document && isRawClientDocument(*document))
         config.clientConfig->rawDocumentNote.remember(config.clientConfig->nativeConfig);

@@ -47,6 +47,14 @@ private slots:
         QTest::newRow("without milliseconds") << "2026-06-01T12:00:00Z" << kNow;
         QTest::newRow("offset") << "2026-06-01T14:00:00+02:00" << kNow;
         QTest::newRow("no offset is UTC") << "2026-06-01T12:00:00" << kNow;
+        // The hour that the test's local clock skips on 29 March 2026.
+        QTest::newRow("no offset, in the local clock's gap")
+            << "2026-03-29T02:30:00" << QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::UTC);
+        QTest::newRow("no offset with milliseconds, in the gap")
+            << "2026-03-29T02:30:00.500" << QDateTime(QDate(2026, 3, 29), QTime(2, 30, 0, 500), Qt::UTC);
+        // The hour that it runs twice on 25 October 2026.
+        QTest::newRow("no offset, in the local clock's repeated hour")
+            << "2026-10-25T02:30:00" << QDateTime(QDate(2026, 10, 25), QTime(2, 30), Qt::UTC);
         QTest::newRow("empty") << "" << QDateTime();
         QTest::newRow("garbage") << "tomorrow" << QDateTime();
     }
@@ -72,8 +80,10 @@ private slots:
         QTest::newRow("in 10 days") << "2026-06-11T12:00:00Z" << false << true;
         QTest::newRow("in 30 days") << "2026-07-01T12:00:00Z" << false << true;
         QTest::newRow("in 31 days") << "2026-07-02T12:00:00Z" << false << false;
+        QTest::newRow("past, no offset, in the local clock's gap") << "2026-03-29T02:30:00" << true << false;
         QTest::newRow("empty") << "" << false << false;
         QTest::newRow("unparsable") << "2026-13-45" << false << false;
+        QTest::newRow("unparsable time") << "2026-06-01T25:00:00" << false << false;
     }
     void expiry()
     {

@@ -314,6 +314,7 @@ private slots:
         const QJsonObject serverKeys = json(R"({"port":"1","xray_security":"tls"})");
         const XrayProtocolConfig config = XrayProtocolConfig::fromJson(rawRecord(clientDocument({}), serverKeys));
         QCOMPARE(config.serverConfig, XrayServerConfig::fromJson(serverKeys));
+        QVERIFY(!config.serverSettingsFromClient);
         XrayProtocolConfig copy = config;
         QVERIFY(!copy.fromClientJson());
     }
