@@ -8,16 +8,14 @@
 #include <QDebug>
 #include <QJsonDocument>
 
-#include <cmath>
-
 namespace corvel {
 
 namespace {
 
 int wholePort(const QJsonValue &value)
 {
-    const double port = value.toDouble();
-    return value.isDouble() && std::isfinite(port) && std::floor(port) == port ? int(port) : 0;
+    // A whole number that fits an int; any other JSON value counts as no port.
+    return value.toInt(0);
 }
 
 bool hasFullCredentials(const QJsonObject &record)

@@ -131,7 +131,8 @@ std::optional<QPair<QString, QJsonObject>> readServer(const SsdGroup &group, con
         ratio = 1;
 
     // One multi-argument arg(): a "%1" inside a group name or remark stays text.
-    const QString rate = QString::number(ratio, 'g', QLocale::FloatingPointShortest);
+    // As a double argument formats by default: six significant digits.
+    const QString rate = QStringLiteral("%1").arg(ratio);
     const QString name = share_links::ssdServerNamePattern.arg(group.airport, remarks, rate);
     return qMakePair(name, buildShadowsocksClientConfig(server));
 }

@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QObject>
 
+#include <cmath>
+
 #include "client/config/sharelinks/vmessconfig_p.h"
 #include "common/utils/utils.h"
 
@@ -14,8 +16,11 @@ QString textOf(const QJsonValue &value)
 {
     if (value.isDouble()) {
         const double number = value.toDouble();
-        const qint64 whole = qint64(number);
-        return double(whole) == number ? QString::number(whole) : QString::number(number);
+        // Converting a double outside the range of qint64 is undefined.
+        constexpr double kInt64Limit = 9223372036854775808.0; // 2^63
+        if (number >= kInt64Limit || number < -kInt64Limit || std::floor(number) != number)
+            return QString::number(number);
+        return QString::number(qint64(number));
     }
     return value.toString();
 }

@@ -250,6 +250,8 @@ void TestImportController::recordWithoutAnythingToConnectIsRefused_data()
     QTest::newRow("port as text") << QJsonObject{{"hostName", "h"}, {"userName", "u"}, {"password", "p"}, {"port", "22"}};
     QTest::newRow("fractional port") << QJsonObject{{"hostName", "h"}, {"userName", "u"}, {"password", "p"}, {"port", 22.5}};
     QTest::newRow("no password") << QJsonObject{{"hostName", "h"}, {"userName", "u"}, {"port", 22}};
+    QTest::newRow("port beyond any integer")
+        << QJsonObject{{"hostName", "h"}, {"userName", "u"}, {"password", "p"}, {"port", 1e300}};
 }
 
 void TestImportController::recordWithoutAnythingToConnectIsRefused()

@@ -165,6 +165,32 @@ private slots:
         QCOMPARE(compact(firstOutbound(servers.at(3).second)), outbound("s4.example", 0, "aes-256-gcm", "pw"));
     }
 
+    void ssdServerNameShowsRate_data()
+    {
+        QTest::addColumn<QString>("ratio");
+        QTest::addColumn<QString>("expectedRate");
+        QTest::newRow("absent") << "" << "1";
+        QTest::newRow("minus one") << R"(,"ratio":-1)" << "1";
+        QTest::newRow("whole") << R"(,"ratio":2)" << "2";
+        QTest::newRow("half") << R"(,"ratio":0.5)" << "0.5";
+        QTest::newRow("six significant digits") << R"(,"ratio":0.123456789)" << "0.123457";
+        QTest::newRow("large") << R"(,"ratio":1234567)" << "1.23457e+06";
+        QTest::newRow("not a number") << R"(,"ratio":"3")" << "1";
+    }
+    void ssdServerNameShowsRate()
+    {
+        QFETCH(QString, ratio);
+        QFETCH(QString, expectedRate);
+        const QString link = ssdLink(QStringLiteral(R"({"airport":"A","port":443,"encryption":"aes-256-gcm",)"
+                                                    R"("password":"pw","servers":[{"server":"s","remarks":"r"%1}]})")
+                                         .arg(ratio));
+        QString group;
+        QStringList messages;
+        const auto servers = parseSsdLink(link, group, messages);
+        QCOMPARE(servers.size(), 1);
+        QCOMPARE(servers.at(0).first, QStringLiteral("A - r (rate %1)").arg(expectedRate));
+    }
+
     void refusesBrokenSsdGroup_data()
     {
         QTest::addColumn<QString>("link");

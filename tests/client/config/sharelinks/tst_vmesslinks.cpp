@@ -95,6 +95,12 @@ private slots:
         QTest::newRow("blank remark")
             << vmessJsonLink(vmessObject({}).replace(R"("ps":"R")", R"("ps":"   ")"))
             << outbound(defaultServer(), "{}") << "example.com:443";
+        QTest::newRow("whole-number remark")
+            << vmessJsonLink(vmessObject({}).replace(R"("ps":"R")", R"("ps":12)"))
+            << outbound(defaultServer(), "{}") << "12";
+        QTest::newRow("remark beyond 64-bit integers")
+            << vmessJsonLink(vmessObject({}).replace(R"("ps":"R")", R"("ps":1e300)"))
+            << outbound(defaultServer(), "{}") << "1e+300";
         QTest::newRow("words outside their lists")
             << vmessJsonLink(vmessObject(R"("scy":"weird","tls":"TLS","net":"xyz","type":"http")"))
             << outbound(defaultServer(), R"({"tcpSettings":{"header":{"type":"http"}}})") << "R";
