@@ -152,9 +152,17 @@ ErrorCode Client::connectToHost(const ServerCredentials &credentials)
     }
 
     const ErrorCode authResult = authenticate(credentials);
-    if (authResult != ErrorCode::NoError)
+    if (authResult != ErrorCode::NoError) {
         releaseSession(); // the next call starts afresh
-    return authResult;
+        return authResult;
+    }
+    // The library bounds every later blocking read by this time-out too and
+    // then reports a quiet command as ended. Commands and transfers are
+    // bounded by the inactivity watchdog instead.
+    const long noTimeout = 0;
+    ssh_options_set(m_session, SSH_OPTIONS_TIMEOUT, &noTimeout);
+    ssh_options_set(m_session, SSH_OPTIONS_TIMEOUT_USEC, &noTimeout);
+    return ErrorCode::NoError;
 }
 
 ErrorCode Client::authenticate(const ServerCredentials &credentials)

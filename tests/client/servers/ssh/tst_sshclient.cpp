@@ -73,6 +73,7 @@ private slots:
 
     void stoppedServerTimesOutOnConnect();
     void silentCommandTimesOut();
+    void quietCommandOutlivesConnectTimeout();
     void serverStoppingMidSessionTimesOut();
 
 private:
@@ -424,6 +425,23 @@ void TestSshClient::silentCommandTimesOut()
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
     // The dead session was dropped; a new connect works.
     QCOMPARE(client.connectToHost(m_server.passwordCredentials()), ErrorCode::NoError);
+}
+
+void TestSshClient::quietCommandOutlivesConnectTimeout()
+{
+    // The connect time-out bounds the connection only: a command that is
+    // quiet for longer is still running, not finished.
+    libssh::ClientSettings settings = Client::settings();
+    settings.connectTimeout = std::chrono::milliseconds(500);
+    Client::setSettings(settings);
+
+    Client client;
+    QCOMPARE(client.connectToHost(m_server.passwordCredentials()), ErrorCode::NoError);
+    OutputLog log;
+    QCOMPARE(client.executeCommand("sleep 1.5; echo late; sleep 1.5; echo later >&2", log.stdOut(), log.stdErr()),
+             ErrorCode::NoError);
+    QCOMPARE(log.out, QString("late\n"));
+    QCOMPARE(log.err, QString("later\n"));
 }
 
 void TestSshClient::serverStoppingMidSessionTimesOut()
