@@ -67,6 +67,7 @@ private slots:
     void scpCopiesFile_data();
     void scpCopiesFile();
     void scpMissingLocalFile();
+    void scpWriteFailureOnServer();
 
     void decryptsPrivateKey_data();
     void decryptsPrivateKey();
@@ -347,6 +348,19 @@ void TestSshClient::scpMissingLocalFile()
                                 remoteFile("never.bin"), "unused"),
              ErrorCode::OpenError);
     QFile::remove(remoteFile("never.bin"));
+}
+
+void TestSshClient::scpWriteFailureOnServer()
+{
+    QTemporaryFile local;
+    QVERIFY(local.open());
+    local.write(QByteArray(100, 'x'));
+    local.close();
+    Client client;
+    QCOMPARE(client.connectToHost(m_server.passwordCredentials()), ErrorCode::NoError);
+    // The server takes the header, then cannot store the data.
+    QVERIFY(client.scpFileCopy(libssh::ScpOverwriteMode::Replace, local.fileName(), "/dev/full", "unused")
+            != ErrorCode::NoError);
 }
 
 void TestSshClient::decryptsPrivateKey_data()
