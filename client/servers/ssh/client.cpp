@@ -152,9 +152,17 @@ ErrorCode Client::connectToHost(const ServerCredentials &credentials)
     }
 
     const ErrorCode authResult = authenticate(credentials);
-    if (authResult != ErrorCode::NoError)
+    if (authResult != ErrorCode::NoError) {
         releaseSession(); // the next call starts afresh
-    return authResult;
+        return authResult;
+    }
+    // The library bounds every later blocking read by this time-out too and
+    // then reports a quiet command as ended. Commands and transfers are
+    // bounded by the inactivity watchdog instead.
+    const long noTimeout = 0;
+    ssh_options_set(m_session, SSH_OPTIONS_TIMEOUT, &noTimeout);
+    ssh_options_set(m_session, SSH_OPTIONS_TIMEOUT_USEC, &noTimeout);
+    return ErrorCode::NoError;
 }
 
 ErrorCode Client::authenticate(const ServerCredentials &credentials)
@@ -307,7 +315,13 @@ ErrorCode Client::scpFileCopy(ScpOverwriteMode overwriteMode, const QString &loc
                 return failureCode(ErrorCode::SshScpFailureError);
             if (ssh_scp_init(m_scp) != SSH_OK)
                 return failureCode(ErrorCode::SshScpFailureError);
-            const ErrorCode code = sendFile(overwriteMode, localPath, remotePath, watchdog);
+            ErrorCode code = sendFile(overwriteMode, localPath, remotePath, watchdog);
+            // The server answers for the stored file only after its data, and
+            // closing the transfer reads past that answer: ending the
+            // transfer explicitly reads it, so a file the server could not
+            // write is not taken for a copy.
+            if (code == ErrorCode::NoError && ssh_scp_leave_directory(m_scp) != SSH_OK)
+                code = failureCode(ErrorCode::SshScpFailureError);
             ssh_scp_close(m_scp); // waits for the server's end while the watchdog still guards
             return code;
         },
@@ -349,6 +363,9 @@ ErrorCode Client::sendFile(ScpOverwriteMode overwriteMode, const QString &localP
         watchdog.touch();
         left -= wanted;
     }
+    // An empty file still needs its end marked, as the last write does for others.
+    if (size == 0 && ssh_scp_write(m_scp, "", 0) != SSH_OK)
+        return failureCode(ErrorCode::SshScpFailureError);
     return ErrorCode::NoError;
 }
 

@@ -67,12 +67,14 @@ private slots:
     void scpCopiesFile_data();
     void scpCopiesFile();
     void scpMissingLocalFile();
+    void scpWriteFailureOnServer();
 
     void decryptsPrivateKey_data();
     void decryptsPrivateKey();
 
     void stoppedServerTimesOutOnConnect();
     void silentCommandTimesOut();
+    void quietCommandOutlivesConnectTimeout();
     void serverStoppingMidSessionTimesOut();
 
 private:
@@ -348,6 +350,19 @@ void TestSshClient::scpMissingLocalFile()
     QFile::remove(remoteFile("never.bin"));
 }
 
+void TestSshClient::scpWriteFailureOnServer()
+{
+    QTemporaryFile local;
+    QVERIFY(local.open());
+    local.write(QByteArray(100, 'x'));
+    local.close();
+    Client client;
+    QCOMPARE(client.connectToHost(m_server.passwordCredentials()), ErrorCode::NoError);
+    // The server takes the header, then cannot store the data.
+    QVERIFY(client.scpFileCopy(libssh::ScpOverwriteMode::Replace, local.fileName(), "/dev/full", "unused")
+            != ErrorCode::NoError);
+}
+
 void TestSshClient::decryptsPrivateKey_data()
 {
     QTest::addColumn<ServerCredentials>("credentials");
@@ -424,6 +439,23 @@ void TestSshClient::silentCommandTimesOut()
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
     // The dead session was dropped; a new connect works.
     QCOMPARE(client.connectToHost(m_server.passwordCredentials()), ErrorCode::NoError);
+}
+
+void TestSshClient::quietCommandOutlivesConnectTimeout()
+{
+    // The connect time-out bounds the connection only: a command that is
+    // quiet for longer is still running, not finished.
+    libssh::ClientSettings settings = Client::settings();
+    settings.connectTimeout = std::chrono::milliseconds(500);
+    Client::setSettings(settings);
+
+    Client client;
+    QCOMPARE(client.connectToHost(m_server.passwordCredentials()), ErrorCode::NoError);
+    OutputLog log;
+    QCOMPARE(client.executeCommand("sleep 1.5; echo late; sleep 1.5; echo later >&2", log.stdOut(), log.stdErr()),
+             ErrorCode::NoError);
+    QCOMPARE(log.out, QString("late\n"));
+    QCOMPARE(log.err, QString("later\n"));
 }
 
 void TestSshClient::serverStoppingMidSessionTimesOut()

@@ -1,5 +1,6 @@
 #include "support/containerserver.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -55,19 +56,21 @@ QString summarise(const QString &call)
 
 ContainerServer::~ContainerServer()
 {
-    const QStringList copies = hostCopies();
-    for (const QString &copy : copies) {
-        if (!m_hostCopiesBefore.contains(copy))
-            QFile::remove(copy);
-    }
+    // Other test programs upload as the same user at the same time: only a
+    // copy that no upload can still be using is removed.
+    const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(-kAbandonedCopyAgeSeconds);
+    const QStringList copies = hostCopies(stale);
+    for (const QString &copy : copies)
+        QFile::remove(copy);
 }
 
-QStringList ContainerServer::hostCopies()
+QStringList ContainerServer::hostCopies(const QDateTime &modifiedBefore)
 {
     QStringList copies;
     const QFileInfoList files = QDir(QStringLiteral("/tmp")).entryInfoList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
     for (const QFileInfo &file : files) {
-        if (file.owner() == QLatin1String(SshServerFixture::kPasswordUser))
+        if (file.owner() == QLatin1String(SshServerFixture::kPasswordUser)
+            && file.lastModified().toUTC() < modifiedBefore)
             copies << file.filePath();
     }
     return copies;
@@ -75,7 +78,6 @@ QStringList ContainerServer::hostCopies()
 
 QString ContainerServer::start()
 {
-    m_hostCopiesBefore = hostCopies();
     const QString error = m_sshd.start();
     if (!error.isEmpty())
         return error;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -43,10 +44,11 @@ private:
     QString callLogPath() const { return m_sshd.path(QStringLiteral("docker-calls.log")); }
     QString failurePath() const { return m_sshd.path(QStringLiteral("docker-failure.txt")); }
 
-    // The session's copies of uploads on the host, in /tmp; a dropped
-    // connection leaves its copy behind, which the test then removes.
-    static QStringList hostCopies();
+    // The sessions' copies of uploads on the host, in /tmp, last written
+    // before the given time; a dropped connection leaves its copy behind.
+    static QStringList hostCopies(const QDateTime &modifiedBefore);
+    // Far longer than any upload keeps its copy.
+    static constexpr qint64 kAbandonedCopyAgeSeconds = 600;
 
     SshServerFixture m_sshd;
-    QStringList m_hostCopiesBefore;
 };
