@@ -220,6 +220,7 @@ ErrorCode Client::executeCommand(const QString &command, const OutputCallback &c
     ssh_callbacks_init(m_dataSeen.get());
 
     const QByteArray commandBytes = command.toUtf8();
+    m_lastExitStatus = -1;
     const ErrorCode result = runOnPoolAndWait<ErrorCode>(
         this,
         [this, &commandBytes, &cbStdOut, &cbStdErr] {
@@ -266,6 +267,8 @@ ErrorCode Client::readOutput(const OutputCallback &cbStdOut, const OutputCallbac
             }
         }
     }
+    // Both streams ended, so the server has sent the status if it sends one.
+    m_lastExitStatus = ssh_channel_get_exit_status(m_channel);
     return closeChannel();
 }
 

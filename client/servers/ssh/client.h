@@ -43,8 +43,12 @@ public:
 
     ErrorCode connectToHost(const ServerCredentials &credentials);
     // All of standard output goes to cbStdOut, then all of standard error to
-    // cbStdErr; the remote exit status is not read.
+    // cbStdErr. The result says whether the command ran, not how it ended:
+    // lastExitStatus() tells that.
     ErrorCode executeCommand(const QString &command, const OutputCallback &cbStdOut, const OutputCallback &cbStdErr);
+    // The exit status of the last command that ran to its end; -1 when none
+    // did or the server sent none.
+    int lastExitStatus() const { return m_lastExitStatus; }
     // Answers the running command (from inside an output callback).
     ErrorCode writeToChannel(const QString &data);
     ErrorCode scpFileCopy(ScpOverwriteMode overwriteMode, const QString &localPath, const QString &remotePath,
@@ -80,6 +84,7 @@ private:
     ssh_session_struct *m_session = nullptr;
     ssh_channel_struct *m_channel = nullptr;
     ssh_scp_struct *m_scp = nullptr;
+    int m_lastExitStatus = -1;
     // Watches the channel's incoming data for the inactivity limit.
     std::unique_ptr<ssh_channel_callbacks_struct> m_dataSeen;
 };

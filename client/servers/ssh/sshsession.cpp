@@ -140,23 +140,27 @@ ErrorCode SshSession::copyIntoContainer(const ServerCredentials &credentials, Do
         return error;
 
     QString output;
+    bool copyFailed = false;
     const OutputCallback collect = [&output](const QString &chunk, libssh::Client &) {
         output += chunk + "\n";
         return ErrorCode::NoError;
     };
+    // Each copy step must also end well on the server: a copy that did not
+    // happen is not an uploaded file. A server that sends no status is taken
+    // at its output, as before.
+    const auto runCopyStep = [&](const QString &command) {
+        const ErrorCode stepError = runContainerCommand(credentials, container, command, collect, collect);
+        if (stepError == ErrorCode::NoError && m_client.lastExitStatus() > 0)
+            copyFailed = true;
+        return stepError;
+    };
     if (overwriteMode == ScpOverwriteMode::Replace) {
-        error = runContainerCommand(credentials, container,
-                                    QString("sudo docker cp %1 $CONTAINER_NAME:/%2").arg(hostCopy, path), collect,
-                                    collect);
+        error = runCopyStep(QString("sudo docker cp %1 $CONTAINER_NAME:/%2").arg(hostCopy, path));
     } else {
-        error = runContainerCommand(credentials, container,
-                                    QString("sudo docker cp %1 $CONTAINER_NAME:/%2").arg(hostCopy, hostCopy), collect,
-                                    collect);
-        if (error == ErrorCode::NoError)
-            error = runContainerCommand(
-                credentials, container,
-                QString("sudo docker exec -i $CONTAINER_NAME sh -c \"cat %1 >> %2\"").arg(hostCopy, path), collect,
-                collect);
+        error = runCopyStep(QString("sudo docker cp %1 $CONTAINER_NAME:/%2").arg(hostCopy, hostCopy));
+        if (error == ErrorCode::NoError && !copyFailed)
+            error = runCopyStep(
+                QString("sudo docker exec -i $CONTAINER_NAME sh -c \"cat %1 >> %2\"").arg(hostCopy, path));
         // The container's own copy holds the same text.
         if (error != ErrorCode::SshTimeoutError)
             runContainerCommand(credentials, container,
@@ -166,6 +170,10 @@ ErrorCode SshSession::copyIntoContainer(const ServerCredentials &credentials, Do
         return error;
     if (output.contains("Error") && output.contains("No such container"))
         return ErrorCode::ServerContainerMissingError;
+    if (copyFailed) {
+        qCWarning(lcSshSession) << "Copy into the container failed";
+        return ErrorCode::ServerDockerFailedError;
+    }
     return ErrorCode::NoError;
 }
 

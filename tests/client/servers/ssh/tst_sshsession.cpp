@@ -74,6 +74,8 @@ private slots:
     void runContainerScript();
     void uploadTextFileToContainer();
     void uploadToMissingContainer();
+    void uploadThatCannotLand_data();
+    void uploadThatCannotLand();
     void uploadRefusesUnsafeInput();
     void getTextFileFromContainer();
     void uploadFile();
@@ -279,6 +281,33 @@ void TestSshSession::uploadToMissingContainer()
     QCOMPARE(session.runContainerScript(m_credentials, DockerContainer::Telemt, "echo " + marker),
              ErrorCode::ServerContainerMissingError);
     QCOMPARE(hostCopiesWith(marker), QStringList());
+}
+
+void TestSshSession::uploadThatCannotLand_data()
+{
+    QTest::addColumn<ScpOverwriteMode>("mode");
+    QTest::newRow("replace") << ScpOverwriteMode::Replace;
+    QTest::newRow("append") << ScpOverwriteMode::Append;
+}
+
+// The container is there but the copy fails inside it (the target's folder is
+// a file): that is a failed upload, not a stored file.
+void TestSshSession::uploadThatCannotLand()
+{
+    QFETCH(ScpOverwriteMode, mode);
+    const QString root = m_server.createContainer("corvel-xray");
+    QVERIFY(QDir(root).mkpath("opt"));
+    QFile blocker(root + "/opt/blocker");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const QByteArray marker = newMarker();
+    SshSession session;
+    QCOMPARE(session.uploadTextFileToContainer(DockerContainer::Xray, m_credentials, marker, "/opt/blocker/x.json",
+                                               mode),
+             ErrorCode::ServerDockerFailedError);
+    QCOMPARE(hostCopiesWith(marker), QStringList());
+    QCOMPARE(QDir(root + "/tmp").entryList(QDir::Files), QStringList());
 }
 
 void TestSshSession::uploadRefusesUnsafeInput()
