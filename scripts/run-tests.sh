@@ -23,5 +23,12 @@ dbus-run-session -- bash -c '
 ' ctest-runner "$@"
 status=$?
 set -e
+# A test that could not reach a real peer skips instead of failing: name them,
+# so a green run that skipped is seen.
+skipped="$(grep -h '^SKIP   :' Testing/Temporary/LastTest.log 2>/dev/null || true)"
+if [[ -n "$skipped" ]]; then
+    echo "Skipped test functions:"
+    echo "$skipped"
+fi
 echo "Tests took $(( $(date +%s) - start )) s"
 exit $status
