@@ -42,9 +42,14 @@ QString encodeVpnKey(const QByteArray &payload, VpnKeyForm form)
     return makeVpnKey(compressed, form);
 }
 
+QByteArray exportKeyPayload(const QJsonObject &record)
+{
+    return compressPayload(QJsonDocument(record).toJson(QJsonDocument::Indented), kExportLevel);
+}
+
 QString exportVpnKey(const QJsonObject &record)
 {
-    return encodeVpnKey(QJsonDocument(record).toJson(QJsonDocument::Indented), VpnKeyForm::Export);
+    return makeVpnKey(exportKeyPayload(record), VpnKeyForm::Export);
 }
 
 DecodedVpnKey decodeVpnKey(const QString &text, const PayloadLimits &limits)

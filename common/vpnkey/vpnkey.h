@@ -29,6 +29,10 @@ QString makeVpnKey(const QByteArray &compressed, VpnKeyForm form);
 // Compresses the payload text and wraps it as a key of the given form.
 QString encodeVpnKey(const QByteArray &payload, VpnKeyForm form);
 
+// The compressed bytes of the export's key of a server record: what the key
+// text and its QR series both carry.
+QByteArray exportKeyPayload(const QJsonObject &record);
+
 // The export's key of a server record.
 QString exportVpnKey(const QJsonObject &record);
 

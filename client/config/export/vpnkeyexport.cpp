@@ -7,11 +7,10 @@ namespace corvel {
 
 ExportedConfig exportedVpnKey(const QJsonObject &record)
 {
-    ExportedConfig exported;
-    exported.config = exportVpnKey(record);
     // The scanner reassembles the compressed bytes, not the key text.
-    const QByteArray compressed =
-        QByteArray::fromBase64(exported.config.mid(kVpnKeyPrefix.size()).toLatin1(), QByteArray::Base64UrlEncoding);
+    const QByteArray compressed = exportKeyPayload(record);
+    ExportedConfig exported;
+    exported.config = makeVpnKey(compressed, VpnKeyForm::Export);
     exported.qrCodes = encodeQrSeries(compressed);
     return exported;
 }
