@@ -3,7 +3,12 @@
 #include "common/settings/secureqsettings.h"
 #include "common/settings/settingslocation.h"
 
+#include "common/core/jsonbounds.h"
+#include "common/utils/networkutilities.h"
+
+#include <QDebug>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 #include <QUuid>
@@ -114,6 +119,25 @@ SecureAppSettingsRepository::SecureAppSettingsRepository(SecureQSettings *settin
 {
 }
 
+// A backup is a file from outside: it may not nest deeper than the import
+// allows (in itself or in its server list), nor set DNS texts that are not
+// addresses. Such a backup is refused whole, before anything is written.
+bool SecureAppSettingsRepository::isRestorableBackup(const QByteArray &backup)
+{
+    if (corvel::jsonTextNestsTooDeep(backup))
+        return false;
+    const QJsonObject object = QJsonDocument::fromJson(backup).object();
+    if (corvel::jsonTextNestsTooDeep(object.value(QStringLiteral("Servers/serversList")).toString().toUtf8()))
+        return false;
+    for (const QString &key : {kPrimaryDns, kSecondaryDns}) {
+        if (object.contains(key) && !corvel::NetworkUtilities::isIpv4AddressText(object.value(key).toString())) {
+            qWarning() << "SecureAppSettingsRepository: refused a backup whose DNS server is not an IPv4 address";
+            return false;
+        }
+    }
+    return true;
+}
+
 QVariant SecureAppSettingsRepository::read(const QString &key, const QVariant &defaultValue) const
 {
     return m_settings->value(key, defaultValue);
@@ -151,13 +175,28 @@ void SecureAppSettingsRepository::setUseCorvelDns(bool enabled)
 }
 
 QString SecureAppSettingsRepository::primaryDns() const { return read(kPrimaryDns, kDefaultPrimaryDns).toString(); }
-void SecureAppSettingsRepository::setPrimaryDns(const QString &address) { write(kPrimaryDns, address); }
+bool SecureAppSettingsRepository::setPrimaryDns(const QString &address) { return writeDnsAddress(kPrimaryDns, address); }
 
 QString SecureAppSettingsRepository::secondaryDns() const
 {
     return read(kSecondaryDns, kDefaultSecondaryDns).toString();
 }
-void SecureAppSettingsRepository::setSecondaryDns(const QString &address) { write(kSecondaryDns, address); }
+bool SecureAppSettingsRepository::setSecondaryDns(const QString &address)
+{
+    return writeDnsAddress(kSecondaryDns, address);
+}
+
+// The DNS texts are written into connection profiles as they are: only
+// addresses are kept, anything else is refused and nothing changes.
+bool SecureAppSettingsRepository::writeDnsAddress(const QString &key, const QString &address)
+{
+    if (!corvel::NetworkUtilities::isIpv4AddressText(address)) {
+        qWarning() << "SecureAppSettingsRepository: refused a DNS server that is not an IPv4 address";
+        return false;
+    }
+    write(key, address);
+    return true;
+}
 
 QStringList SecureAppSettingsRepository::getAllowedDnsServers() const
 {
@@ -393,7 +432,12 @@ QByteArray SecureAppSettingsRepository::xraySavedConfigs() const
 void SecureAppSettingsRepository::setXraySavedConfigs(const QByteArray &configs) { write(kXraySavedConfigs, configs); }
 
 QByteArray SecureAppSettingsRepository::backupAppConfig() const { return m_settings->backupAppConfig(); }
-bool SecureAppSettingsRepository::restoreAppConfig(const QByteArray &backup) { return m_settings->restoreAppConfig(backup); }
+bool SecureAppSettingsRepository::restoreAppConfig(const QByteArray &backup)
+{
+    if (!isRestorableBackup(backup))
+        return false;
+    return m_settings->restoreAppConfig(backup);
+}
 
 void SecureAppSettingsRepository::clearSettings()
 {

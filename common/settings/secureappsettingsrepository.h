@@ -43,9 +43,10 @@ public:
     bool useCorvelDns() const;
     void setUseCorvelDns(bool enabled);
     QString primaryDns() const;
-    void setPrimaryDns(const QString &address);
+    // Only IPv4 address texts are stored; anything else answers false.
+    bool setPrimaryDns(const QString &address);
     QString secondaryDns() const;
-    void setSecondaryDns(const QString &address);
+    bool setSecondaryDns(const QString &address);
     QStringList getAllowedDnsServers() const;
     void setAllowedDnsServers(const QStringList &servers);
 
@@ -114,6 +115,8 @@ signals:
 private:
     QVariant read(const QString &key, const QVariant &defaultValue) const;
     void write(const QString &key, const QVariant &value);
+    bool writeDnsAddress(const QString &key, const QString &address);
+    static bool isRestorableBackup(const QByteArray &backup);
     QVariantMap storedSites(corvel::RouteMode mode) const;
     QString installationUuidLocked(bool createIfMissing);
 

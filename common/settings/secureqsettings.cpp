@@ -251,7 +251,8 @@ QByteArray SecureQSettings::backupAppConfig()
             }
         }
     }
-    return QJsonDocument(backup).toJson(QJsonDocument::Indented);
+    // Compact: indentation adds nothing a reader needs, and grows with nesting.
+    return QJsonDocument(backup).toJson(QJsonDocument::Compact);
 }
 
 bool SecureQSettings::restoreAppConfig(const QByteArray &backup)

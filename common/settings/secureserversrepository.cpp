@@ -107,7 +107,8 @@ bool SecureServersRepository::makeWritable(bool *recovered)
 
 bool SecureServersRepository::saveServers(const ServerList &list)
 {
-    const QByteArray json = QJsonDocument(list.toStored()).toJson(QJsonDocument::Indented);
+    // Compact: every change rewrites the whole list, and readers parse it.
+    const QByteArray json = QJsonDocument(list.toStored()).toJson(QJsonDocument::Compact);
     if (!m_settings->setValue(kServersListKey, json))
         return false;
     saveDefaultServerId(list.defaultId());

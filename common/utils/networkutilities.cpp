@@ -47,6 +47,13 @@ bool NetworkUtilities::isIpv4Address(const QString &text)
     return address.protocol() == QAbstractSocket::IPv4Protocol;
 }
 
+bool NetworkUtilities::isIpv4AddressText(const QString &text)
+{
+    // The address parser forgives surrounding white space, line breaks
+    // included; the printed form does not.
+    return isIpv4Address(text) && QHostAddress(text).toString() == text;
+}
+
 bool NetworkUtilities::isIpv4AddressOrSubnet(const QString &text)
 {
     if (!text.contains(QLatin1Char('/')))

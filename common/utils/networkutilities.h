@@ -19,6 +19,10 @@ class NetworkUtilities : public QObject
     Q_OBJECT
 public:
     static bool isIpv4Address(const QString &text);
+    // An IPv4 address written exactly in its dotted form: nothing around it,
+    // no leading zeros. Settings that end up in configuration texts hold
+    // only such texts.
+    static bool isIpv4AddressText(const QString &text);
     // An address, or an address with a prefix length from 0 to 32.
     static bool isIpv4AddressOrSubnet(const QString &text);
 

@@ -1,5 +1,7 @@
 #include "client/config/configurators/configuratorbase.h"
 
+#include "common/utils/networkutilities.h"
+
 namespace corvel {
 
 ConfiguratorBase::ConfiguratorBase(SshSession *sshSession, QObject *parent) : QObject(parent), m_sshSession(sshSession)
@@ -19,14 +21,28 @@ ProtocolConfig ConfiguratorBase::processConfigWithExportSettings(const DnsPair &
     return protocolConfig;
 }
 
-void ConfiguratorBase::processConfigWithDnsSettings(const DnsPair &dns, ProtocolConfig &protocolConfig)
+bool ConfiguratorBase::isUsableDnsPair(const DnsPair &dns)
+{
+    return NetworkUtilities::isIpv4AddressText(dns.first) && NetworkUtilities::isIpv4AddressText(dns.second);
+}
+
+bool ConfiguratorBase::processConfigWithDnsSettings(const DnsPair &dns, ProtocolConfig &protocolConfig)
 {
     if (!protocolConfig.hasClientConfig())
-        return;
+        return true;
+    static const QString primary = QStringLiteral("$PRIMARY_DNS");
+    static const QString secondary = QStringLiteral("$SECONDARY_DNS");
     QString text = protocolConfig.nativeConfig();
-    text.replace(QStringLiteral("$PRIMARY_DNS"), dns.first);
-    text.replace(QStringLiteral("$SECONDARY_DNS"), dns.second);
+    // Each text becomes part of a directive line: anything but an address
+    // could end the line and add directives of its own.
+    if ((text.contains(primary) && !NetworkUtilities::isIpv4AddressText(dns.first))
+        || (text.contains(secondary) && !NetworkUtilities::isIpv4AddressText(dns.second))) {
+        return false;
+    }
+    text.replace(primary, dns.first);
+    text.replace(secondary, dns.second);
     protocolConfig.setNativeConfig(text);
+    return true;
 }
 
 } // namespace corvel

@@ -33,7 +33,11 @@ public:
     virtual ProtocolConfig processConfigWithExportSettings(const DnsPair &dns, ProtocolConfig protocolConfig);
 
     // Fills "$PRIMARY_DNS" and "$SECONDARY_DNS" in the client's native text.
-    static void processConfigWithDnsSettings(const DnsPair &dns, ProtocolConfig &protocolConfig);
+    // Only IPv4 address texts are filled in: with any other text the
+    // configuration is left unchanged and the answer is false.
+    static bool processConfigWithDnsSettings(const DnsPair &dns, ProtocolConfig &protocolConfig);
+    // Whether both texts are IPv4 addresses that may enter a configuration.
+    static bool isUsableDnsPair(const DnsPair &dns);
 
 protected:
     SshSession *sshSession() const { return m_sshSession; }

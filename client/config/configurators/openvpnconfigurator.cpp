@@ -144,8 +144,7 @@ ProtocolConfig OpenVpnConfigurator::processConfigWithLocalSettings(const Connect
 {
     if (!settings.isSitesSplitTunnelingEnabled && parseUdpProfile(protocolConfig.nativeConfig()))
         return protocolConfig;
-    processConfigWithDnsSettings(settings.dns(), protocolConfig);
-    if (settings.isApiConfig)
+    if (!processConfigWithDnsSettings(settings.dns(), protocolConfig) || settings.isApiConfig)
         return protocolConfig;
     protocolConfig.setNativeConfig(OpenVpnProfileText::adaptedForLocalRouting(protocolConfig.nativeConfig(), settings));
     return protocolConfig;
@@ -153,7 +152,8 @@ ProtocolConfig OpenVpnConfigurator::processConfigWithLocalSettings(const Connect
 
 ProtocolConfig OpenVpnConfigurator::processConfigWithExportSettings(const DnsPair &dns, ProtocolConfig protocolConfig)
 {
-    processConfigWithDnsSettings(dns, protocolConfig);
+    if (!processConfigWithDnsSettings(dns, protocolConfig))
+        return protocolConfig;
     protocolConfig.setNativeConfig(OpenVpnProfileText::adaptedForExport(protocolConfig.nativeConfig(), dns));
     return protocolConfig;
 }

@@ -59,17 +59,19 @@ ExportedConfig ExportController::generateConnectionConfig(const QString &serverI
         return failure(errorCode);
 
     ContainerConfig containerConfig = record->containerConfig(container);
+    QString clientId;
     if (!isOtherService(container)) {
         const IssuedClient issued = issueClient(*record, container, containerConfig, std::nullopt);
         if (issued.errorCode != ErrorCode::NoError)
             return failure(issued.errorCode);
         containerConfig.protocolConfig = issued.protocolConfig;
-        const QString clientId = issued.protocolConfig.clientId();
-        if (!clientId.isEmpty())
-            emit appendClientRequested(serverId, clientId, clientName, container);
+        clientId = issued.protocolConfig.clientId();
     }
 
-    return exportedVpnKey(connectionKeyRecord(*record, container, containerConfig, exportDns(*record)).toJson());
+    const ExportedConfig exported =
+        exportedVpnKey(connectionKeyRecord(*record, container, containerConfig, exportDns(*record)).toJson());
+    announceClient(serverId, clientId, clientName, container, exported.errorCode);
+    return exported;
 }
 
 ExportedConfig ExportController::generateFullAccessConfig(const QString &serverId)
@@ -104,7 +106,7 @@ ExportedConfig ExportController::generateXrayConfig(const QString &serverId, con
     const std::optional<SelfHostedServerConfig> record = recordForClient(serverId, DockerContainer::Xray, &errorCode);
     if (!record)
         return failure(errorCode);
-    const NativeConfig native = generateConfig(*record, serverId, DockerContainer::Xray, clientName);
+    const NativeConfig native = generateConfig(*record, DockerContainer::Xray);
     if (native.errorCode != ErrorCode::NoError)
         return failure(native.errorCode);
 
@@ -112,6 +114,7 @@ ExportedConfig ExportController::generateXrayConfig(const QString &serverId, con
     exported.config = normalizeNativeConfigText(
         QString::fromUtf8(QJsonDocument(native.config).toJson(QJsonDocument::Indented)));
     exported.nativeConfig = vlessLinkOfXrayClientConfig(native.config, &exported.errorCode);
+    announceClient(serverId, native.clientId, clientName, DockerContainer::Xray, exported.errorCode);
     return exported;
 }
 
@@ -161,6 +164,13 @@ ExportController::IssuedClient ExportController::issueClient(const SelfHostedSer
                                                              const std::optional<DnsPair> &exportDns) const
 {
     IssuedClient issued;
+    // The DNS texts are written into the client's configuration: refuse
+    // anything but addresses before a client is issued on the server.
+    if (!ConfiguratorBase::isUsableDnsPair(dnsSettings())
+        || (exportDns && !ConfiguratorBase::isUsableDnsPair(*exportDns))) {
+        issued.errorCode = ErrorCode::InternalError;
+        return issued;
+    }
     SshSession session;
     const std::unique_ptr<ConfiguratorBase> configurator =
         createConfigurator(ContainerProps::defaultProtocol(container), &session);
@@ -181,8 +191,7 @@ ExportController::IssuedClient ExportController::issueClient(const SelfHostedSer
 }
 
 ExportController::NativeConfig ExportController::generateConfig(const SelfHostedServerConfig &record,
-                                                                const QString &serverId, DockerContainer container,
-                                                                const QString &clientName)
+                                                                DockerContainer container)
 {
     NativeConfig native;
     const IssuedClient issued = issueClient(record, container, record.containerConfig(container), exportDns(record));
@@ -198,10 +207,16 @@ ExportController::NativeConfig ExportController::generateConfig(const SelfHosted
     else
         native.config = QJsonDocument::fromJson(text.toUtf8()).object();
 
-    const QString clientId = issued.protocolConfig.clientId();
-    if (announcesNativeClient(protocol) && !clientId.isEmpty())
-        emit appendClientRequested(serverId, clientId, clientName, container);
+    if (announcesNativeClient(protocol))
+        native.clientId = issued.protocolConfig.clientId();
     return native;
+}
+
+void ExportController::announceClient(const QString &serverId, const QString &clientId, const QString &clientName,
+                                      DockerContainer container, ErrorCode exportResult)
+{
+    if (exportResult == ErrorCode::NoError && !clientId.isEmpty())
+        emit appendClientRequested(serverId, clientId, clientName, container);
 }
 
 ExportedConfig ExportController::generateNativeText(const QString &serverId, DockerContainer container,
@@ -211,7 +226,7 @@ ExportedConfig ExportController::generateNativeText(const QString &serverId, Doc
     const std::optional<SelfHostedServerConfig> record = recordForClient(serverId, container, &errorCode);
     if (!record)
         return failure(errorCode);
-    const NativeConfig native = generateConfig(*record, serverId, container, clientName);
+    const NativeConfig native = generateConfig(*record, container);
     if (native.errorCode != ErrorCode::NoError)
         return failure(native.errorCode);
 
@@ -219,10 +234,12 @@ ExportedConfig ExportController::generateNativeText(const QString &serverId, Doc
     exported.config = normalizeNativeConfigText(native.config.value(QLatin1String("config")).toString());
     const QByteArray bytes = exported.config.toUtf8();
     if (qrForm == QrForm::Series) {
-        exported.qrCodes = encodeQrSeries(bytes);
+        // A text too long for a series keeps its text, and says why it has no codes.
+        exported.qrCodes = encodeQrSeries(bytes, &exported.errorCode);
     } else if (const QString image = encodeQrImage(bytes); !image.isEmpty()) {
         exported.qrCodes << image;
     }
+    announceClient(serverId, native.clientId, clientName, container, exported.errorCode);
     return exported;
 }
 

@@ -64,6 +64,7 @@ private:
     {
         ErrorCode errorCode = ErrorCode::NoError;
         QJsonObject config;
+        QString clientId;  // the issued client to announce once the export succeeded
     };
     enum class QrForm { SingleImage, Series };
 
@@ -79,8 +80,10 @@ private:
                              const ContainerConfig &containerConfig, const std::optional<DnsPair> &exportDns) const;
     // A new client's native configuration: {"config": text} for OpenVPN and
     // the WireGuard family, the parsed document for the others.
-    NativeConfig generateConfig(const SelfHostedServerConfig &record, const QString &serverId,
-                                DockerContainer container, const QString &clientName);
+    NativeConfig generateConfig(const SelfHostedServerConfig &record, DockerContainer container);
+    // Tells the client management about a client once its export succeeded.
+    void announceClient(const QString &serverId, const QString &clientId, const QString &clientName,
+                        DockerContainer container, ErrorCode exportResult);
     ExportedConfig generateNativeText(const QString &serverId, DockerContainer container, const QString &clientName,
                                       QrForm qrForm);
 

@@ -46,16 +46,56 @@ void readSecurity(const QJsonObject &streamSettings, VlessLinkParams &params)
     }
 }
 
-// An XHTTP client reaches the server only with the host, path and mode the
-// server expects.
+QString textAt(const QJsonObject &object, std::initializer_list<const char *> path)
+{
+    QJsonValue value = object;
+    for (const char *key : path)
+        value = value.toObject().value(QLatin1String(key));
+    return value.toString();
+}
+
+// A client reaches the server only with the transport settings the server
+// expects (path, host, service name, header, seed): the link carries every
+// one that the link format can.
 void readTransport(const QJsonObject &streamSettings, VlessLinkParams &params)
 {
-    if (params.network != QLatin1String("xhttp"))
-        return;
-    const QJsonObject xhttp = streamSettings.value(QLatin1String("xhttpSettings")).toObject();
-    params.host = xhttp.value(QLatin1String("host")).toString();
-    params.path = xhttp.value(QLatin1String("path")).toString();
-    params.mode = xhttp.value(QLatin1String("mode")).toString();
+    const QString &network = params.network;
+    if (network == QLatin1String("xhttp")) {
+        const QJsonObject xhttp = streamSettings.value(QLatin1String("xhttpSettings")).toObject();
+        params.host = xhttp.value(QLatin1String("host")).toString();
+        params.path = xhttp.value(QLatin1String("path")).toString();
+        params.mode = xhttp.value(QLatin1String("mode")).toString();
+    } else if (network == QLatin1String("ws")) {
+        const QJsonObject ws = streamSettings.value(QLatin1String("wsSettings")).toObject();
+        params.path = ws.value(QLatin1String("path")).toString();
+        params.host = textAt(ws, {"headers", "Host"});
+        if (params.host.isEmpty())
+            params.host = ws.value(QLatin1String("host")).toString();
+    } else if (network == QLatin1String("httpupgrade")) {
+        const QJsonObject upgrade = streamSettings.value(QLatin1String("httpupgradeSettings")).toObject();
+        params.path = upgrade.value(QLatin1String("path")).toString();
+        params.host = upgrade.value(QLatin1String("host")).toString();
+    } else if (network == QLatin1String("grpc")) {
+        const QJsonObject grpc = streamSettings.value(QLatin1String("grpcSettings")).toObject();
+        params.serviceName = grpc.value(QLatin1String("serviceName")).toString();
+        if (grpc.contains(QLatin1String("multiMode")))
+            params.mode = grpc.value(QLatin1String("multiMode")).toBool() ? QStringLiteral("multi")
+                                                                            : QStringLiteral("gun");
+    } else if (network == QLatin1String("kcp")) {
+        const QJsonObject kcp = streamSettings.value(QLatin1String("kcpSettings")).toObject();
+        params.seed = kcp.value(QLatin1String("seed")).toString();
+        params.headerType = textAt(kcp, {"header", "type"});
+    } else if (network == QLatin1String("tcp") || network == QLatin1String("raw")) {
+        const QString key = network == QLatin1String("raw") ? QStringLiteral("rawSettings")
+                                                             : QStringLiteral("tcpSettings");
+        const QJsonObject header = streamSettings.value(key).toObject().value(QLatin1String("header")).toObject();
+        if (header.value(QLatin1String("type")).toString() != QLatin1String("http"))
+            return;
+        params.headerType = QStringLiteral("http");
+        const QJsonObject request = header.value(QLatin1String("request")).toObject();
+        params.path = joined(request.value(QLatin1String("path")).toArray());
+        params.host = joined(request.value(QLatin1String("headers")).toObject().value(QLatin1String("Host")).toArray());
+    }
 }
 
 } // namespace

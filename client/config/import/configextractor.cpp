@@ -4,6 +4,7 @@
 #include "client/config/import/importlimits.h"
 #include "client/config/import/inputshape.h"
 #include "client/config/import/openvpnimport.h"
+#include "client/config/import/outsidedocument.h"
 #include "client/config/import/qrchunkseries.h"
 #include "client/config/import/sharelinkimport.h"
 #include "client/config/import/systemrecordcheck.h"
@@ -23,11 +24,6 @@ ExtractedConfig failure(ErrorCode code)
     ExtractedConfig result;
     result.errorCode = code;
     return result;
-}
-
-QJsonObject parseObject(const QByteArray &bytes)
-{
-    return QJsonDocument::fromJson(bytes).object();
 }
 
 // A record read from a QR code carries a format only when it is usable.
@@ -55,7 +51,7 @@ ExtractedConfig ConfigExtractor::extractFromData(const QString &data, const QStr
     return result;
 }
 
-ExtractedConfig ConfigExtractor::extractWithinAttempt(const QString &data, const QString &configFileName) const
+ExtractedConfig ConfigExtractor::extractWithinAttempt(const QString &input, const QString &configFileName) const
 {
     ExtractedConfig result;
     result.configFileName = configFileName;
@@ -69,8 +65,11 @@ ExtractedConfig ConfigExtractor::extractWithinAttempt(const QString &data, const
         return result;
     };
 
-    if (exceedsImportInputLimit(data, m_limits))
+    if (exceedsImportInputLimit(input, m_limits))
         return refuseUnrecognised();
+    // A pasted text often ends with a line break: the same key pasted twice
+    // must be the same text, to the checksum of what it holds.
+    const QString data = input.trimmed();
 
     ConfigFormat linkFormat = ConfigFormat::Invalid;
     const QJsonObject linkRecord = extractShareLink(data, m_nextServerName, &linkFormat);
@@ -86,7 +85,7 @@ ExtractedConfig ConfigExtractor::extractWithinAttempt(const QString &data, const
 
     QString text = data;
     if (format == ConfigFormat::Invalid) {
-        const DecodedVpnKey key = decodeVpnKey(data, m_limits);
+        const DecodedVpnKey key = decodeVpnKey(data, decodedDocumentLimits(m_limits));
         text = QString::fromUtf8(key.payload);
         format = checkConfigFormat(text);
         noteImportStage("decoded");
@@ -130,7 +129,7 @@ ExtractedConfig ConfigExtractor::extractWithinAttempt(const QString &data, const
 ExtractedConfig ConfigExtractor::extractSystemRecordText(const QString &text, const QString &rawInput) const
 {
     noteImportStage("corvel_json");
-    QJsonObject record = parseObject(text.toUtf8());
+    QJsonObject record = parseOutsideObject(text.toUtf8(), m_limits);
     if (isApiConfig(record)) {
         // Gateway records keep the text they were imported from.
         QJsonObject apiConfig = record.value("api_config").toObject();
@@ -161,20 +160,21 @@ ExtractedConfig ConfigExtractor::extractFromQrBytes(const QByteArray &data, int 
         return extractFromQrBytes(chunk->data, depth + 1);
     }
 
-    const QJsonObject plain = parseObject(data);
+    const QJsonObject plain = parseOutsideObject(data, m_limits);
     if (!plain.isEmpty())
         return checkQrRecord(plain);
 
-    const UncompressedPayload inflated = uncompressPayload(data, m_limits);
+    const PayloadLimits decodeLimits = decodedDocumentLimits(m_limits);
+    const UncompressedPayload inflated = uncompressPayload(data, decodeLimits);
     if (inflated.status == UncompressedPayload::Status::TooLarge)
         return failure(ErrorCode::ImportInvalidConfigError);
     if (inflated.status == UncompressedPayload::Status::Inflated)
-        return checkQrRecord(parseObject(inflated.bytes));
+        return checkQrRecord(parseOutsideObject(inflated.bytes, m_limits));
 
-    const DecodedVpnKey decoded = decodeVpnKeyBytes(data, m_limits);
+    const DecodedVpnKey decoded = decodeVpnKeyBytes(data, decodeLimits);
     if (decoded.tooLarge || decoded.payload.isEmpty())
         return failure(ErrorCode::ImportInvalidConfigError);
-    return checkQrRecord(parseObject(decoded.payload));
+    return checkQrRecord(parseOutsideObject(decoded.payload, m_limits));
 }
 
 ExtractedConfig ConfigExtractor::extractFromQrSeries(const QrChunkSeries &series) const

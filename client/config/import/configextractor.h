@@ -31,7 +31,7 @@ public:
     ExtractedConfig extractFromQrSeries(const QrChunkSeries &series) const;
 
 private:
-    ExtractedConfig extractWithinAttempt(const QString &data, const QString &configFileName) const;
+    ExtractedConfig extractWithinAttempt(const QString &input, const QString &configFileName) const;
     ExtractedConfig extractFromQrBytes(const QByteArray &data, int depth) const;
     ExtractedConfig extractSystemRecordText(const QString &text, const QString &rawInput) const;
 

@@ -1,5 +1,6 @@
 #include "client/config/import/importcontroller.h"
 
+#include "client/config/import/outsidedocument.h"
 #include "client/config/import/wireguardimport.h"
 #include "common/model/apiv2serverconfig.h"
 #include "common/model/serverconfigtype.h"
@@ -82,6 +83,13 @@ QJsonObject ImportController::processNativeWireGuardConfig(const QJsonObject &co
 
 void ImportController::importConfig(const QJsonObject &config)
 {
+    // Callers may hand over records that never went through the extraction;
+    // the checksum below writes the record in its indented form.
+    if (!isWithinImportBounds(config)) {
+        qDebug() << "Failed to import profile";
+        emit importErrorOccurred(ErrorCode::ImportInvalidConfigError, false);
+        return;
+    }
     if (hasFullCredentials(config) || config.contains("containers")) {
         storeServer(config);
         return;

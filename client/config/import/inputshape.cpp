@@ -1,5 +1,6 @@
 #include "client/config/import/inputshape.h"
 
+#include "client/config/import/outsidedocument.h"
 #include "common/vless/vlesspeer.h"
 
 #include <QHostAddress>
@@ -90,7 +91,7 @@ QJsonObject baseShape(int parseError, const QJsonObject &object, bool isObject)
 QJsonObject describeInputShape(const QString &text)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument document = parseOutsideDocument(text.toUtf8(), &error);
     return baseShape(int(error.error), document.object(), document.isObject());
 }
 

@@ -16,17 +16,68 @@ QString firstCapture(const QRegularExpressionMatch &match)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
-bool startsWithScriptDirective(const QString &line)
+// The warning lists this many lines; beyond them the lines are only
+// counted, and counting stops at the second cap, so a profile of millions of
+// script lines is judged in one quick pass and shown in a few lines.
+constexpr int kListedLines = 10;
+constexpr int kCountedLines = 1000;
+
+// The first word of the line: OpenVPN separates a directive from its
+// arguments by any white space, tabs included.
+QStringView firstWord(QStringView line)
+{
+    qsizetype begin = 0;
+    while (begin < line.size() && line.at(begin).isSpace())
+        ++begin;
+    qsizetype end = begin;
+    while (end < line.size() && !line.at(end).isSpace())
+        ++end;
+    return line.sliced(begin, end - begin);
+}
+
+bool startsWithScriptDirective(QStringView line)
 {
     static const QStringList directives{
         "up",   "tls-verify",    "ipchange",      "client-connect", "route-up", "route-pre-down",
         "client-disconnect", "down", "learn-address", "auth-user-pass-verify",
     };
-    // OpenVPN separates a directive from its arguments by any white space,
-    // tabs included.
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
-    const QStringList words = line.trimmed().split(whiteSpace, Qt::SkipEmptyParts);
-    return !words.isEmpty() && directives.contains(words.first(), Qt::CaseInsensitive);
+    const QStringView word = firstWord(line);
+    if (word.isEmpty())
+        return false;
+    for (const QString &directive : directives) {
+        if (word.compare(directive, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+struct ScriptLines
+{
+    QStringList listed;   // the first lines found, as they stand in the text
+    int further = 0;      // lines found after the listed ones
+    bool stopped = false; // the count reached its cap; more may follow
+};
+
+ScriptLines findScriptLines(QStringView text)
+{
+    ScriptLines found;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        const QStringView line = text.sliced(start, end - start);
+        start = end + 1;
+        if (!startsWithScriptDirective(line))
+            continue;
+        if (found.listed.size() < kListedLines) {
+            found.listed << line.toString();
+        } else if (++found.further >= kCountedLines) {
+            found.stopped = true;
+            break;
+        }
+    }
+    return found;
 }
 
 QString openVpnText(const QJsonObject &containerEntry)
@@ -73,20 +124,19 @@ QString checkForMaliciousWarning(const QJsonObject &record)
         if (entry.value("container").toString() != kOpenVpnContainer)
             continue;
 
-        QStringList dangerousLines;
-        const QStringList lines = openVpnText(entry).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (const QString &line : lines) {
-            if (startsWithScriptDirective(line))
-                dangerousLines << line;
-        }
+        const ScriptLines dangerous = findScriptLines(openVpnText(entry));
 
         warning = QObject::tr("This configuration contains an OpenVPN setup. OpenVPN configurations can include "
                               "malicious scripts, so only add it if you fully trust the provider of this config. ");
-        if (!dangerousLines.isEmpty()) {
+        if (!dangerous.listed.isEmpty()) {
             warning += QObject::tr("<br>In the imported configuration, potentially dangerous lines were found:");
             // The lines come from the imported file; the warning is rich text.
-            for (const QString &line : std::as_const(dangerousLines))
+            for (const QString &line : dangerous.listed)
                 warning += QStringLiteral("<br><i>%1</i>").arg(line.toHtmlEscaped());
+            if (dangerous.stopped)
+                warning += QObject::tr("<br>Further lines of this kind: at least %1").arg(dangerous.further);
+            else if (dangerous.further > 0)
+                warning += QObject::tr("<br>Further lines of this kind: %1").arg(dangerous.further);
         }
     }
     return warning;

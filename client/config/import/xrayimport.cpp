@@ -2,6 +2,7 @@
 
 #include "client/config/import/importattemptdiagnostics.h"
 #include "client/config/import/inputshape.h"
+#include "client/config/import/outsidedocument.h"
 #include "common/vless/vlesspeer.h"
 
 #include <QDebug>
@@ -26,7 +27,7 @@ QJsonObject processXrayConfig(const QString &text, ConfigFormat kind, const QStr
                               const std::function<QString()> &nextServerName)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument document = parseOutsideDocument(text.toUtf8(), &error);
     noteImportStage("xray_parse", false, int(error.error));
     noteImportFact("xrayUtf8Shape", describeInputShape(text));
 
@@ -59,8 +60,10 @@ QJsonObject processXrayConfig(const QString &text, ConfigFormat kind, const QStr
         hostName = peer.address;
     }
 
+    // Compact: the stored list and every later save carry this text, and
+    // readers parse it.
     const QJsonObject protocol{
-        {"last_config", QString::fromUtf8(document.toJson(QJsonDocument::Indented))},
+        {"last_config", QString::fromUtf8(document.toJson(QJsonDocument::Compact))},
         {"isThirdPartyConfig", true},
     };
     const QJsonObject container{{"container", containerName}, {protocolKey, protocol}};

@@ -37,6 +37,24 @@ void readTransport(const LinkQuery &query, const QString &type, QJsonObject &out
         const QString headerType = query.pretty(QStringLiteral("headerType"), kNone);
         if (headerType != kNone)
             put(out, QStringLiteral("kcpSettings.header.type"), headerType);
+    } else if (type == QLatin1String("tcp") || type == QLatin1String("raw")) {
+        // HTTP header camouflage of a plain TCP stream.
+        if (query.pretty(QStringLiteral("headerType"), kNone) != QLatin1String("http"))
+            return;
+        const QString settings = type == QLatin1String("raw") ? QStringLiteral("rawSettings")
+                                                              : QStringLiteral("tcpSettings");
+        put(out, settings + QStringLiteral(".header.type"), QStringLiteral("http"));
+        if (query.has(QStringLiteral("path")))
+            putStrings(out, settings + QStringLiteral(".header.request.path"),
+                       query.decoded(QStringLiteral("path")).split(QLatin1Char(',')));
+        if (query.has(QStringLiteral("host")))
+            putStrings(out, settings + QStringLiteral(".header.request.headers.Host"),
+                       query.pretty(QStringLiteral("host")).split(QLatin1Char(',')));
+    } else if (type == QLatin1String("httpupgrade")) {
+        if (query.has(QStringLiteral("path")))
+            put(out, QStringLiteral("httpupgradeSettings.path"), query.decoded(QStringLiteral("path")));
+        if (query.has(QStringLiteral("host")))
+            put(out, QStringLiteral("httpupgradeSettings.host"), query.pretty(QStringLiteral("host")));
     } else if (type == QLatin1String("http") || type == QLatin1String("ws")) {
         const QString settings = type == QLatin1String("http") ? QStringLiteral("httpSettings")
                                                                : QStringLiteral("wsSettings");

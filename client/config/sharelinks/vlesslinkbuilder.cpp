@@ -50,6 +50,9 @@ QString buildVlessLink(const VlessLinkParams &params, const QString &name)
     writer.add("host", params.host);
     writer.addEscaped("path", params.path);
     writer.addEscaped("mode", params.mode);
+    writer.add("headerType", params.headerType);
+    writer.add("seed", params.seed);
+    writer.addEscaped("serviceName", params.serviceName);
     writer.add("encryption", params.encryption);
     writer.add("security", params.security, params.security != QLatin1String("none"));
     // Vision and the other flows run only directly over TCP; a flow on any

@@ -5,8 +5,10 @@
 namespace corvel {
 
 // What a vless:// link written for one server carries. An empty text is a
-// field that is not set. host, path and mode describe an XHTTP transport,
-// alpn is the comma-separated ALPN list of TLS.
+// field that is not set. host and path belong to the transport (ws,
+// httpupgrade, xhttp, an HTTP header of raw/tcp), mode to XHTTP or gRPC
+// ("multi"), headerType to raw/tcp and mKCP, seed to mKCP, serviceName to
+// gRPC; alpn is the comma-separated ALPN list of TLS.
 struct VlessLinkParams
 {
     QString address;
@@ -24,6 +26,9 @@ struct VlessLinkParams
     QString host;
     QString path;
     QString mode;
+    QString headerType;
+    QString seed;
+    QString serviceName;
     QString alpn;
 };
 

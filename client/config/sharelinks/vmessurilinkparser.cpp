@@ -49,10 +49,13 @@ void applyTransport(StreamSettingsObject &stream, const QString &network, const 
     }
 }
 
-bool isFalsyWord(const QString &value)
+// Turning certificate checks off takes an explicit yes: an empty, unknown
+// or misspelt value leaves them on. Writers spell the words in any case.
+bool isTrueWord(const QString &value)
 {
-    // Writers spell the words in any case; "no" must not turn checks off.
-    return share_links::falsyWords.contains(value, Qt::CaseInsensitive);
+    static const QStringList trueWords{QStringLiteral("true"), QStringLiteral("yes"), QStringLiteral("on"),
+                                       QStringLiteral("1")};
+    return trueWords.contains(value, Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -108,7 +111,7 @@ QJsonObject parseVmessUriLink(const QString &link, QString &nameHint, QString &e
     stream.security = tls ? QStringLiteral("tls") : QString();
     applyTransport(stream, network, query);
     if (tls) {
-        stream.tlsSettings.allowInsecure = !isFalsyWord(query.value("allowInsecure", QStringLiteral("false")));
+        stream.tlsSettings.allowInsecure = isTrueWord(query.value("allowInsecure"));
         stream.tlsSettings.serverName = query.value("tlsServerName");
     }
 

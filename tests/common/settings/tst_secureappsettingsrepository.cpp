@@ -317,6 +317,67 @@ private slots:
                  QDateTime::fromString("2025-03-01T10:00:00.000Z", Qt::ISODateWithMs));
     }
 
+    // The DNS texts are written into connection profiles: only addresses are kept.
+    void dnsSettersKeepOnlyAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("IPv4") << "9.9.9.9" << true;
+        QTest::newRow("line break and directives") << "9.9.9.9\nscript-security 2\nup /tmp/x.sh" << false;
+        QTest::newRow("trailing line break") << "9.9.9.9\n" << false;
+        QTest::newRow("leading space") << " 9.9.9.9" << false;
+        QTest::newRow("leading zero") << "09.9.9.9" << false;
+        QTest::newRow("IPv6") << "2620:fe::fe" << false;
+        QTest::newRow("host name") << "dns.example.org" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("quote") << "9.9.9.9\"" << false;
+    }
+    void dnsSettersKeepOnlyAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, stored);
+        QVERIFY(m_repository->setPrimaryDns("1.1.1.1"));
+        QVERIFY(m_repository->setSecondaryDns("1.0.0.1"));
+
+        QCOMPARE(m_repository->setPrimaryDns(address), stored);
+        QCOMPARE(m_repository->setSecondaryDns(address), stored);
+        reopen();
+        QCOMPARE(m_repository->primaryDns(), stored ? address : QStringLiteral("1.1.1.1"));
+        QCOMPARE(m_repository->secondaryDns(), stored ? address : QStringLiteral("1.0.0.1"));
+    }
+
+    // A backup is outside input: a DNS text that is not an address, or
+    // nesting beyond what the import accepts, refuses it whole.
+    void restoreRefusesBackupsItCannotKeep_data()
+    {
+        QTest::addColumn<QByteArray>("backup");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("addresses") << QByteArray(R"({"Conf/primaryDns":"9.9.9.9","Conf/autoConnect":true})") << true;
+        QTest::newRow("primary DNS with a line break")
+            << QByteArray(R"({"Conf/autoConnect":true,"Conf/primaryDns":"9.9.9.9\nscript-security 2"})") << false;
+        QTest::newRow("secondary DNS not a text")
+            << QByteArray(R"({"Conf/autoConnect":true,"Conf/secondaryDns":["9.9.9.9"]})") << false;
+        QTest::newRow("value nested 65 deep")
+            << QByteArray(R"({"Conf/autoConnect":true,"Conf/x":)") + QByteArray(64, '[') + QByteArray(64, ']') + "}"
+            << false;
+        QTest::newRow("server list nested 65 deep")
+            << QByteArray(R"({"Conf/autoConnect":true,"Servers/serversList":")") + QByteArray(65, '[')
+                   + QByteArray(65, ']') + "\"}"
+            << false;
+    }
+    void restoreRefusesBackupsItCannotKeep()
+    {
+        QFETCH(QByteArray, backup);
+        QFETCH(bool, restored);
+        QVERIFY(m_repository->setPrimaryDns("1.1.1.1"));
+        m_repository->setAutoConnect(false);
+
+        QCOMPARE(m_repository->restoreAppConfig(backup), restored);
+        reopen();
+        QCOMPARE(m_repository->isAutoConnect(), restored);
+        QCOMPARE(m_repository->primaryDns(), restored ? QStringLiteral("9.9.9.9") : QStringLiteral("1.1.1.1"));
+    }
+
     void gatewayEndpointAndProductDnsAreAlwaysOff()
     {
         m_repository->setGatewayEndpoint("https://gateway.example");

@@ -62,6 +62,56 @@ private slots:
         QCOMPARE(ikev2.processConfigWithLocalSettings(settings, config).nativeConfig(), expected);
     }
 
+    void dnsTextsThatAreNoAddressesChangeNothing_data()
+    {
+        QTest::addColumn<QString>("primary");
+        QTest::addColumn<QString>("secondary");
+        QTest::newRow("primary with a line break") << u"9.9.9.9\nscript-security 2\nup /tmp/x.sh"_qs << u"1.1.1.1"_qs;
+        QTest::newRow("secondary with a line break") << u"9.9.9.9"_qs << u"1.1.1.1\nup /tmp/x.sh"_qs;
+        QTest::newRow("trailing line break") << u"9.9.9.9\n"_qs << u"1.1.1.1"_qs;
+        QTest::newRow("empty") << QString() << u"1.1.1.1"_qs;
+        QTest::newRow("host name") << u"dns.example.org"_qs << u"1.1.1.1"_qs;
+        QTest::newRow("quote") << u"9.9.9.9\""_qs << u"1.1.1.1"_qs;
+    }
+
+    // A DNS text becomes part of a directive line: anything but an address
+    // is refused, in every step that fills the placeholders.
+    void dnsTextsThatAreNoAddressesChangeNothing()
+    {
+        QFETCH(QString, primary);
+        QFETCH(QString, secondary);
+        const QString profile = u"client\ndhcp-option DNS $PRIMARY_DNS\ndhcp-option DNS $SECONDARY_DNS\n"_qs;
+        OpenVpnProtocolConfig openVpn;
+        openVpn.setClientConfig(OpenVpnClientConfig{profile, u"id"_qs, false});
+        const ProtocolConfig config(openVpn);
+
+        ProtocolConfig direct = config;
+        QVERIFY(!ConfiguratorBase::isUsableDnsPair({primary, secondary}));
+        QVERIFY(!ConfiguratorBase::processConfigWithDnsSettings({primary, secondary}, direct));
+        QCOMPARE(direct, config);
+
+        OpenVpnConfigurator openVpnConfigurator(nullptr);
+        const QString exported = openVpnConfigurator.processConfigWithExportSettings({primary, secondary}, config)
+                                     .nativeConfig();
+        QVERIFY(!exported.contains(u"script-security"_qs));
+        QVERIFY(exported.contains(u"$PRIMARY_DNS"_qs));
+        ConnectionSettings settings;
+        settings.primaryDns = primary;
+        settings.secondaryDns = secondary;
+        settings.isSitesSplitTunnelingEnabled = true;
+        const QString local = openVpnConfigurator.processConfigWithLocalSettings(settings, config).nativeConfig();
+        QCOMPARE(local, profile);
+    }
+
+    void placeholderThatIsAbsentNeedsNoAddress()
+    {
+        OpenVpnProtocolConfig openVpn;
+        openVpn.setClientConfig(OpenVpnClientConfig{u"client\ndhcp-option DNS $PRIMARY_DNS\n"_qs, u"id"_qs, false});
+        ProtocolConfig config(openVpn);
+        QVERIFY(ConfiguratorBase::processConfigWithDnsSettings({u"9.9.9.9"_qs, QString()}, config));
+        QCOMPARE(config.nativeConfig(), u"client\ndhcp-option DNS 9.9.9.9\n"_qs);
+    }
+
     void dnsPlaceholdersWithoutClientPart()
     {
         ProtocolConfig config = OpenVpnProtocolConfig();

@@ -95,6 +95,9 @@ private slots:
     void xrayNativeExportAndLink_data();
     void xrayNativeExportAndLink();
     void failedIssueAnnouncesNothing();
+    void keyTooLargeForQrCodesAnnouncesNothing();
+    void dnsSettingThatIsNoAddressIsRefused_data();
+    void dnsSettingThatIsNoAddressIsRefused();
     void openVpnNativeExportScansBack();
     void openVpnConnectionKeyAnnouncesClient();
     void ikev2ConnectionKeyAnnouncesClient();
@@ -579,6 +582,50 @@ void TestExportController::failedIssueAnnouncesNothing()
         QVERIFY(exported.nativeConfig.isEmpty());
         QVERIFY(exported.qrCodes.isEmpty());
     }
+    QCOMPARE(m_appended->count(), 0);
+}
+
+// The client is announced only once the whole export succeeded: a key that
+// cannot be shown as QR codes is a failed export.
+void TestExportController::keyTooLargeForQrCodesAnnouncesNothing()
+{
+    QVERIFY(prepareXrayContainer(
+        R"({"inbounds":[{"port":8443,"protocol":"vless","settings":{"clients":[],"decryption":"none"}}],)"
+        R"("outbounds":[{"protocol":"freedom"}]})"));
+    QJsonObject record = sshRecord({QJsonObject{{"container", "corvel-xray"}, {"xray", xrayServerConfig()}}},
+                                   DockerContainer::Xray);
+    // More than 127 frames of compressed bytes.
+    record["description"] = QString::fromLatin1(test::randomBytes(150000).toBase64());
+    const QString id = addSelfHosted(record);
+
+    const ExportedConfig exported = m_controller->generateConnectionConfig(id, DockerContainer::Xray, "Phone");
+    QCOMPARE(exported.errorCode, ErrorCode::InternalError);
+    QVERIFY(exported.qrCodes.isEmpty());
+    QCOMPARE(m_appended->count(), 0);
+}
+
+void TestExportController::dnsSettingThatIsNoAddressIsRefused_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<DockerContainer>("container");
+    QTest::newRow("connection key") << Operation::ConnectionKey << DockerContainer::Xray;
+    QTest::newRow("native OpenVPN") << Operation::OpenVpn << DockerContainer::OpenVpn;
+    QTest::newRow("native Xray") << Operation::Xray << DockerContainer::Xray;
+}
+
+// A DNS text stored by an earlier version, or by hand: refused before any
+// connection, so no client is issued for a profile that cannot be written.
+void TestExportController::dnsSettingThatIsNoAddressIsRefused()
+{
+    QFETCH(Operation, operation);
+    QFETCH(DockerContainer, container);
+    QVERIFY(m_store->setValue("Conf/primaryDns", "9.9.9.9\nscript-security 2\nup /tmp/x.sh"));
+    const QJsonObject xray{{"container", "corvel-xray"}, {"xray", xrayServerConfig()}};
+    const QString id = addSelfHosted(unreachableRecord({openVpnContainerObject(), xray}, DockerContainer::Xray));
+
+    const ExportedConfig exported = run(operation, id, container);
+    QCOMPARE(exported.errorCode, ErrorCode::InternalError);
+    QVERIFY(exported.config.isEmpty());
     QCOMPARE(m_appended->count(), 0);
 }
 

@@ -1,3 +1,4 @@
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -38,6 +39,8 @@ private slots:
     void keyAndSeriesCarryTheRecord_data();
     void keyAndSeriesCarryTheRecord();
     void recordTooLargeForASeriesKeepsItsKey();
+    void recordBeyondImportBoundsGivesNoKey_data();
+    void recordBeyondImportBoundsGivesNoKey();
 };
 
 void TestVpnKeyExport::keyAndSeriesCarryTheRecord_data()
@@ -60,8 +63,8 @@ void TestVpnKeyExport::keyAndSeriesCarryTheRecord()
     const QString body = exported.config.mid(6);
     QVERIFY(!body.contains('+') && !body.contains('/') && !body.contains('='));
 
-    // The key, read as the Part's layout says: URL-safe Base64 of qCompress
-    // at level 8 of the indented record.
+    // The key, read as every reader of keys reads it: URL-safe Base64 of
+    // qCompress at level 8 of the indented record.
     const QByteArray compressed = QByteArray::fromBase64(body.toLatin1(), QByteArray::Base64UrlEncoding);
     const QByteArray indented = QJsonDocument(record).toJson(QJsonDocument::Indented);
     QCOMPARE(compressed, qCompress(indented, 8));
@@ -78,10 +81,45 @@ void TestVpnKeyExport::recordTooLargeForASeriesKeepsItsKey()
 {
     const QJsonObject huge = record(incompressibleText(200000));
     const ExportedConfig exported = exportedVpnKey(huge);
-    QCOMPARE(exported.errorCode, ErrorCode::NoError);
+    // No codes is a failure the caller shows, not a key without codes.
+    QCOMPARE(exported.errorCode, ErrorCode::InternalError);
     QVERIFY(exported.qrCodes.isEmpty());
     QCOMPARE(qUncompress(QByteArray::fromBase64(exported.config.mid(6).toLatin1(), QByteArray::Base64UrlEncoding)),
              QJsonDocument(huge).toJson(QJsonDocument::Indented));
+}
+
+void TestVpnKeyExport::recordBeyondImportBoundsGivesNoKey_data()
+{
+    QTest::addColumn<QJsonObject>("record");
+    QTest::addColumn<bool>("exported");
+
+    const auto nested = [](int depth) {
+        QJsonArray array;
+        for (int level = 1; level < depth; ++level) {
+            QJsonArray outer;
+            outer.append(array);
+            array = outer;
+        }
+        QJsonObject result = record(QStringLiteral("Home"));
+        result.insert(QStringLiteral("dns1"), array);
+        return result;
+    };
+    // The record itself is the first level.
+    QTest::newRow("nested 64 deep") << nested(63) << true;
+    QTest::newRow("nested 65 deep") << nested(64) << false;
+    QTest::newRow("nested 2,000 deep") << nested(2000) << false;
+}
+
+// A key holds the indented record; one the import would refuse is not written.
+void TestVpnKeyExport::recordBeyondImportBoundsGivesNoKey()
+{
+    QFETCH(QJsonObject, record);
+    QFETCH(bool, exported);
+
+    const ExportedConfig result = exportedVpnKey(record);
+    QCOMPARE(result.errorCode, exported ? ErrorCode::NoError : ErrorCode::InternalError);
+    QCOMPARE(result.config.isEmpty(), !exported);
+    QCOMPARE(result.qrCodes.isEmpty(), !exported);
 }
 
 QTEST_MAIN(TestVpnKeyExport)

@@ -40,6 +40,8 @@ private slots:
     void linkOfClientDocument();
     void linkReadsBackAsTheSameOutbound_data();
     void linkReadsBackAsTheSameOutbound();
+    void everyTransportSurvivesTheLink_data();
+    void everyTransportSurvivesTheLink();
     void documentWithoutUserIsRefused_data();
     void documentWithoutUserIsRefused();
 };
@@ -117,6 +119,53 @@ void TestXrayVlessLink::linkReadsBackAsTheSameOutbound()
             QCOMPARE(importedStream[settings][key], exportedSecurity[key]);
     }
     QCOMPARE(importedStream["xhttpSettings"], exportedStream["xhttpSettings"]);
+}
+
+void TestXrayVlessLink::everyTransportSurvivesTheLink_data()
+{
+    QTest::addColumn<QString>("link");
+
+    const QString server = QStringLiteral("vless://5f0c-41@203.0.113.7:443?");
+    const QString tls = QStringLiteral("&security=tls&sni=cdn.example.com&fp=chrome");
+    const QString reality = QStringLiteral("&security=reality&sni=www.example.com&fp=firefox&pbk=PBK&sid=0a1b");
+    QTest::newRow("ws path and Host") << server + "type=ws&path=%2Fws%3Fed%3D2048&host=cdn.example.com" + tls;
+    QTest::newRow("ws Host only") << server + "type=ws&host=cdn.example.com" + tls;
+    QTest::newRow("httpupgrade") << server + "type=httpupgrade&path=%2Fup%20here&host=up.example.com" + tls;
+    QTest::newRow("grpc multi") << server + "type=grpc&serviceName=svc%2Fname&mode=multi" + reality;
+    QTest::newRow("grpc gun") << server + "type=grpc&serviceName=svc&mode=gun" + tls;
+    QTest::newRow("xhttp") << server + "type=xhttp&host=x.example.com&path=%2Fx%2C1&mode=packet-up" + reality;
+    QTest::newRow("kcp header and seed") << server + "type=kcp&headerType=wechat-video&seed=s33d" + tls;
+    QTest::newRow("kcp seed only") << server + "type=kcp&seed=s33d" + tls;
+    QTest::newRow("raw with HTTP header") << server + "type=raw&headerType=http&host=a.example.com&path=%2Findex.html"
+                                                 + tls + "&flow=xtls-rprx-vision";
+    QTest::newRow("tcp with HTTP header, two hosts")
+        << server + "headerType=http&host=a.example.com,b.example.com&path=%2F" + reality + "&flow=xtls-rprx-vision";
+    QTest::newRow("tcp, reality and vision") << server + "flow=xtls-rprx-vision" + reality;
+}
+
+// Another device reads the link back to the very endpoint it was written for.
+void TestXrayVlessLink::everyTransportSurvivesTheLink()
+{
+    QFETCH(QString, link);
+
+    QString alias;
+    QString parseError;
+    const QJsonObject first = parseVlessLink(link, alias, parseError);
+    QVERIFY2(!first.isEmpty(), qPrintable(parseError));
+
+    ErrorCode error = ErrorCode::UnknownError;
+    const QString exported = vlessLinkOfXrayClientConfig(first, &error);
+    QCOMPARE(error, ErrorCode::NoError);
+    const QJsonObject second = parseVlessLink(exported, alias, parseError);
+    QVERIFY2(!second.isEmpty(), qPrintable(parseError));
+
+    const QJsonObject firstOutbound = first["outbounds"][0].toObject();
+    const QJsonObject secondOutbound = second["outbounds"][0].toObject();
+    QVERIFY2(firstOutbound == secondOutbound,
+             qPrintable(exported + "\n" + QJsonDocument(firstOutbound).toJson() + "\n"
+                        + QJsonDocument(secondOutbound).toJson()));
+    // The transport is really there, not dropped on both sides.
+    QVERIFY(!firstOutbound["streamSettings"].toObject().isEmpty());
 }
 
 void TestXrayVlessLink::documentWithoutUserIsRefused_data()

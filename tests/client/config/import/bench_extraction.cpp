@@ -51,6 +51,34 @@ QString largeKey()
     return corvel::exportVpnKey(record);
 }
 
+// One script line after another: each is judged and few are shown.
+QString scriptLinesOpenVpnFile()
+{
+    QString text = "client\ndev tun\nremote vpn.example.org 1194\n";
+    while (text.size() < kInputSize - 5)
+        text += "up a\n";
+    return text;
+}
+
+// A key of a few KB whose payload inflates to millions of script lines.
+QString scriptLinesKey()
+{
+    QByteArray text = "client\ndev tun\nremote vpn.example.org 1194\n";
+    text += QByteArray("up a\n").repeated(3000000);
+    return corvel::encodeVpnKey(text, corvel::VpnKeyForm::Export);
+}
+
+QString nestedXrayDocument()
+{
+    const QString block = QString(1000, '[') + QString(1000, ']');
+    QStringList blocks;
+    for (int i = 0; i < 100; ++i)
+        blocks << block;
+    return R"({"inbounds":[],"outbounds":[{"protocol":"vless","settings":{"vnext":[{"address":"203.0.113.7",)"
+           R"("port":443,"users":[{"id":"u"}]}]}}],"routing":{"rules":[)"
+           + blocks.join(',') + "]}}";
+}
+
 } // namespace
 
 class BenchExtraction : public QObject
@@ -71,6 +99,9 @@ void BenchExtraction::extractOneMebibyte_data()
     QTest::newRow("Xray document") << largeXrayDocument() << true;
     QTest::newRow("vpn:// key") << largeKey() << true;
     QTest::newRow("unrecognised text") << randomText(kInputSize) << false;
+    QTest::newRow("OpenVPN file of script lines") << scriptLinesOpenVpnFile() << true;
+    QTest::newRow("key of a 15 MB OpenVPN text") << scriptLinesKey() << false;
+    QTest::newRow("200 KB nested Xray document") << nestedXrayDocument() << false;
 }
 
 void BenchExtraction::extractOneMebibyte()

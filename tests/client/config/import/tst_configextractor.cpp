@@ -181,6 +181,9 @@ void TestConfigExtractor::extractsFromText_data()
 
     QTest::newRow("vless link") << vlessLink("203.0.113.7") << ok << ConfigFormat::Xray << "corvel-xray"
                                 << "203.0.113.7" << "My Alias" << false;
+    QTest::newRow("vless link pasted with white space around")
+        << " \t" + vlessLink("203.0.113.7") + "\r\n" << ok << ConfigFormat::Xray << "corvel-xray" << "203.0.113.7"
+        << "My Alias" << false;
     QTest::newRow("vless link to a host name") << vlessLink("VPN.example.net") << ok << ConfigFormat::Xray
                                                << "corvel-xray" << "vpn.example.net" << "My Alias" << false;
     QTest::newRow("vless link to loopback") << vlessLink("127.0.0.1") << invalid << ConfigFormat::Invalid << ""
@@ -266,6 +269,13 @@ void TestConfigExtractor::extractsFromText_data()
                                    << ConfigFormat::Corvel << "" << "" << "" << false;
     QTest::newRow("JSON nested 10,000 deep") << nestedJson(10000) << invalid << ConfigFormat::Corvel << "" << ""
                                              << "" << false;
+    QTest::newRow("record nested 64 deep") << nestedJson(63) << ok << ConfigFormat::Corvel << "" << "" << "" << false;
+    QTest::newRow("record nested 65 deep") << nestedJson(64) << invalid << ConfigFormat::Corvel << "" << "" << ""
+                                           << false;
+    QTest::newRow("Xray text nested 65 deep")
+        << xrayDocument("203.0.113.5").replace("\"inbounds\"", "\"x\": " + QString(64, '[') + QString(64, ']')
+                                                                    + ", \"inbounds\"")
+        << invalid << ConfigFormat::Xray << "" << "" << "" << false;
 }
 
 void TestConfigExtractor::extractsFromText()

@@ -1,4 +1,5 @@
 #include "importfixture.h"
+#include "resourceprobe.h"
 
 #include "common/model/apiv2serverconfig.h"
 #include "common/model/nativeserverconfig.h"
@@ -7,6 +8,7 @@
 #include "common/model/thirdpartyserverconfig.h"
 #include "common/vpnkey/vpnkey.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -106,6 +108,33 @@ QJsonObject gatewayRecordWithCrc(quint16 crc, const QJsonObject &differentFrom)
     }
 }
 
+// A reproducer kept with the fuzzing corpus of the parser it feeds.
+QString corpusText(const QString &name)
+{
+    QFile file(QFINDTESTDATA("../../../fuzz/corpus/" + name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing corpus file %s", qPrintable(name));
+    return QString::fromUtf8(file.readAll());
+}
+
+// A gateway record nested `depth` levels deep below "auth_data".
+QJsonObject nestedGatewayRecord(int depth)
+{
+    QJsonArray nested;
+    for (int level = 1; level < depth; ++level) {
+        QJsonArray outer;
+        outer.append(nested);
+        nested = outer;
+    }
+    QJsonObject record = gatewayRecord();
+    record.insert("auth_data", QJsonObject{{"api_key", "key-1"}, {"nested", nested}});
+    return record;
+}
+
+// Bad input must end quickly and in little memory, also on a slow machine.
+constexpr qint64 kMaxCpuMilliseconds = 2000;
+constexpr qint64 kMaxAddedPeakKiB = 64 * 1024;
+
 } // namespace
 
 class TestImportController : public QObject
@@ -125,6 +154,10 @@ private slots:
     void failedStoreIsReportedAsFailure();
     void badInputStoresNothing_data();
     void badInputStoresNothing();
+    void samePasteWithALineBreakIsADuplicate();
+    void directRecordBeyondBoundsIsRefused_data();
+    void directRecordBeyondBoundsIsRefused();
+    void nestedRecordsAreStoredCompact();
 };
 
 void TestImportController::initTestCase()
@@ -296,19 +329,113 @@ void TestImportController::badInputStoresNothing_data()
     QTest::newRow("NUL bytes") << QString(4096, QChar(0));
     QTest::newRow("invalid UTF-8") << QString::fromUtf8("containers \xc3\x28\xa0\xa1");
     QTest::newRow("nested 10,000 deep") << "{\"containers\": " + QString(10000, '[') + QString(10000, ']') + "}";
+    QTest::newRow("forged length, garbage stream") << corpusText("vpnkey/forged-length-garbage.key");
+    QTest::newRow("zlib bomb of spaces") << corpusText("vpnkey/zlib-bomb.key");
+    QTest::newRow("200 KB nested Xray text") << corpusText("xray_json/nested-arrays-200k.json");
+    QTest::newRow("42 KB nested Xray file") << corpusText("import_file/nested-arrays-42k.json");
+    QTest::newRow("small key of a 2 MB nested record") << corpusText("vpnkey/nested-record.key");
+    QTest::newRow("small key of a 15 MB OpenVPN text") << corpusText("vpnkey/openvpn-script-lines.key");
+    QTest::newRow("nested 65 deep") << "{\"containers\": " + QString(64, '[') + QString(64, ']') + "}";
 }
 
 void TestImportController::badInputStoresNothing()
 {
     QFETCH(QString, input);
     ImportFixture fixture;
+    QSignalSpy failed(fixture.controller.get(), &corvel::ImportController::importErrorOccurred);
+
+    ResourceProbe probe;
+    QVERIFY2(probe.start(), "the peak memory mark of this process cannot be reset");
     const corvel::ExtractedConfig extracted = fixture.controller->extractConfigFromData(input);
-    QCOMPARE(extracted.errorCode, ErrorCode::ImportInvalidConfigError);
-    QVERIFY(extracted.config.isEmpty());
     // Even when a caller goes on with the empty record, nothing is stored.
     fixture.controller->importConfig(extracted.config);
+    const qint64 cpuMilliseconds = probe.cpuMilliseconds();
+    const qint64 addedPeakKiB = probe.addedPeakKiB();
+    qInfo("%lld ms of CPU time, %lld KiB added to the peak", cpuMilliseconds, addedPeakKiB);
+
+    QCOMPARE(extracted.errorCode, ErrorCode::ImportInvalidConfigError);
+    QVERIFY(extracted.config.isEmpty());
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).value<ErrorCode>(), ErrorCode::ImportInvalidConfigError);
+    QVERIFY2(cpuMilliseconds < kMaxCpuMilliseconds, qPrintable(QString::number(cpuMilliseconds) + " ms"));
+    QVERIFY2(addedPeakKiB < kMaxAddedPeakKiB, qPrintable(QString::number(addedPeakKiB) + " KiB"));
     fixture.reopen();
     QCOMPARE(fixture.servers->serversCount(), 0);
+}
+
+void TestImportController::samePasteWithALineBreakIsADuplicate()
+{
+    ImportFixture fixture;
+    const QString key = corvel::encodeVpnKey(QJsonDocument(gatewayRecord()).toJson(), corvel::VpnKeyForm::Gateway);
+    QSignalSpy finished(fixture.controller.get(), &corvel::ImportController::importFinished);
+    QSignalSpy failed(fixture.controller.get(), &corvel::ImportController::importErrorOccurred);
+
+    fixture.controller->importConfig(fixture.controller->extractConfigFromData(key).config);
+    fixture.controller->importConfig(fixture.controller->extractConfigFromData(" " + key + "\r\n").config);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).value<ErrorCode>(), ErrorCode::ApiConfigAlreadyAdded);
+    QCOMPARE(fixture.servers->serversCount(), 1);
+    // What is kept is the key itself.
+    const auto stored = fixture.servers->apiV2Server(fixture.servers->serverIds().at(0));
+    QVERIFY(stored);
+    QCOMPARE(stored->toJson().value("api_config").toObject().value("vpn_key").toString(), key);
+}
+
+void TestImportController::directRecordBeyondBoundsIsRefused_data()
+{
+    QTest::addColumn<QJsonObject>("record");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("nested 64 deep") << nestedGatewayRecord(62) << true;
+    QTest::newRow("nested 65 deep") << nestedGatewayRecord(63) << false;
+    QTest::newRow("nested 1,000 deep") << nestedGatewayRecord(1000) << false;
+    QJsonArray wide;
+    for (int i = 0; i < 300000; ++i)
+        wide.append(i);
+    QJsonObject wideRecord = gatewayRecord();
+    wideRecord.insert("auth_data", QJsonObject{{"api_key", "key-1"}, {"wide", wide}});
+    QTest::newRow("indented form over the input limit") << wideRecord << false;
+}
+
+// A record handed over by a caller, not extracted from a text: the checksum
+// writes it indented, so the same bounds hold.
+void TestImportController::directRecordBeyondBoundsIsRefused()
+{
+    QFETCH(QJsonObject, record);
+    QFETCH(bool, stored);
+    ImportFixture fixture;
+    QSignalSpy failed(fixture.controller.get(), &corvel::ImportController::importErrorOccurred);
+
+    ResourceProbe probe;
+    QVERIFY(probe.start());
+    fixture.controller->importConfig(record);
+    QVERIFY2(probe.cpuMilliseconds() < kMaxCpuMilliseconds, "took too long");
+    QVERIFY2(probe.addedPeakKiB() < kMaxAddedPeakKiB, "took too much memory");
+
+    QCOMPARE(fixture.servers->serversCount(), stored ? 1 : 0);
+    QCOMPARE(failed.count(), stored ? 0 : 1);
+    if (!stored)
+        QCOMPARE(failed.at(0).at(0).value<ErrorCode>(), ErrorCode::ImportInvalidConfigError);
+}
+
+// The stored list and the imported documents in it are written without
+// indentation, so a record costs its own size on every later save.
+void TestImportController::nestedRecordsAreStoredCompact()
+{
+    ImportFixture fixture;
+    const QString xray = corpusText("xray_json/nested-arrays-200k.json")
+                             .replace(QString(1000, '['), QString(20, '['))
+                             .replace(QString(1000, ']'), QString(20, ']'));
+    const corvel::ExtractedConfig extracted = fixture.controller->extractConfigFromData(xray);
+    QCOMPARE(extracted.errorCode, ErrorCode::NoError);
+    const QString lastConfig = extracted.config["containers"][0]["xray"]["last_config"].toString();
+    QCOMPARE(lastConfig.toUtf8(), QJsonDocument::fromJson(xray.toUtf8()).toJson(QJsonDocument::Compact));
+
+    fixture.controller->importConfig(extracted.config);
+    QCOMPARE(fixture.servers->serversCount(), 1);
+    const QByteArray storedList = fixture.settings->value("Servers/serversList").toByteArray();
+    QVERIFY2(storedList.size() < 2 * xray.size(), qPrintable(QString::number(storedList.size())));
+    QVERIFY(!storedList.contains("\n    "));
 }
 
 QTEST_GUILESS_MAIN(TestImportController)

@@ -21,6 +21,8 @@ private slots:
     void record();
     void warning_data();
     void warning();
+    void longListsAreCutShort_data();
+    void longListsAreCutShort();
     void warningNeedsAnOpenVpnContainer();
     void laterContainerReplacesEarlierWarning();
 };
@@ -94,6 +96,34 @@ void TestOpenVpnImport::warning()
     QFETCH(QString, text);
     QFETCH(QString, warning);
     QCOMPARE(corvel::checkForMaliciousWarning(corvel::processOpenVpnConfig(text, "S")), warning);
+}
+
+void TestOpenVpnImport::longListsAreCutShort_data()
+{
+    QTest::addColumn<int>("scriptLines");
+    QTest::addColumn<QString>("tail");
+
+    QTest::newRow("eleven lines") << 11 << "<br>Further lines of this kind: 1";
+    QTest::newRow("a thousand and nine") << 1009 << "<br>Further lines of this kind: 999";
+    QTest::newRow("a thousand and ten") << 1010 << "<br>Further lines of this kind: at least 1000";
+    // A long profile: the scan stops at the cap, the warning stays short.
+    QTest::newRow("two hundred thousand") << 200000 << "<br>Further lines of this kind: at least 1000";
+}
+
+// The warning names the first ten script lines and counts the rest.
+void TestOpenVpnImport::longListsAreCutShort()
+{
+    QFETCH(int, scriptLines);
+    QFETCH(QString, tail);
+
+    QString text = "client\ndev tun\n";
+    for (int i = 0; i < scriptLines; ++i)
+        text += i < 10 ? QStringLiteral("up /tmp/%1.sh\n").arg(i) : QStringLiteral("down /tmp/x.sh\n");
+    QString listed;
+    for (int i = 0; i < 10; ++i)
+        listed += QStringLiteral("<br><i>up /tmp/%1.sh</i>").arg(i);
+
+    QCOMPARE(corvel::checkForMaliciousWarning(corvel::processOpenVpnConfig(text, "S")), kIntro + kFound + listed + tail);
 }
 
 void TestOpenVpnImport::warningNeedsAnOpenVpnContainer()

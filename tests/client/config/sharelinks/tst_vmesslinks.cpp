@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(error, QString());
     }
 
-    void allowInsecureIsOffOnlyForFalseWords_data()
+    void allowInsecureIsOnOnlyForTrueWords_data()
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<bool>("insecure");
@@ -273,9 +273,15 @@ private slots:
         QTest::newRow("FALSE") << "allowInsecure=FALSE" << false;
         QTest::newRow("true") << "allowInsecure=true" << true;
         QTest::newRow("1") << "allowInsecure=1" << true;
-        QTest::newRow("empty") << "allowInsecure=" << true;
+        QTest::newRow("TRUE") << "allowInsecure=TRUE" << true;
+        QTest::newRow("yes") << "allowInsecure=yes" << true;
+        QTest::newRow("On") << "allowInsecure=On" << true;
+        QTest::newRow("empty") << "allowInsecure=" << false;
+        QTest::newRow("unknown word") << "allowInsecure=maybe" << false;
+        QTest::newRow("misspelt") << "allowInsecure=ture" << false;
+        QTest::newRow("other item only") << "foo=bar" << false;
     }
-    void allowInsecureIsOffOnlyForFalseWords()
+    void allowInsecureIsOnOnlyForTrueWords()
     {
         QFETCH(QString, query);
         QFETCH(bool, insecure);
