@@ -184,6 +184,30 @@ private slots:
         QVERIFY(log.lines().isEmpty());
     }
 
+    // A service that refuses the peer drops its socket: to the client that
+    // is a service that never comes up.
+    void refusedPeerGetsNoService()
+    {
+        ShortWaits waits(kShort);
+        RecordingIpcService service;
+        std::atomic<int> checked = 0;
+        std::atomic<bool> validDescriptors = true;
+        service.setPeerCheck([&](qintptr descriptor) {
+            ++checked;
+            validDescriptors = validDescriptors && descriptor >= 0;
+            return false;
+        });
+        QVERIFY(service.listen());
+        ClientLog log;
+        WorkerThread worker;
+        bool ran = false;
+        QVERIFY(worker.run([&ran] { IpcClient::withInterface([&ran](const auto &) { ran = true; }); }));
+        QVERIFY(!ran);
+        QVERIFY(checked >= 1 && validDescriptors);
+        QCOMPARE(log.lines(), QStringList { "warning: IpcClient::withInterface(): Service is not running" });
+        QVERIFY(service.calls().isEmpty());
+    }
+
     void createPrivilegedProcessFailures_data()
     {
         QTest::addColumn<bool>("listening");
