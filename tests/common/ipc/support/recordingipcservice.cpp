@@ -6,7 +6,6 @@
 #include <QHostAddress>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QMap>
 #include <QMutex>
 #include <QQueue>
 #include <QRemoteObjectHost>
