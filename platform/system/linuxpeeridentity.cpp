@@ -1,0 +1,114 @@
+#include "platform/system/linuxpeeridentity.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+namespace corvel {
+
+namespace {
+
+std::optional<ucred> peerCredentials(qintptr socketDescriptor)
+{
+    if (socketDescriptor < 0)
+        return std::nullopt;
+    ucred credentials {};
+    socklen_t length = sizeof(credentials);
+    if (getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0
+        || length != sizeof(credentials))
+        return std::nullopt;
+    return credentials;
+}
+
+QByteArray procPath(qint64 processId, const char *entry)
+{
+    return QByteArray("/proc/") + QByteArray::number(processId) + '/' + entry;
+}
+
+// The state letter of /proc/<pid>/stat: after the command name, which is in
+// parentheses and may itself hold blanks and parentheses.
+char processState(qint64 processId)
+{
+    QFile stat(QString::fromLatin1(procPath(processId, "stat")));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 0;
+}
+
+} // namespace
+
+const PeerIdentity &PeerIdentity::system()
+{
+    static const LinuxPeerIdentity identity;
+    return identity;
+}
+
+std::optional<qint64> LinuxPeerIdentity::clientProcessId(qintptr socketDescriptor) const
+{
+    const std::optional<ucred> credentials = peerCredentials(socketDescriptor);
+    return credentials ? std::optional<qint64>(credentials->pid) : std::nullopt;
+}
+
+std::optional<quint32> LinuxPeerIdentity::clientUserId(qintptr socketDescriptor) const
+{
+    const std::optional<ucred> credentials = peerCredentials(socketDescriptor);
+    return credentials ? std::optional<quint32>(credentials->uid) : std::nullopt;
+}
+
+std::optional<qint64> LinuxPeerIdentity::clientSessionId(qintptr socketDescriptor) const
+{
+    const std::optional<qint64> processId = clientProcessId(socketDescriptor);
+    return processId && *processId > 0 ? processSessionId(*processId) : std::nullopt;
+}
+
+bool LinuxPeerIdentity::clientIsLocal(qintptr) const
+{
+    return true;
+}
+
+std::optional<qint64> LinuxPeerIdentity::processSessionId(qint64 processId) const
+{
+    if (processId <= 0)
+        return std::nullopt;
+    const pid_t session = getsid(pid_t(processId));
+    return session < 0 ? std::nullopt : std::optional<qint64>(session);
+}
+
+bool LinuxPeerIdentity::processIsAlive(qint64 processId) const
+{
+    if (processId <= 0)
+        return false;
+    const char state = processState(processId);
+    // Z: exited, not yet reaped; X: being removed.
+    return state != 0 && state != 'Z' && state != 'X';
+}
+
+QString LinuxPeerIdentity::processImagePath(qint64 processId) const
+{
+    if (processId <= 0)
+        return {};
+    char target[PATH_MAX];
+    const ssize_t length = readlink(procPath(processId, "exe").constData(), target, sizeof(target));
+    if (length <= 0 || size_t(length) >= sizeof(target))
+        return {};
+    // A replaced or deleted image reads "<path> (deleted)", which names no
+    // file with the image's identity.
+    return QFile::decodeName(QByteArray(target, length));
+}
+
+std::optional<FileIdentity> LinuxPeerIdentity::fileIdentity(const QString &path) const
+{
+    struct stat status {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity { quint64(status.st_dev), quint64(status.st_ino) };
+}
+
+} // namespace corvel

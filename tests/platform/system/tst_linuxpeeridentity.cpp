@@ -1,0 +1,104 @@
+#include <QtTest>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/system/linuxpeeridentity.h"
+
+using namespace corvel;
+
+class TestLinuxPeerIdentity : public QObject
+{
+    Q_OBJECT
+private slots:
+    void socketPeerIsThisProcess()
+    {
+        int pair[2];
+        QCOMPARE(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        const LinuxPeerIdentity identity;
+        QCOMPARE(identity.clientProcessId(pair[0]), qint64(getpid()));
+        QCOMPARE(identity.clientUserId(pair[0]), quint32(getuid()));
+        QCOMPARE(identity.clientSessionId(pair[0]), qint64(getsid(0)));
+        QVERIFY(identity.clientIsLocal(pair[0]));
+        close(pair[0]);
+        close(pair[1]);
+    }
+
+    void notASocket_data()
+    {
+        QTest::addColumn<qintptr>("descriptor");
+        QTest::newRow("invalid") << qintptr(-1);
+        QTest::newRow("closed") << qintptr(999);
+        QTest::newRow("standard input") << qintptr(STDIN_FILENO);
+    }
+    void notASocket()
+    {
+        QFETCH(qintptr, descriptor);
+        const LinuxPeerIdentity identity;
+        QVERIFY(!identity.clientProcessId(descriptor));
+        QVERIFY(!identity.clientUserId(descriptor));
+        QVERIFY(!identity.clientSessionId(descriptor));
+    }
+
+    void thisProcess()
+    {
+        const LinuxPeerIdentity identity;
+        QVERIFY(identity.processIsAlive(getpid()));
+        QCOMPARE(identity.processSessionId(getpid()), qint64(getsid(0)));
+        QCOMPARE(identity.processImagePath(getpid()), QCoreApplication::applicationFilePath());
+    }
+
+    void exitedAndUnknownProcesses()
+    {
+        QProcess child;
+        child.start(QStringLiteral("/bin/true"));
+        QVERIFY(child.waitForFinished());
+        const LinuxPeerIdentity identity;
+        for (qint64 processId : { child.processId(), qint64(0), qint64(-5) }) {
+            QVERIFY(!identity.processIsAlive(processId));
+            QVERIFY(identity.processImagePath(processId).isEmpty());
+        }
+        QVERIFY(!identity.processSessionId(0));
+    }
+
+    // A child that has exited but is not reaped yet still has its /proc entry.
+    void unreapedChildIsNotAlive()
+    {
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(0);
+        QVERIFY(child > 0);
+        const LinuxPeerIdentity identity;
+        QTRY_VERIFY(!identity.processIsAlive(child));
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+    }
+
+    void fileIdentityFollowsTheFileNotThePath()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString original = dir.filePath("original");
+        QFile file(original);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+        file.close();
+        QVERIFY(QFile::copy(original, dir.filePath("copy")));
+        QCOMPARE(::link(QFile::encodeName(original).constData(), QFile::encodeName(dir.filePath("hardlink")).constData()), 0);
+
+        const LinuxPeerIdentity identity;
+        const std::optional<FileIdentity> originalIdentity = identity.fileIdentity(original);
+        QVERIFY(originalIdentity);
+        QCOMPARE(identity.fileIdentity(dir.filePath("hardlink")), originalIdentity);
+        QCOMPARE(identity.fileIdentity(dir.path() + "/./original"), originalIdentity);
+        QVERIFY(identity.fileIdentity(dir.filePath("copy")) != originalIdentity);
+        QVERIFY(!identity.fileIdentity(dir.filePath("missing")));
+        QVERIFY(!identity.fileIdentity(QString()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLinuxPeerIdentity)
+#include "tst_linuxpeeridentity.moc"
