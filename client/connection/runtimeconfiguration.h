@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QJsonObject>
+
+class SecureAppSettingsRepository;
+
+namespace corvel {
+
+// The keys the worker thread adds to a connect request's configuration from
+// the user's settings, just before the protocol is built. Without a settings
+// repository the keys are skipped with a critical line; the connect goes on.
+
+// "killSwitchOption" ("true"/"false" as text) and "allowedDnsServers".
+void appendKillSwitchConfig(QJsonObject &configuration, const SecureAppSettingsRepository *settings);
+
+// "splitTunnelType", "splitTunnelSites", "appSplitTunnelType" and
+// "splitTunnelApps"; for the WireGuard family also the "allowed_ips" and
+// "persistent_keep_alive" of its protocol part.
+void appendSplitTunnelingConfig(QJsonObject &configuration, const SecureAppSettingsRepository *settings);
+
+} // namespace corvel
