@@ -17,8 +17,6 @@ namespace corvel {
 
 namespace {
 
-constexpr int kServiceWaitMs = 1000;
-
 const QString kClientLogFileName = QStringLiteral("%1-private-v1.log").arg(QStringLiteral("Kestrel Yard"));
 const QString kServiceLogFileName = QStringLiteral("%1-private-v1.log").arg(QStringLiteral("KestrelYard-service"));
 
@@ -164,41 +162,26 @@ bool Logger::openLogsFolder(bool isServiceLog)
     return opened;
 }
 
-namespace {
-
-// The service's interface when it answers within the wait, else null.
-QSharedPointer<IpcInterfaceReplica> reachableService()
-{
-    QSharedPointer<IpcInterfaceReplica> replica = IpcClient::Instance()->ipcInterface();
-    if (!replica || !replica->waitForSource(kServiceWaitMs) || !replica->isReplicaValid())
-        return {};
-    return replica;
-}
-
-} // namespace
-
 bool Logger::setServiceLogsEnabled(bool enabled)
 {
-    const QSharedPointer<IpcInterfaceReplica> service = reachableService();
-    if (!service) {
-        qWarning() << "Logger::setServiceLogsEnabled(): Service is not running";
-        return false;
-    }
-    service->setLogsEnabled(enabled);
-    qDebug() << "Logger::setServiceLogsEnabled(): Logs transitioned to be " << (enabled ? "enabled" : "disabled");
-    return true;
+    bool sent = false;
+    IpcClient::withInterface([enabled, &sent](const QSharedPointer<IpcInterfaceReplica> &service) {
+        service->setLogsEnabled(enabled);
+        sent = true;
+        qDebug() << "Logger::setServiceLogsEnabled(): Logs transitioned to be " << (enabled ? "enabled" : "disabled");
+    });
+    return sent;
 }
 
 bool Logger::clearServiceLogs()
 {
-    const QSharedPointer<IpcInterfaceReplica> service = reachableService();
-    if (!service) {
-        qWarning() << "Logger::clearServiceLogs(): Service is not running";
-        return false;
-    }
-    service->clearLogs();
-    qDebug() << "Logger::clearServiceLogs(): Logs cleared";
-    return true;
+    bool sent = false;
+    IpcClient::withInterface([&sent](const QSharedPointer<IpcInterfaceReplica> &service) {
+        service->clearLogs();
+        sent = true;
+        qDebug() << "Logger::clearServiceLogs(): Logs cleared";
+    });
+    return sent;
 }
 
 QString Logger::clientLogDir()

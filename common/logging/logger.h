@@ -49,7 +49,7 @@ public:
     static bool openLogsFolder(bool isServiceLog);
 
     // Switch and clear the service's log over this thread's IPC client; false
-    // when the service does not answer within a second.
+    // when the service does not answer within the client's wait.
     static bool setServiceLogsEnabled(bool enabled);
     static bool clearServiceLogs();
 

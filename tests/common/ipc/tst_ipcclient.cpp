@@ -5,10 +5,11 @@
 
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
-#include "testipcservice.h"
+#include "recordingipcservice.h"
 #include "workerthread.h"
 
 using namespace corvel;
+using namespace corvel::ipctest;
 
 class TestIpcClient : public QObject
 {
@@ -47,10 +48,9 @@ private slots:
 
     void slotsReachTheHost()
     {
-        TestIpcService service;
-        TestServiceListener listener(&service);
-        QVERIFY(listener.listen());
-        QVERIFY(QFile::exists(m_tmp.filePath(TestServiceListener::kPipeName)));
+        RecordingIpcService service;
+        QVERIFY(service.listen());
+        QVERIFY(QFile::exists(m_tmp.filePath(IpcClient::servicePipeName())));
 
         WorkerThread worker;
         bool ready = false;
@@ -64,7 +64,11 @@ private slots:
             }
         }));
         QVERIFY(ready);
-        QTRY_COMPARE(service.calls, QStringList({ "setLogsEnabled(true)", "clearLogs()", "setLogsEnabled(false)" }));
+        QVERIFY(service.waitForCalls(3, 5000));
+        QStringList names;
+        for (const RecordedIpcCall &call : service.calls())
+            names << call.signature + ' ' + call.arguments.value(0).toString();
+        QCOMPARE(names, QStringList({ "setLogsEnabled(bool) true", "clearLogs() ", "setLogsEnabled(bool) false" }));
     }
 
     void waitingWithoutAHostRunsOut()

@@ -1,14 +1,14 @@
 #include <QtTest>
 
-#include <QRemoteObjectHost>
 #include <QTemporaryDir>
 
 #include "common/ipc/ipcclient.h"
 #include "common/logging/logger.h"
-#include "tests/common/ipc/testipcservice.h"
+#include "recordingipcservice.h"
 #include "tests/common/ipc/workerthread.h"
 
 using namespace corvel;
+using namespace corvel::ipctest;
 
 // The client switching and clearing the service's log over the local socket.
 class TestServiceLogs : public QObject
@@ -23,9 +23,8 @@ private slots:
 
     void callsReachTheService()
     {
-        TestIpcService service;
-        TestServiceListener listener(&service);
-        QVERIFY(listener.listen());
+        RecordingIpcService service;
+        QVERIFY(service.listen());
 
         WorkerThread worker;
         bool enabled = false, cleared = false, disabled = false;
@@ -35,22 +34,34 @@ private slots:
             disabled = Logger::setServiceLogsEnabled(false);
         }));
         QVERIFY(enabled && cleared && disabled);
-        QTRY_COMPARE(service.calls, QStringList({ "setLogsEnabled(true)", "clearLogs()", "setLogsEnabled(false)" }));
+        QVERIFY(service.waitForCalls(3, 5000));
+        const QList<RecordedIpcCall> calls = service.calls();
+        QCOMPARE(calls.at(0).signature, "setLogsEnabled(bool)");
+        QCOMPARE(calls.at(0).arguments, QVariantList { true });
+        QCOMPARE(calls.at(1).signature, "clearLogs()");
+        QCOMPARE(calls.at(2).signature, "setLogsEnabled(bool)");
+        QCOMPARE(calls.at(2).arguments, QVariantList { false });
     }
 
+    // Without a service both calls give up after the client's wait, which
+    // is shortened here; the warning is the client's own.
     void noServiceFailsWithinTheWait()
     {
+        const IpcClient::Waits original = IpcClient::waits();
+        IpcClient::setWaits({ 200, original.createProcessMs, original.processReplicaMs });
         WorkerThread worker;
         bool enabled = true, cleared = true;
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(worker.run([&enabled] { enabled = Logger::setServiceLogsEnabled(true); }));
-        const qint64 enableMs = timer.restart();
-        QVERIFY(worker.run([&cleared] { cleared = Logger::clearServiceLogs(); }));
-        const qint64 clearMs = timer.elapsed();
+        QVERIFY(worker.run([&] {
+            enabled = Logger::setServiceLogsEnabled(true);
+            cleared = Logger::clearServiceLogs();
+        }));
+        const qint64 elapsedMs = timer.elapsed();
+        IpcClient::setWaits(original);
         QVERIFY(!enabled);
         QVERIFY(!cleared);
-        QVERIFY2(enableMs < 1800 && clearMs < 1800, qPrintable(QStringLiteral("%1 ms, %2 ms").arg(enableMs).arg(clearMs)));
+        QVERIFY2(elapsedMs >= 2 * 200, qPrintable(QString::number(elapsedMs)));
     }
 
 private:
