@@ -1,5 +1,7 @@
 #include "client/connection/sitelist.h"
 
+#include <QHostAddress>
+
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/utils/networkutilities.h"
 
@@ -13,6 +15,9 @@ SiteList SiteList::from(const QVariantMap &sites)
             list.addresses << it.key();
             continue;
         }
+        // An address of another family is no name to look up either.
+        if (!QHostAddress(it.key()).isNull())
+            continue;
         for (const QString &address : stringListFromVariant(it.value())) {
             if (NetworkUtilities::isIpv4AddressOrSubnet(address))
                 list.addresses << address;

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "client/connection/connectionservice.h"
+#include "client/connection/ipcconnectionservice.h"
 #include "client/connection/runtimeconfiguration.h"
 #include "client/connection/sitelist.h"
 #include "client/connection/vpnprotocol.h"
@@ -63,6 +64,7 @@ VpnConnection::VpnConnection(SecureServersRepository *serversRepository,
     : QObject(parent),
       m_serversRepository(serversRepository),
       m_appSettingsRepository(appSettingsRepository),
+      m_service(std::make_shared<IpcConnectionService>()),
       m_protocolFactory(&VpnProtocol::factory),
       m_hostLookup(&lookupIpv4Addresses),
       m_delayedCall(&callLater)
@@ -96,6 +98,16 @@ void VpnConnection::setRepositories(SecureServersRepository *serversRepository,
 {
     m_serversRepository = serversRepository;
     m_appSettingsRepository = appSettingsRepository;
+}
+
+// The service logs itself when it does not answer.
+bool VpnConnection::serviceReachable() const
+{
+    if (!m_service) {
+        qWarning() << "IpcClient::withInterface(): Service is not running";
+        return false;
+    }
+    return m_service->isReachable();
 }
 
 bool VpnConnection::repositoriesReady() const
@@ -264,10 +276,8 @@ void VpnConnection::createProtocolConnections()
             onBytesChanged(received, sent);
     });
 
-    if (m_service && m_service->isReachable())
+    if (serviceReachable())
         m_service->connectNetworkEvents(this, SLOT(reconnectToVpn()));
-    else
-        qWarning() << "IpcClient::withInterface(): Service is not running";
 }
 
 void VpnConnection::onBytesChanged(qulonglong receivedBytes, qulonglong sentBytes)
@@ -304,10 +314,8 @@ void VpnConnection::onConnectionStateChanged(Vpn::ConnectionState state)
     }
     if (state != Vpn::Disconnected && state != Vpn::Error && state != Vpn::Connected)
         return;
-    if (!m_service || !m_service->isReachable()) {
-        qWarning() << "IpcClient::withInterface(): Service is not running";
+    if (!serviceReachable())
         return;
-    }
     const auto stillCurrent = [this, generation, before] {
         return generation == m_stateGeneration && attemptHolds(before) && protocolHolds(before);
     };
@@ -386,10 +394,8 @@ void VpnConnection::addSitesRoutes(const QString &gateway, RouteMode mode)
         qCritical() << "VpnConnection::addSitesRoutes: repositories not initialized";
         return;
     }
-    if (!m_service || !m_service->isReachable()) {
-        qWarning() << "IpcClient::withInterface(): Service is not running";
+    if (!serviceReachable())
         return;
-    }
     const SiteList sites = SiteList::from(m_appSettingsRepository->vpnSites(mode));
     m_service->routeAddList(gateway, sites.addresses);
 
@@ -494,10 +500,8 @@ void VpnConnection::reconnectToVpn()
 
 void VpnConnection::onKillSwitchModeChanged(bool enabled)
 {
-    if (!m_service || !m_service->isReachable()) {
-        qWarning() << "IpcClient::withInterface(): Service is not running";
+    if (!serviceReachable())
         return;
-    }
     if (m_service->refreshKillSwitch(enabled))
         qDebug() << "VpnConnection::onKillSwitchModeChanged: Killswitch refreshed";
     else

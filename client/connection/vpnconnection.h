@@ -118,8 +118,8 @@ private:
     void clearServiceState(const std::function<bool()> &stillCurrent);
     void routeTunnel(const std::function<bool()> &stillCurrent);
     bool repositoriesReady() const;
+    bool serviceReachable() const;
 
-    QSharedPointer<VpnProtocol> m_protocol;
     SecureServersRepository *m_serversRepository = nullptr;
     SecureAppSettingsRepository *m_appSettingsRepository = nullptr;
     QJsonObject m_vpnConfiguration;
@@ -137,6 +137,7 @@ private:
     quint64 m_protocolGeneration = 0;
 
     std::shared_ptr<ConnectionService> m_service;
+    QSharedPointer<VpnProtocol> m_protocol;
     ProtocolFactory m_protocolFactory;
     HostLookup m_hostLookup;
     DelayedCall m_delayedCall;
