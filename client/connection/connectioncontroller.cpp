@@ -5,6 +5,7 @@
 
 #include "client/config/configurators/configuratorfactory.h"
 #include "client/connection/payloadsender.h"
+#include "client/connection/runtimeconfiguration.h"
 #include "client/connection/storedserver.h"
 #include "client/connection/vpnconnection.h"
 #include "common/core/containerprops.h"
@@ -19,12 +20,6 @@ namespace corvel {
 namespace {
 
 const QString kServiceProgram = QStringLiteral("KestrelYard-service");
-
-bool isWireGuardFamily(DockerContainer container)
-{
-    return container == DockerContainer::Cwg || container == DockerContainer::Cwg2
-        || container == DockerContainer::WireGuard;
-}
 
 // The Xray tunnel here carries only VLESS with REALITY: a stored client
 // document with such an outbound.

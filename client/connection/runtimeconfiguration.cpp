@@ -74,6 +74,12 @@ QStringList appPaths(const SecureAppSettingsRepository &settings, AppsRouteMode 
 
 } // namespace
 
+bool isWireGuardFamily(DockerContainer container)
+{
+    return container == DockerContainer::Cwg || container == DockerContainer::Cwg2
+        || container == DockerContainer::WireGuard;
+}
+
 void appendKillSwitchConfig(QJsonObject &configuration, const SecureAppSettingsRepository *settings)
 {
     if (!settings) {

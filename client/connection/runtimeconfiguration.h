@@ -2,9 +2,15 @@
 
 #include <QJsonObject>
 
+#include "common/core/containers.h"
+
 class SecureAppSettingsRepository;
 
 namespace corvel {
+
+// Cwg, Cwg2 and WireGuard: their routes are their own, and no tunnel of
+// theirs runs on this platform.
+bool isWireGuardFamily(DockerContainer container);
 
 // The keys the worker thread adds to a connect request's configuration from
 // the user's settings, just before the protocol is built. Without a settings

@@ -12,42 +12,32 @@ std::optional<StoredServer> StoredServer::read(const SecureServersRepository &se
 std::optional<StoredServer> StoredServer::readAs(const SecureServersRepository &servers, const QString &id,
                                                  ServerConfigType kind)
 {
-    StoredServer server;
-    server.kind = kind;
-    switch (server.kind) {
+    // The connection never asks for a self-hosted server's own DNS
+    // container, so every kind is read through its common part.
+    const auto stored = [kind](const auto &record) -> std::optional<StoredServer> {
+        if (!record)
+            return std::nullopt;
+        return StoredServer{kind, *record, {}};
+    };
+    switch (kind) {
     case ServerConfigType::ApiV2Free:
     case ServerConfigType::ApiV2Premium:
-    case ServerConfigType::ApiV2ExternalPremium:
-        if (const auto record = servers.apiV2Server(id)) {
-            server.config = *record;
-            server.sendPayload = record->sendPayload;
-            return server;
-        }
-        break;
-    case ServerConfigType::SelfHosted:
-        // The connection never asks for the server's own DNS container, so
-        // the common DNS fallback rule applies.
-        if (const auto record = servers.selfHostedServer(id)) {
-            server.config = *record;
-            return server;
-        }
-        break;
-    case ServerConfigType::Native:
-        if (const auto record = servers.nativeServer(id)) {
-            server.config = *record;
-            return server;
-        }
-        break;
-    case ServerConfigType::ThirdParty:
-        if (const auto record = servers.thirdPartyServer(id)) {
-            server.config = *record;
-            return server;
-        }
-        break;
-    default:
-        break;
+    case ServerConfigType::ApiV2ExternalPremium: {
+        const auto record = servers.apiV2Server(id);
+        std::optional<StoredServer> server = stored(record);
+        if (server)
+            server->sendPayload = record->sendPayload;
+        return server;
     }
-    return std::nullopt;
+    case ServerConfigType::SelfHosted:
+        return stored(servers.selfHostedServer(id));
+    case ServerConfigType::Native:
+        return stored(servers.nativeServer(id));
+    case ServerConfigType::ThirdParty:
+        return stored(servers.thirdPartyServer(id));
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace corvel

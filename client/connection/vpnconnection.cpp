@@ -46,12 +46,6 @@ bool flushesDnsItself(const VpnProtocol &protocol)
         || protocol.inherits("KyOpenVpnSmartProtocol");
 }
 
-bool isWireGuardFamily(DockerContainer container)
-{
-    return container == DockerContainer::Cwg || container == DockerContainer::Cwg2
-        || container == DockerContainer::WireGuard;
-}
-
 QString stateKey(Vpn::ConnectionState state)
 {
     return QString::fromLatin1(QMetaEnum::fromType<Vpn::ConnectionState>().valueToKey(state));
@@ -325,14 +319,19 @@ void VpnConnection::onConnectionStateChanged(Vpn::ConnectionState state)
         clearServiceState(stillCurrent);
 }
 
-void VpnConnection::clearServiceState(const std::function<bool()> &stillCurrent)
+void VpnConnection::flushDnsAndLog()
 {
-    if (m_protocol && m_protocol->stopsAfterFailedStart())
-        return;
     if (m_service->flushDns())
         qDebug() << "VpnConnection::onConnectionStateChanged: Successfully flushed DNS";
     else
         qWarning() << "VpnConnection::onConnectionStateChanged: Failed to flush DNS";
+}
+
+void VpnConnection::clearServiceState(const std::function<bool()> &stillCurrent)
+{
+    if (m_protocol && m_protocol->stopsAfterFailedStart())
+        return;
+    flushDnsAndLog();
     if (!stillCurrent())
         return;
     if (m_service->clearSavedRoutes())
@@ -347,10 +346,7 @@ void VpnConnection::routeTunnel(const std::function<bool()> &stillCurrent)
     if (!protocol)
         return;
     if (!flushesDnsItself(*protocol)) {
-        if (m_service->flushDns())
-            qDebug() << "VpnConnection::onConnectionStateChanged: Successfully flushed DNS";
-        else
-            qWarning() << "VpnConnection::onConnectionStateChanged: Failed to flush DNS";
+        flushDnsAndLog();
     }
     // The request's own container decides, not the default server's: a
     // connection to another server must get its own routes.

@@ -115,6 +115,7 @@ private:
     void dropProtocol() { replaceProtocol(nullptr); }
     void publishLastError();
     void storeConnectionState(Vpn::ConnectionState state);
+    void flushDnsAndLog();
     void clearServiceState(const std::function<bool()> &stillCurrent);
     void routeTunnel(const std::function<bool()> &stillCurrent);
     bool repositoriesReady() const;
