@@ -93,13 +93,12 @@ private slots:
             id = fixture.add(record);
             QVERIFY(!id.isEmpty());
         }
-        const QJsonObject storedBefore = record.isEmpty() ? QJsonObject() : fixture.servers.nativeServer(id).value_or(NativeServerConfig()).toJson();
+        const QVariant storedBefore = fixture.store.value(SecureServersRepository::kServersListKey);
         ConnectionController controller(&fixture.servers, &fixture.settings, nullptr);
         controller.setProcessList(serviceRunning ? &kServiceRunning : &kServiceStopped);
         QCOMPARE(controller.checkConnectionPossibility(id), expected);
         QCOMPARE(controller.checkConnectionPossibility(id), expected);
-        if (!record.isEmpty())
-            QCOMPARE(fixture.servers.nativeServer(id).value_or(NativeServerConfig()).toJson(), storedBefore);
+        QCOMPARE(fixture.store.value(SecureServersRepository::kServersListKey), storedBefore); // nothing stored changes
     }
 
     void kindsWithoutAReaderGiveNothing_data()
