@@ -1,6 +1,7 @@
 #include <QtTest>
 
-#include <QRemoteObjectHost>
+#include <QMutex>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "common/ipc/ipcclient.h"
@@ -10,6 +11,65 @@
 
 using namespace corvel;
 using namespace corvel::ipctest;
+
+Q_DECLARE_METATYPE(corvel::ipctest::IpcAnswer)
+
+namespace {
+
+// The client's own log lines while it lives, from any thread.
+class ClientLog
+{
+public:
+    ClientLog()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&ClientLog::handle);
+    }
+    ~ClientLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+
+    QStringList lines() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_lines;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        static const QStringList clientTexts { "IpcClient::", "Failed to create privileged process",
+                                               "Failed to allocate privileged process" };
+        if (!std::any_of(clientTexts.cbegin(), clientTexts.cend(),
+                         [&message](const QString &text) { return message.startsWith(text); }))
+            return;
+        const char *level = type == QtCriticalMsg ? "critical: " : type == QtWarningMsg ? "warning: " : "other: ";
+        QMutexLocker lock(&s_current->m_mutex);
+        s_current->m_lines << level + message;
+    }
+
+    static inline ClientLog *s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+};
+
+// Short waits for the tests; the defaults are restored afterwards.
+class ShortWaits
+{
+public:
+    explicit ShortWaits(const IpcClient::Waits &waits) { IpcClient::setWaits(waits); }
+    ~ShortWaits() { IpcClient::setWaits(m_original); }
+
+private:
+    const IpcClient::Waits m_original = IpcClient::waits();
+};
+
+constexpr IpcClient::Waits kShort { 150, 300, 300 };
+
+} // namespace
 
 class TestIpcClient : public QObject
 {
@@ -23,7 +83,21 @@ private slots:
         qputenv("TMPDIR", m_tmp.path().toLocal8Bit());
     }
 
-    void oneClientPerThread()
+    void defaultWaits()
+    {
+        const IpcClient::Waits waits = IpcClient::waits();
+        QCOMPARE(waits.serviceMs, 1000);
+        QCOMPARE(waits.createProcessMs, 3000);
+        QCOMPARE(waits.processReplicaMs, 3000);
+    }
+
+    void addresses()
+    {
+        QCOMPARE(IpcClient::serviceUrl(), "local:local:KestrelYardIpcInterface");
+        QCOMPARE(IpcClient::processUrl(12), "local:local:KestrelYardIpcInterface_12");
+    }
+
+    void oneClientAndNodePerThread()
     {
         IpcClient *mine = IpcClient::Instance();
         QVERIFY(mine);
@@ -32,57 +106,232 @@ private slots:
 
         std::atomic<bool> destroyed = false;
         IpcClient *other = nullptr;
+        QRemoteObjectNode *otherNode = nullptr;
         {
             WorkerThread worker;
             QVERIFY(worker.run([&] {
                 other = IpcClient::Instance();
+                otherNode = other->ipcInterface()->node();
                 QObject::connect(other, &QObject::destroyed, other, [&destroyed] { destroyed = true; },
                                  Qt::DirectConnection);
             }));
             QVERIFY(other && other != mine);
             QCOMPARE(other->thread(), worker.thread());
+            QVERIFY(otherNode && otherNode != mine->ipcInterface()->node());
+            QCOMPARE(otherNode->thread(), worker.thread());
             QVERIFY(!destroyed);
         }
         QVERIFY(destroyed); // gone with its thread
     }
 
-    void slotsReachTheHost()
+    void twoThreadsTwoConnections()
     {
         RecordingIpcService service;
         QVERIFY(service.listen());
-        QVERIFY(QFile::exists(m_tmp.filePath(IpcClient::servicePipeName())));
-
-        WorkerThread worker;
-        bool ready = false;
-        QVERIFY(worker.run([&ready] {
-            const QSharedPointer<IpcInterfaceReplica> replica = IpcClient::Instance()->ipcInterface();
-            ready = replica->waitForSource(5000) && replica->isReplicaValid();
-            if (ready) {
-                replica->setLogsEnabled(true);
-                replica->clearLogs();
-                replica->setLogsEnabled(false);
-            }
-        }));
-        QVERIFY(ready);
-        QVERIFY(service.waitForCalls(3, 5000));
-        QStringList names;
-        for (const RecordedIpcCall &call : service.calls())
-            names << call.signature + ' ' + call.arguments.value(0).toString();
-        QCOMPARE(names, QStringList({ "setLogsEnabled(bool) true", "clearLogs() ", "setLogsEnabled(bool) false" }));
+        WorkerThread a, b;
+        for (WorkerThread *worker : { &a, &b })
+            QVERIFY(worker->run([] { IpcClient::withInterface([](const auto &service) { service->flushDns(); }); }));
+        QVERIFY(service.waitForCalls(2, 5000));
+        QCOMPARE(service.calls("flushDns").size(), 2);
     }
 
-    void waitingWithoutAHostRunsOut()
+    // Each client below runs on a thread of its own, as the client's do, and
+    // has never seen another test's service.
+    void withoutServiceNothingRuns()
     {
+        ShortWaits waits(kShort);
+        ClientLog log;
         WorkerThread worker;
-        bool ready = true;
-        QElapsedTimer timer;
-        timer.start();
-        QVERIFY(worker.run([&ready] { ready = IpcClient::Instance()->ipcInterface()->waitForSource(300); }));
-        QVERIFY(!ready);
-        QVERIFY(timer.elapsed() >= 250);
+        bool ran = false;
+        qint64 waitedMs = 0;
+        QVERIFY(worker.run([&] {
+            QElapsedTimer timer;
+            timer.start();
+            IpcClient::withInterface([&ran](const QSharedPointer<IpcInterfaceReplica> &) { ran = true; });
+            waitedMs = timer.elapsed();
+        }));
+        // It did wait (timers may end a little early), rather than give up at once.
+        QVERIFY2(waitedMs >= kShort.serviceMs / 2, qPrintable(QString::number(waitedMs)));
+        QVERIFY(!ran);
+        QCOMPARE(log.lines(), QStringList { "warning: IpcClient::withInterface(): Service is not running" });
+    }
+
+    void withoutServiceNoInterface()
+    {
+        ShortWaits waits(kShort);
+        ClientLog log;
+        WorkerThread worker;
+        bool found = true;
+        QVERIFY(worker.run([&found] { found = !IpcClient::Interface().isNull(); }));
+        QVERIFY(!found);
+        QCOMPARE(log.lines(), QStringList { "critical: IpcClient::Interface(): Failed to initialize replica" });
+    }
+
+    void withServiceTheFunctionRuns()
+    {
+        RecordingIpcService service;
+        QVERIFY(service.listen());
+        ClientLog log;
+        WorkerThread worker;
+        bool valid = false, same = false;
+        QVERIFY(worker.run([&] {
+            QSharedPointer<IpcInterfaceReplica> seen;
+            IpcClient::withInterface([&seen](const QSharedPointer<IpcInterfaceReplica> &replica) { seen = replica; });
+            valid = seen && seen->isReplicaValid();
+            same = IpcClient::Interface() == seen;
+        }));
+        QVERIFY(valid && same);
+        QVERIFY(log.lines().isEmpty());
+    }
+
+    void createPrivilegedProcessFailures_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<IpcAnswer>("answer");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("service not running") << false << IpcAnswer() << QStringList();
+        QTest::newRow("zero") << true << IpcAnswer::value(0)
+                              << QStringList { "critical: Failed to allocate privileged process" };
+        QTest::newRow("negative") << true << IpcAnswer::value(-1)
+                                  << QStringList { "critical: Failed to allocate privileged process" };
+        QTest::newRow("no answer") << true << IpcAnswer::none()
+                                   << QStringList { "critical: Failed to create privileged process" };
+        QTest::newRow("answer after the wait") << true << IpcAnswer::value(1, 2 * kShort.createProcessMs)
+                                               << QStringList { "critical: Failed to create privileged process" };
+        QTest::newRow("pipe never comes up")
+            << true << IpcAnswer::value(42)
+            << QStringList { "critical: IpcClient::CreatePrivilegedProcess(): Failed to initialize replica" };
+    }
+    void createPrivilegedProcessFailures()
+    {
+        QFETCH(bool, listening);
+        QFETCH(IpcAnswer, answer);
+        QFETCH(QStringList, lines);
+        ShortWaits waits(kShort);
+        RecordingIpcService service;
+        service.setAnswer("createPrivilegedProcess", answer);
+        QVERIFY(!listening || service.listen());
+
+        // A thread of its own: its client has never seen another service.
+        WorkerThread worker;
+        ClientLog log;
+        bool created = true;
+        QVERIFY(worker.run([&created] { created = !IpcClient::CreatePrivilegedProcess().isNull(); }));
+        QVERIFY(!created);
+        QCOMPARE(log.lines(), lines);
+        QCOMPARE(service.calls("createPrivilegedProcess").size(), listening ? 1 : 0);
+        QVERIFY(service.processes().isEmpty());
+    }
+
+    void processNumber_data()
+    {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<int>("number"); // 0: no process
+        QTest::newRow("first") << QVariant(1) << 1;
+        QTest::newRow("large") << QVariant(2147483647) << 2147483647;
+        QTest::newRow("zero") << QVariant(0) << 0;
+        QTest::newRow("failure") << QVariant(-1) << 0;
+        QTest::newRow("lowest") << QVariant(std::numeric_limits<int>::min()) << 0;
+        QTest::newRow("text") << QVariant(QStringLiteral("3")) << 0;
+        QTest::newRow("bool") << QVariant(true) << 0;
+        QTest::newRow("wide integer") << QVariant(qlonglong(3)) << 0;
+        QTest::newRow("nothing") << QVariant() << 0;
+    }
+    void processNumber()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(int, number);
+        QCOMPARE(IpcClient::processNumber(answer).value_or(0), number);
+    }
+
+    void droppingTheLastHandleDeletesReplicaThenNode()
+    {
+        RecordingIpcService service;
+        QVERIFY(service.listen());
+        WorkerThread worker;
+        QSharedPointer<IpcProcessInterfaceReplica> handle;
+        QRemoteObjectNode *node = nullptr;
+        QVERIFY(worker.run([&] {
+            handle = IpcClient::CreatePrivilegedProcess();
+            node = handle ? handle->node() : nullptr;
+        }));
+        QVERIFY(handle && handle->isReplicaValid());
+        QCOMPARE(service.processes(), QList<int> { 1 });
+        QVERIFY(node && node->thread() == worker.thread());
+
+        QMutex mutex;
+        QStringList deleted;
+        const auto record = [&](const char *what) {
+            return [&mutex, &deleted, what] {
+                QMutexLocker lock(&mutex);
+                deleted << what;
+            };
+        };
+        connect(handle.data(), &QObject::destroyed, handle.data(), record("replica"), Qt::DirectConnection);
+        connect(node, &QObject::destroyed, node, record("node"), Qt::DirectConnection);
+        const auto deletedSoFar = [&] {
+            QMutexLocker lock(&mutex);
+            return deleted;
+        };
+        QSharedPointer<IpcProcessInterfaceReplica> copy = handle;
+        QVERIFY(worker.run([&handle] { handle.reset(); }));
+        QVERIFY(worker.run([] {}));
+        QVERIFY(deletedSoFar().isEmpty());
+        QStringList rightAfter;
+        QVERIFY(worker.run([&] {
+            copy.reset();
+            rightAfter = deletedSoFar();
+        }));
+        QCOMPARE(rightAfter, QStringList { "replica" }); // the node goes later, from the event loop
+        QTRY_COMPARE(deletedSoFar(), QStringList({ "replica", "node" }));
+    }
+
+    // The service dies while the caller waits for createPrivilegedProcess:
+    // the wait ends at its time-out at the latest, with its failure.
+    void killedServiceEndsTheWait()
+    {
+        QProcess serviceProcess;
+        serviceProcess.start(QStringLiteral(KY_RECORDING_IPC_SERVICE),
+                             { "--echo", "--never", "createPrivilegedProcess" });
+        QVERIFY(serviceProcess.waitForStarted());
+        QVERIFY(waitForLine(serviceProcess, "listening"));
+
+        const IpcClient::Waits waits { 1000, 1500, 1000 };
+        ShortWaits shortWaits(waits);
+        ClientLog log;
+        WorkerThread worker;
+        std::atomic<bool> done = false;
+        bool created = true;
+        qint64 waitedMs = -1;
+        worker.post([&] {
+            QElapsedTimer timer;
+            timer.start();
+            created = !IpcClient::CreatePrivilegedProcess().isNull();
+            waitedMs = timer.elapsed();
+            done = true;
+        });
+        QVERIFY(waitForLine(serviceProcess, "call createPrivilegedProcess()"));
+        serviceProcess.kill();
+        QVERIFY(serviceProcess.waitForFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        QVERIFY(!created);
+        QCOMPARE(log.lines(), QStringList { "critical: Failed to create privileged process" });
+        // A hang would run far past this bound; the margin absorbs a loaded machine.
+        QVERIFY2(waitedMs < waits.createProcessMs + 5000, qPrintable(QString::number(waitedMs)));
     }
 
 private:
+    static bool waitForLine(QProcess &process, const QByteArray &line)
+    {
+        return QTest::qWaitFor([&] {
+            while (process.canReadLine()) {
+                if (process.readLine().trimmed() == line)
+                    return true;
+            }
+            return process.state() != QProcess::Running && !process.waitForReadyRead(0);
+        }, 10000) && process.state() == QProcess::Running;
+    }
+
     QTemporaryDir m_tmp;
 };
 

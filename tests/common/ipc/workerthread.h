@@ -33,6 +33,12 @@ public:
         return QTest::qWaitFor([&done] { return done; }, timeoutMs);
     }
 
+    // Queues the work and returns at once.
+    void post(std::function<void()> work)
+    {
+        QMetaObject::invokeMethod(&m_context, std::move(work), Qt::QueuedConnection);
+    }
+
     QThread *thread() { return &m_thread; }
 
 private:

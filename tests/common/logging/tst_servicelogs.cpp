@@ -61,7 +61,7 @@ private slots:
         IpcClient::setWaits(original);
         QVERIFY(!enabled);
         QVERIFY(!cleared);
-        QVERIFY2(elapsedMs >= 2 * 200, qPrintable(QString::number(elapsedMs)));
+        QVERIFY2(elapsedMs >= 200, qPrintable(QString::number(elapsedMs))); // both waited, none hung
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "recordingipcservice.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QHostAddress>
@@ -404,12 +405,18 @@ void RecordingIpcService::clearCalls()
 bool RecordingIpcService::waitForCalls(int count, int timeoutMs) const
 {
     const QDeadlineTimer deadline(timeoutMs);
-    QMutexLocker lock(&m_core->recorder.mutex);
-    while (m_core->recorder.calls.size() < count) {
-        if (!m_core->recorder.changed.wait(&m_core->recorder.mutex, deadline))
-            return m_core->recorder.calls.size() >= count;
+    Recorder &recorder = m_core->recorder;
+    for (;;) {
+        // The caller's own thread may hold the client: its writes leave only
+        // while its events are processed.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QMutexLocker lock(&recorder.mutex);
+        if (recorder.calls.size() >= count)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        recorder.changed.wait(&recorder.mutex, QDeadlineTimer(qMin<qint64>(5, deadline.remainingTime())));
     }
-    return true;
 }
 
 QList<int> RecordingIpcService::processes() const

@@ -74,7 +74,7 @@ public:
     QList<RecordedIpcCall> calls() const;
     QList<RecordedIpcCall> calls(const QByteArray &slotName) const;
     void clearCalls();
-    // Blocks the calling thread (no event loop needed) until that many calls came.
+    // Until that many calls came, processing the calling thread's events.
     bool waitForCalls(int count, int timeoutMs) const;
 
     // The numbers of the processes opened so far.
