@@ -114,10 +114,6 @@ void SecureQSettings::migrateFromLegacyOrganisation(const QString &organization,
     ensureOwnerOnlyFile();
     if (corvel::migrateLegacySettings(*m_settings, legacy) == corvel::LegacyMigrationResult::Failed)
         qWarning() << "KYVPN settings migration could not be completed; original settings retained";
-    // The settings' status keeps its first error: start afresh so that later
-    // writes are judged by their own outcome.
-    if (m_settings->status() != QSettings::NoError)
-        openSettings();
 }
 
 void SecureQSettings::openSettings()
@@ -163,10 +159,13 @@ void SecureQSettings::applyRaw(const RawChange &change)
 }
 
 // Applies the changes and writes them out. When the file does not take them,
-// the previous stored forms are put back, so memory keeps what the file holds,
-// and the settings are opened afresh (their status keeps its first error).
+// the previous stored forms are put back, so memory keeps what the file holds.
 bool SecureQSettings::writeRaw(const QList<RawChange> &changes)
 {
+    // The settings' status keeps its first error: after one, they are opened
+    // afresh, so that this write is judged by its own outcome.
+    if (m_settings->status() != QSettings::NoError)
+        openSettings();
     QList<RawChange> previous;
     previous.reserve(changes.size());
     for (const RawChange &change : changes) {
@@ -180,7 +179,6 @@ bool SecureQSettings::writeRaw(const QList<RawChange> &changes)
     qCritical() << "SecureQSettings: the settings file did not take the change; it is undone";
     for (auto it = previous.crbegin(); it != previous.crend(); ++it)
         applyRaw(*it);
-    openSettings();
     return false;
 }
 

@@ -156,6 +156,34 @@ private slots:
         QCOMPARE(credentials.read("settingsIvTag").data.size(), 32);
     }
 
+    // A store that never answers is waited for once: later changes fail
+    // after the short busy wait, not after another full time-out each.
+    void hangingStoreIsWaitedForOnce()
+    {
+        QLocalServer silentBus;
+        const QString socket = m_sandbox->path() + "/silent-bus";
+        QVERIFY(silentBus.listen(socket));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket);
+        constexpr int kTimeoutMs = 3000;
+        QProcess probe;
+        probe.setProcessEnvironment(environment);
+        probe.start(QStringLiteral(KY_SETTINGS_PROBE),
+                    QStringList{m_sandbox->path(), uniqueService(), QString::number(kTimeoutMs), "Servers/serversList",
+                                "[]", "4", "50"});
+        QVERIFY(probe.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(probe.state() == QProcess::NotRunning, 60000);
+        QCOMPARE(probe.exitCode(), 0);
+        const QJsonObject result = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+        QCOMPARE(result.value("written").toBool(), false);
+        const QJsonArray writeMs = result.value("writeMs").toArray();
+        QCOMPARE(writeMs.size(), 4);
+        QVERIFY(writeMs.at(0).toInteger() >= kTimeoutMs);
+        for (int i = 1; i < writeMs.size(); ++i)
+            QVERIFY2(writeMs.at(i).toInteger() < kTimeoutMs, qPrintable(QString::number(writeMs.at(i).toInteger())));
+        QVERIFY(!QSettings("Probe Org", "Probe App").contains("Servers/serversList"));
+    }
+
     void slowStoreTimesOut()
     {
         // A session bus that accepts connections but never answers.
