@@ -387,10 +387,16 @@ bool SecureQSettings::isEncryptionAvailable()
     return !getEncKey().isEmpty() && !getEncIv().isEmpty();
 }
 
+bool SecureQSettings::isEncryptionKeyLoaded()
+{
+    QMutexLocker lock(&m_mutex);
+    return !m_key.isEmpty() && !m_iv.isEmpty();
+}
+
 bool SecureQSettings::isEncryptionAvailableWithoutWaiting()
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_key.isEmpty() && !m_iv.isEmpty())
+    if (isEncryptionKeyLoaded())
         return true;
     if (m_credentials->isAwaitingAnswer())
         return false;

@@ -59,6 +59,8 @@ public:
     bool isEncryptionAvailable();
     // The same, but false at once while the credential store hangs.
     bool isEncryptionAvailableWithoutWaiting();
+    // Whether the key and IV are in memory already (asks nobody).
+    bool isEncryptionKeyLoaded();
     // Copies the stored form of a value, untouched, to another key, so that a
     // value that cannot be read is kept before its key is written again. A
     // different copy already kept there is not written over: the new one goes

@@ -105,12 +105,13 @@ void SecureServersRepository::refreshIfUnreadable() const
         const_cast<SecureServersRepository *>(this)->retryUnreadableList();
 }
 
-// At most once per retry interval, and never waiting for a store that hangs.
-// The lock is held; the news is queued so that no reader sees the list change
-// under its feet.
+// At most once per retry interval, never waiting for a store that hangs, and
+// only while the key is missing: bytes that the key in memory cannot read stay
+// unreadable. The lock is held; the news is queued so that no reader sees the
+// list change under its feet.
 void SecureServersRepository::retryUnreadableList()
 {
-    if (m_settingsFileDamaged)
+    if (m_settingsFileDamaged || m_settings->isEncryptionKeyLoaded())
         return;
     if (m_clock() < m_nextRetryMs)
         return;
