@@ -79,6 +79,8 @@ SecureQSettings::SecureQSettings(const QString &organization, const QString &app
 {
     openSettings();
     keepDamagedFileAside();
+    // Made before anyone writes it, this store or other code of the client.
+    ensureOwnerOnlyFile();
     migrateFromLegacyOrganisation(organization, application);
     convertPlainValues();
 }
@@ -111,15 +113,17 @@ void SecureQSettings::migrateFromLegacyOrganisation(const QString &organization,
     if (organization != corvel::kSettingsOrganization || application != corvel::kSettingsApplication)
         return;
     QSettings legacy(corvel::kLegacySettingsOrganization, corvel::kSettingsApplication);
-    ensureOwnerOnlyFile();
     if (corvel::migrateLegacySettings(*m_settings, legacy) == corvel::LegacyMigrationResult::Failed)
         qWarning() << "KYVPN settings migration could not be completed; original settings retained";
 }
 
+// Also reopened from whatever thread writes: the settings object joins the
+// store's thread, where its flush events are filtered.
 void SecureQSettings::openSettings()
 {
     m_settings.reset();
     m_settings = std::make_unique<QSettings>(m_organization, m_application);
+    m_settings->moveToThread(thread());
     m_settings->installEventFilter(this);
 }
 
@@ -328,7 +332,14 @@ bool SecureQSettings::setValue(const QString &key, const QVariant &value)
 bool SecureQSettings::setValues(const QList<std::pair<QString, QVariant>> &values)
 {
     QMutexLocker lock(&m_mutex);
-    QList<RawChange> changes;
+    return writeValues(values);
+}
+
+// Writes the values in their stored forms, with any raw copies, all at once;
+// the cache follows only what the file took.
+bool SecureQSettings::writeValues(const QList<std::pair<QString, QVariant>> &values, QList<RawChange> rawCopies)
+{
+    QList<RawChange> changes = std::move(rawCopies);
     for (const auto &[key, value] : values) {
         std::optional<QVariant> stored = storedForm(key, value);
         if (!stored)
@@ -337,6 +348,8 @@ bool SecureQSettings::setValues(const QList<std::pair<QString, QVariant>> &value
     }
     if (!writeRaw(changes))
         return false;
+    for (const RawChange &change : changes)
+        m_cache.remove(change.first);
     for (const auto &[key, value] : values)
         m_cache.insert(key, value);
     return true;
@@ -481,7 +494,6 @@ bool SecureQSettings::restoreAppConfig(const QByteArray &backup, bool *writeFail
     }
 
     // The whole backup is written at once, or nothing of it.
-    QList<RawChange> changes;
     QList<std::pair<QString, QVariant>> values;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QString &key = it.key();
@@ -490,38 +502,22 @@ bool SecureQSettings::restoreAppConfig(const QByteArray &backup, bool *writeFail
         // Only what a backup can hold is taken back.
         const bool backedUpKey = std::any_of(m_backupKeyPrefixes.cbegin(), m_backupKeyPrefixes.cend(),
                                              [&key](const QString &prefix) { return key.startsWith(prefix); });
-        if (!backedUpKey)
-            continue;
-        const QVariant value = it.value().toVariant();
-        std::optional<QVariant> stored = storedForm(key, value);
-        if (!stored) {
-            qWarning() << "SecureQSettings::restoreAppConfig a value cannot be stored now; nothing restored";
-            if (writeFailed)
-                *writeFailed = true;
-            return false;
-        }
-        changes.append({key, std::move(stored)});
-        values.append({key, value});
+        if (backedUpKey)
+            values.append({key, it.value().toVariant()});
     }
     // The list the backup replaces may be all that is left of the user's servers.
+    QList<RawChange> keptAside;
     if (object.contains(kServersListKey) && isStoredListUnreadable()) {
         const QVariant raw = m_settings->value(kServersListKey);
-        const QString target = freeRecoveryKey(kUnreadableServersListKey, raw);
-        if (!target.isEmpty())
-            changes.prepend({target, raw});
+        if (const QString target = freeRecoveryKey(kUnreadableServersListKey, raw); !target.isEmpty())
+            keptAside.append({target, raw});
     }
-    if (!writeRaw(changes)) {
-        if (writeFailed)
-            *writeFailed = true;
-        return false;
-    }
-    for (const auto &[key, value] : values)
-        m_cache.insert(key, value);
-    for (const RawChange &change : changes) {
-        if (change.first.startsWith(kUnreadableServersListKey))
-            m_cache.remove(change.first);
-    }
-    return true;
+    if (writeValues(values, keptAside))
+        return true;
+    qWarning() << "SecureQSettings::restoreAppConfig the backup could not be stored; nothing restored";
+    if (writeFailed)
+        *writeFailed = true;
+    return false;
 }
 
 bool SecureQSettings::clearSettings()

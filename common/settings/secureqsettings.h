@@ -91,6 +91,7 @@ private:
     void ensureOwnerOnlyFile() const;
     bool commit();
     bool writeRaw(const QList<RawChange> &changes);
+    bool writeValues(const QList<std::pair<QString, QVariant>> &values, QList<RawChange> rawCopies = {});
     void applyRaw(const RawChange &change);
     void keepDamagedFileAside();
     bool looksDamaged(QFile &file);
