@@ -520,7 +520,7 @@ private slots:
         QVERIFY(!backup.contains(SecureQSettings::kUnreadableServersListKey));
     }
 
-    // Part of a backup that cannot be stored now stores none of it.
+    // A backup of which one value cannot be stored now stores none of it.
     void restoreIsAllOrNothing()
     {
         auto store = openStore();
