@@ -27,4 +27,7 @@ public:
 
     virtual ReadResult read(const QString &entry) = 0;
     virtual Status write(const QString &entry, const QByteArray &data) = 0;
+    // True while an earlier call is still unanswered: the store hangs, and a
+    // call now would only wait for it. Asking costs no wait.
+    virtual bool isAwaitingAnswer() const { return false; }
 };

@@ -54,8 +54,9 @@ QObject *jobContext()
 
 } // namespace
 
-KeychainCredentialStore::KeychainCredentialStore(const QString &service, std::chrono::milliseconds timeout)
-    : m_service(service), m_timeout(timeout)
+KeychainCredentialStore::KeychainCredentialStore(const QString &service, std::chrono::milliseconds timeout,
+                                                 std::chrono::milliseconds busyWait)
+    : m_service(service), m_timeout(timeout), m_busyWait(busyWait)
 {
 }
 
@@ -75,12 +76,59 @@ CredentialStore::Status KeychainCredentialStore::write(const QString &entry, con
     return run(request).status;
 }
 
+bool KeychainCredentialStore::isAwaitingAnswer() const
+{
+    QMutexLocker lock(&m_pendingMutex);
+    return m_pending && m_pending->done.available() == 0;
+}
+
 CredentialStore::ReadResult KeychainCredentialStore::run(const std::shared_ptr<Request> &request)
+{
+    std::shared_ptr<Request> answered;
+    if (!waitForPending(&answered))
+        return {Status::TimedOut, {}};
+    // The late answer to the same read is taken as it is: asking again would
+    // only repeat the wait. An error is not kept; the store is asked afresh.
+    const bool sameRead = answered && !answered->write && !request->write && answered->entry == request->entry;
+    if (sameRead && (answered->result.status == Status::Ok || answered->result.status == Status::NotFound))
+        return answered->result;
+
+    start(request);
+    if (request->done.tryAcquire(1, int(m_timeout.count())))
+        return request->result;
+    QMutexLocker lock(&m_pendingMutex);
+    m_pending = request;
+    return {Status::TimedOut, {}};
+}
+
+// Waits up to the busy wait for the call that went unanswered; false when it is
+// still unanswered. Its answer, once there, is handed out once.
+bool KeychainCredentialStore::waitForPending(std::shared_ptr<Request> *answered)
+{
+    std::shared_ptr<Request> pending;
+    {
+        QMutexLocker lock(&m_pendingMutex);
+        pending = m_pending;
+    }
+    if (!pending)
+        return true;
+    if (!pending->done.tryAcquire(1, int(m_busyWait.count())))
+        return false;
+    pending->done.release(); // other callers may be waiting on the same answer
+    QMutexLocker lock(&m_pendingMutex);
+    if (m_pending != pending)
+        return true; // another caller took it
+    m_pending.reset();
+    *answered = pending;
+    return true;
+}
+
+// The request is shared with the job so that a job finishing after the caller
+// gave up writes into memory that still exists.
+void KeychainCredentialStore::start(const std::shared_ptr<Request> &request) const
 {
     const QString service = m_service;
     QObject *context = jobContext();
-    // The request is shared with the job so that a job finishing after the
-    // caller gave up writes into memory that still exists.
     QMetaObject::invokeMethod(context, [request, service, context] {
         QKeychain::Job *job = nullptr;
         if (request->write) {
@@ -110,8 +158,4 @@ CredentialStore::ReadResult KeychainCredentialStore::run(const std::shared_ptr<R
         });
         job->start();
     });
-
-    if (!request->done.tryAcquire(1, int(m_timeout.count())))
-        return {Status::TimedOut, {}};
-    return request->result;
 }

@@ -5,6 +5,8 @@ CredentialStore::ReadResult MemoryCredentialStore::read(const QString &entry)
     runHook(entry);
     QMutexLocker lock(&m_mutex);
     ++m_reads;
+    if (m_hanging)
+        return {Status::TimedOut, {}};
     if (m_readFailure != Status::Ok)
         return {m_readFailure, {}};
     if (!m_entries.contains(entry))
@@ -16,6 +18,8 @@ CredentialStore::Status MemoryCredentialStore::write(const QString &entry, const
 {
     runHook(entry);
     QMutexLocker lock(&m_mutex);
+    if (m_hanging)
+        return Status::TimedOut;
     if (m_writeFailure != Status::Ok)
         return m_writeFailure;
     m_entries.insert(entry, data);
@@ -33,6 +37,18 @@ void MemoryCredentialStore::setWriteFailure(Status status)
 {
     QMutexLocker lock(&m_mutex);
     m_writeFailure = status;
+}
+
+bool MemoryCredentialStore::isAwaitingAnswer() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_hanging;
+}
+
+void MemoryCredentialStore::setHanging(bool hanging)
+{
+    QMutexLocker lock(&m_mutex);
+    m_hanging = hanging;
 }
 
 void MemoryCredentialStore::setDuringCall(std::function<void(const QString &)> hook)

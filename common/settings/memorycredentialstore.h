@@ -9,16 +9,19 @@
 
 // An in-memory credential store for tests: holds entries like the real one and
 // can be told to answer every read or write with an error or a time-out, or to
-// run a hook while a call is in progress (to model a slow store).
+// run a hook while a call is in progress (to model a slow store), or hang: every
+// call then times out and the store reports an unanswered call.
 class MemoryCredentialStore : public CredentialStore
 {
 public:
     ReadResult read(const QString &entry) override;
     Status write(const QString &entry, const QByteArray &data) override;
+    bool isAwaitingAnswer() const override;
 
     // Ok means "behave like a working store".
     void setReadFailure(Status status);
     void setWriteFailure(Status status);
+    void setHanging(bool hanging);
     // Runs inside every read or write, before it answers, without the store's lock.
     void setDuringCall(std::function<void(const QString &entry)> hook);
 
@@ -37,5 +40,6 @@ private:
     int m_reads = 0;
     Status m_readFailure = Status::Ok;
     Status m_writeFailure = Status::Ok;
+    bool m_hanging = false;
     std::function<void(const QString &)> m_duringCall;
 };

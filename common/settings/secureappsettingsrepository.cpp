@@ -143,9 +143,14 @@ QVariant SecureAppSettingsRepository::read(const QString &key, const QVariant &d
     return m_settings->value(key, defaultValue);
 }
 
-void SecureAppSettingsRepository::write(const QString &key, const QVariant &value)
+// A write the store did not take leaves the stored value as it was; the
+// failure is announced, and the caller emits no change.
+bool SecureAppSettingsRepository::write(const QString &key, const QVariant &value)
 {
-    m_settings->setValue(key, value);
+    if (m_settings->setValue(key, value))
+        return true;
+    emit saveFailed();
+    return false;
 }
 
 bool SecureAppSettingsRepository::isAutoConnect() const { return read(kAutoConnect, false).toBool(); }
@@ -170,8 +175,8 @@ void SecureAppSettingsRepository::setStrictKillSwitchEnabled(bool enabled) { wri
 bool SecureAppSettingsRepository::useCorvelDns() const { return false; }
 void SecureAppSettingsRepository::setUseCorvelDns(bool enabled)
 {
-    write(kUseCorvelDns, enabled);
-    emit useCorvelDnsChanged(enabled);
+    if (write(kUseCorvelDns, enabled))
+        emit useCorvelDnsChanged(enabled);
 }
 
 QString SecureAppSettingsRepository::primaryDns() const { return read(kPrimaryDns, kDefaultPrimaryDns).toString(); }
@@ -194,8 +199,7 @@ bool SecureAppSettingsRepository::writeDnsAddress(const QString &key, const QStr
         qWarning() << "SecureAppSettingsRepository: refused a DNS server that is not an IPv4 address";
         return false;
     }
-    write(key, address);
-    return true;
+    return write(key, address);
 }
 
 QStringList SecureAppSettingsRepository::getAllowedDnsServers() const
@@ -204,8 +208,8 @@ QStringList SecureAppSettingsRepository::getAllowedDnsServers() const
 }
 void SecureAppSettingsRepository::setAllowedDnsServers(const QStringList &servers)
 {
-    write(kAllowedDnsServers, servers);
-    emit allowedDnsServersChanged(servers);
+    if (write(kAllowedDnsServers, servers))
+        emit allowedDnsServersChanged(servers);
 }
 
 RouteMode SecureAppSettingsRepository::routeMode() const
@@ -214,8 +218,8 @@ RouteMode SecureAppSettingsRepository::routeMode() const
 }
 void SecureAppSettingsRepository::setRouteMode(RouteMode mode)
 {
-    write(kRouteMode, int(mode));
-    emit routeModeChanged(mode);
+    if (write(kRouteMode, int(mode)))
+        emit routeModeChanged(mode);
 }
 
 bool SecureAppSettingsRepository::isSitesSplitTunnelingEnabled() const
@@ -224,8 +228,8 @@ bool SecureAppSettingsRepository::isSitesSplitTunnelingEnabled() const
 }
 void SecureAppSettingsRepository::setSitesSplitTunnelingEnabled(bool enabled)
 {
-    write(kSitesSplitTunnelingEnabled, enabled);
-    emit sitesSplitTunnelingEnabledChanged(enabled);
+    if (write(kSitesSplitTunnelingEnabled, enabled))
+        emit sitesSplitTunnelingEnabledChanged(enabled);
 }
 
 QVariantMap SecureAppSettingsRepository::storedSites(RouteMode mode) const
@@ -243,15 +247,39 @@ QVariantMap SecureAppSettingsRepository::vpnSites(RouteMode mode) const
 
 void SecureAppSettingsRepository::setVpnSites(RouteMode mode, const QVariantMap &sites)
 {
-    QMutexLocker lock(&m_editMutex);
-    write(siteListKey(mode), sites);
+    bool stored = false;
+    {
+        QMutexLocker lock(&m_editMutex);
+        stored = m_settings->setValue(siteListKey(mode), sites);
+    }
+    if (!stored)
+        emit saveFailed();
+}
+
+// Every edit of a site list: read, edit and store under the edit lock, then
+// signal once the lock is released. The edit returns false to leave the list
+// as it is.
+bool SecureAppSettingsRepository::editSites(RouteMode mode, const std::function<bool(QVariantMap &)> &edit)
+{
+    bool stored = false;
+    {
+        QMutexLocker lock(&m_editMutex);
+        QVariantMap sites = storedSites(mode);
+        if (!edit(sites))
+            return false;
+        stored = m_settings->setValue(siteListKey(mode), sites);
+    }
+    if (!stored) {
+        emit saveFailed();
+        return false;
+    }
+    emit sitesChanged(mode);
+    return true;
 }
 
 bool SecureAppSettingsRepository::addVpnSite(RouteMode mode, const QString &host, const QStringList &addresses)
 {
-    {
-        QMutexLocker lock(&m_editMutex);
-        QVariantMap sites = storedSites(mode);
+    return editSites(mode, [&](QVariantMap &sites) {
         const bool known = sites.contains(host);
         if (known && addresses.isEmpty())
             return false;
@@ -260,46 +288,33 @@ bool SecureAppSettingsRepository::addVpnSite(RouteMode mode, const QString &host
         if (known && !added)
             return false;
         sites.insert(host, list);
-        write(siteListKey(mode), sites);
-    }
-    emit sitesChanged(mode);
-    return true;
+        return true;
+    });
 }
 
 void SecureAppSettingsRepository::addVpnSites(RouteMode mode, const QMap<QString, QStringList> &newSites)
 {
-    {
-        QMutexLocker lock(&m_editMutex);
-        QVariantMap sites = storedSites(mode);
+    editSites(mode, [&](QVariantMap &sites) {
         for (auto it = newSites.cbegin(); it != newSites.cend(); ++it) {
             QStringList list = corvel::stringListFromVariant(sites.value(it.key()));
             mergeAddresses(list, it.value());
             sites.insert(it.key(), list);
         }
-        write(siteListKey(mode), sites);
-    }
-    emit sitesChanged(mode);
+        return true;
+    });
 }
 
 void SecureAppSettingsRepository::removeVpnSite(RouteMode mode, const QString &host)
 {
-    {
-        QMutexLocker lock(&m_editMutex);
-        QVariantMap sites = storedSites(mode);
-        if (!sites.remove(host))
-            return;
-        write(siteListKey(mode), sites);
-    }
-    emit sitesChanged(mode);
+    editSites(mode, [&](QVariantMap &sites) { return sites.remove(host) > 0; });
 }
 
 void SecureAppSettingsRepository::removeAllVpnSites(RouteMode mode)
 {
-    {
-        QMutexLocker lock(&m_editMutex);
-        write(siteListKey(mode), QVariantMap());
-    }
-    emit sitesChanged(mode);
+    editSites(mode, [](QVariantMap &sites) {
+        sites.clear();
+        return true;
+    });
 }
 
 AppsRouteMode SecureAppSettingsRepository::appsRouteMode() const
@@ -308,8 +323,8 @@ AppsRouteMode SecureAppSettingsRepository::appsRouteMode() const
 }
 void SecureAppSettingsRepository::setAppsRouteMode(AppsRouteMode mode)
 {
-    write(kAppsRouteMode, int(mode));
-    emit appsRouteModeChanged(mode);
+    if (write(kAppsRouteMode, int(mode)))
+        emit appsRouteModeChanged(mode);
 }
 
 bool SecureAppSettingsRepository::isAppsSplitTunnelingEnabled() const
@@ -318,8 +333,8 @@ bool SecureAppSettingsRepository::isAppsSplitTunnelingEnabled() const
 }
 void SecureAppSettingsRepository::setAppsSplitTunnelingEnabled(bool enabled)
 {
-    write(kAppsSplitTunnelingEnabled, enabled);
-    emit appsSplitTunnelingEnabledChanged(enabled);
+    if (write(kAppsSplitTunnelingEnabled, enabled))
+        emit appsSplitTunnelingEnabledChanged(enabled);
 }
 
 QList<InstalledAppInfo> SecureAppSettingsRepository::vpnApps(AppsRouteMode mode) const
@@ -339,8 +354,8 @@ void SecureAppSettingsRepository::setVpnApps(AppsRouteMode mode, const QList<Ins
     QJsonArray stored;
     for (const InstalledAppInfo &app : apps)
         stored.append(QJsonObject{{"appName", app.appName}, {"packageName", app.packageName}, {"appPath", app.appPath}});
-    write(appListKey(mode), stored);
-    emit appsChanged(mode);
+    if (write(appListKey(mode), stored))
+        emit appsChanged(mode);
 }
 
 QLocale SecureAppSettingsRepository::getAppLanguage() const
@@ -349,15 +364,15 @@ QLocale SecureAppSettingsRepository::getAppLanguage() const
 }
 void SecureAppSettingsRepository::setAppLanguage(const QLocale &locale)
 {
-    write(kAppLanguage, locale.name());
-    emit appLanguageChanged(locale);
+    if (write(kAppLanguage, locale.name()))
+        emit appLanguageChanged(locale);
 }
 
 bool SecureAppSettingsRepository::isSaveLogs() const { return read(kSaveLogs, false).toBool(); }
 void SecureAppSettingsRepository::setSaveLogs(bool enabled)
 {
-    write(kSaveLogs, enabled);
-    emit saveLogsChanged(enabled);
+    if (write(kSaveLogs, enabled))
+        emit saveLogsChanged(enabled);
 }
 
 QDateTime SecureAppSettingsRepository::getLogEnableDate() const { return read(kLogEnableDate, QDateTime()).toDateTime(); }
@@ -372,8 +387,8 @@ void SecureAppSettingsRepository::setNewsNotifications(bool enabled) { write(kNe
 bool SecureAppSettingsRepository::isScreenshotsEnabled() const { return read(kScreenshotsEnabled, true).toBool(); }
 void SecureAppSettingsRepository::setScreenshotsEnabled(bool enabled)
 {
-    write(kScreenshotsEnabled, enabled);
-    emit screenshotsEnabledChanged(enabled);
+    if (write(kScreenshotsEnabled, enabled))
+        emit screenshotsEnabledChanged(enabled);
 }
 
 bool SecureAppSettingsRepository::isHomeAdLabelVisible() const { return read(kHomeAdLabelVisible, true).toBool(); }
@@ -407,17 +422,17 @@ QString SecureAppSettingsRepository::installationUuidLocked(bool createIfMissing
         const QUuid legacyId(legacy.value(kInstallationUuid).toString());
         if (!legacyId.isNull()) {
             id = withoutBraces(legacyId);
-            write(kInstallationUuid, id);
+            m_settings->setValue(kInstallationUuid, id);
         }
     }
     if (createIfMissing && id.isEmpty()) {
         id = withoutBraces(QUuid::createUuid());
-        write(kInstallationUuid, id);
+        m_settings->setValue(kInstallationUuid, id);
         return id;
     }
     if (id.contains('{') && id.contains('}')) {
         id = id.mid(1, id.size() - 2);
-        write(kInstallationUuid, id);
+        m_settings->setValue(kInstallationUuid, id);
     }
     return id;
 }
@@ -436,16 +451,27 @@ bool SecureAppSettingsRepository::restoreAppConfig(const QByteArray &backup)
 {
     if (!isRestorableBackup(backup))
         return false;
-    return m_settings->restoreAppConfig(backup);
+    bool writeFailed = false;
+    if (m_settings->restoreAppConfig(backup, &writeFailed))
+        return true;
+    if (writeFailed)
+        emit saveFailed();
+    return false;
 }
 
 void SecureAppSettingsRepository::clearSettings()
 {
+    bool cleared = false;
     {
         QMutexLocker lock(&m_editMutex);
         const QString id = installationUuidLocked(false);
-        m_settings->clearSettings();
-        write(kInstallationUuid, id);
+        cleared = m_settings->clearSettings();
+        if (cleared)
+            m_settings->setValue(kInstallationUuid, id);
+    }
+    if (!cleared) {
+        emit saveFailed();
+        return;
     }
     emit settingsCleared();
 }

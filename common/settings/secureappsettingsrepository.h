@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
 class SecureQSettings;
 
 namespace corvel {
@@ -21,7 +23,7 @@ QStringList stringListFromVariant(const QVariant &stored);
 
 // Typed access to the client's application settings in the settings store,
 // with a fixed default per key and change signals. All state lives in the
-// store. Safe to call from any thread; edits of a site list are atomic.
+// store; a change signal follows only a change the store took. Safe to call from any thread; edits of a site list are atomic.
 class SecureAppSettingsRepository : public QObject
 {
     Q_OBJECT
@@ -95,6 +97,8 @@ public:
     void setXraySavedConfigs(const QByteArray &configs);
 
     QByteArray backupAppConfig() const;
+    // False for anything that is not a backup, and when the store did not
+    // take it (then also saveFailed); nothing is written then.
     bool restoreAppConfig(const QByteArray &backup);
     void clearSettings();
 
@@ -111,13 +115,18 @@ signals:
     void saveLogsChanged(bool enabled);
     void screenshotsEnabledChanged(bool enabled);
     void settingsCleared();
+    // A setting could not be stored (the settings file did not take it); the
+    // stored value, and what the getters answer, stay as they were, and no
+    // change signal follows.
+    void saveFailed();
 
 private:
     QVariant read(const QString &key, const QVariant &defaultValue) const;
-    void write(const QString &key, const QVariant &value);
+    bool write(const QString &key, const QVariant &value);
     bool writeDnsAddress(const QString &key, const QString &address);
     static bool isRestorableBackup(const QByteArray &backup);
     QVariantMap storedSites(corvel::RouteMode mode) const;
+    bool editSites(corvel::RouteMode mode, const std::function<bool(QVariantMap &)> &edit);
     QString installationUuidLocked(bool createIfMissing);
 
     SecureQSettings *m_settings;

@@ -7,6 +7,10 @@
 #include "common/settings/settingslocation.h"
 
 #include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QCoreApplication>
 #include <QDebug>
@@ -29,6 +33,22 @@ constexpr int kSecretSize = 32;
 constexpr int kDeferredFlushMs = 100;
 const QString kInstallationUuidKey = QStringLiteral("Conf/installationUuid");
 const QString kServersListKey = QStringLiteral("Servers/serversList");
+const QString kDefaultServerIdKey = QStringLiteral("Servers/defaultServerId");
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QString timeStamp()
+{
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'"));
+}
+
+// A list that loads: JSON text of an array, or nothing at all.
+bool isReadableList(const QVariant &value)
+{
+    if (!value.isValid())
+        return false;
+    const QByteArray json = value.toByteArray();
+    return json.trimmed().isEmpty() || QJsonDocument::fromJson(json).isArray();
+}
 } // namespace
 
 struct SecureQSettings::Secret
@@ -50,13 +70,17 @@ SecureQSettings::SecureQSettings(const QString &organization, const QString &app
                                  std::shared_ptr<CredentialStore> credentials, QObject *parent,
                                  bool encryptionEnabled)
     : QObject(parent),
-      m_settings(organization, application),
+      m_organization(organization),
+      m_application(application),
       m_encryptedKeys{kServersListKey},
       m_backupKeyPrefixes{QStringLiteral("Conf/"), QStringLiteral("Servers/")},
       m_encryptionEnabled(encryptionEnabled),
       m_credentials(std::move(credentials))
 {
-    m_settings.installEventFilter(this);
+    openSettings();
+    keepDamagedFileAside();
+    // Made before anyone writes it, this store or other code of the client.
+    ensureOwnerOnlyFile();
     migrateFromLegacyOrganisation(organization, application);
     convertPlainValues();
 }
@@ -69,15 +93,17 @@ SecureQSettings::~SecureQSettings() = default;
 // credential store) the flush is put off instead of blocking this thread.
 bool SecureQSettings::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != &m_settings || event->type() != QEvent::UpdateRequest)
+    if (watched != m_settings.get() || event->type() != QEvent::UpdateRequest)
         return QObject::eventFilter(watched, event);
     if (!m_mutex.try_lock()) {
-        QTimer::singleShot(kDeferredFlushMs, &m_settings, [this] {
-            QCoreApplication::postEvent(&m_settings, new QEvent(QEvent::UpdateRequest));
+        QSettings *settings = m_settings.get();
+        QTimer::singleShot(kDeferredFlushMs, settings, [settings] {
+            QCoreApplication::postEvent(settings, new QEvent(QEvent::UpdateRequest));
         });
         return true;
     }
-    m_settings.sync();
+    ensureOwnerOnlyFile();
+    m_settings->sync();
     m_mutex.unlock();
     return true;
 }
@@ -87,8 +113,129 @@ void SecureQSettings::migrateFromLegacyOrganisation(const QString &organization,
     if (organization != corvel::kSettingsOrganization || application != corvel::kSettingsApplication)
         return;
     QSettings legacy(corvel::kLegacySettingsOrganization, corvel::kSettingsApplication);
-    if (corvel::migrateLegacySettings(m_settings, legacy) == corvel::LegacyMigrationResult::Failed)
+    if (corvel::migrateLegacySettings(*m_settings, legacy) == corvel::LegacyMigrationResult::Failed)
         qWarning() << "KYVPN settings migration could not be completed; original settings retained";
+}
+
+// Also reopened from whatever thread writes: the settings object joins the
+// store's thread, where its flush events are filtered.
+void SecureQSettings::openSettings()
+{
+    m_settings.reset();
+    m_settings = std::make_unique<QSettings>(m_organization, m_application);
+    m_settings->moveToThread(thread());
+    m_settings->installEventFilter(this);
+}
+
+// The file holds the servers' credentials (encrypted) and the user's settings:
+// it is made owner-only before Qt first writes it, and Qt keeps the mode of an
+// existing file when it replaces it.
+void SecureQSettings::ensureOwnerOnlyFile() const
+{
+    const QString path = m_settings->fileName();
+    if (m_settings->format() != QSettings::NativeFormat && m_settings->format() != QSettings::IniFormat)
+        return;
+    QFile file(path);
+    if (file.exists()) {
+        if (file.permissions() & ~(kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser))
+            file.setPermissions(kOwnerOnly);
+        return;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly))
+        file.close();
+}
+
+// Writes what is pending to the file; false when the file did not take it.
+bool SecureQSettings::commit()
+{
+    ensureOwnerOnlyFile();
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}
+
+void SecureQSettings::applyRaw(const RawChange &change)
+{
+    if (change.second)
+        m_settings->setValue(change.first, *change.second);
+    else
+        m_settings->remove(change.first);
+}
+
+// Applies the changes and writes them out. When the file does not take them,
+// the previous stored forms are put back, so memory keeps what the file holds.
+bool SecureQSettings::writeRaw(const QList<RawChange> &changes)
+{
+    // The settings' status keeps its first error: after one, they are opened
+    // afresh, so that this write is judged by its own outcome.
+    if (m_settings->status() != QSettings::NoError)
+        openSettings();
+    QList<RawChange> previous;
+    previous.reserve(changes.size());
+    for (const RawChange &change : changes) {
+        previous.append({change.first, m_settings->contains(change.first)
+                                               ? std::optional<QVariant>(m_settings->value(change.first))
+                                               : std::nullopt});
+        applyRaw(change);
+    }
+    if (commit())
+        return true;
+    qCritical() << "SecureQSettings: the settings file did not take the change; it is undone";
+    for (auto it = previous.crbegin(); it != previous.crend(); ++it)
+        applyRaw(*it);
+    return false;
+}
+
+// A file that exists but cannot be read whole is copied next to itself before
+// anything writes over it. A file Qt could not parse is then written back with
+// what it did parse, so that later writes are judged by their own outcome.
+void SecureQSettings::keepDamagedFileAside()
+{
+    QFile file(m_settings->fileName());
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0 || !looksDamaged(file))
+        return;
+    file.close();
+    const QString copy = file.fileName() + QStringLiteral(".unreadable-") + timeStamp();
+    if (!QFile::copy(file.fileName(), copy)) {
+        qCritical() << "SecureQSettings: the damaged settings file could not be copied aside";
+        return;
+    }
+    QFile::setPermissions(copy, kOwnerOnly);
+    m_damagedFileCopy = copy;
+    qCritical() << "SecureQSettings: the settings file could not be read whole; it was copied to" << copy;
+    if (m_settings->status() != QSettings::NoError)
+        rewriteParsedContent();
+}
+
+// Not parsable, garbage, cut off in the middle of a line, or a default server
+// named without any server list.
+bool SecureQSettings::looksDamaged(QFile &file)
+{
+    if (m_settings->status() == QSettings::FormatError || m_settings->allKeys().isEmpty())
+        return true;
+    if (file.seek(file.size() - 1) && file.read(1) != "\n")
+        return true;
+    return !m_settings->contains(kServersListKey)
+            && !m_settings->value(kDefaultServerIdKey).toString().isEmpty();
+}
+
+void SecureQSettings::rewriteParsedContent()
+{
+    QList<RawChange> parsed;
+    const QStringList keys = m_settings->allKeys();
+    for (const QString &key : keys)
+        parsed.append({key, m_settings->value(key)});
+    m_settings->clear();
+    for (const RawChange &change : parsed)
+        applyRaw(change);
+    ensureOwnerOnlyFile();
+    m_settings->sync();
+    openSettings();
+}
+
+QString SecureQSettings::damagedFileCopy() const
+{
+    return m_damagedFileCopy;
 }
 
 // Stores plain values of the encrypted keys (from versions that stored them in
@@ -96,13 +243,13 @@ void SecureQSettings::migrateFromLegacyOrganisation(const QString &organization,
 // was converted, so a start without the credential store tries again later.
 void SecureQSettings::convertPlainValues()
 {
-    if (!m_encryptionEnabled || m_settings.value(kEncryptedFlagKey, false).toBool())
+    if (!m_encryptionEnabled || m_settings->value(kEncryptedFlagKey, false).toBool())
         return;
 
     bool allConverted = true;
-    const QStringList keys = m_settings.allKeys();
+    const QStringList keys = m_settings->allKeys();
     for (const QString &key : keys) {
-        if (!isEncryptedKey(key) || isEncryptedForm(m_settings.value(key)))
+        if (!isEncryptedKey(key) || isEncryptedForm(m_settings->value(key)))
             continue;
         const QVariant plain = value(key);
         if (!plain.isValid() || !setValue(key, plain)) {
@@ -111,7 +258,7 @@ void SecureQSettings::convertPlainValues()
         }
     }
     if (allConverted)
-        m_settings.setValue(kEncryptedFlagKey, true);
+        writeRaw({{kEncryptedFlagKey, QVariant(true)}});
 }
 
 bool SecureQSettings::isEncryptedKey(const QString &key) const
@@ -121,7 +268,7 @@ bool SecureQSettings::isEncryptedKey(const QString &key) const
 
 bool SecureQSettings::isDeviceLocalKey(const QString &key)
 {
-    return key == kInstallationUuidKey || key == kUnreadableServersListKey;
+    return key == kInstallationUuidKey || key.startsWith(kUnreadableServersListKey);
 }
 
 bool SecureQSettings::isEncryptedForm(const QVariant &raw)
@@ -134,10 +281,10 @@ QVariant SecureQSettings::value(const QString &key, const QVariant &defaultValue
     QMutexLocker lock(&m_mutex);
     if (const auto cached = m_cache.constFind(key); cached != m_cache.cend())
         return *cached;
-    if (!m_settings.contains(key))
+    if (!m_settings->contains(key))
         return defaultValue;
 
-    QVariant result = m_settings.value(key);
+    QVariant result = m_settings->value(key);
     if (!result.isValid())
         qWarning() << "SecureQSettings::value invalid QVariant value";
 
@@ -179,17 +326,44 @@ QVariant SecureQSettings::decryptStoredValue(const QByteArray &stored, bool *key
 
 bool SecureQSettings::setValue(const QString &key, const QVariant &value)
 {
+    return setValues({{key, value}});
+}
+
+bool SecureQSettings::setValues(const QList<std::pair<QString, QVariant>> &values)
+{
     QMutexLocker lock(&m_mutex);
-    if (m_encryptionEnabled && isEncryptedKey(key)) {
-        const QByteArray stored = encryptValue(value);
-        if (stored.isEmpty())
+    return writeValues(values);
+}
+
+// Writes the values in their stored forms, with any raw copies, all at once;
+// the cache follows only what the file took.
+bool SecureQSettings::writeValues(const QList<std::pair<QString, QVariant>> &values, QList<RawChange> rawCopies)
+{
+    QList<RawChange> changes = std::move(rawCopies);
+    for (const auto &[key, value] : values) {
+        std::optional<QVariant> stored = storedForm(key, value);
+        if (!stored)
             return false;
-        m_settings.setValue(key, stored);
-    } else {
-        m_settings.setValue(key, value);
+        changes.append({key, std::move(stored)});
     }
-    m_cache.insert(key, value);
+    if (!writeRaw(changes))
+        return false;
+    for (const RawChange &change : changes)
+        m_cache.remove(change.first);
+    for (const auto &[key, value] : values)
+        m_cache.insert(key, value);
     return true;
+}
+
+// What the file holds for a value; nothing when it cannot be encrypted.
+std::optional<QVariant> SecureQSettings::storedForm(const QString &key, const QVariant &value)
+{
+    if (!m_encryptionEnabled || !isEncryptedKey(key))
+        return value;
+    const QByteArray stored = encryptValue(value);
+    if (stored.isEmpty())
+        return std::nullopt;
+    return QVariant(stored);
 }
 
 QByteArray SecureQSettings::encryptValue(const QVariant &value)
@@ -217,7 +391,7 @@ QByteArray SecureQSettings::encryptValue(const QVariant &value)
 bool SecureQSettings::contains(const QString &key)
 {
     QMutexLocker lock(&m_mutex);
-    return m_settings.contains(key);
+    return m_settings->contains(key);
 }
 
 bool SecureQSettings::isEncryptionAvailable()
@@ -226,21 +400,67 @@ bool SecureQSettings::isEncryptionAvailable()
     return !getEncKey().isEmpty() && !getEncIv().isEmpty();
 }
 
+bool SecureQSettings::isEncryptionKeyLoaded()
+{
+    QMutexLocker lock(&m_mutex);
+    return !m_key.isEmpty() && !m_iv.isEmpty();
+}
+
+bool SecureQSettings::isEncryptionAvailableWithoutWaiting()
+{
+    QMutexLocker lock(&m_mutex);
+    if (isEncryptionKeyLoaded())
+        return true;
+    if (m_credentials->isAwaitingAnswer())
+        return false;
+    return !getEncKey().isEmpty() && !getEncIv().isEmpty();
+}
+
 bool SecureQSettings::preserveStoredValue(const QString &key, const QString &recoveryKey)
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_settings.contains(key))
+    if (!m_settings->contains(key))
         return false;
-    m_settings.setValue(recoveryKey, m_settings.value(key));
-    m_cache.remove(recoveryKey);
+    const QVariant raw = m_settings->value(key);
+    const QString target = freeRecoveryKey(recoveryKey, raw);
+    if (target.isEmpty())
+        return true;
+    if (!writeRaw({{target, raw}}))
+        return false;
+    m_cache.remove(target);
     return true;
+}
+
+// The key a copy of these stored bytes goes to: the base key while it is free,
+// else the base key with a time stamp; empty when the same bytes are kept
+// already.
+QString SecureQSettings::freeRecoveryKey(const QString &base, const QVariant &raw)
+{
+    const QStringList keys = m_settings->allKeys();
+    for (const QString &key : keys) {
+        if (key.startsWith(base) && m_settings->value(key) == raw)
+            return {};
+    }
+    if (!m_settings->contains(base))
+        return base;
+    const QString stamped = base + QLatin1Char('-') + timeStamp();
+    QString candidate = stamped;
+    for (int n = 2; m_settings->contains(candidate); ++n)
+        candidate = stamped + QLatin1Char('-') + QString::number(n);
+    return candidate;
+}
+
+// A server list is stored, but it does not read as a list.
+bool SecureQSettings::isStoredListUnreadable()
+{
+    return m_settings->contains(kServersListKey) && !isReadableList(value(kServersListKey));
 }
 
 QByteArray SecureQSettings::backupAppConfig()
 {
     QMutexLocker lock(&m_mutex);
     QJsonObject backup;
-    const QStringList keys = m_settings.allKeys();
+    const QStringList keys = m_settings->allKeys();
     for (const QString &key : keys) {
         if (isDeviceLocalKey(key))
             continue;
@@ -255,9 +475,11 @@ QByteArray SecureQSettings::backupAppConfig()
     return QJsonDocument(backup).toJson(QJsonDocument::Compact);
 }
 
-bool SecureQSettings::restoreAppConfig(const QByteArray &backup)
+bool SecureQSettings::restoreAppConfig(const QByteArray &backup, bool *writeFailed)
 {
     QMutexLocker lock(&m_mutex);
+    if (writeFailed)
+        *writeFailed = false;
     const QJsonObject object = QJsonDocument::fromJson(backup).object();
     if (object.isEmpty())
         return false;
@@ -272,7 +494,8 @@ bool SecureQSettings::restoreAppConfig(const QByteArray &backup)
         }
     }
 
-    bool allWritten = true;
+    // The whole backup is written at once, or nothing of it.
+    QList<std::pair<QString, QVariant>> values;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QString &key = it.key();
         if (isDeviceLocalKey(key))
@@ -280,19 +503,35 @@ bool SecureQSettings::restoreAppConfig(const QByteArray &backup)
         // Only what a backup can hold is taken back.
         const bool backedUpKey = std::any_of(m_backupKeyPrefixes.cbegin(), m_backupKeyPrefixes.cend(),
                                              [&key](const QString &prefix) { return key.startsWith(prefix); });
-        if (!backedUpKey)
-            continue;
-        if (!setValue(key, it.value().toVariant()))
-            allWritten = false;
+        if (backedUpKey)
+            values.append({key, it.value().toVariant()});
     }
-    return allWritten;
+    // The list the backup replaces may be all that is left of the user's servers.
+    QList<RawChange> keptAside;
+    if (object.contains(kServersListKey) && isStoredListUnreadable()) {
+        const QVariant raw = m_settings->value(kServersListKey);
+        if (const QString target = freeRecoveryKey(kUnreadableServersListKey, raw); !target.isEmpty())
+            keptAside.append({target, raw});
+    }
+    if (writeValues(values, keptAside))
+        return true;
+    qWarning() << "SecureQSettings::restoreAppConfig the backup could not be stored; nothing restored";
+    if (writeFailed)
+        *writeFailed = true;
+    return false;
 }
 
-void SecureQSettings::clearSettings()
+bool SecureQSettings::clearSettings()
 {
     QMutexLocker lock(&m_mutex);
-    m_settings.clear();
+    QList<RawChange> removals;
+    const QStringList keys = m_settings->allKeys();
+    for (const QString &key : keys)
+        removals.append({key, std::nullopt});
+    if (!writeRaw(removals))
+        return false;
     m_cache.clear();
+    return true;
 }
 
 QByteArray SecureQSettings::getEncKey()

@@ -9,14 +9,19 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 class CredentialStore;
+class QFile;
 
 // The client's one persistent key-value store: a QSettings of the organisation
 // and application with a memory cache; the values of a few keys are stored
 // encrypted (AES-256-CBC) under a key and IV kept in the credential store.
 // Every public operation is serialised, so the store may be used from any
-// thread.
+// thread. Every write reaches the file before it is answered: a write the file
+// did not take is undone in memory too and answered false. The file is the
+// owner's alone, and a file that cannot be read at start is copied aside
+// before anything is written to it.
 class SecureQSettings : public QObject
 {
     Q_OBJECT
@@ -29,7 +34,8 @@ public:
     static const QString kEncryptedFlagKey;
     // Where the server repository keeps a stored list that no key can read.
     // Like the installation id it belongs to this device: no backup carries
-    // it, and no restore writes over it.
+    // it, and no restore writes over it. A later unreadable list is kept under
+    // this key followed by "-" and a time stamp, beside the first.
     static const QString kUnreadableServersListKey;
 
     // Uses the platform's credential store.
@@ -41,27 +47,58 @@ public:
     ~SecureQSettings() override;
 
     QVariant value(const QString &key, const QVariant &defaultValue = QVariant());
-    // False when nothing was written (an encrypted key without its key or IV).
+    // False when nothing was written (an encrypted key without its key or IV,
+    // or a file that did not take the write).
     bool setValue(const QString &key, const QVariant &value);
+    // All or nothing: false, with nothing changed, when one cannot be written.
+    bool setValues(const QList<std::pair<QString, QVariant>> &values);
     // Whether something, readable or not, is stored under the key.
     bool contains(const QString &key);
     // Whether the key and IV can be had now (asks the credential store when
     // they are not in memory yet).
     bool isEncryptionAvailable();
+    // The same, but false at once while the credential store hangs.
+    bool isEncryptionAvailableWithoutWaiting();
+    // Whether the key and IV are in memory already (asks nobody).
+    bool isEncryptionKeyLoaded();
     // Copies the stored form of a value, untouched, to another key, so that a
-    // value that cannot be read is kept before its key is written again.
+    // value that cannot be read is kept before its key is written again. A
+    // different copy already kept there is not written over: the new one goes
+    // beside it under a time-stamped key.
     bool preserveStoredValue(const QString &key, const QString &recoveryKey);
+    // Where the settings file was copied at start because it could not be read
+    // whole (not parsable, cut short, or its server list gone); empty when it
+    // was sound.
+    QString damagedFileCopy() const;
 
     QByteArray backupAppConfig();
-    // False, with nothing written, for anything that is not a backup.
-    bool restoreAppConfig(const QByteArray &backup);
-    void clearSettings();
+    // False, with nothing written, for anything that is not a backup, and
+    // when the file did not take it. A stored server list that cannot be read
+    // is kept aside before the backup's list replaces it.
+    bool restoreAppConfig(const QByteArray &backup, bool *writeFailed = nullptr);
+    // False, with everything kept, when the file did not take it.
+    bool clearSettings();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Secret;
+    // A key with its new stored form, or with none to remove it.
+    using RawChange = std::pair<QString, std::optional<QVariant>>;
+
+    void openSettings();
+    void ensureOwnerOnlyFile() const;
+    bool commit();
+    bool writeRaw(const QList<RawChange> &changes);
+    bool writeValues(const QList<std::pair<QString, QVariant>> &values, QList<RawChange> rawCopies = {});
+    void applyRaw(const RawChange &change);
+    void keepDamagedFileAside();
+    bool looksDamaged(QFile &file);
+    void rewriteParsedContent();
+    QString freeRecoveryKey(const QString &base, const QVariant &raw);
+    bool isStoredListUnreadable();
+    std::optional<QVariant> storedForm(const QString &key, const QVariant &value);
 
     void migrateFromLegacyOrganisation(const QString &organization, const QString &application);
     void convertPlainValues();
@@ -77,7 +114,10 @@ private:
     QByteArray readKeychainValue(const QString &entry, bool *entryNotFound);
     bool writeKeychainValue(const QString &entry, const QByteArray &data);
 
-    QSettings m_settings;
+    const QString m_organization;
+    const QString m_application;
+    std::unique_ptr<QSettings> m_settings;
+    QString m_damagedFileCopy;
     QHash<QString, QVariant> m_cache;
     const QStringList m_encryptedKeys;
     const QStringList m_backupKeyPrefixes;

@@ -3,7 +3,9 @@
 #include "common/settings/secureqsettings.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QMetaObject>
 #include <QSet>
 
 using corvel::ServerConfigType;
@@ -26,17 +28,39 @@ bool hasKind(const QJsonObject &record, ServerConfigType expectedKind)
             && corvel::getConfigType(ServerList::withoutId(record)) == expectedKind;
 }
 
+qint64 monotonicMs()
+{
+    static QElapsedTimer timer;
+    static const bool started = (timer.start(), true);
+    Q_UNUSED(started);
+    return timer.elapsed();
+}
+
 } // namespace
 
 SecureServersRepository::SecureServersRepository(SecureQSettings *settings, QObject *parent)
-    : QObject(parent), m_settings(settings)
+    : SecureServersRepository(settings, monotonicMs, parent)
+{
+}
+
+SecureServersRepository::SecureServersRepository(SecureQSettings *settings, Clock clock, QObject *parent)
+    : QObject(parent), m_settings(settings), m_clock(std::move(clock))
 {
     QMutexLocker lock(&m_mutex);
+    const bool loaded = loadServers() == LoadOutcome::Loaded;
+    m_settingsFileDamaged = !m_settings->damagedFileCopy().isEmpty();
+    if (m_settingsFileDamaged)
+        m_storedListUnreadable = true;
+    // Whoever connects right after construction hears of it too.
+    if (m_storedListUnreadable) {
+        QMetaObject::invokeMethod(this, &SecureServersRepository::storedServersUnreadable, Qt::QueuedConnection);
+        return;
+    }
     // The repaired default is stored at every start (a write only when it
     // differs), unless the list could not be read: then its default stays as
     // stored too.
-    if (loadServers() == LoadOutcome::Loaded && (!m_settings->contains(kDefaultServerIdKey)
-                                                 || m_settings->value(kDefaultServerIdKey).toString() != m_list.defaultId()))
+    if (loaded && (!m_settings->contains(kDefaultServerIdKey)
+                   || m_settings->value(kDefaultServerIdKey).toString() != m_list.defaultId()))
         saveDefaultServerId(m_list.defaultId());
 }
 
@@ -69,7 +93,33 @@ SecureServersRepository::LoadOutcome SecureServersRepository::loadServers()
     qCritical() << "SecureServersRepository: the stored server list cannot be read; it is kept as it is";
     m_list = ServerList();
     m_storedListUnreadable = true;
+    m_nextRetryMs = m_clock() + kRetryIntervalMs; // just tried
     return LoadOutcome::Unreadable;
+}
+
+// Reads may load a list that could not be read before: the list the user sees
+// comes back once the credential store answers again, without a change.
+void SecureServersRepository::refreshIfUnreadable() const
+{
+    if (m_storedListUnreadable)
+        const_cast<SecureServersRepository *>(this)->retryUnreadableList();
+}
+
+// At most once per retry interval, never waiting for a store that hangs, and
+// only while the key is missing: bytes that the key in memory cannot read stay
+// unreadable. The lock is held; the news is queued so that no reader sees the
+// list change under its feet.
+void SecureServersRepository::retryUnreadableList()
+{
+    if (m_settingsFileDamaged || m_settings->isEncryptionKeyLoaded())
+        return;
+    if (m_clock() < m_nextRetryMs)
+        return;
+    m_nextRetryMs = m_clock() + kRetryIntervalMs;
+    if (!m_settings->isEncryptionAvailableWithoutWaiting() || loadServers() != LoadOutcome::Loaded)
+        return;
+    qInfo() << "SecureServersRepository: the stored server list is readable again";
+    QMetaObject::invokeMethod(this, &SecureServersRepository::storedServersRecovered, Qt::QueuedConnection);
 }
 
 void SecureServersRepository::invalidateCache()
@@ -91,6 +141,12 @@ bool SecureServersRepository::makeWritable(bool *recovered)
     *recovered = false;
     if (!m_storedListUnreadable)
         return true;
+    if (m_settingsFileDamaged) {
+        // The whole file as it was is kept beside it.
+        m_settingsFileDamaged = false;
+        m_storedListUnreadable = false;
+        return true;
+    }
     if (loadServers() == LoadOutcome::Loaded) {
         *recovered = true;
         return true;
@@ -109,15 +165,13 @@ bool SecureServersRepository::saveServers(const ServerList &list)
 {
     // Compact: every change rewrites the whole list, and readers parse it.
     const QByteArray json = QJsonDocument(list.toStored()).toJson(QJsonDocument::Compact);
-    if (!m_settings->setValue(kServersListKey, json))
-        return false;
-    saveDefaultServerId(list.defaultId());
-    return true;
+    // The list and its default reach the file together, or neither does.
+    return m_settings->setValues({{kServersListKey, json}, {kDefaultServerIdKey, list.defaultId()}});
 }
 
-void SecureServersRepository::saveDefaultServerId(const QString &id)
+bool SecureServersRepository::saveDefaultServerId(const QString &id)
 {
-    m_settings->setValue(kDefaultServerIdKey, id);
+    return m_settings->setValue(kDefaultServerIdKey, id);
 }
 
 // Every change of the list: edit a copy, store it, and keep it only once the
@@ -127,18 +181,25 @@ bool SecureServersRepository::commitEdit(const std::function<bool(ServerList &)>
 {
     bool recovered = false;
     bool stored = false;
+    bool failed = false;
     {
         QMutexLocker lock(&m_mutex);
         if (makeWritable(&recovered)) {
             ServerList changed = m_list;
-            if (edit(changed) && saveServers(changed)) {
-                m_list = std::move(changed);
-                stored = true;
+            if (edit(changed)) {
+                stored = saveServers(changed);
+                failed = !stored;
+                if (stored)
+                    m_list = std::move(changed);
             }
+        } else {
+            failed = true;
         }
     }
     if (recovered)
         emit storedServersRecovered();
+    if (failed)
+        emit saveFailed();
     return stored;
 }
 
@@ -207,17 +268,22 @@ bool SecureServersRepository::setDefaultServer(const QString &id)
 {
     bool recovered = false;
     bool changed = false;
+    bool failed = false;
     {
         QMutexLocker lock(&m_mutex);
-        if (makeWritable(&recovered) && m_list.count() > 0 && m_list.contains(id)
-            && m_list.defaultId() != id) {
-            m_list.setDefaultId(id);
-            saveDefaultServerId(id);
-            changed = true;
+        if (!makeWritable(&recovered)) {
+            failed = true;
+        } else if (m_list.count() > 0 && m_list.contains(id) && m_list.defaultId() != id) {
+            changed = saveDefaultServerId(id);
+            failed = !changed;
+            if (changed)
+                m_list.setDefaultId(id);
         }
     }
     if (recovered)
         emit storedServersRecovered();
+    if (failed)
+        emit saveFailed();
     if (changed)
         emit defaultServerChanged(id);
     return changed;
@@ -226,30 +292,35 @@ bool SecureServersRepository::setDefaultServer(const QString &id)
 int SecureServersRepository::serversCount() const
 {
     QMutexLocker lock(&m_mutex);
+    refreshIfUnreadable();
     return m_list.count();
 }
 
 QStringList SecureServersRepository::serverIds() const
 {
     QMutexLocker lock(&m_mutex);
+    refreshIfUnreadable();
     return m_list.ids();
 }
 
 QString SecureServersRepository::defaultServerId() const
 {
     QMutexLocker lock(&m_mutex);
+    refreshIfUnreadable();
     return m_list.defaultId();
 }
 
 QString SecureServersRepository::serverIdAt(int index) const
 {
     QMutexLocker lock(&m_mutex);
+    refreshIfUnreadable();
     return m_list.ids().value(index);
 }
 
 int SecureServersRepository::indexOfServerId(const QString &id) const
 {
     QMutexLocker lock(&m_mutex);
+    refreshIfUnreadable();
     return m_list.indexOf(id);
 }
 
@@ -258,6 +329,7 @@ ServerConfigType SecureServersRepository::serverConfigType(const QString &id) co
     QJsonObject record;
     {
         QMutexLocker lock(&m_mutex);
+        refreshIfUnreadable();
         if (!m_list.contains(id))
             return ServerConfigType::Invalid;
         record = m_list.record(id);
@@ -272,6 +344,7 @@ std::optional<Config> SecureServersRepository::typedServer(const QString &id,
     QJsonObject record;
     {
         QMutexLocker lock(&m_mutex);
+        refreshIfUnreadable();
         if (!m_list.contains(id))
             return std::nullopt;
         record = m_list.record(id);

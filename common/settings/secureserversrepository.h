@@ -20,8 +20,8 @@ class SecureQSettings;
 // The client's list of servers, stored encrypted in the settings store: an
 // ordered list of server records with stable ids and a default server. Every
 // change is stored before it is kept in memory; a stored list that cannot be
-// read is never overwritten by a list that lacks it. Safe to call from any
-// thread.
+// read is never overwritten by a list that lacks it, and it is read again once
+// the credential store answers. Safe to call from any thread.
 class SecureServersRepository : public QObject
 {
     Q_OBJECT
@@ -31,7 +31,13 @@ public:
     static const QString kDefaultServerIdKey;
     static const QString kLegacyDefaultServerIndexKey;
 
+    // Milliseconds of a monotonic clock; tests pass their own.
+    using Clock = std::function<qint64()>;
+    // How often, at most, reads try again to load a list that could not be read.
+    static constexpr qint64 kRetryIntervalMs = 5000;
+
     explicit SecureServersRepository(SecureQSettings *settings, QObject *parent = nullptr);
+    SecureServersRepository(SecureQSettings *settings, Clock clock, QObject *parent = nullptr);
 
     // Reads the stored list again (after a restored backup).
     void invalidateCache();
@@ -64,7 +70,9 @@ public:
     QString nextAvailableServerName() const;
 
     // True while a stored list exists that could not be read; changes are then
-    // refused until it can be read again.
+    // refused until it can be read again, or until it is kept aside. Also true
+    // after a start on a settings file that could not be read whole, until
+    // the first change is stored (the file's copy is kept aside).
     bool isStoredListUnreadable() const;
 
 signals:
@@ -72,9 +80,13 @@ signals:
     void serverEdited(QString serverId);
     void serverRemoved(QString serverId, int removedIndex);
     void defaultServerChanged(QString defaultServerId);
+    // Also emitted, queued, after a construction that found the list unreadable.
     void storedServersUnreadable();
     // The stored list became readable again and has been loaded.
     void storedServersRecovered();
+    // A change could not be stored (the settings file or the credential store
+    // refused it); nothing changed.
+    void saveFailed();
 
 private:
     enum class LoadOutcome { Loaded, Unreadable };
@@ -82,15 +94,21 @@ private:
     LoadOutcome loadServers();
     std::optional<ServerList> readStoredList() const;
     bool makeWritable(bool *recovered);
+    void refreshIfUnreadable() const;
+    void retryUnreadableList();
     bool commitEdit(const std::function<bool(ServerList &)> &edit);
     bool saveServers(const ServerList &list);
-    void saveDefaultServerId(const QString &id);
+    bool saveDefaultServerId(const QString &id);
     QString serverDisplayName(const QString &id) const;
     template<typename Config>
     std::optional<Config> typedServer(const QString &id, bool (*kindMatches)(corvel::ServerConfigType)) const;
 
     SecureQSettings *m_settings;
-    mutable QMutex m_mutex; // guards the three fields below
+    const Clock m_clock;
+    mutable QMutex m_mutex; // guards the fields below
     ServerList m_list;
     bool m_storedListUnreadable = false;
+    // The settings file was copied aside at start: nothing to read again.
+    bool m_settingsFileDamaged = false;
+    qint64 m_nextRetryMs = 0;
 };

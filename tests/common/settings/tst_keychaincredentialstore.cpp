@@ -156,27 +156,58 @@ private slots:
         QCOMPARE(credentials.read("settingsIvTag").data.size(), 32);
     }
 
+    // A store that never answers is waited for once: later changes fail
+    // after the short busy wait, not after another full time-out each.
+    void hangingStoreIsWaitedForOnce()
+    {
+        constexpr int kTimeoutMs = 3000;
+        const QJsonObject result = runProbeOnSilentBus(
+            {QString::number(kTimeoutMs), "Servers/serversList", "[]", "4", "50"});
+        QVERIFY(!result.isEmpty());
+        QCOMPARE(result.value("written").toBool(), false);
+        const QJsonArray writeMs = result.value("writeMs").toArray();
+        QCOMPARE(writeMs.size(), 4);
+        QVERIFY(writeMs.at(0).toInteger() >= kTimeoutMs);
+        for (int i = 1; i < writeMs.size(); ++i)
+            QVERIFY2(writeMs.at(i).toInteger() < kTimeoutMs, qPrintable(QString::number(writeMs.at(i).toInteger())));
+        QVERIFY(!QSettings("Probe Org", "Probe App").contains("Servers/serversList"));
+    }
+
     void slowStoreTimesOut()
     {
-        // A session bus that accepts connections but never answers.
+        const QJsonObject result = runProbeOnSilentBus({"300", "Servers/serversList", "[]"});
+        QVERIFY(!result.isEmpty());
+        QCOMPARE(result.value("written").toBool(), false);
+        QVERIFY(!QSettings("Probe Org", "Probe App").contains("Servers/serversList"));
+    }
+
+private:
+    // Runs the probe (after its folder and service) against a session bus that
+    // accepts connections but never answers; empty when it did not end well.
+    QJsonObject runProbeOnSilentBus(const QStringList &arguments)
+    {
         QLocalServer silentBus;
         const QString socket = m_sandbox->path() + "/silent-bus";
-        QVERIFY(silentBus.listen(socket));
+        if (!silentBus.listen(socket))
+            return {};
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket);
         QProcess probe;
         probe.setProcessEnvironment(environment);
+        probe.start(QStringLiteral(KY_SETTINGS_PROBE), QStringList{m_sandbox->path(), uniqueService()} + arguments);
+        if (!probe.waitForStarted())
+            return {};
+        // The bus accepts from this thread's event loop meanwhile.
         QElapsedTimer timer;
         timer.start();
-        probe.start(QStringLiteral(KY_SETTINGS_PROBE),
-                    QStringList{m_sandbox->path(), uniqueService(), "300", "Servers/serversList", "[]"});
-        QVERIFY(probe.waitForStarted());
-        while (probe.state() != QProcess::NotRunning && timer.elapsed() < 20000)
+        while (probe.state() != QProcess::NotRunning && timer.elapsed() < 60000)
             QTest::qWait(20);
-        QCOMPARE(probe.exitCode(), 0);
-        const QJsonObject result = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
-        QCOMPARE(result.value("written").toBool(), false);
-        QVERIFY(!QSettings("Probe Org", "Probe App").contains("Servers/serversList"));
+        if (probe.state() != QProcess::NotRunning || probe.exitCode() != 0) {
+            probe.kill();
+            probe.waitForFinished();
+            return {};
+        }
+        return QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
     }
 };
 

@@ -7,6 +7,8 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <sys/stat.h>
+
 using Status = CredentialStore::Status;
 
 namespace {
@@ -429,6 +431,107 @@ private slots:
         m_keychain->setDuringCall({});
         QTRY_VERIFY(onDisk("plainValue"));
         QTRY_VERIFY(onDisk("serversList"));
+    }
+
+    // The file holds the servers and their credentials: no other local user
+    // may read it, whoever creates it and whatever the umask.
+    void settingsFileIsOwnerOnly_data()
+    {
+        QTest::addColumn<QString>("history");
+        QTest::newRow("made by the store") << "none";
+        QTest::newRow("removed while running") << "removed";
+        QTest::newRow("readable by others before") << "world-readable";
+        QTest::newRow("written by another settings object") << "other writer";
+    }
+    void settingsFileIsOwnerOnly()
+    {
+        QFETCH(QString, history);
+        const mode_t previousMask = ::umask(0);
+        const auto restoreMask = qScopeGuard([previousMask] { ::umask(previousMask); });
+        const QString fileName = QSettings(kOrg, kApp).fileName();
+        if (history == "world-readable") {
+            QVERIFY(QDir().mkpath(QFileInfo(fileName).absolutePath()));
+            QFile file(fileName);
+            QVERIFY(file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                            | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+            file.write("[Conf]\nautoConnect=true\n");
+        }
+        auto store = openStore();
+        QVERIFY(store->setValue("Conf/startMinimized", true));
+        if (history == "removed") {
+            QVERIFY(QFile::remove(fileName));
+            QVERIFY(store->setValue(kList, kListJson));
+        }
+        if (history == "other writer")
+            QSettings(kOrg, kApp).setValue("KestrelYardV4/windowWidth", 500);
+
+        QVERIFY(QFile::exists(fileName));
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile::permissions(fileName) & others, QFileDevice::Permissions());
+        QCOMPARE(rawValue(history == "removed" ? kList : "Conf/startMinimized").isValid(), true);
+        if (history == "world-readable")
+            QCOMPARE(rawValue("Conf/autoConnect").toBool(), true);
+    }
+
+    // While the credential store hangs, asking whether the key can be had
+    // costs no wait and no call.
+    void hangingCredentialStoreIsNotAskedAgain()
+    {
+        auto store = openStore();
+        m_keychain->setHanging(true);
+        QVERIFY(!store->setValue(kList, kListJson));
+        const int reads = m_keychain->readCount();
+        QVERIFY(!store->isEncryptionAvailableWithoutWaiting());
+        QCOMPARE(m_keychain->readCount(), reads);
+        m_keychain->setHanging(false);
+        QVERIFY(store->isEncryptionAvailableWithoutWaiting());
+        QVERIFY(store->setValue(kList, kListJson));
+    }
+
+    // A restore replaces the stored list; when that list cannot be read it may
+    // be all that is left of the user's servers, so it is kept aside first,
+    // beside any copy kept before.
+    void restoreKeepsAnUnreadableListAside()
+    {
+        m_keychain->setEntry("settingsKeyTag", QByteArray(32, 'k'));
+        m_keychain->setEntry("settingsIvTag", QByteArray(32, 'i'));
+        const QByteArray earlier = QByteArray("EncData") + QByteArray(32, 'e');
+        const QByteArray damaged = QByteArray("EncData") + QByteArray(48, 'x');
+        setRawValue(SecureQSettings::kUnreadableServersListKey, earlier);
+        setRawValue(kList, damaged);
+        auto store = openStore();
+        QVERIFY(store->restoreAppConfig("{\"Servers/serversList\": \"[]\"}"));
+
+        QCOMPARE(store->value(kList).toString(), QString("[]"));
+        QSettings raw(kOrg, kApp);
+        QStringList kept;
+        for (const QString &key : raw.allKeys()) {
+            if (key.startsWith(SecureQSettings::kUnreadableServersListKey))
+                kept.append(key);
+        }
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(raw.value(SecureQSettings::kUnreadableServersListKey).toByteArray(), earlier);
+        kept.removeAll(SecureQSettings::kUnreadableServersListKey);
+        QCOMPARE(raw.value(kept.constFirst()).toByteArray(), damaged);
+        // A backup carries none of them.
+        const QJsonObject backup = QJsonDocument::fromJson(store->backupAppConfig()).object();
+        QVERIFY(!backup.contains(kept.constFirst()));
+        QVERIFY(!backup.contains(SecureQSettings::kUnreadableServersListKey));
+    }
+
+    // A backup of which one value cannot be stored now stores none of it.
+    void restoreIsAllOrNothing()
+    {
+        auto store = openStore();
+        QVERIFY(store->setValue("Conf/autoConnect", false));
+        m_keychain->setReadFailure(Status::Error);
+        bool writeFailed = false;
+        QVERIFY(!store->restoreAppConfig("{\"Conf/autoConnect\": true, \"Servers/serversList\": \"[]\"}",
+                                         &writeFailed));
+        QVERIFY(writeFailed);
+        QCOMPARE(rawValue("Conf/autoConnect").toBool(), false);
+        QCOMPARE(store->value("Conf/autoConnect").toBool(), false);
     }
 
 private:

@@ -38,6 +38,7 @@ class TestSecureServersRepository : public QObject
     std::unique_ptr<SecureQSettings> m_store;
     std::unique_ptr<SecureServersRepository> m_repository;
     QStringList m_events;
+    qint64 m_now = 0; // the repository's clock
 
     // A restart of the client: a new store and repository on the same files.
     void restart()
@@ -45,7 +46,7 @@ class TestSecureServersRepository : public QObject
         m_repository.reset();
         m_store.reset();
         m_store = std::make_unique<SecureQSettings>(kOrg, kApp, m_keychain);
-        m_repository = std::make_unique<SecureServersRepository>(m_store.get());
+        m_repository = std::make_unique<SecureServersRepository>(m_store.get(), [this] { return m_now; });
         m_events.clear();
         SecureServersRepository *r = m_repository.get();
         connect(r, &SecureServersRepository::serverAdded, this, [this](const QString &id) { m_events << "added " + id; });
@@ -65,6 +66,27 @@ class TestSecureServersRepository : public QObject
         store.setValue(kDefault, defaultId);
     }
     static QVariant raw(const QString &key) { return QSettings(kOrg, kApp).value(key); }
+    static QByteArray fileContent(const QString &fileName)
+    {
+        QFile file(fileName);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Every copy of an unreadable list kept in the store: key -> stored bytes.
+    static QMap<QString, QByteArray> keptLists()
+    {
+        QSettings settings(kOrg, kApp);
+        QMap<QString, QByteArray> kept;
+        for (const QString &key : settings.allKeys()) {
+            if (key.startsWith(SecureQSettings::kUnreadableServersListKey))
+                kept.insert(key, settings.value(key).toByteArray());
+        }
+        return kept;
+    }
+    void useFixedKey()
+    {
+        m_keychain->setEntry("settingsKeyTag", QByteArray(32, 'k'));
+        m_keychain->setEntry("settingsIvTag", QByteArray(32, 'i'));
+    }
     // A, B, C with the given default.
     void threeServers(const QString &defaultId)
     {
@@ -497,6 +519,177 @@ private slots:
         QVERIFY(m_events.isEmpty());
         QCOMPARE(m_repository->serverIds(), (QStringList{"A", "B"}));
         QCOMPARE(m_repository->nativeServer("A")->description, QString("a"));
+    }
+
+    // Whoever connects right after construction learns that the list could not be read.
+    void unreadableListIsSignalledAtStart_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("credential store error") << "error";
+        QTest::newRow("credential store hangs") << "hangs";
+        QTest::newRow("damaged bytes") << "damaged";
+    }
+    void unreadableListIsSignalledAtStart()
+    {
+        QFETCH(QString, cause);
+        threeServers("B");
+        if (cause == "error")
+            m_keychain->setReadFailure(Status::Error);
+        if (cause == "hangs")
+            m_keychain->setHanging(true);
+        if (cause == "damaged") {
+            useFixedKey();
+            QSettings(kOrg, kApp).setValue(kList, QByteArray("EncData") + QByteArray(48, 'x'));
+        }
+        restart();
+        QVERIFY(m_repository->isStoredListUnreadable());
+        QTRY_COMPARE(m_events, QStringList{"unreadable"});
+    }
+
+    // The list the user sees comes back by itself once the credential store
+    // answers: reads try again now and then, without waiting for a store that
+    // still hangs.
+    void listComesBackOnReadOnceTheStoreAnswers_data()
+    {
+        QTest::addColumn<bool>("hanging");
+        QTest::newRow("store hung") << true;
+        QTest::newRow("store failed") << false;
+    }
+    void listComesBackOnReadOnceTheStoreAnswers()
+    {
+        QFETCH(bool, hanging);
+        threeServers("B");
+        if (hanging)
+            m_keychain->setHanging(true);
+        else
+            m_keychain->setReadFailure(Status::Error);
+        restart();
+        QCOMPARE(m_repository->serversCount(), 0);
+        const int reads = m_keychain->readCount();
+        m_now += SecureServersRepository::kRetryIntervalMs;
+        QCOMPARE(m_repository->serversCount(), 0);
+        QCOMPARE(m_repository->serverIds(), QStringList());
+        QCOMPARE(m_keychain->readCount(), hanging ? reads : reads + 1);
+
+        m_keychain->setHanging(false);
+        m_keychain->setReadFailure(Status::Ok);
+        QCOMPARE(m_repository->serversCount(), 0); // the next try is not due yet
+        m_now += SecureServersRepository::kRetryIntervalMs;
+        QCOMPARE(m_repository->serverIds(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(m_repository->defaultServerId(), QString("B"));
+        QVERIFY(!m_repository->isStoredListUnreadable());
+        QTRY_COMPARE(m_events, (QStringList{"unreadable", "recovered"}));
+        QCOMPARE(raw(kDefault).toString(), QString("B"));
+    }
+
+    // A change that needs the key while the credential store hangs is refused
+    // and said so; once the key is in memory, changes no longer need the store.
+    void changeWhileTheStoreHangsFails()
+    {
+        threeServers("B");
+        m_keychain->setHanging(true);
+        restart();
+        QSignalSpy failed(m_repository.get(), &SecureServersRepository::saveFailed);
+        const QString added = m_repository->addServer("D", native("d"), ServerConfigType::Native);
+        QCOMPARE(m_repository->serverConfigType(added), ServerConfigType::Invalid);
+        QCOMPARE(failed.count(), 1);
+
+        m_keychain->setHanging(false);
+        QCOMPARE(m_repository->addServer("D", native("d"), ServerConfigType::Native), QString("D"));
+        m_keychain->setHanging(true);
+        QCOMPARE(m_repository->addServer("E", native("e"), ServerConfigType::Native), QString("E"));
+        QCOMPARE(m_repository->serverIds(), (QStringList{"A", "B", "C", "D", "E"}));
+        QCOMPARE(failed.count(), 1);
+    }
+
+    // A second unreadable list does not replace the copy of the first one.
+    void keptCopiesAreNeverWrittenOver()
+    {
+        useFixedKey();
+        const QByteArray first = QByteArray("EncData") + QByteArray(48, 'x');
+        const QByteArray second = QByteArray("EncData") + QByteArray(64, 'y');
+        QSettings(kOrg, kApp).setValue(kList, first);
+        restart();
+        QVERIFY(m_repository->addServer("N", native("n"), ServerConfigType::Native) == "N");
+        QSettings(kOrg, kApp).setValue(kList, second);
+        restart();
+        QVERIFY(m_repository->isStoredListUnreadable());
+        QVERIFY(m_repository->addServer("M", native("m"), ServerConfigType::Native) == "M");
+
+        const QMap<QString, QByteArray> kept = keptLists();
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept.value(SecureQSettings::kUnreadableServersListKey), first);
+        QVERIFY(kept.values().contains(second));
+        restart();
+        QCOMPARE(m_repository->serverIds(), QStringList{"M"});
+        QCOMPARE(keptLists(), kept);
+    }
+
+    // A settings file that cannot be read whole is copied next to itself before
+    // anything is written, and the list is reported unreadable; a sound file is
+    // left alone.
+    void damagedSettingsFileIsCopiedAside_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("garbage") << "garbage" << true;
+        QTest::newRow("cut short in a line") << "cut" << true;
+        QTest::newRow("server list line gone") << "list gone" << true;
+        QTest::newRow("not parsable") << "unparsable" << true;
+        QTest::newRow("sound") << "none" << false;
+        QTest::newRow("empty") << "empty" << false;
+    }
+    void damagedSettingsFileIsCopiedAside()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, damaged);
+        threeServers("B");
+        m_repository.reset();
+        m_store.reset();
+        const QString fileName = QSettings(kOrg, kApp).fileName();
+        const QByteArray original = fileContent(fileName);
+        QVERIFY(original.contains("serversList="));
+        QByteArray content = original;
+        if (damage == "garbage")
+            content = QByteArray::fromHex("00017f80fffe") + QByteArray(200, '\x07');
+        if (damage == "cut")
+            content = original.left(original.indexOf('\n') + 4);
+        if (damage == "list gone") {
+            QList<QByteArray> lines = original.split('\n');
+            lines.removeIf([](const QByteArray &line) { return line.startsWith("serversList="); });
+            content = lines.join('\n');
+        }
+        if (damage == "unparsable")
+            content = "[Servers\nserversList=1\n";
+        if (damage == "empty")
+            content.clear();
+        {
+            QFile file(fileName);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(content);
+        }
+        restart();
+        const QString copy = m_store->damagedFileCopy();
+        QCOMPARE(!copy.isEmpty(), damaged);
+        if (!damaged) {
+            QVERIFY(!m_repository->isStoredListUnreadable());
+            QCoreApplication::processEvents();
+            QVERIFY(!m_events.contains("unreadable"));
+            return;
+        }
+        QCOMPARE(QFileInfo(copy).absolutePath(), QFileInfo(fileName).absolutePath());
+        QCOMPARE(fileContent(copy), content);
+        QCOMPARE(QFile::permissions(copy) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        QVERIFY(m_repository->isStoredListUnreadable());
+        QTRY_COMPARE(m_events, QStringList{"unreadable"});
+
+        // Work goes on; the copy stays as it was.
+        QCOMPARE(m_repository->addServer("N", native("n"), ServerConfigType::Native), QString("N"));
+        QVERIFY(!m_repository->isStoredListUnreadable());
+        QCOMPARE(fileContent(copy), content);
+        restart();
+        QVERIFY(m_store->damagedFileCopy().isEmpty());
+        QVERIFY(m_repository->serverIds().contains("N"));
     }
 
     // Installers and the connection thread add and read servers while the
