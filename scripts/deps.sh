@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing; does nothing when all are there.
-# Usage: scripts/deps.sh build|test
+# Usage: scripts/deps.sh build|test|fuzz
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/packages.sh"
@@ -8,6 +8,9 @@ source "$here/packages.sh"
 wanted=("${KY_BUILD_PACKAGES[@]}")
 if [[ "${1:-build}" == test ]]; then
     wanted+=("${KY_TEST_PACKAGES[@]}")
+fi
+if [[ "${1:-build}" == fuzz ]]; then
+    wanted+=("${KY_FUZZ_PACKAGES[@]}")
 fi
 
 missing=()

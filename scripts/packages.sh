@@ -19,3 +19,7 @@ KY_TEST_PACKAGES=(
     v2ray shadowsocks-libev
     socat
 )
+# Coverage-guided fuzzing (scripts/fuzz.sh): clang with libFuzzer.
+KY_FUZZ_PACKAGES=(
+    clang
+)

@@ -6,6 +6,7 @@
 #include "client/servers/scriptlib/basevars.h"
 #include "client/servers/scriptlib/protocolvars.h"
 #include "client/servers/scriptlib/scriptkinds.h"
+#include "client/servers/scriptlib/variablesubstitution.h"
 #include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
 #include "common/utils/utils.h"
@@ -112,7 +113,7 @@ ProtocolConfig OpenVpnConfigurator::createConfig(const ServerCredentials &creden
     errorCode = baseError != ErrorCode::NoError ? baseError : protocolError;
     if (errorCode != ErrorCode::NoError)
         return OpenVpnProtocolConfig();
-    QString profile = SshSession::replaceVars(scriptData(ContainerScriptKind::OpenVpnTemplate, container), vars);
+    QString profile = substituteInTemplate(scriptData(ContainerScriptKind::OpenVpnTemplate, container), vars);
 
     const OpenVpnConnectionData data = prepareOpenVpnConfig(credentials, container, dns, errorCode);
     if (errorCode != ErrorCode::NoError)

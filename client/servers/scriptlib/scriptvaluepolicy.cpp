@@ -160,12 +160,10 @@ bool isPort(const QString &value)
 
 bool isConfigText(const QString &value)
 {
-    // Meant for a configuration file: nothing that a shell expands inside a
-    // here-document or double quotes, and no control bytes but line breaks
-    // and tabs.
+    // Any printable text, as typed: it reaches server shells only encoded.
+    // Control bytes other than line breaks and tabs have no place in a
+    // configuration file.
     for (const QChar c : value) {
-        if (c == '$' || c == '`' || c == '\\')
-            return false;
         if (c.unicode() < 0x20 && c != '\n' && c != '\t')
             return false;
         if (c.unicode() == 0x7f)

@@ -28,7 +28,7 @@ enum class ScriptValueKind {
     Email,
     JunkTags,     // "<b 0x..>", "<r n>", "<rc n>", "<rd n>", "<c>", "<t>"
     Socks5Users,  // "users NAME:CL:PASSWORD"
-    ConfigText    // free text for a configuration file: scripts write it through a quoted here-document
+    ConfigText    // free text for a configuration file: reaches shells only encoded (variablesubstitution.h)
 };
 
 // The kind of a registered variable name; false for names this library does

@@ -5,6 +5,7 @@
 #include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -30,6 +31,10 @@ using corvel::ErrorCode;
 namespace {
 
 constexpr int kReadChunk = 2048;
+// How long one wait for channel data lasts before the loop looks again.
+constexpr int kPollPeriodMs = 200;
+// Standard error kept for after standard output; beyond this it is dropped.
+constexpr qsizetype kHeldStderrLimit = 64 * 1024 * 1024;
 constexpr qint64 kScpChunk = 16384;
 
 QMutex s_mutex;
@@ -66,6 +71,30 @@ T runOnPoolAndWait(Client *client, std::function<T()> task, void (Client::*finis
         pool->reserveThread();
     return future.result();
 }
+
+// Standard error read while standard output still runs, in the chunks it
+// came in, up to a limit.
+class StderrHold
+{
+public:
+    void add(const char *data, int count)
+    {
+        if (m_size + count > kHeldStderrLimit) {
+            if (!m_truncated)
+                qCWarning(lcSshClient) << "Standard error of a command cut at" << m_size << "bytes";
+            m_truncated = true;
+            return;
+        }
+        m_chunks.append(QByteArray(data, count));
+        m_size += count;
+    }
+    const QList<QByteArray> &chunks() const { return m_chunks; }
+
+private:
+    QList<QByteArray> m_chunks;
+    qsizetype m_size = 0;
+    bool m_truncated = false;
+};
 
 int touchWatchdog(ssh_session, ssh_channel, void *, uint32_t, int, void *userdata)
 {
@@ -223,7 +252,7 @@ ErrorCode Client::executeCommand(const QString &command, const OutputCallback &c
     m_lastExitStatus = -1;
     const ErrorCode result = runOnPoolAndWait<ErrorCode>(
         this,
-        [this, &commandBytes, &cbStdOut, &cbStdErr] {
+        [this, &commandBytes, &cbStdOut, &cbStdErr, &watchdog] {
             m_channel = ssh_channel_new(m_session);
             if (!m_channel || ssh_channel_open_session(m_channel) != SSH_OK || !ssh_channel_is_open(m_channel)) {
                 closeChannel();
@@ -235,7 +264,7 @@ ErrorCode Client::executeCommand(const QString &command, const OutputCallback &c
                 closeChannel();
                 return failureCode();
             }
-            return readOutput(cbStdOut, cbStdErr);
+            return readOutput(cbStdOut, cbStdErr, watchdog);
         },
         &Client::writeToChannelFinished);
     m_dataSeen->userdata = nullptr;
@@ -248,27 +277,68 @@ ErrorCode Client::executeCommand(const QString &command, const OutputCallback &c
     return result;
 }
 
-ErrorCode Client::readOutput(const OutputCallback &cbStdOut, const OutputCallback &cbStdErr)
+ErrorCode Client::readOutput(const OutputCallback &cbStdOut, const OutputCallback &cbStdErr,
+                             const InactivityWatchdog &watchdog)
 {
+    // Both streams share the channel's window, so both are read as data
+    // comes: a command that fills standard error before its standard output
+    // ends would otherwise wait for a reader that never comes. Standard
+    // error is held back and handed on after standard output has ended.
+    StderrHold heldErr;
+    const auto deliver = [this](const OutputCallback &callback, const char *data, int count) {
+        if (!callback)
+            return ErrorCode::NoError;
+        return callback(QString::fromUtf8(data, qsizetype(qstrnlen(data, size_t(count)))), *this);
+    };
+
+    ssh_event event = ssh_event_new();
+    if (!event || ssh_event_add_session(event, m_session) != SSH_OK) {
+        if (event)
+            ssh_event_free(event);
+        closeChannel();
+        return ErrorCode::SshInternalError;
+    }
+    const auto endWait = qScopeGuard([event, this] {
+        ssh_event_remove_session(event, m_session);
+        ssh_event_free(event);
+    });
+
     char buffer[kReadChunk];
-    for (const int stream : {0, 1}) {
-        const OutputCallback &callback = stream == 0 ? cbStdOut : cbStdErr;
-        for (;;) {
-            const int count = ssh_channel_read(m_channel, buffer, sizeof buffer, stream);
-            if (count <= 0)
-                break;
-            if (!callback)
-                continue;
-            const QString text = QString::fromUtf8(buffer, qsizetype(qstrnlen(buffer, size_t(count))));
-            const ErrorCode code = callback(text, *this);
+    for (;;) {
+        const int outCount = ssh_channel_read_nonblocking(m_channel, buffer, sizeof buffer, 0);
+        if (outCount == SSH_ERROR)
+            break; // the session's error is the answer, below
+        if (outCount > 0) {
+            const ErrorCode code = deliver(cbStdOut, buffer, outCount);
             if (code != ErrorCode::NoError) {
                 closeChannel(); // the callback's code is the answer
                 return code;
             }
+            continue;
+        }
+        const int errCount = ssh_channel_read_nonblocking(m_channel, buffer, sizeof buffer, 1);
+        if (errCount == SSH_ERROR)
+            break;
+        if (errCount > 0) {
+            heldErr.add(buffer, errCount);
+            continue;
+        }
+        if (ssh_channel_is_eof(m_channel) || ssh_channel_is_closed(m_channel) || watchdog.hasFired())
+            break;
+        if (ssh_event_dopoll(event, kPollPeriodMs) == SSH_ERROR)
+            break;
+    }
+
+    for (const QByteArray &chunk : heldErr.chunks()) {
+        const ErrorCode code = deliver(cbStdErr, chunk.constData(), int(chunk.size()));
+        if (code != ErrorCode::NoError) {
+            closeChannel();
+            return code;
         }
     }
     // Both streams ended, so the server has sent the status if it sends one.
-    m_lastExitStatus = ssh_channel_get_exit_status(m_channel);
+    if (ssh_channel_is_eof(m_channel) || ssh_channel_is_closed(m_channel))
+        m_lastExitStatus = ssh_channel_get_exit_status(m_channel);
     return closeChannel();
 }
 

@@ -43,7 +43,7 @@ public:
 
     ErrorCode connectToHost(const ServerCredentials &credentials);
     // All of standard output goes to cbStdOut, then all of standard error to
-    // cbStdErr. The result says whether the command ran, not how it ended:
+    // cbStdErr (both are read together, so neither can block the other). The result says whether the command ran, not how it ended:
     // lastExitStatus() tells that.
     ErrorCode executeCommand(const QString &command, const OutputCallback &cbStdOut, const OutputCallback &cbStdErr);
     // The exit status of the last command that ran to its end; -1 when none
@@ -70,7 +70,8 @@ signals:
 private:
     ErrorCode authenticate(const ServerCredentials &credentials);
     ErrorCode authenticateWithKey(const ServerCredentials &credentials);
-    ErrorCode readOutput(const OutputCallback &cbStdOut, const OutputCallback &cbStdErr);
+    ErrorCode readOutput(const OutputCallback &cbStdOut, const OutputCallback &cbStdErr,
+                         const InactivityWatchdog &watchdog);
     ErrorCode sendFile(ScpOverwriteMode overwriteMode, const QString &localPath, const QString &remotePath,
                        InactivityWatchdog &watchdog);
     void releaseSession();

@@ -1,13 +1,12 @@
 #include "client/servers/ssh/inactivitywatchdog.h"
 
-#include <sys/socket.h>
-
 #include <algorithm>
 
 namespace libssh {
 
-InactivityWatchdog::InactivityWatchdog(std::chrono::milliseconds limit, int socketFd, QObject *parent)
-    : QObject(parent), m_limit(limit), m_socketFd(socketFd), m_lastProgressMs(nowMs())
+InactivityWatchdog::InactivityWatchdog(std::chrono::milliseconds limit, int socketFd, corvel::SocketControl &sockets,
+                                       QObject *parent)
+    : QObject(parent), m_limit(limit), m_socketFd(socketFd), m_sockets(sockets), m_lastProgressMs(nowMs())
 {
     const auto period = std::clamp<qint64>(m_limit.count() / 4, 10, 1000);
     m_timer.setInterval(int(period));
@@ -27,7 +26,7 @@ void InactivityWatchdog::check()
         return;
     m_timer.stop();
     m_fired.store(true);
-    ::shutdown(m_socketFd, SHUT_RDWR);
+    m_sockets.shutdownBoth(m_socketFd);
     emit fired();
 }
 

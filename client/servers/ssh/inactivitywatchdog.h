@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 
+#include "platform/network/socketcontrol.h"
+
 namespace libssh {
 
 // Ends a blocking library call that has made no progress for too long by
@@ -15,7 +17,8 @@ class InactivityWatchdog : public QObject
 {
     Q_OBJECT
 public:
-    InactivityWatchdog(std::chrono::milliseconds limit, int socketFd, QObject *parent = nullptr);
+    InactivityWatchdog(std::chrono::milliseconds limit, int socketFd,
+                       corvel::SocketControl &sockets = corvel::SocketControl::system(), QObject *parent = nullptr);
 
     void touch();
     bool hasFired() const { return m_fired.load(); }
@@ -29,6 +32,7 @@ private:
 
     const std::chrono::milliseconds m_limit;
     const int m_socketFd;
+    corvel::SocketControl &m_sockets;
     std::atomic<qint64> m_lastProgressMs;
     std::atomic<bool> m_fired{false};
     QTimer m_timer;

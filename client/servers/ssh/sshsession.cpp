@@ -9,6 +9,7 @@
 #include "client/servers/scriptlib/basevars.h"
 #include "client/servers/scriptlib/scriptkinds.h"
 #include "client/servers/scriptlib/scriptvaluepolicy.h"
+#include "client/servers/scriptlib/variablesubstitution.h"
 #include "common/core/containerprops.h"
 #include "common/utils/utils.h"
 
@@ -63,10 +64,7 @@ ErrorCode SshSession::runScript(const ServerCredentials &credentials, QString sc
 
 QString SshSession::replaceVars(const QString &script, const ScriptVariables &vars)
 {
-    QString result = script;
-    for (const auto &[name, value] : vars)
-        result.replace(name, value, Qt::CaseSensitive);
-    return result;
+    return substituteForShell(script, vars);
 }
 
 ErrorCode SshSession::runContainerCommand(const ServerCredentials &credentials, DockerContainer container,
@@ -124,10 +122,10 @@ ErrorCode SshSession::uploadTextFileToContainer(DockerContainer container, const
     if (error == ErrorCode::NoError)
         error = copyIntoContainer(credentials, container, hostCopy, path, overwriteMode);
 
-    // The copy can hold secrets, so it goes on every path (unless the server
-    // stopped answering).
-    if (error != ErrorCode::SshTimeoutError)
-        runScript(credentials, QString("sudo shred -u %1").arg(hostCopy));
+    // The copy can hold secrets, so it goes on every path. After a time-out
+    // the dead session is gone and this connects afresh, bounded by the
+    // connect time-out.
+    runScript(credentials, QString("sudo shred -u %1").arg(hostCopy));
     return error;
 }
 
@@ -162,9 +160,8 @@ ErrorCode SshSession::copyIntoContainer(const ServerCredentials &credentials, Do
             error = runCopyStep(
                 QString("sudo docker exec -i $CONTAINER_NAME sh -c \"cat %1 >> %2\"").arg(hostCopy, path));
         // The container's own copy holds the same text.
-        if (error != ErrorCode::SshTimeoutError)
-            runContainerCommand(credentials, container,
-                                QString("sudo docker exec -i $CONTAINER_NAME rm -f %1").arg(hostCopy));
+        runContainerCommand(credentials, container,
+                            QString("sudo docker exec -i $CONTAINER_NAME rm -f %1").arg(hostCopy));
     }
     if (error != ErrorCode::NoError)
         return error;

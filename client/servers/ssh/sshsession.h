@@ -33,7 +33,8 @@ public:
                         const OutputCallback &cbStdErr = {});
     ErrorCode runContainerScript(const ServerCredentials &credentials, DockerContainer container, QString script,
                                  const OutputCallback &cbStdOut = {}, const OutputCallback &cbStdErr = {});
-    // Literal, case-sensitive, pair by pair in list order.
+    // For scripts a server shell runs: free text arrives encoded and is
+    // decoded there (substituteForShell).
     static QString replaceVars(const QString &script, const ScriptVariables &vars);
 
     ErrorCode uploadTextFileToContainer(DockerContainer container, const ServerCredentials &credentials,

@@ -4,6 +4,7 @@
 #include "common/settings/keychaincredentialstore.h"
 #include "common/settings/secureqsettings.h"
 #include "settingssandbox.h"
+#include "tests/support/fixtureunavailable.h"
 
 // These tests talk to the session's real credential store (gnome-keyring over
 // D-Bus, as the test runner sets it up).
@@ -43,7 +44,7 @@ private slots:
     void initTestCase()
     {
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            QSKIP("needs a D-Bus session with a credential store (scripts/run-tests.sh provides one)");
+            KY_FIXTURE_UNAVAILABLE("needs a D-Bus session with a credential store (scripts/run-tests.sh provides one)");
     }
     void init() { m_sandbox = std::make_unique<SettingsSandbox>(); }
     void cleanup() { m_sandbox.reset(); }
@@ -146,7 +147,7 @@ private slots:
     void productEntryNames()
     {
         if (!QDir::homePath().startsWith(QDir::tempPath()))
-            QSKIP("runs only with a throw-away HOME and keyring");
+            KY_FIXTURE_UNAVAILABLE("runs only with a throw-away HOME and keyring (scripts/run-tests.sh provides one)");
         {
             SecureQSettings store("Probe Org", "Probe App");
             QVERIFY(store.setValue("Servers/serversList", QByteArray("[]")));

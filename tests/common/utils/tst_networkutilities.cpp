@@ -12,6 +12,7 @@
 #include "common/utils/networkutilities.h"
 #include "platform/network/inmemoryroutetable.h"
 #include "platform/network/linuxroutetable.h"
+#include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;
 
@@ -317,10 +318,10 @@ private slots:
     void uplinkInANetworkNamespace()
     {
         if (::geteuid() != 0)
-            QSKIP("needs root to create a network namespace");
+            KY_FIXTURE_UNAVAILABLE("needs root to create a network namespace");
         NetworkNamespace ns(QStringLiteral("kytest-uplink-%1").arg(QCoreApplication::applicationPid()));
         if (!ns.entered())
-            QSKIP("network namespaces are not available here");
+            KY_FIXTURE_UNAVAILABLE("cannot create or enter a network namespace");
 
         QVERIFY(ns.ip("link add ky-a type veth peer name ky-b"));
         QVERIFY(ns.ip("link set ky-a up") && ns.ip("link set ky-b up") && ns.ip("link set lo up"));

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include "tests/support/fixtureunavailable.h"
 
 using corvel::VpnKeyForm;
 
@@ -38,17 +39,23 @@ QByteArray keyBytes(const QString &key)
     return QByteArray::fromBase64(key.mid(corvel::kVpnKeyPrefix.size()).toLatin1(), QByteArray::Base64UrlEncoding);
 }
 
-QString runPythonKeyWriter(const QString &form, const QByteArray &payload)
+// The key as python's zlib and base64 write it; empty with *missing set when
+// python3 is not there, empty with *error set when the script failed.
+QString runPythonKeyWriter(const QString &form, const QByteArray &payload, bool *missing, QString *error)
 {
     const QString python = QStandardPaths::findExecutable("python3");
-    if (python.isEmpty())
+    *missing = python.isEmpty();
+    if (*missing)
         return {};
     QProcess process;
     process.start(python, {QStringLiteral(KY_TEST_SOURCE_DIR "/make_key.py"), form});
     process.write(payload);
     process.closeWriteChannel();
-    if (!process.waitForFinished(20000) || process.exitCode() != 0)
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        *error = QStringLiteral("make_key.py failed: ") + process.errorString() + u' '
+            + QString::fromLocal8Bit(process.readAllStandardError());
         return {};
+    }
     return QString::fromLatin1(process.readAllStandardOutput());
 }
 
@@ -147,9 +154,12 @@ void TestVpnKey::readsKeysWrittenOutsideQt()
 {
     QFETCH(QString, form);
     QFETCH(QByteArray, payload);
-    const QString key = runPythonKeyWriter(form, payload);
-    if (key.isEmpty())
-        QSKIP("python3 is not available");
+    bool missing = false;
+    QString error;
+    const QString key = runPythonKeyWriter(form, payload, &missing, &error);
+    if (missing)
+        KY_FIXTURE_UNAVAILABLE("python3 is not installed");
+    QVERIFY2(!key.isEmpty(), qPrintable(error));
     QCOMPARE(corvel::decodeVpnKey(key).payload, payload);
     // Same zlib, same level: the export form is byte-identical.
     if (form == "export")

@@ -4,6 +4,7 @@
 #include <QProcess>
 
 #include "platform/network/linuxroutetable.h"
+#include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;
 
@@ -39,7 +40,7 @@ private slots:
         QProcess ip;
         ip.start("ip", { "-4", "route", "show", "table", "main" });
         if (!ip.waitForFinished(5000) || ip.exitCode() != 0)
-            QSKIP("ip is not available");
+            KY_FIXTURE_UNAVAILABLE("ip -4 route show failed: " + ip.errorString() + QString::fromLocal8Bit(ip.readAllStandardError()));
         const QStringList kernelRoutes = QString::fromLocal8Bit(ip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         const std::optional<QList<Ipv4Route>> routes = LinuxRouteTable().ipv4Routes();
         QVERIFY(routes);

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;
 
@@ -54,7 +55,7 @@ private slots:
     {
         const QString error = m_server.start();
         if (!error.isEmpty())
-            QSKIP(qPrintable(error));
+            KY_FIXTURE_UNAVAILABLE(error);
     }
 
     void init()

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;
 
@@ -179,7 +180,7 @@ private slots:
             QSKIP("no profile was issued");
         const QString reason = OpenVpnNamespaceLab::unavailableReason();
         if (!reason.isEmpty())
-            QSKIP(qPrintable(reason));
+            KY_FIXTURE_UNAVAILABLE(reason);
         ConnectionSettings settings;
         settings.primaryDns = OpenVpnNamespaceLab::tunnelServerAddress();
         settings.secondaryDns = u"10.214.0.2"_qs;
@@ -308,7 +309,7 @@ private:
     void requireServer()
     {
         if (!m_serverError.isEmpty())
-            QSKIP(qPrintable(m_serverError));
+            KY_FIXTURE_UNAVAILABLE(m_serverError);
     }
 
     ProtocolConfig createConfig(bool tlsAuth)

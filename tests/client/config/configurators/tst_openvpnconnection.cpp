@@ -3,6 +3,7 @@
 #include "support/testpki.h"
 
 #include <QTest>
+#include "tests/support/fixtureunavailable.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ private slots:
     {
         const QString reason = OpenVpnNamespaceLab::unavailableReason();
         if (!reason.isEmpty())
-            QSKIP(qPrintable(reason));
+            KY_FIXTURE_UNAVAILABLE(reason);
         QString error;
         QVERIFY2(m_pki.create(&error), qPrintable(error));
     }

@@ -9,8 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <thread>
+#include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;
 
@@ -89,7 +88,7 @@ private slots:
     {
         const QString error = m_server.start();
         if (!error.isEmpty())
-            QSKIP(qPrintable(error));
+            KY_FIXTURE_UNAVAILABLE(error);
     }
 
     void init()
@@ -223,23 +222,20 @@ private slots:
 
     void keyFileWrittenLateIsReadOnRetry()
     {
-        const QString keyPath = m_server.containerPath(kXray, kXrayDir + u"xray_public.key"_qs);
         QVERIFY(m_server.writeContainerFile(kXray, kXrayDir + u"xray_public.key"_qs, {}));
-        std::thread writer([keyPath] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
-            QFile file(keyPath);
-            if (file.open(QIODevice::WriteOnly))
-                file.write(kPublicKey);
-        });
+        // The key appears as the second read arrives, as a server still
+        // writing it would show it.
+        QVERIFY(m_server.writeContainerFileOnCall(kXray, kXrayDir + u"xray_public.key"_qs, kPublicKey,
+                                                  u"xray_public.key'"_qs, 2));
         SshSession session;
         XrayConfigurator configurator(&session);
         ErrorCode error = ErrorCode::UnknownError;
         const ProtocolConfig result =
             configurator.createConfig(m_server.credentials(), kXray, xrayContainer(u"reality"_qs), {}, error);
-        writer.join();
         QCOMPARE(error, ErrorCode::NoError);
         const QStringList steps = m_server.dockerSteps();
-        QVERIFY2(steps.mid(0, 2) == reads(u"xray_public.key"_qs, 2), qPrintable(steps.join(u'\n')));
+        QVERIFY2(steps.mid(0, 3) == reads(u"xray_public.key"_qs, 2) + reads(u"xray_short_id.key"_qs),
+                 qPrintable(steps.join(u'\n')));
         QCOMPARE(firstOutbound(parsed(result.nativeConfig()))[u"streamSettings"_qs][u"realitySettings"_qs][u"publicKey"_qs].toString(),
                  QString::fromLatin1(kPublicKey));
     }
@@ -360,7 +356,7 @@ private slots:
     void clientDocumentsPassV2rayTest()
     {
         if (QStandardPaths::findExecutable(u"v2ray"_qs).isEmpty())
-            QSKIP("v2ray is not installed");
+            KY_FIXTURE_UNAVAILABLE("v2ray is not installed");
         QFETCH(QString, security);
         QFETCH(QString, transport);
         ContainerConfig container = xrayContainer(security, transport);

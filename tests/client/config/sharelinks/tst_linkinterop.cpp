@@ -17,6 +17,7 @@
 #include "client/config/sharelinks/vlesslinkparser.h"
 #include "client/config/sharelinks/vmesslinkparser.h"
 #include "client/config/sharelinks/vmessurilinkparser.h"
+#include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;
 
@@ -159,7 +160,7 @@ private slots:
     {
         m_v2ray = QStandardPaths::findExecutable(QStringLiteral("v2ray"));
         if (m_v2ray.isEmpty())
-            QSKIP("v2ray is not installed");
+            KY_FIXTURE_UNAVAILABLE("v2ray is not installed");
         QVERIFY(m_dir.isValid());
     }
 
@@ -224,7 +225,7 @@ private slots:
     {
         const QString ssServer = QStandardPaths::findExecutable(QStringLiteral("ss-server"));
         if (ssServer.isEmpty())
-            QSKIP("shadowsocks-libev is not installed");
+            KY_FIXTURE_UNAVAILABLE("ss-server (shadowsocks-libev) is not installed");
         const int serverPort = freeLoopbackPort();
         ChildProcess server(ssServer, {"-s", "127.0.0.1", "-p", QString::number(serverPort), "-k", "s3cr:et@pw",
                                        "-m", "aes-256-gcm"});

@@ -292,8 +292,10 @@ void TestProtocolVars::refusesValuesThatChangeCommands_data()
     openVpnCipher.serverConfig.cipher = "AES-256-GCM$(reboot)";
     QTest::newRow("openvpn cipher") << configOf(DockerContainer::OpenVpn, openVpnCipher);
     OpenVpnProtocolConfig openVpnText;
-    openVpnText.serverConfig.additionalServerConfig = "verb 3\n`reboot`";
-    QTest::newRow("openvpn server text") << configOf(DockerContainer::OpenVpn, openVpnText);
+    // Free text may hold shell syntax (it reaches shells encoded), but no
+    // control bytes.
+    openVpnText.serverConfig.additionalServerConfig = "verb 3\x1b[2J";
+    QTest::newRow("openvpn server text with a control byte") << configOf(DockerContainer::OpenVpn, openVpnText);
     OpenVpnProtocolConfig openVpnSubnet;
     openVpnSubnet.serverConfig.subnetAddress = "10.8.0.0 && id";
     QTest::newRow("openvpn subnet") << configOf(DockerContainer::OpenVpn, openVpnSubnet);

@@ -3,6 +3,7 @@
 #include "client/servers/scriptlib/basevars.h"
 #include "client/servers/scriptlib/scriptkinds.h"
 #include "client/servers/scriptlib/scriptvaluepolicy.h"
+#include "client/servers/scriptlib/variablesubstitution.h"
 
 using namespace corvel;
 
@@ -46,6 +47,7 @@ private slots:
     void unregisteredVariableIsRefused();
     void remotePaths_data();
     void remotePaths();
+    void freeTextReachesShellsEncoded();
 };
 
 void TestScriptLib::loadsScripts_data()
@@ -214,8 +216,8 @@ void TestScriptLib::valueGrammar_data()
     QTest::newRow("socks users") << K::Socks5Users << "users alice:CL:s3cret" << true;
     QTest::newRow("socks users with extra entry") << K::Socks5Users << "users alice:CL:s3cret bob:CL:x" << false;
     QTest::newRow("config text") << K::ConfigText << "push \"route 10.0.0.0 255.0.0.0\"\nverb 4" << true;
-    QTest::newRow("config text with substitution") << K::ConfigText << "verb $(id)" << false;
-    QTest::newRow("config text with backtick") << K::ConfigText << "verb `id`" << false;
+    // Free text reaches shells only encoded, so shell syntax in it is just text.
+    QTest::newRow("config text with shell syntax") << K::ConfigText << "verb $(id) `id` \\ ' \" ;" << true;
     QTest::newRow("config text with escape byte") << K::ConfigText << "verb\x1b[2J" << false;
     QTest::newRow("empty values pass") << K::Port << "" << true;
 }
@@ -251,6 +253,25 @@ void TestScriptLib::remotePaths()
     QFETCH(QString, path);
     QFETCH(bool, safe);
     QCOMPARE(isSafeRemotePath(path), safe);
+}
+
+void TestScriptLib::freeTextReachesShellsEncoded()
+{
+    const QString text = "verb 4\"; touch /x\nEOF\n`id` $(id) '";
+    const ScriptVariables vars{{"$OPENVPN_PORT", "1194"}, {"$OPENVPN_ADDITIONAL_SERVER_CONFIG", text}};
+    const QString script = "port $OPENVPN_PORT\n$OPENVPN_ADDITIONAL_SERVER_CONFIG";
+
+    const QString forShell = substituteForShell(script, vars);
+    QCOMPARE(forShell, "port 1194\n$(echo " + QString::fromLatin1(text.toUtf8().toBase64()) + " | base64 -d)");
+    // One line of inert characters, whatever the text holds.
+    const QString encoded = forShell.section('\n', 1);
+    QCOMPARE(encoded.count('\n'), 0);
+    QVERIFY(!encoded.contains('\'') && !encoded.contains('"') && !encoded.contains('`') && !encoded.contains(';'));
+    QCOMPARE(substituteForShell("[$OPENVPN_ADDITIONAL_SERVER_CONFIG]", {{"$OPENVPN_ADDITIONAL_SERVER_CONFIG", ""}}),
+             QString("[]"));
+
+    // A client profile built here holds the text as typed.
+    QCOMPARE(substituteInTemplate(script, vars), "port 1194\n" + text);
 }
 
 QTEST_GUILESS_MAIN(TestScriptLib)

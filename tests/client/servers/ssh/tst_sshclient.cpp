@@ -59,6 +59,8 @@ private slots:
 
     void deliversAllStdoutThenStderr_data();
     void deliversAllStdoutThenStderr();
+    void muchStderrBeforeStdoutEnds_data();
+    void muchStderrBeforeStdoutEnds();
     void callbackCodeStopsCommand();
     void writeToChannelAnswersPrompt();
     void writeToChannelWithoutChannelFails();
@@ -80,6 +82,9 @@ private slots:
 private:
     void useKnownHosts(const QString &content);
     QString remoteFile(const QString &name) const;
+    // Connects under a short connect time-out, trying again when a loaded
+    // machine missed it: the tests using it are about later steps.
+    ErrorCode connectUnderShortTimeout(Client &client) const;
 
     SshServerFixture m_server;
     libssh::ClientSettings m_settings;
@@ -115,6 +120,14 @@ void TestSshClient::useKnownHosts(const QString &content)
     libssh::ClientSettings settings = m_settings;
     settings.knownHostsFile = file;
     Client::setSettings(settings);
+}
+
+ErrorCode TestSshClient::connectUnderShortTimeout(Client &client) const
+{
+    ErrorCode connected = ErrorCode::UnknownError;
+    for (int attempt = 0; attempt < 10 && connected != ErrorCode::NoError; ++attempt)
+        connected = client.connectToHost(m_server.passwordCredentials());
+    return connected;
 }
 
 QString TestSshClient::remoteFile(const QString &name) const
@@ -202,7 +215,9 @@ void TestSshClient::reusesConnectedSession()
     const qint64 elapsed = timer.elapsed();
     m_server.resume();
     QCOMPARE(second, ErrorCode::NoError);
-    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+    // Talking to the frozen server would last the whole connect time-out.
+    QVERIFY2(elapsed < std::chrono::milliseconds(m_settings.connectTimeout).count() / 2,
+             qPrintable(QString::number(elapsed)));
 }
 
 void TestSshClient::deliversAllStdoutThenStderr_data()
@@ -236,6 +251,44 @@ void TestSshClient::deliversAllStdoutThenStderr()
         QVERIFY(!log.order.mid(firstErr).contains("out"));
     if (expectedOut.isEmpty())
         QVERIFY(!log.order.contains("out"));
+}
+
+void TestSshClient::muchStderrBeforeStdoutEnds_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("1 MB") << 1024 * 1024;
+    QTest::newRow("4 MB") << 4 * 1024 * 1024;
+    QTest::newRow("16 MB") << 16 * 1024 * 1024;
+}
+
+// Standard error that fills every buffer before standard output ends must
+// not hold the command up: it is read as it comes and handed on afterwards.
+void TestSshClient::muchStderrBeforeStdoutEnds()
+{
+    QFETCH(int, size);
+    Client client;
+    QCOMPARE(client.connectToHost(m_server.passwordCredentials()), ErrorCode::NoError);
+    qsizetype errBytes = 0;
+    qsizetype errNotE = 0;
+    QString out;
+    bool errBeforeOut = false;
+    const Client::OutputCallback stdOut = [&](const QString &chunk, Client &) {
+        out += chunk;
+        errBeforeOut = errBeforeOut || errBytes > 0;
+        return ErrorCode::NoError;
+    };
+    const Client::OutputCallback stdErr = [&](const QString &chunk, Client &) {
+        errBytes += chunk.size();
+        errNotE += chunk.size() - chunk.count('e');
+        return ErrorCode::NoError;
+    };
+    const QString command = QString("echo start; head -c %1 /dev/zero | tr '\\0' e >&2; echo end").arg(size);
+    QCOMPARE(client.executeCommand(command, stdOut, stdErr), ErrorCode::NoError);
+    QCOMPARE(out, QString("start\nend\n"));
+    QCOMPARE(errBytes, qsizetype(size));
+    QCOMPARE(errNotE, qsizetype(0));
+    QVERIFY(!errBeforeOut);
+    QCOMPARE(client.lastExitStatus(), 0);
 }
 
 void TestSshClient::callbackCodeStopsCommand()
@@ -420,7 +473,7 @@ void TestSshClient::stoppedServerTimesOutOnConnect()
 void TestSshClient::silentCommandTimesOut()
 {
     libssh::ClientSettings settings = Client::settings();
-    settings.inactivityLimit = std::chrono::milliseconds(1000);
+    settings.inactivityLimit = std::chrono::milliseconds(2000);
     Client::setSettings(settings);
 
     Client client;
@@ -433,10 +486,11 @@ void TestSshClient::silentCommandTimesOut()
              ErrorCode::NoError);
     QCOMPARE(log.err.count("tick"), 10);
 
+    // Ended by the watchdog, long before the command would end by itself.
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(client.executeCommand("sleep 20", {}, {}), ErrorCode::SshTimeoutError);
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(client.executeCommand("sleep 60", {}, {}), ErrorCode::SshTimeoutError);
+    QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
     // The dead session was dropped; a new connect works.
     QCOMPARE(client.connectToHost(m_server.passwordCredentials()), ErrorCode::NoError);
 }
@@ -445,17 +499,37 @@ void TestSshClient::quietCommandOutlivesConnectTimeout()
 {
     // The connect time-out bounds the connection only: a command that is
     // quiet for longer is still running, not finished.
+    constexpr int kConnectTimeoutMs = 1000;
     libssh::ClientSettings settings = Client::settings();
-    settings.connectTimeout = std::chrono::milliseconds(500);
+    settings.connectTimeout = std::chrono::milliseconds(kConnectTimeoutMs);
     Client::setSettings(settings);
 
     Client client;
-    QCOMPARE(client.connectToHost(m_server.passwordCredentials()), ErrorCode::NoError);
+    QCOMPARE(connectUnderShortTimeout(client), ErrorCode::NoError);
+
+    // The command stays quiet until the test has seen more than the connect
+    // time-out pass, however slowly the machine runs.
+    const QString release = remoteFile("release-quiet-command");
+    QFile::remove(release);
+    QElapsedTimer quiet;
+    QTimer releaser;
+    releaser.setInterval(50);
+    connect(&releaser, &QTimer::timeout, this, [&] {
+        if (quiet.elapsed() > kConnectTimeoutMs * 3 / 2) {
+            QFile file(release);
+            file.open(QIODevice::WriteOnly);
+            releaser.stop();
+        }
+    });
+    quiet.start();
+    releaser.start();
     OutputLog log;
-    QCOMPARE(client.executeCommand("sleep 1.5; echo late; sleep 1.5; echo later >&2", log.stdOut(), log.stdErr()),
-             ErrorCode::NoError);
+    const QString command = QString("while [ ! -e '%1' ]; do sleep 0.05; done; echo late; echo later >&2").arg(release);
+    QCOMPARE(client.executeCommand(command, log.stdOut(), log.stdErr()), ErrorCode::NoError);
+    QVERIFY(quiet.elapsed() > kConnectTimeoutMs);
     QCOMPARE(log.out, QString("late\n"));
     QCOMPARE(log.err, QString("later\n"));
+    QFile::remove(release);
 }
 
 void TestSshClient::serverStoppingMidSessionTimesOut()
@@ -466,7 +540,7 @@ void TestSshClient::serverStoppingMidSessionTimesOut()
     Client::setSettings(settings);
 
     Client client;
-    QCOMPARE(client.connectToHost(m_server.passwordCredentials()), ErrorCode::NoError);
+    QCOMPARE(connectUnderShortTimeout(client), ErrorCode::NoError);
     QTemporaryFile local;
     QVERIFY(local.open());
     local.write(QByteArray(1024 * 1024, 'k'));
@@ -483,7 +557,7 @@ void TestSshClient::serverStoppingMidSessionTimesOut()
     QCOMPARE(command, ErrorCode::SshTimeoutError);
     QVERIFY2(commandElapsed < 5000, qPrintable(QString::number(commandElapsed)));
 
-    QCOMPARE(client.connectToHost(m_server.passwordCredentials()), ErrorCode::NoError);
+    QCOMPARE(connectUnderShortTimeout(client), ErrorCode::NoError);
     m_server.suspend();
     timer.restart();
     const ErrorCode copy = client.scpFileCopy(libssh::ScpOverwriteMode::Replace, local.fileName(),

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "client/servers/scriptlib/basevars.h"
+#include "client/servers/scriptlib/protocolvars.h"
 #include "client/servers/scriptlib/scriptkinds.h"
 #include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
@@ -44,6 +45,13 @@ QByteArray newMarker()
     return QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
 }
 
+void addOverwriteModes()
+{
+    QTest::addColumn<ScpOverwriteMode>("mode");
+    QTest::newRow("replace") << ScpOverwriteMode::Replace;
+    QTest::newRow("append") << ScpOverwriteMode::Append;
+}
+
 SshSession::OutputCallback appendTo(QString &text)
 {
     return [&text](const QString &chunk, libssh::Client &) {
@@ -69,6 +77,8 @@ private slots:
     void runScript_data();
     void runScript();
     void runScriptBadInput();
+    void freeTextCannotChangeScripts_data();
+    void freeTextCannotChangeScripts();
 
     void runContainerScript_data();
     void runContainerScript();
@@ -77,6 +87,8 @@ private slots:
     void uploadThatCannotLand_data();
     void uploadThatCannotLand();
     void uploadRefusesUnsafeInput();
+    void hostCopyGoesAfterTimeOut_data();
+    void hostCopyGoesAfterTimeOut();
     void getTextFileFromContainer();
     void uploadFile();
     void checkSshConnection();
@@ -199,6 +211,64 @@ void TestSshSession::runScriptBadInput()
     QCOMPARE(log(), QString("a\n"));
 }
 
+void TestSshSession::freeTextCannotChangeScripts_data()
+{
+    // "OWNED" becomes a marker file's path; the texts try to create it.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("double quote") << "verb 3\"; touch OWNED; \"";
+    QTest::newRow("single quote") << "verb 3'; touch OWNED; '";
+    QTest::newRow("semicolon") << "verb 3; touch OWNED";
+    QTest::newRow("command substitution") << "verb $(touch OWNED)";
+    QTest::newRow("backticks") << "verb `touch OWNED`";
+    QTest::newRow("here-document delimiter") << "verb 3\nEOF\ntouch OWNED\ncat > /dev/null <<EOF";
+    QTest::newRow("line continuation") << "verb 3 \\\ntouch OWNED";
+    QTest::newRow("variable") << "verb ${PATH:+x}$(touch OWNED)$HOME";
+}
+
+// The additional configuration texts are the user's free text: on the
+// server they reach the file they are meant for, as typed, and run nothing.
+void TestSshSession::freeTextCannotChangeScripts()
+{
+    QFETCH(QString, text);
+    const QString root = m_server.createContainer("corvel-openvpn");
+    const QString owned = "/tmp/owned-" + newMarker();
+    text.replace("OWNED", owned);
+
+    OpenVpnProtocolConfig openVpn;
+    openVpn.serverConfig.additionalServerConfig = text;
+    openVpn.serverConfig.additionalClientConfig = text;
+    ContainerConfig config;
+    config.container = DockerContainer::OpenVpn;
+    config.protocolConfig = ProtocolConfig(openVpn);
+    ErrorCode varsError = ErrorCode::UnknownError;
+    const ScriptVariables vars = openVpnScriptVars(config, &varsError);
+    QCOMPARE(varsError, ErrorCode::NoError);
+
+    // A configure script inside the container writes a file through an
+    // unquoted here-document.
+    const QString configure = "mkdir -p /opt/corvel/openvpn\n"
+                              "cat > /opt/corvel/openvpn/server.conf <<EOF\n"
+                              "port $OPENVPN_PORT\n"
+                              "$OPENVPN_ADDITIONAL_SERVER_CONFIG\n"
+                              "EOF\n";
+    SshSession session;
+    QCOMPARE(session.runContainerScript(m_credentials, DockerContainer::OpenVpn,
+                                        SshSession::replaceVars(configure, vars)),
+             ErrorCode::NoError);
+    QString typed = text;
+    while (typed.endsWith('\n'))
+        typed.chop(1);
+    QCOMPARE(QString::fromUtf8(readFile(root + "/opt/corvel/openvpn/server.conf")), "port 1194\n" + typed + "\n");
+
+    // A host script line uses it in double quotes.
+    const QString hostLine = "printf '%s\\n' \"$OPENVPN_ADDITIONAL_CLIENT_CONFIG\" > " + logPath();
+    QCOMPARE(session.runScript(m_credentials, SshSession::replaceVars(hostLine, vars)), ErrorCode::NoError);
+    QCOMPARE(log(), typed + "\n");
+
+    QVERIFY(!QFile::exists(owned));
+    QVERIFY(!QFile::exists(root + owned));
+}
+
 void TestSshSession::runContainerScript_data()
 {
     QTest::addColumn<DockerContainer>("container");
@@ -285,9 +355,7 @@ void TestSshSession::uploadToMissingContainer()
 
 void TestSshSession::uploadThatCannotLand_data()
 {
-    QTest::addColumn<ScpOverwriteMode>("mode");
-    QTest::newRow("replace") << ScpOverwriteMode::Replace;
-    QTest::newRow("append") << ScpOverwriteMode::Append;
+    addOverwriteModes();
 }
 
 // The container is there but the copy fails inside it (the target's folder is
@@ -335,6 +403,37 @@ void TestSshSession::uploadRefusesUnsafeInput()
     hostile.hostName = "127.0.0.1;touch${IFS}~/owned";
     SshSession other;
     QCOMPARE(other.runContainerScript(hostile, DockerContainer::Sftp, "echo " + marker), ErrorCode::ServerCheckFailed);
+    QCOMPARE(hostCopiesWith(marker), QStringList());
+}
+
+void TestSshSession::hostCopyGoesAfterTimeOut_data()
+{
+    addOverwriteModes();
+}
+
+// The copy into the container hangs without a word until the inactivity
+// limit ends the command: the host copy of the text still goes.
+void TestSshSession::hostCopyGoesAfterTimeOut()
+{
+    QFETCH(ScpOverwriteMode, mode);
+    const QString root = m_server.createContainer("corvel-sftp");
+    const QString hold = root + "/.hold-cp";
+    QFile holdFile(hold);
+    QVERIFY(holdFile.open(QIODevice::WriteOnly));
+    holdFile.close();
+    const auto release = qScopeGuard([&hold] { QFile::remove(hold); });
+
+    const libssh::ClientSettings usual = libssh::Client::settings();
+    libssh::ClientSettings quick = usual;
+    quick.inactivityLimit = std::chrono::milliseconds(500);
+    libssh::Client::setSettings(quick);
+    const auto restore = qScopeGuard([&usual] { libssh::Client::setSettings(usual); });
+
+    const QByteArray marker = newMarker();
+    SshSession session;
+    QCOMPARE(session.uploadTextFileToContainer(DockerContainer::Sftp, m_credentials, "secret " + marker,
+                                               "/data/secret.txt", mode),
+             ErrorCode::SshTimeoutError);
     QCOMPARE(hostCopiesWith(marker), QStringList());
 }
 

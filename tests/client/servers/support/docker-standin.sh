@@ -27,6 +27,12 @@ cp)
     name="${3%%:*}"
     path="${3#*:}"
     [ -d "$root/$name" ] || missing "$name"
+    # A test holds the copy back, silently, for as long as this file exists.
+    waited=0
+    while [ -e "$root/$name/.hold-cp" ] && [ "$waited" -lt 1200 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
     exec cp "$src" "$root/$name/$path"
     ;;
 restart)

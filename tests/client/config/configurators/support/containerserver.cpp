@@ -98,9 +98,14 @@ QString ContainerServer::start()
     if (!QFile::rename(docker, real))
         return QStringLiteral("cannot move the docker stand-in");
     // A call that names the text in the failure file instead drops the SSH
-    // connection it came through, as a server that goes away would.
+    // connection it came through, as a server that goes away would. A file
+    // rule ("count|call text|source|target") puts a file in place when its
+    // call arrives for the count-th time.
     const QString wrapper = QStringLiteral("#!/bin/sh\n"
                                            "printf '%s\\n' \"$*\" >> '%1'\n"
+                                           "while IFS='|' read -r n text src dst; do\n"
+                                           "  [ \"$(grep -cF -- \"$text\" '%1')\" = \"$n\" ] && cp \"$src\" \"$dst\"\n"
+                                           "done < '%4'\n"
                                            "if [ -s '%3' ] && printf '%s\\n' \"$*\" | grep -qF -f '%3'; then\n"
                                            "  p=$$\n"
                                            "  while [ \"$p\" -gt 1 ]; do\n"
@@ -110,10 +115,11 @@ QString ContainerServer::start()
                                            "  exit 1\n"
                                            "fi\n"
                                            "exec '%2' \"$@\"\n")
-                                .arg(callLogPath(), real, failurePath());
+                                .arg(callLogPath(), real, failurePath(), fileRulesPath());
     if (!writeFile(docker, wrapper.toUtf8()) || !writeFile(callLogPath(), {}) || !writeFile(failurePath(), {})
-        || !runQuietly(QStringLiteral("chmod"), {QStringLiteral("755"), docker})
-        || !runQuietly(QStringLiteral("chmod"), {QStringLiteral("666"), callLogPath(), failurePath()}))
+        || !writeFile(fileRulesPath(), {}) || !runQuietly(QStringLiteral("chmod"), {QStringLiteral("755"), docker})
+        || !runQuietly(QStringLiteral("chmod"),
+                       {QStringLiteral("666"), callLogPath(), failurePath(), fileRulesPath()}))
         return QStringLiteral("cannot install the docker call log");
     return {};
 }
@@ -187,9 +193,23 @@ void ContainerServer::dropConnectionOnCallContaining(const QString &text)
     writeFile(failurePath(), text.isEmpty() ? QByteArray() : (text + u'\n').toUtf8());
 }
 
+bool ContainerServer::writeContainerFileOnCall(corvel::DockerContainer container, const QString &inside,
+                                               const QByteArray &data, const QString &callText, int count)
+{
+    static int rules = 0;
+    const QString source = m_sshd.path(QStringLiteral("file-rule-%1.data").arg(++rules));
+    QFile file(fileRulesPath());
+    const QString rule = QStringLiteral("%1|%2|%3|%4\n").arg(count).arg(callText, source, containerPath(container, inside));
+    return writeFile(source, data) && runQuietly(QStringLiteral("chmod"), {QStringLiteral("644"), source})
+        && file.open(QIODevice::Append) && file.write(rule.toUtf8()) == rule.toUtf8().size();
+}
+
 void ContainerServer::clearDockerSteps()
 {
-    QFile file(callLogPath());
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.close();
+    // Counts start again, so rules counted on the old log go too.
+    for (const QString &path : {callLogPath(), fileRulesPath()}) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.close();
+    }
 }

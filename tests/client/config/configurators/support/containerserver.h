@@ -34,15 +34,23 @@ public:
     // Puts a program on the PATH the container's commands see.
     bool addContainerProgram(corvel::DockerContainer container, const QString &name, const QString &script);
 
+    // The container's file `inside` gets `data` the moment the `count`-th
+    // docker call whose text contains `callText` arrives, before that call
+    // runs: a file that appears after so many reads, with no clock involved.
+    bool writeContainerFileOnCall(corvel::DockerContainer container, const QString &inside, const QByteArray &data,
+                                  const QString &callText, int count);
+
     QStringList dockerSteps() const;
     // From now on every docker call whose text contains `text` drops its SSH
     // connection and fails; an empty text ends that.
     void dropConnectionOnCallContaining(const QString &text);
+    // Also drops the file rules, whose counts refer to the old steps.
     void clearDockerSteps();
 
 private:
     QString callLogPath() const { return m_sshd.path(QStringLiteral("docker-calls.log")); }
     QString failurePath() const { return m_sshd.path(QStringLiteral("docker-failure.txt")); }
+    QString fileRulesPath() const { return m_sshd.path(QStringLiteral("docker-file-rules.txt")); }
 
     // The sessions' copies of uploads on the host, in /tmp, last written
     // before the given time; a dropped connection leaves its copy behind.
