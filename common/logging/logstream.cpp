@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QTextStream>
 
+#include "common/logging/logger.h"
 #include "common/logging/logline.h"
 #include "common/logging/logsink.h"
 
@@ -37,6 +38,14 @@ LogStream::~LogStream()
 {
     if (!m_buffer)
         return;
+    if (m_logger) {
+        // Every part was followed by a space; the last one is not part of the message.
+        m_buffer->stream.flush();
+        QString &text = m_buffer->text;
+        if (text.endsWith(u' '))
+            text.chop(1);
+        Logger::notifyObserver(m_logger->className(), m_level, text);
+    }
     // The collected text is not written anywhere: see formatLogLine.
     LogSink::instance().write(m_level, formatLogLine(m_level, QDateTime::currentDateTimeUtc()));
 }
