@@ -95,7 +95,7 @@ EngineResult<SessionHandle> InMemoryFilterEngine::openSession(bool dynamic)
     if (const auto failure = injectedFailure(EngineCall::OpenSession))
         return { *failure };
     const SessionHandle handle = m_nextSession++;
-    m_sessions.insert(handle, Session { dynamic, false, {} });
+    m_sessions.insert(handle, Session { dynamic, false, {}, {} });
     return { EngineStatus::Ok, handle };
 }
 
@@ -123,14 +123,7 @@ bool InMemoryFilterEngine::sublayerVisible(const Session &session, const QUuid &
 
 bool InMemoryFilterEngine::filterVisible(const Session &session, quint64 id) const
 {
-    bool visible = m_filters.contains(id);
-    for (const Change &change : session.staged) {
-        if (change.kind == Change::AddFilter && change.filter.id == id)
-            visible = true;
-        else if (change.kind == Change::DeleteFilter && change.filter.id == id)
-            visible = false;
-    }
-    return visible;
+    return session.stagedExists.value(id, m_filters.contains(id));
 }
 
 EngineStatus InMemoryFilterEngine::findSublayer(SessionHandle handle, const QUuid &key)
@@ -183,6 +176,7 @@ EngineStatus InMemoryFilterEngine::commitTransaction(SessionHandle handle)
         return failure.value_or(EngineStatus::NoTransactionInProgress);
     // A commit that fails leaves no transaction behind: its changes are gone.
     const QList<Change> staged = std::exchange(open->staged, {});
+    open->stagedExists.clear();
     open->inTransaction = false;
     if (failure)
         return *failure;
@@ -199,6 +193,7 @@ EngineStatus InMemoryFilterEngine::abortTransaction(SessionHandle handle)
     if (!open->inTransaction)
         return EngineStatus::NoTransactionInProgress;
     open->staged.clear();
+    open->stagedExists.clear();
     open->inTransaction = false;
     return EngineStatus::Ok;
 }
@@ -214,13 +209,15 @@ EngineResult<quint64> InMemoryFilterEngine::addFilter(SessionHandle handle, cons
         return { EngineStatus::SublayerNotFound };
     if (!isValidFilter(filter))
         return { EngineStatus::InvalidFilter };
-    const Change change { Change::AddFilter, { m_nextFilterId++, filter }, {} };
+    const quint64 id = m_nextFilterId++;
+    Change change { Change::AddFilter, { id, filter }, {} };
     if (open->inTransaction) {
-        open->staged.append(change);
-        return { EngineStatus::Ok, change.filter.id };
+        open->staged.append(std::move(change));
+        open->stagedExists.insert(id, true);
+        return { EngineStatus::Ok, id };
     }
     const EngineStatus status = apply(handle, *open, { change });
-    return { status, status == EngineStatus::Ok ? change.filter.id : 0 };
+    return { status, status == EngineStatus::Ok ? id : 0 };
 }
 
 EngineStatus InMemoryFilterEngine::deleteFilter(SessionHandle handle, quint64 filterId)
@@ -235,6 +232,7 @@ EngineStatus InMemoryFilterEngine::deleteFilter(SessionHandle handle, quint64 fi
     const Change change { Change::DeleteFilter, { filterId, {} }, {} };
     if (open->inTransaction) {
         open->staged.append(change);
+        open->stagedExists.insert(filterId, false);
         return EngineStatus::Ok;
     }
     return apply(handle, *open, { change });
@@ -257,7 +255,7 @@ EngineStatus InMemoryFilterEngine::apply(SessionHandle owner, const Session &ses
     }
     for (const Change &change : changes) {
         if (change.kind == Change::AddFilter)
-            m_filters.insert(change.filter.id, { change.filter, owner });
+            m_filters.insert(change.filter.id, FilterEntry { change.filter, owner });
         else if (change.kind == Change::DeleteFilter)
             m_filters.remove(change.filter.id);
     }

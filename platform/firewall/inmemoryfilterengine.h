@@ -75,6 +75,8 @@ private:
         bool dynamic = false;
         bool inTransaction = false;
         QList<Change> staged;
+        // Whether each filter that a staged change touches exists after it.
+        QHash<quint64, bool> stagedExists;
     };
     struct FilterEntry
     {
