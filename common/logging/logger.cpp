@@ -3,7 +3,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QMutex>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -45,38 +44,7 @@ std::atomic<bool> g_openLogIsServiceLog = false;
 // which prints its text in full.
 const bool kHandlerInstalled = (Logger::installMessageHandler(), true);
 
-struct ObserverSlot
-{
-    QMutex mutex;
-    Logger::Observer observer;
-    std::atomic<bool> set = false;
-};
-
-ObserverSlot &observerSlot()
-{
-    static ObserverSlot slot;
-    return slot;
-}
-
 } // namespace
-
-void Logger::setObserver(Observer observer)
-{
-    ObserverSlot &slot = observerSlot();
-    QMutexLocker locker(&slot.mutex);
-    slot.set = bool(observer);
-    slot.observer = std::move(observer);
-}
-
-void Logger::notifyObserver(const QString &className, LogLevel level, const QString &message)
-{
-    ObserverSlot &slot = observerSlot();
-    if (!slot.set)
-        return;
-    QMutexLocker locker(&slot.mutex);
-    if (slot.observer)
-        slot.observer(className, level, message);
-}
 
 Logger::Logger(const QString &className) : m_className(className)
 {

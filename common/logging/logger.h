@@ -3,8 +3,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 #include "common/logging/logstream.h"
 
 namespace corvel {
@@ -32,13 +30,6 @@ public:
     // value that must not be written out.
     template<typename T>
     static QString sensitive(const T &) { return QStringLiteral("XXXXXXXX"); }
-
-    // Lets a program see, in process, the texts that the written lines
-    // withhold; the service's tests read what a component reported through
-    // it. An empty observer stops it.
-    using Observer = std::function<void(const QString &className, LogLevel level, const QString &message)>;
-    static void setObserver(Observer observer);
-    static void notifyObserver(const QString &className, LogLevel level, const QString &message);
 
     static void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
     // Done at start-up already; kept callable for programs that replaced the handler.

@@ -5,6 +5,7 @@
 
 #include "common/logging/logger.h"
 #include "common/logging/logline.h"
+#include "common/logging/logobserver.h"
 #include "common/logging/logsink.h"
 
 namespace corvel {
@@ -44,7 +45,7 @@ LogStream::~LogStream()
         QString &text = m_buffer->text;
         if (text.endsWith(u' '))
             text.chop(1);
-        Logger::notifyObserver(m_logger->className(), m_level, text);
+        notifyLogObserver(m_logger->className(), m_level, text);
     }
     // The collected text is not written anywhere: see formatLogLine.
     LogSink::instance().write(m_level, formatLogLine(m_level, QDateTime::currentDateTimeUtc()));

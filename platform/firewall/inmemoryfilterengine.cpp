@@ -175,9 +175,7 @@ EngineStatus InMemoryFilterEngine::commitTransaction(SessionHandle handle)
     if (!open->inTransaction)
         return failure.value_or(EngineStatus::NoTransactionInProgress);
     // A commit that fails leaves no transaction behind: its changes are gone.
-    const QList<Change> staged = std::exchange(open->staged, {});
-    open->stagedExists.clear();
-    open->inTransaction = false;
+    const QList<Change> staged = endTransaction(*open);
     if (failure)
         return *failure;
     return apply(handle, *open, staged);
@@ -192,10 +190,15 @@ EngineStatus InMemoryFilterEngine::abortTransaction(SessionHandle handle)
         return EngineStatus::InvalidSession;
     if (!open->inTransaction)
         return EngineStatus::NoTransactionInProgress;
-    open->staged.clear();
-    open->stagedExists.clear();
-    open->inTransaction = false;
+    endTransaction(*open);
     return EngineStatus::Ok;
+}
+
+QList<InMemoryFilterEngine::Change> InMemoryFilterEngine::endTransaction(Session &session)
+{
+    session.stagedExists.clear();
+    session.inTransaction = false;
+    return std::exchange(session.staged, {});
 }
 
 EngineResult<quint64> InMemoryFilterEngine::addFilter(SessionHandle handle, const Filter &filter)

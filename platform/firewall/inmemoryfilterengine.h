@@ -97,6 +97,8 @@ private:
 
     std::optional<EngineStatus> injectedFailure(EngineCall call);
     Session *session(SessionHandle handle);
+    // Leaves the transaction; its staged changes are handed back.
+    static QList<Change> endTransaction(Session &session);
     bool sublayerVisible(const Session &session, const QUuid &key) const;
     bool filterVisible(const Session &session, quint64 id) const;
     EngineStatus apply(SessionHandle owner, const Session &session, const QList<Change> &changes);

@@ -190,37 +190,36 @@ bool WindowsFirewall::enableKillSwitch(int adapterIndex)
 
 bool WindowsFirewall::enablePeerTraffic(const InterfaceConfig &config)
 {
-    const QString &peer = config.serverPublicKey;
     if (!beginTransaction())
         return fallBack();
-    log().info() << QStringLiteral("Enabling traffic for peer") + peer;
+    log().info() << QStringLiteral("Enabling traffic for peer") + config.serverPublicKey;
+    if (!addPeerFilters(config) || !commitTransaction(kCommitFailedWithError))
+        return fallBack();
+    return true;
+}
 
+bool WindowsFirewall::addPeerFilters(const InterfaceConfig &config)
+{
+    const QString &peer = config.serverPublicKey;
     for (const CidrAddress &range : config.allowedIPAddressRanges) {
         if (!blockTrafficTo(range, kPeerBlockWeight, QStringLiteral("Block Internet"), peer)) {
             log().info() << QStringLiteral("Setting Range of") + range.toString() + QStringLiteral("failed");
-            return fallBack();
+            return false;
         }
     }
     for (const QString &server : { config.primaryDnsServer, config.secondaryDnsServer }) {
         if (!server.isEmpty() && !allowDnsServer(server, config))
-            return fallBack();
+            return false;
     }
     for (const QString &server : config.allowedDnsServers) {
         log().debug() << QStringLiteral("Allow DNS: ") + server;
         if (!allowTrafficToPort(server, kDnsPort, kExceptionWeight, QStringLiteral("Allow DNS-Server"), peer))
-            return fallBack();
+            return false;
     }
     for (const QString &excluded : config.excludedAddresses) {
         log().debug() << QStringLiteral("excludedAddresses range: ") + excluded;
         if (!allowTrafficTo(CidrAddress(excluded), kExceptionWeight, QStringLiteral("Allow Ecxlude route"), peer))
-            return fallBack();
-    }
-
-    m_transactionOpen = false;
-    const EngineStatus status = m_engine.commitTransaction(m_engineSession);
-    if (status != EngineStatus::Ok) {
-        log().error() << kCommitFailedWithError << code(status);
-        return fallBack();
+            return false;
     }
     return true;
 }
@@ -242,14 +241,8 @@ bool WindowsFirewall::allowTrafficRanges(const QStringList &ranges)
     if (!beginTransaction())
         return fallBack();
     QList<quint64> added;
-    if (!replaceBypassFilters(ranges, added))
+    if (!replaceBypassFilters(ranges, added) || !commitTransaction(kCommitFailedWithError))
         return fallBack();
-    m_transactionOpen = false;
-    const EngineStatus status = m_engine.commitTransaction(m_engineSession);
-    if (status != EngineStatus::Ok) {
-        log().error() << kCommitFailedWithError << code(status);
-        return fallBack();
-    }
     m_bypassFilterIds = added;
     return true;
 }
@@ -288,10 +281,7 @@ bool WindowsFirewall::disableKillSwitch()
         for (const quint64 id : *ids)
             m_engine.deleteFilter(m_engineSession, id);
     }
-    m_transactionOpen = false;
-    const EngineStatus status = m_engine.commitTransaction(m_engineSession);
-    if (status != EngineStatus::Ok) {
-        log().error() << kCommitFailed << code(status);
+    if (!commitTransaction(kCommitFailed)) {
         m_engine.abortTransaction(m_engineSession);
         return false;
     }
@@ -306,10 +296,16 @@ bool WindowsFirewall::runStep(const std::function<bool()> &builder)
 {
     if (!beginTransaction() || !builder())
         return fallBack();
+    return commitTransaction(kCommitFailed);
+}
+
+// A commit that fails leaves no transaction open.
+bool WindowsFirewall::commitTransaction(const char *failureText)
+{
     m_transactionOpen = false;
     const EngineStatus status = m_engine.commitTransaction(m_engineSession);
     if (status != EngineStatus::Ok) {
-        log().error() << kCommitFailed << code(status);
+        log().error() << failureText << code(status);
         return false;
     }
     return true;

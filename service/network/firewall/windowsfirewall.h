@@ -63,11 +63,13 @@ private:
     bool addFilters(const QList<firewall_filters::FilterDraft> &drafts, const QString &title, const QString &peer);
     bool addFilter(Filter filter, const QString &title, const QString &description, const QString &peer);
 
+    bool addPeerFilters(const InterfaceConfig &config);
     bool allowDnsServer(const QString &server, const InterfaceConfig &config);
     bool replaceBypassFilters(const QStringList &ranges, QList<quint64> &added);
     // A step of its own: begin, the builder, commit.
     bool runStep(const std::function<bool()> &builder);
     bool beginTransaction();
+    bool commitTransaction(const char *failureText);
     bool fallBack();
 
     FirewallPlatform m_platform;

@@ -5,6 +5,7 @@
 
 #include "common/logging/classloggers.h"
 #include "common/logging/logger.h"
+#include "common/logging/logobserver.h"
 #include "common/logging/logline.h"
 
 using namespace corvel;
@@ -150,13 +151,13 @@ private slots:
     {
         QVERIFY(Logger::init(false));
         QStringList seen;
-        Logger::setObserver([&seen](const QString &className, LogLevel level, const QString &message) {
+        setLogObserver([&seen](const QString &className, LogLevel level, const QString &message) {
             seen.append(QStringLiteral("%1|%2|%3").arg(className).arg(int(level)).arg(message));
         });
         class_loggers::usersController.error() << "code" << quint64(7);
         Logger::instance().debug() << QString("plain");
         class_loggers::xrayInstaller.info();
-        Logger::setObserver({});
+        setLogObserver({});
         class_loggers::usersController.error() << "unseen";
 
         QCOMPARE(seen, (QStringList { QStringLiteral("UsersController|%1|code 7").arg(int(LogLevel::Error)),

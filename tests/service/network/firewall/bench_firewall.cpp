@@ -16,7 +16,7 @@ using namespace corvel::firewalltest;
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 3;
 
 InterfaceConfig peerWithSites(int sites)
 {

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "common/logging/logger.h"
+#include "common/logging/logobserver.h"
 
 namespace corvel::firewalltest {
 
@@ -10,7 +10,7 @@ FirewallFixture::FirewallFixture() : m_ownImagePath(QCoreApplication::applicatio
 {
     replaceEngine();
     WindowsFirewall::setFallback([this] { ++m_fallbacks; });
-    Logger::setObserver([logged = m_logged](const QString &className, LogLevel, const QString &message) {
+    setLogObserver([logged = m_logged](const QString &className, LogLevel, const QString &message) {
         if (className == QLatin1String("WindowsFirewall"))
             logged->append(message);
     });
@@ -19,7 +19,7 @@ FirewallFixture::FirewallFixture() : m_ownImagePath(QCoreApplication::applicatio
 FirewallFixture::~FirewallFixture()
 {
     destroyFirewall();
-    Logger::setObserver({});
+    setLogObserver({});
     WindowsFirewall::setFallback({});
 }
 
