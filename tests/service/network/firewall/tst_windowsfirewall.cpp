@@ -233,10 +233,10 @@ private slots:
         QVERIFY(firewall().enableKillSwitch(-1));
         QVERIFY(firewall().allowTrafficRanges(ranges));
         QCOMPARE(firewall().bypassFilterIds().size(), 2 * ranges.size());
-        const Decision decision = m_fixture->decide(out("10.0.0.1", kTcp, 443));
-        if (decision.decidingFilter && decision.decidingFilter->filter.action == FilterAction::Permit)
-            QCOMPARE(decision.decidingFilter->filter.weight, quint8(13));
         verifyDecision();
+        QFETCH(Packet, packet);
+        const Decision decision = m_fixture->decide(packet);
+        QCOMPARE(decision.decidingFilter->filter.weight, quint8(decision.action == FilterAction::Permit ? 13 : 7));
     }
 
     void anotherRangeListTakesTheFirstAway()
