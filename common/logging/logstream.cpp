@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QTextStream>
 
+#include "common/logging/logger.h"
 #include "common/logging/logline.h"
+#include "common/logging/logobserver.h"
 #include "common/logging/logsink.h"
 
 namespace corvel {
@@ -37,6 +39,14 @@ LogStream::~LogStream()
 {
     if (!m_buffer)
         return;
+    if (m_logger) {
+        // Every part was followed by a space; the last one is not part of the message.
+        m_buffer->stream.flush();
+        QString &text = m_buffer->text;
+        if (text.endsWith(u' '))
+            text.chop(1);
+        notifyLogObserver(m_logger->className(), m_level, text);
+    }
     // The collected text is not written anywhere: see formatLogLine.
     LogSink::instance().write(m_level, formatLogLine(m_level, QDateTime::currentDateTimeUtc()));
 }

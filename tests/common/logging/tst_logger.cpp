@@ -5,6 +5,7 @@
 
 #include "common/logging/classloggers.h"
 #include "common/logging/logger.h"
+#include "common/logging/logobserver.h"
 #include "common/logging/logline.h"
 
 using namespace corvel;
@@ -143,6 +144,27 @@ private slots:
         QCOMPARE(levelOf(lines.at(2)), QStringLiteral("WARNING"));
         QCOMPARE(levelOf(lines.at(3)), QStringLiteral("DEBUG"));
         QCOMPARE(class_loggers::xrayInstaller.className(), QStringLiteral("XrayInstaller"));
+    }
+
+    // The text stays out of every written line but reaches an observer in process.
+    void observerSeesTheMessageText()
+    {
+        QVERIFY(Logger::init(false));
+        QStringList seen;
+        setLogObserver([&seen](const QString &className, LogLevel level, const QString &message) {
+            seen.append(QStringLiteral("%1|%2|%3").arg(className).arg(int(level)).arg(message));
+        });
+        class_loggers::usersController.error() << "code" << quint64(7);
+        Logger::instance().debug() << QString("plain");
+        class_loggers::xrayInstaller.info();
+        setLogObserver({});
+        class_loggers::usersController.error() << "unseen";
+
+        QCOMPARE(seen, (QStringList { QStringLiteral("UsersController|%1|code 7").arg(int(LogLevel::Error)),
+                                      QStringLiteral("|%1|plain").arg(int(LogLevel::Debug)),
+                                      QStringLiteral("XrayInstaller|%1|").arg(int(LogLevel::Info)) }));
+        QCOMPARE(clientLogLines().size(), 4);
+        QVERIFY(!clientLogLines().join('\n').contains("code"));
     }
 
     void movedStreamWritesOnce()

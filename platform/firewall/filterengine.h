@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <variant>
+
+namespace corvel {
+
+// The filter engine that decides which traffic the machine lets through: the
+// firewall adds permit and block filters to it, grouped in sublayers, through
+// sessions and transactions.
+
+enum class FilterLayer {
+    ConnectV4, // outbound connections, IPv4
+    ConnectV6,
+    AcceptV4, // inbound connections, IPv4
+    AcceptV6,
+    OutboundMacFrame, // layer-2 frames
+    InboundMacFrame,
+};
+
+enum class ConditionField {
+    IpProtocol, // 17 UDP, 6 TCP
+    LocalPort,
+    RemotePort,
+    RemoteAddress, // an IPv4 address on the V4 layers, IPv6 on the V6 layers
+    InterfaceIndex,
+    AppId, // the engine's id of an executable file
+    L2Flags,
+};
+
+namespace ip_protocol {
+inline constexpr quint32 kTcp = 6;
+inline constexpr quint32 kUdp = 17;
+} // namespace ip_protocol
+
+// Layer-2 flag of traffic between virtual machines.
+inline constexpr quint32 kL2FlagVmToVm = 16;
+
+using ConditionValue = std::variant<quint32, QHostAddress, QByteArray>;
+
+// A field equal to one value, or within low..high (both included).
+struct FilterCondition
+{
+    ConditionField field = ConditionField::IpProtocol;
+    ConditionValue low;
+    std::optional<ConditionValue> high;
+
+    static FilterCondition equals(ConditionField field, ConditionValue value) { return { field, std::move(value), {} }; }
+    static FilterCondition between(ConditionField field, ConditionValue low, ConditionValue high)
+    {
+        return { field, std::move(low), std::move(high) };
+    }
+    bool isRange() const { return high.has_value(); }
+};
+
+enum class FilterAction { Permit, Block };
+
+struct Filter
+{
+    FilterLayer layer = FilterLayer::ConnectV4;
+    QUuid sublayer;
+    quint8 weight = 0; // 0 to 15; the higher wins
+    FilterAction action = FilterAction::Block;
+    // A hard permit: filters of lower sublayers cannot turn it into a block.
+    bool clearActionRight = false;
+    QString displayName;
+    QString description;
+    QList<FilterCondition> conditions;
+};
+
+struct InstalledFilter
+{
+    quint64 id = 0;
+    Filter filter;
+};
+
+struct Sublayer
+{
+    QUuid key;
+    QString name;
+    QString description;
+    quint16 weight = 0;
+};
+
+// What a call answers; every value but Ok is a failure, logged by its number.
+enum class EngineStatus : quint32 {
+    Ok = 0,
+    InjectedFailure = 1,
+    InvalidSession = 2,
+    TransactionInProgress = 3,
+    NoTransactionInProgress = 4,
+    SublayerNotFound = 5,
+    SublayerAlreadyExists = 6,
+    FilterNotFound = 7,
+    InvalidFilter = 8,
+    FileNotFound = 9,
+    StateNotWritten = 10,
+};
+
+QString engineStatusText(EngineStatus status);
+
+template<typename T>
+struct EngineResult
+{
+    EngineStatus status = EngineStatus::Ok;
+    T value {};
+
+    bool ok() const { return status == EngineStatus::Ok; }
+};
+
+using SessionHandle = quint64;
+
+class FilterEngine
+{
+public:
+    virtual ~FilterEngine() = default;
+
+    // A dynamic session's filters and sublayers vanish when it closes.
+    virtual EngineResult<SessionHandle> openSession(bool dynamic) = 0;
+    virtual void closeSession(SessionHandle session) = 0;
+
+    // SublayerNotFound is its own answer, not a broken engine.
+    virtual EngineStatus findSublayer(SessionHandle session, const QUuid &key) = 0;
+    virtual EngineStatus addSublayer(SessionHandle session, const Sublayer &sublayer) = 0;
+
+    // Outside a transaction every change takes effect at once.
+    virtual EngineStatus beginTransaction(SessionHandle session) = 0;
+    virtual EngineStatus commitTransaction(SessionHandle session) = 0;
+    virtual EngineStatus abortTransaction(SessionHandle session) = 0;
+
+    virtual EngineResult<quint64> addFilter(SessionHandle session, const Filter &filter) = 0;
+    virtual EngineStatus deleteFilter(SessionHandle session, quint64 filterId) = 0;
+
+    // The id that AppId conditions compare; fails for an empty path or a file
+    // that does not exist.
+    virtual EngineResult<QByteArray> applicationId(const QString &filePath) = 0;
+};
+
+} // namespace corvel

@@ -1,0 +1,53 @@
+#include "firewallfixture.h"
+
+#include <QCoreApplication>
+
+#include "common/logging/logobserver.h"
+
+namespace corvel::firewalltest {
+
+FirewallFixture::FirewallFixture() : m_ownImagePath(QCoreApplication::applicationFilePath())
+{
+    replaceEngine();
+    WindowsFirewall::setFallback([this] { ++m_fallbacks; });
+    setLogObserver([logged = m_logged](const QString &className, LogLevel, const QString &message) {
+        if (className == QLatin1String("WindowsFirewall"))
+            logged->append(message);
+    });
+}
+
+FirewallFixture::~FirewallFixture()
+{
+    destroyFirewall();
+    setLogObserver({});
+    WindowsFirewall::setFallback({});
+}
+
+void FirewallFixture::replaceEngine()
+{
+    m_engine = std::make_shared<InMemoryFilterEngine>(m_dir.filePath(QStringLiteral("engine.json")));
+    WindowsFirewall::usePlatform({ m_engine, [this] { return m_ownImagePath; }, systemLoopbackInterfaces });
+}
+
+WindowsFirewall *FirewallFixture::create()
+{
+    m_firewall = WindowsFirewall::create(nullptr);
+    return m_firewall;
+}
+
+void FirewallFixture::destroyFirewall()
+{
+    delete m_firewall;
+    m_firewall = nullptr;
+}
+
+QStringList FirewallFixture::installedTitles() const
+{
+    QStringList titles;
+    const QList<InstalledFilter> filters = m_engine->filters();
+    for (const InstalledFilter &installed : filters)
+        titles.append(installed.filter.displayName);
+    return titles;
+}
+
+} // namespace corvel::firewalltest
