@@ -7,6 +7,8 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <linux/ethtool.h>
 #include <linux/sockios.h>
 #include <net/if.h>
@@ -192,36 +194,75 @@ quint32 LinuxRouteTable::indexOfLuid(InterfaceLuid luid)
 
 std::optional<QList<Ipv4Route>> LinuxRouteTable::ipv4Routes() const
 {
-    QFile file(QStringLiteral("/proc/net/route"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // A netlink dump answers for the calling thread's namespace, names the
+    // interface by index and costs a fraction of parsing /proc/net/route,
+    // which matters with thousands of routes read ten times a second.
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0)
         return std::nullopt;
+    struct
+    {
+        nlmsghdr header;
+        rtmsg message;
+    } request {};
+    request.header.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg));
+    request.header.nlmsg_type = RTM_GETROUTE;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = 1;
+    request.message.rtm_family = AF_INET;
+    if (::send(fd, &request, request.header.nlmsg_len, 0) < 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
 
     QList<Ipv4Route> routes;
-    // Thousands of routes share a handful of links: look each name up once.
-    QHash<QByteArray, quint32> indexByName;
-    file.readLine(); // column titles
-    while (!file.atEnd()) {
-        // Iface Destination Gateway Flags RefCnt Use Metric Mask MTU Window IRTT
-        const QList<QByteArray> fields = file.readLine().simplified().split(' ');
-        if (fields.size() < 8)
-            continue;
-        bool destinationOk = false, gatewayOk = false, metricOk = false, maskOk = false;
-        Ipv4Route route;
-        // The kernel prints the raw 32-bit words, so they parse straight into
-        // network byte order.
-        route.destination = fields[1].toUInt(&destinationOk, 16);
-        route.nextHop = fields[2].toUInt(&gatewayOk, 16);
-        route.metric = fields[6].toUInt(&metricOk, 10);
-        const quint32 mask = fields[7].toUInt(&maskOk, 16);
-        auto known = indexByName.constFind(fields[0]);
-        if (known == indexByName.cend())
-            known = indexByName.insert(fields[0], if_nametoindex(fields[0].constData()));
-        route.interfaceIndex = *known;
-        if (!destinationOk || !gatewayOk || !metricOk || !maskOk || route.interfaceIndex == 0)
-            continue;
-        route.prefixLength = quint8(std::popcount(mask));
-        routes.append(route);
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    bool done = false;
+    bool failed = false;
+    while (!done && !failed) {
+        const ssize_t received = ::recv(fd, buffer.data(), size_t(buffer.size()), 0);
+        if (received <= 0) {
+            failed = true;
+            break;
+        }
+        int remaining = int(received);
+        for (auto *header = reinterpret_cast<nlmsghdr *>(buffer.data()); NLMSG_OK(header, remaining);
+             header = NLMSG_NEXT(header, remaining)) {
+            if (header->nlmsg_type == NLMSG_DONE) {
+                done = true;
+                break;
+            }
+            if (header->nlmsg_type == NLMSG_ERROR) {
+                failed = true;
+                break;
+            }
+            if (header->nlmsg_type != RTM_NEWROUTE)
+                continue;
+            const auto *message = static_cast<const rtmsg *>(NLMSG_DATA(header));
+            if (message->rtm_family != AF_INET || message->rtm_table != RT_TABLE_MAIN)
+                continue;
+            Ipv4Route route;
+            route.prefixLength = message->rtm_dst_len;
+            int attributesLength = int(RTM_PAYLOAD(header));
+            for (auto *attribute = RTM_RTA(message); RTA_OK(attribute, attributesLength);
+                 attribute = RTA_NEXT(attribute, attributesLength)) {
+                const void *data = RTA_DATA(attribute);
+                switch (attribute->rta_type) {
+                case RTA_DST: memcpy(&route.destination, data, sizeof(quint32)); break;
+                case RTA_GATEWAY: memcpy(&route.nextHop, data, sizeof(quint32)); break;
+                case RTA_OIF: memcpy(&route.interfaceIndex, data, sizeof(quint32)); break;
+                case RTA_PRIORITY: memcpy(&route.metric, data, sizeof(quint32)); break;
+                default: break;
+                }
+            }
+            // Blackhole and unreachable routes lead out of no interface.
+            if (route.interfaceIndex != 0)
+                routes.append(route);
+        }
     }
+    ::close(fd);
+    if (failed)
+        return std::nullopt;
     return routes;
 }
 

@@ -5,7 +5,7 @@
 
 namespace corvel {
 
-// The kernel's main IPv4 table (/proc/net/route) and interfaces of the network
+// The kernel's main IPv4 table and the interfaces of the network
 // namespace the calling thread is in. A link's GUID is a name-based UUID of
 // its name and its LUID is made from its type and index, so every process
 // maps a link alike without shared state. Linux has no IPv4 metric per

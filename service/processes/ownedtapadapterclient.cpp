@@ -61,24 +61,24 @@ bool OwnedTapAdapterClient::releaseOwnedTapAdapterByGuid(const QString &expected
 {
     if (!isBracedAdapterGuid(expectedGuid))
         return false;
-    if (!ownedTapMutex().tryLock()) {
-        qWarning() << "Owned UDP adapter release: busy";
-        return false;
-    }
-    const bool released = releaseOwnedTapAdapter(QStringLiteral("remove-owned"), expectedGuid, ReleaseBy::Guid);
-    ownedTapMutex().unlock();
-    return released;
+    return releaseUnlessBusy(QStringLiteral("remove-owned"), expectedGuid, ReleaseBy::Guid);
 }
 
 bool OwnedTapAdapterClient::releaseOwnedTapAdapterByLease(const QString &leaseId)
 {
     if (!isOwnedAdapterLeaseId(leaseId))
         return false;
+    return releaseUnlessBusy(QStringLiteral("remove-owned-lease"), leaseId, ReleaseBy::Lease);
+}
+
+bool OwnedTapAdapterClient::releaseUnlessBusy(const QString &command, const QString &argument, ReleaseBy by)
+{
+    // A release never waits for an ensure or a prepare to end.
     if (!ownedTapMutex().tryLock()) {
         qWarning() << "Owned UDP adapter release: busy";
         return false;
     }
-    const bool released = releaseOwnedTapAdapter(QStringLiteral("remove-owned-lease"), leaseId, ReleaseBy::Lease);
+    const bool released = releaseOwnedTapAdapter(command, argument, by);
     ownedTapMutex().unlock();
     return released;
 }

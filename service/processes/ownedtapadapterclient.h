@@ -37,6 +37,7 @@ public:
 private:
     enum class ReleaseBy { Guid, Lease };
 
+    bool releaseUnlessBusy(const QString &command, const QString &argument, ReleaseBy by);
     bool releaseOwnedTapAdapter(const QString &command, const QString &argument, ReleaseBy by);
     bool pinMatches(const QString &argument, ReleaseBy by) const;
     OwnedAdapterOwnerKey queryOwnedAdapterOwner() const;

@@ -73,15 +73,17 @@ bool create(const QString &name, const QString &address)
     if (control.get() < 0)
         return false;
     if (!address.isEmpty()) {
-        const QPair<QHostAddress, int> subnet = QHostAddress::parseSubnet(address);
-        if (subnet.first.protocol() != QAbstractSocket::IPv4Protocol)
+        // parseSubnet would give the network, not the host's address.
+        const QHostAddress host(address.section(QLatin1Char('/'), 0, 0));
+        bool prefixOk = true;
+        const int prefix = address.contains(QLatin1Char('/')) ? address.section(QLatin1Char('/'), 1).toInt(&prefixOk) : 32;
+        if (host.protocol() != QAbstractSocket::IPv4Protocol || !prefixOk || prefix < 0 || prefix > 32)
             return false;
         ifreq request = requestFor(name);
-        setAddress(request.ifr_addr, subnet.first.toIPv4Address());
+        setAddress(request.ifr_addr, host.toIPv4Address());
         if (::ioctl(control.get(), SIOCSIFADDR, &request) != 0)
             return false;
         request = requestFor(name);
-        const int prefix = subnet.second < 0 ? 32 : subnet.second;
         setAddress(request.ifr_netmask, prefix == 0 ? 0 : ~quint32(0) << (32 - prefix));
         if (::ioctl(control.get(), SIOCSIFNETMASK, &request) != 0)
             return false;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 #include <sys/stat.h>
@@ -68,16 +69,20 @@ QStringList OwnedTapStandIn::runs() const
     return runs;
 }
 
-qint64 OwnedTapStandIn::lastPid() const
-{
-    QFile log(m_dir.filePath("runs.log"));
-    if (!log.open(QIODevice::ReadOnly))
-        return 0;
-    const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
-    return lines.isEmpty() ? 0 : lines.last().section(' ', 0, 0).toLongLong();
-}
-
 corvel::OwnedTapToolRunner::Settings OwnedTapStandIn::settings(const corvel::OwnedTapWaits &waits) const
 {
     return { toolPath(), corvel::pinnedOwnedTapToolDigest(), waits };
+}
+
+int OwnedTapStandIn::runningCount() const
+{
+    int running = 0;
+    const QString tool = QFileInfo(toolPath()).canonicalFilePath();
+    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        pid.toLongLong(&isPid);
+        if (isPid && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == tool)
+            ++running;
+    }
+    return running;
 }

@@ -26,7 +26,8 @@ public:
 
     // The arguments of every run so far, one entry each.
     QStringList runs() const;
-    qint64 lastPid() const;
+    // Processes of this copy that run now.
+    int runningCount() const;
     QString gateFolder() const;
     void openGate();
 

@@ -1,6 +1,5 @@
 #include <QtTest>
 
-#include <signal.h>
 #include <sys/stat.h>
 
 #include "ownedtapstandin.h"
@@ -13,11 +12,6 @@ Q_DECLARE_METATYPE(corvel::OwnedTapWaits)
 namespace {
 
 const QString kGuid = QStringLiteral("{3f2504e0-4f89-41d3-9a0c-0305e82c3301}");
-
-bool processExists(qint64 pid)
-{
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH);
-}
 
 } // namespace
 
@@ -123,6 +117,18 @@ private slots:
         QCOMPARE(word, QStringLiteral("helper start"));
     }
 
+    void runningCopiesAreSeen()
+    {
+        m_standIn->setScenario("hang");
+        QProcess hanging;
+        hanging.start(m_standIn->toolPath(), { "query" });
+        QVERIFY(hanging.waitForStarted(30000));
+        QCOMPARE(m_standIn->runningCount(), 1);
+        hanging.kill();
+        QVERIFY(hanging.waitForFinished(30000));
+        QCOMPARE(m_standIn->runningCount(), 0);
+    }
+
     void hangingToolIsKilled_data()
     {
         QTest::addColumn<QString>("command");
@@ -148,9 +154,7 @@ private slots:
         QString word;
         QVERIFY(OwnedTapToolRunner(m_standIn->settings(waits)).run(command, argument, &word).isEmpty());
         QCOMPARE(word, QStringLiteral("helper timeout"));
-        const qint64 pid = m_standIn->lastPid();
-        QVERIFY(pid > 0);
-        QVERIFY(!processExists(pid));
+        QCOMPARE(m_standIn->runningCount(), 0);
     }
 
     void expiredRemovalDeadlineStartsNothingThatLasts()
@@ -161,8 +165,7 @@ private slots:
         QString word;
         QVERIFY(OwnedTapToolRunner(m_standIn->settings(waits)).run("remove-owned", kGuid, &word).isEmpty());
         QVERIFY(word == QLatin1String("helper start") || word == QLatin1String("helper timeout"));
-        const qint64 pid = m_standIn->lastPid();
-        QVERIFY(!processExists(pid));
+        QCOMPARE(m_standIn->runningCount(), 0);
     }
 
     void defaultsAreTheToolsBounds()
