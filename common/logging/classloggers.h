@@ -12,4 +12,19 @@ inline Logger xrayConfigurator(QStringLiteral("XrayConfigurator"));
 inline Logger focusController(QStringLiteral("FocusController"));
 inline Logger localSocketController(QStringLiteral("LocalSocketController"));
 
+// The service's.
+inline Logger wgDaemonServer(QStringLiteral("WgDaemonServer"));
+inline Logger daemon(QStringLiteral("Daemon"));
+inline Logger windowsDaemon(QStringLiteral("WindowsDaemon"));
+inline Logger daemonLocalServer(QStringLiteral("DaemonLocalServer"));
+inline Logger daemonLocalServerConnection(QStringLiteral("DaemonLocalServerConnection"));
+inline Logger networkWatcher(QStringLiteral("NetworkWatcher"));
+inline Logger windowsNetworkWatcher(QStringLiteral("WindowsNetworkWatcher"));
+inline Logger pingHelper(QStringLiteral("PingHelper"));
+inline Logger dnsPingSender(QStringLiteral("DnsPingSender"));
+inline Logger windowsPingSender(QStringLiteral("WindowsPingSender"));
+inline Logger windowsFirewall(QStringLiteral("WindowsFirewall"));
+inline Logger dnsUtilsWindows(QStringLiteral("DnsUtilsWindows"));
+inline Logger windowsUtils(QStringLiteral("WindowsUtils"));
+
 } // namespace corvel::class_loggers

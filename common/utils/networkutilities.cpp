@@ -66,6 +66,26 @@ bool NetworkUtilities::isIpv4AddressOrSubnet(const QString &text)
     return isNumber && prefixLength >= 0 && prefixLength <= 32 && isIpv4Address(parts.at(0));
 }
 
+QString NetworkUtilities::ipv4FromCidr(const QString &text)
+{
+    if (text.count(QLatin1Char('.')) != 3)
+        return {};
+    return text.section(QLatin1Char('/'), 0, 0);
+}
+
+QString NetworkUtilities::netmaskFromCidr(const QString &text)
+{
+    const QString fullMask = QStringLiteral("255.255.255.255");
+    if (!text.contains(QLatin1Char('/')))
+        return fullMask;
+    bool isNumber = false;
+    const int prefix = text.section(QLatin1Char('/'), 1, 1).toInt(&isNumber, 10);
+    if (!isNumber || prefix < 0 || prefix > 32)
+        return fullMask;
+    const quint32 mask = prefix == 0 ? 0 : ~quint32(0) << (32 - prefix);
+    return QStringLiteral("%1.%2.%3.%4").arg(mask >> 24).arg((mask >> 16) & 0xFF).arg((mask >> 8) & 0xFF).arg(mask & 0xFF);
+}
+
 QRegExp NetworkUtilities::domainRegExp()
 {
     return QRegExp(QStringLiteral(R"((((?!\-))(xn\-\-)?[a-z0-9\-_]{0,61}[a-z0-9]{1,1}\.)*(xn\-\-)?([a-z0-9\-]{1,61}|[a-z0-9\-]{1,30})\.[a-z]{2,})"),

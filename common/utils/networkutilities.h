@@ -26,6 +26,13 @@ public:
     // An address, or an address with a prefix length from 0 to 32.
     static bool isIpv4AddressOrSubnet(const QString &text);
 
+    // The address of "a.b.c.d/n" or "a.b.c.d"; empty for text without
+    // exactly three dots. Nothing else is checked.
+    static QString ipv4FromCidr(const QString &text);
+    // The dotted mask of the prefix length; "255.255.255.255" without one or
+    // for one that is not a number from 0 to 32.
+    static QString netmaskFromCidr(const QString &text);
+
     // The two QRegExp patterns carry no anchors: validate with exactMatch.
     static QRegExp domainRegExp();
     static QRegularExpression ipAddressRegExp();

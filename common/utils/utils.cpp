@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QJsonParseError>
 #include <QRandomGenerator>
 
 #include "platform/system/logicaldrives.h"
 #include "platform/system/processlist.h"
+#include "platform/system/systemdirectory.h"
 
 namespace corvel {
 
@@ -47,6 +49,34 @@ QString Utils::executable(const QString &baseName, bool absolutePath)
     if (!absolutePath)
         return fileName;
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + fileName;
+}
+
+QString Utils::openVpnExecutable()
+{
+    return executable(QStringLiteral("openvpn"), true);
+}
+
+QString Utils::tun2socksExecutable()
+{
+    return executable(QStringLiteral("tun2socks"), true);
+}
+
+QString Utils::wireGuardServiceExecutable()
+{
+    return executable(QStringLiteral("wireguard/wireguard-service"), true);
+}
+
+QString Utils::certutilExecutable()
+{
+    return SystemDirectory::program(QStringLiteral("certutil"));
+}
+
+bool Utils::initializePath(const QString &path)
+{
+    if (QDir().mkpath(path))
+        return true;
+    qWarning().noquote() << QStringLiteral("Cannot initialize path: '%1'").arg(path);
+    return false;
 }
 
 QString Utils::freeDriveLetter()

@@ -27,6 +27,16 @@ public:
     // absolutePath is set.
     static QString executable(const QString &baseName, bool absolutePath);
 
+    // The programs the service may start: its own beside it, the system's
+    // from the platform's system folder, never from an environment value.
+    static QString openVpnExecutable();
+    static QString tun2socksExecutable();
+    static QString wireGuardServiceExecutable();
+    static QString certutilExecutable();
+
+    // Creates the folder with every missing parent; an existing one is fine.
+    static bool initializePath(const QString &path);
+
     // The last unused drive letter from Z down to F, empty when none is free.
     static QString freeDriveLetter();
     static QString freeDriveLetter(const LogicalDrives &drives);

@@ -1,9 +1,14 @@
 #include "platform/network/linuxroutetable.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QNetworkInterface>
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <linux/ethtool.h>
 #include <linux/sockios.h>
 #include <net/if.h>
@@ -91,35 +96,173 @@ quint32 ianaType(int arpType)
     }
 }
 
+// The namespace of the GUIDs derived from link names.
+const QUuid kLinkGuidNamespace(QStringLiteral("{5d0b8a63-8f2e-4c1a-9b7e-2a4f6c3d9e10}"));
+
+struct MetricSetting
+{
+    QUuid guid;
+    bool automatic = true;
+    quint32 metric = 0;
+};
+
+// The IPv4 metric settings written through this backend, by LUID. A link
+// that is deleted and another that takes its index differ by GUID.
+class MetricTable
+{
+public:
+    static MetricTable &instance()
+    {
+        static MetricTable table;
+        return table;
+    }
+    MetricSetting setting(InterfaceLuid luid, const QUuid &guid) const
+    {
+        QMutexLocker locker(&m_mutex);
+        const auto found = m_settings.constFind(luid);
+        if (found == m_settings.cend() || found->guid != guid)
+            return MetricSetting { guid, true, 0 };
+        return *found;
+    }
+    void set(InterfaceLuid luid, const MetricSetting &setting)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_settings.insert(luid, setting);
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QHash<InterfaceLuid, MetricSetting> m_settings;
+};
+
+// The links of the calling thread's namespace, by index.
+QList<QPair<quint32, QString>> linkNames()
+{
+    QList<QPair<quint32, QString>> links;
+    if (struct if_nameindex *list = ::if_nameindex()) {
+        for (struct if_nameindex *entry = list; entry->if_index != 0; ++entry)
+            links.append({ entry->if_index, QString::fromLocal8Bit(entry->if_name) });
+        if_freenameindex(list);
+    }
+    return links;
+}
+
+QHash<QString, QList<Ipv4AddressWithPrefix>> ipv4AddressesByLink()
+{
+    QHash<QString, QList<Ipv4AddressWithPrefix>> addresses;
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return addresses;
+    for (ifaddrs *entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET)
+            continue;
+        const auto *address = reinterpret_cast<const sockaddr_in *>(entry->ifa_addr);
+        const auto *mask = reinterpret_cast<const sockaddr_in *>(entry->ifa_netmask);
+        Ipv4AddressWithPrefix value;
+        value.address = QHostAddress(ntohl(address->sin_addr.s_addr));
+        value.prefixLength = mask ? std::popcount(quint32(mask->sin_addr.s_addr)) : 32;
+        addresses[QString::fromLocal8Bit(entry->ifa_name)].append(value);
+    }
+    freeifaddrs(list);
+    return addresses;
+}
+
 } // namespace
+
+LinuxRouteTable::LinuxRouteTable() : m_dnsStore(InterfaceDnsStore::system())
+{
+}
+
+LinuxRouteTable::LinuxRouteTable(const InterfaceDnsStore &dnsStore) : m_dnsStore(dnsStore)
+{
+}
+
+QUuid LinuxRouteTable::guidForLinkName(const QString &name)
+{
+    return QUuid::createUuidV5(kLinkGuidNamespace, name);
+}
+
+InterfaceLuid LinuxRouteTable::luidFor(quint32 type, quint32 index)
+{
+    return (InterfaceLuid(type & 0xFFFF) << 48) | (InterfaceLuid(index & 0xFFFFFF) << 24);
+}
+
+quint32 LinuxRouteTable::indexOfLuid(InterfaceLuid luid)
+{
+    return quint32((luid >> 24) & 0xFFFFFF);
+}
 
 std::optional<QList<Ipv4Route>> LinuxRouteTable::ipv4Routes() const
 {
-    QFile file(QStringLiteral("/proc/net/route"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // A netlink dump answers for the calling thread's namespace, names the
+    // interface by index and costs a fraction of parsing /proc/net/route,
+    // which matters with thousands of routes read ten times a second.
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0)
         return std::nullopt;
+    struct
+    {
+        nlmsghdr header;
+        rtmsg message;
+    } request {};
+    request.header.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg));
+    request.header.nlmsg_type = RTM_GETROUTE;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = 1;
+    request.message.rtm_family = AF_INET;
+    if (::send(fd, &request, request.header.nlmsg_len, 0) < 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
 
     QList<Ipv4Route> routes;
-    file.readLine(); // column titles
-    while (!file.atEnd()) {
-        // Iface Destination Gateway Flags RefCnt Use Metric Mask MTU Window IRTT
-        const QList<QByteArray> fields = file.readLine().simplified().split(' ');
-        if (fields.size() < 8)
-            continue;
-        bool destinationOk = false, gatewayOk = false, metricOk = false, maskOk = false;
-        Ipv4Route route;
-        // The kernel prints the raw 32-bit words, so they parse straight into
-        // network byte order.
-        route.destination = fields[1].toUInt(&destinationOk, 16);
-        route.nextHop = fields[2].toUInt(&gatewayOk, 16);
-        route.metric = fields[6].toUInt(&metricOk, 10);
-        const quint32 mask = fields[7].toUInt(&maskOk, 16);
-        route.interfaceIndex = if_nametoindex(fields[0].constData());
-        if (!destinationOk || !gatewayOk || !metricOk || !maskOk || route.interfaceIndex == 0)
-            continue;
-        route.prefixLength = quint8(std::popcount(mask));
-        routes.append(route);
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    bool done = false;
+    bool failed = false;
+    while (!done && !failed) {
+        const ssize_t received = ::recv(fd, buffer.data(), size_t(buffer.size()), 0);
+        if (received <= 0) {
+            failed = true;
+            break;
+        }
+        int remaining = int(received);
+        for (auto *header = reinterpret_cast<nlmsghdr *>(buffer.data()); NLMSG_OK(header, remaining);
+             header = NLMSG_NEXT(header, remaining)) {
+            if (header->nlmsg_type == NLMSG_DONE) {
+                done = true;
+                break;
+            }
+            if (header->nlmsg_type == NLMSG_ERROR) {
+                failed = true;
+                break;
+            }
+            if (header->nlmsg_type != RTM_NEWROUTE)
+                continue;
+            const auto *message = static_cast<const rtmsg *>(NLMSG_DATA(header));
+            if (message->rtm_family != AF_INET || message->rtm_table != RT_TABLE_MAIN)
+                continue;
+            Ipv4Route route;
+            route.prefixLength = message->rtm_dst_len;
+            int attributesLength = int(RTM_PAYLOAD(header));
+            for (auto *attribute = RTM_RTA(message); RTA_OK(attribute, attributesLength);
+                 attribute = RTA_NEXT(attribute, attributesLength)) {
+                const void *data = RTA_DATA(attribute);
+                switch (attribute->rta_type) {
+                case RTA_DST: memcpy(&route.destination, data, sizeof(quint32)); break;
+                case RTA_GATEWAY: memcpy(&route.nextHop, data, sizeof(quint32)); break;
+                case RTA_OIF: memcpy(&route.interfaceIndex, data, sizeof(quint32)); break;
+                case RTA_PRIORITY: memcpy(&route.metric, data, sizeof(quint32)); break;
+                default: break;
+                }
+            }
+            // Blackhole and unreachable routes lead out of no interface.
+            if (route.interfaceIndex != 0)
+                routes.append(route);
+        }
     }
+    ::close(fd);
+    if (failed)
+        return std::nullopt;
     return routes;
 }
 
@@ -140,6 +283,8 @@ std::optional<NetworkInterfaceRow> LinuxRouteTable::interfaceRow(quint32 index) 
     row.type = ianaType(*arpType);
     row.hardware = query.sitsOnABus();
     row.operationalUp = (*flags & IFF_UP) && (*flags & IFF_RUNNING);
+    row.luid = luidFor(row.type, index);
+    row.guid = guidForLinkName(name);
     return row;
 }
 
@@ -150,8 +295,13 @@ std::optional<Ipv4InterfaceRow> LinuxRouteTable::ipv4InterfaceRow(quint32 index)
         return std::nullopt;
     Ipv4InterfaceRow row;
     row.index = index;
-    // Linux keeps metrics on routes only.
-    row.metric = 0;
+    const std::optional<NetworkInterfaceRow> link = interfaceRow(index);
+    if (link) {
+        const MetricSetting setting = MetricTable::instance().setting(link->luid, link->guid);
+        row.luid = link->luid;
+        row.automaticMetric = setting.automatic;
+        row.metric = setting.metric;
+    }
     for (const QNetworkAddressEntry &entry : iface.addressEntries()) {
         if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
             row.connected = true;
@@ -190,9 +340,108 @@ std::optional<quint32> LinuxRouteTable::bestInterfaceFor(const QHostAddress &des
     return std::nullopt;
 }
 
+std::optional<InterfaceLuid> LinuxRouteTable::luidFromName(const QString &name) const
+{
+    const quint32 index = if_nametoindex(name.toLocal8Bit().constData());
+    if (index == 0)
+        return std::nullopt;
+    const std::optional<NetworkInterfaceRow> row = interfaceRow(index);
+    if (!row)
+        return std::nullopt;
+    return row->luid;
+}
+
+std::optional<InterfaceLuid> LinuxRouteTable::luidFromGuid(const QUuid &guid) const
+{
+    if (guid.isNull())
+        return std::nullopt;
+    for (const auto &[index, name] : linkNames()) {
+        if (guidForLinkName(name) == guid)
+            return luidFromName(name);
+    }
+    return std::nullopt;
+}
+
+std::optional<NetworkInterfaceRow> LinuxRouteTable::interfaceRowByLuid(InterfaceLuid luid) const
+{
+    const std::optional<NetworkInterfaceRow> row = interfaceRow(indexOfLuid(luid));
+    if (!row || row->luid != luid)
+        return std::nullopt;
+    return row;
+}
+
+std::optional<QString> LinuxRouteTable::nameFromLuid(InterfaceLuid luid) const
+{
+    const std::optional<NetworkInterfaceRow> row = interfaceRowByLuid(luid);
+    if (!row)
+        return std::nullopt;
+    return row->name;
+}
+
+std::optional<QUuid> LinuxRouteTable::guidFromLuid(InterfaceLuid luid) const
+{
+    const std::optional<NetworkInterfaceRow> row = interfaceRowByLuid(luid);
+    if (!row)
+        return std::nullopt;
+    return row->guid;
+}
+
+std::optional<Ipv4InterfaceRow> LinuxRouteTable::ipv4InterfaceRowByLuid(InterfaceLuid luid) const
+{
+    if (!interfaceRowByLuid(luid))
+        return std::nullopt;
+    return ipv4InterfaceRow(indexOfLuid(luid));
+}
+
+std::optional<QList<NetworkInterfaceRow>> LinuxRouteTable::interfaceTable() const
+{
+    QList<NetworkInterfaceRow> rows;
+    for (const auto &[index, name] : linkNames()) {
+        // A link deleted since the list was read is simply not in it.
+        if (const std::optional<NetworkInterfaceRow> row = interfaceRow(index))
+            rows.append(*row);
+    }
+    return rows;
+}
+
+std::optional<QList<AdapterEntry>> LinuxRouteTable::adapterTable() const
+{
+    const QHash<QString, QList<Ipv4AddressWithPrefix>> addresses = ipv4AddressesByLink();
+    QList<AdapterEntry> adapters;
+    for (const auto &[index, name] : linkNames()) {
+        const std::optional<NetworkInterfaceRow> row = interfaceRow(index);
+        if (!row)
+            continue;
+        AdapterEntry adapter;
+        adapter.guidName = bracedGuidText(row->guid);
+        adapter.name = name;
+        adapter.index = index;
+        adapter.luid = row->luid;
+        adapter.operationalUp = row->operationalUp;
+        adapter.ipv4Addresses = addresses.value(name);
+        adapter.ipv4DnsServers = m_dnsStore.servers(row->guid);
+        adapters.append(adapter);
+    }
+    return adapters;
+}
+
+bool LinuxRouteTable::setIpv4InterfaceMetric(InterfaceLuid luid, bool automatic, quint32 metric)
+{
+    const std::optional<NetworkInterfaceRow> row = interfaceRowByLuid(luid);
+    if (!row)
+        return false;
+    MetricTable::instance().set(luid, MetricSetting { row->guid, automatic, automatic ? 0 : metric });
+    return true;
+}
+
 const RouteTable &RouteTable::system()
 {
-    static const LinuxRouteTable table;
+    return writableSystem();
+}
+
+RouteTable &RouteTable::writableSystem()
+{
+    static LinuxRouteTable table;
     return table;
 }
 

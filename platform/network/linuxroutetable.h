@@ -1,18 +1,44 @@
 #pragma once
 
+#include "platform/network/interfacednsstore.h"
 #include "platform/network/routetable.h"
 
 namespace corvel {
 
-// The kernel's main IPv4 table (/proc/net/route) and interfaces (/sys/class/net)
-// of the network namespace the calling thread is in.
+// The kernel's main IPv4 table and the interfaces of the network
+// namespace the calling thread is in. A link's GUID is a name-based UUID of
+// its name and its LUID is made from its type and index, so every process
+// maps a link alike without shared state. Linux has no IPv4 metric per
+// interface: the settings written here live in a table of this backend's
+// own. DNS servers come from the interface DNS store.
 class LinuxRouteTable : public RouteTable
 {
 public:
+    LinuxRouteTable();
+    explicit LinuxRouteTable(const InterfaceDnsStore &dnsStore);
+
     std::optional<QList<Ipv4Route>> ipv4Routes() const override;
     std::optional<NetworkInterfaceRow> interfaceRow(quint32 index) const override;
     std::optional<Ipv4InterfaceRow> ipv4InterfaceRow(quint32 index) const override;
     std::optional<quint32> bestInterfaceFor(const QHostAddress &destination) const override;
+
+    std::optional<InterfaceLuid> luidFromName(const QString &name) const override;
+    std::optional<InterfaceLuid> luidFromGuid(const QUuid &guid) const override;
+    std::optional<QString> nameFromLuid(InterfaceLuid luid) const override;
+    std::optional<QUuid> guidFromLuid(InterfaceLuid luid) const override;
+    std::optional<NetworkInterfaceRow> interfaceRowByLuid(InterfaceLuid luid) const override;
+    std::optional<Ipv4InterfaceRow> ipv4InterfaceRowByLuid(InterfaceLuid luid) const override;
+    std::optional<QList<NetworkInterfaceRow>> interfaceTable() const override;
+    std::optional<QList<AdapterEntry>> adapterTable() const override;
+    bool setIpv4InterfaceMetric(InterfaceLuid luid, bool automatic, quint32 metric) override;
+
+    // The GUID every process derives for a link of this name.
+    static QUuid guidForLinkName(const QString &name);
+    static InterfaceLuid luidFor(quint32 type, quint32 index);
+    static quint32 indexOfLuid(InterfaceLuid luid);
+
+private:
+    InterfaceDnsStore m_dnsStore;
 };
 
 } // namespace corvel

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QString>
+#include <QUuid>
 
 #include <optional>
 
@@ -29,6 +30,10 @@ inline constexpr quint32 kWireless = 71;
 inline constexpr quint32 kTunnel = 131;
 } // namespace iftype
 
+// The 64-bit locally unique identifier of an interface. It carries the
+// interface type in its top 16 bits and an index of its own below.
+using InterfaceLuid = quint64;
+
 struct NetworkInterfaceRow
 {
     quint32 index = 0;
@@ -36,6 +41,8 @@ struct NetworkInterfaceRow
     quint32 type = iftype::kOther;
     bool hardware = false;
     bool operationalUp = false;
+    InterfaceLuid luid = 0;
+    QUuid guid;
 };
 
 struct Ipv4InterfaceRow
@@ -43,6 +50,27 @@ struct Ipv4InterfaceRow
     quint32 index = 0;
     quint32 metric = 0;
     bool connected = false;
+    InterfaceLuid luid = 0;
+    // The system chooses the metric; metric then reports its choice.
+    bool automaticMetric = true;
+};
+
+struct Ipv4AddressWithPrefix
+{
+    QHostAddress address;
+    int prefixLength = 32;
+};
+
+// One row of the adapter table: what the tunnel checks read of an adapter.
+struct AdapterEntry
+{
+    QString guidName; // the interface GUID in braces, lower case
+    QString name;
+    quint32 index = 0;
+    InterfaceLuid luid = 0;
+    bool operationalUp = false;
+    QList<Ipv4AddressWithPrefix> ipv4Addresses;
+    QList<QHostAddress> ipv4DnsServers;
 };
 
 // The routes and interface rows that the uplink choice and the route lookups
@@ -59,8 +87,29 @@ public:
     // address through.
     virtual std::optional<quint32> bestInterfaceFor(const QHostAddress &destination) const = 0;
 
+    // Conversions between the three identities of an interface.
+    virtual std::optional<InterfaceLuid> luidFromName(const QString &name) const = 0;
+    virtual std::optional<InterfaceLuid> luidFromGuid(const QUuid &guid) const = 0;
+    virtual std::optional<QString> nameFromLuid(InterfaceLuid luid) const = 0;
+    virtual std::optional<QUuid> guidFromLuid(InterfaceLuid luid) const = 0;
+
+    virtual std::optional<NetworkInterfaceRow> interfaceRowByLuid(InterfaceLuid luid) const = 0;
+    virtual std::optional<Ipv4InterfaceRow> ipv4InterfaceRowByLuid(InterfaceLuid luid) const = 0;
+    // Every interface, for checks that one is gone.
+    virtual std::optional<QList<NetworkInterfaceRow>> interfaceTable() const = 0;
+    virtual std::optional<QList<AdapterEntry>> adapterTable() const = 0;
+
+    // Writes the IPv4 metric setting of an interface: automatic, or the given
+    // manual metric.
+    virtual bool setIpv4InterfaceMetric(InterfaceLuid luid, bool automatic, quint32 metric) = 0;
+
     // The table of the machine this process runs on.
     static const RouteTable &system();
+    static RouteTable &writableSystem();
 };
+
+// "{xxxxxxxx-...}" in lower case; the form adapter names and the owned
+// adapter's answers use.
+QString bracedGuidText(const QUuid &guid);
 
 } // namespace corvel

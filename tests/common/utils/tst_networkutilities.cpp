@@ -2,17 +2,13 @@
 
 #include <QtEndian>
 
-#include <fcntl.h>
-#include <linux/if_tun.h>
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "common/utils/networkutilities.h"
 #include "platform/network/inmemoryroutetable.h"
 #include "platform/network/linuxroutetable.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/platform/network/testnetworknamespace.h"
 
 using namespace corvel;
 
@@ -68,56 +64,6 @@ void addTo(InMemoryRouteTable &table, const Candidate &c)
         table.failIpv4InterfaceRow(c.index);
 }
 
-bool runIp(const QStringList &arguments)
-{
-    QProcess ip;
-    ip.start(QStringLiteral("ip"), arguments);
-    return ip.waitForFinished(10000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
-}
-
-// A network namespace of the test's own, entered by this thread while it lives.
-class NetworkNamespace
-{
-public:
-    explicit NetworkNamespace(const QString &name) : m_name(name)
-    {
-        m_home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-        if (m_home < 0 || !runIp({ "netns", "add", m_name }))
-            return;
-        const int target = ::open(QByteArray("/var/run/netns/" + name.toLatin1()).constData(), O_RDONLY | O_CLOEXEC);
-        m_entered = target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
-        if (target >= 0)
-            ::close(target);
-    }
-    ~NetworkNamespace()
-    {
-        if (m_tunFd >= 0)
-            ::close(m_tunFd);
-        if (m_home >= 0) {
-            ::setns(m_home, CLONE_NEWNET);
-            ::close(m_home);
-        }
-        runIp({ "netns", "delete", m_name });
-    }
-    bool entered() const { return m_entered; }
-    bool ip(const QString &command) { return runIp(QStringList { "-n", m_name } + command.split(' ')); }
-    // A tun device only has a carrier while a process holds it open.
-    bool openTun(const char *name)
-    {
-        m_tunFd = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
-        ifreq request {};
-        request.ifr_flags = IFF_TUN | IFF_NO_PI;
-        qstrncpy(request.ifr_name, name, IFNAMSIZ);
-        return m_tunFd >= 0 && ::ioctl(m_tunFd, TUNSETIFF, &request) == 0;
-    }
-
-private:
-    QString m_name;
-    int m_home = -1;
-    int m_tunFd = -1;
-    bool m_entered = false;
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Candidate>)
@@ -126,6 +72,52 @@ class TestNetworkUtilities : public QObject
 {
     Q_OBJECT
 private slots:
+    void ipv4FromCidr_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("network") << "10.0.0.0/8" << "10.0.0.0";
+        QTest::newRow("host") << "1.2.3.4/32" << "1.2.3.4";
+        QTest::newRow("no prefix") << "192.168.1.1" << "192.168.1.1";
+        QTest::newRow("two dots") << "10.0.0/8" << "";
+        QTest::newRow("four dots") << "1.2.3.4.5" << "";
+        QTest::newRow("empty") << "" << "";
+        // Only the dots are counted.
+        QTest::newRow("not checked further") << "a.b.c.d/x" << "a.b.c.d";
+    }
+
+    void ipv4FromCidr()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, address);
+        QCOMPARE(NetworkUtilities::ipv4FromCidr(text), address);
+    }
+
+    void netmaskFromCidr_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("mask");
+        QTest::newRow("/8") << "10.0.0.0/8" << "255.0.0.0";
+        QTest::newRow("/0") << "1.2.3.4/0" << "0.0.0.0";
+        QTest::newRow("/32") << "1.2.3.4/32" << "255.255.255.255";
+        QTest::newRow("/24") << "192.168.1.0/24" << "255.255.255.0";
+        QTest::newRow("/23") << "192.168.0.0/23" << "255.255.254.0";
+        QTest::newRow("/1") << "0.0.0.0/1" << "128.0.0.0";
+        QTest::newRow("/33") << "1.2.3.4/33" << "255.255.255.255";
+        QTest::newRow("negative") << "1.2.3.4/-1" << "255.255.255.255";
+        QTest::newRow("not a number") << "1.2.3.4/x" << "255.255.255.255";
+        QTest::newRow("empty prefix") << "1.2.3.4/" << "255.255.255.255";
+        QTest::newRow("no prefix") << "1.2.3.4" << "255.255.255.255";
+        QTest::newRow("a further slash") << "10.0.0.0/16/9" << "255.255.0.0";
+    }
+
+    void netmaskFromCidr()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, mask);
+        QCOMPARE(NetworkUtilities::netmaskFromCidr(text), mask);
+    }
+
     void isIpv4Address_data()
     {
         QTest::addColumn<QString>("text");
@@ -317,20 +309,19 @@ private slots:
     // metric, inside a namespace of the test's own.
     void uplinkInANetworkNamespace()
     {
-        if (::geteuid() != 0)
-            KY_FIXTURE_UNAVAILABLE("needs root to create a network namespace");
-        NetworkNamespace ns(QStringLiteral("kytest-uplink-%1").arg(QCoreApplication::applicationPid()));
-        if (!ns.entered())
-            KY_FIXTURE_UNAVAILABLE("cannot create or enter a network namespace");
+        TestNetworkNamespace ns(QStringLiteral("uplink"));
+        const QString error = ns.enter();
+        if (!error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
 
-        QVERIFY(ns.ip("link add ky-a type veth peer name ky-b"));
-        QVERIFY(ns.ip("link set ky-a up") && ns.ip("link set ky-b up") && ns.ip("link set lo up"));
-        QVERIFY(ns.ip("addr add 10.1.0.2/24 dev ky-a") && ns.ip("addr add 10.2.0.2/24 dev ky-b"));
-        QVERIFY(ns.ip("route add default via 10.1.0.1 dev ky-a metric 50"));
-        QVERIFY(ns.ip("route add default via 10.2.0.1 dev ky-b metric 5"));
+        QVERIFY(ns.run("link add ky-a type veth peer name ky-b"));
+        QVERIFY(ns.run("link set ky-a up") && ns.run("link set ky-b up") && ns.run("link set lo up"));
+        QVERIFY(ns.run("addr add 10.1.0.2/24 dev ky-a") && ns.run("addr add 10.2.0.2/24 dev ky-b"));
+        QVERIFY(ns.run("route add default via 10.1.0.1 dev ky-a metric 50"));
+        QVERIFY(ns.run("route add default via 10.2.0.1 dev ky-b metric 5"));
         QVERIFY(ns.openTun("ky-tun"));
-        QVERIFY(ns.ip("link set ky-tun up") && ns.ip("addr add 10.3.0.2/24 dev ky-tun"));
-        QVERIFY(ns.ip("route add default via 10.3.0.1 dev ky-tun metric 1"));
+        QVERIFY(ns.run("link set ky-tun up") && ns.run("addr add 10.3.0.2/24 dev ky-tun"));
+        QVERIFY(ns.run("route add default via 10.3.0.1 dev ky-tun metric 1"));
 
         const LinuxRouteTable table;
         const quint32 indexA = quint32(QNetworkInterface::interfaceIndexFromName("ky-a"));
@@ -350,8 +341,8 @@ private slots:
         QCOMPARE(iface.name(), QStringLiteral("ky-b"));
 
         // Equal metrics: the lower index wins.
-        QVERIFY(ns.ip("route del default via 10.2.0.1 dev ky-b metric 5"));
-        QVERIFY(ns.ip("route append default via 10.2.0.1 dev ky-b metric 50"));
+        QVERIFY(ns.run("route del default via 10.2.0.1 dev ky-b metric 5"));
+        QVERIFY(ns.run("route append default via 10.2.0.1 dev ky-b metric 50"));
         uplink = NetworkUtilities::findDefaultUplink(table);
         QCOMPARE(uplink.interfaceIndex, qMin(indexA, indexB));
 
@@ -359,7 +350,7 @@ private slots:
         QCOMPARE(NetworkUtilities::bestRouteInterfaceIndex(QHostAddress("10.3.0.77"), table), int(indexTun));
 
         // No uplink once the virtual ones are gone; the tunnel never counts.
-        QVERIFY(ns.ip("link del ky-a"));
+        QVERIFY(ns.run("link del ky-a"));
         QCOMPARE(NetworkUtilities::findDefaultUplink(table), DefaultUplink());
         QCOMPARE(NetworkUtilities::defaultGatewayAndInterface(table).first, QString());
     }

@@ -6,9 +6,12 @@
 
 #include <unistd.h>
 
+#include "common/utils/ipv6blocklist.h"
 #include "common/utils/utils.h"
+#include "common/utils/windowsutils.h"
 #include "platform/system/inmemoryprocesslist.h"
 #include "platform/system/logicaldrives.h"
+#include "platform/system/systemdirectory.h"
 
 using namespace corvel;
 
@@ -35,6 +38,13 @@ public:
     ConsoleEvent lastEvent = ConsoleEvent::CtrlBreak;
     bool answer = true;
 };
+
+QStringList g_messages;
+
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_messages.append(message);
+}
 
 } // namespace
 
@@ -217,6 +227,77 @@ private slots:
         QVERIFY(!Utils::sendConsoleCtrlEvent(child.processId(), ConsoleEvent::CtrlC)); // gone
         QVERIFY(!Utils::sendConsoleCtrlEvent(0, ConsoleEvent::CtrlC));
         QVERIFY(!Utils::sendConsoleCtrlEvent(-1, ConsoleEvent::CtrlBreak));
+    }
+
+    void initializePath_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("existing folder") << "" << true;
+        QTest::newRow("missing parents") << "a/b/c" << true;
+        QTest::newRow("below a file") << "file/sub" << false;
+    }
+
+    void initializePath()
+    {
+        QFETCH(QString, relative);
+        QFETCH(bool, created);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("file"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString path = relative.isEmpty() ? dir.path() : dir.filePath(relative);
+
+        g_messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+        const bool result = Utils::initializePath(path);
+        qInstallMessageHandler(previous);
+        QCOMPARE(result, created);
+        QCOMPARE(QFileInfo(path).isDir(), created);
+        QCOMPARE(g_messages, created ? QStringList() : QStringList { QStringLiteral("Cannot initialize path: '%1'").arg(path) });
+    }
+
+    void programPaths()
+    {
+        const QString folder = QCoreApplication::applicationDirPath();
+        QCOMPARE(Utils::openVpnExecutable(), folder + "/openvpn");
+        QCOMPARE(Utils::tun2socksExecutable(), folder + "/tun2socks");
+        QCOMPARE(Utils::wireGuardServiceExecutable(), folder + "/wireguard/wireguard-service");
+    }
+
+    void systemProgramsComeFromTheSystemFolder()
+    {
+        // Never from an environment value, set or not.
+        qputenv("windir", "/elsewhere");
+        QCOMPARE(Utils::certutilExecutable(), QCoreApplication::applicationDirPath() + "/system32/certutil");
+        qunsetenv("windir");
+        QCOMPARE(Utils::certutilExecutable(), QCoreApplication::applicationDirPath() + "/system32/certutil");
+        SystemDirectory::setPath("/opt/stand-in/system32");
+        QCOMPARE(Utils::certutilExecutable(), QStringLiteral("/opt/stand-in/system32/certutil"));
+        SystemDirectory::setPath({});
+        QVERIFY(QFileInfo(Utils::certutilExecutable()).isAbsolute());
+    }
+
+    void errorText_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("known") << ENOENT << "No such file or directory";
+        QTest::newRow("no message") << 987654 << "Windows error 987654";
+    }
+
+    void errorText()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QCOMPARE(WindowsUtils::errorText(code), text);
+        errno = code;
+        QCOMPARE(WindowsUtils::lastErrorText(), text);
+    }
+
+    void ipv6BlockListOrder()
+    {
+        QCOMPARE(ipv6BlockList(), (QStringList { "fc00::/7", "2000::/4", "3000::/4" }));
     }
 };
 

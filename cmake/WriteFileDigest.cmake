@@ -1,0 +1,11 @@
+# cmake -DINPUT=<file> -DOUTPUT=<source> -DNAME=<function> -P WriteFileDigest.cmake
+# Writes a source file defining `QByteArray corvel::<NAME>()` that answers the
+# SHA-256 of INPUT in lower-case hex.
+file(SHA256 "${INPUT}" digest)
+set(content "// Generated from the program built beside the service; do not edit.\n#include <QByteArray>\n\nnamespace corvel {\n\nQByteArray ${NAME}()\n{\n    return QByteArrayLiteral(\"${digest}\");\n}\n\n} // namespace corvel\n")
+if(EXISTS "${OUTPUT}")
+    file(READ "${OUTPUT}" old)
+endif()
+if(NOT old STREQUAL content)
+    file(WRITE "${OUTPUT}" "${content}")
+endif()

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QVariantMap>
+
+namespace corvel {
+
+// The schema every answer of the owned adapter tool names.
+inline constexpr char kOwnedTapSchema[] = "ky.windows.owned-tap.v1";
+
+// The owned adapter's state as the tool reported it, once validated. Client
+// and service read the tool's answer through the same rules: an answer that
+// breaks any of them is the invalid record, with every field false or empty.
+struct OwnedOpenVpnAdapterState
+{
+    bool valid = false;
+    bool hasOwner = false;
+    bool ready = false;
+    QString leaseId;
+    QString guid;
+
+    bool operator==(const OwnedOpenVpnAdapterState &) const = default;
+};
+
+// "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}", hexadecimal digits in either case.
+bool isBracedAdapterGuid(const QString &text);
+// 32 lower-case hexadecimal digits.
+bool isOwnedAdapterLeaseId(const QString &text);
+
+OwnedOpenVpnAdapterState validateOwnedAdapterReply(const QVariantMap &reply);
+
+// The adapter's GUID when the answer says it is ready, else empty.
+QString readyOwnedAdapterGuid(const QJsonObject &reply);
+
+} // namespace corvel

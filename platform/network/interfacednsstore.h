@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+namespace corvel {
+
+// The IPv4 DNS servers set on each interface. Linux keeps no such setting per
+// link, so whoever sets an interface's resolvers records them here, one file
+// per interface GUID, and every process reads the same folder.
+class InterfaceDnsStore
+{
+public:
+    explicit InterfaceDnsStore(const QString &directory);
+
+    QString directory() const { return m_directory; }
+
+    bool setServers(const QUuid &interfaceGuid, const QList<QHostAddress> &servers) const;
+    QList<QHostAddress> servers(const QUuid &interfaceGuid) const;
+    bool clear(const QUuid &interfaceGuid) const;
+
+    // "KY_INTERFACE_DNS_DIR" when set, else the system's run-time folder.
+    static InterfaceDnsStore system();
+
+private:
+    QString filePath(const QUuid &interfaceGuid) const;
+
+    QString m_directory;
+};
+
+} // namespace corvel

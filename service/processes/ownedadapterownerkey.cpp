@@ -1,0 +1,17 @@
+#include "service/processes/ownedadapterownerkey.h"
+
+namespace corvel {
+
+OwnedAdapterOwnerKey OwnedAdapterOwnerKey::from(const OwnedOpenVpnAdapterState &state)
+{
+    return OwnedAdapterOwnerKey { state.valid, state.hasOwner, state.ready, state.guid.toLower().toUtf8(),
+                                  state.leaseId.toUtf8() };
+}
+
+bool OwnedAdapterOwnerKey::sameOwnerAs(const OwnedAdapterOwnerKey &other) const
+{
+    return valid && other.valid && hasOwner && other.hasOwner && !guid.isEmpty() && !leaseId.isEmpty()
+            && guid == other.guid && leaseId == other.leaseId;
+}
+
+} // namespace corvel

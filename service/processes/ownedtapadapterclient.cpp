@@ -1,0 +1,117 @@
+#include "service/processes/ownedtapadapterclient.h"
+
+#include <QDebug>
+
+#include "common/ownedadapter/ownedadapterstate.h"
+
+namespace corvel {
+
+QMutex &ownedTapMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+OwnedTapAdapterClient::OwnedTapAdapterClient(const OwnedTapToolRunner &runner, RouteTable &table)
+    : m_runner(runner), m_interfaces(table), m_pin([this] { return queryOwnedAdapterOwner(); }, m_interfaces)
+{
+}
+
+OwnedAdapterOwnerKey OwnedTapAdapterClient::queryOwnedAdapterOwner() const
+{
+    const QVariantMap answer = m_runner.run(QStringLiteral("query"), {}).toVariantMap();
+    return OwnedAdapterOwnerKey::from(validateOwnedAdapterReply(answer));
+}
+
+bool OwnedTapAdapterClient::ensureOwnedTapAdapter()
+{
+    QMutexLocker locker(&ownedTapMutex());
+    return !readyOwnedAdapterGuid(m_runner.run(QStringLiteral("ensure"), {})).isEmpty();
+}
+
+QStringList OwnedTapAdapterClient::ownedTapAdapterList()
+{
+    const QString guid = readyOwnedAdapterGuid(m_runner.run(QStringLiteral("query"), {}));
+    return guid.isEmpty() ? QStringList() : QStringList { guid };
+}
+
+QVariantMap OwnedTapAdapterClient::queryOwnedTapAdapter()
+{
+    return m_runner.run(QStringLiteral("query"), {}).toVariantMap();
+}
+
+QVariantMap OwnedTapAdapterClient::prepareOwnedTapAdapter()
+{
+    QMutexLocker locker(&ownedTapMutex());
+    QVariantMap map = m_runner.run(QStringLiteral("ensure"), {}).toVariantMap();
+    const OwnedOpenVpnAdapterState state = validateOwnedAdapterReply(map);
+    const OwnedAdapterOwnerKey owner = OwnedAdapterOwnerKey::from(state);
+
+    const Ipv4PriorityStatus status = state.valid && state.ready ? m_pin.applyPriority(owner)
+                                                                 : Ipv4PriorityStatus::Uncertain;
+    const bool succeeded = state.valid && state.ready && status != Ipv4PriorityStatus::Uncertain;
+    if (!succeeded)
+        map = queryOwnedTapAdapter();
+    map.insert(QStringLiteral("ipv4PriorityStatus"), ipv4PriorityStatusText(status));
+    map.insert(QStringLiteral("prepareSucceeded"), succeeded);
+    return map;
+}
+
+bool OwnedTapAdapterClient::releaseOwnedTapAdapterByGuid(const QString &expectedGuid)
+{
+    if (!isBracedAdapterGuid(expectedGuid))
+        return false;
+    return releaseUnlessBusy(QStringLiteral("remove-owned"), expectedGuid, ReleaseBy::Guid);
+}
+
+bool OwnedTapAdapterClient::releaseOwnedTapAdapterByLease(const QString &leaseId)
+{
+    if (!isOwnedAdapterLeaseId(leaseId))
+        return false;
+    return releaseUnlessBusy(QStringLiteral("remove-owned-lease"), leaseId, ReleaseBy::Lease);
+}
+
+bool OwnedTapAdapterClient::releaseUnlessBusy(const QString &command, const QString &argument, ReleaseBy by)
+{
+    // A release never waits for an ensure or a prepare to end.
+    if (!ownedTapMutex().tryLock()) {
+        qWarning() << "Owned UDP adapter release: busy";
+        return false;
+    }
+    const bool released = releaseOwnedTapAdapter(command, argument, by);
+    ownedTapMutex().unlock();
+    return released;
+}
+
+bool OwnedTapAdapterClient::pinMatches(const QString &argument, ReleaseBy by) const
+{
+    if (!m_pin.held())
+        return false;
+    if (by == ReleaseBy::Guid)
+        return m_pin.owner().guid == argument.toLower().toUtf8();
+    return m_pin.owner().leaseId == argument.toUtf8();
+}
+
+bool OwnedTapAdapterClient::releaseOwnedTapAdapter(const QString &command, const QString &argument, ReleaseBy by)
+{
+    QString errorWord;
+    const OwnedOpenVpnAdapterState state = validateOwnedAdapterReply(m_runner.run(command, argument, &errorWord).toVariantMap());
+    const bool removed = !argument.isEmpty() && state.valid && !state.hasOwner && !state.ready
+            && state.leaseId.isEmpty() && state.guid.isEmpty();
+    if (removed) {
+        if (pinMatches(argument, by))
+            m_pin.drop();
+        qInfo() << "Owned UDP adapter release: pinned helper confirmed removal";
+        return true;
+    }
+
+    const QString reason = !errorWord.isEmpty() ? errorWord
+            : state.valid                       ? QStringLiteral("helper still reports owner")
+                                                : QStringLiteral("helper reply invalid");
+    qWarning().noquote() << "Owned UDP adapter release:" << reason;
+    if (pinMatches(argument, by) && !m_pin.restoreSaved())
+        qWarning() << "Owned UDP adapter release: original IPv4 metric not confirmed after failed removal";
+    return false;
+}
+
+} // namespace corvel

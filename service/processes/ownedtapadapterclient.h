@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QMutex>
+#include <QStringList>
+#include <QVariantMap>
+
+#include "service/processes/ipv4metricpin.h"
+#include "service/processes/ownedadapterinterfaces.h"
+#include "service/processes/ownedtaptoolrunner.h"
+
+namespace corvel {
+
+// Keeps ensure and prepare exclusive and releases from overlapping them, for
+// the whole service process.
+QMutex &ownedTapMutex();
+
+// The service's side of the owned adapter: every question goes to the tool,
+// every answer is validated before anything is done with it, and the
+// adapter's raised IPv4 priority is given back when a removal fails.
+class OwnedTapAdapterClient
+{
+public:
+    OwnedTapAdapterClient(const OwnedTapToolRunner &runner, RouteTable &table);
+
+    bool ensureOwnedTapAdapter();
+    QStringList ownedTapAdapterList();
+    // The tool's "query" answer, not validated; empty on failure.
+    QVariantMap queryOwnedTapAdapter();
+    // The "ensure" answer with "ipv4PriorityStatus" and "prepareSucceeded";
+    // unless it succeeded, a fresh "query" answer in its place.
+    QVariantMap prepareOwnedTapAdapter();
+    bool releaseOwnedTapAdapterByGuid(const QString &expectedGuid);
+    bool releaseOwnedTapAdapterByLease(const QString &leaseId);
+
+    const Ipv4MetricPin &pin() const { return m_pin; }
+
+private:
+    enum class ReleaseBy { Guid, Lease };
+
+    bool releaseUnlessBusy(const QString &command, const QString &argument, ReleaseBy by);
+    bool releaseOwnedTapAdapter(const QString &command, const QString &argument, ReleaseBy by);
+    bool pinMatches(const QString &argument, ReleaseBy by) const;
+    OwnedAdapterOwnerKey queryOwnedAdapterOwner() const;
+
+    OwnedTapToolRunner m_runner;
+    OwnedAdapterInterfaces m_interfaces;
+    Ipv4MetricPin m_pin;
+};
+
+} // namespace corvel

@@ -1,0 +1,96 @@
+#include "service/processes/ownedtaptoolrunner.h"
+
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QProcess>
+
+#include "common/ownedadapter/ownedadapterstate.h"
+#include "common/utils/utils.h"
+#include "platform/system/pinnedexecutable.h"
+
+namespace corvel {
+
+namespace {
+
+constexpr qsizetype kMaxReplyBytes = 1024;
+
+bool isRemoval(const QString &command)
+{
+    return command == QLatin1String("remove-owned") || command == QLatin1String("remove-owned-lease");
+}
+
+QJsonObject giveUp(QString *errorWord, const char *word)
+{
+    if (errorWord)
+        *errorWord = QString::fromLatin1(word);
+    return {};
+}
+
+int boundedBy(int wait, const QDeadlineTimer &deadline)
+{
+    if (deadline.isForever())
+        return wait;
+    return int(qBound(qint64(0), deadline.remainingTime(), qint64(wait)));
+}
+
+} // namespace
+
+OwnedTapToolRunner::OwnedTapToolRunner()
+    : OwnedTapToolRunner(Settings { defaultToolPath(), pinnedOwnedTapToolDigest(), OwnedTapWaits() })
+{
+}
+
+OwnedTapToolRunner::OwnedTapToolRunner(const Settings &settings) : m_settings(settings)
+{
+}
+
+QString OwnedTapToolRunner::defaultToolPath()
+{
+    return Utils::executable(QStringLiteral("ky-owned-tap"), true);
+}
+
+QJsonObject OwnedTapToolRunner::run(const QString &command, const QString &argument, QString *errorWord) const
+{
+    const OwnedTapWaits &waits = m_settings.waits;
+    const QDeadlineTimer deadline = isRemoval(command) ? QDeadlineTimer(waits.removalDeadline)
+                                                       : QDeadlineTimer(QDeadlineTimer::Forever);
+
+    const PinnedExecutable tool = PinnedExecutable::open(m_settings.toolPath);
+    if (tool.refusal() != PinnedExecutable::Refusal::None || m_settings.pinnedDigest.isEmpty()
+        || tool.sha256Hex() != m_settings.pinnedDigest)
+        return giveUp(errorWord, owned_tap_error::kIdentity);
+
+    QStringList arguments { command };
+    if (!argument.isEmpty())
+        arguments.append(argument);
+    QProcess process;
+    process.setStandardErrorFile(QProcess::nullDevice());
+    tool.start(process, arguments);
+
+    const int startWait = boundedBy(waits.start, deadline);
+    if (!process.waitForStarted(startWait)) {
+        process.kill();
+        process.waitForFinished(startWait);
+        return giveUp(errorWord, owned_tap_error::kStart);
+    }
+    const int endWait = isRemoval(command) ? boundedBy(waits.removalEnd, deadline)
+            : command == QLatin1String("query")   ? waits.query
+                                                    : waits.ensure;
+    if (!process.waitForFinished(endWait)) {
+        process.kill();
+        process.waitForFinished(boundedBy(waits.start, deadline));
+        return giveUp(errorWord, owned_tap_error::kTimeout);
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return giveUp(errorWord, owned_tap_error::kFailed);
+
+    const QByteArray reply = process.readAllStandardOutput();
+    if (reply.size() > kMaxReplyBytes)
+        return giveUp(errorWord, owned_tap_error::kReplySize);
+    const QJsonObject object = QJsonDocument::fromJson(reply).object();
+    if (object.value(QStringLiteral("schema")).toString() != QLatin1String(kOwnedTapSchema))
+        return giveUp(errorWord, owned_tap_error::kReplySchema);
+    return object;
+}
+
+} // namespace corvel

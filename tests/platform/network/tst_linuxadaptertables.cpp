@@ -1,0 +1,213 @@
+#include <QtTest>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <linux/if_tun.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "platform/network/linuxroutetable.h"
+#include "tests/platform/network/testnetworknamespace.h"
+
+using namespace corvel;
+
+namespace {
+
+const QHostAddress kAddress(QStringLiteral("10.77.0.2"));
+
+std::optional<AdapterEntry> adapterByGuid(const LinuxRouteTable &table, const QString &guid)
+{
+    const std::optional<QList<AdapterEntry>> adapters = table.adapterTable();
+    if (!adapters)
+        return std::nullopt;
+    for (const AdapterEntry &adapter : *adapters) {
+        if (adapter.guidName == guid)
+            return adapter;
+    }
+    return std::nullopt;
+}
+
+bool interfaceTableHas(const LinuxRouteTable &table, const QUuid &guid)
+{
+    const std::optional<QList<NetworkInterfaceRow>> rows = table.interfaceTable();
+    return rows && std::any_of(rows->cbegin(), rows->cend(), [&guid](const NetworkInterfaceRow &row) { return row.guid == guid; });
+}
+
+} // namespace
+
+// The adapter tables on Linux, in a network namespace of the test's own, with
+// the TUN link that the owned adapter tool's stand-in makes and removes.
+class TestLinuxAdapterTables : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_namespace = std::make_unique<TestNetworkNamespace>(QStringLiteral("tables"));
+        const QString error = m_namespace->enter();
+        if (!error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
+        QVERIFY(m_scratch.isValid());
+        m_link = QStringLiteral("kyt%1").arg(QCoreApplication::applicationPid());
+        QFile scenarios(m_scratch.filePath("scenarios.json"));
+        QVERIFY(scenarios.open(QIODevice::WriteOnly));
+        scenarios.write(QJsonDocument(QJsonObject { { "*", QJsonObject { { "scenario", "tun" },
+                                                                        { "link", m_link },
+                                                                        { "address", "10.77.0.2/24" } } } })
+                                .toJson());
+        scenarios.close();
+        qputenv("KY_OWNED_TAP_STANDIN_FILE", QFile::encodeName(scenarios.fileName()));
+    }
+
+    void cleanupTestCase()
+    {
+        qunsetenv("KY_OWNED_TAP_STANDIN_FILE");
+        m_namespace.reset();
+    }
+
+    void tunLinkAppearsUnderItsDerivedGuid()
+    {
+        const QJsonObject answer = runTool({ "ensure" });
+        QCOMPARE(answer.value("ready").toBool(), true);
+        const QString guid = answer.value("guid").toString();
+        QCOMPARE(guid, bracedGuidText(LinuxRouteTable::guidForLinkName(m_link)));
+
+        const LinuxRouteTable table(InterfaceDnsStore(m_scratch.filePath("dns")));
+        const quint32 index = if_nametoindex(m_link.toLocal8Bit().constData());
+        QVERIFY(index != 0);
+        const std::optional<AdapterEntry> adapter = adapterByGuid(table, guid);
+        QVERIFY(adapter);
+        QCOMPARE(adapter->index, index);
+        QCOMPARE(adapter->name, m_link);
+        QCOMPARE(adapter->luid, LinuxRouteTable::luidFor(iftype::kTunnel, index));
+        QCOMPARE(adapter->ipv4Addresses.size(), 1);
+        QCOMPARE(adapter->ipv4Addresses.first().address, kAddress);
+        QCOMPARE(adapter->ipv4Addresses.first().prefixLength, 24);
+        // The kernel tells a link's operational state a moment after its
+        // carrier changes: a reader gives the link one, closing it takes it away.
+        const int reader = attach();
+        QVERIFY(reader >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(adapterByGuid(table, guid)->operationalUp, 30000);
+        ::close(reader);
+        QTRY_VERIFY_WITH_TIMEOUT(!adapterByGuid(table, guid)->operationalUp, 30000);
+    }
+
+    void identitiesConvertBothWays()
+    {
+        const LinuxRouteTable table(InterfaceDnsStore(m_scratch.filePath("dns")));
+        const QUuid guid = LinuxRouteTable::guidForLinkName(m_link);
+        const std::optional<InterfaceLuid> luid = table.luidFromName(m_link);
+        QVERIFY(luid && *luid != 0);
+        QCOMPARE(table.luidFromGuid(guid), luid);
+        QCOMPARE(table.nameFromLuid(*luid), std::optional<QString>(m_link));
+        QCOMPARE(table.guidFromLuid(*luid), std::optional<QUuid>(guid));
+        const std::optional<NetworkInterfaceRow> row = table.interfaceRowByLuid(*luid);
+        QVERIFY(row);
+        QCOMPARE(row->guid, guid);
+        QCOMPARE(row->type, iftype::kTunnel);
+        QVERIFY(!row->hardware);
+        QCOMPARE(row->index, LinuxRouteTable::indexOfLuid(*luid));
+        // Another process derives the same GUID from the name alone.
+        QCOMPARE(LinuxRouteTable::guidForLinkName(m_link), guid);
+        QVERIFY(LinuxRouteTable::guidForLinkName(m_link + "x") != guid);
+        QVERIFY(!table.interfaceRowByLuid(*luid + 1));
+        QVERIFY(!table.luidFromGuid(QUuid::createUuid()));
+    }
+
+    void ipv4MetricSettingIsKept()
+    {
+        LinuxRouteTable table(InterfaceDnsStore(m_scratch.filePath("dns")));
+        const InterfaceLuid luid = *table.luidFromName(m_link);
+        QVERIFY(table.ipv4InterfaceRowByLuid(luid)->automaticMetric);
+        QVERIFY(table.setIpv4InterfaceMetric(luid, false, 1));
+        Ipv4InterfaceRow row = *table.ipv4InterfaceRowByLuid(luid);
+        QVERIFY(!row.automaticMetric);
+        QCOMPARE(row.metric, 1u);
+        QCOMPARE(row.luid, luid);
+        QVERIFY(table.setIpv4InterfaceMetric(luid, true, 0));
+        QVERIFY(table.ipv4InterfaceRowByLuid(luid)->automaticMetric);
+        QVERIFY(!table.setIpv4InterfaceMetric(luid + 1, false, 1));
+    }
+
+    void dnsServersComeFromTheStore()
+    {
+        const InterfaceDnsStore store(m_scratch.filePath("dns"));
+        const LinuxRouteTable table(store);
+        const QUuid guid = LinuxRouteTable::guidForLinkName(m_link);
+        const QList<QHostAddress> servers { QHostAddress("10.77.0.1"), QHostAddress("10.77.0.53") };
+        QVERIFY(store.setServers(guid, servers));
+        QCOMPARE(adapterByGuid(table, bracedGuidText(guid))->ipv4DnsServers, servers);
+        QVERIFY(store.clear(guid));
+        QVERIFY(adapterByGuid(table, bracedGuidText(guid))->ipv4DnsServers.isEmpty());
+    }
+
+    void removedLinkIsAbsent()
+    {
+        const LinuxRouteTable table(InterfaceDnsStore(m_scratch.filePath("dns")));
+        const QUuid guid = LinuxRouteTable::guidForLinkName(m_link);
+        QVERIFY(interfaceTableHas(table, guid));
+        const QJsonObject answer = runTool({ "remove-owned", bracedGuidText(guid) });
+        QCOMPARE(answer.value("hasOwner").toBool(true), false);
+        QVERIFY(!interfaceTableHas(table, guid));
+        QVERIFY(!adapterByGuid(table, bracedGuidText(guid)));
+        QVERIFY(!table.luidFromGuid(guid));
+        QCOMPARE(runTool({ "query" }).value("hasOwner").toBool(true), false);
+    }
+
+    void routeTableReadsEveryRoute()
+    {
+        // More routes than one read buffer of the kernel's text table holds.
+        QByteArray commands = "tuntap add mode tun name kyroutes0\nlink set kyroutes0 up\n";
+        for (int i = 0; i < 400; ++i)
+            commands += QStringLiteral("route add 10.90.%1.0/24 dev kyroutes0 metric %2\n").arg(i % 256).arg(i / 256 + 5).toLatin1();
+        QString error;
+        QVERIFY2(m_namespace->ipBatch(commands, &error), qPrintable(error));
+        const quint32 index = if_nametoindex("kyroutes0");
+        const std::optional<QList<Ipv4Route>> routes = LinuxRouteTable().ipv4Routes();
+        QVERIFY(routes);
+        const qsizetype onLink = std::count_if(routes->cbegin(), routes->cend(),
+                                               [index](const Ipv4Route &route) { return route.interfaceIndex == index; });
+        QCOMPARE(onLink, 400);
+        const bool found = std::any_of(routes->cbegin(), routes->cend(), [index](const Ipv4Route &route) {
+            return route.interfaceIndex == index && route.prefixLength == 24 && route.metric == 6
+                    && route.destination == qToBigEndian(QHostAddress("10.90.143.0").toIPv4Address());
+        });
+        QVERIFY(found);
+    }
+
+private:
+    QJsonObject runTool(const QStringList &arguments)
+    {
+        QProcess tool;
+        tool.start(QStringLiteral(KY_OWNED_TAP_STANDIN), arguments);
+        if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
+            return {};
+        return QJsonDocument::fromJson(tool.readAllStandardOutput()).object();
+    }
+
+    // Opens the link as its reader would, which gives it a carrier.
+    int attach()
+    {
+        const int fd = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
+        ifreq request {};
+        qstrncpy(request.ifr_name, m_link.toLocal8Bit().constData(), IFNAMSIZ);
+        request.ifr_flags = IFF_TUN | IFF_NO_PI;
+        if (fd >= 0 && ::ioctl(fd, TUNSETIFF, &request) == 0)
+            return fd;
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+
+    std::unique_ptr<TestNetworkNamespace> m_namespace;
+    QTemporaryDir m_scratch;
+    QString m_link;
+};
+
+QTEST_GUILESS_MAIN(TestLinuxAdapterTables)
+#include "tst_linuxadaptertables.moc"

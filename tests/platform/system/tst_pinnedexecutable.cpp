@@ -1,0 +1,120 @@
+#include <QtTest>
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include "platform/system/pinnedexecutable.h"
+
+using namespace corvel;
+using Refusal = PinnedExecutable::Refusal;
+
+Q_DECLARE_METATYPE(PinnedExecutable::Refusal)
+
+namespace {
+
+const QString kEcho = QStringLiteral("/bin/echo");
+const QString kTrue = QStringLiteral("/bin/true");
+
+bool copyExecutable(const QString &from, const QString &to, QFile::Permissions permissions = QFile::ReadOwner
+                                                                   | QFile::WriteOwner | QFile::ExeOwner)
+{
+    QFile::remove(to);
+    return QFile::copy(from, to) && QFile::setPermissions(to, permissions);
+}
+
+QByteArray sha256Of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace
+
+// A program is checked and started as one open file.
+class TestPinnedExecutable : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!QFile::exists(kEcho) || !QFile::exists(kTrue))
+            QSKIP("needs /bin/echo and /bin/true");
+    }
+
+    void whatRunsIsWhatWasHashed()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("program");
+        QVERIFY(copyExecutable(kEcho, path));
+        const PinnedExecutable program = PinnedExecutable::open(path);
+        QCOMPARE(program.refusal(), Refusal::None);
+        QCOMPARE(program.sha256Hex(), sha256Of(kEcho));
+
+        // The path is given another program after the check.
+        const QString other = dir.filePath("other");
+        QVERIFY(copyExecutable(kTrue, other));
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        QCOMPARE(sha256Of(path), sha256Of(kTrue));
+
+        QProcess process;
+        program.start(process, { "checked" });
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.readAllStandardOutput(), QByteArray("checked\n"));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<Refusal>("refusal");
+        QTest::newRow("missing") << "missing" << Refusal::NotARegularFile;
+        QTest::newRow("folder") << "folder" << Refusal::NotARegularFile;
+        QTest::newRow("symbolic link") << "symlink" << Refusal::NotARegularFile;
+        QTest::newRow("through a linked folder") << "linked folder" << Refusal::LinkedPath;
+        QTest::newRow("folder writable by group") << "group folder" << Refusal::WritableByOthers;
+        QTest::newRow("folder writable by others") << "others folder" << Refusal::WritableByOthers;
+        QTest::newRow("file writable by others") << "others file" << Refusal::WritableByOthers;
+        QTest::newRow("private") << "private" << Refusal::None;
+    }
+
+    void refusals()
+    {
+        QFETCH(QString, setup);
+        QFETCH(Refusal, refusal);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("bin"));
+        const QString folder = dir.filePath("bin");
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        QVERIFY(copyExecutable(kEcho, folder + "/program"));
+        QString path = folder + "/program";
+
+        if (setup == "missing") {
+            path = folder + "/absent";
+        } else if (setup == "folder") {
+            path = folder;
+        } else if (setup == "symlink") {
+            QVERIFY(QFile::link(folder + "/program", folder + "/link"));
+            path = folder + "/link";
+        } else if (setup == "linked folder") {
+            QVERIFY(QFile::link(folder, dir.filePath("linked")));
+            path = dir.filePath("linked/program");
+        } else if (setup == "group folder") {
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0775) == 0);
+        } else if (setup == "others folder") {
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0757) == 0);
+        } else if (setup == "others file") {
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0757) == 0);
+        }
+
+        const PinnedExecutable program = PinnedExecutable::open(path);
+        QCOMPARE(program.refusal(), refusal);
+        QCOMPARE(program.sha256Hex().isEmpty(), refusal != Refusal::None);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPinnedExecutable)
+#include "tst_pinnedexecutable.moc"

@@ -1,0 +1,189 @@
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include "ownedtapstandin.h"
+#include "service/processes/ownedtaptoolrunner.h"
+
+using namespace corvel;
+
+Q_DECLARE_METATYPE(corvel::OwnedTapWaits)
+
+namespace {
+
+const QString kGuid = QStringLiteral("{3f2504e0-4f89-41d3-9a0c-0305e82c3301}");
+
+} // namespace
+
+// The runner starts only the pinned tool, bounds every wait and accepts only
+// a short answer of the tool's schema.
+class TestOwnedTapToolRunner : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_standIn = std::make_unique<OwnedTapStandIn>();
+        if (!m_standIn->error().isEmpty())
+            QFAIL(qPrintable(m_standIn->error()));
+    }
+    void cleanup() { m_standIn.reset(); }
+
+    void answers_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("errorWord");
+
+        QTest::newRow("query") << "ready" << "query" << "" << "";
+        QTest::newRow("ensure") << "ready" << "ensure" << "" << "";
+        QTest::newRow("remove by GUID") << "no-owner" << "remove-owned" << kGuid << "";
+        QTest::newRow("remove by lease") << "no-owner" << "remove-owned-lease" << "0123456789abcdef0123456789abcdef" << "";
+        QTest::newRow("1024 bytes") << "size-1024" << "query" << "" << "";
+        QTest::newRow("1025 bytes") << "size-1025" << "query" << "" << "helper reply size";
+        QTest::newRow("exit 2") << "fail" << "ensure" << "" << "helper rejected request or failed";
+        QTest::newRow("crash") << "crash" << "query" << "" << "helper rejected request or failed";
+        QTest::newRow("wrong schema") << "wrong-schema" << "query" << "" << "helper reply schema";
+        QTest::newRow("not an object") << "not-object" << "query" << "" << "helper reply schema";
+        QTest::newRow("no output") << "empty" << "query" << "" << "helper reply schema";
+        QTest::newRow("binary output") << "binary" << "query" << "" << "helper reply schema";
+    }
+
+    void answers()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QString, command);
+        QFETCH(QString, argument);
+        QFETCH(QString, errorWord);
+        m_standIn->setScenario(scenario);
+
+        QString word;
+        const QJsonObject answer = OwnedTapToolRunner(m_standIn->settings()).run(command, argument, &word);
+        QCOMPARE(word, errorWord);
+        QCOMPARE(answer.isEmpty(), !errorWord.isEmpty());
+        if (errorWord.isEmpty())
+            QCOMPARE(answer.value("schema").toString(), QStringLiteral("ky.windows.owned-tap.v1"));
+        // The argument goes only with the commands that have one.
+        QCOMPARE(m_standIn->runs(), QStringList { argument.isEmpty() ? command : command + ' ' + argument });
+    }
+
+    void identityRefusals_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("another digest") << "digest";
+        QTest::newRow("another file") << "file";
+        QTest::newRow("symbolic link") << "symlink";
+        QTest::newRow("folder writable by group") << "group";
+        QTest::newRow("folder writable by others") << "others";
+        QTest::newRow("no digest built in") << "no digest";
+    }
+
+    void identityRefusals()
+    {
+        QFETCH(QString, setup);
+        OwnedTapToolRunner::Settings settings = m_standIn->settings();
+        const QByteArray folder = QFile::encodeName(m_standIn->folder());
+        if (setup == "digest") {
+            settings.pinnedDigest = QByteArray(64, 'a');
+        } else if (setup == "file") {
+            // One byte more is another program.
+            QFile tool(settings.toolPath);
+            QVERIFY(tool.open(QIODevice::Append));
+            tool.write("\n");
+        } else if (setup == "symlink") {
+            QVERIFY(QFile::rename(settings.toolPath, settings.toolPath + "-real"));
+            QVERIFY(QFile::link(settings.toolPath + "-real", settings.toolPath));
+        } else if (setup == "group") {
+            QVERIFY(::chmod(folder.constData(), 0775) == 0);
+        } else if (setup == "others") {
+            QVERIFY(::chmod(folder.constData(), 0757) == 0);
+        } else if (setup == "no digest") {
+            settings.pinnedDigest.clear();
+        }
+
+        QString word;
+        QVERIFY(OwnedTapToolRunner(settings).run("query", {}, &word).isEmpty());
+        QCOMPARE(word, QStringLiteral("helper identity check"));
+        QVERIFY(m_standIn->runs().isEmpty());
+    }
+
+    void startFailureIsReported()
+    {
+        // The right file, but the system will not start it.
+        QVERIFY(QFile::setPermissions(m_standIn->toolPath(), QFile::ReadOwner | QFile::WriteOwner));
+        QString word;
+        QVERIFY(OwnedTapToolRunner(m_standIn->settings()).run("query", {}, &word).isEmpty());
+        QCOMPARE(word, QStringLiteral("helper start"));
+    }
+
+    void runningCopiesAreSeen()
+    {
+        m_standIn->setScenario("hang");
+        QProcess hanging;
+        hanging.start(m_standIn->toolPath(), { "query" });
+        QVERIFY(hanging.waitForStarted(30000));
+        QCOMPARE(m_standIn->runningCount(), 1);
+        hanging.kill();
+        QVERIFY(hanging.waitForFinished(30000));
+        QCOMPARE(m_standIn->runningCount(), 0);
+    }
+
+    void hangingToolIsKilled_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<OwnedTapWaits>("waits");
+        OwnedTapWaits query;
+        query.query = 300;
+        OwnedTapWaits ensure;
+        ensure.ensure = 300;
+        OwnedTapWaits removal;
+        removal.removalDeadline = 400; // the deadline bounds the end wait
+        QTest::newRow("query") << "query" << "" << query;
+        QTest::newRow("ensure") << "ensure" << "" << ensure;
+        QTest::newRow("removal") << "remove-owned" << kGuid << removal;
+    }
+
+    void hangingToolIsKilled()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, argument);
+        QFETCH(OwnedTapWaits, waits);
+        m_standIn->setScenario("hang");
+        QString word;
+        QVERIFY(OwnedTapToolRunner(m_standIn->settings(waits)).run(command, argument, &word).isEmpty());
+        QCOMPARE(word, QStringLiteral("helper timeout"));
+        QCOMPARE(m_standIn->runningCount(), 0);
+    }
+
+    void expiredRemovalDeadlineStartsNothingThatLasts()
+    {
+        OwnedTapWaits waits;
+        waits.removalDeadline = 0;
+        m_standIn->setScenario("hang");
+        QString word;
+        QVERIFY(OwnedTapToolRunner(m_standIn->settings(waits)).run("remove-owned", kGuid, &word).isEmpty());
+        QVERIFY(word == QLatin1String("helper start") || word == QLatin1String("helper timeout"));
+        QCOMPARE(m_standIn->runningCount(), 0);
+    }
+
+    void defaultsAreTheToolsBounds()
+    {
+        const OwnedTapWaits waits;
+        QCOMPARE(waits.start, 5000);
+        QCOMPARE(waits.query, 10000);
+        QCOMPARE(waits.ensure, 120000);
+        QCOMPARE(waits.removalDeadline, 95000);
+        QCOMPARE(waits.removalEnd, 90000);
+        const OwnedTapToolRunner runner;
+        QCOMPARE(runner.settings().toolPath, QCoreApplication::applicationDirPath() + "/ky-owned-tap");
+        QCOMPARE(runner.settings().pinnedDigest.size(), 64);
+    }
+
+private:
+    std::unique_ptr<OwnedTapStandIn> m_standIn;
+};
+
+QTEST_GUILESS_MAIN(TestOwnedTapToolRunner)
+#include "tst_ownedtaptoolrunner.moc"
