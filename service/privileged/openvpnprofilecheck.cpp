@@ -1,5 +1,7 @@
 #include "service/privileged/openvpnprofilecheck.h"
 
+#include "service/privileged/secretwipe.h"
+
 #include <QDir>
 #include <QHash>
 #include <QHostAddress>
@@ -45,10 +47,19 @@ bool isCommentOrEmpty(QStringView line)
     return line.isEmpty() || line.startsWith(u'#') || line.startsWith(u';');
 }
 
+// The blocks hold the private key: wiped when the check ends.
 struct ParsedProfile
 {
+    ~ParsedProfile()
+    {
+        for (QString &block : blocks)
+            wipeText(block);
+        wipeText(content);
+    }
+
     QHash<QString, QStringList> directives;
     QHash<QString, QString> blocks;
+    QString content;
 };
 
 // Views into the text, so a profile at the size limit is read without a copy
@@ -58,7 +69,7 @@ bool parseProfile(const QString &config, ParsedProfile &profile)
     static const QRegularExpression separators(QStringLiteral("[ \\t]+"));
     QString currentBlock;
     QString closingLine;
-    QString content;
+    QString &content = profile.content;
     bool inBlock = false;
     for (const QStringView rawLine : QStringTokenizer(config, u'\n')) {
         const QStringView line = rawLine.trimmed();
@@ -86,6 +97,8 @@ bool parseProfile(const QString &config, ParsedProfile &profile)
             if (content.isEmpty())
                 return false;
             profile.blocks.insert(currentBlock, content);
+            // The block keeps this text; the next block starts a new one.
+            content = QString();
             inBlock = false;
             continue;
         }
