@@ -362,9 +362,17 @@ void TestIpcServerProcess::certificateImportGate()
     const QString path = QDir::cleanPath(pki.filePath(file));
     process.setArguments({ "-f", "-importpfx", "-p", password, path, "NoExport" });
 
-    if (!imported)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused the certificate import"));
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { logged.append(message); });
     const bool ran = startAndFinish(process);
+    qInstallMessageHandler(previous);
+
+    // A refusal is logged, the password never.
+    QCOMPARE(logged.filter("refused the certificate import").size(), imported ? 0 : 1);
+    if (!password.isEmpty())
+        QVERIFY(logged.filter(password).isEmpty());
     QCOMPARE(ran, imported);
     QCOMPARE(layout.hasRecord("certutil", "args"), imported);
     if (imported) {
