@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "platform/system/systemdirectory.h"
+
 namespace corvel {
 
 namespace {
@@ -19,7 +21,7 @@ QString programFile(const QString &folder, const QString &baseName)
 
 PermittedPrograms PermittedPrograms::forService()
 {
-    return { QCoreApplication::applicationDirPath(), qEnvironmentVariable("windir") };
+    return { QCoreApplication::applicationDirPath(), SystemDirectory::path() };
 }
 
 QString PermittedPrograms::executable(int programId) const
@@ -34,10 +36,10 @@ QString PermittedPrograms::executable(int programId) const
     case PermittedProcess::Tun2Socks:
         return programFile(applicationFolder, QStringLiteral("tun2socks"));
     case PermittedProcess::CertUtil:
-        // Without the variable there is no system folder to trust.
-        if (windowsFolder.isEmpty())
+        // Without a system folder there is nothing to trust.
+        if (systemFolder.isEmpty())
             return {};
-        return programFile(windowsFolder + QStringLiteral("/system32"), QStringLiteral("certutil"));
+        return programFile(systemFolder, QStringLiteral("certutil"));
     }
     return {};
 }

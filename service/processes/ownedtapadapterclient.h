@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "service/ipc/ownedtapadaptercontrol.h"
 #include "service/processes/ipv4metricpin.h"
 #include "service/processes/ownedadapterinterfaces.h"
 #include "service/processes/ownedtaptoolrunner.h"
@@ -17,20 +18,20 @@ QMutex &ownedTapMutex();
 // The service's side of the owned adapter: every question goes to the tool,
 // every answer is validated before anything is done with it, and the
 // adapter's raised IPv4 priority is given back when a removal fails.
-class OwnedTapAdapterClient
+class OwnedTapAdapterClient : public OwnedTapAdapterControl
 {
 public:
     OwnedTapAdapterClient(const OwnedTapToolRunner &runner, RouteTable &table);
 
-    bool ensureOwnedTapAdapter();
-    QStringList ownedTapAdapterList();
+    bool ensureOwnedTapAdapter() override;
+    QStringList ownedTapAdapterList() override;
     // The tool's "query" answer, not validated; empty on failure.
-    QVariantMap queryOwnedTapAdapter();
+    QVariantMap queryOwnedTapAdapter() override;
     // The "ensure" answer with "ipv4PriorityStatus" and "prepareSucceeded";
     // unless it succeeded, a fresh "query" answer in its place.
-    QVariantMap prepareOwnedTapAdapter();
-    bool releaseOwnedTapAdapterByGuid(const QString &expectedGuid);
-    bool releaseOwnedTapAdapterByLease(const QString &leaseId);
+    QVariantMap prepareOwnedTapAdapter() override;
+    bool releaseOwnedTapAdapterByGuid(const QString &expectedGuid) override;
+    bool releaseOwnedTapAdapterByLease(const QString &leaseId) override;
 
     const Ipv4MetricPin &pin() const { return m_pin; }
 

@@ -25,7 +25,7 @@ public:
         base.mkpath(QStringLiteral("windows/system32"));
         base.mkpath(QStringLiteral("records"));
         base.mkpath(QStringLiteral("files"));
-        programs = { base.filePath(QStringLiteral("app")), base.filePath(QStringLiteral("windows")) };
+        programs = { base.filePath(QStringLiteral("app")), base.filePath(QStringLiteral("windows/system32")) };
         for (int id = 1; id <= 4; ++id)
             installed = installed && QFile::copy(QStringLiteral(KY_STANDIN_PROGRAM), programs.executable(id));
         qputenv("KY_STANDIN_RECORD_DIR", recordDir().toUtf8());
