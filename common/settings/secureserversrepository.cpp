@@ -4,7 +4,8 @@
 
 #include <QDebug>
 #include <QJsonDocument>
-#include <QSet>
+
+#include <algorithm>
 
 using corvel::ServerConfigType;
 
@@ -105,10 +106,9 @@ bool SecureServersRepository::makeWritable(bool *recovered)
     return true;
 }
 
-bool SecureServersRepository::saveServers(const ServerList &list)
+bool SecureServersRepository::saveServers(ServerList &list)
 {
-    const QByteArray json = QJsonDocument(list.toStored()).toJson(QJsonDocument::Indented);
-    if (!m_settings->setValue(kServersListKey, json))
+    if (!m_settings->setValue(kServersListKey, list.toStoredText()))
         return false;
     saveDefaultServerId(list.defaultId());
     return true;
@@ -254,16 +254,11 @@ int SecureServersRepository::indexOfServerId(const QString &id) const
 
 ServerConfigType SecureServersRepository::serverConfigType(const QString &id) const
 {
-    QJsonObject record;
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_list.contains(id))
-            return ServerConfigType::Invalid;
-        record = m_list.record(id);
-    }
-    return corvel::getConfigType(record);
+    QMutexLocker lock(&m_mutex);
+    return m_list.index().kind(id);
 }
 
+// Only the record asked for is read, and only when it is of the kind asked for.
 template<typename Config>
 std::optional<Config> SecureServersRepository::typedServer(const QString &id,
                                                            bool (*kindMatches)(ServerConfigType)) const
@@ -271,12 +266,10 @@ std::optional<Config> SecureServersRepository::typedServer(const QString &id,
     QJsonObject record;
     {
         QMutexLocker lock(&m_mutex);
-        if (!m_list.contains(id))
+        if (!m_list.contains(id) || !kindMatches(m_list.index().kind(id)))
             return std::nullopt;
         record = m_list.record(id);
     }
-    if (!kindMatches(corvel::getConfigType(record)))
-        return std::nullopt;
     return Config::fromJson(record);
 }
 
@@ -305,34 +298,25 @@ std::optional<corvel::ThirdPartyServerConfig> SecureServersRepository::thirdPart
     return typedServer<corvel::ThirdPartyServerConfig>(id, isThirdParty);
 }
 
-QString SecureServersRepository::serverDisplayName(const QString &id) const
-{
-    if (const auto server = apiV2Server(id))
-        return server->displayName;
-    if (const auto server = legacyApiV1Server(id))
-        return server->displayName;
-    if (const auto server = selfHostedServer(id))
-        return server->displayName;
-    if (const auto server = nativeServer(id))
-        return server->displayName;
-    if (const auto server = thirdPartyServer(id))
-        return server->displayName;
-    return {};
-}
-
 QString SecureServersRepository::nextAvailableServerName() const
 {
-    QSet<QString> taken;
-    for (const QString &id : serverIds()) {
-        const QString name = serverDisplayName(id);
-        if (!name.isEmpty())
-            taken.insert(name);
-    }
+    const QString prefix = tr("Server") + QLatin1Char(' ');
+    QMutexLocker lock(&m_mutex);
     for (int n = 1;; ++n) {
-        const QString candidate = tr("Server") + QLatin1Char(' ') + QString::number(n);
-        if (!taken.contains(candidate))
+        const QString candidate = prefix + QString::number(n);
+        if (!m_list.index().isDisplayNameTaken(candidate))
             return candidate;
     }
+}
+
+QStringList SecureServersRepository::gatewayServersWithCrc(int crc) const
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList ids = m_list.index().gatewayIdsWithCrc(crc);
+    std::sort(ids.begin(), ids.end(), [this](const QString &a, const QString &b) {
+        return m_list.indexOf(a) < m_list.indexOf(b);
+    });
+    return ids;
 }
 
 bool SecureServersRepository::isStoredListUnreadable() const
