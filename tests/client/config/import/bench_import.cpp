@@ -41,9 +41,12 @@ void prefill(ImportFixture &fixture, int count)
     QCOMPARE(fixture.servers->serversCount(), count);
 }
 
-// The median time of a few calls, in milliseconds.
-double medianMs(const std::function<void()> &call, int times = 7)
+// The median time of a few calls, in milliseconds, after three calls that
+// warm up caches and allocations. KY_BENCH_SAMPLES prints every sample.
+double medianMs(const std::function<void()> &call, int times = 9)
 {
+    for (int i = 0; i < 3; ++i)
+        call();
     QList<double> ms;
     for (int i = 0; i < times; ++i) {
         QElapsedTimer timer;
@@ -51,6 +54,8 @@ double medianMs(const std::function<void()> &call, int times = 7)
         call();
         ms.append(timer.nsecsElapsed() / 1e6);
     }
+    if (qEnvironmentVariableIsSet("KY_BENCH_SAMPLES"))
+        qInfo() << "samples, ms:" << ms;
     std::sort(ms.begin(), ms.end());
     return ms.at(ms.size() / 2);
 }
@@ -202,7 +207,7 @@ void BenchImport::importCostApartFromTheWriteByListSize()
                                  .arg(write, 0, 'f', 2)
                                  .arg(rest, 0, 'f', 3)
                                  .arg(rest / smallest, 0, 'f', 2);
-        QCOMPARE(fixture.servers->serversCount(), stored + 7);
+        QCOMPARE(fixture.servers->serversCount(), stored + 12);
     }
 }
 
