@@ -11,5 +11,9 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE="${KY_BUILD_TYPE:-Debug}" \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-    -DKY_BUILD_TESTS="${KY_BUILD_TESTS:-ON}" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+    -DKY_BUILD_TESTS="${KY_BUILD_TESTS:-ON}" \
+    -DKY_DEBUG_INFO="${KY_DEBUG_INFO:-split}" >/dev/null
+# KY_BUILD_TARGETS: only these targets (space separated); all when empty.
+targets=()
+for target in ${KY_BUILD_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "$build" -j "${KY_BUILD_JOBS:-$(nproc)}" "${targets[@]}"

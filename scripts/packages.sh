@@ -1,6 +1,6 @@
 # Debian packages the project needs; sourced by the other scripts.
 KY_BUILD_PACKAGES=(
-    cmake ninja-build g++ pkg-config ccache
+    cmake ninja-build g++ pkg-config ccache mold
     qt6-base-dev qt6-declarative-dev qt6-remoteobjects-dev qt6-5compat-dev qt6-tools-dev qt6-l10n-tools
     qt6-svg-dev
     qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window

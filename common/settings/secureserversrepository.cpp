@@ -8,6 +8,8 @@
 #include <QMetaObject>
 #include <QSet>
 
+#include <algorithm>
+
 using corvel::ServerConfigType;
 
 const QString SecureServersRepository::kServersListKey = QStringLiteral("Servers/serversList");
@@ -161,12 +163,11 @@ bool SecureServersRepository::makeWritable(bool *recovered)
     return true;
 }
 
-bool SecureServersRepository::saveServers(const ServerList &list)
+bool SecureServersRepository::saveServers(ServerList &list)
 {
     // Compact: every change rewrites the whole list, and readers parse it.
-    const QByteArray json = QJsonDocument(list.toStored()).toJson(QJsonDocument::Compact);
     // The list and its default reach the file together, or neither does.
-    return m_settings->setValues({{kServersListKey, json}, {kDefaultServerIdKey, list.defaultId()}});
+    return m_settings->setValues({{kServersListKey, list.toStoredText()}, {kDefaultServerIdKey, list.defaultId()}});
 }
 
 bool SecureServersRepository::saveDefaultServerId(const QString &id)
@@ -326,17 +327,12 @@ int SecureServersRepository::indexOfServerId(const QString &id) const
 
 ServerConfigType SecureServersRepository::serverConfigType(const QString &id) const
 {
-    QJsonObject record;
-    {
-        QMutexLocker lock(&m_mutex);
-        refreshIfUnreadable();
-        if (!m_list.contains(id))
-            return ServerConfigType::Invalid;
-        record = m_list.record(id);
-    }
-    return corvel::getConfigType(record);
+    QMutexLocker lock(&m_mutex);
+    refreshIfUnreadable();
+    return m_list.index().kind(id);
 }
 
+// Only the record asked for is read, and only when it is of the kind asked for.
 template<typename Config>
 std::optional<Config> SecureServersRepository::typedServer(const QString &id,
                                                            bool (*kindMatches)(ServerConfigType)) const
@@ -345,12 +341,10 @@ std::optional<Config> SecureServersRepository::typedServer(const QString &id,
     {
         QMutexLocker lock(&m_mutex);
         refreshIfUnreadable();
-        if (!m_list.contains(id))
+        if (!m_list.contains(id) || !kindMatches(m_list.index().kind(id)))
             return std::nullopt;
         record = m_list.record(id);
     }
-    if (!kindMatches(corvel::getConfigType(record)))
-        return std::nullopt;
     return Config::fromJson(record);
 }
 
@@ -379,34 +373,25 @@ std::optional<corvel::ThirdPartyServerConfig> SecureServersRepository::thirdPart
     return typedServer<corvel::ThirdPartyServerConfig>(id, isThirdParty);
 }
 
-QString SecureServersRepository::serverDisplayName(const QString &id) const
-{
-    if (const auto server = apiV2Server(id))
-        return server->displayName;
-    if (const auto server = legacyApiV1Server(id))
-        return server->displayName;
-    if (const auto server = selfHostedServer(id))
-        return server->displayName;
-    if (const auto server = nativeServer(id))
-        return server->displayName;
-    if (const auto server = thirdPartyServer(id))
-        return server->displayName;
-    return {};
-}
-
 QString SecureServersRepository::nextAvailableServerName() const
 {
-    QSet<QString> taken;
-    for (const QString &id : serverIds()) {
-        const QString name = serverDisplayName(id);
-        if (!name.isEmpty())
-            taken.insert(name);
-    }
+    const QString prefix = tr("Server") + QLatin1Char(' ');
+    QMutexLocker lock(&m_mutex);
     for (int n = 1;; ++n) {
-        const QString candidate = tr("Server") + QLatin1Char(' ') + QString::number(n);
-        if (!taken.contains(candidate))
+        const QString candidate = prefix + QString::number(n);
+        if (!m_list.index().isDisplayNameTaken(candidate))
             return candidate;
     }
+}
+
+QStringList SecureServersRepository::gatewayServersWithCrc(int crc) const
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList ids = m_list.index().gatewayIdsWithCrc(crc);
+    std::sort(ids.begin(), ids.end(), [this](const QString &a, const QString &b) {
+        return m_list.indexOf(a) < m_list.indexOf(b);
+    });
+    return ids;
 }
 
 bool SecureServersRepository::isStoredListUnreadable() const

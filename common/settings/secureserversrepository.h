@@ -68,6 +68,8 @@ public:
     std::optional<corvel::ThirdPartyServerConfig> thirdPartyServer(const QString &id) const;
 
     QString nextAvailableServerName() const;
+    // The gateway servers whose stored "crc" is this, in list order.
+    QStringList gatewayServersWithCrc(int crc) const;
 
     // True while a stored list exists that could not be read; changes are then
     // refused until it can be read again, or until it is kept aside. Also true
@@ -97,9 +99,8 @@ private:
     void refreshIfUnreadable() const;
     void retryUnreadableList();
     bool commitEdit(const std::function<bool(ServerList &)> &edit);
-    bool saveServers(const ServerList &list);
+    bool saveServers(ServerList &list);
     bool saveDefaultServerId(const QString &id);
-    QString serverDisplayName(const QString &id) const;
     template<typename Config>
     std::optional<Config> typedServer(const QString &id, bool (*kindMatches)(corvel::ServerConfigType)) const;
 

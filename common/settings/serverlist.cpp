@@ -3,6 +3,7 @@
 #include "common/model/serverconfigtype.h"
 
 #include <QDebug>
+#include <QJsonDocument>
 #include <QUuid>
 
 const QString ServerList::kIdKey = QStringLiteral("storageServerId");
@@ -16,14 +17,16 @@ ServerList ServerList::fromStored(const QJsonArray &records, const QString &stor
             qWarning() << "ServerList: a stored entry is not a server record; skipped";
             continue;
         }
-        const QJsonObject stored = element.toObject();
-        const QString id = list.uniqueId(stored.value(kIdKey).toString());
-        const QJsonObject record = withoutId(stored);
-        if (corvel::getConfigType(record) == corvel::ServerConfigType::Invalid)
+        QJsonObject stored = element.toObject();
+        const QString storedId = stored.value(kIdKey).toString();
+        const QString id = list.uniqueId(storedId);
+        const StoredServerFacts facts = StoredServerFacts::of(stored);
+        if (facts.kind == corvel::ServerConfigType::Invalid)
             continue;
-        QJsonObject withNewId = record;
-        withNewId.insert(kIdKey, id);
-        list.m_records.insert(id, withNewId);
+        // Most records keep the id they were stored with: no copy for them.
+        if (storedId != id)
+            stored.insert(kIdKey, id);
+        list.store(id, stored, facts);
         list.m_ids.append(id);
     }
 
@@ -36,15 +39,36 @@ ServerList ServerList::fromStored(const QJsonArray &records, const QString &stor
     return list;
 }
 
-QJsonArray ServerList::toStored() const
+namespace {
+
+// A record as an element of the compact array text: QJsonDocument writes "[",
+// the elements joined by ",", then "]".
+QByteArray elementText(const QJsonObject &record)
 {
-    QJsonArray records;
-    for (const QString &id : m_ids) {
-        const auto it = m_records.constFind(id);
-        if (it != m_records.cend())
-            records.append(*it);
+    const QByteArray single = QJsonDocument(QJsonArray{record}).toJson(QJsonDocument::Compact);
+    return single.mid(1, single.size() - 2);
+}
+
+} // namespace
+
+QByteArray ServerList::toStoredText()
+{
+    QByteArray text("[");
+    bool first = true;
+    for (const QString &id : std::as_const(m_ids)) {
+        const auto record = m_records.constFind(id);
+        if (record == m_records.cend())
+            continue;
+        auto cached = m_storedTexts.find(id);
+        if (cached == m_storedTexts.end())
+            cached = m_storedTexts.insert(id, elementText(*record));
+        if (!first)
+            text += ',';
+        text += *cached;
+        first = false;
     }
-    return records;
+    text += ']';
+    return text;
 }
 
 QJsonObject ServerList::record(const QString &id) const
@@ -66,11 +90,18 @@ QString ServerList::uniqueId(const QString &requested) const
     return trimmed;
 }
 
+void ServerList::store(const QString &id, const QJsonObject &recordWithId, const StoredServerFacts &facts)
+{
+    m_records.insert(id, recordWithId);
+    m_storedTexts.remove(id);
+    m_index.insert(id, facts);
+}
+
 void ServerList::append(const QString &id, const QJsonObject &record)
 {
     QJsonObject stored = withoutId(record);
     stored.insert(kIdKey, id);
-    m_records.insert(id, stored);
+    store(id, stored, StoredServerFacts::of(stored));
     m_ids.append(id);
     if (m_defaultId.isEmpty())
         m_defaultId = id;
@@ -80,13 +111,15 @@ void ServerList::replace(const QString &id, const QJsonObject &record)
 {
     QJsonObject stored = withoutId(record);
     stored.insert(kIdKey, id);
-    m_records.insert(id, stored);
+    store(id, stored, StoredServerFacts::of(stored));
 }
 
 int ServerList::remove(const QString &id)
 {
     const int position = indexOf(id);
     m_records.remove(id);
+    m_storedTexts.remove(id);
+    m_index.remove(id);
     m_ids.removeAt(position);
 
     if (m_ids.isEmpty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/settings/serverlistindex.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -18,8 +20,11 @@ public:
     // ids replaced by fresh ones, records of no kind and non-objects skipped.
     // The default is the stored id, else the legacy index, else the first.
     static ServerList fromStored(const QJsonArray &records, const QString &storedDefaultId, int legacyDefaultIndex);
-    // Every record with its id, in list order.
-    QJsonArray toStored() const;
+    // Every record with its id, in list order, as the indented JSON text of
+    // the array that is stored (what QJsonDocument writes). Each
+    // record's part of the text is kept once made, so a change writes the
+    // list without serialising every record again.
+    QByteArray toStoredText();
 
     int count() const { return int(m_ids.size()); }
     const QStringList &ids() const { return m_ids; }
@@ -27,6 +32,8 @@ public:
     int indexOf(const QString &id) const { return int(m_ids.indexOf(id)); }
     // The record without its id; empty for an unknown id.
     QJsonObject record(const QString &id) const;
+    // Kinds, names and checksums of the records, kept with them.
+    const ServerListIndex &index() const { return m_index; }
     const QString &defaultId() const { return m_defaultId; }
     // Position of the default; 0 when there is none.
     int defaultIndex() const;
@@ -46,7 +53,11 @@ public:
     static QJsonObject withoutId(QJsonObject record);
 
 private:
+    void store(const QString &id, const QJsonObject &recordWithId, const StoredServerFacts &facts);
+
     QHash<QString, QJsonObject> m_records; // each holds its own id
+    ServerListIndex m_index;
+    QHash<QString, QByteArray> m_storedTexts; // filled by toStoredText
     QStringList m_ids;
     QString m_defaultId;
 };

@@ -1,11 +1,10 @@
 #include "client/config/import/importattemptdiagnostics.h"
 
-#include "client/config/import/atomicfilewriter.h"
+#include "client/config/import/diagnosticswriter.h"
 #include "client/config/import/importlimits.h"
 #include "client/config/import/inputshape.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QJsonDocument>
 #include <QStandardPaths>
 
@@ -68,18 +67,16 @@ void ImportAttemptDiagnostics::close(const ExtractedConfig &result)
     writeFiles();
 }
 
+// Written once, when the attempt ends, and not on the caller's time.
 void ImportAttemptDiagnostics::writeFiles() const
 {
     const QString folder = m_folder.isEmpty()
         ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
         : m_folder;
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (folder.isEmpty())
         return;
-    const QDir dir(folder);
-    const QByteArray bytes = QJsonDocument(m_record).toJson(QJsonDocument::Compact);
-    writeFileAtomically(dir.filePath(kImportLastAttemptFile), bytes);
-    if (m_record.value("nativeErrorCode").toInt() != 0)
-        writeFileAtomically(dir.filePath(kImportLastFailureFile), bytes);
+    writeImportDiagnosticsLater(folder, QJsonDocument(m_record).toJson(QJsonDocument::Compact),
+                                m_record.value("nativeErrorCode").toInt() != 0);
 }
 
 void noteImportStage(const QString &name, bool rejecting, int parseError)

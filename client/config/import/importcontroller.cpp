@@ -132,7 +132,7 @@ bool ImportController::isGatewayRecordStored(const QJsonObject &record, quint16 
         return false;
     // A 16-bit checksum matches by chance now and then: compare the records
     // themselves before calling it a duplicate.
-    const QStringList ids = m_serversRepository->serverIds();
+    const QStringList ids = m_serversRepository->gatewayServersWithCrc(crc);
     for (const QString &id : ids) {
         const auto stored = m_serversRepository->apiV2Server(id);
         if (!stored || stored->crc != crc)

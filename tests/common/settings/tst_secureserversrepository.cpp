@@ -211,6 +211,34 @@ private slots:
         QCOMPARE(m_repository->defaultServerId(), a);
     }
 
+    // The list is written from each record's kept text; it must be the text
+    // QJsonDocument writes for the whole array, after every kind of change.
+    void storedTextIsTheCompactDocument()
+    {
+        auto storedText = [this] { return m_store->value(kList).toByteArray(); };
+        auto documentText = [&] {
+            return QJsonDocument(QJsonDocument::fromJson(storedText()).array()).toJson(QJsonDocument::Compact);
+        };
+        QJsonObject rich = selfHosted("r\u00e9ch \"quoted\" \\ \t");
+        rich.insert("containers", QJsonArray{QJsonObject{{"container", "corvel-xray"},
+                                                         {"xray", QJsonObject{{"last_config", "{\"a\": [1, 2.5, null]}"},
+                                                                              {"port", "443"}}}}});
+        rich.insert("dns1", QJsonValue::Null);
+        rich.insert("numbers", QJsonArray{0, -1, 1.5, 1e300, true, false, QJsonArray{}, QJsonObject{}});
+        const QString a = m_repository->addServer("", native("a"), ServerConfigType::Native);
+        const QString r = m_repository->addServer("", rich, ServerConfigType::SelfHosted);
+        m_repository->addServer("", native("c"), ServerConfigType::Native);
+        QCOMPARE(storedText(), documentText());
+        QVERIFY(m_repository->editServer(a, native("a2"), ServerConfigType::Native));
+        QCOMPARE(storedText(), documentText());
+        QVERIFY(m_repository->removeServer(r));
+        QCOMPARE(storedText(), documentText());
+        QCOMPARE(QJsonDocument::fromJson(storedText()).array().size(), 2);
+        QVERIFY(m_repository->clearServers());
+        QCOMPARE(storedText(), QByteArray("[\n]\n"));
+        QCOMPARE(storedText(), documentText());
+    }
+
     void addServer()
     {
         const QString first = m_repository->addServer("first", native("a"), ServerConfigType::Native);
@@ -397,6 +425,58 @@ private slots:
         QCOMPARE(m_repository->nextAvailableServerName(), QString("Server 2"));
         m_repository->addServer("", native("Server 2"), ServerConfigType::Native);
         QCOMPARE(m_repository->nextAvailableServerName(), QString("Server 4"));
+    }
+
+    // Names and kinds are kept with the list: after each change and after a
+    // reload they are what the stored records say.
+    void namesFollowEveryChange()
+    {
+        storeList({withId(native("Server 1"), "A"), withId(native("Server 2"), "B")}, "A");
+        restart();
+        QCOMPARE(m_repository->nextAvailableServerName(), QString("Server 3"));
+        QVERIFY(m_repository->editServer("A", native("Renamed"), ServerConfigType::Native));
+        QCOMPARE(m_repository->nextAvailableServerName(), QString("Server 1"));
+        QVERIFY(!m_repository->editServer("A", selfHosted("Server 1"), ServerConfigType::Native));
+        QCOMPARE(m_repository->nextAvailableServerName(), QString("Server 1"));
+        QVERIFY(m_repository->editServer("A", selfHosted("Server 1"), ServerConfigType::SelfHosted));
+        QCOMPARE(m_repository->serverConfigType("A"), ServerConfigType::SelfHosted);
+        QCOMPARE(m_repository->nextAvailableServerName(), QString("Server 3"));
+        QVERIFY(m_repository->removeServer("B"));
+        QCOMPARE(m_repository->nextAvailableServerName(), QString("Server 2"));
+
+        // Two servers of one name: the name is free only once both are gone.
+        const QString first = m_repository->addServer("", native("Server 2"), ServerConfigType::Native);
+        const QString second = m_repository->addServer("", native("Server 2"), ServerConfigType::Native);
+        QVERIFY(m_repository->removeServer(first));
+        QCOMPARE(m_repository->nextAvailableServerName(), QString("Server 3"));
+        QVERIFY(m_repository->removeServer(second));
+        QCOMPARE(m_repository->nextAvailableServerName(), QString("Server 2"));
+
+        restart();
+        QCOMPARE(m_repository->nextAvailableServerName(), QString("Server 2"));
+    }
+
+    void gatewayServersByChecksum()
+    {
+        auto gateway = [](int crc, const QString &name) {
+            return QJsonObject{{"config_version", 2}, {"name", name}, {"crc", crc},
+                               {"api_config", QJsonObject{{"service_type", "corvel-premium"}}}};
+        };
+        storeList({withId(gateway(7, "a"), "A"), withId(native("n"), "N"), withId(gateway(7, "b"), "B"),
+                   withId(gateway(9, "c"), "C")});
+        restart();
+        QCOMPARE(m_repository->gatewayServersWithCrc(7), (QStringList{"A", "B"}));
+        QCOMPARE(m_repository->gatewayServersWithCrc(9), QStringList{"C"});
+        QCOMPARE(m_repository->gatewayServersWithCrc(0), QStringList());
+        QVERIFY(m_repository->editServer("A", gateway(9, "a"), ServerConfigType::ApiV2Premium));
+        QCOMPARE(m_repository->gatewayServersWithCrc(7), QStringList{"B"});
+        QCOMPARE(m_repository->gatewayServersWithCrc(9), (QStringList{"A", "C"}));
+        QVERIFY(m_repository->removeServer("C"));
+        QCOMPARE(m_repository->gatewayServersWithCrc(9), QStringList{"A"});
+        const QString added = m_repository->addServer("", gateway(7, "d"), ServerConfigType::ApiV2Premium);
+        QCOMPARE(m_repository->gatewayServersWithCrc(7), (QStringList{"B", added}));
+        QVERIFY(m_repository->clearServers());
+        QCOMPARE(m_repository->gatewayServersWithCrc(7), QStringList());
     }
 
     void clearServersAndReload()

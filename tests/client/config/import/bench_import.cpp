@@ -4,9 +4,13 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -15,27 +19,45 @@ void importOne(ImportFixture &fixture, int n)
     fixture.controller->importConfig(fixture.controller->extractConfigFromData(mixedImportInput(n)).config);
 }
 
-// Stores the records of the first count mixed inputs with one write, as a
-// list saved earlier would be, and reads it back.
+// Stores count records of the mixed inputs with one write, as a list saved
+// earlier would be, and reads it back. Beyond the first thousand the records
+// come again under new ids.
 void prefill(ImportFixture &fixture, int count)
 {
-    static QByteArray list;
-    if (list.isEmpty()) {
+    static QJsonArray thousand;
+    if (thousand.isEmpty()) {
         ImportFixture scratch;
-        QJsonArray records;
-        for (int n = 0; n < 1000; ++n) {
-            QJsonObject record = scratch.controller->extractConfigFromData(mixedImportInput(n)).config;
-            record.insert("storageServerId", QUuid::createUuid().toString(QUuid::WithoutBraces));
-            records.append(record);
-        }
-        list = QJsonDocument(records).toJson();
+        for (int n = 0; n < 1000; ++n)
+            thousand.append(scratch.controller->extractConfigFromData(mixedImportInput(n)).config);
     }
-    QJsonArray records = QJsonDocument::fromJson(list).array();
-    while (records.size() > count)
-        records.removeLast();
+    QJsonArray records;
+    for (int n = 0; n < count; ++n) {
+        QJsonObject record = thousand.at(n % 1000).toObject();
+        record.insert("storageServerId", QUuid::createUuid().toString(QUuid::WithoutBraces));
+        records.append(record);
+    }
     QVERIFY(fixture.settings->setValue(SecureServersRepository::kServersListKey, QJsonDocument(records).toJson()));
     fixture.reopen();
     QCOMPARE(fixture.servers->serversCount(), count);
+}
+
+// The median time of a few calls, in milliseconds, after three calls that
+// warm up caches and allocations. KY_BENCH_SAMPLES prints every sample.
+double medianMs(const std::function<void()> &call, int times = 9)
+{
+    for (int i = 0; i < 3; ++i)
+        call();
+    QList<double> ms;
+    for (int i = 0; i < times; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        call();
+        ms.append(timer.nsecsElapsed() / 1e6);
+    }
+    if (qEnvironmentVariableIsSet("KY_BENCH_SAMPLES"))
+        qInfo() << "samples, ms:" << ms;
+    std::sort(ms.begin(), ms.end());
+    return ms.at(ms.size() / 2);
 }
 
 } // namespace
@@ -53,6 +75,8 @@ private slots:
     void extractionAlone();
     void repositoryWriteAlone_data();
     void repositoryWriteAlone();
+    void importCostApartFromTheWriteByListSize_data();
+    void importCostApartFromTheWriteByListSize();
 };
 
 void BenchImport::thousandImportsOneAfterAnother()
@@ -137,6 +161,53 @@ void BenchImport::repositoryWriteAlone()
     const QJsonObject record = fixture.controller->extractConfigFromData(mixedImportInput(1)).config;
     QBENCHMARK {
         fixture.servers->addServer(QString(), record, corvel::getConfigType(record));
+    }
+}
+
+void BenchImport::importCostApartFromTheWriteByListSize_data()
+{
+    QTest::addColumn<int>("input");
+    QTest::newRow("vless link") << 1;
+    QTest::newRow("OpenVPN file") << 3;
+    QTest::newRow("gateway record") << 4;
+}
+
+// One import into lists of 10, 1,000 and 10,000 servers, less the whole-list
+// write every change makes (timed as an edit that stores the list again).
+// What is left should not grow with the list: the ratio to the 10-server
+// list is printed, as a figure, not checked.
+void BenchImport::importCostApartFromTheWriteByListSize()
+{
+    QFETCH(int, input);
+    double smallest = 0;
+    for (int stored : {10, 1000, 10000}) {
+        ImportFixture fixture;
+        prefill(fixture, stored);
+        // The first mixed input is a self-hosted server.
+        const QString someId = fixture.servers->serverIdAt(0);
+        const auto some = fixture.servers->selfHostedServer(someId);
+        QVERIFY(some);
+        const QJsonObject someRecord = some->toJson();
+        int n = 6000 + input;
+        const double import = medianMs([&] {
+            importOne(fixture, n);
+            n += 6;
+        });
+        const double write = medianMs([&] {
+            fixture.servers->editServer(someId, someRecord, corvel::ServerConfigType::SelfHosted);
+        });
+        const double rest = std::max(import - write, 0.001);
+        if (stored == 10)
+            smallest = rest;
+        qInfo().noquote() << QStringLiteral("FIGURE: %1 into %2 servers: import %3 ms, whole-list write %4 ms, "
+                                            "rest %5 ms, rest vs 10 servers %6x")
+                                 .arg(QString::fromLatin1(QTest::currentDataTag()))
+                                 .arg(stored)
+                                 .arg(import, 0, 'f', 2)
+                                 .arg(write, 0, 'f', 2)
+                                 .arg(rest, 0, 'f', 3)
+                                 .arg(rest / smallest, 0, 'f', 2);
+        QCOMPARE(fixture.servers->serversCount(), stored + 12);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "client/config/import/configextractor.h"
+#include "client/config/import/diagnosticswriter.h"
 #include "client/config/import/importattemptdiagnostics.h"
 #include "client/config/import/qrchunkseries.h"
 #include "common/model/gatewayvpnkey.h"
@@ -122,6 +123,7 @@ QString diagnosticsFolder()
 
 QByteArray readDiagnostics(const char *name)
 {
+    corvel::waitForImportDiagnostics(); // written on the writer's thread
     QFile file(QDir(diagnosticsFolder()).filePath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -162,6 +164,7 @@ void TestConfigExtractor::initTestCase()
 
 void TestConfigExtractor::init()
 {
+    corvel::waitForImportDiagnostics();
     QFile::remove(QDir(diagnosticsFolder()).filePath(corvel::kImportLastAttemptFile));
     QFile::remove(QDir(diagnosticsFolder()).filePath(corvel::kImportLastFailureFile));
 }
@@ -508,6 +511,7 @@ void TestConfigExtractor::diagnosticsOfARefusedPeer()
 void TestConfigExtractor::diagnosticsFilesAreReplacedWhole()
 {
     m_extractor.extractFromData("nonsense", QString());
+    corvel::waitForImportDiagnostics();
     QFile before(QDir(diagnosticsFolder()).filePath(corvel::kImportLastFailureFile));
     QVERIFY(before.open(QIODevice::ReadOnly));
 
@@ -519,6 +523,7 @@ void TestConfigExtractor::diagnosticsFilesAreReplacedWhole()
 
     m_extractor.extractFromData("more nonsense", QString());
     // The open handle still reads the old file: the new one was put in its place, not written into it.
+    corvel::waitForImportDiagnostics();
     QCOMPARE(before.readAll(), failure);
     const QStringList leftovers = QDir(diagnosticsFolder()).entryList(QDir::Files);
     QCOMPARE(leftovers, QStringList({corvel::kImportLastAttemptFile, corvel::kImportLastFailureFile}));

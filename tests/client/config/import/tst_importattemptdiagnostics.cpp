@@ -1,3 +1,4 @@
+#include "client/config/import/diagnosticswriter.h"
 #include "client/config/import/importattemptdiagnostics.h"
 #include "client/config/import/inputshape.h"
 
@@ -12,8 +13,16 @@ using corvel::ExtractedConfig;
 
 namespace {
 
+// The files are written on the writer's thread.
+bool writtenFileExists(const QString &path)
+{
+    corvel::waitForImportDiagnostics();
+    return QFile::exists(path);
+}
+
 QJsonObject readJson(const QString &path)
 {
+    corvel::waitForImportDiagnostics();
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
 }
@@ -102,10 +111,10 @@ void TestImportAttemptDiagnostics::failureFileOnlyForFailures()
 {
     QTemporaryDir dir;
     { corvel::ImportAttemptDiagnostics("ok", dir.path()).close(ExtractedConfig()); }
-    QVERIFY(QFile::exists(dir.filePath(corvel::kImportLastAttemptFile)));
-    QVERIFY(!QFile::exists(dir.filePath(corvel::kImportLastFailureFile)));
+    QVERIFY(writtenFileExists(dir.filePath(corvel::kImportLastAttemptFile)));
+    QVERIFY(!writtenFileExists(dir.filePath(corvel::kImportLastFailureFile)));
     { corvel::ImportAttemptDiagnostics("bad", dir.path()).close(resultWith(corvel::ErrorCode::ImportInvalidConfigError)); }
-    QVERIFY(QFile::exists(dir.filePath(corvel::kImportLastFailureFile)));
+    QVERIFY(writtenFileExists(dir.filePath(corvel::kImportLastFailureFile)));
 }
 
 void TestImportAttemptDiagnostics::missingFolderIsCreated()
@@ -113,7 +122,7 @@ void TestImportAttemptDiagnostics::missingFolderIsCreated()
     QTemporaryDir dir;
     const QString folder = dir.filePath("a/b");
     { corvel::ImportAttemptDiagnostics("x", folder).close(ExtractedConfig()); }
-    QVERIFY(QFile::exists(QDir(folder).filePath(corvel::kImportLastAttemptFile)));
+    QVERIFY(writtenFileExists(QDir(folder).filePath(corvel::kImportLastAttemptFile)));
 }
 
 void TestImportAttemptDiagnostics::inputShape_data()

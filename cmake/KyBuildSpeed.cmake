@@ -1,0 +1,61 @@
+# Keeps the cold build short on small machines: the faster linker when it is
+# installed, smaller debug information, and precompiled headers shared by all
+# libraries and all tests.
+
+# mold links the test programs several times faster than the default linker.
+option(KY_USE_MOLD "Link with mold when it is installed" ON)
+find_program(KY_MOLD_PATH mold)
+if(KY_USE_MOLD AND KY_MOLD_PATH)
+    add_link_options(-fuse-ld=mold)
+endif()
+
+# Debug information: "split" keeps full information in .dwo files beside the
+# objects, so the linker does not copy it; "lines" keeps only line tables
+# (enough for back traces, quickest to build); "full" is the compiler default.
+set(KY_DEBUG_INFO "split" CACHE STRING "Debug information in Debug builds: split, lines or full")
+set_property(CACHE KY_DEBUG_INFO PROPERTY STRINGS split lines full)
+if(KY_DEBUG_INFO STREQUAL "split")
+    add_compile_options($<$<CONFIG:Debug>:-gsplit-dwarf>)
+elseif(KY_DEBUG_INFO STREQUAL "lines")
+    string(REPLACE "-g" "-g1" CMAKE_CXX_FLAGS_DEBUG "${CMAKE_CXX_FLAGS_DEBUG}")
+endif()
+
+option(KY_PRECOMPILED_HEADERS "Share precompiled Qt headers between targets" ON)
+
+# Qt Test defines the test's own folders for QFINDTESTDATA; a macro that
+# differs per target would make the shared test header unusable. Tests find
+# their files through KY_TEST_SOURCE_DIR instead.
+set(KY_TEST_UNDEFINES -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+
+# One target per shared header. A consumer must be compiled with the same
+# options and with no other value for a macro the header tests; GCC otherwise
+# ignores the compiled header and reads the headers as usual (still correct,
+# only slower).
+if(KY_PRECOMPILED_HEADERS)
+    add_library(ky_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/empty.cpp)
+    set_target_properties(ky_pch PROPERTIES AUTOMOC OFF)
+    target_link_libraries(ky_pch PRIVATE Qt6::Core)
+    target_compile_options(ky_pch PRIVATE -Wall -Wextra)
+    target_precompile_headers(ky_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/common.h)
+endif()
+
+function(ky_use_library_pch target)
+    if(KY_PRECOMPILED_HEADERS)
+        target_precompile_headers(${target} REUSE_FROM ky_pch)
+    endif()
+endfunction()
+
+function(ky_use_test_pch target)
+    target_compile_options(${target} PRIVATE ${KY_TEST_UNDEFINES})
+    if(NOT KY_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    if(NOT TARGET ky_test_pch)
+        add_library(ky_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/empty.cpp)
+        set_target_properties(ky_test_pch PROPERTIES AUTOMOC OFF)
+        target_link_libraries(ky_test_pch PRIVATE Qt6::Core Qt6::Test)
+        target_compile_options(ky_test_pch PRIVATE ${KY_TEST_UNDEFINES})
+        target_precompile_headers(ky_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/tests.h)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ky_test_pch)
+endfunction()

@@ -1,0 +1,1 @@
+// Empty: the target exists only to compile the shared precompiled header.

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds Release into build-release/ and runs every benchmark program
+# (bench_*), printing one line per figure: program, function[:row], time.
+# Extra arguments are a regular expression that selects benchmark programs.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${KY_BENCH_BUILD_DIR:-$root/build-release}"
+filter="${1:-.}"
+
+"$root/scripts/deps.sh" test
+KY_BUILD_TYPE=Release KY_BUILD_DIR="$build" KY_BUILD_TARGETS="${KY_BENCH_TARGETS:-}" "$root/scripts/build.sh"
+
+sandbox="$(mktemp -d /tmp/ky-bench.XXXXXX)"
+trap 'rm -rf "$sandbox"' EXIT
+mkdir -m 700 "$sandbox/runtime" "$sandbox/home"
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$sandbox/runtime" HOME="$sandbox/home"
+
+mapfile -t programs < <(find "$build/tests" -type f -executable -name 'bench_*' | grep -E "$filter" | sort)
+status=0
+for program in "${programs[@]}"; do
+    name="$(basename "$program")"
+    # Qt Test prints "RESULT : Class::function():"row":" then the figure on
+    # the next line; one line per figure here. Benchmarks that print their
+    # own "FIGURE:" lines (ratios, shares) are passed through.
+    if ! (cd "$(dirname "$program")" && "$program" -o "$sandbox/$name.txt,txt" >/dev/null 2>&1); then
+        echo "$name: FAILED"
+        status=1
+    fi
+    awk -v name="$name" '
+        /^RESULT : / { sub(/^RESULT : [^:]*::/, ""); sub(/:$/, ""); what = $0; next }
+        what != "" && /msecs per iteration|per iteration/ { sub(/^ +/, ""); printf "%s %s: %s\n", name, what, $0; what = ""; next }
+        /FIGURE: / { sub(/^.*FIGURE: /, ""); printf "%s %s\n", name, $0 }
+    ' "$sandbox/$name.txt"
+done
+exit $status
