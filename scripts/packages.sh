@@ -17,4 +17,5 @@ KY_TEST_PACKAGES=(
     openssh-server openssh-client openvpn easy-rsa libnss3-tools v2ray iproute2 iputils-ping
     zbar-tools python3 xauth xvfb
     v2ray shadowsocks-libev
+    socat
 )

@@ -1,0 +1,206 @@
+#include "client/connection/connectioncontroller.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "client/config/configurators/configuratorfactory.h"
+#include "client/connection/payloadsender.h"
+#include "client/connection/runtimeconfiguration.h"
+#include "client/connection/storedserver.h"
+#include "client/connection/vpnconnection.h"
+#include "common/core/containerprops.h"
+#include "common/core/protocolprops.h"
+#include "common/settings/secureappsettingsrepository.h"
+#include "common/settings/secureserversrepository.h"
+#include "common/utils/utils.h"
+#include "platform/system/processlist.h"
+
+namespace corvel {
+
+namespace {
+
+const QString kServiceProgram = QStringLiteral("KestrelYard-service");
+
+// The Xray tunnel here carries only VLESS with REALITY: a stored client
+// document with such an outbound.
+bool hasRealityVlessOutbound(const ServerConfig &server)
+{
+    const ContainerConfig container = server.containerConfig(DockerContainer::Xray);
+    const XrayProtocolConfig *xray = container.getXrayProtocolConfig();
+    if (!xray || !xray->clientConfig)
+        return false;
+    const QJsonObject document = QJsonDocument::fromJson(xray->clientConfig->nativeConfig.toUtf8()).object();
+    for (const QJsonValue &value : document.value(QLatin1String("outbounds")).toArray()) {
+        const QJsonObject outbound = value.toObject();
+        if (outbound.value(QLatin1String("protocol")).toString() == QLatin1String("vless")
+            && outbound.value(QLatin1String("streamSettings")).toObject().value(QLatin1String("security")).toString()
+                   == QLatin1String("reality"))
+            return true;
+    }
+    return false;
+}
+
+// Servers that an import accepts but that can never connect on this platform.
+bool connectsOnThisPlatform(const ServerConfig &server)
+{
+    const DockerContainer container = server.defaultContainer;
+    if (isWireGuardFamily(container) || container == DockerContainer::SSXray)
+        return false;
+    if (container == DockerContainer::Xray)
+        return hasRealityVlessOutbound(server);
+    return true;
+}
+
+} // namespace
+
+ConnectionController::ConnectionController(SecureServersRepository *serversRepository,
+                                           SecureAppSettingsRepository *appSettingsRepository,
+                                           VpnConnection *vpnConnection, QObject *parent)
+    : QObject(parent),
+      m_serversRepository(serversRepository),
+      m_appSettingsRepository(appSettingsRepository),
+      m_vpnConnection(vpnConnection),
+      m_processes(&ProcessList::system())
+{
+    qRegisterMetaType<DockerContainer>("DockerContainer");
+    qRegisterMetaType<Vpn::ConnectionState>("Vpn::ConnectionState");
+    qRegisterMetaType<ErrorCode>("ErrorCode");
+    if (!vpnConnection)
+        return;
+    connect(vpnConnection, &VpnConnection::connectionStateChanged, this, &ConnectionController::connectionStateChanged);
+    connect(vpnConnection, &VpnConnection::connectionNotice, this, &ConnectionController::connectionNotice);
+    connect(this, &ConnectionController::openConnectionRequested, vpnConnection, &VpnConnection::connectToVpnForIntent,
+            Qt::QueuedConnection);
+    connect(this, &ConnectionController::closeConnectionRequested, vpnConnection,
+            &VpnConnection::disconnectFromVpnForIntent, Qt::QueuedConnection);
+    connect(this, &ConnectionController::killSwitchModeChangedRequested, vpnConnection,
+            &VpnConnection::onKillSwitchModeChanged, Qt::QueuedConnection);
+}
+
+ErrorCode ConnectionController::checkConnectionPossibility(const QString &serverId) const
+{
+    if (serverId.isEmpty())
+        return ErrorCode::InternalError;
+    if (!Utils::processIsRunning(Utils::executable(kServiceProgram, false), *m_processes))
+        return ErrorCode::CorvelServiceNotRunning;
+    if (!m_serversRepository)
+        return ErrorCode::InternalError;
+    if (isLegacyApiConfigType(m_serversRepository->serverConfigType(serverId)))
+        return ErrorCode::LegacyApiV1NotSupportedError;
+
+    const std::optional<StoredServer> server = StoredServer::read(*m_serversRepository, serverId);
+    if (!server)
+        return ErrorCode::InternalError;
+    const DockerContainer container = server->config.defaultContainer;
+    if (container == DockerContainer::None)
+        return server->isGateway() ? ErrorCode::NoError : ErrorCode::NoInstalledContainersError;
+    if (ContainerProps::isUnsupportedContainer(container))
+        return ErrorCode::LegacyContainerNotSupportedError;
+    if (!connectsOnThisPlatform(server->config))
+        return ErrorCode::NotSupportedOnThisPlatform;
+    return ErrorCode::NoError;
+}
+
+ErrorCode ConnectionController::openConnection(const QString &serverId)
+{
+    if (!m_vpnConnection)
+        return ErrorCode::InternalError;
+    const quint64 intent = m_vpnConnection->takeNewIntent();
+
+    QJsonObject configuration;
+    DockerContainer container = DockerContainer::None;
+    if (const ErrorCode error = prepareVpnConfiguration(serverId, &configuration, &container); error != ErrorCode::NoError)
+        return error;
+
+    if (const auto gateway = m_serversRepository->apiV2Server(serverId); gateway && !gateway->sendPayload.isEmpty())
+        PayloadSender::sendPayloads(gateway->sendPayload);
+
+    // A newer open or close request took a number meanwhile: it decides.
+    if (m_vpnConnection && m_vpnConnection->latestIntent() == intent)
+        emit openConnectionRequested(serverId, container, configuration, intent);
+    return ErrorCode::NoError;
+}
+
+void ConnectionController::closeConnection()
+{
+    if (!m_vpnConnection)
+        return;
+    emit closeConnectionRequested(m_vpnConnection->takeNewIntent());
+}
+
+bool ConnectionController::isConnected() const
+{
+    return m_vpnConnection && m_vpnConnection->connectionState() == Vpn::Connected;
+}
+
+ErrorCode ConnectionController::getLastConnectionError() const
+{
+    return m_vpnConnection ? m_vpnConnection->lastError() : ErrorCode::InternalError;
+}
+
+void ConnectionController::setConnectionState(Vpn::ConnectionState state)
+{
+    emit connectionStateChanged(state);
+}
+
+void ConnectionController::requestKillSwitchModeChange(bool enabled)
+{
+    if (m_vpnConnection)
+        emit killSwitchModeChangedRequested(enabled);
+}
+
+ErrorCode ConnectionController::prepareVpnConfiguration(const QString &serverId, QJsonObject *configuration,
+                                                        DockerContainer *container) const
+{
+    if (!m_serversRepository || !m_appSettingsRepository)
+        return ErrorCode::InternalError;
+    const std::optional<StoredServer> server = StoredServer::read(*m_serversRepository, serverId);
+    if (!server)
+        return ErrorCode::InternalError;
+
+    const DnsPair dns =
+        server->config.dnsServers(m_appSettingsRepository->primaryDns(), m_appSettingsRepository->secondaryDns());
+    *container = server->config.defaultContainer;
+    *configuration = createVpnConfiguration(dns, server->isGateway(), server->config.hostName,
+                                            server->config.description, server->isGateway() ? 2 : 0,
+                                            server->config.containerConfig(*container), *container);
+    return ErrorCode::NoError;
+}
+
+QJsonObject ConnectionController::createVpnConfiguration(const DnsPair &dns, bool isApiConfig, const QString &hostName,
+                                                         const QString &description, int configVersion,
+                                                         const ContainerConfig &containerConfig,
+                                                         DockerContainer container) const
+{
+    if (ContainerProps::containerService(container) == ServiceType::Other)
+        return {};
+
+    const Proto protocol = ContainerProps::defaultProtocol(container);
+    ConnectionSettings settings;
+    settings.primaryDns = dns.first;
+    settings.secondaryDns = dns.second;
+    settings.isApiConfig = isApiConfig;
+    settings.isSitesSplitTunnelingEnabled = m_appSettingsRepository->isSitesSplitTunnelingEnabled();
+    settings.routeMode = m_appSettingsRepository->routeMode();
+
+    // Protocols without a configurator keep their stored client part as it is.
+    ProtocolConfig protocolConfig = containerConfig.protocolConfig;
+    if (const std::unique_ptr<ConfiguratorBase> configurator = createConfigurator(protocol, nullptr))
+        protocolConfig = configurator->processConfigWithLocalSettings(settings, protocolConfig);
+    QJsonObject protocolPart = protocolConfig.clientConfigToJson();
+
+    if (isWireGuardFamily(container) && protocolPart.value(QLatin1String("mtu")).toString().isEmpty())
+        protocolPart.insert(QLatin1String("mtu"), QStringLiteral("1376"));
+
+    QJsonObject configuration;
+    configuration.insert(ProtocolProps::protoConfigDataKey(protocol), protocolPart);
+    configuration.insert(QLatin1String("protocol"), ProtocolProps::protoToString(protocol));
+    configuration.insert(QLatin1String("dns1"), dns.first);
+    configuration.insert(QLatin1String("dns2"), dns.second);
+    configuration.insert(QLatin1String("hostName"), hostName);
+    configuration.insert(QLatin1String("description"), description);
+    configuration.insert(QLatin1String("config_version"), configVersion);
+    return configuration;
+}
+
+} // namespace corvel

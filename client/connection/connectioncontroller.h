@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "client/config/configurators/connectionsettings.h"
+#include "client/connection/connectionstate.h"
+#include "common/core/containers.h"
+#include "common/core/errorcode.h"
+#include "common/model/containerconfig.h"
+
+class SecureServersRepository;
+class SecureAppSettingsRepository;
+
+namespace corvel {
+
+class ProcessList;
+class VpnConnection;
+
+// The GUI thread's front of the connection path: checks whether a stored
+// server can be connected to, builds the request's configuration, sends the
+// server's pre-connect payloads and posts numbered requests to the
+// connection on the worker thread. It never touches the tunnel itself.
+class ConnectionController : public QObject
+{
+    Q_OBJECT
+public:
+    ConnectionController(SecureServersRepository *serversRepository, SecureAppSettingsRepository *appSettingsRepository,
+                         VpnConnection *vpnConnection, QObject *parent = nullptr);
+
+    // Tests give a fixed process list; the product looks at the system's.
+    void setProcessList(const ProcessList *processes) { m_processes = processes; }
+
+    ErrorCode checkConnectionPossibility(const QString &serverId) const;
+    ErrorCode openConnection(const QString &serverId);
+    void closeConnection();
+    bool isConnected() const;
+    ErrorCode getLastConnectionError() const;
+    void setConnectionState(Vpn::ConnectionState state);
+    void requestKillSwitchModeChange(bool enabled);
+
+    // The request's configuration; an empty object for a service that is no
+    // tunnel (such as Sftp).
+    QJsonObject createVpnConfiguration(const DnsPair &dns, bool isApiConfig, const QString &hostName,
+                                       const QString &description, int configVersion,
+                                       const ContainerConfig &containerConfig, DockerContainer container) const;
+    ErrorCode prepareVpnConfiguration(const QString &serverId, QJsonObject *configuration, DockerContainer *container) const;
+
+signals:
+    void connectionStateChanged(Vpn::ConnectionState state);
+    void openConnectionRequested(QString serverId, corvel::DockerContainer container, QJsonObject vpnConfiguration,
+                                 qulonglong intent);
+    void closeConnectionRequested(qulonglong intent);
+    void killSwitchModeChangedRequested(bool enabled);
+    // Forwarded from the connection for the window.
+    void connectionNotice(QString text);
+
+private:
+    SecureServersRepository *m_serversRepository;
+    SecureAppSettingsRepository *m_appSettingsRepository;
+    QPointer<VpnConnection> m_vpnConnection;
+    const ProcessList *m_processes;
+};
+
+} // namespace corvel

@@ -1,0 +1,86 @@
+#include "client/connection/ipcconnectionservice.h"
+
+#include <QRemoteObjectPendingCallWatcher>
+
+#include "common/ipc/ipcclient.h"
+#include "common/ipc/rep_ipc_interface_replica.h"
+
+namespace corvel {
+
+namespace {
+
+using Replica = QSharedPointer<IpcInterfaceReplica>;
+
+// The answer of a waited-for call; false when it failed or came too late.
+bool answered(QRemoteObjectPendingReply<bool> reply)
+{
+    return reply.waitForFinished(ConnectionService::kReplyTimeoutMs) && reply.error() == QRemoteObjectPendingCall::NoError
+        && reply.returnValue();
+}
+
+bool waitedCall(const std::function<QRemoteObjectPendingReply<bool>(IpcInterfaceReplica &)> &call)
+{
+    bool result = false;
+    IpcClient::withInterface([&](const Replica &replica) { result = answered(call(*replica)); });
+    return result;
+}
+
+} // namespace
+
+bool IpcConnectionService::isReachable()
+{
+    bool reachable = false;
+    IpcClient::withInterface([&](const Replica &) { reachable = true; });
+    return reachable;
+}
+
+bool IpcConnectionService::flushDns()
+{
+    return waitedCall([](IpcInterfaceReplica &replica) { return replica.flushDns(); });
+}
+
+bool IpcConnectionService::clearSavedRoutes()
+{
+    return waitedCall([](IpcInterfaceReplica &replica) { return replica.clearSavedRoutes(); });
+}
+
+bool IpcConnectionService::refreshKillSwitch(bool enabled)
+{
+    return waitedCall([enabled](IpcInterfaceReplica &replica) { return replica.refreshKillSwitch(enabled); });
+}
+
+void IpcConnectionService::routeAddList(const QString &gateway, const QStringList &addresses)
+{
+    IpcClient::withInterface([&](const Replica &replica) { replica->routeAddList(gateway, addresses); });
+}
+
+void IpcConnectionService::routeDeleteList(const QString &gateway, const QStringList &addresses)
+{
+    IpcClient::withInterface([&](const Replica &replica) { replica->routeDeleteList(gateway, addresses); });
+}
+
+void IpcConnectionService::flushDnsLater(QObject *context, std::function<void(bool flushed)> done)
+{
+    bool sent = false;
+    IpcClient::withInterface([&](const Replica &replica) {
+        auto *watcher = new QRemoteObjectPendingCallWatcher(replica->flushDns(), context);
+        QObject::connect(watcher, &QRemoteObjectPendingCallWatcher::finished, context, [watcher, done] {
+            done(watcher->error() == QRemoteObjectPendingCall::NoError && watcher->returnValue().toBool());
+            watcher->deleteLater();
+        });
+        sent = true;
+    });
+    if (!sent)
+        done(false);
+}
+
+void IpcConnectionService::connectNetworkEvents(QObject *receiver, const char *slot)
+{
+    IpcClient::withInterface([&](const Replica &replica) {
+        const auto type = Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection);
+        QObject::connect(replica.data(), SIGNAL(networkChanged()), receiver, slot, type);
+        QObject::connect(replica.data(), SIGNAL(wakeup()), receiver, slot, type);
+    });
+}
+
+} // namespace corvel

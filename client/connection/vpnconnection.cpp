@@ -1,0 +1,513 @@
+#include "client/connection/vpnconnection.h"
+
+#include <QDebug>
+#include <QHostInfo>
+#include <QMetaEnum>
+#include <QTimer>
+
+#include "client/connection/connectionservice.h"
+#include "client/connection/ipcconnectionservice.h"
+#include "client/connection/runtimeconfiguration.h"
+#include "client/connection/sitelist.h"
+#include "client/connection/vpnprotocol.h"
+#include "common/core/containerprops.h"
+#include "common/settings/secureappsettingsrepository.h"
+#include "common/settings/secureserversrepository.h"
+#include "common/utils/networkutilities.h"
+
+namespace corvel {
+
+const QString VpnConnection::kAppSplitTunnellingUnavailable =
+    QStringLiteral("Per-application split tunnelling is not available; all applications use the tunnel");
+
+namespace {
+
+void lookupIpv4Addresses(const QString &host, QObject *context, std::function<void(const QStringList &)> done)
+{
+    QHostInfo::lookupHost(host, context, [done = std::move(done)](const QHostInfo &info) {
+        QStringList addresses;
+        for (const QHostAddress &address : info.addresses()) {
+            if (address.protocol() == QAbstractSocket::IPv4Protocol)
+                addresses << address.toString();
+        }
+        done(addresses);
+    });
+}
+
+void callLater(int delayMs, QObject *context, std::function<void()> call)
+{
+    QTimer::singleShot(delayMs, context, std::move(call));
+}
+
+// The protocols that flush DNS themselves once their tunnel is proven.
+bool flushesDnsItself(const VpnProtocol &protocol)
+{
+    return protocol.inherits("XrayProtocol") || protocol.inherits("OpenVpnProtocol")
+        || protocol.inherits("KyOpenVpnSmartProtocol");
+}
+
+QString stateKey(Vpn::ConnectionState state)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Vpn::ConnectionState>().valueToKey(state));
+}
+
+} // namespace
+
+VpnConnection::VpnConnection(SecureServersRepository *serversRepository,
+                             SecureAppSettingsRepository *appSettingsRepository, QObject *parent)
+    : QObject(parent),
+      m_serversRepository(serversRepository),
+      m_appSettingsRepository(appSettingsRepository),
+      m_service(std::make_shared<IpcConnectionService>()),
+      m_protocolFactory(&VpnProtocol::factory),
+      m_hostLookup(&lookupIpv4Addresses),
+      m_delayedCall(&callLater)
+{
+}
+
+VpnConnection::~VpnConnection() = default;
+
+void VpnConnection::setService(std::shared_ptr<ConnectionService> service)
+{
+    m_service = std::move(service);
+}
+
+void VpnConnection::setProtocolFactory(ProtocolFactory factory)
+{
+    m_protocolFactory = std::move(factory);
+}
+
+void VpnConnection::setHostLookup(HostLookup lookup)
+{
+    m_hostLookup = std::move(lookup);
+}
+
+void VpnConnection::setDelayedCall(DelayedCall delayedCall)
+{
+    m_delayedCall = std::move(delayedCall);
+}
+
+void VpnConnection::setRepositories(SecureServersRepository *serversRepository,
+                                    SecureAppSettingsRepository *appSettingsRepository)
+{
+    m_serversRepository = serversRepository;
+    m_appSettingsRepository = appSettingsRepository;
+}
+
+// The service logs itself when it does not answer.
+bool VpnConnection::serviceReachable() const
+{
+    if (!m_service) {
+        qWarning() << "IpcClient::withInterface(): Service is not running";
+        return false;
+    }
+    return m_service->isReachable();
+}
+
+bool VpnConnection::repositoriesReady() const
+{
+    return m_serversRepository && m_appSettingsRepository;
+}
+
+bool VpnConnection::intentHolds() const
+{
+    return m_currentIntent == 0 || m_currentIntent == m_latestIntent.load();
+}
+
+bool VpnConnection::attemptHolds(const Snapshot &snapshot) const
+{
+    return snapshot.attempt == m_attemptGeneration;
+}
+
+bool VpnConnection::protocolHolds(const Snapshot &snapshot) const
+{
+    return snapshot.protocol == m_protocolGeneration;
+}
+
+VpnConnection::Snapshot VpnConnection::snapshot() const
+{
+    return {m_attemptGeneration, m_protocolGeneration};
+}
+
+void VpnConnection::connectToVpnForIntent(const QString &serverId, DockerContainer container,
+                                          const QJsonObject &vpnConfiguration, quint64 intent)
+{
+    if (intent != m_latestIntent.load())
+        return;
+    const quint64 previous = std::exchange(m_currentIntent, intent);
+    connectToVpn(serverId, container, vpnConfiguration);
+    m_currentIntent = previous;
+}
+
+void VpnConnection::disconnectFromVpnForIntent(quint64 intent)
+{
+    if (intent != m_latestIntent.load())
+        return;
+    const quint64 previous = std::exchange(m_currentIntent, intent);
+    disconnectFromVpn();
+    m_currentIntent = previous;
+}
+
+void VpnConnection::connectToVpn(const QString &serverId, DockerContainer container, const QJsonObject &vpnConfiguration)
+{
+    if (!intentHolds())
+        return;
+    const quint64 attempt = ++m_attemptGeneration;
+    const auto current = [this, attempt] { return intentHolds() && m_attemptGeneration == attempt; };
+
+    if (const QSharedPointer<VpnProtocol> old = m_protocol) {
+        // The window must not see the old tunnel's Disconnected: the new
+        // attempt's Connecting follows at once.
+        const bool wasBlocked = old->blockSignals(true);
+        old->stop();
+        old->blockSignals(wasBlocked);
+        if (!current() || m_protocol != old)
+            return;
+        if (old->isTeardownPending()) {
+            setConnectionState(Vpn::Disconnecting);
+            emit vpnProtocolError(ErrorCode::CorvelServiceConnectionFailed);
+            return;
+        }
+        dropProtocol();
+    }
+
+    if (!repositoriesReady()) {
+        qCritical() << "VpnConnection::connectToVpn: repositories not initialized";
+        setConnectionState(Vpn::Error);
+        return;
+    }
+
+    qDebug().noquote() << QStringLiteral("Trying to connect to VPN, server id is %1, container is %2, route mode is")
+                              .arg(serverId, ContainerProps::containerToString(container))
+                       << m_appSettingsRepository->routeMode();
+
+    m_remoteAddress = NetworkUtilities::resolveHostAddress(vpnConfiguration.value(QLatin1String("hostName")).toString());
+
+    if (!current())
+        return;
+    setConnectionState(Vpn::Connecting);
+    if (!current())
+        return;
+    m_container = container;
+    m_vpnConfiguration = vpnConfiguration;
+    appendKillSwitchConfig(m_vpnConfiguration, m_appSettingsRepository);
+    appendSplitTunnelingConfig(m_vpnConfiguration, m_appSettingsRepository);
+    // Applications cannot be steered here: the tunnel carries all of them,
+    // and the user is told so rather than shown a setting that looks applied.
+    if (!m_vpnConfiguration.value(QLatin1String("splitTunnelApps")).toArray().isEmpty())
+        emit connectionNotice(kAppSplitTunnellingUnavailable);
+
+    replaceProtocol(m_protocolFactory(container, m_vpnConfiguration));
+    if (!m_protocol) {
+        setConnectionState(Vpn::Error);
+        return;
+    }
+    createProtocolConnections();
+
+    const Snapshot started = snapshot();
+    const auto stillCurrent = [&] { return intentHolds() && attemptHolds(started) && protocolHolds(started); };
+    const QSharedPointer<VpnProtocol> protocol = m_protocol;
+
+    ErrorCode result = protocol->prepare();
+    if (!stillCurrent())
+        return;
+    if (result != ErrorCode::NoError) {
+        endAttemptAsFailed(started, result);
+        return;
+    }
+    result = protocol->start();
+    if (!stillCurrent())
+        return;
+    if (result != ErrorCode::NoError)
+        endAttemptAsFailed(started, result);
+}
+
+void VpnConnection::endAttemptAsFailed(const Snapshot &snapshot, ErrorCode error)
+{
+    const QSharedPointer<VpnProtocol> protocol = m_protocol;
+    if (protocol && protocol->stopsAfterFailedStart())
+        protocol->stop();
+    if (!intentHolds() || !attemptHolds(snapshot) || !protocolHolds(snapshot))
+        return;
+    setConnectionState(Vpn::Error);
+    emit vpnProtocolError(error);
+}
+
+void VpnConnection::replaceProtocol(VpnProtocol *protocol)
+{
+    if (m_protocol)
+        disconnect(m_protocol.data(), nullptr, this, nullptr);
+    m_protocol.reset(protocol);
+    ++m_protocolGeneration;
+    publishLastError();
+}
+
+void VpnConnection::publishLastError()
+{
+    m_lastError.store(m_protocol ? m_protocol->lastError() : ErrorCode::InternalError);
+}
+
+void VpnConnection::createProtocolConnections()
+{
+    const QWeakPointer<VpnProtocol> weak = m_protocol;
+    const auto isCurrent = [this, weak] {
+        const QSharedPointer<VpnProtocol> protocol = weak.toStrongRef();
+        return protocol && protocol == m_protocol;
+    };
+    VpnProtocol *protocol = m_protocol.data();
+    connect(protocol, &VpnProtocol::connectionStateChanged, this, [this, isCurrent](Vpn::ConnectionState state) {
+        if (isCurrent())
+            setConnectionState(state);
+    });
+    connect(protocol, &VpnProtocol::protocolError, this, [this, isCurrent](ErrorCode error) {
+        if (!isCurrent())
+            return;
+        publishLastError();
+        emit vpnProtocolError(error);
+    });
+    connect(protocol, &VpnProtocol::bytesChanged, this, [this, isCurrent](qulonglong received, qulonglong sent) {
+        if (isCurrent())
+            onBytesChanged(received, sent);
+    });
+
+    if (serviceReachable())
+        m_service->connectNetworkEvents(this, SLOT(reconnectToVpn()));
+}
+
+void VpnConnection::onBytesChanged(qulonglong receivedBytes, qulonglong sentBytes)
+{
+    emit bytesChanged(receivedBytes, sentBytes);
+}
+
+void VpnConnection::setConnectionState(Vpn::ConnectionState state)
+{
+    const quint64 generation = ++m_stateGeneration;
+    const Snapshot before = snapshot();
+    if (m_protocol && m_protocol->isTeardownPending() && (state == Vpn::Disconnected || state == Vpn::Error))
+        state = Vpn::Disconnecting;
+
+    onConnectionStateChanged(state);
+
+    if (generation != m_stateGeneration || !attemptHolds(before) || !protocolHolds(before))
+        return;
+    // A reconnect stops the protocol on its way; its Disconnected is no news.
+    if (state == Vpn::Disconnected && m_connectionState.load() == Vpn::Reconnecting)
+        return;
+    publishLastError();
+    m_connectionState.store(state);
+    emit connectionStateChanged(state);
+}
+
+void VpnConnection::onConnectionStateChanged(Vpn::ConnectionState state)
+{
+    const quint64 generation = m_stateGeneration;
+    const Snapshot before = snapshot();
+    if (!repositoriesReady()) {
+        qCritical() << "VpnConnection::onConnectionStateChanged: repositories not initialized";
+        return;
+    }
+    if (state != Vpn::Disconnected && state != Vpn::Error && state != Vpn::Connected)
+        return;
+    if (!serviceReachable())
+        return;
+    const auto stillCurrent = [this, generation, before] {
+        return generation == m_stateGeneration && attemptHolds(before) && protocolHolds(before);
+    };
+    if (state == Vpn::Connected)
+        routeTunnel(stillCurrent);
+    else
+        clearServiceState(stillCurrent);
+}
+
+void VpnConnection::flushDnsAndLog()
+{
+    if (m_service->flushDns())
+        qDebug() << "VpnConnection::onConnectionStateChanged: Successfully flushed DNS";
+    else
+        qWarning() << "VpnConnection::onConnectionStateChanged: Failed to flush DNS";
+}
+
+void VpnConnection::clearServiceState(const std::function<bool()> &stillCurrent)
+{
+    if (m_protocol && m_protocol->stopsAfterFailedStart())
+        return;
+    flushDnsAndLog();
+    if (!stillCurrent())
+        return;
+    if (m_service->clearSavedRoutes())
+        qDebug() << "VpnConnection::onConnectionStateChanged: Successfully cleared saved routes";
+    else
+        qWarning() << "VpnConnection::onConnectionStateChanged: Failed to clear saved routes";
+}
+
+void VpnConnection::routeTunnel(const std::function<bool()> &stillCurrent)
+{
+    const QSharedPointer<VpnProtocol> protocol = m_protocol;
+    if (!protocol)
+        return;
+    if (!flushesDnsItself(*protocol)) {
+        flushDnsAndLog();
+    }
+    // The request's own container decides, not the default server's: a
+    // connection to another server must get its own routes.
+    if (!stillCurrent() || isWireGuardFamily(m_container))
+        return;
+
+    const QString vpnGateway = protocol->vpnGateway();
+    m_service->routeAddList(vpnGateway, {m_vpnConfiguration.value(QLatin1String("dns1")).toString(),
+                                         m_vpnConfiguration.value(QLatin1String("dns2")).toString()});
+    if (!m_appSettingsRepository->isSitesSplitTunnelingEnabled())
+        return;
+    m_service->routeDeleteList(vpnGateway, {QStringLiteral("0.0.0.0/0")});
+
+    switch (m_appSettingsRepository->routeMode()) {
+    case RouteMode::VpnOnlyForwardSites: {
+        const quint64 attempt = m_attemptGeneration;
+        const QWeakPointer<VpnProtocol> weak = protocol;
+        m_delayedCall(kForwardSitesRouteDelayMs, protocol.data(), [this, attempt, weak, vpnGateway] {
+            if (attempt != m_attemptGeneration || m_connectionState.load() != Vpn::Connected)
+                return;
+            const QSharedPointer<VpnProtocol> still = weak.toStrongRef();
+            if (still && still == m_protocol)
+                addSitesRoutes(vpnGateway, RouteMode::VpnOnlyForwardSites);
+        });
+        break;
+    }
+    case RouteMode::VpnAllExceptSites:
+        m_service->routeAddList(vpnGateway, {QStringLiteral("0.0.0.0/1")});
+        m_service->routeAddList(vpnGateway, {QStringLiteral("128.0.0.0/1")});
+        m_service->routeAddList(protocol->routeGateway(), {m_remoteAddress});
+        addSitesRoutes(protocol->routeGateway(), RouteMode::VpnAllExceptSites);
+        break;
+    case RouteMode::VpnAllSites:
+        break;
+    }
+}
+
+void VpnConnection::addSitesRoutes(const QString &gateway, RouteMode mode)
+{
+    if (!m_appSettingsRepository) {
+        qCritical() << "VpnConnection::addSitesRoutes: repositories not initialized";
+        return;
+    }
+    if (!serviceReachable())
+        return;
+    const SiteList sites = SiteList::from(m_appSettingsRepository->vpnSites(mode));
+    m_service->routeAddList(gateway, sites.addresses);
+
+    const auto pending = std::make_shared<qsizetype>(sites.hosts.size());
+    const auto changed = std::make_shared<bool>(false);
+    const auto routed = std::make_shared<QStringList>(sites.addresses);
+    const quint64 attempt = m_attemptGeneration;
+    for (const QString &host : sites.hosts) {
+        m_hostLookup(host, this, [=, this](const QStringList &found) {
+            if (attempt != m_attemptGeneration || m_connectionState.load() != Vpn::Connected)
+                return;
+            QStringList addresses = found;
+            addresses.removeDuplicates();
+            qDebug().noquote() << "[SplitTunneling] addSitesRoutes resolved" << host << "->" << addresses.join(QLatin1Char(' '));
+            QStringList fresh;
+            for (const QString &address : std::as_const(addresses)) {
+                if (routed->contains(address))
+                    continue;
+                m_service->routeAddList(gateway, {address});
+                routed->append(address);
+                fresh << address;
+            }
+            // Stored so that the next connect routes them at once.
+            if (!fresh.isEmpty()) {
+                m_appSettingsRepository->addVpnSite(mode, host, fresh);
+                *changed = true;
+            }
+            if (--*pending <= 0 && *changed) {
+                m_service->flushDnsLater(this, [](bool flushed) {
+                    if (!flushed)
+                        qWarning() << "VpnConnection::addSitesRoutes: Failed to flush DNS";
+                });
+            }
+        });
+    }
+}
+
+void VpnConnection::disconnectFromVpn()
+{
+    ++m_attemptGeneration;
+    if (!m_protocol) {
+        setConnectionState(Vpn::Disconnected);
+        return;
+    }
+    const Snapshot started = snapshot();
+    const QSharedPointer<VpnProtocol> protocol = m_protocol;
+    const auto holds = [&] { return attemptHolds(started) && protocolHolds(started); };
+
+    setConnectionState(Vpn::Disconnecting);
+    if (holds())
+        protocol->stop();
+    if (!holds())
+        return;
+    if (protocol->isTeardownPending()) {
+        // The protocol reports the end itself once its teardown is confirmed.
+        setConnectionState(Vpn::Disconnecting);
+    } else if (m_connectionState.load() == Vpn::Disconnected) {
+        dropProtocol();
+    } else {
+        setConnectionState(Vpn::Disconnected);
+        if (holds())
+            dropProtocol();
+    }
+}
+
+void VpnConnection::reconnectToVpn()
+{
+    if (!m_protocol)
+        return;
+    const Vpn::ConnectionState state = m_connectionState.load();
+    if (state != Vpn::Connected) {
+        qWarning().noquote() << QStringLiteral("Reconnect triggered on %1 during inappropriate state: %2; ignoring slot")
+                                    .arg(QStringLiteral("network change or wake-up"), stateKey(state));
+        return;
+    }
+    qDebug() << "Reconnect triggered. Reconnecting to the server";
+    ++m_attemptGeneration;
+    const Snapshot started = snapshot();
+    const QSharedPointer<VpnProtocol> protocol = m_protocol;
+    setConnectionState(Vpn::Reconnecting);
+
+    if (attemptHolds(started) && protocolHolds(started)) {
+        const bool wasBlocked = protocol->blockSignals(true);
+        protocol->stop();
+        protocol->blockSignals(wasBlocked);
+    }
+    if (!protocolHolds(started))
+        return;
+    if (!attemptHolds(started)) {
+        setConnectionState(Vpn::Disconnected);
+        return;
+    }
+    if (protocol->isTeardownPending()) {
+        setConnectionState(Vpn::Disconnecting);
+        emit vpnProtocolError(ErrorCode::CorvelServiceConnectionFailed);
+        return;
+    }
+    const ErrorCode result = protocol->start();
+    if (result != ErrorCode::NoError && attemptHolds(started) && protocolHolds(started))
+        endAttemptAsFailed(started, result);
+}
+
+void VpnConnection::onKillSwitchModeChanged(bool enabled)
+{
+    if (!serviceReachable())
+        return;
+    if (m_service->refreshKillSwitch(enabled))
+        qDebug() << "VpnConnection::onKillSwitchModeChanged: Killswitch refreshed";
+    else
+        qWarning() << "VpnConnection::onKillSwitchModeChanged: Failed to execute remote refreshKillSwitch call";
+}
+
+void VpnConnection::disconnectSlots()
+{
+    if (m_protocol)
+        disconnect(m_protocol.data(), nullptr, nullptr, nullptr);
+}
+
+} // namespace corvel

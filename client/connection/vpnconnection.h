@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "client/connection/connectionstate.h"
+#include "common/core/containers.h"
+#include "common/core/errorcode.h"
+#include "common/core/routemode.h"
+
+class SecureServersRepository;
+class SecureAppSettingsRepository;
+
+namespace corvel {
+
+class ConnectionService;
+class VpnProtocol;
+
+// Owns the current tunnel protocol on the worker thread and carries out the
+// numbered connect and disconnect requests of the window. Every step checks
+// that nothing newer has started (request number, attempt and protocol), so a
+// newer request overtakes an older one without locks.
+class VpnConnection : public QObject
+{
+    Q_OBJECT
+public:
+    using ProtocolFactory = std::function<VpnProtocol *(DockerContainer, const QJsonObject &)>;
+    // Looks the host up and hands its IPv4 addresses to the callback on the
+    // context's thread; nothing is called once the context is gone.
+    using HostLookup = std::function<void(const QString &host, QObject *context,
+                                          std::function<void(const QStringList &ipv4Addresses)>)>;
+    // Runs the call after the delay unless the context is gone by then.
+    using DelayedCall = std::function<void(int delayMs, QObject *context, std::function<void()>)>;
+
+    // Sites are routed into the tunnel this long after it came up in the
+    // route-only-these-sites mode.
+    static constexpr int kForwardSitesRouteDelayMs = 1000;
+    static const QString kAppSplitTunnellingUnavailable;
+
+    explicit VpnConnection(SecureServersRepository *serversRepository,
+                           SecureAppSettingsRepository *appSettingsRepository, QObject *parent = nullptr);
+    ~VpnConnection() override;
+
+    void setService(std::shared_ptr<ConnectionService> service);
+    void setProtocolFactory(ProtocolFactory factory);
+    void setHostLookup(HostLookup lookup);
+    void setDelayedCall(DelayedCall delayedCall);
+
+    // Request numbers: the GUI thread takes a new one for every open or close
+    // request (the only writer); the worker thread drops requests whose
+    // number is no longer the latest.
+    quint64 takeNewIntent() { return m_latestIntent.fetch_add(1) + 1; }
+    quint64 latestIntent() const { return m_latestIntent.load(); }
+
+    // Safe from any thread.
+    Vpn::ConnectionState connectionState() const { return m_connectionState.load(); }
+    // The current protocol's last error; InternalError without a protocol.
+    // Safe from any thread.
+    ErrorCode lastError() const { return m_lastError.load(); }
+
+    void connectToVpnForIntent(const QString &serverId, DockerContainer container,
+                               const QJsonObject &vpnConfiguration, quint64 intent);
+    void disconnectFromVpnForIntent(quint64 intent);
+
+    void createProtocolConnections();
+    void addSitesRoutes(const QString &gateway, RouteMode mode);
+
+    // The configuration of the last accepted connect, with the keys added here.
+    QJsonObject vpnConfiguration() const { return m_vpnConfiguration; }
+
+signals:
+    void bytesChanged(qulonglong receivedBytes, qulonglong sentBytes);
+    void connectionStateChanged(Vpn::ConnectionState state);
+    void vpnProtocolError(corvel::ErrorCode error);
+    void serviceIsNotReady();
+    // Something the user should know about the connection that is no error.
+    void connectionNotice(QString text);
+
+public slots:
+    void setRepositories(SecureServersRepository *serversRepository, SecureAppSettingsRepository *appSettingsRepository);
+    void connectToVpn(const QString &serverId, corvel::DockerContainer container, const QJsonObject &vpnConfiguration);
+    void reconnectToVpn();
+    void disconnectFromVpn();
+    void onKillSwitchModeChanged(bool enabled);
+    void disconnectSlots();
+    void setConnectionState(Vpn::ConnectionState state);
+
+protected slots:
+    void onBytesChanged(qulonglong receivedBytes, qulonglong sentBytes);
+    void onConnectionStateChanged(Vpn::ConnectionState state);
+
+private:
+    // What an operation saw when it began; it goes on only while this holds.
+    struct Snapshot
+    {
+        quint64 attempt = 0;
+        quint64 protocol = 0; // which protocol object was current
+    };
+
+    bool intentHolds() const;
+    bool attemptHolds(const Snapshot &snapshot) const;
+    bool protocolHolds(const Snapshot &snapshot) const;
+    Snapshot snapshot() const;
+
+    void endAttemptAsFailed(const Snapshot &snapshot, ErrorCode error);
+    void replaceProtocol(VpnProtocol *protocol);
+    void dropProtocol() { replaceProtocol(nullptr); }
+    void publishLastError();
+    void storeConnectionState(Vpn::ConnectionState state);
+    void flushDnsAndLog();
+    void clearServiceState(const std::function<bool()> &stillCurrent);
+    void routeTunnel(const std::function<bool()> &stillCurrent);
+    bool repositoriesReady() const;
+    bool serviceReachable() const;
+
+    SecureServersRepository *m_serversRepository = nullptr;
+    SecureAppSettingsRepository *m_appSettingsRepository = nullptr;
+    QJsonObject m_vpnConfiguration;
+    DockerContainer m_container = DockerContainer::None;
+    QString m_remoteAddress;
+
+    std::atomic<Vpn::ConnectionState> m_connectionState{Vpn::Disconnected};
+    std::atomic<ErrorCode> m_lastError{ErrorCode::InternalError};
+    std::atomic<quint64> m_latestIntent{0};
+    quint64 m_currentIntent = 0;
+    quint64 m_attemptGeneration = 0;
+    quint64 m_stateGeneration = 0;
+    // Counts protocol objects, so that a new one at a freed address is never
+    // taken for the old one.
+    quint64 m_protocolGeneration = 0;
+
+    std::shared_ptr<ConnectionService> m_service;
+    QSharedPointer<VpnProtocol> m_protocol;
+    ProtocolFactory m_protocolFactory;
+    HostLookup m_hostLookup;
+    DelayedCall m_delayedCall;
+};
+
+} // namespace corvel

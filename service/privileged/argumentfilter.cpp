@@ -1,0 +1,137 @@
+#include "service/privileged/argumentfilter.h"
+
+#include <QDir>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <functional>
+
+namespace corvel {
+
+namespace {
+
+using ValueCheck = std::function<bool(const QString &)>;
+
+// An option whose check is empty is a flag without a value.
+struct ArgumentRules
+{
+    QHash<QString, ValueCheck> options;
+    QList<ValueCheck> positionals;
+};
+
+bool notEmpty(const QString &value)
+{
+    return !value.isEmpty();
+}
+
+bool isBracedGuid(const QString &value)
+{
+    static const QRegularExpression guid(
+        QStringLiteral("^\\{[0-9a-fA-F]{8}(?:-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}\\}$"));
+    return guid.match(value).hasMatch();
+}
+
+bool isPort(const QString &value)
+{
+    bool ok = false;
+    const int port = value.toInt(&ok, 10);
+    return ok && port >= 1 && port <= 65535;
+}
+
+ValueCheck equals(const QString &expected)
+{
+    return [expected](const QString &value) { return value == expected; };
+}
+
+ValueCheck startsWith(const QString &prefix)
+{
+    return [prefix](const QString &value) { return value.startsWith(prefix); };
+}
+
+ArgumentRules openVpnRules()
+{
+    ArgumentRules rules;
+    rules.options = {
+        { QStringLiteral("--config"), notEmpty },
+        { QStringLiteral("--management"), notEmpty },
+        { QStringLiteral("--management-client"), ValueCheck() },
+        { QStringLiteral("--dev-node"), isBracedGuid },
+        { QStringLiteral("--windows-driver"), equals(QStringLiteral("tap-windows6")) },
+        { QStringLiteral("--disable-dco"), ValueCheck() },
+        { QStringLiteral("--verb"), equals(QStringLiteral("3")) },
+        { QStringLiteral("--route-delay"), equals(QStringLiteral("0")) },
+        { QStringLiteral("--ip-win32"), equals(QStringLiteral("netsh")) },
+    };
+    // The management port that follows the management address.
+    rules.positionals = { isPort };
+    return rules;
+}
+
+ArgumentRules tun2socksRules()
+{
+    ArgumentRules rules;
+    rules.options = {
+        { QStringLiteral("-device"), startsWith(QStringLiteral("tun://")) },
+        { QStringLiteral("-proxy"), startsWith(QStringLiteral("socks5://")) },
+    };
+    return rules;
+}
+
+QStringList filterByRules(const ArgumentRules &rules, const QStringList &arguments)
+{
+    QStringList kept;
+    int usedPositionals = 0;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        const auto option = rules.options.constFind(argument);
+        if (option != rules.options.constEnd()) {
+            const ValueCheck &check = option.value();
+            if (!check) {
+                kept.append(argument);
+            } else if (i + 1 < arguments.size() && check(arguments.at(i + 1))) {
+                kept.append(argument);
+                kept.append(arguments.at(i + 1));
+                ++i;
+            }
+            // A refused value is looked at again on its own in the next step.
+            continue;
+        }
+        if (usedPositionals < rules.positionals.size() && rules.positionals.at(usedPositionals)(argument)) {
+            kept.append(argument);
+            ++usedPositionals;
+        }
+    }
+    return kept;
+}
+
+// The one list the IKEv2 certificate import sends; nothing else passes.
+QStringList filterCertificateImport(const QStringList &arguments)
+{
+    const bool importForm = arguments.size() == 6
+                            && arguments.at(0) == QLatin1String("-f")
+                            && arguments.at(1) == QLatin1String("-importpfx")
+                            && arguments.at(2) == QLatin1String("-p")
+                            && !arguments.at(4).isEmpty()
+                            && QDir::isAbsolutePath(arguments.at(4))
+                            && arguments.at(5) == QLatin1String("NoExport");
+    return importForm ? arguments : QStringList();
+}
+
+} // namespace
+
+QStringList sanitizeArguments(PermittedProcess program, const QStringList &arguments)
+{
+    switch (program) {
+    case PermittedProcess::OpenVpn:
+        return filterByRules(openVpnRules(), arguments);
+    case PermittedProcess::Tun2Socks:
+        return filterByRules(tun2socksRules(), arguments);
+    case PermittedProcess::CertUtil:
+        return filterCertificateImport(arguments);
+    case PermittedProcess::WireGuard:
+        break;
+    }
+    return {};
+}
+
+} // namespace corvel

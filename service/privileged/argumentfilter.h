@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QStringList>
+
+#include "service/privileged/permittedprocess.h"
+
+namespace corvel {
+
+// The arguments of a privileged child as the service lets them through: for
+// each program only the options, values and bare arguments it may carry. The
+// result is always a sub-sequence of the input; what does not fit is dropped
+// without a word. Program 2 and unknown programs get no argument at all.
+QStringList sanitizeArguments(PermittedProcess program, const QStringList &arguments);
+
+} // namespace corvel

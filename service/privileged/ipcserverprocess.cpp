@@ -1,0 +1,258 @@
+#include "service/privileged/ipcserverprocess.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMetaEnum>
+
+#include "service/privileged/argumentfilter.h"
+#include "service/privileged/certificateimportcheck.h"
+#include "service/privileged/openvpnprofilecheck.h"
+#include "service/privileged/regularfilereader.h"
+#include "service/privileged/secretwipe.h"
+
+namespace corvel {
+
+PrivilegedProcessEnvironment PrivilegedProcessEnvironment::forService(std::function<QStringList()> ownedTapAdapterList)
+{
+    PrivilegedProcessEnvironment environment;
+    environment.ownedTapAdapterList = std::move(ownedTapAdapterList);
+    environment.applicationFolder = QCoreApplication::applicationDirPath();
+    return environment;
+}
+
+IpcServerProcess::IpcServerProcess(PrivilegedProcessEnvironment environment, QObject *parent)
+    : IpcProcessInterfaceSource(parent)
+    , environment(std::move(environment))
+    , process(std::make_shared<QProcess>())
+{
+    QProcess *child = process.get();
+    connect(child, &QProcess::errorOccurred, this, &IpcProcessInterfaceSource::errorOccurred);
+    connect(child, &QProcess::finished, this, &IpcProcessInterfaceSource::finished);
+    connect(child, &QProcess::readyRead, this, &IpcProcessInterfaceSource::readyRead);
+    connect(child, &QProcess::readyReadStandardError, this, &IpcProcessInterfaceSource::readyReadStandardError);
+    connect(child, &QProcess::readyReadStandardOutput, this, &IpcProcessInterfaceSource::readyReadStandardOutput);
+    connect(child, &QProcess::started, this, &IpcProcessInterfaceSource::started);
+    connect(child, &QProcess::stateChanged, this, &IpcProcessInterfaceSource::stateChanged);
+    connect(this, &IpcProcessInterfaceSource::errorOccurred, this, [](QProcess::ProcessError error) {
+        qDebug().noquote() << "IpcServerProcess errorOccurred"
+                           << QMetaEnum::fromType<QProcess::ProcessError>().valueToKey(error);
+    });
+}
+
+IpcServerProcess::~IpcServerProcess()
+{
+    qDebug() << "IpcServerProcess::~IpcServerProcess";
+    // A child still running is ended with its host, not left behind.
+    if (!notRunning()) {
+        process->kill();
+        process->waitForFinished(environment.stopWaitMs);
+    }
+}
+
+void IpcServerProcess::refuseStart()
+{
+    emit errorOccurred(QProcess::FailedToStart);
+}
+
+void IpcServerProcess::start()
+{
+    if (stopping)
+        return;
+    if (process->program().isEmpty()) {
+        qDebug() << "IpcServerProcess failed to start, program is empty";
+        refuseStart();
+        return;
+    }
+    if (!notRunning())
+        return;
+
+    // Wiped on every path out of here.
+    RegularFileReader profile(maxOpenVpnProfileSize);
+    if (programId == int(PermittedProcess::OpenVpn) && !prepareOpenVpnLaunch(profile)) {
+        refuseStart();
+        return;
+    }
+    if (programId == int(PermittedProcess::CertUtil) && !certificateImportAllowed()) {
+        qWarning() << "IpcServerProcess refused the certificate import: the file is not a single client certificate";
+        refuseStart();
+        return;
+    }
+
+    startedProgramId = programId;
+    process->start(QIODevice::ReadWrite);
+    qDebug().noquote() << "IpcServerProcess started," << process->program();
+    const bool started = process->waitForStarted(environment.startWaitMs);
+    if (startedProgramId == int(PermittedProcess::OpenVpn))
+        feedOpenVpnProfile(started, profile);
+}
+
+bool IpcServerProcess::prepareOpenVpnLaunch(RegularFileReader &profile)
+{
+    const QStringList adapters = environment.ownedTapAdapterList ? environment.ownedTapAdapterList() : QStringList();
+    QStringList arguments = process->arguments();
+    if (adapters.size() != 1 || !validateOpenVpnLaunchArguments(arguments, adapters.first()))
+        return false;
+    if (!profile.read(arguments.at(1)))
+        return false;
+
+    QString text = QString::fromUtf8(profile.contents());
+    const bool valid = validateOpenVpnConfig(text);
+    wipeText(text);
+    if (!valid)
+        return false;
+
+    arguments[1] = QStringLiteral("stdin");
+    process->setArguments(arguments);
+    process->setInputChannelMode(QProcess::ManagedInputChannel);
+    process->setWorkingDirectory(environment.applicationFolder);
+    return true;
+}
+
+void IpcServerProcess::feedOpenVpnProfile(bool started, RegularFileReader &profile)
+{
+    if (started && writeWhole(profile.contents())) {
+        // OpenVPN reads its profile up to the end of input.
+        process->closeWriteChannel();
+        profile.wipe();
+        return;
+    }
+    profile.wipe();
+    process->kill();
+    refuseStart();
+}
+
+// The process queues the bytes without copying them: they must all have
+// reached the pipe before the buffer is wiped.
+bool IpcServerProcess::writeWhole(const QByteArray &bytes)
+{
+    if (process->write(bytes) != bytes.size())
+        return false;
+    QDeadlineTimer deadline(environment.startWaitMs);
+    while (process->bytesToWrite() > 0) {
+        if (deadline.hasExpired() || !process->waitForBytesWritten(int(deadline.remainingTime())))
+            return false;
+    }
+    return true;
+}
+
+bool IpcServerProcess::certificateImportAllowed() const
+{
+    // The filter keeps only the six-text import form; anything else has no file.
+    const QStringList arguments = process->arguments();
+    if (arguments.size() != 6)
+        return false;
+    return isImportableClientCertificate(arguments.at(4), arguments.at(3));
+}
+
+void IpcServerProcess::terminate()
+{
+    process->terminate();
+}
+
+void IpcServerProcess::kill()
+{
+    process->kill();
+}
+
+void IpcServerProcess::close()
+{
+    process->close();
+}
+
+bool IpcServerProcess::stopAndConfirm()
+{
+    if (notRunning()) {
+        process->close();
+        return true;
+    }
+    environment.endChild(*process);
+    process->waitForFinished(environment.stopWaitMs);
+    if (notRunning()) {
+        process->close();
+        return true;
+    }
+    return false;
+}
+
+void IpcServerProcess::setArguments(const QStringList &arguments)
+{
+    if (notRunning())
+        process->setArguments(sanitizeArguments(static_cast<PermittedProcess>(programId), arguments));
+}
+
+void IpcServerProcess::setInputChannelMode(QProcess::InputChannelMode mode)
+{
+    if (notRunning())
+        process->setInputChannelMode(mode);
+}
+
+void IpcServerProcess::setNativeArguments(const QString &arguments)
+{
+    // Native arguments never reach a child; asking for any is a failed start.
+#ifdef Q_OS_WIN
+    process->setNativeArguments(QString());
+#endif
+    if (!arguments.isEmpty())
+        refuseStart();
+}
+
+void IpcServerProcess::setProcessChannelMode(QProcess::ProcessChannelMode mode)
+{
+    if (notRunning())
+        process->setProcessChannelMode(mode);
+}
+
+void IpcServerProcess::setProgram(int programId)
+{
+    if (!notRunning())
+        return;
+#ifdef Q_OS_WIN
+    process->setNativeArguments(QString());
+#endif
+    this->programId = isPermittedProcess(programId) ? programId : 0;
+    process->setProgram(environment.programs.executable(this->programId));
+    process->setArguments({});
+}
+
+void IpcServerProcess::setWorkingDirectory(const QString &dir)
+{
+    if (notRunning())
+        process->setWorkingDirectory(dir);
+}
+
+QByteArray IpcServerProcess::readAll()
+{
+    return process->readAll();
+}
+
+QByteArray IpcServerProcess::readAllStandardError()
+{
+    return process->readAllStandardError();
+}
+
+QByteArray IpcServerProcess::readAllStandardOutput()
+{
+    return process->readAllStandardOutput();
+}
+
+bool IpcServerProcess::waitForFinished()
+{
+    return process->waitForFinished(30000);
+}
+
+bool IpcServerProcess::waitForFinished(int msecs)
+{
+    return process->waitForFinished(msecs);
+}
+
+bool IpcServerProcess::waitForStarted()
+{
+    return process->waitForStarted(30000);
+}
+
+bool IpcServerProcess::waitForStarted(int msecs)
+{
+    return process->waitForStarted(msecs);
+}
+
+} // namespace corvel

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "common/ipc/rep_ipc_interface_source.h"
+#include "service/privileged/permittedprograms.h"
+
+namespace corvel {
+
+class RegularFileReader;
+
+// What a privileged process needs from the rest of the service.
+struct PrivilegedProcessEnvironment
+{
+    // The GUIDs of the ready owned TAP adapter: one entry, or none.
+    std::function<QStringList()> ownedTapAdapterList;
+    PermittedPrograms programs = PermittedPrograms::forService();
+    // OpenVPN's working folder: the service's own.
+    QString applicationFolder;
+    int startWaitMs = 3000;
+    int stopWaitMs = 1000;
+    // How a child is ended when the service needs it gone.
+    std::function<void(QProcess &)> endChild = [](QProcess &process) { process.kill(); };
+
+    static PrivilegedProcessEnvironment forService(std::function<QStringList()> ownedTapAdapterList);
+};
+
+// One child process a client drives over its own pipe. The program is chosen
+// by a permitted number, arguments pass the per-program filter, OpenVPN gets
+// its profile only through standard input after the profile check, and the
+// certificate utility imports only a single client certificate.
+class IpcServerProcess : public IpcProcessInterfaceSource
+{
+public:
+    IpcServerProcess(PrivilegedProcessEnvironment environment, QObject *parent = nullptr);
+    ~IpcServerProcess() override;
+
+    // Set once when the service begins to stop: start() does nothing from then on.
+    void beginStopping() { stopping = true; }
+    bool isStopping() const { return stopping; }
+    QProcess::ProcessState childState() const { return process->state(); }
+
+    void start() override;
+    void terminate() override;
+    void kill() override;
+    void close() override;
+    bool stopAndConfirm() override;
+    void setArguments(const QStringList &arguments) override;
+    void setInputChannelMode(QProcess::InputChannelMode mode) override;
+    void setNativeArguments(const QString &arguments) override;
+    void setProcessChannelMode(QProcess::ProcessChannelMode mode) override;
+    void setProgram(int programId) override;
+    void setWorkingDirectory(const QString &dir) override;
+    QByteArray readAll() override;
+    QByteArray readAllStandardError() override;
+    QByteArray readAllStandardOutput() override;
+    bool waitForFinished() override;
+    bool waitForFinished(int msecs) override;
+    bool waitForStarted() override;
+    bool waitForStarted(int msecs) override;
+
+private:
+    bool notRunning() const { return process->state() == QProcess::NotRunning; }
+    void refuseStart();
+    // Reads and checks the profile and binds the command line to standard input.
+    bool prepareOpenVpnLaunch(RegularFileReader &profile);
+    bool certificateImportAllowed() const;
+    void feedOpenVpnProfile(bool started, RegularFileReader &profile);
+    bool writeWhole(const QByteArray &bytes);
+
+    PrivilegedProcessEnvironment environment;
+    std::shared_ptr<QProcess> process;
+    int programId = 0;
+    int startedProgramId = 0;
+    bool stopping = false;
+};
+
+} // namespace corvel

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+namespace corvel {
+
+// What a profile that passed the check connects to.
+struct OpenVpnProfileSummary
+{
+    QString remoteAddress;
+    quint16 remotePort = 0;
+    QString dnsServer;
+};
+
+// The one command line the client's OpenVPN protocol builds, bound to the
+// owned adapter: configuration path, management on 127.0.0.1, the adapter's
+// GUID (any letter case), optionally the route delay and then the netsh mode.
+bool validateOpenVpnLaunchArguments(const QStringList &arguments, const QString &adapterGuid);
+
+// A client profile of the one shape the service runs with administrator
+// rights: a UDP tunnel to a literal IPv4 address, fifteen fixed directives
+// and the four inline blocks, each holding one PEM block. Pure: no log, no
+// reason, only the answer. The summary, when given, is cleared first and
+// filled only on success.
+bool validateOpenVpnConfig(const QString &config, OpenVpnProfileSummary *summary = nullptr);
+
+// A dotted IPv4 address in canonical form that can be a remote host: not
+// null, loopback, multicast, in 0.0.0.0/8 or the broadcast address.
+bool isUsableIpv4Text(const QString &text);
+
+// Exactly one "-----BEGIN <label>-----" line and one END line after it, with
+// something between.
+bool hasSinglePemBlock(const QString &content, const QString &label);
+
+// The largest profile the service reads, in characters and in bytes.
+inline constexpr qsizetype maxOpenVpnProfileSize = 131072;
+
+} // namespace corvel

@@ -1,0 +1,45 @@
+#include "service/privileged/permittedprograms.h"
+
+#include <QCoreApplication>
+
+namespace corvel {
+
+namespace {
+
+QString programFile(const QString &folder, const QString &baseName)
+{
+#ifdef Q_OS_WIN
+    return folder + QLatin1Char('/') + baseName + QStringLiteral(".exe");
+#else
+    return folder + QLatin1Char('/') + baseName;
+#endif
+}
+
+} // namespace
+
+PermittedPrograms PermittedPrograms::forService()
+{
+    return { QCoreApplication::applicationDirPath(), qEnvironmentVariable("windir") };
+}
+
+QString PermittedPrograms::executable(int programId) const
+{
+    if (!isPermittedProcess(programId))
+        return {};
+    switch (static_cast<PermittedProcess>(programId)) {
+    case PermittedProcess::OpenVpn:
+        return programFile(applicationFolder, QStringLiteral("openvpn"));
+    case PermittedProcess::WireGuard:
+        return programFile(applicationFolder, QStringLiteral("wireguard/wireguard-service"));
+    case PermittedProcess::Tun2Socks:
+        return programFile(applicationFolder, QStringLiteral("tun2socks"));
+    case PermittedProcess::CertUtil:
+        // Without the variable there is no system folder to trust.
+        if (windowsFolder.isEmpty())
+            return {};
+        return programFile(windowsFolder + QStringLiteral("/system32"), QStringLiteral("certutil"));
+    }
+    return {};
+}
+
+} // namespace corvel

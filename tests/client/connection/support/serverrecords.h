@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+// Stored server records of every kind, as the repository keeps them.
+namespace records {
+
+inline QString compact(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+inline QJsonObject openVpnContainer(bool thirdParty = false)
+{
+    QJsonObject protocol{{"last_config", compact({{"config", "client\nremote 203.0.113.5 1194 udp\ndhcp-option DNS $PRIMARY_DNS\n"},
+                                                  {"clientId", "client-1"}})}};
+    if (thirdParty)
+        protocol.insert("isThirdPartyConfig", true);
+    return {{"container", "corvel-openvpn"}, {"openvpn", protocol}};
+}
+
+inline QJsonObject xrayDocument(const QString &security)
+{
+    const QJsonObject vless{{"protocol", "vless"},
+                            {"settings", QJsonObject{{"vnext", QJsonArray{QJsonObject{{"address", "203.0.113.7"}, {"port", 443}}}}}},
+                            {"streamSettings", QJsonObject{{"network", "tcp"}, {"security", security}}}};
+    return {{"outbounds", QJsonArray{vless, QJsonObject{{"protocol", "freedom"}}}}};
+}
+
+inline QJsonObject xrayContainer(const QString &security, bool thirdParty = false)
+{
+    QJsonObject protocol{{"last_config", compact(xrayDocument(security))}};
+    if (thirdParty)
+        protocol.insert("isThirdPartyConfig", true);
+    return {{"container", "corvel-xray"}, {"xray", protocol}};
+}
+
+inline QJsonObject withContainer(QJsonObject record, const QJsonObject &container)
+{
+    record.insert("containers", QJsonArray{container});
+    record.insert("defaultContainer", container.value("container"));
+    return record;
+}
+
+inline QJsonObject gateway(const QJsonObject &container = {})
+{
+    QJsonObject record{{"config_version", 2}, {"api_config", QJsonObject{{"service_type", "corvel-free"}}},
+                       {"hostName", "gw.example"}, {"description", "Gateway"}, {"dns1", "10.10.0.1"}, {"dns2", "bad"}};
+    return container.isEmpty() ? record : withContainer(record, container);
+}
+
+inline QJsonObject selfHosted(const QJsonObject &container = {})
+{
+    QJsonObject record{{"hostName", "203.0.113.5"}, {"description", "Mine"}, {"userName", "root"},
+                       {"password", "pw"}, {"port", 22}};
+    return container.isEmpty() ? record : withContainer(record, container);
+}
+
+inline QJsonObject native(const QJsonObject &container)
+{
+    return withContainer({{"hostName", "203.0.113.6"}, {"description", "Native"}}, container);
+}
+
+inline QJsonObject legacy()
+{
+    return {{"config_version", 1}, {"hostName", "old.example"}};
+}
+
+} // namespace records

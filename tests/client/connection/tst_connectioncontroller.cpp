@@ -1,0 +1,227 @@
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include "client/connection/connectioncontroller.h"
+#include "client/connection/storedserver.h"
+#include "platform/system/inmemoryprocesslist.h"
+#include "support/connectionrig.h"
+#include "support/serverrecords.h"
+
+using namespace corvel;
+using namespace corvel::ipctest;
+
+namespace {
+
+const InMemoryProcessList kServiceRunning({ProcessSnapshot::Failure::None, {"init", "KestrelYard-service"}});
+const InMemoryProcessList kServiceStopped({ProcessSnapshot::Failure::None, {"init", "KestrelYard"}});
+
+QJsonObject container(const QString &id)
+{
+    return {{"container", id}};
+}
+
+} // namespace
+
+class TestConnectionController : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    std::unique_ptr<RecordingIpcService> m_service;
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<Vpn::ConnectionState>();
+        QVERIFY(m_tmp.isValid());
+        qputenv("TMPDIR", m_tmp.path().toLocal8Bit());
+        m_service = std::make_unique<RecordingIpcService>();
+        QVERIFY(m_service->listen());
+    }
+    void cleanupTestCase() { m_service.reset(); }
+
+    void connectionPossibility_data()
+    {
+        QTest::addColumn<QJsonObject>("record"); // empty: nothing stored
+        QTest::addColumn<QString>("id");         // used when nothing is stored
+        QTest::addColumn<bool>("serviceRunning");
+        QTest::addColumn<ErrorCode>("expected");
+
+        const QJsonObject openVpn = records::selfHosted(records::openVpnContainer());
+        QTest::newRow("empty id") << QJsonObject() << "" << true << ErrorCode::InternalError;
+        QTest::newRow("service not running") << openVpn << "" << false << ErrorCode::CorvelServiceNotRunning;
+        QTest::newRow("not stored") << QJsonObject() << "no-such-id" << true << ErrorCode::InternalError;
+        QTest::newRow("legacy before it is read") << records::legacy() << "" << true << ErrorCode::LegacyApiV1NotSupportedError;
+        QTest::newRow("gateway without a container") << records::gateway() << "" << true << ErrorCode::NoError;
+        QTest::newRow("self-hosted without a container") << records::selfHosted() << "" << true
+                                                         << ErrorCode::NoInstalledContainersError;
+        QTest::newRow("cloak") << records::selfHosted(container("corvel-openvpn-cloak")) << "" << true
+                               << ErrorCode::LegacyContainerNotSupportedError;
+        QTest::newRow("openvpn") << openVpn << "" << true << ErrorCode::NoError;
+        QTest::newRow("gateway openvpn") << records::gateway(records::openVpnContainer()) << "" << true << ErrorCode::NoError;
+        QTest::newRow("xray with reality") << records::native(records::xrayContainer("reality")) << "" << true
+                                           << ErrorCode::NoError;
+        QTest::newRow("imported xray with reality") << records::native(records::xrayContainer("reality", true)) << "" << true
+                                                    << ErrorCode::NoError;
+        QTest::newRow("ipsec") << records::selfHosted(container("corvel-ipsec")) << "" << true << ErrorCode::NoError;
+        QTest::newRow("xray with tls") << records::native(records::xrayContainer("tls")) << "" << true
+                                       << ErrorCode::NotSupportedOnThisPlatform;
+        QTest::newRow("xray without a client document") << records::selfHosted(container("corvel-xray")) << "" << true
+                                                        << ErrorCode::NotSupportedOnThisPlatform;
+        QTest::newRow("ssxray") << records::selfHosted(container("corvel-ssxray")) << "" << true
+                                << ErrorCode::NotSupportedOnThisPlatform;
+        QTest::newRow("cwg") << records::selfHosted(container("corvel-cwg")) << "" << true
+                             << ErrorCode::NotSupportedOnThisPlatform;
+        QTest::newRow("cwg2") << records::selfHosted(container("corvel-cwg2")) << "" << true
+                              << ErrorCode::NotSupportedOnThisPlatform;
+        QTest::newRow("wireguard") << records::gateway(container("corvel-wireguard")) << "" << true
+                                   << ErrorCode::NotSupportedOnThisPlatform;
+    }
+    void connectionPossibility()
+    {
+        QFETCH(QJsonObject, record);
+        QFETCH(QString, id);
+        QFETCH(bool, serviceRunning);
+        QFETCH(ErrorCode, expected);
+
+        SettingsFixture fixture;
+        if (!record.isEmpty()) {
+            id = fixture.add(record);
+            QVERIFY(!id.isEmpty());
+        }
+        const QVariant storedBefore = fixture.store.value(SecureServersRepository::kServersListKey);
+        ConnectionController controller(&fixture.servers, &fixture.settings, nullptr);
+        controller.setProcessList(serviceRunning ? &kServiceRunning : &kServiceStopped);
+        QCOMPARE(controller.checkConnectionPossibility(id), expected);
+        QCOMPARE(controller.checkConnectionPossibility(id), expected);
+        QCOMPARE(fixture.store.value(SecureServersRepository::kServersListKey), storedBefore); // nothing stored changes
+    }
+
+    void kindsWithoutAReaderGiveNothing_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (int kind : {4, 6, 7, 11, 0, 2})
+            QTest::addRow("%d", kind) << kind;
+    }
+    void kindsWithoutAReaderGiveNothing()
+    {
+        QFETCH(int, kind);
+        SettingsFixture fixture;
+        const QString id = fixture.add(records::selfHosted(records::openVpnContainer()));
+        QVERIFY(!StoredServer::readAs(fixture.servers, id, ServerConfigType(kind)));
+        QVERIFY(StoredServer::readAs(fixture.servers, id, ServerConfigType::SelfHosted));
+    }
+
+    void openThenCloseMakesTheOpenStale()
+    {
+        ConnectionRig rig;
+        const QString id = rig.fixture.add(records::selfHosted(records::openVpnContainer()));
+        ConnectionController controller(&rig.fixture.servers, &rig.fixture.settings, &rig.vpn);
+        QSignalSpy spy(&controller, &ConnectionController::connectionStateChanged);
+        QCOMPARE(controller.openConnection(id), ErrorCode::NoError);
+        controller.closeConnection();
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).value<Vpn::ConnectionState>(), Vpn::Disconnected);
+        QVERIFY(rig.factoryCalls.isEmpty());
+        QVERIFY(!controller.isConnected());
+    }
+
+    void onlyTheLastOfTwoOpensIsHandled()
+    {
+        ConnectionRig rig;
+        const QString first = rig.fixture.add(records::selfHosted(records::openVpnContainer()));
+        const QString second = rig.fixture.add(records::native(records::xrayContainer("reality")));
+        ConnectionController controller(&rig.fixture.servers, &rig.fixture.settings, &rig.vpn);
+        QSignalSpy requests(&controller, &ConnectionController::openConnectionRequested);
+        QCOMPARE(controller.openConnection(first), ErrorCode::NoError);
+        QCOMPARE(controller.openConnection(second), ErrorCode::NoError);
+        QCOMPARE(requests.count(), 2); // both saw their own number as the latest
+        QTRY_COMPARE(rig.factoryCalls, QList<DockerContainer>{DockerContainer::Xray});
+        QCOMPARE(rig.vpn.vpnConfiguration().value("hostName").toString(), "203.0.113.6");
+        rig.current()->setConnectionState(Vpn::Connected);
+        QVERIFY(controller.isConnected());
+    }
+
+    void badRecordsPostNothing()
+    {
+        ConnectionRig rig;
+        ConnectionController controller(&rig.fixture.servers, &rig.fixture.settings, &rig.vpn);
+        QSignalSpy requests(&controller, &ConnectionController::openConnectionRequested);
+        QCOMPARE(controller.openConnection("no-such-id"), ErrorCode::InternalError);
+        ConnectionController withoutRepositories(nullptr, nullptr, &rig.vpn);
+        QCOMPARE(withoutRepositories.openConnection("x"), ErrorCode::InternalError);
+        QCOMPARE(requests.count(), 0);
+    }
+
+    void gatewayPayloadsGoOutBeforeTheRequest()
+    {
+        QUdpSocket receiver;
+        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+        QJsonObject record = records::gateway(records::openVpnContainer());
+        record.insert("send_payload", QJsonArray{QJsonObject{{"endpoint", QStringLiteral("127.0.0.1:%1").arg(receiver.localPort())},
+                                                             {"protocol", "udp"},
+                                                             {"payload", "<b 4b59>"}}});
+        ConnectionRig rig;
+        const QString id = rig.fixture.add(record);
+        ConnectionController controller(&rig.fixture.servers, &rig.fixture.settings, &rig.vpn);
+        QCOMPARE(controller.openConnection(id), ErrorCode::NoError);
+        QTRY_VERIFY(receiver.hasPendingDatagrams());
+        QCOMPARE(receiver.receiveDatagram().data(), QByteArray("KY"));
+    }
+
+    // The connection lives on the worker thread, as in the program: its
+    // state, last error and notices reach the window's thread safely.
+    void workerThreadStateReachesTheWindow()
+    {
+        SettingsFixture fixture;
+        fixture.settings.setAppsSplitTunnelingEnabled(true);
+        fixture.settings.setVpnApps(AppsRouteMode::VpnAllApps, {{"Web", "org.web", ""}});
+        const QString id = fixture.add(records::selfHosted(records::openVpnContainer()));
+
+        QThread worker;
+        auto *vpn = new VpnConnection(&fixture.servers, &fixture.settings);
+        vpn->setProtocolFactory([](DockerContainer, const QJsonObject &) { return nullptr; });
+        vpn->moveToThread(&worker);
+        connect(&worker, &QThread::finished, vpn, &QObject::deleteLater);
+        worker.start();
+
+        ConnectionController controller(&fixture.servers, &fixture.settings, vpn);
+        QSignalSpy states(&controller, &ConnectionController::connectionStateChanged);
+        QSignalSpy notices(&controller, &ConnectionController::connectionNotice);
+        QCOMPARE(controller.openConnection(id), ErrorCode::NoError);
+        QTRY_COMPARE(states.count(), 2);
+        QCOMPARE(states.at(1).at(0).value<Vpn::ConnectionState>(), Vpn::Error);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(),
+                 "Per-application split tunnelling is not available; all applications use the tunnel");
+        QCOMPARE(controller.getLastConnectionError(), ErrorCode::InternalError);
+        QVERIFY(!controller.isConnected());
+
+        worker.quit();
+        QVERIFY(worker.wait(5000));
+    }
+
+    void killSwitchRequestsNeedAConnection()
+    {
+        ConnectionController detached(nullptr, nullptr, nullptr);
+        QSignalSpy spy(&detached, &ConnectionController::killSwitchModeChangedRequested);
+        detached.requestKillSwitchModeChange(true);
+        detached.closeConnection();
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(detached.getLastConnectionError(), ErrorCode::InternalError);
+
+        ConnectionRig rig;
+        ConnectionController controller(&rig.fixture.servers, &rig.fixture.settings, &rig.vpn);
+        m_service->clearCalls();
+        controller.requestKillSwitchModeChange(true);
+        QTRY_COMPARE(m_service->calls().size(), 1);
+        QCOMPARE(serviceCalls(*m_service), QStringList{"refreshKillSwitch true"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnectionController)
+#include "tst_connectioncontroller.moc"

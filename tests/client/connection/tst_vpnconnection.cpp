@@ -1,0 +1,393 @@
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "client/connection/ipcconnectionservice.h"
+#include "common/ipc/ipcclient.h"
+#include "common/ipc/rep_ipc_interface_source.h"
+#include "support/connectionrig.h"
+#include "support/logcapture.h"
+#include "support/serverrecords.h"
+
+using namespace corvel;
+using namespace corvel::ipctest;
+
+namespace {
+
+QList<int> states(const QSignalSpy &spy)
+{
+    QList<int> seen;
+    for (const QList<QVariant> &arguments : spy)
+        seen << arguments.at(0).toInt();
+    return seen;
+}
+
+} // namespace
+
+class TestVpnConnection : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    std::unique_ptr<RecordingIpcService> m_service;
+
+    // Every call sent so far, once the service has received them all: a
+    // waited-for call behind them marks the end.
+    QStringList settledCalls()
+    {
+        if (!IpcConnectionService().refreshKillSwitch(true))
+            return {QStringLiteral("service did not answer")};
+        QStringList calls = serviceCalls(*m_service);
+        calls.removeLast();
+        return calls;
+    }
+
+    // A connection that came up on a protocol that flushes nothing itself.
+    void connectAndComeUp(ConnectionRig &rig, DockerContainer container = DockerContainer::OpenVpn)
+    {
+        rig.connect(container);
+        QVERIFY(rig.current());
+        rig.current()->setConnectionState(Vpn::Connected);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Connected);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<Vpn::ConnectionState>();
+        qRegisterMetaType<ErrorCode>();
+        QVERIFY(m_tmp.isValid());
+        qputenv("TMPDIR", m_tmp.path().toLocal8Bit());
+        m_service = std::make_unique<RecordingIpcService>();
+        QVERIFY(m_service->listen());
+        QVERIFY(IpcConnectionService().isReachable());
+    }
+    void init() { m_service->clearCalls(); }
+    void cleanupTestCase() { m_service.reset(); }
+
+    void staleRequestsAreDroppedWithoutATrace()
+    {
+        ConnectionRig rig;
+        QSignalSpy spy(&rig.vpn, &VpnConnection::connectionStateChanged);
+        const quint64 older = rig.vpn.takeNewIntent();
+        const quint64 newer = rig.vpn.takeNewIntent();
+        {
+            LogCapture log;
+            rig.vpn.connectToVpnForIntent("a", DockerContainer::OpenVpn, ConnectionRig::request(), older);
+            rig.vpn.disconnectFromVpnForIntent(older);
+            QCOMPARE(log.lines(), QStringList());
+        }
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(rig.factoryCalls.isEmpty());
+
+        rig.vpn.connectToVpnForIntent("a", DockerContainer::OpenVpn, ConnectionRig::request(), newer);
+        QCOMPARE(rig.factoryCalls.size(), 1);
+        QCOMPARE(rig.journal, QStringList({"prepare", "start"}));
+    }
+
+    void connectWhileConnectedStopsTheOldProtocolQuietly()
+    {
+        ConnectionRig rig;
+        rig.configure = [](FakeProtocol &protocol) {
+            protocol.onStop = [](FakeProtocol &self) { self.setConnectionState(Vpn::Disconnected); };
+        };
+        connectAndComeUp(rig);
+        const QPointer<FakeProtocol> old = rig.current();
+        QSignalSpy spy(&rig.vpn, &VpnConnection::connectionStateChanged);
+        rig.journal.clear();
+
+        rig.connect();
+        QCOMPARE(states(spy), QList<int>{Vpn::Connecting});
+        QCOMPARE(rig.journal, QStringList({"stop", "prepare", "start"}));
+        QVERIFY(!old); // released with the last reference
+        QVERIFY(!rig.current()->signalsBlocked());
+    }
+
+    void pendingTeardownRefusesANewProtocol()
+    {
+        ConnectionRig rig;
+        rig.configure = [](FakeProtocol &protocol) {
+            protocol.onStop = [](FakeProtocol &self) { self.teardownPending = true; };
+        };
+        connectAndComeUp(rig);
+        QSignalSpy spy(&rig.vpn, &VpnConnection::connectionStateChanged);
+        QSignalSpy errors(&rig.vpn, &VpnConnection::vpnProtocolError);
+
+        rig.connect();
+        QCOMPARE(states(spy), QList<int>{Vpn::Disconnecting});
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).value<ErrorCode>(), ErrorCode::CorvelServiceConnectionFailed);
+        QCOMPARE(rig.factoryCalls.size(), 1);
+    }
+
+    void factoryMissEndsInErrorWithoutAnErrorSignal()
+    {
+        ConnectionRig rig;
+        rig.factoryGivesNone = true;
+        QSignalSpy spy(&rig.vpn, &VpnConnection::connectionStateChanged);
+        QSignalSpy errors(&rig.vpn, &VpnConnection::vpnProtocolError);
+        rig.connect(DockerContainer::Cwg);
+        QCOMPARE(states(spy), QList<int>({Vpn::Connecting, Vpn::Error}));
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(rig.vpn.lastError(), ErrorCode::InternalError);
+    }
+
+    void failedStartEndsTheAttempt_data()
+    {
+        QTest::addColumn<bool>("cleansUpItself");
+        QTest::addColumn<QStringList>("journal");
+        QTest::newRow("plain protocol") << false << QStringList{"prepare", "start"};
+        QTest::newRow("a protocol that cleans up is stopped") << true << QStringList{"prepare", "start", "stop"};
+    }
+    void failedStartEndsTheAttempt()
+    {
+        QFETCH(bool, cleansUpItself);
+        QFETCH(QStringList, journal);
+        ConnectionRig rig;
+        rig.configure = [cleansUpItself](FakeProtocol &protocol) {
+            protocol.cleansUpItself = cleansUpItself;
+            protocol.onStart = [](FakeProtocol &) { return ErrorCode::OpenVpnUnknownError; };
+        };
+        QSignalSpy errors(&rig.vpn, &VpnConnection::vpnProtocolError);
+        rig.connect();
+        QCOMPARE(rig.journal, journal);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Error);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).value<ErrorCode>(), ErrorCode::OpenVpnUnknownError);
+    }
+
+    void connectedInModeAllExceptSites()
+    {
+        ConnectionRig rig;
+        rig.fixture.settings.setSitesSplitTunnelingEnabled(true);
+        rig.fixture.settings.setRouteMode(RouteMode::VpnAllExceptSites);
+        rig.fixture.settings.setVpnSites(RouteMode::VpnAllExceptSites,
+                                         {{"10.1.2.3", QStringList{}},
+                                          {"a.example", QStringList{"10.5.0.0/16"}},
+                                          {"b.example", QStringList{}},
+                                          {"fe80::1", QStringList{}}});
+        connectAndComeUp(rig);
+        QCOMPARE(settledCalls(), QStringList({
+                                     "flushDns",
+                                     "routeAddList 10.8.0.1 1.1.1.1,1.0.0.1",
+                                     "routeDeleteList 10.8.0.1 0.0.0.0/0",
+                                     "routeAddList 10.8.0.1 0.0.0.0/1",
+                                     "routeAddList 10.8.0.1 128.0.0.0/1",
+                                     "routeAddList 192.168.1.1 203.0.113.5",
+                                     "routeAddList 192.168.1.1 10.1.2.3,10.5.0.0/16",
+                                 }));
+        QCOMPARE(rig.lookups.size(), 2);
+
+        // a.example resolves to what is routed already: no route, nothing
+        // stored, no flush; b.example brings a new address.
+        m_service->clearCalls();
+        rig.lookups.at(0).done({"10.5.0.0/16"});
+        rig.lookups.at(1).done({"10.7.7.7", "10.7.7.7"});
+        QTRY_COMPARE(serviceCalls(*m_service), QStringList({"routeAddList 192.168.1.1 10.7.7.7", "flushDns"}));
+        const QVariantMap stored = rig.fixture.settings.vpnSites(RouteMode::VpnAllExceptSites);
+        QCOMPARE(stored.value("b.example").toStringList(), QStringList{"10.7.7.7"});
+        QCOMPARE(stored.value("a.example").toStringList(), QStringList{"10.5.0.0/16"});
+    }
+
+    void lookupAfterTheConnectionDroppedIsIgnored()
+    {
+        ConnectionRig rig;
+        rig.fixture.settings.setSitesSplitTunnelingEnabled(true);
+        rig.fixture.settings.setRouteMode(RouteMode::VpnAllExceptSites);
+        rig.fixture.settings.setVpnSites(RouteMode::VpnAllExceptSites, {{"b.example", QStringList{}}});
+        connectAndComeUp(rig);
+        rig.vpn.disconnectFromVpn();
+        settledCalls();
+        m_service->clearCalls();
+        rig.lookups.at(0).done({"10.7.7.7"});
+        QCOMPARE(settledCalls(), QStringList());
+        QVERIFY(!rig.fixture.settings.vpnSites(RouteMode::VpnAllExceptSites).value("b.example").toStringList().contains("10.7.7.7"));
+    }
+
+    void connectedInModeOnlyTheseSites_data()
+    {
+        QTest::addColumn<bool>("dropBeforeDelay");
+        QTest::newRow("still connected") << false;
+        QTest::newRow("dropped meanwhile") << true;
+    }
+    void connectedInModeOnlyTheseSites()
+    {
+        QFETCH(bool, dropBeforeDelay);
+        ConnectionRig rig;
+        rig.fixture.settings.setSitesSplitTunnelingEnabled(true);
+        rig.fixture.settings.setRouteMode(RouteMode::VpnOnlyForwardSites);
+        rig.fixture.settings.setVpnSites(RouteMode::VpnOnlyForwardSites, {{"10.1.2.3", QStringList{}}});
+        connectAndComeUp(rig);
+        QCOMPARE(settledCalls(), QStringList({"flushDns", "routeAddList 10.8.0.1 1.1.1.1,1.0.0.1",
+                                              "routeDeleteList 10.8.0.1 0.0.0.0/0"}));
+        QCOMPARE(rig.delayed.size(), 1);
+        QCOMPARE(rig.delayed.at(0).delayMs, 1000);
+        QCOMPARE(rig.delayed.at(0).context.data(), rig.current());
+
+        if (dropBeforeDelay)
+            rig.current()->setConnectionState(Vpn::Error);
+        m_service->clearCalls();
+        rig.delayed.at(0).call();
+        const QStringList calls = settledCalls();
+        QCOMPARE(calls.contains("routeAddList 10.8.0.1 10.1.2.3"), !dropBeforeDelay);
+    }
+
+    void endOfTunnelCleansUp_data()
+    {
+        QTest::addColumn<int>("endState");
+        QTest::addColumn<bool>("cleansUpItself");
+        QTest::addColumn<QStringList>("calls");
+        const QStringList both{"flushDns", "clearSavedRoutes"};
+        QTest::newRow("disconnected") << int(Vpn::Disconnected) << false << both;
+        QTest::newRow("error") << int(Vpn::Error) << false << both;
+        QTest::newRow("a protocol that cleans up itself") << int(Vpn::Error) << true << QStringList{};
+    }
+    void endOfTunnelCleansUp()
+    {
+        QFETCH(int, endState);
+        QFETCH(bool, cleansUpItself);
+        QFETCH(QStringList, calls);
+        ConnectionRig rig;
+        rig.configure = [cleansUpItself](FakeProtocol &protocol) { protocol.cleansUpItself = cleansUpItself; };
+        rig.connect();
+        settledCalls();
+        m_service->clearCalls();
+        rig.current()->setConnectionState(Vpn::ConnectionState(endState));
+        QCOMPARE(settledCalls(), calls);
+    }
+
+    void networkChangeReconnectsOnlyWhenConnected()
+    {
+        ConnectionRig rig;
+        rig.connect();
+        rig.current()->setConnectionState(Vpn::Connecting);
+        rig.journal.clear();
+        {
+            LogCapture log;
+            m_service->emitOnService([](IpcInterfaceSource &source) { emit source.networkChanged(); });
+            QTRY_VERIFY(log.contains("during inappropriate state: Connecting"));
+        }
+        QCOMPARE(rig.journal, QStringList());
+
+        rig.current()->setConnectionState(Vpn::Connected);
+        QSignalSpy spy(&rig.vpn, &VpnConnection::connectionStateChanged);
+        m_service->emitOnService([](IpcInterfaceSource &source) { emit source.wakeup(); });
+        QTRY_COMPARE(rig.journal, QStringList({"stop", "start"}));
+        QCOMPARE(states(spy), QList<int>{Vpn::Reconnecting});
+        QCOMPARE(rig.factoryCalls.size(), 1); // the same protocol goes on
+    }
+
+    // An older connect waits inside prepare while a newer request is handled.
+    void newerRequestDuringANestedWaitWins_data()
+    {
+        QTest::addColumn<bool>("newerIsConnect");
+        QTest::newRow("newer connect") << true;
+        QTest::newRow("newer disconnect") << false;
+    }
+    void newerRequestDuringANestedWaitWins()
+    {
+        QFETCH(bool, newerIsConnect);
+        ConnectionRig rig;
+        bool nested = false;
+        rig.configure = [&](FakeProtocol &protocol) {
+            if (rig.protocols.size() > 0)
+                return; // only the first (older) protocol waits
+            protocol.onPrepare = [&](FakeProtocol &) {
+                nested = true;
+                const quint64 intent = rig.vpn.takeNewIntent();
+                QMetaObject::invokeMethod(&rig.vpn, [&rig, intent, newerIsConnect] {
+                    if (newerIsConnect)
+                        rig.vpn.connectToVpnForIntent("b", DockerContainer::OpenVpn, ConnectionRig::request(), intent);
+                    else
+                        rig.vpn.disconnectFromVpnForIntent(intent);
+                }, Qt::QueuedConnection);
+                QEventLoop loop; // the blocking wait for a service reply
+                QTimer::singleShot(0, &loop, &QEventLoop::quit);
+                loop.exec();
+                return ErrorCode::NoError;
+            };
+        };
+        QSignalSpy errors(&rig.vpn, &VpnConnection::vpnProtocolError);
+        rig.connect();
+        QVERIFY(nested);
+        if (newerIsConnect) {
+            // The older protocol was stopped by the newer request and never started.
+            QCOMPARE(rig.journal, QStringList({"prepare", "stop", "prepare", "start"}));
+            QCOMPARE(rig.protocols.size(), 2);
+            QCOMPARE(rig.vpn.connectionState(), Vpn::Connecting);
+        } else {
+            QCOMPARE(rig.journal, QStringList({"prepare", "stop"}));
+            QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
+        }
+        QCOMPARE(errors.count(), 0);
+    }
+
+    // The work on Connected follows the container of the request, not the
+    // container of the default server.
+    void routesFollowTheRequestsContainer_data()
+    {
+        QTest::addColumn<QString>("defaultContainer");
+        QTest::addColumn<DockerContainer>("requested");
+        QTest::addColumn<bool>("routed");
+        QTest::newRow("OpenVPN server while the default is WireGuard") << "corvel-wireguard" << DockerContainer::OpenVpn << true;
+        QTest::newRow("WireGuard server while the default is OpenVPN") << "corvel-openvpn" << DockerContainer::WireGuard << false;
+    }
+    void routesFollowTheRequestsContainer()
+    {
+        QFETCH(QString, defaultContainer);
+        QFETCH(DockerContainer, requested);
+        QFETCH(bool, routed);
+        ConnectionRig rig;
+        const QString id = rig.fixture.add(records::selfHosted({{"container", defaultContainer}}));
+        QVERIFY(!id.isEmpty());
+        rig.fixture.servers.setDefaultServer(id);
+        QCOMPARE(rig.fixture.servers.defaultServerId(), id);
+        connectAndComeUp(rig, requested);
+        QCOMPARE(settledCalls().contains("routeAddList 10.8.0.1 1.1.1.1,1.0.0.1"), routed);
+    }
+
+    void missingRepositoriesEndInError()
+    {
+        ConnectionRig rig;
+        rig.vpn.setRepositories(nullptr, nullptr);
+        LogCapture log;
+        rig.connect();
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Error);
+        QVERIFY(rig.factoryCalls.isEmpty());
+        QVERIFY(log.contains("critical: VpnConnection::connectToVpn: repositories not initialized"));
+        QVERIFY(log.contains("critical: VpnConnection::onConnectionStateChanged: repositories not initialized"));
+        rig.vpn.addSitesRoutes("10.8.0.1", RouteMode::VpnOnlyForwardSites);
+        QVERIFY(log.contains("critical: VpnConnection::addSitesRoutes: repositories not initialized"));
+    }
+
+    void appSplitTunnellingIsAnnouncedOncePerConnect()
+    {
+        ConnectionRig rig;
+        rig.fixture.settings.setAppsSplitTunnelingEnabled(true);
+        rig.fixture.settings.setAppsRouteMode(AppsRouteMode::VpnAllExceptApps);
+        rig.fixture.settings.setVpnApps(AppsRouteMode::VpnAllExceptApps, {{"Web", "", "/usr/bin/web"}});
+        QSignalSpy notices(&rig.vpn, &VpnConnection::connectionNotice);
+        rig.connect();
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), VpnConnection::kAppSplitTunnellingUnavailable);
+        // The connection still completes: every application uses the tunnel.
+        QCOMPARE(rig.journal, QStringList({"prepare", "start"}));
+        QCOMPARE(rig.vpn.vpnConfiguration().value("splitTunnelApps").toArray().size(), 1);
+        rig.connect();
+        QCOMPARE(notices.count(), 2);
+
+        rig.fixture.settings.setVpnApps(AppsRouteMode::VpnAllExceptApps, {});
+        rig.connect();
+        QCOMPARE(notices.count(), 2);
+    }
+
+    void killSwitchModeChangeReachesTheService()
+    {
+        ConnectionRig rig;
+        rig.vpn.onKillSwitchModeChanged(false);
+        QCOMPARE(serviceCalls(*m_service), QStringList{"refreshKillSwitch false"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVpnConnection)
+#include "tst_vpnconnection.moc"

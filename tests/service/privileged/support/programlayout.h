@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "service/privileged/ipcserverprocess.h"
+
+namespace corvel::processtest {
+
+// A service layout of its own: the recording stand-in under each permitted
+// program's file name, the certificate utility in the system folder, and a
+// folder where the stand-ins leave their records (set for children through
+// the environment).
+class ProgramLayout
+{
+public:
+    ProgramLayout()
+    {
+        root.setAutoRemove(true);
+        const QDir base(root.path());
+        base.mkpath(QStringLiteral("app/wireguard"));
+        base.mkpath(QStringLiteral("windows/system32"));
+        base.mkpath(QStringLiteral("records"));
+        base.mkpath(QStringLiteral("files"));
+        programs = { base.filePath(QStringLiteral("app")), base.filePath(QStringLiteral("windows")) };
+        for (int id = 1; id <= 4; ++id)
+            installed = installed && QFile::copy(QStringLiteral(KY_STANDIN_PROGRAM), programs.executable(id));
+        qputenv("KY_STANDIN_RECORD_DIR", recordDir().toUtf8());
+    }
+
+    bool isReady() const { return root.isValid() && installed; }
+    QString recordDir() const { return QDir(root.path()).filePath(QStringLiteral("records")); }
+    QString filePath(const QString &name) const { return QDir(root.path()).filePath(QStringLiteral("files/") + name); }
+
+    QString writeFile(const QString &name, const QByteArray &contents) const
+    {
+        const QString path = filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+            return {};
+        return path;
+    }
+
+    // What a stand-in recorded, empty when it did not run.
+    QByteArray record(const QString &program, const QString &kind) const
+    {
+        QFile file(QDir(recordDir()).filePath(program + QLatin1Char('.') + kind));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool hasRecord(const QString &program, const QString &kind) const
+    {
+        return QFile::exists(QDir(recordDir()).filePath(program + QLatin1Char('.') + kind));
+    }
+    void clearRecords() const
+    {
+        QDir records(recordDir());
+        for (const QString &name : records.entryList(QDir::Files))
+            records.remove(name);
+    }
+
+    PrivilegedProcessEnvironment environment(const QStringList &adapters) const
+    {
+        PrivilegedProcessEnvironment environment;
+        environment.ownedTapAdapterList = [adapters] { return adapters; };
+        environment.programs = programs;
+        environment.applicationFolder = programs.applicationFolder;
+        return environment;
+    }
+
+    PermittedPrograms programs;
+
+private:
+    QTemporaryDir root;
+    bool installed = true;
+};
+
+} // namespace corvel::processtest

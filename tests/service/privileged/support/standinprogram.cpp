@@ -1,0 +1,75 @@
+// A recording stand-in for each program the service may start. It writes its
+// arguments to "<record dir>/<program name>.args" at once, reads standard
+// input to its end when its arguments hold "stdin" (as OpenVPN does) into
+// "<name>.stdin", and as the certificate utility opens the named file with
+// "openssl pkcs12 -noout" and the given password ("<name>.pkcs12": the exit
+// code). Then it exits, or waits (KY_STANDIN_MODE=wait) until killed, or
+// outlives the first request to end (KY_STANDIN_MODE=stubborn).
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t endRequests = 0;
+
+void onTerminate(int)
+{
+    if (++endRequests > 1)
+        _exit(0);
+}
+
+void writeRecord(const QString &path, const QByteArray &contents)
+{
+    QFile file(path + QStringLiteral(".part"));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(contents);
+        file.close();
+        QFile::remove(path);
+        file.rename(path);
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QByteArray mode = qgetenv("KY_STANDIN_MODE");
+    if (mode == "stubborn")
+        std::signal(SIGTERM, onTerminate);
+
+    QCoreApplication app(argc, argv);
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QString recordDir = qEnvironmentVariable("KY_STANDIN_RECORD_DIR");
+    const QString record = QDir(recordDir).filePath(name);
+    const QStringList arguments = app.arguments().mid(1);
+
+    if (arguments.contains(QStringLiteral("stdin"))) {
+        QFile input;
+        input.open(stdin, QIODevice::ReadOnly);
+        writeRecord(record + QStringLiteral(".stdin"), input.readAll());
+    }
+    if (name.startsWith(QStringLiteral("certutil")) && arguments.size() == 6) {
+        QProcess openssl;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KY_STANDIN_PFX_PASSWORD"), arguments.at(3));
+        openssl.setProcessEnvironment(environment);
+        openssl.start(QStringLiteral("openssl"), { "pkcs12", "-noout", "-in", arguments.at(4), "-passin",
+                                                   "env:KY_STANDIN_PFX_PASSWORD" });
+        const bool ran = openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit;
+        writeRecord(record + QStringLiteral(".pkcs12"), QByteArray::number(ran ? openssl.exitCode() : -1));
+    }
+    writeRecord(record + QStringLiteral(".args"), arguments.join(QLatin1Char('\n')).toUtf8());
+
+    if (mode == "wait" || mode == "stubborn") {
+        for (;;)
+            pause();
+    }
+    return 0;
+}

@@ -1,0 +1,381 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "openvpnprofiletext.h"
+#include "support/programlayout.h"
+
+using corvel::IpcServerProcess;
+using corvel::processtest::ProgramLayout;
+
+Q_DECLARE_METATYPE(QProcess::ProcessError)
+
+class TestIpcServerProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void unknownProgramFailsToStart_data();
+    void unknownProgramFailsToStart();
+    void argumentsBeforeProgramDoNotLast();
+    void argumentsAreFiltered();
+    void nativeArgumentsAreRefused();
+    void openVpnGetsProfileOnStandardInput_data();
+    void openVpnGetsProfileOnStandardInput();
+    void openVpnRefusals_data();
+    void openVpnRefusals();
+    void secondStartWhileRunningDoesNothing();
+    void stopAndConfirmEndsChild();
+    void stubbornChildIsAskedAgain();
+    void nothingStartsWhileStopping();
+    void certificateImportGate_data();
+    void certificateImportGate();
+
+private:
+    QStringList openVpnLaunch(const QString &profilePath, const QString &guid) const;
+    // Runs start() and waits for the child's end; false when it never started.
+    bool startAndFinish(IpcServerProcess &process);
+    QByteArray makeFixture(const QStringList &arguments);
+
+    ProgramLayout layout;
+    QTemporaryDir pki;
+    bool pkiReady = false;
+    const QString adapterGuid = QStringLiteral("{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8D}");
+};
+
+namespace {
+
+const int openVpn = 1;
+const int tun2socks = 3;
+const int certUtil = 4;
+
+bool runOpenSsl(const QString &folder, const QStringList &arguments)
+{
+    QProcess openssl;
+    openssl.setWorkingDirectory(folder);
+    openssl.start(QStringLiteral("openssl"), arguments);
+    return openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+}
+
+} // namespace
+
+void TestIpcServerProcess::initTestCase()
+{
+    qRegisterMetaType<QProcess::ProcessError>();
+    QVERIFY(layout.isReady());
+
+    // A CA, a client certificate signed by it, a second client certificate
+    // and PKCS#12 files in the shapes the import gate tells apart.
+    const QString dir = pki.path();
+    const QStringList ec = { "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes" };
+    pkiReady = runOpenSsl(dir, QStringList { "req", "-x509" } + ec + QStringList { "-keyout", "ca.key", "-out", "ca.crt", "-subj", "/CN=KyTest CA", "-days", "2" })
+               && runOpenSsl(dir, QStringList { "req" } + ec + QStringList { "-keyout", "client.key", "-out", "client.csr", "-subj", "/CN=client" })
+               && runOpenSsl(dir, { "x509", "-req", "-in", "client.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial", "-out", "client.crt", "-days", "2" })
+               && runOpenSsl(dir, QStringList { "req" } + ec + QStringList { "-keyout", "other.key", "-out", "other.csr", "-subj", "/CN=other" })
+               && runOpenSsl(dir, { "x509", "-req", "-in", "other.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial", "-out", "other.crt", "-days", "2" })
+               && runOpenSsl(dir, { "pkcs12", "-export", "-inkey", "client.key", "-in", "client.crt", "-out", "single.p12", "-passout", "pass:s3cret" })
+               && runOpenSsl(dir, { "pkcs12", "-export", "-inkey", "client.key", "-in", "client.crt", "-out", "emptypass.p12", "-passout", "pass:" })
+               && runOpenSsl(dir, { "pkcs12", "-export", "-inkey", "client.key", "-in", "client.crt", "-certfile", "ca.crt", "-out", "withca.p12", "-passout", "pass:s3cret" })
+               && runOpenSsl(dir, { "pkcs12", "-export", "-inkey", "client.key", "-in", "client.crt", "-certfile", "other.crt", "-out", "second.p12", "-passout", "pass:s3cret" })
+               && runOpenSsl(dir, { "pkcs12", "-export", "-inkey", "ca.key", "-in", "ca.crt", "-out", "caonly.p12", "-passout", "pass:s3cret" })
+               && runOpenSsl(dir, { "pkcs12", "-export", "-nokeys", "-in", "client.crt", "-out", "nokey.p12", "-passout", "pass:s3cret" })
+               && QFile::link(pki.filePath("single.p12"), pki.filePath("link.p12"));
+    if (!pkiReady && qEnvironmentVariableIsSet("CI"))
+        QFAIL("openssl could not make the certificate fixtures");
+}
+
+void TestIpcServerProcess::init()
+{
+    layout.clearRecords();
+}
+
+QStringList TestIpcServerProcess::openVpnLaunch(const QString &profilePath, const QString &guid) const
+{
+    return { "--config", profilePath, "--management", "127.0.0.1", "50123", "--management-client",
+             "--dev-node", guid, "--windows-driver", "tap-windows6", "--disable-dco", "--verb", "3" };
+}
+
+bool TestIpcServerProcess::startAndFinish(IpcServerProcess &process)
+{
+    QSignalSpy finished(&process, &IpcProcessInterfaceSource::finished);
+    process.start();
+    if (process.childState() == QProcess::NotRunning && finished.isEmpty())
+        return false;
+    return finished.wait(30000) || !finished.isEmpty();
+}
+
+void TestIpcServerProcess::unknownProgramFailsToStart_data()
+{
+    QTest::addColumn<int>("programId");
+    QTest::newRow("0") << 0;
+    QTest::newRow("9") << 9;
+    QTest::newRow("-1") << -1;
+}
+
+void TestIpcServerProcess::unknownProgramFailsToStart()
+{
+    QFETCH(int, programId);
+    IpcServerProcess process(layout.environment({ adapterGuid }));
+    process.setProgram(tun2socks);
+    process.setProgram(programId);
+    QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
+    process.start();
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().first().value<QProcess::ProcessError>(), QProcess::FailedToStart);
+    QCOMPARE(process.childState(), QProcess::NotRunning);
+}
+
+void TestIpcServerProcess::argumentsBeforeProgramDoNotLast()
+{
+    IpcServerProcess process(layout.environment({ adapterGuid }));
+    process.setArguments({ "-device", "tun://ky0" });
+    process.setProgram(tun2socks);
+    QVERIFY(startAndFinish(process));
+    QVERIFY(layout.hasRecord("tun2socks", "args"));
+    QCOMPARE(layout.record("tun2socks", "args"), QByteArray());
+}
+
+void TestIpcServerProcess::argumentsAreFiltered()
+{
+    IpcServerProcess process(layout.environment({ adapterGuid }));
+    process.setProgram(tun2socks);
+    process.setArguments({ "-device", "tun://ky0", "-loglevel", "debug", "-proxy", "socks5://127.0.0.1:1080" });
+    QVERIFY(startAndFinish(process));
+    QCOMPARE(layout.record("tun2socks", "args"), QByteArray("-device\ntun://ky0\n-proxy\nsocks5://127.0.0.1:1080"));
+}
+
+void TestIpcServerProcess::nativeArgumentsAreRefused()
+{
+    IpcServerProcess process(layout.environment({ adapterGuid }));
+    QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
+    process.setNativeArguments(QString());
+    QCOMPARE(errors.size(), 0);
+    process.setNativeArguments(QStringLiteral("/c calc"));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().first().value<QProcess::ProcessError>(), QProcess::FailedToStart);
+}
+
+void TestIpcServerProcess::openVpnGetsProfileOnStandardInput_data()
+{
+    QTest::addColumn<QByteArray>("profile");
+    QTest::addColumn<bool>("guidInOtherCase");
+
+    corvel::profiletest::ProfileText crlf;
+    crlf.lineEnd = QStringLiteral("\r\n");
+    const QByteArray base = corvel::profiletest::ProfileText().text().toUtf8();
+    QTest::newRow("profile") << base << false;
+    QTest::newRow("windows line ends, guid in lower case") << crlf.text().toUtf8() << true;
+    QByteArray largest = base;
+    largest += '#' + QByteArray(131072 - base.size() - 2, 'x') + '\n';
+    QTest::newRow("131072 bytes") << largest << false;
+}
+
+void TestIpcServerProcess::openVpnGetsProfileOnStandardInput()
+{
+    QFETCH(QByteArray, profile);
+    QFETCH(bool, guidInOtherCase);
+
+    const QString path = layout.writeFile("profile.ovpn", profile);
+    IpcServerProcess process(layout.environment({ adapterGuid }));
+    QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
+    process.setProgram(openVpn);
+    process.setArguments(openVpnLaunch(path, guidInOtherCase ? adapterGuid.toLower() : adapterGuid));
+    QVERIFY(startAndFinish(process));
+
+    QCOMPARE(errors.size(), 0);
+    // The child read its input to the end: it got exactly the file, then end of input.
+    QVERIFY(layout.hasRecord("openvpn", "stdin"));
+    QCOMPARE(layout.record("openvpn", "stdin"), profile);
+    const QList<QByteArray> arguments = layout.record("openvpn", "args").split('\n');
+    QCOMPARE(arguments.size(), 13);
+    QCOMPARE(arguments.at(1), QByteArray("stdin"));
+    QVERIFY(!layout.record("openvpn", "args").contains(path.toUtf8()));
+}
+
+void TestIpcServerProcess::openVpnRefusals_data()
+{
+    QTest::addColumn<QStringList>("adapters");
+    QTest::addColumn<QString>("fileKind");
+    QTest::addColumn<QByteArray>("contents");
+
+    const QByteArray valid = corvel::profiletest::ProfileText().text().toUtf8();
+    const QStringList one { adapterGuid };
+    QTest::newRow("no owned adapter") << QStringList() << "file" << valid;
+    QTest::newRow("two adapters") << QStringList { adapterGuid, "{00000000-0000-4000-8000-000000000001}" } << "file"
+                                  << valid;
+    QTest::newRow("other adapter") << QStringList { "{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8E}" } << "file" << valid;
+    QTest::newRow("symbolic link to a valid profile") << one << "link" << valid;
+    QTest::newRow("directory") << one << "directory" << valid;
+    QTest::newRow("missing file") << one << "missing" << valid;
+    QTest::newRow("empty file") << one << "file" << QByteArray();
+    QTest::newRow("131073 bytes") << one << "file" << valid + '#' + QByteArray(131073 - valid.size() - 2, 'x') + '\n';
+    QTest::newRow("profile the check refuses") << one << "file"
+                                               << corvel::profiletest::ProfileText().replace("proto", "proto tcp").text().toUtf8();
+    QTest::newRow("non-ASCII profile") << one << "file" << valid + "# caf\xc3\xa9\n";
+    QTest::newRow("invalid UTF-8") << one << "file" << valid + "# \xff\xfe\n";
+}
+
+void TestIpcServerProcess::openVpnRefusals()
+{
+    QFETCH(QStringList, adapters);
+    QFETCH(QString, fileKind);
+    QFETCH(QByteArray, contents);
+
+    const QString target = layout.writeFile("profile.ovpn", contents);
+    QString path = target;
+    if (fileKind == QLatin1String("link")) {
+        path = layout.filePath("link.ovpn");
+        QFile::remove(path);
+        QVERIFY(QFile::link(target, path));
+    } else if (fileKind == QLatin1String("directory")) {
+        path = layout.filePath("folder.ovpn");
+        QDir().mkpath(path);
+    } else if (fileKind == QLatin1String("missing")) {
+        path = layout.filePath("none.ovpn");
+    }
+
+    IpcServerProcess process(layout.environment(adapters));
+    QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
+    process.setProgram(openVpn);
+    const QStringList arguments = openVpnLaunch(path, adapterGuid);
+    process.setArguments(arguments);
+    process.start();
+
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().first().value<QProcess::ProcessError>(), QProcess::FailedToStart);
+    QCOMPARE(process.childState(), QProcess::NotRunning);
+    QVERIFY(!layout.hasRecord("openvpn", "args"));
+
+    // Nothing changed: with the matter fixed the same settings start.
+    if (fileKind == QLatin1String("file") && adapters.size() == 1 && adapters.first() == adapterGuid) {
+        layout.writeFile("profile.ovpn", corvel::profiletest::ProfileText().text().toUtf8());
+        QVERIFY(startAndFinish(process));
+        QCOMPARE(errors.size(), 1);
+    }
+}
+
+void TestIpcServerProcess::secondStartWhileRunningDoesNothing()
+{
+    qputenv("KY_STANDIN_MODE", "wait");
+    IpcServerProcess process(layout.environment({ adapterGuid }));
+    qunsetenv("KY_STANDIN_MODE");
+    process.setProgram(tun2socks);
+    process.start();
+    QCOMPARE(process.childState(), QProcess::Running);
+
+    QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
+    QSignalSpy states(&process, &IpcProcessInterfaceSource::stateChanged);
+    process.setArguments({ "-device", "tun://late" });
+    process.start();
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(states.size(), 0);
+    QVERIFY(process.stopAndConfirm());
+}
+
+void TestIpcServerProcess::stopAndConfirmEndsChild()
+{
+    IpcServerProcess idle(layout.environment({ adapterGuid }));
+    QVERIFY(idle.stopAndConfirm());
+
+    qputenv("KY_STANDIN_MODE", "wait");
+    IpcServerProcess process(layout.environment({ adapterGuid }));
+    process.setProgram(tun2socks);
+    process.start();
+    qunsetenv("KY_STANDIN_MODE");
+    QCOMPARE(process.childState(), QProcess::Running);
+    QSignalSpy finished(&process, &IpcProcessInterfaceSource::finished);
+    QVERIFY(process.stopAndConfirm());
+    QCOMPARE(process.childState(), QProcess::NotRunning);
+    QCOMPARE(finished.size(), 1);
+}
+
+void TestIpcServerProcess::stubbornChildIsAskedAgain()
+{
+    // The child outlives the first request to end; the second one ends it.
+    auto environment = layout.environment({ adapterGuid });
+    environment.endChild = [](QProcess &child) { child.terminate(); };
+    environment.stopWaitMs = 300;
+    qputenv("KY_STANDIN_MODE", "stubborn");
+    IpcServerProcess process(environment);
+    process.setProgram(tun2socks);
+    process.start();
+    qunsetenv("KY_STANDIN_MODE");
+    QTRY_VERIFY_WITH_TIMEOUT(layout.hasRecord("tun2socks", "args"), 30000);
+
+    QVERIFY(!process.stopAndConfirm());
+    QCOMPARE(process.childState(), QProcess::Running);
+    QTRY_VERIFY_WITH_TIMEOUT(process.stopAndConfirm(), 30000);
+    QCOMPARE(process.childState(), QProcess::NotRunning);
+}
+
+void TestIpcServerProcess::nothingStartsWhileStopping()
+{
+    const QString path = layout.writeFile("profile.ovpn", corvel::profiletest::ProfileText().text().toUtf8());
+    for (const int programId : { 0, openVpn, tun2socks }) {
+        IpcServerProcess process(layout.environment({ adapterGuid }));
+        process.setProgram(programId);
+        process.setArguments(openVpnLaunch(path, adapterGuid));
+        process.beginStopping();
+        QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
+        QSignalSpy states(&process, &IpcProcessInterfaceSource::stateChanged);
+        process.start();
+        QCOMPARE(errors.size(), 0);
+        QCOMPARE(states.size(), 0);
+        QCOMPARE(process.childState(), QProcess::NotRunning);
+    }
+    QVERIFY(!layout.hasRecord("openvpn", "args"));
+    QVERIFY(!layout.hasRecord("tun2socks", "args"));
+}
+
+void TestIpcServerProcess::certificateImportGate_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("imported");
+
+    QTest::newRow("one client certificate with its key") << "single.p12" << "s3cret" << true;
+    QTest::newRow("empty password") << "emptypass.p12" << "" << true;
+    QTest::newRow("wrong password") << "single.p12" << "guess" << false;
+    QTest::newRow("with the CA certificate") << "withca.p12" << "s3cret" << false;
+    QTest::newRow("with a second certificate") << "second.p12" << "s3cret" << false;
+    QTest::newRow("a CA certificate with its key") << "caonly.p12" << "s3cret" << false;
+    QTest::newRow("without a key") << "nokey.p12" << "s3cret" << false;
+    QTest::newRow("symbolic link") << "link.p12" << "s3cret" << false;
+    QTest::newRow("not a PKCS#12") << "client.crt" << "s3cret" << false;
+    QTest::newRow("missing") << "none.p12" << "s3cret" << false;
+    QTest::newRow("a folder") << "." << "s3cret" << false;
+}
+
+void TestIpcServerProcess::certificateImportGate()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, password);
+    QFETCH(bool, imported);
+    if (!pkiReady)
+        QSKIP("openssl could not make the certificate fixtures");
+
+    IpcServerProcess process(layout.environment({ adapterGuid }));
+    QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
+    process.setProgram(certUtil);
+    const QString path = QDir::cleanPath(pki.filePath(file));
+    process.setArguments({ "-f", "-importpfx", "-p", password, path, "NoExport" });
+
+    if (!imported)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused the certificate import"));
+    const bool ran = startAndFinish(process);
+    QCOMPARE(ran, imported);
+    QCOMPARE(layout.hasRecord("certutil", "args"), imported);
+    if (imported) {
+        QCOMPARE(errors.size(), 0);
+        // The utility itself opened the file with the password.
+        QCOMPARE(layout.record("certutil", "pkcs12"), QByteArray("0"));
+    } else {
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().first().value<QProcess::ProcessError>(), QProcess::FailedToStart);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestIpcServerProcess)
+#include "tst_ipcserverprocess.moc"

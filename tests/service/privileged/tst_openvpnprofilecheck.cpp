@@ -1,0 +1,321 @@
+#include <QTest>
+#include <QUuid>
+
+#include "openvpnprofiletext.h"
+#include "service/privileged/openvpnprofilecheck.h"
+
+using corvel::profiletest::pemBlock;
+using corvel::profiletest::ProfileText;
+
+class TestOpenVpnProfileCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void checksProfile_data();
+    void checksProfile();
+    void sizeLimitIsExact_data();
+    void sizeLimitIsExact();
+    void summaryOfAcceptedProfile();
+    void summaryClearedOnRefusal();
+    void usableIpv4_data();
+    void usableIpv4();
+    void singlePemBlock_data();
+    void singlePemBlock();
+    void launchArguments_data();
+    void launchArguments();
+};
+
+namespace {
+
+const QString adapterGuid = QStringLiteral("{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8D}");
+
+QStringList launch(int count = 13)
+{
+    QStringList list { "--config", "/etc/ky/profile.ovpn", "--management", "127.0.0.1", "50123",
+                       "--management-client", "--dev-node", adapterGuid, "--windows-driver", "tap-windows6",
+                       "--disable-dco", "--verb", "3" };
+    if (count >= 15)
+        list << "--route-delay" << "0";
+    if (count >= 17)
+        list << "--ip-win32" << "netsh";
+    return list;
+}
+
+QStringList changed(QStringList list, int index, const QString &text)
+{
+    list[index] = text;
+    return list;
+}
+
+QString withBlockInserted(const QString &profile, const QString &block)
+{
+    return profile + block;
+}
+
+} // namespace
+
+void TestOpenVpnProfileCheck::checksProfile_data()
+{
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<bool>("accepted");
+
+    const ProfileText base;
+    QTest::newRow("valid profile") << base.text() << true;
+    ProfileText crlf;
+    crlf.lineEnd = QStringLiteral("\r\n");
+    QTest::newRow("windows line ends") << crlf.text() << true;
+    QTest::newRow("comments, indentation and blank lines")
+        << QStringLiteral("# comment\n; other\n\n   ") + base.text().replace(QStringLiteral("nobind"),
+                                                                              QStringLiteral("\t nobind  ")) << true;
+    QTest::newRow("tabs between arguments")
+        << ProfileText().replace("remote", "remote\t10.0.0.1 \t 1194\tudp").text() << true;
+    ProfileText ec;
+    ec.key = pemBlock(QStringLiteral("EC PRIVATE KEY"));
+    QTest::newRow("EC private key") << ec.text() << true;
+    ProfileText rsa;
+    rsa.key = pemBlock(QStringLiteral("RSA PRIVATE KEY"));
+    QTest::newRow("RSA private key") << rsa.text() << true;
+    ProfileText commented;
+    commented.ca = QStringLiteral("# issued by the test CA\n") + pemBlock(QStringLiteral("CERTIFICATE"));
+    QTest::newRow("comment line inside a block") << commented.text() << true;
+    ProfileText indented;
+    indented.cert = QStringLiteral("   -----BEGIN CERTIFICATE-----  \r\n  QUJD\n\t-----END CERTIFICATE-----\n");
+    QTest::newRow("indented PEM block") << indented.text() << true;
+
+    QTest::newRow("empty text") << QString() << false;
+    ProfileText sixteenth;
+    sixteenth.directives << QStringLiteral("mute 10");
+    QTest::newRow("sixteenth directive") << sixteenth.text() << false;
+    ProfileText twice;
+    twice.directives << QStringLiteral("nobind");
+    QTest::newRow("directive twice") << twice.text() << false;
+    QTest::newRow("verb 3") << ProfileText().replace("verb", "verb 3").text() << false;
+    QTest::newRow("redirect-gateway two arguments")
+        << ProfileText().replace("redirect-gateway", "redirect-gateway def1 bypass-dhcp").text() << false;
+    QTest::newRow("proto tcp") << ProfileText().replace("proto", "proto tcp").text() << false;
+    QTest::newRow("remote host name") << ProfileText().replace("remote", "remote vpn.example 1194 udp").text() << false;
+    QTest::newRow("remote two arguments") << ProfileText().replace("remote", "remote 10.0.0.1 1194").text() << false;
+    QTest::newRow("remote tcp") << ProfileText().replace("remote", "remote 10.0.0.1 1194 tcp").text() << false;
+    QTest::newRow("remote loopback") << ProfileText().replace("remote", "remote 127.0.0.1 1194 udp").text() << false;
+    QTest::newRow("remote 0.1.2.3") << ProfileText().replace("remote", "remote 0.1.2.3 1194 udp").text() << false;
+    QTest::newRow("remote multicast") << ProfileText().replace("remote", "remote 224.0.0.1 1194 udp").text() << false;
+    QTest::newRow("remote broadcast")
+        << ProfileText().replace("remote", "remote 255.255.255.255 1194 udp").text() << false;
+    QTest::newRow("remote port leading zero")
+        << ProfileText().replace("remote", "remote 10.0.0.1 01194 udp").text() << false;
+    QTest::newRow("remote port 65536") << ProfileText().replace("remote", "remote 10.0.0.1 65536 udp").text() << false;
+    QTest::newRow("capital directive") << ProfileText().replace("client", "CLIENT").text() << false;
+    QTest::newRow("verify-x509-name other type")
+        << ProfileText().replace("verify-x509-name", "verify-x509-name server name-prefix").text() << false;
+    QTest::newRow("verify-x509-name bad name")
+        << ProfileText().replace("verify-x509-name", "verify-x509-name -server name").text() << false;
+    QTest::newRow("dhcp-option other kind")
+        << ProfileText().replace("dhcp-option", "dhcp-option DOMAIN 10.8.0.1").text() << false;
+    QTest::newRow("dhcp-option DNS loopback")
+        << ProfileText().replace("dhcp-option", "dhcp-option DNS 127.0.0.53").text() << false;
+    QTest::newRow("missing directive") << ProfileText().replace("persist-tun", "# persist-tun").text() << false;
+
+    QTest::newRow("tls-auth block")
+        << withBlockInserted(base.text(), "<tls-auth>\n" + pemBlock("OpenVPN Static key V1") + "</tls-auth>\n")
+        << false;
+    QTest::newRow("second ca block")
+        << withBlockInserted(base.text(), "<ca>\n" + pemBlock("CERTIFICATE") + "</ca>\n") << false;
+    QTest::newRow("block never closed") << withBlockInserted(base.text(), "<connection>\n") << false;
+    QTest::newRow("open block at the end") << base.text().replace("</tls-crypt>\n", "") << false;
+    ProfileText emptyBlock;
+    emptyBlock.ca.clear();
+    QTest::newRow("empty block") << emptyBlock.text() << false;
+    ProfileText commentOnly;
+    commentOnly.ca = QStringLiteral("# only a comment\n;\n");
+    QTest::newRow("block of comments only") << commentOnly.text() << false;
+    ProfileText missingBlock;
+    QString withoutCrypt = missingBlock.text();
+    withoutCrypt.truncate(withoutCrypt.indexOf(QStringLiteral("<tls-crypt>")));
+    QTest::newRow("block missing") << withoutCrypt << false;
+    ProfileText encrypted;
+    encrypted.key = pemBlock(QStringLiteral("ENCRYPTED PRIVATE KEY"));
+    QTest::newRow("encrypted key") << encrypted.text() << false;
+    ProfileText twoCas;
+    twoCas.ca = pemBlock(QStringLiteral("CERTIFICATE")) + pemBlock(QStringLiteral("CERTIFICATE"));
+    QTest::newRow("two certificates in ca") << twoCas.text() << false;
+    ProfileText wrongLabel;
+    wrongLabel.tlsCrypt = pemBlock(QStringLiteral("CERTIFICATE"));
+    QTest::newRow("tls-crypt with a certificate") << wrongLabel.text() << false;
+    ProfileText angle;
+    angle.cert = QStringLiteral("-----BEGIN CERTIFICATE-----\n<QUJD>\n-----END CERTIFICATE-----\n");
+    QTest::newRow("angle bracket inside a block") << angle.text() << false;
+    QTest::newRow("block line without closing bracket") << withBlockInserted(base.text(), "<ca\n") << false;
+    QTest::newRow("lone angle bracket") << withBlockInserted(base.text(), "<\n") << false;
+    QTest::newRow("character 127") << base.text().replace("nobind", QStringLiteral("nobind\x7f")) << false;
+    QTest::newRow("non-ASCII letter") << base.text().replace("# ", "").replace("nobind", QStringLiteral("nob\u00efnd"))
+                                      << false;
+    QTest::newRow("NUL character") << base.text() + QChar(u'\0') << false;
+    QTest::newRow("vertical tab") << base.text().replace("client", "client\v") << false;
+}
+
+void TestOpenVpnProfileCheck::checksProfile()
+{
+    QFETCH(QString, profile);
+    QFETCH(bool, accepted);
+
+    QCOMPARE(corvel::validateOpenVpnConfig(profile), accepted);
+}
+
+void TestOpenVpnProfileCheck::sizeLimitIsExact_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("131072 characters examined") << 131072 << true;
+    QTest::newRow("131073 characters refused") << 131073 << false;
+}
+
+void TestOpenVpnProfileCheck::sizeLimitIsExact()
+{
+    QFETCH(int, size);
+    QFETCH(bool, accepted);
+
+    // Padded with comment lines up to the wanted size.
+    QString profile = ProfileText().text();
+    const qsizetype padding = size - profile.size();
+    QVERIFY(padding > 2);
+    profile += QLatin1Char('#') + QString(padding - 2, QLatin1Char('x')) + QLatin1Char('\n');
+    QCOMPARE(profile.size(), qsizetype(size));
+    QCOMPARE(corvel::validateOpenVpnConfig(profile), accepted);
+}
+
+void TestOpenVpnProfileCheck::summaryOfAcceptedProfile()
+{
+    corvel::OpenVpnProfileSummary summary;
+    QVERIFY(corvel::validateOpenVpnConfig(
+        ProfileText().replace("remote", "remote 192.168.7.20 51820 udp").text(), &summary));
+    QCOMPARE(summary.remoteAddress, QStringLiteral("192.168.7.20"));
+    QCOMPARE(summary.remotePort, quint16(51820));
+    QCOMPARE(summary.dnsServer, QStringLiteral("10.8.0.1"));
+}
+
+void TestOpenVpnProfileCheck::summaryClearedOnRefusal()
+{
+    corvel::OpenVpnProfileSummary summary { QStringLiteral("10.1.1.1"), 443, QStringLiteral("10.1.1.2") };
+    QVERIFY(!corvel::validateOpenVpnConfig(ProfileText().replace("proto", "proto tcp").text(), &summary));
+    QVERIFY(summary.remoteAddress.isEmpty());
+    QCOMPARE(summary.remotePort, quint16(0));
+    QVERIFY(summary.dnsServer.isEmpty());
+}
+
+void TestOpenVpnProfileCheck::usableIpv4_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("usable");
+
+    QTest::newRow("private 10/8") << "10.0.0.1" << true;
+    QTest::newRow("private 192.168") << "192.168.1.1" << true;
+    QTest::newRow("public") << "198.51.100.7" << true;
+    QTest::newRow("lowest") << "1.0.0.0" << true;
+    QTest::newRow("highest") << "255.255.255.254" << true;
+    QTest::newRow("null") << "0.0.0.0" << false;
+    QTest::newRow("zero network") << "0.1.2.3" << false;
+    QTest::newRow("loopback") << "127.0.0.1" << false;
+    QTest::newRow("loopback net") << "127.8.9.10" << false;
+    QTest::newRow("multicast") << "224.0.0.1" << false;
+    QTest::newRow("multicast top") << "239.255.255.255" << false;
+    QTest::newRow("class E") << "240.0.0.1" << true;
+    QTest::newRow("broadcast") << "255.255.255.255" << false;
+    QTest::newRow("leading zero") << "10.0.0.01" << false;
+    QTest::newRow("three parts") << "10.0.1" << false;
+    QTest::newRow("one number") << "167772161" << false;
+    QTest::newRow("IPv6") << "::1" << false;
+    QTest::newRow("mapped IPv6") << "::ffff:10.0.0.1" << false;
+    QTest::newRow("host name") << "vpn.example" << false;
+    QTest::newRow("space") << " 10.0.0.1" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestOpenVpnProfileCheck::usableIpv4()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, usable);
+
+    QCOMPARE(corvel::isUsableIpv4Text(text), usable);
+}
+
+void TestOpenVpnProfileCheck::singlePemBlock_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("single");
+
+    QTest::newRow("one block") << pemBlock("CERTIFICATE") << "CERTIFICATE" << true;
+    QTest::newRow("two blocks") << pemBlock("CERTIFICATE") + pemBlock("CERTIFICATE") << "CERTIFICATE" << false;
+    QTest::newRow("other label") << pemBlock("RSA PRIVATE KEY") << "PRIVATE KEY" << false;
+    QTest::newRow("nothing between")
+        << QStringLiteral("-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n") << "CERTIFICATE" << false;
+    QTest::newRow("end before begin")
+        << QStringLiteral("-----END CERTIFICATE-----\nQUJD\n-----BEGIN CERTIFICATE-----\n") << "CERTIFICATE" << false;
+    QTest::newRow("no line feed after end")
+        << QStringLiteral("-----BEGIN CERTIFICATE-----\nQUJD\n-----END CERTIFICATE-----") << "CERTIFICATE" << false;
+    QTest::newRow("lower case marker") << pemBlock("certificate") << "CERTIFICATE" << false;
+    QTest::newRow("empty") << QString() << "CERTIFICATE" << false;
+}
+
+void TestOpenVpnProfileCheck::singlePemBlock()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, label);
+    QFETCH(bool, single);
+
+    QCOMPARE(corvel::hasSinglePemBlock(content, label), single);
+}
+
+void TestOpenVpnProfileCheck::launchArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("guid");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("13 entries") << launch(13) << adapterGuid << true;
+    QTest::newRow("15 entries") << launch(15) << adapterGuid << true;
+    QTest::newRow("17 entries") << launch(17) << adapterGuid << true;
+    QTest::newRow("guid in other case") << changed(launch(), 7, adapterGuid.toLower()) << adapterGuid << true;
+    QTest::newRow("highest port") << changed(launch(), 4, "65535") << adapterGuid << true;
+
+    QTest::newRow("14 entries") << launch(15).mid(0, 14) << adapterGuid << false;
+    QTest::newRow("16 entries") << launch(17).mid(0, 16) << adapterGuid << false;
+    QTest::newRow("12 entries") << launch(13).mid(0, 12) << adapterGuid << false;
+    QTest::newRow("ip-win32 without route-delay")
+        << (launch(13) << "--ip-win32" << "netsh") << adapterGuid << false;
+    QTest::newRow("route-delay 1") << changed(launch(15), 14, "1") << adapterGuid << false;
+    QTest::newRow("ip-win32 dynamic") << changed(launch(17), 16, "dynamic") << adapterGuid << false;
+    QTest::newRow("relative config path") << changed(launch(), 1, "profile.ovpn") << adapterGuid << false;
+    QTest::newRow("empty config path") << changed(launch(), 1, "") << adapterGuid << false;
+    QTest::newRow("NUL in config path") << changed(launch(), 1, QStringLiteral("/etc/a") + QChar(u'\0') + "b")
+                                        << adapterGuid << false;
+    QTest::newRow("config path too long")
+        << changed(launch(), 1, QLatin1Char('/') + QString(32767, QLatin1Char('a'))) << adapterGuid << false;
+    QTest::newRow("management address") << changed(launch(), 3, "0.0.0.0") << adapterGuid << false;
+    QTest::newRow("port 0") << changed(launch(), 4, "0") << adapterGuid << false;
+    QTest::newRow("port 65536") << changed(launch(), 4, "65536") << adapterGuid << false;
+    QTest::newRow("port leading zero") << changed(launch(), 4, "0443") << adapterGuid << false;
+    QTest::newRow("guid differs in a digit")
+        << changed(launch(), 7, QStringLiteral("{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8E}")) << adapterGuid << false;
+    QTest::newRow("null adapter guid")
+        << changed(launch(), 7, QUuid().toString()) << QUuid().toString() << false;
+    QTest::newRow("adapter guid not a guid") << changed(launch(), 7, "tap0") << QStringLiteral("tap0") << false;
+    QTest::newRow("verb 4") << changed(launch(), 12, "4") << adapterGuid << false;
+    QTest::newRow("other driver") << changed(launch(), 9, "wintun") << adapterGuid << false;
+    QTest::newRow("first entry") << changed(launch(), 0, "--CONFIG") << adapterGuid << false;
+    QTest::newRow("dco not disabled") << changed(launch(), 10, "--verb") << adapterGuid << false;
+}
+
+void TestOpenVpnProfileCheck::launchArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, guid);
+    QFETCH(bool, accepted);
+
+    QCOMPARE(corvel::validateOpenVpnLaunchArguments(arguments, guid), accepted);
+}
+
+QTEST_APPLESS_MAIN(TestOpenVpnProfileCheck)
+#include "tst_openvpnprofilecheck.moc"
