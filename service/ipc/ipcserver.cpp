@@ -1,0 +1,390 @@
+#include "service/ipc/ipcserver.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMetaEnum>
+#include <QRemoteObjectHost>
+#include <QTimer>
+
+#include "platform/system/peeridentity.h"
+#include "service/host/pipepeercheck.h"
+#include "service/ipc/ownedtapadaptercontrol.h"
+#include "service/ipc/servicelogcontrol.h"
+#include "service/network/control/networkcontrol.h"
+
+namespace corvel {
+
+IpcServer::IpcServer(IpcServerWorkers workers, QObject *parent)
+    : IpcInterfaceSource(parent)
+    , workers(std::move(workers))
+{
+    if (!this->workers.peerIdentity)
+        this->workers.peerIdentity = &PeerIdentity::system();
+    if (this->workers.clientImagePath.isEmpty())
+        this->workers.clientImagePath = pipeClientImagePath();
+    OwnedTapAdapterControl *ownedTap = this->workers.ownedTap;
+    if (!this->workers.processEnvironment.ownedTapAdapterList && ownedTap)
+        this->workers.processEnvironment.ownedTapAdapterList = [ownedTap] { return ownedTap->ownedTapAdapterList(); };
+    connect(this->workers.network, &NetworkControl::connectionLose, this, &IpcInterfaceSource::connectionLose);
+}
+
+IpcServer::~IpcServer()
+{
+    confirmedStoppedProcesses.clear();
+    // Hosts go before the processes they publish, listeners and their sockets last.
+    for (ProcessDescriptor &descriptor : processes)
+        descriptor.host.reset();
+    processes.clear();
+}
+
+QString IpcServer::processPipeName(int number)
+{
+    return QStringLiteral("%1_%2").arg(QStringLiteral("local:KestrelYardIpcInterface")).arg(number);
+}
+
+int IpcServer::createPrivilegedProcess()
+{
+    return -1;
+}
+
+int IpcServer::createPrivilegedProcess(quint32 clientUserId)
+{
+    if (shuttingDown)
+        return -1;
+    // Spent whatever happens next: numbers are never reused.
+    const int number = ++processCounter;
+
+    ProcessDescriptor descriptor;
+    descriptor.host = std::make_shared<QRemoteObjectHost>();
+    descriptor.process = std::make_shared<IpcServerProcess>(workers.processEnvironment);
+    descriptor.listener = std::make_shared<QLocalServer>();
+    descriptor.ownerUserId = clientUserId;
+
+    descriptor.listener->setSocketOptions(QLocalServer::WorldAccessOption);
+    if (!descriptor.listener->listen(processPipeName(number))) {
+        qDebug().noquote() << QStringLiteral("Unable to start the server: %1.").arg(descriptor.listener->errorString());
+        return -1;
+    }
+
+    connect(descriptor.listener.get(), &QLocalServer::newConnection, this, [this, number] { acceptConnections(number); });
+    connect(descriptor.host.get(), &QRemoteObjectHost::error, this, [](QRemoteObjectNode::ErrorCode code) {
+        qDebug().noquote() << "QRemoteObjectHost::error"
+                           << QMetaEnum::fromType<QRemoteObjectNode::ErrorCode>().valueToKey(code);
+    });
+    connect(descriptor.host.get(), &QObject::destroyed, this, [] { qDebug() << "QRemoteObjectHost::destroyed"; });
+    // A process whose child ended and whose client left is released.
+    connect(descriptor.process.get(), &IpcProcessInterfaceSource::finished, this, [this, number] { scheduleRelease(number); });
+    connect(descriptor.process.get(), &IpcProcessInterfaceSource::errorOccurred, this, [this, number] { scheduleRelease(number); });
+
+    processes.insert(number, descriptor);
+    return number;
+}
+
+void IpcServer::acceptConnections(int number)
+{
+    qDebug() << "IpcServer new connection";
+    const auto found = processes.find(number);
+    if (found == processes.end())
+        return;
+    ProcessDescriptor &descriptor = found.value();
+    while (QLocalSocket *socket = descriptor.listener->nextPendingConnection()) {
+        const qintptr fd = socket->socketDescriptor();
+        const std::optional<quint32> userId = workers.peerIdentity->clientUserId(fd);
+        // The client program, and only one run by the user that created the process.
+        if (!verifyPipeClient(fd, workers.clientImagePath, *workers.peerIdentity) || !userId
+            || *userId != descriptor.ownerUserId) {
+            qWarning() << "Rejected unauthorized Windows privileged-process client";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++descriptor.connectedPeers;
+        descriptor.everConnected = true;
+        connect(socket, &QLocalSocket::disconnected, this, [this, number] { peerGone(number); });
+        descriptor.host->addHostSideConnection(socket);
+        // Published once; later clients of the pipe find it on the same host.
+        if (!descriptor.published)
+            descriptor.published = descriptor.host->enableRemoting(descriptor.process.get());
+    }
+}
+
+// The host keeps writing to its connections until it ends: a socket goes with
+// its listener, after the host.
+void IpcServer::peerGone(int number)
+{
+    const auto found = processes.find(number);
+    if (found == processes.end())
+        return;
+    --found.value().connectedPeers;
+    scheduleRelease(number);
+}
+
+void IpcServer::scheduleRelease(int number)
+{
+    QTimer::singleShot(0, this, [this, number] { releaseIfDone(number); });
+}
+
+void IpcServer::releaseIfDone(int number)
+{
+    const auto found = processes.find(number);
+    if (found == processes.end())
+        return;
+    ProcessDescriptor &descriptor = found.value();
+    if (!descriptor.everConnected || descriptor.connectedPeers > 0
+        || descriptor.process->childState() != QProcess::NotRunning)
+        return;
+    descriptor.host.reset();
+    descriptor.listener.reset();
+    processes.erase(found);
+    confirmedStoppedProcesses.remove(number);
+}
+
+int IpcServer::routeAddList(const QString &gw, const QStringList &ips)
+{
+    return shuttingDown ? 0 : workers.network->routeAddList(gw, ips);
+}
+
+bool IpcServer::clearSavedRoutes()
+{
+    return !shuttingDown && workers.network->clearSavedRoutes();
+}
+
+bool IpcServer::routeDeleteList(const QString &gw, const QStringList &ip)
+{
+    return !shuttingDown && workers.network->routeDeleteList(gw, ip) != 0;
+}
+
+bool IpcServer::flushDns()
+{
+    return !shuttingDown && workers.network->flushDns();
+}
+
+void IpcServer::resetIpStack()
+{
+    if (!shuttingDown)
+        workers.network->resetIpStack();
+}
+
+bool IpcServer::checkAndInstallDriver()
+{
+    return !shuttingDown && workers.ownedTap && workers.ownedTap->ensureOwnedTapAdapter();
+}
+
+QStringList IpcServer::getTapList()
+{
+    return workers.ownedTap ? workers.ownedTap->ownedTapAdapterList() : QStringList();
+}
+
+bool IpcServer::releaseOwnedOpenVpnAdapter(const QString &expectedGuid)
+{
+    return !shuttingDown && workers.ownedTap && workers.ownedTap->releaseOwnedTapAdapterByGuid(expectedGuid);
+}
+
+QVariantMap IpcServer::ownedOpenVpnAdapterState()
+{
+    if (shuttingDown || !workers.ownedTap)
+        return {};
+    return workers.ownedTap->queryOwnedTapAdapter();
+}
+
+QVariantMap IpcServer::prepareOwnedOpenVpnAdapter()
+{
+    if (shuttingDown || !workers.ownedTap)
+        return {};
+    return workers.ownedTap->prepareOwnedTapAdapter();
+}
+
+bool IpcServer::releaseOwnedOpenVpnAdapterLease(const QString &leaseId)
+{
+    return !shuttingDown && workers.ownedTap && workers.ownedTap->releaseOwnedTapAdapterByLease(leaseId);
+}
+
+void IpcServer::cleanUp()
+{
+    if (!workers.log)
+        return;
+    workers.log->close();
+    workers.log->cleanUp();
+}
+
+void IpcServer::setLogsEnabled(bool enabled)
+{
+    if (!workers.log)
+        return;
+    if (enabled)
+        workers.log->open();
+    else
+        workers.log->close();
+}
+
+void IpcServer::clearLogs()
+{
+    if (workers.log)
+        workers.log->clear();
+}
+
+bool IpcServer::createTun(const QString &dev, const QString &subnet)
+{
+    return !shuttingDown && workers.network->createTun(dev, subnet);
+}
+
+bool IpcServer::deleteTun(const QString &)
+{
+    return !shuttingDown;
+}
+
+bool IpcServer::StartRoutingIpv6()
+{
+    return !shuttingDown && workers.network->startRoutingIpv6();
+}
+
+bool IpcServer::StopRoutingIpv6()
+{
+    return !shuttingDown && workers.network->stopRoutingIpv6();
+}
+
+bool IpcServer::disableKillSwitch()
+{
+    return !shuttingDown && workers.network->disableKillSwitch();
+}
+
+bool IpcServer::disableAllTraffic()
+{
+    return !shuttingDown && workers.network->disableAllTraffic();
+}
+
+bool IpcServer::refreshKillSwitch(bool enabled)
+{
+    return !shuttingDown && workers.network->refreshKillSwitch(enabled);
+}
+
+bool IpcServer::addKillSwitchAllowedRange(const QStringList &ranges)
+{
+    return !shuttingDown && workers.network->addKillSwitchAllowedRange(ranges);
+}
+
+bool IpcServer::resetKillSwitchAllowedRange(const QStringList &ranges)
+{
+    return !shuttingDown && workers.network->resetKillSwitchAllowedRange(ranges);
+}
+
+bool IpcServer::enablePeerTraffic(const QJsonObject &configStr)
+{
+    return !shuttingDown && workers.network->enablePeerTraffic(configStr);
+}
+
+bool IpcServer::enableKillSwitch(const QJsonObject &excludeAddr, int vpnAdapterIndex)
+{
+    return !shuttingDown && workers.network->enableKillSwitch(excludeAddr, vpnAdapterIndex);
+}
+
+bool IpcServer::updateResolvers(const QString &ifname, const QList<QHostAddress> &resolvers)
+{
+    return !shuttingDown && workers.network->updateResolvers(ifname, resolvers);
+}
+
+bool IpcServer::restoreResolvers()
+{
+    return !shuttingDown && workers.network->restoreResolvers();
+}
+
+// The proxy core is not part of this service yet: nothing starts it.
+bool IpcServer::xrayStart(const QString &)
+{
+    return false;
+}
+
+bool IpcServer::xrayStop()
+{
+    return false;
+}
+
+bool IpcServer::startNetworkCheck(const QString &serverIpv4Gateway, const QString &deviceIpv4Address)
+{
+    if (shuttingDown)
+        return false;
+    workers.network->startNetworkCheck(serverIpv4Gateway, deviceIpv4Address);
+    return true;
+}
+
+bool IpcServer::stopNetworkCheck()
+{
+    if (shuttingDown)
+        return false;
+    workers.network->stopNetworkCheck();
+    return true;
+}
+
+void IpcServer::beginShutdown(std::function<void()> onProcessEvent)
+{
+    if (shuttingDown)
+        return;
+    shuttingDown = true;
+    shutdownCallback = std::move(onProcessEvent);
+    for (const ProcessDescriptor &descriptor : std::as_const(processes)) {
+        if (!descriptor.process)
+            continue;
+        descriptor.process->beginStopping();
+        connect(descriptor.process.get(), &IpcProcessInterfaceSource::finished, this, [this] {
+            if (shutdownCallback)
+                shutdownCallback();
+        });
+        connect(descriptor.process.get(), &IpcProcessInterfaceSource::errorOccurred, this, [this] {
+            if (shutdownCallback)
+                shutdownCallback();
+        });
+    }
+    workers.network->stopNetworkCheck();
+}
+
+// With no proxy core in this service there is nothing to stop.
+bool IpcServer::shutdownStopXray()
+{
+    return shuttingDown;
+}
+
+bool IpcServer::shutdownRestoreResolvers()
+{
+    return shuttingDown && workers.network->restoreResolvers();
+}
+
+bool IpcServer::shutdownFlushDns()
+{
+    return shuttingDown && workers.network->flushDns();
+}
+
+bool IpcServer::allPrivilegedProcessesStopped()
+{
+    if (!shuttingDown)
+        return false;
+    bool allStopped = true;
+    // A copy: a stop may serve events, and the map must not change under the walk.
+    const QMap<int, ProcessDescriptor> current = processes;
+    for (auto it = current.constBegin(); it != current.constEnd(); ++it) {
+        if (confirmedStoppedProcesses.contains(it.key()))
+            continue;
+        const std::shared_ptr<IpcServerProcess> &process = it.value().process;
+        if (process && process->stopAndConfirm() && process->childState() == QProcess::NotRunning)
+            confirmedStoppedProcesses.insert(it.key());
+        else
+            allStopped = false;
+    }
+    return allStopped;
+}
+
+bool IpcServer::shutdownClearSavedRoutes()
+{
+    return shuttingDown && workers.network->clearSavedRoutes();
+}
+
+bool IpcServer::shutdownStartRoutingIpv6()
+{
+    return shuttingDown && workers.network->startRoutingIpv6();
+}
+
+bool IpcServer::shutdownDisableKillSwitch()
+{
+    return shuttingDown && workers.network->disableKillSwitch();
+}
+
+} // namespace corvel

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+#include "common/ipc/rep_ipc_interface_source.h"
+#include "service/ipc/processdescriptor.h"
+#include "service/privileged/ipcserverprocess.h"
+
+namespace corvel {
+
+class NetworkControl;
+class OwnedTapAdapterControl;
+class PeerIdentity;
+class ServiceLogControl;
+
+// The workers the dispatcher hands its calls to; it owns none of them.
+struct IpcServerWorkers
+{
+    NetworkControl *network = nullptr;
+    OwnedTapAdapterControl *ownedTap = nullptr;
+    ServiceLogControl *log = nullptr;
+    const PeerIdentity *peerIdentity = nullptr;
+    // The client program a process pipe admits.
+    QString clientImagePath;
+    // Its adapter list is taken from ownedTap when left empty.
+    PrivilegedProcessEnvironment processEnvironment;
+};
+
+// The service's side of the client interface: each call checks that the
+// service is not stopping and hands over to a worker, returning its result
+// unchanged. It also creates the privileged processes, each on a pipe of its
+// own that admits only the client program of the user that created it, and
+// offers the steps the service's stop runs.
+class IpcServer : public IpcInterfaceSource
+{
+public:
+    explicit IpcServer(IpcServerWorkers workers, QObject *parent = nullptr);
+    ~IpcServer() override;
+
+    // A new privileged process for a client of that user: its number (from 1,
+    // never reused), or -1.
+    int createPrivilegedProcess(quint32 clientUserId);
+    // Over the pipe the caller's identity is unknown here: refused. Each
+    // client connection reaches the dispatcher through a front that passes
+    // its peer's user.
+    int createPrivilegedProcess() override;
+
+    int routeAddList(const QString &gw, const QStringList &ips) override;
+    bool clearSavedRoutes() override;
+    bool routeDeleteList(const QString &gw, const QStringList &ip) override;
+    bool flushDns() override;
+    void resetIpStack() override;
+    bool checkAndInstallDriver() override;
+    QStringList getTapList() override;
+    bool releaseOwnedOpenVpnAdapter(const QString &expectedGuid) override;
+    QVariantMap ownedOpenVpnAdapterState() override;
+    QVariantMap prepareOwnedOpenVpnAdapter() override;
+    bool releaseOwnedOpenVpnAdapterLease(const QString &leaseId) override;
+    void cleanUp() override;
+    void setLogsEnabled(bool enabled) override;
+    void clearLogs() override;
+    bool createTun(const QString &dev, const QString &subnet) override;
+    bool deleteTun(const QString &dev) override;
+    bool StartRoutingIpv6() override;
+    bool StopRoutingIpv6() override;
+    bool disableKillSwitch() override;
+    bool disableAllTraffic() override;
+    bool refreshKillSwitch(bool enabled) override;
+    bool addKillSwitchAllowedRange(const QStringList &ranges) override;
+    bool resetKillSwitchAllowedRange(const QStringList &ranges) override;
+    bool enablePeerTraffic(const QJsonObject &configStr) override;
+    bool enableKillSwitch(const QJsonObject &excludeAddr, int vpnAdapterIndex) override;
+    bool updateResolvers(const QString &ifname, const QList<QHostAddress> &resolvers) override;
+    bool restoreResolvers() override;
+    bool xrayStart(const QString &config) override;
+    bool xrayStop() override;
+    bool startNetworkCheck(const QString &serverIpv4Gateway, const QString &deviceIpv4Address) override;
+    bool stopNetworkCheck() override;
+
+    // One-way switch into stopping: processes refuse to start and report
+    // their end to onProcessEvent; the ping loop stops. A second call does nothing.
+    void beginShutdown(std::function<void()> onProcessEvent);
+    bool isShuttingDown() const { return shuttingDown; }
+
+    // Steps of the service's stop: false without doing anything before beginShutdown.
+    bool shutdownStopXray();
+    bool shutdownRestoreResolvers();
+    bool shutdownFlushDns();
+    // Ends every child still running; true once each is confirmed stopped.
+    bool allPrivilegedProcessesStopped();
+    bool shutdownClearSavedRoutes();
+    bool shutdownStartRoutingIpv6();
+    bool shutdownDisableKillSwitch();
+
+    // The processes held now, by number.
+    QList<int> processNumbers() const { return processes.keys(); }
+    static QString processPipeName(int number);
+
+private:
+    void acceptConnections(int number);
+    void peerGone(int number);
+    // Queued, so no object is destroyed inside its own signal.
+    void scheduleRelease(int number);
+    void releaseIfDone(int number);
+
+    IpcServerWorkers workers;
+    int processCounter = 0;
+    QMap<int, ProcessDescriptor> processes;
+    bool shuttingDown = false;
+    QSet<int> confirmedStoppedProcesses;
+    std::function<void()> shutdownCallback;
+};
+
+} // namespace corvel

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace corvel {
+
+// The owned TAP adapter as the dispatcher reaches it: each call runs the
+// owned-TAP tool and gives its answer unchanged.
+class OwnedTapAdapterControl
+{
+public:
+    virtual ~OwnedTapAdapterControl() = default;
+
+    virtual bool ensureOwnedTapAdapter() = 0;
+    // The GUID of the ready owned adapter, or an empty list.
+    virtual QStringList ownedTapAdapterList() = 0;
+    virtual bool releaseOwnedTapAdapterByGuid(const QString &expectedGuid) = 0;
+    virtual QVariantMap queryOwnedTapAdapter() = 0;
+    virtual QVariantMap prepareOwnedTapAdapter() = 0;
+    virtual bool releaseOwnedTapAdapterByLease(const QString &leaseId) = 0;
+};
+
+} // namespace corvel

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace corvel {
+
+// The service's own log as a client may switch and empty it.
+class ServiceLogControl
+{
+public:
+    virtual ~ServiceLogControl() = default;
+
+    virtual void open() = 0;
+    virtual void close() = 0;
+    virtual void clear() = 0;
+    // Both logs emptied and the application data removed.
+    virtual void cleanUp() = 0;
+};
+
+// The process-wide logger's service log.
+class LoggerServiceLog : public ServiceLogControl
+{
+public:
+    void open() override;
+    void close() override;
+    void clear() override;
+    void cleanUp() override;
+};
+
+} // namespace corvel

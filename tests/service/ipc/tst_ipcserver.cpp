@@ -1,0 +1,483 @@
+#include <QDir>
+#include <QJsonArray>
+#include <QLocalServer>
+#include <QRemoteObjectNode>
+#include <QSignalSpy>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <functional>
+#include <optional>
+#include <unistd.h>
+
+#include "common/ipc/rep_ipc_interface_replica.h"
+#include "service/ipc/ipcserver.h"
+#include "service/ipc/ownedtapadaptercontrol.h"
+#include "service/ipc/servicelogcontrol.h"
+#include "service/network/control/recordingnetworkcontrol.h"
+#include "tests/service/privileged/support/programlayout.h"
+
+using corvel::IpcServer;
+
+namespace {
+
+using Call = corvel::RecordingNetworkControl::Call;
+
+// The owned adapter and the log, recording into the network stand-in's list
+// so one table covers every worker.
+class RecordingWorkers : public corvel::OwnedTapAdapterControl, public corvel::ServiceLogControl
+{
+public:
+    QList<Call> calls;
+    QHash<QByteArray, QVariant> answers;
+
+    QVariant record(const QByteArray &name, const QVariantList &arguments, const QVariant &fallback)
+    {
+        calls.append(Call { name, arguments });
+        return answers.value(name, fallback);
+    }
+
+    bool ensureOwnedTapAdapter() override { return record("ensureOwnedTapAdapter", {}, true).toBool(); }
+    QStringList ownedTapAdapterList() override
+    {
+        return record("ownedTapAdapterList", {}, QStringList()).toStringList();
+    }
+    bool releaseOwnedTapAdapterByGuid(const QString &guid) override
+    {
+        return record("releaseOwnedTapAdapterByGuid", { guid }, true).toBool();
+    }
+    QVariantMap queryOwnedTapAdapter() override { return record("queryOwnedTapAdapter", {}, QVariantMap()).toMap(); }
+    QVariantMap prepareOwnedTapAdapter() override
+    {
+        return record("prepareOwnedTapAdapter", {}, QVariantMap()).toMap();
+    }
+    bool releaseOwnedTapAdapterByLease(const QString &lease) override
+    {
+        return record("releaseOwnedTapAdapterByLease", { lease }, true).toBool();
+    }
+    void open() override { record("logOpen", {}, {}); }
+    void close() override { record("logClose", {}, {}); }
+    void clear() override { record("logClear", {}, {}); }
+    void cleanUp() override { record("logCleanUp", {}, {}); }
+};
+
+struct SlotCase
+{
+    const char *name;
+    std::function<QVariant(IpcServer &)> call;
+    // Worker calls expected, in order, with their arguments.
+    QList<Call> workerCalls;
+    // Scripted answer of the last worker (invalid: none scripted).
+    QVariant answer;
+    QVariant runningResult;
+    QVariant stoppingResult;
+    bool servesWhileStopping = false;
+};
+
+const QJsonObject peerConfig { { "vpnGateway", "10.8.0.1" }, { "killSwitchOption", "true" } };
+const QList<QHostAddress> resolvers { QHostAddress("10.8.0.1"), QHostAddress("1.1.1.1") };
+const QVariantMap adapterState { { "guid", "{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8D}" }, { "ready", true } };
+
+QList<SlotCase> slotCases()
+{
+    const QVariant none;
+    return {
+        { "routeAddList", [](IpcServer &s) { return QVariant(s.routeAddList("10.8.0.1", { "1.2.3.4", "5.0.0.0/8" })); },
+          { { "routeAddList", { "10.8.0.1", QStringList { "1.2.3.4", "5.0.0.0/8" } } } }, 1, 1, 0 },
+        { "routeDeleteList some", [](IpcServer &s) { return QVariant(s.routeDeleteList("10.8.0.1", { "1.2.3.4" })); },
+          { { "routeDeleteList", { "10.8.0.1", QStringList { "1.2.3.4" } } } }, 3, true, false },
+        { "routeDeleteList none", [](IpcServer &s) { return QVariant(s.routeDeleteList("10.8.0.1", { "1.2.3.4" })); },
+          { { "routeDeleteList", { "10.8.0.1", QStringList { "1.2.3.4" } } } }, 0, false, false },
+        { "clearSavedRoutes", [](IpcServer &s) { return QVariant(s.clearSavedRoutes()); },
+          { { "clearSavedRoutes", {} } }, false, false, false },
+        { "flushDns", [](IpcServer &s) { return QVariant(s.flushDns()); }, { { "flushDns", {} } }, true, true, false },
+        { "resetIpStack", [](IpcServer &s) { s.resetIpStack(); return QVariant(); }, { { "resetIpStack", {} } },
+          none, none, none },
+        { "checkAndInstallDriver", [](IpcServer &s) { return QVariant(s.checkAndInstallDriver()); },
+          { { "ensureOwnedTapAdapter", {} } }, false, false, false },
+        { "getTapList", [](IpcServer &s) { return QVariant(s.getTapList()); }, { { "ownedTapAdapterList", {} } },
+          QStringList { "{A}" }, QStringList { "{A}" }, QStringList { "{A}" }, true },
+        { "releaseOwnedOpenVpnAdapter", [](IpcServer &s) { return QVariant(s.releaseOwnedOpenVpnAdapter("{G}")); },
+          { { "releaseOwnedTapAdapterByGuid", { "{G}" } } }, true, true, false },
+        { "ownedOpenVpnAdapterState", [](IpcServer &s) { return QVariant(s.ownedOpenVpnAdapterState()); },
+          { { "queryOwnedTapAdapter", {} } }, adapterState, adapterState, QVariantMap() },
+        { "prepareOwnedOpenVpnAdapter", [](IpcServer &s) { return QVariant(s.prepareOwnedOpenVpnAdapter()); },
+          { { "prepareOwnedTapAdapter", {} } }, adapterState, adapterState, QVariantMap() },
+        { "releaseOwnedOpenVpnAdapterLease",
+          [](IpcServer &s) { return QVariant(s.releaseOwnedOpenVpnAdapterLease("lease-7")); },
+          { { "releaseOwnedTapAdapterByLease", { "lease-7" } } }, false, false, false },
+        { "cleanUp", [](IpcServer &s) { s.cleanUp(); return QVariant(); },
+          { { "logClose", {} }, { "logCleanUp", {} } }, none, none, none, true },
+        { "setLogsEnabled true", [](IpcServer &s) { s.setLogsEnabled(true); return QVariant(); },
+          { { "logOpen", {} } }, none, none, none, true },
+        { "setLogsEnabled false", [](IpcServer &s) { s.setLogsEnabled(false); return QVariant(); },
+          { { "logClose", {} } }, none, none, none, true },
+        { "clearLogs", [](IpcServer &s) { s.clearLogs(); return QVariant(); }, { { "logClear", {} } },
+          none, none, none, true },
+        { "createTun", [](IpcServer &s) { return QVariant(s.createTun("tun0", "10.8.0.2/24")); },
+          { { "createTun", { "tun0", "10.8.0.2/24" } } }, false, false, false },
+        { "deleteTun", [](IpcServer &s) { return QVariant(s.deleteTun("tun0")); }, {}, none, true, false },
+        { "StartRoutingIpv6", [](IpcServer &s) { return QVariant(s.StartRoutingIpv6()); },
+          { { "StartRoutingIpv6", {} } }, false, false, false },
+        { "StopRoutingIpv6", [](IpcServer &s) { return QVariant(s.StopRoutingIpv6()); },
+          { { "StopRoutingIpv6", {} } }, true, true, false },
+        { "disableKillSwitch", [](IpcServer &s) { return QVariant(s.disableKillSwitch()); },
+          { { "disableKillSwitch", {} } }, false, false, false },
+        { "disableAllTraffic", [](IpcServer &s) { return QVariant(s.disableAllTraffic()); },
+          { { "disableAllTraffic", {} } }, true, true, false },
+        { "refreshKillSwitch", [](IpcServer &s) { return QVariant(s.refreshKillSwitch(true)); },
+          { { "refreshKillSwitch", { true } } }, false, false, false },
+        { "addKillSwitchAllowedRange",
+          [](IpcServer &s) { return QVariant(s.addKillSwitchAllowedRange({ "10.0.0.0/8", "1.2.3.4" })); },
+          { { "addKillSwitchAllowedRange", { QStringList { "10.0.0.0/8", "1.2.3.4" } } } }, true, true, false },
+        { "resetKillSwitchAllowedRange",
+          [](IpcServer &s) { return QVariant(s.resetKillSwitchAllowedRange({ "192.168.0.0/16" })); },
+          { { "resetKillSwitchAllowedRange", { QStringList { "192.168.0.0/16" } } } }, false, false, false },
+        { "enablePeerTraffic", [](IpcServer &s) { return QVariant(s.enablePeerTraffic(peerConfig)); },
+          { { "enablePeerTraffic", { peerConfig } } }, true, true, false },
+        { "enableKillSwitch", [](IpcServer &s) { return QVariant(s.enableKillSwitch(peerConfig, 12)); },
+          { { "enableKillSwitch", { peerConfig, 12 } } }, false, false, false },
+        { "updateResolvers", [](IpcServer &s) { return QVariant(s.updateResolvers("tun0", resolvers)); },
+          { { "updateResolvers", { "tun0", QVariantList { "10.8.0.1", "1.1.1.1" } } } }, true, true, false },
+        { "restoreResolvers", [](IpcServer &s) { return QVariant(s.restoreResolvers()); },
+          { { "restoreResolvers", {} } }, false, false, false },
+        { "xrayStart", [](IpcServer &s) { return QVariant(s.xrayStart("{}")); }, {}, none, false, false },
+        { "xrayStop", [](IpcServer &s) { return QVariant(s.xrayStop()); }, {}, none, false, false },
+        { "startNetworkCheck", [](IpcServer &s) { return QVariant(s.startNetworkCheck("10.8.0.1", "10.8.0.2/24")); },
+          { { "startNetworkCheck", { "10.8.0.1", "10.8.0.2/24" } } }, none, true, false },
+        { "stopNetworkCheck", [](IpcServer &s) { return QVariant(s.stopNetworkCheck()); },
+          { { "stopNetworkCheck", {} } }, none, true, false },
+        { "createPrivilegedProcess without a caller", [](IpcServer &s) { return QVariant(s.createPrivilegedProcess()); },
+          {}, none, -1, -1 },
+    };
+}
+
+QList<QByteArray> names(const QList<Call> &calls)
+{
+    QList<QByteArray> result;
+    for (const Call &call : calls)
+        result.append(call.name);
+    return result;
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+} // namespace
+
+class TestIpcServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void slotReachesWorker_data();
+    void slotReachesWorker();
+    void slotWhileStopping_data();
+    void slotWhileStopping();
+    void numbersAreNeverReused();
+    void noProcessWhileStopping();
+    void processPipeAdmitsClientOfSameUser();
+    void processPipeRefusesOtherUser();
+    void allStoppedBeforeAndAfterShutdown();
+    void childOutlivingTheWaitIsAskedAgain();
+    void secondShutdownChangesNothing();
+    void releasedAfterChildEndAndPeerGone();
+
+private:
+    IpcServer &makeServer(std::optional<corvel::PrivilegedProcessEnvironment> environment = {});
+    // A client of the process pipe; empty when the process never showed.
+    std::unique_ptr<QRemoteObjectNode> connectClient(int number, std::unique_ptr<IpcProcessInterfaceReplica> &replica,
+                                                     int waitMs = 10000);
+    void applyAnswer(const QByteArray &worker, const QVariant &answer);
+    QList<Call> allCalls() const;
+
+    QTemporaryDir socketDir { QStringLiteral("/tmp/kyipc-XXXXXX") };
+    std::unique_ptr<corvel::processtest::ProgramLayout> layout;
+    std::unique_ptr<corvel::RecordingNetworkControl> network;
+    std::unique_ptr<RecordingWorkers> workers;
+    std::unique_ptr<IpcServer> server;
+};
+
+void TestIpcServer::initTestCase()
+{
+    QVERIFY(socketDir.isValid());
+    // The pipes are files in the temporary folder: this run's own.
+    qputenv("TMPDIR", socketDir.path().toUtf8());
+    layout = std::make_unique<corvel::processtest::ProgramLayout>();
+    QVERIFY(layout->isReady());
+}
+
+void TestIpcServer::init()
+{
+    network = std::make_unique<corvel::RecordingNetworkControl>();
+    workers = std::make_unique<RecordingWorkers>();
+    layout->clearRecords();
+}
+
+void TestIpcServer::cleanup()
+{
+    server.reset();
+}
+
+IpcServer &TestIpcServer::makeServer(std::optional<corvel::PrivilegedProcessEnvironment> environment)
+{
+    if (!environment)
+        environment = layout->environment({});
+    corvel::IpcServerWorkers serverWorkers;
+    serverWorkers.network = network.get();
+    serverWorkers.ownedTap = workers.get();
+    serverWorkers.log = workers.get();
+    serverWorkers.clientImagePath = QCoreApplication::applicationFilePath();
+    serverWorkers.processEnvironment = *environment;
+    server = std::make_unique<IpcServer>(serverWorkers);
+    return *server;
+}
+
+void TestIpcServer::applyAnswer(const QByteArray &worker, const QVariant &answer)
+{
+    if (!answer.isValid())
+        return;
+    network->setAnswer(worker, { answer });
+    workers->answers.insert(worker, answer);
+}
+
+QList<Call> TestIpcServer::allCalls() const
+{
+    return network->calls() + workers->calls;
+}
+
+void TestIpcServer::slotReachesWorker_data()
+{
+    QTest::addColumn<int>("index");
+    const QList<SlotCase> cases = slotCases();
+    for (int i = 0; i < cases.size(); ++i)
+        QTest::newRow(cases.at(i).name) << i;
+}
+
+void TestIpcServer::slotReachesWorker()
+{
+    QFETCH(int, index);
+    const SlotCase slot = slotCases().at(index);
+    IpcServer &ipc = makeServer();
+    if (!slot.workerCalls.isEmpty())
+        applyAnswer(slot.workerCalls.last().name, slot.answer);
+
+    QCOMPARE(slot.call(ipc), slot.runningResult);
+    const QList<Call> calls = allCalls();
+    QCOMPARE(names(calls), names(slot.workerCalls));
+    for (int i = 0; i < calls.size(); ++i)
+        QCOMPARE(calls.at(i).arguments, slot.workerCalls.at(i).arguments);
+}
+
+void TestIpcServer::slotWhileStopping_data()
+{
+    slotReachesWorker_data();
+}
+
+void TestIpcServer::slotWhileStopping()
+{
+    QFETCH(int, index);
+    const SlotCase slot = slotCases().at(index);
+    IpcServer &ipc = makeServer();
+    ipc.beginShutdown([] {});
+    network->clearCalls();
+    if (!slot.workerCalls.isEmpty())
+        applyAnswer(slot.workerCalls.last().name, slot.answer);
+
+    QCOMPARE(slot.call(ipc), slot.stoppingResult);
+    QCOMPARE(names(allCalls()), slot.servesWhileStopping ? names(slot.workerCalls) : QList<QByteArray>());
+}
+
+void TestIpcServer::numbersAreNeverReused()
+{
+    IpcServer &ipc = makeServer();
+    QCOMPARE(ipc.createPrivilegedProcess(getuid()), 1);
+    // The second pipe's name is taken by a folder.
+    QVERIFY(QDir(socketDir.path()).mkdir(IpcServer::processPipeName(2)));
+    const auto freeName = qScopeGuard([this] { QDir(socketDir.path()).rmdir(IpcServer::processPipeName(2)); });
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Unable to start the server: .*\\.$"));
+    QCOMPARE(ipc.createPrivilegedProcess(getuid()), -1);
+    QCOMPARE(ipc.createPrivilegedProcess(getuid()), 3);
+    QCOMPARE(ipc.processNumbers(), (QList<int> { 1, 3 }));
+}
+
+void TestIpcServer::noProcessWhileStopping()
+{
+    IpcServer &ipc = makeServer();
+    QCOMPARE(ipc.createPrivilegedProcess(getuid()), 1);
+    ipc.beginShutdown([] {});
+    QCOMPARE(ipc.createPrivilegedProcess(getuid()), -1);
+    QCOMPARE(ipc.processNumbers(), QList<int> { 1 });
+}
+
+std::unique_ptr<QRemoteObjectNode> TestIpcServer::connectClient(int number,
+                                                                std::unique_ptr<IpcProcessInterfaceReplica> &replica,
+                                                                int waitMs)
+{
+    auto node = std::make_unique<QRemoteObjectNode>();
+    node->connectToNode(QUrl(QStringLiteral("local:") + IpcServer::processPipeName(number)));
+    replica.reset(node->acquire<IpcProcessInterfaceReplica>());
+    if (!replica->waitForSource(waitMs))
+        replica.reset();
+    return node;
+}
+
+void TestIpcServer::processPipeAdmitsClientOfSameUser()
+{
+    IpcServer &ipc = makeServer();
+    const int number = ipc.createPrivilegedProcess(getuid());
+    QVERIFY(number > 0);
+
+    // Two clients of one pipe both pass the check and see the one process.
+    std::unique_ptr<IpcProcessInterfaceReplica> first;
+    std::unique_ptr<IpcProcessInterfaceReplica> second;
+    auto firstNode = connectClient(number, first);
+    QVERIFY(first);
+    auto secondNode = connectClient(number, second);
+    QVERIFY(second);
+
+    QSignalSpy finished(second.get(), &IpcProcessInterfaceReplica::finished);
+    first->setProgram(3);
+    first->setArguments({ "-device", "tun://ky0" });
+    first->start();
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(layout->record("tun2socks", "args"), QByteArray("-device\ntun://ky0"));
+}
+
+void TestIpcServer::processPipeRefusesOtherUser()
+{
+    IpcServer &ipc = makeServer();
+    // Created for another user: this client's user differs.
+    const int number = ipc.createPrivilegedProcess(getuid() + 1);
+    QVERIFY(number > 0);
+    QTest::ignoreMessage(QtWarningMsg, "Rejected unauthorized Windows privileged-process client");
+    std::unique_ptr<IpcProcessInterfaceReplica> replica;
+    auto node = connectClient(number, replica, 1000);
+    QVERIFY(!replica);
+    QCOMPARE(ipc.processNumbers(), QList<int> { number });
+}
+
+void TestIpcServer::allStoppedBeforeAndAfterShutdown()
+{
+    IpcServer &ipc = makeServer();
+    QVERIFY(!ipc.allPrivilegedProcessesStopped());
+    QVERIFY(!ipc.shutdownFlushDns());
+    QVERIFY(!ipc.shutdownStopXray());
+    QVERIFY(network->calls().isEmpty());
+
+    const int never = ipc.createPrivilegedProcess(getuid());
+    QVERIFY(never > 0);
+    QVERIFY(!ipc.allPrivilegedProcessesStopped());
+    ipc.beginShutdown([] {});
+    // A process never started is confirmed at once.
+    QVERIFY(ipc.allPrivilegedProcessesStopped());
+    QVERIFY(ipc.shutdownStopXray());
+    QVERIFY(ipc.shutdownRestoreResolvers());
+    QVERIFY(ipc.shutdownFlushDns());
+    QVERIFY(ipc.shutdownClearSavedRoutes());
+    QVERIFY(ipc.shutdownStartRoutingIpv6());
+    QVERIFY(ipc.shutdownDisableKillSwitch());
+    QCOMPARE(names(network->calls()), (QList<QByteArray> { "stopNetworkCheck", "restoreResolvers", "flushDns",
+                                                            "clearSavedRoutes", "StartRoutingIpv6",
+                                                            "disableKillSwitch" }));
+
+    makeServer();
+    server->beginShutdown([] {});
+    QVERIFY(server->allPrivilegedProcessesStopped());
+}
+
+void TestIpcServer::childOutlivingTheWaitIsAskedAgain()
+{
+    auto environment = layout->environment({});
+    environment.endChild = [](QProcess &child) { child.terminate(); };
+    environment.stopWaitMs = 300;
+    IpcServer &ipc = makeServer(environment);
+    const int number = ipc.createPrivilegedProcess(getuid());
+    std::unique_ptr<IpcProcessInterfaceReplica> replica;
+    auto node = connectClient(number, replica);
+    QVERIFY(replica);
+    QSignalSpy started(replica.get(), &IpcProcessInterfaceReplica::started);
+    qputenv("KY_STANDIN_MODE", "stubborn");
+    replica->setProgram(3);
+    replica->start();
+    QVERIFY(started.wait(30000));
+    qunsetenv("KY_STANDIN_MODE");
+    QTRY_VERIFY_WITH_TIMEOUT(layout->hasRecord("tun2socks", "args"), 30000);
+
+    int events = 0;
+    ipc.beginShutdown([&events] { ++events; });
+    QVERIFY(!ipc.allPrivilegedProcessesStopped());
+    QTRY_VERIFY_WITH_TIMEOUT(ipc.allPrivilegedProcessesStopped(), 30000);
+    QVERIFY(events >= 1);
+    // Confirmed once, not asked again.
+    QVERIFY(ipc.allPrivilegedProcessesStopped());
+}
+
+void TestIpcServer::secondShutdownChangesNothing()
+{
+    IpcServer &ipc = makeServer();
+    const int number = ipc.createPrivilegedProcess(getuid());
+    std::unique_ptr<IpcProcessInterfaceReplica> replica;
+    auto node = connectClient(number, replica);
+    QVERIFY(replica);
+    int firstCallbacks = 0;
+    int secondCallbacks = 0;
+    ipc.beginShutdown([&firstCallbacks] { ++firstCallbacks; });
+    ipc.beginShutdown([&secondCallbacks] { ++secondCallbacks; });
+    QCOMPARE(names(network->calls()), QList<QByteArray> { "stopNetworkCheck" });
+
+    // A start while stopping does nothing; the process's end is reported once, to the first callback.
+    QSignalSpy errors(replica.get(), &IpcProcessInterfaceReplica::errorOccurred);
+    replica->setNativeArguments("x");
+    QVERIFY(errors.wait(10000));
+    QCOMPARE(firstCallbacks, 1);
+    QCOMPARE(secondCallbacks, 0);
+}
+
+void TestIpcServer::releasedAfterChildEndAndPeerGone()
+{
+    IpcServer &ipc = makeServer();
+    auto cycle = [&] {
+        const int number = ipc.createPrivilegedProcess(getuid());
+        QVERIFY(number > 0);
+        std::unique_ptr<IpcProcessInterfaceReplica> replica;
+        auto node = connectClient(number, replica);
+        QVERIFY(replica);
+        QSignalSpy finished(replica.get(), &IpcProcessInterfaceReplica::finished);
+        replica->setProgram(3);
+        replica->start();
+        QVERIFY(finished.wait(30000));
+        replica.reset();
+        node.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!ipc.processNumbers().contains(number), 30000);
+    };
+
+    cycle();
+    if (QTest::currentTestFailed())
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int descriptors = openDescriptors();
+    const int children = int(ipc.children().size());
+    for (int i = 0; i < 199; ++i) {
+        cycle();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(ipc.processNumbers().isEmpty());
+    QCOMPARE(int(ipc.children().size()), children);
+    QVERIFY2(openDescriptors() <= descriptors,
+             qPrintable(QStringLiteral("%1 open descriptors after 200 cycles, %2 after the first")
+                            .arg(openDescriptors()).arg(descriptors)));
+    // Numbers went on counting.
+    QCOMPARE(ipc.createPrivilegedProcess(getuid()), 201);
+}
+
+QTEST_GUILESS_MAIN(TestIpcServer)
+#include "tst_ipcserver.moc"
