@@ -11,5 +11,6 @@ inline Logger xrayInstaller(QStringLiteral("XrayInstaller"));
 inline Logger xrayConfigurator(QStringLiteral("XrayConfigurator"));
 inline Logger focusController(QStringLiteral("FocusController"));
 inline Logger localSocketController(QStringLiteral("LocalSocketController"));
+inline Logger wgDaemonServer(QStringLiteral("WgDaemonServer"));
 
 } // namespace corvel::class_loggers
