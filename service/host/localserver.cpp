@@ -90,9 +90,16 @@ bool LocalServer::isListening() const
     return listener && listener->isListening();
 }
 
-int LocalServer::frontCount() const
+QList<IpcInterfaceFront *> LocalServer::clientFronts() const
 {
-    return int(fronts.children().size());
+    QList<IpcInterfaceFront *> list;
+    for (QObject *host : fronts.children()) {
+        for (QObject *child : host->children()) {
+            if (auto *front = dynamic_cast<IpcInterfaceFront *>(child))
+                list.append(front);
+        }
+    }
+    return list;
 }
 
 void LocalServer::listen()

@@ -12,6 +12,7 @@ class QLocalServer;
 
 namespace corvel {
 
+class IpcInterfaceFront;
 class NetworkControl;
 class PeerIdentity;
 class ServiceLogControl;
@@ -46,8 +47,8 @@ public:
 
     IpcServer &dispatcher() { return ipcServer; }
     quint32 shutdownStep() const { return step; }
-    // The clients admitted and still connected.
-    int frontCount() const;
+    // One per client admitted and still connected.
+    QList<IpcInterfaceFront *> clientFronts() const;
 
     bool tryShutdownWindows();
     void observePendingDnsShutdown();
