@@ -12,21 +12,13 @@
 #include "service/host/ipcinterfacefront.h"
 #include "service/host/localserver.h"
 #include "service/host/windowsdns.h"
-#include "service/ipc/servicelogcontrol.h"
 #include "service/network/control/recordingnetworkcontrol.h"
+
+#include "silentservicelog.h"
 
 using namespace corvel;
 
 namespace {
-
-class NoLog : public ServiceLogControl
-{
-public:
-    void open() override {}
-    void close() override {}
-    void clear() override {}
-    void cleanUp() override {}
-};
 
 QByteArrayList callNames(const RecordingNetworkControl &network)
 {
@@ -47,7 +39,7 @@ class TestLocalServer : public QObject
 
 private:
     RecordingNetworkControl *network = nullptr;
-    NoLog log;
+    SilentServiceLog log;
     int serial = 0;
 
     LocalServerParts parts(const QString &clientImage = QCoreApplication::applicationFilePath())

@@ -9,90 +9,70 @@ using namespace corvel;
 
 namespace {
 
-// A service over the test's own application object, scripted by the test.
-class ScriptedService : public ServiceBase
+// The command line, kept alive for the service built over it.
+struct CommandLine
 {
-public:
-    ScriptedService(const QStringList &arguments, ServiceManager &manager)
-        : ServiceBase(0, nullptr, QStringLiteral("KestrelYard-service"), manager)
+    explicit CommandLine(const QStringList &arguments)
     {
         for (const QString &argument : arguments)
             bytes.append(argument.toLocal8Bit());
-        // Rebuilt with the real argument list.
-        std::vector<char *> argv;
         for (QByteArray &b : bytes)
             argv.push_back(b.data());
-        inner = std::make_unique<Inner>(int(argv.size()), argv.data(), manager, this);
+        argv.push_back(nullptr);
+    }
+    QList<QByteArray> bytes;
+    std::vector<char *> argv;
+};
+
+// A service over the test's own application object, scripted by the test.
+class ScriptedService : private CommandLine, public ServiceBase
+{
+public:
+    ScriptedService(const QStringList &arguments, ServiceManager &manager)
+        : CommandLine(arguments)
+        , ServiceBase(int(arguments.size()), argv.data(), QStringLiteral("KestrelYard-service"), manager)
+    {
+        setServiceDescription(QStringLiteral("Kestrel Yard connection service"));
+        setOutput([this](const QString &t) { out += t; }, [this](const QString &t) { err += t; });
     }
 
     QList<quint64> progressOnStop;
     bool stopCompletes = true;
     int exitCodeLater = 0;
     int starts = 0;
+    bool systemRun = true;
     QString out;
     QString err;
 
-    int run() { return inner->exec(); }
-
-private:
-    class Inner : public ServiceBase
-    {
-    public:
-        Inner(int argc, char **argv, ServiceManager &manager, ScriptedService *outer)
-            : ServiceBase(argc, argv, QStringLiteral("KestrelYard-service"), manager), outer(outer)
-        {
-            setServiceDescription(QStringLiteral("Kestrel Yard connection service"));
-            setOutput([outer](const QString &t) { outer->out += t; }, [outer](const QString &t) { outer->err += t; });
-        }
-
-    protected:
-        void start() override
-        {
-            ++outer->starts;
-            if (!systemRun) {
-                // In the console form nothing reaches a manager.
-                reportStopProgress(5);
-                QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-            }
-        }
-        void stop() override
-        {
-            for (quint64 progress : outer->progressOnStop)
-                reportStopProgress(progress);
-            if (!outer->stopCompletes) {
-                const int code = outer->exitCodeLater;
-                QTimer::singleShot(0, [code] { QCoreApplication::exit(code); });
-            }
-        }
-        bool isStopComplete() override { return outer->stopCompletes; }
-        void createApplication(int &, char **) override { created = true; }
-        int executeApplication() override { return QCoreApplication::exec(); }
-        QCoreApplication *applicationObject() const override
-        {
-            return created ? QCoreApplication::instance() : nullptr;
-        }
-        void deleteApplication() override { created = false; }
-
-    public:
-        bool systemRun = true;
-
-    private:
-        ScriptedService *outer;
-        bool created = false;
-    };
-
-public:
-    std::unique_ptr<Inner> inner;
+    int run() { return exec(); }
 
 protected:
-    void start() override {}
-    void createApplication(int &, char **) override {}
-    int executeApplication() override { return 0; }
-    QCoreApplication *applicationObject() const override { return nullptr; }
-    void deleteApplication() override {}
+    void start() override
+    {
+        ++starts;
+        if (!systemRun) {
+            // In the console form nothing reaches a manager.
+            reportStopProgress(5);
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        }
+    }
+    void stop() override
+    {
+        for (quint64 progress : progressOnStop)
+            reportStopProgress(progress);
+        if (!stopCompletes) {
+            const int code = exitCodeLater;
+            QTimer::singleShot(0, [code] { QCoreApplication::exit(code); });
+        }
+    }
+    bool isStopComplete() override { return stopCompletes; }
+    void createApplication(int &, char **) override { created = true; }
+    int executeApplication() override { return QCoreApplication::exec(); }
+    QCoreApplication *applicationObject() const override { return created ? QCoreApplication::instance() : nullptr; }
+    void deleteApplication() override { created = false; }
 
 private:
-    QList<QByteArray> bytes;
+    bool created = false;
 };
 
 ServiceStatusReport status(ServiceState state, quint32 controls, quint32 checkpoint, quint32 waitHint, int exitCode = 0)
@@ -266,7 +246,7 @@ private slots:
     {
         RecordingServiceManager manager;
         ScriptedService service({ "ky", "-e" }, manager);
-        service.inner->systemRun = false;
+        service.systemRun = false;
         QCOMPARE(service.run(), 0);
         QCOMPARE(service.starts, 1);
         QVERIFY(!manager.touched());

@@ -6,21 +6,13 @@
 
 #include "platform/service/recordingservicemanager.h"
 #include "service/host/systemservice.h"
-#include "service/ipc/servicelogcontrol.h"
 #include "service/network/control/recordingnetworkcontrol.h"
+
+#include "silentservicelog.h"
 
 using namespace corvel;
 
 namespace {
-
-class NoLog : public ServiceLogControl
-{
-public:
-    void open() override {}
-    void close() override {}
-    void clear() override {}
-    void cleanUp() override {}
-};
 
 bool hasStopPending(const RecordingServiceManager &manager, quint32 checkpoint)
 {
@@ -46,7 +38,7 @@ private:
         QByteArray program("KestrelYard-service");
         char *argv[] = { program.data(), nullptr };
         std::unique_ptr<RecordingNetworkControl> network;
-        NoLog log;
+        SilentServiceLog log;
         SystemService::Settings settings;
         // No timed polls: only the first poll and nudges advance the stop.
         settings.pollIntervalMs = 1000000;
