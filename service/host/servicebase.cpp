@@ -110,6 +110,7 @@ public:
     QStringList serviceArgs;
     QMutex mutex;
     QWaitCondition condition;
+    bool eventHandled = false;
     QSemaphore startSemaphore;
     QSemaphore startSemaphore2;
     ServiceControllerHandler *handler = nullptr;
@@ -385,8 +386,10 @@ void ServiceBasePrivate::controlHandler(quint32 code)
 {
     QMutexLocker lock(&mutex);
     const auto postAndWait = [this](int type) {
+        eventHandled = false;
         QCoreApplication::postEvent(handler, new QEvent(QEvent::Type(type)));
-        condition.wait(&mutex);
+        while (!eventHandled)
+            condition.wait(&mutex);
     };
     switch (code) {
     case ServiceControlCode::StartUp:
@@ -447,6 +450,7 @@ void ServiceBasePrivate::handleEvent(int type)
         q->processCommand(type - kFirstCommandEvent);
     }
     QMutexLocker lock(&mutex);
+    eventHandled = true;
     condition.wakeAll();
 }
 
