@@ -11,6 +11,7 @@ inline Logger xrayInstaller(QStringLiteral("XrayInstaller"));
 inline Logger xrayConfigurator(QStringLiteral("XrayConfigurator"));
 inline Logger focusController(QStringLiteral("FocusController"));
 inline Logger localSocketController(QStringLiteral("LocalSocketController"));
+inline Logger wgDaemonServer(QStringLiteral("WgDaemonServer"));
 
 // The service's.
 inline Logger wgDaemonServer(QStringLiteral("WgDaemonServer"));

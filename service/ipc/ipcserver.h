@@ -96,6 +96,8 @@ public:
     bool shutdownStartRoutingIpv6();
     bool shutdownDisableKillSwitch();
 
+    // Children confirmed stopped since the stop began.
+    int confirmedStoppedCount() const { return int(confirmedStoppedProcesses.size()); }
     // The processes held now, by number.
     QList<int> processNumbers() const { return processes.keys(); }
     static QString processPipeName(int number);

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QWaitCondition>
+
+#include <deque>
+
+#include "platform/service/servicemanager.h"
+
+namespace corvel {
+
+// An in-memory service manager that records every installation, control and
+// status report. Its dispatcher runs the service main, then delivers the
+// controls a test posts until the service reports itself stopped.
+class RecordingServiceManager : public ServiceManager
+{
+public:
+    bool isAvailable() const override { return true; }
+    bool install(const ServiceInstallation &installation) override;
+    bool uninstall(const QString &name) override;
+    bool isInstalled(const QString &name) override;
+    bool isRunning(const QString &name) override;
+    bool start(const QString &name, const QStringList &arguments) override;
+    bool control(const QString &name, quint32 code) override;
+    quint32 runDispatcher(const QString &name, const std::function<void(const QStringList &)> &serviceMain) override;
+    bool registerControlHandler(const QString &name, const std::function<void(quint32)> &handler) override;
+    void reportStatus(const ServiceStatusReport &status) override;
+    void reportErrorEvent(const QString &name, const QString &message) override;
+    QString errorText(quint32 code) const override { return QStringLiteral("error %1").arg(code); }
+
+    // Script: the dispatcher's answer (0 runs the service), whether the
+    // service is installed and running, whether operations succeed.
+    void setDispatcherError(quint32 error);
+    void setInstalled(bool installed);
+    void setRunning(bool running);
+    void setOperationsSucceed(bool succeed);
+    void setServiceArguments(const QStringList &arguments);
+
+    // From the test's thread: a control as the manager would send it.
+    void postControl(quint32 code);
+
+    QList<ServiceStatusReport> statusReports() const;
+    QList<ServiceInstallation> installations() const;
+    QList<quint32> sentControls() const;
+    QStringList startedWith() const;
+    QStringList errorEvents() const;
+    int startCalls() const;
+    // Any call at all reached this manager.
+    bool touched() const;
+
+private:
+    mutable QMutex mutex;
+    QWaitCondition controlPosted;
+    quint32 dispatcherError = 0;
+    bool installed = false;
+    bool running = false;
+    bool succeed = true;
+    bool anyCall = false;
+    bool stopped = false;
+    QStringList serviceArguments;
+    std::function<void(quint32)> handler;
+    std::deque<quint32> pendingControls;
+    QList<ServiceStatusReport> reports;
+    QList<ServiceInstallation> installs;
+    QList<quint32> controls;
+    QStringList startArguments;
+    int starts = 0;
+    QStringList events;
+};
+
+} // namespace corvel

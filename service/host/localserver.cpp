@@ -1,0 +1,212 @@
+#include "service/host/localserver.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QRemoteObjectHost>
+#include <QScopeGuard>
+
+#include "common/logging/classloggers.h"
+#include "platform/system/peeridentity.h"
+#include "service/host/ipcinterfacefront.h"
+#include "service/host/pipepeercheck.h"
+#include "service/host/windowsdns.h"
+#include "service/ipc/servicelogcontrol.h"
+#include "service/network/control/networkcontrol.h"
+
+namespace corvel {
+
+namespace {
+
+constexpr quint32 kLastStep = 8;
+constexpr quint32 kDoneStep = 9;
+
+IpcServerWorkers workersFor(const LocalServerParts &parts)
+{
+    IpcServerWorkers workers;
+    workers.network = parts.network;
+    workers.log = parts.log;
+    workers.peerIdentity = parts.peerIdentity;
+    workers.clientImagePath = parts.clientImagePath;
+    return workers;
+}
+
+void warnCleanupIncomplete()
+{
+    class_loggers::wgDaemonServer.warning() << "Service daemon cleanup did not complete";
+}
+
+} // namespace
+
+LocalServer::LocalServer(LocalServerParts parts, QObject *parent)
+    : QObject(parent)
+    , parts(std::move(parts))
+    , ipcServer(workersFor(this->parts), this)
+{
+    if (!this->parts.peerIdentity)
+        this->parts.peerIdentity = &PeerIdentity::system();
+    if (this->parts.clientImagePath.isEmpty())
+        this->parts.clientImagePath = pipeClientImagePath();
+
+    listen();
+    if (failure == StartFailure::NameHeldByLiveService) {
+        // The machine's state belongs to the running instance: touch nothing,
+        // and have nothing to undo at quit either.
+        step = kDoneStep;
+        shutdownDone = true;
+        return;
+    }
+    if (failure == StartFailure::None)
+        connect(listener.get(), &QLocalServer::newConnection, this, &LocalServer::acceptConnection);
+
+    NetworkControl *network = this->parts.network;
+    WindowsDns::attachRunner(network);
+    connect(network, &NetworkControl::networkChanged, &ipcServer, &IpcInterfaceSource::networkChanged);
+    connect(network, &NetworkControl::wakeup, &ipcServer, &IpcInterfaceSource::wakeup);
+    // Runs even without a channel, so a strict kill switch holds and the
+    // clean-up at quit undoes whatever a previous run left.
+    network->initKillSwitch();
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (!tryShutdownWindows())
+                warnCleanupIncomplete();
+        });
+    }
+}
+
+LocalServer::~LocalServer()
+{
+    if (!tryShutdownWindows())
+        warnCleanupIncomplete();
+    qDebug() << "Local server stopped";
+    // Fronts and their hosts go before the dispatcher they forward to.
+    qDeleteAll(fronts.children());
+    WindowsDns::attachRunner(nullptr);
+}
+
+bool LocalServer::isListening() const
+{
+    return listener && listener->isListening();
+}
+
+QList<IpcInterfaceFront *> LocalServer::clientFronts() const
+{
+    QList<IpcInterfaceFront *> list;
+    for (QObject *host : fronts.children()) {
+        for (QObject *child : host->children()) {
+            if (auto *front = dynamic_cast<IpcInterfaceFront *>(child))
+                list.append(front);
+        }
+    }
+    return list;
+}
+
+void LocalServer::listen()
+{
+    // A dead service leaves its socket file behind; removing it blindly
+    // would let this instance take the name from a running one.
+    QLocalSocket probe;
+    probe.connectToServer(parts.pipeName);
+    if (probe.waitForConnected(parts.liveServiceProbeMs)) {
+        probe.abort();
+        failure = StartFailure::NameHeldByLiveService;
+        errorText = QStringLiteral("%1 is served by a running service").arg(parts.pipeName);
+        qDebug().noquote() << QStringLiteral("Unable to start the server: %1.").arg(errorText);
+        return;
+    }
+    QLocalServer::removeServer(parts.pipeName);
+
+    listener = std::make_shared<QLocalServer>(this);
+    listener->setSocketOptions(QLocalServer::WorldAccessOption);
+    if (!listener->listen(parts.pipeName)) {
+        failure = StartFailure::CannotListen;
+        errorText = listener->errorString();
+        qDebug().noquote() << QStringLiteral("Unable to start the server: %1.").arg(errorText);
+    }
+}
+
+void LocalServer::acceptConnection()
+{
+    qDebug() << "LocalServer new connection";
+    QLocalSocket *socket = listener->nextPendingConnection();
+    if (!socket)
+        return;
+    const qintptr fd = socket->socketDescriptor();
+    const std::optional<quint32> userId = parts.peerIdentity->clientUserId(fd);
+    if (!verifyPipeClient(fd, parts.clientImagePath, *parts.peerIdentity) || !userId) {
+        class_loggers::wgDaemonServer.error() << "Rejected unauthorized Windows service client";
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    auto *host = new QRemoteObjectHost(&fronts);
+    auto *front = new IpcInterfaceFront(&ipcServer, *userId, host);
+    host->addHostSideConnection(socket);
+    host->enableRemoting(front);
+    connect(socket, &QLocalSocket::disconnected, host, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+bool LocalServer::runStep(quint32 number)
+{
+    switch (number) {
+    case 1: return ipcServer.shutdownStopXray();
+    case 2: return ipcServer.shutdownRestoreResolvers();
+    case 3: return ipcServer.shutdownFlushDns();
+    case 4: return ipcServer.allPrivilegedProcessesStopped();
+    case 5: return ipcServer.shutdownClearSavedRoutes();
+    // The tunnel daemon holds no tunnel in this service.
+    case 6: return true;
+    case 7: return ipcServer.shutdownStartRoutingIpv6();
+    case 8: return ipcServer.shutdownDisableKillSwitch();
+    default: return true;
+    }
+}
+
+bool LocalServer::tryShutdownWindows()
+{
+    if (shutdownDone)
+        return true;
+    if (shutdownBusy)
+        return false;
+    shutdownBusy = true;
+    const auto leave = qScopeGuard([this] {
+        shutdownBusy = false;
+        if (!shutdownDone)
+            observePendingDnsShutdown();
+    });
+
+    if (step == 0) {
+        ipcServer.beginShutdown([this] {
+            if (shutdownProgressCallback)
+                shutdownProgressCallback();
+        });
+        step = 1;
+    }
+    observePendingDnsShutdown();
+    while (step <= kLastStep) {
+        if (!runStep(step))
+            return false;
+        ++step;
+    }
+    step = kDoneStep;
+    shutdownDone = true;
+    return true;
+}
+
+void LocalServer::observePendingDnsShutdown()
+{
+    if (dnsHookPending || !parts.network->ownedDnsCommandRunning())
+        return;
+    QPointer<LocalServer> self(this);
+    dnsHookPending = WindowsDns::deferUntilOwnedDnsIdle(this, [self] {
+        if (!self)
+            return;
+        self->dnsHookPending = false;
+        if (self->shutdownProgressCallback)
+            self->shutdownProgressCallback();
+    });
+}
+
+} // namespace corvel

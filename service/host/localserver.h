@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "service/ipc/ipcserver.h"
+
+class QLocalServer;
+
+namespace corvel {
+
+class IpcInterfaceFront;
+class NetworkControl;
+class PeerIdentity;
+class ServiceLogControl;
+
+// What the local server works with; the service passes the system's.
+struct LocalServerParts
+{
+    NetworkControl *network = nullptr;
+    ServiceLogControl *log = nullptr;
+    const PeerIdentity *peerIdentity = nullptr;
+    // The only program admitted on the main pipe; empty: the client beside the service.
+    QString clientImagePath;
+    QString pipeName = QStringLiteral("local:KestrelYardIpcInterface");
+    // How long a service already holding the name has to answer.
+    int liveServiceProbeMs = 500;
+};
+
+// The service's root object: the main pipe with its peer check, one front
+// per admitted client over the one dispatcher, and the resumable sequence
+// that undoes the service's changes to the machine when it stops.
+class LocalServer : public QObject
+{
+public:
+    enum class StartFailure { None, NameHeldByLiveService, CannotListen };
+
+    explicit LocalServer(LocalServerParts parts, QObject *parent = nullptr);
+    ~LocalServer() override;
+
+    StartFailure startFailure() const { return failure; }
+    bool isListening() const;
+    QString listenError() const { return errorText; }
+
+    IpcServer &dispatcher() { return ipcServer; }
+    quint32 shutdownStep() const { return step; }
+    // One per client admitted and still connected.
+    QList<IpcInterfaceFront *> clientFronts() const;
+
+    bool tryShutdownWindows();
+    void observePendingDnsShutdown();
+    void setShutdownProgressCallback(std::function<void()> callback) { shutdownProgressCallback = std::move(callback); }
+
+private:
+    void listen();
+    void acceptConnection();
+    bool runStep(quint32 number);
+
+    LocalServerParts parts;
+    std::shared_ptr<QLocalServer> listener;
+    IpcServer ipcServer;
+    QObject fronts;
+    StartFailure failure = StartFailure::None;
+    QString errorText;
+    bool shutdownBusy = false;
+    quint32 step = 0;
+    bool shutdownDone = false;
+    bool dnsHookPending = false;
+    std::function<void()> shutdownProgressCallback;
+};
+
+} // namespace corvel

@@ -1,0 +1,67 @@
+#include "service/host/serviceentry.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QSet>
+
+#include "common/logging/logger.h"
+#include "service/host/systemservice.h"
+
+namespace corvel {
+
+namespace {
+
+bool isServiceControlForm(const QString &argument)
+{
+    static const QSet<QString> forms = {
+        QStringLiteral("-i"), QStringLiteral("-install"), QStringLiteral("-u"), QStringLiteral("-uninstall"),
+        QStringLiteral("-v"), QStringLiteral("-version"), QStringLiteral("-e"), QStringLiteral("-exec"),
+        QStringLiteral("-t"), QStringLiteral("-terminate"), QStringLiteral("-p"), QStringLiteral("-pause"),
+        QStringLiteral("-r"), QStringLiteral("-resume"), QStringLiteral("-c"), QStringLiteral("-command"),
+        QStringLiteral("-h"), QStringLiteral("-help"),
+    };
+    return forms.contains(argument);
+}
+
+bool runsTheService(const QString &argument)
+{
+    return argument.isEmpty() || argument == QLatin1String("-e") || argument == QLatin1String("-exec");
+}
+
+void prepareServiceLogFolder()
+{
+    const QString folder = Logger::serviceLogDir();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        qWarning().noquote() << "Cannot create the service log folder" << folder;
+}
+
+} // namespace
+
+int serviceEntry(int argc, char **argv, ServiceManager &manager, std::function<LocalServerParts()> parts)
+{
+    const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (argc == 2 && first == QLatin1String("--ky-runtime-check")) {
+        QCoreApplication app(argc, argv);
+        qInfo() << "Bundled service runtime loaded";
+        return ServiceExit::RuntimeLoaded;
+    }
+    if (first == QLatin1String("tunneldaemon"))
+        return ServiceExit::TunnelDaemonUnavailable;
+    if (argc > 1 && !isServiceControlForm(first))
+        return ServiceExit::UsageError;
+
+    if (runsTheService(first))
+        prepareServiceLogFolder();
+    if (argc <= 1)
+        qInfo() << "Started as system service";
+    else
+        qInfo() << "Started as console application";
+
+    SystemService::Settings settings;
+    settings.parts = std::move(parts);
+    SystemService service(argc, argv, manager, std::move(settings));
+    return service.exec();
+}
+
+} // namespace corvel

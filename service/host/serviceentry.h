@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+#include "service/host/localserver.h"
+
+namespace corvel {
+
+class ServiceManager;
+
+namespace ServiceExit {
+constexpr int RuntimeLoaded = 0;
+// The tunnel daemon has no process of its own in this build.
+constexpr int TunnelDaemonUnavailable = 78;
+constexpr int UsageError = 64;
+} // namespace ServiceExit
+
+// The service program's entry: the private forms, then the service-control
+// forms of the service. parts builds what the local server works with.
+int serviceEntry(int argc, char **argv, ServiceManager &manager, std::function<LocalServerParts()> parts);
+
+} // namespace corvel

@@ -1,0 +1,96 @@
+#include "service/host/systemservice.h"
+
+#include <QDebug>
+#include <QTimer>
+
+#include "service/host/quitonsignals.h"
+
+namespace corvel {
+
+SystemService::SystemService(int argc, char **argv, ServiceManager &manager, Settings settings)
+    : Service<QCoreApplication>(argc, argv, QStringLiteral("KestrelYard-service"), manager)
+    , settings(std::move(settings))
+{
+    setServiceDescription(QStringLiteral("Kestrel Yard connection service"));
+}
+
+SystemService::~SystemService()
+{
+    stopCoordinator.clear();
+    deleteLocalServer();
+}
+
+void SystemService::deleteLocalServer()
+{
+    delete server;
+    server = nullptr;
+}
+
+int SystemService::executeApplication()
+{
+    const int exitCode = Service<QCoreApplication>::executeApplication();
+    // The clean-up at quit has run; what is left goes while the application still exists.
+    deleteLocalServer();
+    delete signals_;
+    signals_ = nullptr;
+    return exitCode;
+}
+
+void SystemService::start()
+{
+    QCoreApplication *app = application();
+    signals_ = new QuitOnSignals;
+    server = new LocalServer(settings.parts ? settings.parts() : LocalServerParts{});
+
+    stopCoordinator = new KyServiceStopCoordinator(
+        app, [this] { return probe(); }, [this](quint64 progress) { reportStopProgress(progress); },
+        settings.pollIntervalMs, settings.budgetMs, settings.clock);
+    QPointer<KyServiceStopCoordinator> coordinator = stopCoordinator;
+    server->setShutdownProgressCallback([coordinator] {
+        if (coordinator)
+            QTimer::singleShot(0, coordinator.data(), [coordinator] {
+                if (coordinator)
+                    coordinator->pollSoon();
+            });
+    });
+
+    if (server->startFailure() != LocalServer::StartFailure::None) {
+        // Without its channel the service is of no use to a client: the start fails.
+        qCritical().noquote() << "The service cannot serve its clients:" << server->listenError();
+        QTimer::singleShot(0, app, [] { QCoreApplication::exit(kServiceStartFailedExitCode); });
+    }
+}
+
+KyServiceStopCoordinator::Result SystemService::probe()
+{
+    if (!server)
+        return { true, 0 };
+    const bool done = server->tryShutdownWindows();
+    const quint64 progress =
+        serviceStopProgress(server->shutdownStep(), quint32(server->dispatcher().confirmedStoppedCount()));
+    if (done)
+        deleteLocalServer();
+    return { done, progress };
+}
+
+void SystemService::stop()
+{
+    if (stopCoordinator) {
+        stopCoordinator->requestStop();
+        return;
+    }
+    if (server && !server->tryShutdownWindows())
+        return;
+    deleteLocalServer();
+}
+
+bool SystemService::isStopComplete()
+{
+    if (server)
+        return false;
+    if (!stopCoordinator)
+        return true;
+    return stopCoordinator->isFinished();
+}
+
+} // namespace corvel

@@ -1,0 +1,59 @@
+#include "service/host/windowsdns.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+#include "service/network/control/networkcontrol.h"
+
+namespace corvel::WindowsDns {
+
+namespace {
+
+QPointer<NetworkControl> &runnerPointer()
+{
+    static QPointer<NetworkControl> runner;
+    return runner;
+}
+
+QMetaObject::Connection &runnerConnection()
+{
+    static QMetaObject::Connection connection;
+    return connection;
+}
+
+} // namespace
+
+QList<CompletionHook> &pendingCompletionHooks()
+{
+    static QList<CompletionHook> hooks;
+    return hooks;
+}
+
+void attachRunner(NetworkControl *runner)
+{
+    QObject::disconnect(runnerConnection());
+    runnerPointer() = runner;
+    if (runner)
+        runnerConnection() = QObject::connect(runner, &NetworkControl::ownedDnsCommandFinished, runner,
+                                              &runPendingCompletionHooks);
+}
+
+bool deferUntilOwnedDnsIdle(QObject *context, std::function<void()> hook)
+{
+    NetworkControl *runner = runnerPointer();
+    if (!context || !hook || !runner || !runner->ownedDnsCommandRunning() || context->thread() != QThread::currentThread())
+        return false;
+    pendingCompletionHooks().append(CompletionHook{ context, std::move(hook) });
+    return true;
+}
+
+void runPendingCompletionHooks()
+{
+    const QList<CompletionHook> hooks = std::exchange(pendingCompletionHooks(), {});
+    for (const CompletionHook &entry : hooks) {
+        if (entry.context)
+            QMetaObject::invokeMethod(entry.context.data(), entry.hook, Qt::QueuedConnection);
+    }
+}
+
+} // namespace corvel::WindowsDns

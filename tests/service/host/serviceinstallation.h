@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+// A test installation folder holding the service and the client driver under
+// the client program's name, with a TMPDIR of its own for the service's pipe.
+class ServiceInstallation
+{
+public:
+    static constexpr int kWaitMs = 20000;
+
+    bool create()
+    {
+        if (!root.isValid())
+            return false;
+        folder = root.filePath(QStringLiteral("install"));
+        tmp = root.filePath(QStringLiteral("tmp"));
+        return QDir().mkpath(folder) && QDir().mkpath(tmp)
+            && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                 | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)
+            && QFile::copy(QStringLiteral(KY_SERVICE_BINARY), servicePath())
+            && QFile::copy(QStringLiteral(KY_CLIENT_DRIVER), driverPath());
+    }
+
+    QString servicePath() const { return folder + QStringLiteral("/KestrelYard-service"); }
+    QString driverPath() const { return folder + QStringLiteral("/KestrelYard"); }
+    QString statePath() const { return root.filePath(QStringLiteral("network-state.json")); }
+    QString socketPath() const { return tmp + QStringLiteral("/local:KestrelYardIpcInterface"); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        env.insert(QStringLiteral("KY_SERVICE_NETWORK_STATE"), statePath());
+        return env;
+    }
+
+    // Starts "KestrelYard-service -e" and waits until its pipe answers.
+    bool startService(QProcess &service) const
+    {
+        service.setProcessEnvironment(environment());
+        service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        service.setStandardOutputFile(QProcess::nullDevice());
+        service.start(servicePath(), { QStringLiteral("-e") });
+        if (!service.waitForStarted(kWaitMs))
+            return false;
+        QDeadlineTimer deadline(kWaitMs);
+        while (!deadline.hasExpired() && service.state() == QProcess::Running) {
+            // Written once the pipe listens.
+            if (ledgerCalls().contains("initKillSwitch"))
+                return true;
+            QTest::qWait(20);
+        }
+        return false;
+    }
+
+    // stateFile: where this run's network ledger goes, the shared one when empty.
+    int runService(const QStringList &arguments, const QString &stateFile = QString()) const
+    {
+        QProcess process;
+        QProcessEnvironment env = environment();
+        if (!stateFile.isEmpty())
+            env.insert(QStringLiteral("KY_SERVICE_NETWORK_STATE"), stateFile);
+        process.setProcessEnvironment(env);
+        process.start(servicePath(), arguments);
+        if (!process.waitForFinished(kWaitMs))
+            return -1000;
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2000;
+    }
+
+    // Runs the driver at path with these commands; one object per command.
+    QList<QJsonObject> drive(const QString &path, const QStringList &commands, int waitMs = kWaitMs) const
+    {
+        QProcess driver;
+        driver.setProcessEnvironment(environment());
+        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        driver.start(path);
+        driver.write(commands.join(QLatin1Char('\n')).toUtf8() + '\n');
+        driver.closeWriteChannel();
+        QList<QJsonObject> replies;
+        if (!driver.waitForFinished(waitMs))
+            return replies;
+        for (const QByteArray &line : driver.readAllStandardOutput().split('\n')) {
+            if (!line.isEmpty())
+                replies.append(QJsonDocument::fromJson(line).object());
+        }
+        return replies;
+    }
+
+    QByteArrayList ledgerCalls() const
+    {
+        QFile file(statePath());
+        QByteArrayList names;
+        if (!file.open(QIODevice::ReadOnly))
+            return names;
+        const QJsonObject state = QJsonDocument::fromJson(file.readAll()).object();
+        for (const QJsonValue &call : state.value(QStringLiteral("calls")).toArray())
+            names.append(call.toObject().value(QStringLiteral("name")).toString().toLatin1());
+        return names;
+    }
+
+    QTemporaryDir root;
+    QString folder;
+    QString tmp;
+};

@@ -1,0 +1,197 @@
+#include <QCoreApplication>
+#include <QLocalSocket>
+#include <QRemoteObjectDynamicReplica>
+#include <QRemoteObjectNode>
+#include <QRemoteObjectPendingCall>
+
+#include <unistd.h>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "service/host/ipcinterfacefront.h"
+#include "service/host/localserver.h"
+#include "service/host/windowsdns.h"
+#include "service/network/control/recordingnetworkcontrol.h"
+
+#include "silentservicelog.h"
+
+using namespace corvel;
+
+namespace {
+
+QByteArrayList callNames(const RecordingNetworkControl &network)
+{
+    QByteArrayList names;
+    for (const RecordingNetworkControl::Call &call : network.calls())
+        names.append(call.name);
+    return names;
+}
+
+const QByteArrayList kStopCalls{ "stopNetworkCheck", "restoreResolvers", "flushDns",
+                                 "clearSavedRoutes", "StartRoutingIpv6", "disableKillSwitch" };
+
+} // namespace
+
+class TestLocalServer : public QObject
+{
+    Q_OBJECT
+
+private:
+    RecordingNetworkControl *network = nullptr;
+    SilentServiceLog log;
+    int serial = 0;
+
+    LocalServerParts parts(const QString &clientImage = QCoreApplication::applicationFilePath())
+    {
+        LocalServerParts p;
+        p.network = network;
+        p.log = &log;
+        p.clientImagePath = clientImage;
+        p.pipeName = QStringLiteral("ky-localserver-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+        return p;
+    }
+
+private slots:
+    void init()
+    {
+        network = new RecordingNetworkControl(this);
+    }
+
+    void cleanup()
+    {
+        delete network;
+        network = nullptr;
+    }
+
+    void stepsRunInOrder()
+    {
+        LocalServer server(parts());
+        QVERIFY(server.isListening());
+        QCOMPARE(callNames(*network), QByteArrayList{ "initKillSwitch" });
+        network->clearCalls();
+        QVERIFY(server.tryShutdownWindows());
+        QCOMPARE(server.shutdownStep(), 9u);
+        QCOMPARE(callNames(*network), kStopCalls);
+        QVERIFY(server.dispatcher().isShuttingDown());
+        QVERIFY(server.tryShutdownWindows());
+        QCOMPARE(callNames(*network), kStopCalls);
+    }
+
+    void failingStepResumesThere()
+    {
+        LocalServer server(parts());
+        network->clearCalls();
+        network->setAnswer("clearSavedRoutes", { false });
+        QVERIFY(!server.tryShutdownWindows());
+        QCOMPARE(server.shutdownStep(), 5u);
+        QVERIFY(!server.tryShutdownWindows());
+        QCOMPARE(network->calls("clearSavedRoutes").size(), 2);
+        network->setAnswer("clearSavedRoutes", { true });
+        QVERIFY(server.tryShutdownWindows());
+        QCOMPARE(network->calls("restoreResolvers").size(), 1);
+        QCOMPARE(network->calls("flushDns").size(), 1);
+        QCOMPARE(network->calls("disableKillSwitch").size(), 1);
+    }
+
+    void reentrantCallReturnsFalse()
+    {
+        LocalServer server(parts());
+        network->setAnswer("restoreResolvers", { true, 1 });
+        bool nested = true;
+        QTimer::singleShot(0, &server, [&] { nested = server.tryShutdownWindows(); });
+        QVERIFY(server.tryShutdownWindows());
+        QVERIFY(!nested);
+        QCOMPARE(network->calls("restoreResolvers").size(), 1);
+    }
+
+    void runningDnsCommandQueuesOneHook()
+    {
+        LocalServer server(parts());
+        int nudges = 0;
+        server.setShutdownProgressCallback([&nudges] { ++nudges; });
+        network->setOwnedDnsCommandRunning(true);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!server.tryShutdownWindows());
+        QCOMPARE(server.shutdownStep(), 3u);
+        QCOMPARE(WindowsDns::pendingCompletionHooks().size(), 1);
+        network->setOwnedDnsCommandRunning(false);
+        QVERIFY(WindowsDns::pendingCompletionHooks().isEmpty());
+        QCOMPARE(nudges, 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(nudges, 1);
+        QVERIFY(server.tryShutdownWindows());
+    }
+
+    void hookOfAGoneServerDoesNothing()
+    {
+        int nudges = 0;
+        {
+            LocalServer server(parts());
+            server.setShutdownProgressCallback([&nudges] { ++nudges; });
+            network->setOwnedDnsCommandRunning(true);
+            QVERIFY(!server.tryShutdownWindows());
+            network->setOwnedDnsCommandRunning(false);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(nudges, 0);
+    }
+
+    void rejectedPeerReachesNothing()
+    {
+        const LocalServerParts p = parts(QStringLiteral("/nonexistent/KestrelYard.exe"));
+        LocalServer server(p);
+        QLocalSocket socket;
+        QSignalSpy gone(&socket, &QLocalSocket::disconnected);
+        socket.connectToServer(p.pipeName);
+        QVERIFY(gone.wait(5000));
+        QVERIFY(server.clientFronts().isEmpty());
+    }
+
+    void everyClientHasAFrontOverOneDispatcher()
+    {
+        const LocalServerParts p = parts();
+        LocalServer server(p);
+        const QString url = QStringLiteral("local:") + p.pipeName;
+        QRemoteObjectNode first, second;
+        QVERIFY(first.connectToNode(QUrl(url)));
+        QVERIFY(second.connectToNode(QUrl(url)));
+        std::unique_ptr<QRemoteObjectDynamicReplica> a(first.acquireDynamic(QStringLiteral("IpcInterface")));
+        std::unique_ptr<QRemoteObjectDynamicReplica> b(second.acquireDynamic(QStringLiteral("IpcInterface")));
+        QVERIFY(a->waitForSource(5000));
+        QVERIFY(b->waitForSource(5000));
+        const QList<IpcInterfaceFront *> fronts = server.clientFronts();
+        QCOMPARE(fronts.size(), 2);
+        QCOMPARE(fronts[0]->dispatcher(), &server.dispatcher());
+        QCOMPARE(fronts[1]->dispatcher(), &server.dispatcher());
+        QCOMPARE(fronts[0]->peerUserId(), quint32(getuid()));
+
+        // A route call from either client lands in the one network control.
+        QRemoteObjectPendingCall call;
+        QVERIFY(QMetaObject::invokeMethod(a.get(), "routeAddList", Qt::DirectConnection,
+                                          Q_RETURN_ARG(QRemoteObjectPendingCall, call),
+                                          Q_ARG(QString, "10.0.0.1"), Q_ARG(QStringList, QStringList{ "1.2.3.4" })));
+        QVERIFY(call.waitForFinished(5000));
+        QCOMPARE(call.returnValue().toInt(), 1);
+        QCOMPARE(network->calls("routeAddList").size(), 1);
+    }
+
+    void nameHeldByLiveServiceFailsTheStart()
+    {
+        const LocalServerParts shared = parts();
+        LocalServer first(shared);
+        QVERIFY(first.isListening());
+        network->clearCalls();
+        LocalServerParts secondParts = shared;
+        LocalServer second(secondParts);
+        QCOMPARE(second.startFailure(), LocalServer::StartFailure::NameHeldByLiveService);
+        QVERIFY(!second.isListening());
+        // The running instance's state is left alone, now and at the end.
+        QVERIFY(second.tryShutdownWindows());
+        QCOMPARE(callNames(*network), QByteArrayList{});
+        QVERIFY(first.isListening());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalServer)
+#include "tst_localserver.moc"

@@ -1,0 +1,140 @@
+#include <QTest>
+
+#include <csignal>
+
+#include "serviceinstallation.h"
+
+class TestServiceProcess : public QObject
+{
+    Q_OBJECT
+
+private:
+    ServiceInstallation installation;
+
+    bool ready()
+    {
+        if (installation.folder.isEmpty() && !installation.create()) {
+            if (qEnvironmentVariableIsSet("CI"))
+                qFatal("cannot create the test installation folder");
+            return false;
+        }
+        return true;
+    }
+
+    static void stop(QProcess &service, int signal)
+    {
+        ::kill(pid_t(service.processId()), signal);
+        service.waitForFinished(ServiceInstallation::kWaitMs);
+    }
+
+private slots:
+    void init()
+    {
+        QFile::remove(installation.statePath());
+    }
+
+    void commandForms_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("runtime check") << QStringList{ "--ky-runtime-check" } << 0;
+        QTest::newRow("runtime check with more") << QStringList{ "--ky-runtime-check", "x" } << 64;
+        QTest::newRow("tunnel daemon") << QStringList{ "tunneldaemon" } << 78;
+        QTest::newRow("tunnel daemon with more") << QStringList{ "tunneldaemon", "a", "b" } << 78;
+        QTest::newRow("unknown") << QStringList{ "bogus" } << 64;
+        QTest::newRow("case matters") << QStringList{ "-E" } << 64;
+        QTest::newRow("help") << QStringList{ "-h" } << 0;
+    }
+
+    void commandForms()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QVERIFY(ready());
+        QCOMPARE(installation.runService(arguments), exitCode);
+        // No channel, no network change.
+        QVERIFY(!QFile::exists(installation.socketPath()));
+        QVERIFY(!QFile::exists(installation.statePath()));
+    }
+
+    void helpPrintsUsage()
+    {
+        QVERIFY(ready());
+        QProcess process;
+        process.start(installation.servicePath(), { "-h" });
+        QVERIFY(process.waitForFinished(ServiceInstallation::kWaitMs));
+        const QString usage = QString::fromLocal8Bit(process.readAllStandardOutput());
+        QVERIFY2(usage.contains(installation.servicePath() + " -[i|u|e|t|p|r|c|v|h]"), qPrintable(usage));
+        QVERIFY(usage.contains("-e(xec)"));
+    }
+
+    void clientIsServedAndStopUndoesEverything()
+    {
+        QVERIFY(ready());
+        QProcess service;
+        QVERIFY(installation.startService(service));
+
+        const QList<QJsonObject> replies = installation.drive(installation.driverPath(), { "connect", "deleteTun", "create" });
+        QCOMPARE(replies.size(), 3);
+        QVERIFY(replies[0].value("ok").toBool());
+        QVERIFY(replies[1].value("ok").toBool());
+        QVERIFY(replies[2].value("number").toInt() >= 1);
+
+        // The same program at another path is not the client.
+        const QString elsewhere = installation.root.filePath("elsewhere/KestrelYard");
+        QVERIFY(QDir().mkpath(QFileInfo(elsewhere).path()));
+        QVERIFY(QFile::copy(installation.driverPath(), elsewhere));
+        const QList<QJsonObject> refused = installation.drive(elsewhere, { "connect" });
+        QCOMPARE(refused.size(), 1);
+        QVERIFY(!refused[0].value("ok").toBool());
+
+        stop(service, SIGTERM);
+        QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(service.exitCode(), 0);
+        const QByteArrayList calls = installation.ledgerCalls();
+        const QByteArrayList stopSteps{ "stopNetworkCheck", "restoreResolvers", "flushDns", "clearSavedRoutes",
+                                        "StartRoutingIpv6", "disableKillSwitch" };
+        QCOMPARE(calls.mid(calls.size() - stopSteps.size()), stopSteps);
+        QCOMPARE(calls.first(), QByteArray("initKillSwitch"));
+    }
+
+    void secondInstanceFailsWhileTheFirstListens()
+    {
+        QVERIFY(ready());
+        QProcess first;
+        QVERIFY(installation.startService(first));
+        const QByteArrayList before = installation.ledgerCalls();
+        const QString secondState = installation.root.filePath("second-state.json");
+        QVERIFY(installation.runService({ "-e" }, secondState) != 0);
+        QCOMPARE(installation.ledgerCalls(), before);
+        // The second instance changed nothing on the machine either.
+        QFile secondLedger(secondState);
+        QVERIFY(secondLedger.open(QIODevice::ReadOnly));
+        QVERIFY(QJsonDocument::fromJson(secondLedger.readAll()).object().value("calls").toArray().isEmpty());
+        const QList<QJsonObject> replies = installation.drive(installation.driverPath(), { "connect" });
+        QVERIFY(!replies.isEmpty() && replies[0].value("ok").toBool());
+        stop(first, SIGINT);
+        QCOMPARE(first.exitCode(), 0);
+    }
+
+    void staleSocketIsReplacedAfterACrash()
+    {
+        QVERIFY(ready());
+        QProcess crashed;
+        QVERIFY(installation.startService(crashed));
+        stop(crashed, SIGKILL);
+        QVERIFY(QFile::exists(installation.socketPath()));
+        QFile::remove(installation.statePath());
+
+        QProcess next;
+        QVERIFY(installation.startService(next));
+        const QList<QJsonObject> replies = installation.drive(installation.driverPath(), { "connect", "deleteTun" });
+        QCOMPARE(replies.size(), 2);
+        QVERIFY(replies[1].value("ok").toBool());
+        stop(next, SIGTERM);
+        QCOMPARE(next.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServiceProcess)
+#include "tst_serviceprocess.moc"
