@@ -23,16 +23,25 @@ void FailureSchedule::clear()
     m_always.clear();
 }
 
-std::uint32_t FailureSchedule::next(const std::string &operation)
+std::uint32_t FailureSchedule::next(std::string_view operation)
 {
-    const int occurrence = ++m_calls[operation];
-    if (const auto always = m_always.find(operation); always != m_always.end())
-        return always->second;
-    const auto planned = m_planned.find({operation, occurrence});
+    if (m_planned.empty() && m_always.empty())
+        return 0;
+    auto counted = m_calls.find(operation);
+    if (counted == m_calls.end())
+        counted = m_calls.emplace(std::string(operation), 0).first;
+    const int occurrence = ++counted->second;
+    if (!m_always.empty()) {
+        if (const auto always = m_always.find(operation); always != m_always.end())
+            return always->second;
+    }
+    if (m_planned.empty())
+        return 0;
+    const auto planned = m_planned.find({std::string(operation), occurrence});
     return planned == m_planned.end() ? 0 : planned->second;
 }
 
-int FailureSchedule::calls(const std::string &operation) const
+int FailureSchedule::calls(std::string_view operation) const
 {
     const auto found = m_calls.find(operation);
     return found == m_calls.end() ? 0 : found->second;

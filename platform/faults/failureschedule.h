@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace corvel::platform {
 
 // Failures a test asks a stand-in to report: operation name plus the 1-based
 // occurrence of that operation that fails, with the error code to report.
+// Calls are counted from the first planned failure on, so a schedule with
+// nothing planned costs the stand-in nothing.
 class FailureSchedule
 {
 public:
@@ -18,13 +21,14 @@ public:
     void clear();
 
     // Counts one call of the operation; answers the error to report, 0 for none.
-    std::uint32_t next(const std::string &operation);
-    int calls(const std::string &operation) const;
+    std::uint32_t next(std::string_view operation);
+    int calls(std::string_view operation) const;
 
 private:
-    std::map<std::string, int> m_calls;
+    // Transparent lookups: counting a call makes no string.
+    std::map<std::string, int, std::less<>> m_calls;
     std::map<std::pair<std::string, int>, std::uint32_t> m_planned;
-    std::map<std::string, std::uint32_t> m_always;
+    std::map<std::string, std::uint32_t, std::less<>> m_always;
 };
 
 } // namespace corvel::platform

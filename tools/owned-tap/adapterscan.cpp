@@ -20,7 +20,7 @@ WideText readLeaseMarker(DeviceLayer &devices, const DeviceRef &device)
     if (devices.readLeaseMarker(device, leaseMarkerCapacity, type, data, required) != 0
         || type != device_type::PropertyString || required >= smallValueBytes)
         return {};
-    data.resize(smallValueBytes, 0);
+    // The zero-filled buffer of the target ends the text at the data's end.
     return firstString(fromUtf16Bytes(data));
 }
 
@@ -34,10 +34,7 @@ WideText readAdapterGuid(DeviceLayer &devices, const DeviceRef &device)
     const bool usable = devices.readDriverValue(key, "NetCfgInstanceId", smallValueBytes, type, data) == 0
                         && type == device_type::RegistryString && data.size() < smallValueBytes;
     devices.closeDriverKey(key);
-    if (!usable)
-        return {};
-    data.resize(smallValueBytes, 0);
-    return firstString(fromUtf16Bytes(data));
+    return usable ? firstString(fromUtf16Bytes(data)) : WideText();
 }
 
 bool isReady(DeviceLayer &devices, const DeviceRef &device, const WideText &adapterGuid)

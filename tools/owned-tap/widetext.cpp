@@ -56,10 +56,11 @@ std::vector<std::uint8_t> toUtf16Bytes(std::u16string_view text, bool withTermin
 
 WideText fromUtf16Bytes(const std::vector<std::uint8_t> &bytes)
 {
-    WideText text;
-    text.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        text.push_back(char16_t(bytes[i] | (bytes[i + 1] << 8)));
+    WideText text(bytes.size() / 2, u'\0');
+    const std::uint8_t *in = bytes.data();
+    char16_t *out = text.data();
+    for (std::size_t i = 0, n = text.size(); i < n; ++i, in += 2)
+        out[i] = char16_t(in[0] | (in[1] << 8));
     return text;
 }
 
