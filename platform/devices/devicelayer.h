@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/faults/systemerrors.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -7,20 +9,6 @@
 #include <vector>
 
 namespace corvel::platform {
-
-// Error codes with the numbers of the target system.
-namespace device_error {
-constexpr std::uint32_t FileNotFound = 2;
-constexpr std::uint32_t InvalidData = 13;
-constexpr std::uint32_t InvalidParameter = 87;
-constexpr std::uint32_t InsufficientBuffer = 122;
-constexpr std::uint32_t MoreData = 234;
-constexpr std::uint32_t NoMoreItems = 259;
-constexpr std::uint32_t InvalidComputerName = 1210;
-constexpr std::uint32_t NoSuchDeviceInstance = 0xE000020B;
-constexpr std::uint32_t InvalidHandle = 6;
-constexpr std::uint32_t NotFound = 1168;
-} // namespace device_error
 
 // Value and property types, numbered as the target stores them.
 namespace device_type {

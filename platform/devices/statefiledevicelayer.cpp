@@ -152,7 +152,7 @@ std::uint32_t StateFileDeviceLayer::openNetworkDevices(bool presentOnly, const s
     if (const auto error = check("open-devices"))
         return error;
     if (!machine.empty())
-        return fail(device_error::InvalidComputerName);
+        return fail(system_error::InvalidComputerName);
     std::vector<Member> members;
     members.reserve(m_devices.size());
     for (const auto &device : m_devices) {
@@ -185,9 +185,9 @@ std::uint32_t StateFileDeviceLayer::deviceAt(DeviceSet set, std::size_t index, D
         return error;
     const auto found = m_sets.find(set);
     if (found == m_sets.end())
-        return fail(device_error::InvalidHandle);
+        return fail(system_error::InvalidHandle);
     if (index >= found->second.size())
-        return fail(device_error::NoMoreItems);
+        return fail(system_error::NoMoreItems);
     device = {set, index};
     return 0;
 }
@@ -198,9 +198,9 @@ std::uint32_t StateFileDeviceLayer::instanceId(const DeviceRef &device, std::siz
         return error;
     const Member *found = member(device);
     if (!found)
-        return fail(device_error::NoSuchDeviceInstance);
+        return fail(system_error::NoSuchDeviceInstance);
     if (found->device->instanceId.size() + 1 > capacity)
-        return fail(device_error::InsufficientBuffer);
+        return fail(system_error::InsufficientBuffer);
     id = found->device->instanceId;
     return 0;
 }
@@ -211,7 +211,7 @@ std::uint32_t StateFileDeviceLayer::propertySize(const DeviceRef &device, Device
         return error;
     const Member *found = member(device);
     if (!found)
-        return fail(device_error::NoSuchDeviceInstance);
+        return fail(system_error::NoSuchDeviceInstance);
     const auto value = found->device->properties.find(property);
     size = value == found->device->properties.end() ? 0 : value->second.bytes.size();
     return 0;
@@ -224,12 +224,12 @@ std::uint32_t StateFileDeviceLayer::readProperty(const DeviceRef &device, Device
         return error;
     const Member *found = member(device);
     if (!found)
-        return fail(device_error::NoSuchDeviceInstance);
+        return fail(system_error::NoSuchDeviceInstance);
     const auto value = found->device->properties.find(property);
     if (value == found->device->properties.end())
-        return fail(device_error::InvalidData);
+        return fail(system_error::InvalidData);
     if (value->second.bytes.size() > capacity)
-        return fail(device_error::InsufficientBuffer);
+        return fail(system_error::InsufficientBuffer);
     data = value->second.bytes;
     return 0;
 }
@@ -241,7 +241,7 @@ std::uint32_t StateFileDeviceLayer::setProperty(const DeviceRef &device, DeviceP
         return error;
     Member *found = member(device);
     if (!found)
-        return fail(device_error::NoSuchDeviceInstance);
+        return fail(system_error::NoSuchDeviceInstance);
     const std::uint32_t type = property == DeviceProperty::HardwareIds ? device_type::RegistryMultiString
                                                                         : device_type::RegistryString;
     found->device->properties[property] = {type, data};
@@ -257,14 +257,14 @@ std::uint32_t StateFileDeviceLayer::readLeaseMarker(const DeviceRef &device, std
         return error;
     const Member *found = member(device);
     if (!found)
-        return fail(device_error::NoSuchDeviceInstance);
+        return fail(system_error::NoSuchDeviceInstance);
     if (!found->device->leaseMarker)
-        return fail(device_error::NotFound);
+        return fail(system_error::NotFound);
     const auto &marker = *found->device->leaseMarker;
     type = marker.type;
     requiredSize = marker.bytes.size();
     if (marker.bytes.size() > capacity)
-        return fail(device_error::InsufficientBuffer);
+        return fail(system_error::InsufficientBuffer);
     data.assign(marker.bytes.begin(), marker.bytes.end());
     return 0;
 }
@@ -276,7 +276,7 @@ std::uint32_t StateFileDeviceLayer::setLeaseMarker(const DeviceRef &device, std:
         return error;
     Member *found = member(device);
     if (!found)
-        return fail(device_error::NoSuchDeviceInstance);
+        return fail(system_error::NoSuchDeviceInstance);
     found->device->leaseMarker = TypedBytes{type, data};
     persist();
     return 0;
@@ -288,11 +288,27 @@ std::uint32_t StateFileDeviceLayer::openDriverKey(const DeviceRef &device, Drive
         return error;
     const Member *found = member(device);
     if (!found)
-        return fail(device_error::NoSuchDeviceInstance);
+        return fail(system_error::NoSuchDeviceInstance);
     if (!found->registered || !found->device->driverKeyOpens)
-        return fail(device_error::FileNotFound);
+        return fail(system_error::FileNotFound);
     key.handle = m_nextKey++;
     m_keys[key.handle] = found->device;
+    return 0;
+}
+
+std::uint32_t StateFileDeviceLayer::findDriverValue(const DriverKey &key, const std::string &name,
+                                                    const TypedBytes *&value)
+{
+    const auto found = m_keys.find(key.handle);
+    if (found == m_keys.end())
+        return fail(system_error::InvalidHandle);
+    FakeDevice &device = *found->second;
+    if (stillHidden(device, name))
+        return fail(system_error::FileNotFound);
+    const auto stored = device.driverValues.find(name);
+    if (stored == device.driverValues.end())
+        return fail(system_error::FileNotFound);
+    value = &stored->second;
     return 0;
 }
 
@@ -301,17 +317,11 @@ std::uint32_t StateFileDeviceLayer::queryDriverValue(const DriverKey &key, const
 {
     if (const auto error = check("query-driver-value"))
         return error;
-    const auto found = m_keys.find(key.handle);
-    if (found == m_keys.end())
-        return fail(device_error::InvalidHandle);
-    FakeDevice &device = *found->second;
-    if (stillHidden(device, name))
-        return fail(device_error::FileNotFound);
-    const auto value = device.driverValues.find(name);
-    if (value == device.driverValues.end())
-        return fail(device_error::FileNotFound);
-    type = value->second.type;
-    size = value->second.bytes.size();
+    const TypedBytes *value = nullptr;
+    if (const auto error = findDriverValue(key, name, value))
+        return error;
+    type = value->type;
+    size = value->bytes.size();
     return 0;
 }
 
@@ -321,19 +331,13 @@ std::uint32_t StateFileDeviceLayer::readDriverValue(const DriverKey &key, const 
 {
     if (const auto error = check("read-driver-value"))
         return error;
-    const auto found = m_keys.find(key.handle);
-    if (found == m_keys.end())
-        return fail(device_error::InvalidHandle);
-    FakeDevice &device = *found->second;
-    if (stillHidden(device, name))
-        return fail(device_error::FileNotFound);
-    const auto value = device.driverValues.find(name);
-    if (value == device.driverValues.end())
-        return fail(device_error::FileNotFound);
-    type = value->second.type;
-    if (value->second.bytes.size() > capacity)
-        return fail(device_error::MoreData);
-    data = value->second.bytes;
+    const TypedBytes *value = nullptr;
+    if (const auto error = findDriverValue(key, name, value))
+        return error;
+    type = value->type;
+    if (value->bytes.size() > capacity)
+        return fail(system_error::MoreData);
+    data = value->bytes;
     return 0;
 }
 
@@ -359,7 +363,7 @@ std::uint32_t StateFileDeviceLayer::nodeStatus(const DeviceRef &device, std::uin
         return error;
     const Member *found = member(device);
     if (!found || !found->registered || !found->device->present)
-        return fail(device_error::NoSuchDeviceInstance);
+        return fail(system_error::NoSuchDeviceInstance);
     status = found->device->status;
     problem = found->device->problem;
     return 0;
@@ -396,7 +400,7 @@ std::uint32_t StateFileDeviceLayer::createElement(DeviceSet set, const std::u16s
         return error;
     const auto found = m_sets.find(set);
     if (found == m_sets.end())
-        return fail(device_error::InvalidHandle);
+        return fail(system_error::InvalidHandle);
     auto element = std::make_shared<FakeDevice>();
     element->instanceId = generateInstanceId();
     element->status = 0;
@@ -412,7 +416,7 @@ std::uint32_t StateFileDeviceLayer::registerDevice(const DeviceRef &device)
         return error;
     Member *found = member(device);
     if (!found)
-        return fail(device_error::NoSuchDeviceInstance);
+        return fail(system_error::NoSuchDeviceInstance);
     if (found->registered || registeredDevice(found->device->instanceId))
         return fail(183);
     found->registered = true;
@@ -427,7 +431,7 @@ std::uint32_t StateFileDeviceLayer::installBestDriver(const DeviceRef &device, b
         return error;
     Member *found = member(device);
     if (!found || !found->registered)
-        return fail(device_error::NoSuchDeviceInstance);
+        return fail(system_error::NoSuchDeviceInstance);
     FakeDevice &target = *found->device;
     ++m_installs;
     target.properties[DeviceProperty::Driver] = {device_type::RegistryString,
@@ -460,10 +464,10 @@ std::uint32_t StateFileDeviceLayer::openByInstanceId(DeviceSet set, const std::u
         return error;
     const auto found = m_sets.find(set);
     if (found == m_sets.end())
-        return fail(device_error::InvalidHandle);
+        return fail(system_error::InvalidHandle);
     const auto registered = registeredDevice(instanceId);
     if (!registered)
-        return fail(device_error::NoSuchDeviceInstance);
+        return fail(system_error::NoSuchDeviceInstance);
     found->second.push_back({registered, true});
     device = {set, found->second.size() - 1};
     return 0;
@@ -475,7 +479,7 @@ std::uint32_t StateFileDeviceLayer::removeDevice(const DeviceRef &device)
         return error;
     Member *found = member(device);
     if (!found)
-        return fail(device_error::NoSuchDeviceInstance);
+        return fail(system_error::NoSuchDeviceInstance);
     const auto target = found->device;
     m_devices.erase(std::remove(m_devices.begin(), m_devices.end(), target), m_devices.end());
     target->removed = true;
@@ -489,7 +493,7 @@ std::uint32_t StateFileDeviceLayer::changeState(const DeviceRef &device, bool en
         return error;
     Member *found = member(device);
     if (!found || !found->registered)
-        return fail(device_error::NoSuchDeviceInstance);
+        return fail(system_error::NoSuchDeviceInstance);
     found->device->enabled = enable;
     persist();
     return 0;
@@ -502,7 +506,7 @@ std::uint32_t StateFileDeviceLayer::installFlags(const DeviceRef &device, std::u
     // Readable for a removed device too: its element still holds its parameters.
     const auto set = m_sets.find(device.set);
     if (set == m_sets.end() || device.index >= set->second.size())
-        return fail(device_error::NoSuchDeviceInstance);
+        return fail(system_error::NoSuchDeviceInstance);
     const Member *found = &set->second[device.index];
     flags = found->device->installFlags;
     return 0;

@@ -111,6 +111,7 @@ private:
     std::shared_ptr<FakeDevice> registeredDevice(const std::u16string &instanceId) const;
     std::u16string generateInstanceId();
     bool stillHidden(FakeDevice &device, const std::string &name);
+    std::uint32_t findDriverValue(const DriverKey &key, const std::string &name, const TypedBytes *&value);
     void load();
     void persist();
 

@@ -18,7 +18,6 @@ namespace {
 
 constexpr char securityFileName[] = ".security";
 constexpr char valueSuffix[] = ".value";
-constexpr std::uint32_t invalidParameter = 87;
 
 const auto keyPermissions = std::filesystem::perms::owner_all | std::filesystem::perms::group_read
                             | std::filesystem::perms::group_exec | std::filesystem::perms::others_read
@@ -107,9 +106,9 @@ std::uint32_t RegistryStore::openKey(const std::string &key)
         return error;
     const auto path = keyPath(key);
     if (path.empty())
-        return invalidParameter;
+        return system_error::InvalidParameter;
     std::error_code ec;
-    return std::filesystem::is_directory(path, ec) ? 0 : registry_error::FileNotFound;
+    return std::filesystem::is_directory(path, ec) ? 0 : system_error::FileNotFound;
 }
 
 std::uint32_t RegistryStore::readStored(const std::string &key, const std::string &name, RegistryType &type,
@@ -117,16 +116,16 @@ std::uint32_t RegistryStore::readStored(const std::string &key, const std::strin
 {
     const auto path = valuePath(key, name);
     if (path.empty())
-        return invalidParameter;
+        return system_error::InvalidParameter;
     std::error_code ec;
     if (!std::filesystem::is_directory(path.parent_path(), ec))
-        return registry_error::KeyDeleted;
+        return system_error::KeyDeleted;
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return registry_error::FileNotFound;
+        return system_error::FileNotFound;
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() < 4)
-        return registry_error::InvalidData;
+        return system_error::InvalidData;
     std::uint32_t raw = 0;
     for (int i = 3; i >= 0; --i)
         raw = (raw << 8) | bytes[std::size_t(i)];
@@ -161,7 +160,7 @@ std::uint32_t RegistryStore::createKey(const std::string &key, const std::string
         return error;
     const auto path = keyPath(key);
     if (path.empty())
-        return invalidParameter;
+        return system_error::InvalidParameter;
     std::error_code ec;
     std::filesystem::create_directories(m_root, ec);
     // Parents are created like the key; only the key itself gets the descriptor.
@@ -171,12 +170,12 @@ std::uint32_t RegistryStore::createKey(const std::string &key, const std::string
         if (std::filesystem::is_directory(walk, ec))
             continue;
         if (!std::filesystem::create_directory(walk, ec) && !std::filesystem::is_directory(walk, ec))
-            return registry_error::AccessDenied;
+            return system_error::AccessDenied;
         std::filesystem::permissions(walk, keyPermissions, ec);
         if (walk == path
             && !writeDurably(path / securityFileName,
                              std::vector<std::uint8_t>(securityDescriptor.begin(), securityDescriptor.end())))
-            return registry_error::WriteFault;
+            return system_error::WriteFault;
     }
     return 0;
 }
@@ -188,10 +187,10 @@ std::uint32_t RegistryStore::setValue(const std::string &key, const std::string 
         return error;
     const auto path = keyPath(key);
     if (path.empty())
-        return invalidParameter;
+        return system_error::InvalidParameter;
     std::error_code ec;
     if (!std::filesystem::is_directory(path, ec))
-        return registry_error::KeyDeleted;
+        return system_error::KeyDeleted;
     m_pending[key][name] = PendingValue{type, data};
     return 0;
 }
@@ -209,7 +208,7 @@ std::uint32_t RegistryStore::flushKey(const std::string &key)
             bytes[std::size_t(i)] = std::uint8_t(raw >> (8 * i));
         bytes.insert(bytes.end(), value.data.begin(), value.data.end());
         if (!writeDurably(valuePath(key, name), bytes))
-            return registry_error::WriteFault;
+            return system_error::WriteFault;
     }
     return 0;
 }
@@ -220,13 +219,13 @@ std::uint32_t RegistryStore::deleteValue(const std::string &key, const std::stri
         return error;
     const auto path = valuePath(key, name);
     if (path.empty())
-        return invalidParameter;
+        return system_error::InvalidParameter;
     if (auto found = m_pending.find(key); found != m_pending.end())
         found->second.erase(name);
     std::error_code ec;
     if (std::filesystem::remove(path, ec))
         return 0;
-    return ec ? registry_error::AccessDenied : registry_error::FileNotFound;
+    return ec ? system_error::AccessDenied : system_error::FileNotFound;
 }
 
 std::uint32_t RegistryStore::countEntries(const std::string &key, std::size_t &subkeys, std::size_t &values)
@@ -241,7 +240,7 @@ std::uint32_t RegistryStore::countStored(const std::string &key, std::size_t &su
     const auto path = keyPath(key);
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_directory(path, ec))
-        return registry_error::FileNotFound;
+        return system_error::FileNotFound;
     subkeys = 0;
     values = 0;
     for (const auto &entry : std::filesystem::directory_iterator(path, ec)) {
@@ -252,7 +251,7 @@ std::uint32_t RegistryStore::countStored(const std::string &key, std::size_t &su
                  && name.compare(name.size() - std::strlen(valueSuffix), std::string::npos, valueSuffix) == 0)
             ++values;
     }
-    return ec ? registry_error::AccessDenied : 0;
+    return ec ? system_error::AccessDenied : 0;
 }
 
 std::uint32_t RegistryStore::deleteKey(const std::string &key)
@@ -263,11 +262,11 @@ std::uint32_t RegistryStore::deleteKey(const std::string &key)
     if (const auto error = countStored(key, subkeys, values))
         return error;
     if (subkeys != 0)
-        return registry_error::AccessDenied;
+        return system_error::AccessDenied;
     std::error_code ec;
     std::filesystem::remove_all(keyPath(key), ec);
     m_pending.erase(key);
-    return ec ? registry_error::AccessDenied : 0;
+    return ec ? system_error::AccessDenied : 0;
 }
 
 std::string RegistryStore::securityDescriptor(const std::string &key) const

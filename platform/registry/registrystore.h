@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/faults/failureschedule.h"
+#include "platform/faults/systemerrors.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,14 +20,6 @@ enum class RegistryType : std::uint32_t {
     Dword = 4,
     MultiString = 7,
 };
-
-namespace registry_error {
-constexpr std::uint32_t FileNotFound = 2;
-constexpr std::uint32_t AccessDenied = 5;
-constexpr std::uint32_t InvalidData = 13;
-constexpr std::uint32_t WriteFault = 29;
-constexpr std::uint32_t KeyDeleted = 1018;
-} // namespace registry_error
 
 // The machine registry as folders under a root: one folder per key (path
 // parts split at backslashes), one file per value holding its type and raw

@@ -18,7 +18,7 @@ constexpr char netCfgInstanceId[] = "NetCfgInstanceId";
 std::uint32_t lastErrorOf(DeviceLayer &devices)
 {
     const auto error = devices.lastError();
-    return error != 0 ? error : device_error::InvalidParameter;
+    return error != 0 ? error : system_error::InvalidParameter;
 }
 
 // %NAME% replaced by the environment's value; unknown names stay as written.
@@ -51,13 +51,13 @@ WideText expandEnvironment(const WideText &text)
 std::uint32_t get_reg_string(DeviceLayer &devices, const DriverKey &key, const std::string &name, WideText *text)
 {
     if (!text)
-        return device_result::BadArguments;
+        return system_error::BadArguments;
     std::uint32_t type = 0;
     std::size_t size = 0;
     if (const auto error = devices.queryDriverValue(key, name, type, size))
         return error;
     if (type != device_type::RegistryString && type != device_type::RegistryExpandString)
-        return device_result::UnsupportedType;
+        return system_error::UnsupportedType;
     try {
         std::vector<std::uint8_t> data;
         if (const auto error = devices.readDriverValue(key, name, size, type, data))
@@ -74,7 +74,7 @@ std::uint32_t get_net_adapter_guid(DeviceContext &context, const DeviceRef &devi
                                    GuidBytes *adapterGuid)
 {
     if (!adapterGuid || attempts < 1)
-        return device_result::BadArguments;
+        return system_error::BadArguments;
     DriverKey key;
     if (context.devices.openDriverKey(device, key) != 0)
         return lastErrorOf(context.devices);
@@ -91,7 +91,7 @@ std::uint32_t get_net_adapter_guid(DeviceContext &context, const DeviceRef &devi
         const auto error = context.devices.queryDriverValue(key, netCfgInstanceId, type, size);
         if (error == 0)
             break;
-        if (error != device_error::FileNotFound || attempt >= attempts)
+        if (error != system_error::FileNotFound || attempt >= attempts)
             return error;
         if (context.sleep)
             context.sleep(adapterGuidRetryDelay);
@@ -101,7 +101,7 @@ std::uint32_t get_net_adapter_guid(DeviceContext &context, const DeviceRef &devi
         return error;
     const auto parsed = parseBracedGuid(text);
     if (!parsed)
-        return device_result::InvalidData;
+        return system_error::InvalidData;
     *adapterGuid = *parsed;
     return 0;
 }
@@ -110,12 +110,12 @@ std::uint32_t stampCreatedDevice(DeviceContext &context, const DeviceRef &device
 {
     OwnerRecord *record = context.boundRecord;
     if (!record || !isValidOwnerRecord(*record) || record->phase != OwnerPhase::Preparing)
-        return device_result::InvalidState;
+        return system_error::InvalidState;
     WideText instanceId;
     if (context.devices.instanceId(device, instanceIdCapacity, instanceId) != 0)
         return lastErrorOf(context.devices);
     if (priorInstanceIdsContain(*record, instanceId))
-        return device_result::AlreadyExists;
+        return system_error::AlreadyExists;
     if (context.devices.setLeaseMarker(device, device_type::PropertyString, toUtf16Bytes(record->leaseId, true)) != 0)
         return lastErrorOf(context.devices);
     OwnerRecord stamped = *record;
@@ -123,7 +123,7 @@ std::uint32_t stampCreatedDevice(DeviceContext &context, const DeviceRef &device
     try {
         writeOwnerRecord(context.registry, stamped);
     } catch (const StageError &) {
-        return device_result::WriteFault;
+        return system_error::WriteFault;
     }
     *record = stamped;
     return 0;
@@ -133,7 +133,7 @@ std::uint32_t tap_create_adapter(DeviceContext &context, const char16_t *descrip
                                  bool *restartNeeded, GuidBytes *adapterGuid)
 {
     if (!hardwareId || !restartNeeded || !adapterGuid)
-        return device_result::BadArguments;
+        return system_error::BadArguments;
     DeviceLayer &devices = context.devices;
     DeviceSet set = 0;
     if (devices.createEmptyNetworkSet(set) != 0)
@@ -149,7 +149,7 @@ std::uint32_t tap_create_adapter(DeviceContext &context, const char16_t *descrip
     if (devices.setProperty(device, DeviceProperty::HardwareIds, toUtf16Bytes(hardwareId, true)) != 0)
         return lastErrorOf(devices);
     if (!description)
-        return device_result::BadArguments;
+        return system_error::BadArguments;
     if (devices.setProperty(device, DeviceProperty::FriendlyName, toUtf16Bytes(description, true)) != 0)
         return lastErrorOf(devices);
     if (const auto error = stampCreatedDevice(context, device))
@@ -173,7 +173,7 @@ std::uint32_t execute_on_first_adapter(DeviceContext &context, const char16_t *m
                                        bool *restartNeeded)
 {
     if (!adapterGuid)
-        return device_result::BadArguments;
+        return system_error::BadArguments;
     DeviceLayer &devices = context.devices;
     DeviceSet set = 0;
     if (devices.openNetworkDevices(true, machineName ? WideText(machineName) : WideText(), set) != 0)
@@ -182,8 +182,8 @@ std::uint32_t execute_on_first_adapter(DeviceContext &context, const char16_t *m
     for (std::size_t index = 0;; ++index) {
         DeviceRef device;
         if (const auto error = devices.deviceAt(set, index, device)) {
-            if (error == device_error::NoMoreItems)
-                return device_result::AdapterNotFound;
+            if (error == system_error::NoMoreItems)
+                return system_error::FileNotFound;
             continue;
         }
         GuidBytes guid{};
@@ -211,7 +211,7 @@ std::uint32_t change_device_state(DeviceContext &context, DeviceSet set, const D
 std::uint32_t check_reboot(DeviceContext &context, DeviceSet, const DeviceRef &device, bool *restartNeeded)
 {
     if (!restartNeeded)
-        return device_result::BadArguments;
+        return system_error::BadArguments;
     std::uint32_t flags = 0;
     if (context.devices.installFlags(device, flags) != 0)
         return lastErrorOf(context.devices);

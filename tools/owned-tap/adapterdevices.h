@@ -7,18 +7,6 @@
 
 namespace corvel::ownedtap {
 
-// Error codes the creation and removal routines answer.
-namespace device_result {
-constexpr std::uint32_t Success = 0;
-constexpr std::uint32_t AdapterNotFound = 2;
-constexpr std::uint32_t InvalidData = 13;
-constexpr std::uint32_t WriteFault = 29;
-constexpr std::uint32_t BadArguments = 160;
-constexpr std::uint32_t AlreadyExists = 183;
-constexpr std::uint32_t UnsupportedType = 1630;
-constexpr std::uint32_t InvalidState = 5023;
-} // namespace device_result
-
 inline constexpr int adapterGuidAttempts = 30;
 inline constexpr std::chrono::milliseconds adapterGuidRetryDelay{1000};
 

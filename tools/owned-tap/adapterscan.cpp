@@ -78,7 +78,7 @@ std::vector<AdapterEntry> scanNetAdapters(DeviceLayer &devices)
     for (std::size_t index = 0;; ++index) {
         DeviceRef device;
         if (const auto error = devices.deviceAt(set, index, device)) {
-            if (error == device_error::NoMoreItems)
+            if (error == system_error::NoMoreItems)
                 break;
             raiseStage("enumerate-next");
         }

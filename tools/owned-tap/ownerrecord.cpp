@@ -6,7 +6,7 @@
 namespace corvel::ownedtap {
 
 using platform::RegistryType;
-namespace registry_error = platform::registry_error;
+namespace system_error = platform::system_error;
 
 namespace {
 constexpr char16_t placeholder[] = u"-";
@@ -50,14 +50,14 @@ std::vector<std::uint8_t> ownerRecordBytes(const OwnerRecord &record)
 OwnerRecord readOwnerRecord(platform::RegistryStore &registry)
 {
     if (const auto error = registry.openKey(ownerKey)) {
-        if (error == registry_error::FileNotFound)
+        if (error == system_error::FileNotFound)
             return {};
         raiseStage("read-owner-key");
     }
     RegistryType type = RegistryType::None;
     std::size_t size = 0;
     const auto queried = registry.queryValue(ownerKey, ownerValue, type, size);
-    if (queried == registry_error::FileNotFound)
+    if (queried == system_error::FileNotFound)
         return {};
     if (queried != 0 || type != RegistryType::MultiString || size < 4 || size > maxOwnerRecordBytes)
         raiseStage("owner-record-format");
@@ -108,7 +108,7 @@ void writeOwnerRecord(platform::RegistryStore &registry, const OwnerRecord &reco
 void clearOwnerRecord(platform::RegistryStore &registry)
 {
     if (const auto error = registry.openKey(ownerKey)) {
-        if (error == registry_error::FileNotFound)
+        if (error == system_error::FileNotFound)
             return;
         raiseStage("clear-owner-key");
     }
@@ -117,7 +117,7 @@ void clearOwnerRecord(platform::RegistryStore &registry)
     std::size_t subkeys = 0;
     std::size_t values = 0;
     const auto counted = registry.countEntries(ownerKey, subkeys, values);
-    if ((deleted != 0 && deleted != registry_error::FileNotFound) || flushed != 0)
+    if ((deleted != 0 && deleted != system_error::FileNotFound) || flushed != 0)
         raiseStage("clear-owner-record");
     if (counted != 0 || subkeys != 0 || values != 0)
         return;

@@ -5,7 +5,7 @@
 #include "tools/owned-tap/adapterclassification.h"
 #include "tools/owned-tap/adapterdevices.h"
 #include "tools/owned-tap/pendingdevice.h"
-#include "tools/owned-tap/stageerror.h"
+#include "stageof.h"
 
 using namespace corvel;
 using namespace corvel::ownedtap;
@@ -51,16 +51,6 @@ AdapterEntry ownedDeviceWith(Change change)
     AdapterEntry entry = ownedDevice();
     change(entry);
     return entry;
-}
-
-QString stageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const StageError &error) {
-        return QString::fromStdString(error.stageWord());
-    }
-    return {};
 }
 
 FakeDevice fakeDevice(const std::u16string &instanceId, const std::u16string &name = u"Card")

@@ -2,7 +2,7 @@
 
 #include "platform/registry/registrystore.h"
 #include "tools/owned-tap/ownerrecord.h"
-#include "tools/owned-tap/stageerror.h"
+#include "stageof.h"
 
 #include <sys/stat.h>
 
@@ -54,16 +54,6 @@ std::vector<std::uint8_t> storedBytes(RegistryStore &registry)
     std::vector<std::uint8_t> bytes;
     registry.readValue(ownerKey, ownerValue, type, bytes);
     return bytes;
-}
-
-QString stageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const StageError &error) {
-        return QString::fromStdString(error.stageWord());
-    }
-    return {};
 }
 
 } // namespace
@@ -229,7 +219,7 @@ private slots:
         const auto before = storedBytes(*m_registry);
 
         if (!operation.isEmpty())
-            m_registry->failures().failNext(operation.toStdString(), platform::registry_error::AccessDenied);
+            m_registry->failures().failNext(operation.toStdString(), platform::system_error::AccessDenied);
         OwnerRecord next = preparingRecord();
         next.leaseId = u"ffffffffffffffffffffffffffffffff";
         if (action == "write-invalid")
@@ -260,13 +250,13 @@ private slots:
         QCOMPARE(m_registry->openKey(ownerKey), 0u);
         RegistryType type = RegistryType::None;
         std::size_t size = 0;
-        QCOMPARE(m_registry->queryValue(ownerKey, ownerValue, type, size), platform::registry_error::FileNotFound);
+        QCOMPARE(m_registry->queryValue(ownerKey, ownerValue, type, size), platform::system_error::FileNotFound);
         QCOMPARE(m_registry->queryValue(ownerKey, "Other", type, size), 0u);
         QCOMPARE(int(readOwnerRecord(*m_registry).phase), int(OwnerPhase::None));
 
         QCOMPARE(m_registry->deleteValue(ownerKey, "Other"), 0u);
         clearOwnerRecord(*m_registry); // no record, but an empty key: it goes
-        QCOMPARE(m_registry->openKey(ownerKey), platform::registry_error::FileNotFound);
+        QCOMPARE(m_registry->openKey(ownerKey), platform::system_error::FileNotFound);
         clearOwnerRecord(*m_registry); // nothing left to clear
     }
 
