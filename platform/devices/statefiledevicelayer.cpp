@@ -181,13 +181,14 @@ void StateFileDeviceLayer::releaseSet(DeviceSet set)
 
 std::uint32_t StateFileDeviceLayer::deviceAt(DeviceSet set, std::size_t index, DeviceRef &device)
 {
-    if (const auto error = check("enumerate"))
-        return error;
     const auto found = m_sets.find(set);
     if (found == m_sets.end())
         return fail(system_error::InvalidHandle);
+    // The end of the list is always reported, so no caller enumerates forever.
     if (index >= found->second.size())
         return fail(system_error::NoMoreItems);
+    if (const auto error = check("enumerate"))
+        return error;
     device = {set, index};
     return 0;
 }

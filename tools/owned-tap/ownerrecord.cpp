@@ -62,14 +62,13 @@ OwnerRecord readOwnerRecord(platform::RegistryStore &registry)
     if (queried != 0 || type != RegistryType::MultiString || size < 4 || size > maxOwnerRecordBytes)
         raiseStage("owner-record-format");
 
-    // The value may have changed since the query; whatever arrives is cut to
-    // the queried size, and the buffer always ends in two NULs.
+    // The value may have changed since the query: a grown value no longer
+    // fits the buffer sized for it, and the buffer always ends in two NULs.
     std::vector<std::uint8_t> data;
     RegistryType readType = RegistryType::None;
-    if (registry.readValue(ownerKey, ownerValue, readType, data) != 0 || readType != RegistryType::MultiString)
+    if (registry.readValue(ownerKey, ownerValue, readType, data) != 0 || readType != RegistryType::MultiString
+        || data.size() > size)
         raiseStage("read-owner-record");
-    if (data.size() > size)
-        data.resize(size);
     WideText characters = fromUtf16Bytes(data);
     characters.resize(size / 2 + 2, u'\0');
 
