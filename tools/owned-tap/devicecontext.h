@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/devices/devicelayer.h"
+#include "tools/owned-tap/ownerrecord.h"
+
+#include <chrono>
+#include <functional>
+
+namespace corvel::platform {
+class RegistryStore;
+}
+
+namespace corvel::ownedtap {
+
+using Sleeper = std::function<void(std::chrono::milliseconds)>;
+
+// What the device routines work with: the device layer, the registry holding
+// the owner record, the wait between GUID queries, and the record that the
+// creation hook stamps while one creation runs.
+struct DeviceContext
+{
+    platform::DeviceLayer &devices;
+    platform::RegistryStore &registry;
+    Sleeper sleep;
+    OwnerRecord *boundRecord = nullptr;
+};
+
+// Binds a record to the creation hook for one scope.
+class BoundOwnerRecord
+{
+public:
+    BoundOwnerRecord(DeviceContext &context, OwnerRecord &record)
+        : m_context(context)
+    {
+        m_context.boundRecord = &record;
+    }
+    ~BoundOwnerRecord() { m_context.boundRecord = nullptr; }
+    BoundOwnerRecord(const BoundOwnerRecord &) = delete;
+    BoundOwnerRecord &operator=(const BoundOwnerRecord &) = delete;
+
+private:
+    DeviceContext &m_context;
+};
+
+} // namespace corvel::ownedtap
