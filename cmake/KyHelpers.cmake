@@ -13,15 +13,19 @@ function(ky_add_subdirectories)
     endforeach()
 endfunction()
 
-# ky_add_library(<name> SOURCES ... [LIBS ...])
+# ky_add_library(<name> [QT_FREE] SOURCES ... [LIBS ...])
 # Includes are written from the project root: #include "common/core/errorcode.h".
+# QT_FREE libraries (the owned TAP tool and its stand-ins) get no Qt headers,
+# not even the shared precompiled ones.
 function(ky_add_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "QT_FREE" "" "SOURCES;LIBS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     target_compile_options(${name} PRIVATE -Wall -Wextra)
-    ky_use_library_pch(${name})
+    if(NOT ARG_QT_FREE)
+        ky_use_library_pch(${name})
+    endif()
 endfunction()
 
 # ky_add_test(<name> LABEL <subsystem folder> SOURCES ... [LIBS ...] [ENV ...])

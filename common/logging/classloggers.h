@@ -11,7 +11,6 @@ inline Logger xrayInstaller(QStringLiteral("XrayInstaller"));
 inline Logger xrayConfigurator(QStringLiteral("XrayConfigurator"));
 inline Logger focusController(QStringLiteral("FocusController"));
 inline Logger localSocketController(QStringLiteral("LocalSocketController"));
-inline Logger wgDaemonServer(QStringLiteral("WgDaemonServer"));
 
 // The service's.
 inline Logger wgDaemonServer(QStringLiteral("WgDaemonServer"));
