@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(storedText(), documentText());
         QCOMPARE(QJsonDocument::fromJson(storedText()).array().size(), 2);
         QVERIFY(m_repository->clearServers());
-        QCOMPARE(storedText(), QByteArray("[\n]\n"));
+        QCOMPARE(storedText(), QByteArray("[]"));
         QCOMPARE(storedText(), documentText());
     }
 
