@@ -1,3 +1,4 @@
+#include "tests/support/fixtureunavailable.h"
 #include <QtTest>
 
 #include "client/connection/payloadsender.h"
@@ -144,11 +145,8 @@ private slots:
         const QByteArray payload("\x01\x02\x00\xff", 4);
         SocatResponder responder(kind, payload.size(), answer);
         QString cause;
-        if (!responder.start(&cause)) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL(qPrintable(cause));
-            QSKIP(qPrintable(cause));
-        }
+        if (!responder.start(&cause))
+            KY_FIXTURE_UNAVAILABLE(cause);
 
         const QJsonObject entry{{"endpoint", responder.endpoint()},
                                 {"protocol", kind == SocatResponder::Kind::Udp ? "UDP" : "tcp"},

@@ -1,3 +1,4 @@
+#include "tests/support/fixtureunavailable.h"
 #include <QtTest>
 
 #include "common/settings/memorycredentialstore.h"
@@ -69,9 +70,7 @@ class TestSettingsWriteFailures : public QObject
 
     static void fixtureUnavailable(const QString &reason)
     {
-        if (qEnvironmentVariableIsSet("CI"))
-            QFAIL(qPrintable(reason));
-        QSKIP(qPrintable(reason));
+        KY_FIXTURE_UNAVAILABLE(reason);
     }
 
     static void inflict(const QString &fault)

@@ -1,3 +1,4 @@
+#include "tests/support/fixtureunavailable.h"
 #include <QtTest>
 
 #include <QCryptographicHash>
@@ -43,7 +44,7 @@ private slots:
     void initTestCase()
     {
         if (!QFile::exists(kEcho) || !QFile::exists(kTrue))
-            QSKIP("needs /bin/echo and /bin/true");
+            KY_FIXTURE_UNAVAILABLE("needs /bin/echo and /bin/true");
     }
 
     void whatRunsIsWhatWasHashed()

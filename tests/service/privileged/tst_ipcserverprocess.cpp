@@ -1,3 +1,4 @@
+#include "tests/support/fixtureunavailable.h"
 #include <QSignalSpy>
 #include <QTest>
 
@@ -354,7 +355,7 @@ void TestIpcServerProcess::certificateImportGate()
     QFETCH(QString, password);
     QFETCH(bool, imported);
     if (!pkiReady)
-        QSKIP("openssl could not make the certificate fixtures");
+        KY_FIXTURE_UNAVAILABLE("openssl could not make the certificate fixtures");
 
     IpcServerProcess process(layout.environment({ adapterGuid }));
     QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);

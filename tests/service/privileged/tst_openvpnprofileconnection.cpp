@@ -1,3 +1,4 @@
+#include "tests/support/fixtureunavailable.h"
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -64,11 +65,8 @@ QString TestOpenVpnProfileConnection::openssl(const QStringList &arguments, cons
 void TestOpenVpnProfileConnection::initTestCase()
 {
     const QString reason = OpenVpnNamespaceLab::unavailableReason();
-    if (!reason.isEmpty()) {
-        if (qEnvironmentVariableIsSet("CI"))
-            QFAIL(qPrintable(reason));
-        QSKIP(qPrintable(reason));
-    }
+    if (!reason.isEmpty())
+        KY_FIXTURE_UNAVAILABLE(reason);
     QVERIFY(work.isValid());
     QString error;
     QVERIFY2(pki.create(&error), qPrintable(error));
