@@ -24,7 +24,7 @@ option(KY_PRECOMPILED_HEADERS "Share precompiled Qt headers between targets" ON)
 
 # Qt Test defines the test's own folders for QFINDTESTDATA; a macro that
 # differs per target would make the shared test header unusable. Tests find
-# their files through KY_TEST_SOURCE_DIR instead.
+# their files through the KY_SOURCE_DIR that CTest sets instead.
 set(KY_TEST_UNDEFINES -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
 
 # One target per shared header. A consumer must be compiled with the same

@@ -3,10 +3,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KY_BUILD_DIR:-$root/build}"
-export QT_HASH_SEED=0   # repc output is reproducible only with a fixed seed
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-export CCACHE_BASEDIR="$root"
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+source "$root/scripts/ccache-env.sh" "$root"
 
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE="${KY_BUILD_TYPE:-Debug}" \

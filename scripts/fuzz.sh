@@ -13,9 +13,7 @@ build="${KY_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 "$root/scripts/deps.sh" build
 "$root/scripts/deps.sh" fuzz
 
-export QT_HASH_SEED=0
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-export CCACHE_BASEDIR="$root"
+source "$root/scripts/ccache-env.sh" "$root"
 # Light optimisation and line tables only: the build stays cheap, reports
 # still name lines.
 flags="-O1 -gline-tables-only -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer"

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/sourcepath.h"
 
 using corvel::VpnKeyForm;
 
@@ -48,7 +49,7 @@ QString runPythonKeyWriter(const QString &form, const QByteArray &payload, bool 
     if (*missing)
         return {};
     QProcess process;
-    process.start(python, {QStringLiteral(KY_TEST_SOURCE_DIR "/make_key.py"), form});
+    process.start(python, {sourceFilePath(QStringLiteral("tests/common/vpnkey/make_key.py")), form});
     process.write(payload);
     process.closeWriteChannel();
     if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {

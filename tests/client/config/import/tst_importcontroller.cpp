@@ -7,6 +7,7 @@
 #include "common/model/serverconfigtype.h"
 #include "common/model/thirdpartyserverconfig.h"
 #include "common/vpnkey/vpnkey.h"
+#include "tests/support/sourcepath.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -111,7 +112,7 @@ QJsonObject gatewayRecordWithCrc(quint16 crc, const QJsonObject &differentFrom)
 // A reproducer kept with the fuzzing corpus of the parser it feeds.
 QString corpusText(const QString &name)
 {
-    QFile file(QStringLiteral(KY_SOURCE_DIR "/tests/fuzz/corpus/") + name);
+    QFile file(sourceFilePath(QStringLiteral("tests/fuzz/corpus/") + name));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing corpus file %s", qPrintable(name));
     return QString::fromUtf8(file.readAll());

@@ -6,6 +6,7 @@
 
 #include "client/config/qr/qrcodeimage.h"
 #include "qrtestsupport.h"
+#include "tests/support/sourcepath.h"
 
 using namespace corvel;
 
@@ -28,7 +29,7 @@ private slots:
 
 void TestQrCodeImage::svgOfKnownCode()
 {
-    QFile expected(QStringLiteral(KY_TEST_SOURCE_DIR "/data/kestrelyard-border1.svg"));
+    QFile expected(sourceFilePath(QStringLiteral("tests/client/config/qr/data/kestrelyard-border1.svg")));
     QVERIFY(expected.open(QIODevice::ReadOnly));
     const QString svg = qrCodeToSvg(encodeQrCode("KestrelYard"), 1);
     QCOMPARE(svg, QString::fromUtf8(expected.readAll()));
