@@ -1,0 +1,120 @@
+#include "service/network/control/systemnetworkcontrol.h"
+
+namespace corvel {
+
+SystemNetworkControl::SystemNetworkControl(NetworkControl &standIn, QObject *parent)
+    : NetworkControl(parent)
+    , standIn(standIn)
+{
+    connect(&standIn, &NetworkControl::connectionLose, this, &NetworkControl::connectionLose);
+    connect(&standIn, &NetworkControl::networkChanged, this, &NetworkControl::networkChanged);
+    connect(&standIn, &NetworkControl::wakeup, this, &NetworkControl::wakeup);
+    connect(&standIn, &NetworkControl::ownedDnsCommandFinished, this, &NetworkControl::ownedDnsCommandFinished);
+}
+
+int SystemNetworkControl::routeAddList(const QString &gateway, const QStringList &ips)
+{
+    return standIn.routeAddList(gateway, ips);
+}
+
+int SystemNetworkControl::routeDeleteList(const QString &gateway, const QStringList &ips)
+{
+    return standIn.routeDeleteList(gateway, ips);
+}
+
+bool SystemNetworkControl::clearSavedRoutes()
+{
+    return standIn.clearSavedRoutes();
+}
+
+bool SystemNetworkControl::flushDns()
+{
+    return standIn.flushDns();
+}
+
+void SystemNetworkControl::resetIpStack()
+{
+    standIn.resetIpStack();
+}
+
+bool SystemNetworkControl::createTun(const QString &interfaceName, const QString &addressWithPrefix)
+{
+    return standIn.createTun(interfaceName, addressWithPrefix);
+}
+
+bool SystemNetworkControl::startRoutingIpv6()
+{
+    return standIn.startRoutingIpv6();
+}
+
+bool SystemNetworkControl::stopRoutingIpv6()
+{
+    return standIn.stopRoutingIpv6();
+}
+
+bool SystemNetworkControl::updateResolvers(const QString &interfaceName, const QList<QHostAddress> &resolvers)
+{
+    return standIn.updateResolvers(interfaceName, resolvers);
+}
+
+bool SystemNetworkControl::restoreResolvers()
+{
+    return standIn.restoreResolvers();
+}
+
+bool SystemNetworkControl::initKillSwitch()
+{
+    return standIn.initKillSwitch();
+}
+
+bool SystemNetworkControl::disableKillSwitch()
+{
+    return standIn.disableKillSwitch();
+}
+
+bool SystemNetworkControl::disableAllTraffic()
+{
+    return standIn.disableAllTraffic();
+}
+
+bool SystemNetworkControl::refreshKillSwitch(bool strict)
+{
+    return standIn.refreshKillSwitch(strict);
+}
+
+bool SystemNetworkControl::addKillSwitchAllowedRange(const QStringList &ranges)
+{
+    return standIn.addKillSwitchAllowedRange(ranges);
+}
+
+bool SystemNetworkControl::resetKillSwitchAllowedRange(const QStringList &ranges)
+{
+    return standIn.resetKillSwitchAllowedRange(ranges);
+}
+
+bool SystemNetworkControl::enableKillSwitch(const QJsonObject &config, int vpnAdapterIndex)
+{
+    return standIn.enableKillSwitch(config, vpnAdapterIndex);
+}
+
+bool SystemNetworkControl::enablePeerTraffic(const QJsonObject &config)
+{
+    return standIn.enablePeerTraffic(config);
+}
+
+void SystemNetworkControl::startNetworkCheck(const QString &serverIpv4Gateway, const QString &deviceIpv4Address)
+{
+    standIn.startNetworkCheck(serverIpv4Gateway, deviceIpv4Address);
+}
+
+void SystemNetworkControl::stopNetworkCheck()
+{
+    standIn.stopNetworkCheck();
+}
+
+bool SystemNetworkControl::ownedDnsCommandRunning() const
+{
+    return standIn.ownedDnsCommandRunning();
+}
+
+} // namespace corvel

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "service/network/control/networkcontrol.h"
+
+namespace corvel {
+
+// The network control the service binary runs with. Operations whose system
+// side is built act on the machine here; the rest are handed to the
+// recording stand-in given at construction, until their own parts land.
+class SystemNetworkControl : public NetworkControl
+{
+    Q_OBJECT
+
+public:
+    // `standIn` must outlive this object.
+    explicit SystemNetworkControl(NetworkControl &standIn, QObject *parent = nullptr);
+
+    int routeAddList(const QString &gateway, const QStringList &ips) override;
+    int routeDeleteList(const QString &gateway, const QStringList &ips) override;
+    bool clearSavedRoutes() override;
+    bool flushDns() override;
+    void resetIpStack() override;
+    bool createTun(const QString &interfaceName, const QString &addressWithPrefix) override;
+    bool startRoutingIpv6() override;
+    bool stopRoutingIpv6() override;
+    bool updateResolvers(const QString &interfaceName, const QList<QHostAddress> &resolvers) override;
+    bool restoreResolvers() override;
+    bool initKillSwitch() override;
+    bool disableKillSwitch() override;
+    bool disableAllTraffic() override;
+    bool refreshKillSwitch(bool strict) override;
+    bool addKillSwitchAllowedRange(const QStringList &ranges) override;
+    bool resetKillSwitchAllowedRange(const QStringList &ranges) override;
+    bool enableKillSwitch(const QJsonObject &config, int vpnAdapterIndex) override;
+    bool enablePeerTraffic(const QJsonObject &config) override;
+    void startNetworkCheck(const QString &serverIpv4Gateway, const QString &deviceIpv4Address) override;
+    void stopNetworkCheck() override;
+    bool ownedDnsCommandRunning() const override;
+
+private:
+    NetworkControl &standIn;
+};
+
+} // namespace corvel
