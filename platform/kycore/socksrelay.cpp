@@ -227,6 +227,9 @@ bool SocksRelay::authenticate(int client)
     if (!readExact(client, password.data(), length))
         return false;
     const bool accepted = user == m_user && password == m_password;
+    // Counted before the client can see the answer.
+    if (!accepted && m_observers.clientRefused)
+        m_observers.clientRefused();
     const unsigned char status[] = { 1, accepted ? kReplySucceeded : kReplyGeneralFailure };
     writeAll(client, status, sizeof status);
     return accepted;
@@ -240,9 +243,9 @@ int SocksRelay::openDestination(int client)
     if (!readExact(client, head, 4) || head[0] != kVersion)
         return -1;
     if (head[1] != kCommandConnect) {
-        reply(client, kReplyCommandNotSupported);
         if (m_observers.clientRefused)
             m_observers.clientRefused();
+        reply(client, kReplyCommandNotSupported);
         return -1;
     }
     std::string host;
@@ -312,11 +315,8 @@ int SocksRelay::openDestination(int client)
 
 void SocksRelay::serve(int client)
 {
-    if (!authenticate(client)) {
-        if (m_observers.clientRefused)
-            m_observers.clientRefused();
+    if (!authenticate(client))
         return;
-    }
     const int destination = openDestination(client);
     if (destination < 0)
         return;

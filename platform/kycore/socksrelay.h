@@ -18,7 +18,7 @@ struct RelayObservers
     std::function<void(const std::string &line)> logLine;
     // Phase and failure class ids of the core's phase lines.
     std::function<void(int phase, int failureClass)> phase;
-    // A client refused for its account or its command.
+    // A client refused for its account or its command, before it hears so.
     std::function<void()> clientRefused;
 };
 

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include "service/xray/corelogclassifier.h"
 #include "tests/service/xray/httpresponder.h"
 #include "tests/support/fixtureunavailable.h"
@@ -20,11 +22,17 @@ namespace {
 constexpr int kWaitMs = 20000;
 const QString kUserId = QStringLiteral("b831381d-6324-4d53-ad4f-8cda48b30811");
 
-quint16 freeLoopbackPort()
+// Distinct free ports: each is held until all are taken.
+QList<quint16> freeLoopbackPorts(int count)
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
+    QList<std::shared_ptr<QTcpServer>> servers;
+    QList<quint16> ports;
+    for (int i = 0; i < count; ++i) {
+        servers.append(std::make_shared<QTcpServer>());
+        servers.last()->listen(QHostAddress::LocalHost, 0);
+        ports.append(servers.last()->serverPort());
+    }
+    return ports;
 }
 
 // A proxy core of the same family, run on loopback with debug logging.
@@ -39,7 +47,8 @@ public:
         }
     }
 
-    bool start(const QString &program, const QString &configPath, const QJsonObject &config)
+    // Ready once it listens on the port.
+    bool start(const QString &program, const QString &configPath, const QJsonObject &config, quint16 port)
     {
         QFile file(configPath);
         if (!file.open(QIODevice::WriteOnly))
@@ -48,7 +57,7 @@ public:
         file.close();
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(program, { QStringLiteral("-config"), configPath });
-        return process.waitForStarted(kWaitMs) && waitForLine("started");
+        return process.waitForStarted(kWaitMs) && waitForLine("listening TCP on 127.0.0.1:" + QByteArray::number(port));
     }
 
     bool waitForLine(const QByteArray &text)
@@ -91,8 +100,10 @@ private slots:
         QVERIFY(dir.isValid());
         HttpResponder responder;
         QVERIFY(responder.listen(QHostAddress::LocalHost));
-        const quint16 serverPort = freeLoopbackPort();
-        const quint16 socksPort = freeLoopbackPort();
+        const QList<quint16> ports = freeLoopbackPorts(3);
+        const quint16 serverPort = ports.at(0);
+        const quint16 socksPort = ports.at(1);
+        const quint16 closedPort = ports.at(2);
 
         RealCore server;
         const QJsonObject serverConfig {
@@ -103,7 +114,7 @@ private slots:
                                                 { "decryption", "none" } } } } } },
             { "outbounds", QJsonArray { QJsonObject { { "protocol", "freedom" } } } },
         };
-        if (!server.start(v2ray, dir.filePath("server.json"), serverConfig))
+        if (!server.start(v2ray, dir.filePath("server.json"), serverConfig, serverPort))
             KY_FIXTURE_UNAVAILABLE("v2ray did not start: " + QString::fromUtf8(server.output));
 
         RealCore client;
@@ -119,7 +130,7 @@ private slots:
                             { "address", "127.0.0.1" }, { "port", serverPort },
                             { "users", QJsonArray { user } } } } } } } } } },
         };
-        if (!client.start(v2ray, dir.filePath("client.json"), clientConfig))
+        if (!client.start(v2ray, dir.filePath("client.json"), clientConfig, socksPort))
             KY_FIXTURE_UNAVAILABLE("v2ray did not start: " + QString::fromUtf8(client.output));
 
         const QNetworkProxy proxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), socksPort);
@@ -136,7 +147,7 @@ private slots:
         // Nothing listens there: the server's dial is refused.
         QTcpSocket refused;
         refused.setProxy(proxy);
-        refused.connectToHost(QStringLiteral("127.0.0.1"), freeLoopbackPort());
+        refused.connectToHost(QStringLiteral("127.0.0.1"), closedPort);
         if (refused.waitForConnected(kWaitMs))
             refused.write("GET / HTTP/1.1\r\n\r\n");
         QVERIFY(server.waitForLine("connection refused"));
