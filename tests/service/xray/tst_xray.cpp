@@ -11,7 +11,9 @@
 
 #include "platform/kycore/kycorestandin.h"
 #include "platform/network/inmemoryroutetable.h"
+#include "service/ipc/ipcserver.h"
 #include "service/ipc/ownedtapadaptercontrol.h"
+#include "service/network/control/recordingnetworkcontrol.h"
 #include "service/xray/xray.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/service/xray/httpresponder.h"
@@ -407,6 +409,33 @@ private slots:
         const QString failureFile = QDir(logFolder()).filePath(corvel::kXrayCoreFailureFile);
         QCOMPARE(readJsonObject(failureFile).value("generation").toInt(), int(generation));
         QCOMPARE(readJsonObject(failureFile).value("phaseEvents").toArray().size(), 1);
+    }
+
+    void theDispatcherDrivesTheCoreAndTheServiceStopEndsIt()
+    {
+        corvel::RecordingNetworkControl network;
+        corvel::IpcServerWorkers workers;
+        workers.network = &network;
+        corvel::IpcServer ipc(workers);
+        QVERIFY(ipc.xrayStart(QStringLiteral("{}")));
+        QVERIFY(!Xray::instance().isCoreStopped());
+
+        ipc.beginShutdown([] {});
+        const quint64 configures = coreCount("configure");
+        QVERIFY(!ipc.xrayStart(QStringLiteral("{}")));
+        QVERIFY(!ipc.xrayStop());
+        QCOMPARE(coreCount("configure"), configures);
+        QVERIFY(!Xray::instance().isCoreStopped());
+
+        // The step is repeated until the core confirms its stop.
+        setControl({ { "stopError", "still running" } });
+        QTest::ignoreMessage(QtWarningMsg, "[xray] core shutdown unconfirmed");
+        QVERIFY(!ipc.shutdownStopXray());
+        QVERIFY(!Xray::instance().isCoreStopped());
+        setControl({});
+        QVERIFY(ipc.shutdownStopXray());
+        QVERIFY(Xray::instance().isCoreStopped());
+        QCOMPARE(kycore_standin_inbound_port(), 0);
     }
 
     void trafficFlowsThroughTheInboundBoundToTheUplink()
