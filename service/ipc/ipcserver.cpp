@@ -11,6 +11,7 @@
 #include "service/ipc/ownedtapadaptercontrol.h"
 #include "service/ipc/servicelogcontrol.h"
 #include "service/network/control/networkcontrol.h"
+#include "service/xray/xray.h"
 
 namespace corvel {
 
@@ -22,6 +23,8 @@ IpcServer::IpcServer(IpcServerWorkers workers, QObject *parent)
         this->workers.peerIdentity = &PeerIdentity::system();
     if (this->workers.clientImagePath.isEmpty())
         this->workers.clientImagePath = pipeClientImagePath();
+    if (!this->workers.xray)
+        this->workers.xray = &Xray::instance();
     OwnedTapAdapterControl *ownedTap = this->workers.ownedTap;
     if (!this->workers.processEnvironment.ownedTapAdapterList && ownedTap)
         this->workers.processEnvironment.ownedTapAdapterList = [ownedTap] { return ownedTap->ownedTapAdapterList(); };
@@ -288,15 +291,14 @@ bool IpcServer::restoreResolvers()
     return !shuttingDown && workers.network->restoreResolvers();
 }
 
-// The proxy core is not part of this service yet: nothing starts it.
-bool IpcServer::xrayStart(const QString &)
+bool IpcServer::xrayStart(const QString &config)
 {
-    return false;
+    return !shuttingDown && workers.xray->startXray(config);
 }
 
 bool IpcServer::xrayStop()
 {
-    return false;
+    return !shuttingDown && workers.xray->stopXray();
 }
 
 bool IpcServer::startNetworkCheck(const QString &serverIpv4Gateway, const QString &deviceIpv4Address)
@@ -337,10 +339,9 @@ void IpcServer::beginShutdown(std::function<void()> onProcessEvent)
     workers.network->stopNetworkCheck();
 }
 
-// With no proxy core in this service there is nothing to stop.
 bool IpcServer::shutdownStopXray()
 {
-    return shuttingDown;
+    return shuttingDown && workers.xray->stopXray();
 }
 
 bool IpcServer::shutdownRestoreResolvers()

@@ -16,6 +16,7 @@ class NetworkControl;
 class OwnedTapAdapterControl;
 class PeerIdentity;
 class ServiceLogControl;
+class Xray;
 
 // The workers the dispatcher hands its calls to; it owns none of them.
 struct IpcServerWorkers
@@ -23,6 +24,8 @@ struct IpcServerWorkers
     NetworkControl *network = nullptr;
     OwnedTapAdapterControl *ownedTap = nullptr;
     ServiceLogControl *log = nullptr;
+    // The process's proxy-core runner when left empty.
+    Xray *xray = nullptr;
     const PeerIdentity *peerIdentity = nullptr;
     // The client program a process pipe admits.
     QString clientImagePath;

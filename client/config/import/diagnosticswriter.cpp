@@ -1,6 +1,6 @@
 #include "client/config/import/diagnosticswriter.h"
 
-#include "client/config/import/atomicfilewriter.h"
+#include "common/records/atomicfilewriter.h"
 #include "client/config/import/importattemptdiagnostics.h"
 
 #include <QDir>

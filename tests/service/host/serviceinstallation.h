@@ -13,8 +13,8 @@
 
 #include <csignal>
 
-// A test installation folder holding the service and the client driver under
-// the client program's name, with a TMPDIR of its own for the service's pipe.
+// A test installation folder holding the service with its proxy-core library
+// and the client driver under the client program's name, with a TMPDIR of its own for the service's pipe.
 class ServiceInstallation
 {
 public:
@@ -30,11 +30,13 @@ public:
             && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)
             && QFile::copy(QStringLiteral(KY_SERVICE_BINARY), servicePath())
-            && QFile::copy(QStringLiteral(KY_CLIENT_DRIVER), driverPath());
+            && QFile::copy(QStringLiteral(KY_CLIENT_DRIVER), driverPath())
+            && QFile::copy(QStringLiteral(KY_CORE_LIBRARY), coreLibraryPath());
     }
 
     QString servicePath() const { return folder + QStringLiteral("/KestrelYard-service"); }
     QString driverPath() const { return folder + QStringLiteral("/KestrelYard"); }
+    QString coreLibraryPath() const { return folder + QStringLiteral("/libKYCore.so"); }
     QString statePath() const { return root.filePath(QStringLiteral("network-state.json")); }
     QString socketPath() const { return tmp + QStringLiteral("/local:KestrelYardIpcInterface"); }
 

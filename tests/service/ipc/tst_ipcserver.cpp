@@ -14,7 +14,9 @@
 #include "service/ipc/ipcserver.h"
 #include "service/ipc/ownedtapadaptercontrol.h"
 #include "service/ipc/servicelogcontrol.h"
+#include "platform/network/inmemoryroutetable.h"
 #include "service/network/control/recordingnetworkcontrol.h"
+#include "service/xray/xray.h"
 #include "tests/service/privileged/support/programlayout.h"
 
 using corvel::IpcServer;
@@ -141,8 +143,9 @@ QList<SlotCase> slotCases()
           { { "updateResolvers", { "tun0", QVariantList { "10.8.0.1", "1.1.1.1" } } } }, true, true, false },
         { "restoreResolvers", [](IpcServer &s) { return QVariant(s.restoreResolvers()); },
           { { "restoreResolvers", {} } }, false, false, false },
+        // The runner sees no uplink here: a start is refused, a stop of no core succeeds.
         { "xrayStart", [](IpcServer &s) { return QVariant(s.xrayStart("{}")); }, {}, none, false, false },
-        { "xrayStop", [](IpcServer &s) { return QVariant(s.xrayStop()); }, {}, none, false, false },
+        { "xrayStop", [](IpcServer &s) { return QVariant(s.xrayStop()); }, {}, none, true, false },
         { "startNetworkCheck", [](IpcServer &s) { return QVariant(s.startNetworkCheck("10.8.0.1", "10.8.0.2/24")); },
           { { "startNetworkCheck", { "10.8.0.1", "10.8.0.2/24" } } }, none, true, false },
         { "stopNetworkCheck", [](IpcServer &s) { return QVariant(s.stopNetworkCheck()); },
@@ -211,6 +214,12 @@ void TestIpcServer::initTestCase()
     qputenv("TMPDIR", socketDir.path().toUtf8());
     layout = std::make_unique<corvel::processtest::ProgramLayout>();
     QVERIFY(layout->isReady());
+    // The proxy-core runner gets a machine without routes and writes no records.
+    static const corvel::InMemoryRouteTable noRoutes;
+    corvel::XrayEnvironment xray;
+    xray.routes = &noRoutes;
+    xray.logFolder = [] { return QString(); };
+    corvel::Xray::instance().setEnvironment(xray);
 }
 
 void TestIpcServer::init()

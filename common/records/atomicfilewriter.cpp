@@ -1,4 +1,4 @@
-#include "client/config/import/atomicfilewriter.h"
+#include "common/records/atomicfilewriter.h"
 
 #include <QSaveFile>
 #include <QTemporaryFile>

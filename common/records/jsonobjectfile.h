@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+namespace corvel {
+
+// Writes a diagnostic record: creates the folder with its missing parents and
+// replaces the file with the object as compact JSON, whole or not at all. On
+// false the old file is left as it was.
+bool writeJsonObjectFile(const QString &folder, const QString &fileName, const QJsonObject &object);
+
+} // namespace corvel

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/kycore/kycore.h"
+
+namespace corvel {
+
+// The phase-handler export of the proxy-core library loaded in this process,
+// looked up by name; null when the library is not loaded or lacks it.
+corvel_xray_setphasehandler_v1_fn findPhaseHandlerExport();
+
+} // namespace corvel

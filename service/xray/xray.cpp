@@ -1,0 +1,315 @@
+#include "service/xray/xray.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QNetworkInterface>
+
+#include <cstring>
+
+#include "common/logging/logger.h"
+#include "common/utils/networkutilities.h"
+#include "common/vless/vlesspeer.h"
+#include "platform/kycore/kycoremodule.h"
+#include "platform/network/interfacesocketbinding.h"
+#include "platform/network/routetable.h"
+#include "service/xray/corelogclassifier.h"
+#include "service/xray/phaseline.h"
+#include "service/xray/proxyadaptercheck.h"
+
+namespace corvel {
+
+namespace {
+
+// What the route look-up answers when no route leads to the address.
+constexpr qint32 kNoRouteStatus = 1168;
+
+QJsonObject sockoptOf(const QJsonObject &outbound)
+{
+    return outbound.value(QLatin1String("streamSettings")).toObject().value(QLatin1String("sockopt")).toObject();
+}
+
+// Logs the core's error text, then hands it back to the core.
+void releaseError(char *error, const char *what)
+{
+    qDebug().noquote() << what + QString::fromUtf8(error);
+    corvel_xray_free(error);
+}
+
+// The client's configuration with the core's log settings of our own.
+QByteArray coreConfigText(QJsonObject config)
+{
+    config.insert(QStringLiteral("log"), QJsonObject { { QStringLiteral("loglevel"), QStringLiteral("debug") } });
+    return QJsonDocument(config).toJson(QJsonDocument::Compact);
+}
+
+SocketBindingObservation bindSocket(qintptr socket, qint32 selected)
+{
+    namespace binding = interface_socket_binding;
+    SocketBindingObservation o;
+    o.selectedIdx = selected;
+    o.bindAttempted = selected != 0;
+    if (o.bindAttempted) {
+        const SocketCallResult v6 = binding::setIpv6Interface(socket, selected);
+        const SocketCallResult v4 = binding::setIpv4Interface(socket, selected);
+        o.ipv6SetResult = v6.result;
+        o.ipv6SetWSAError = v6.error;
+        o.ipv4SetResult = v4.result;
+        o.ipv4SetWSAError = v4.error;
+    }
+    // The core sees the error value the set calls left, not the queries'.
+    const int savedError = binding::lastError();
+    int family = 0;
+    const SocketCallResult familyQuery = binding::family(socket, &family);
+    o.familyQueryResult = familyQuery.result;
+    o.familyQueryWSAError = familyQuery.error;
+    o.socketFamily = familyQuery.result == 0 ? family : 0;
+    int readback = 0;
+    const SocketCallResult v4Get = binding::ipv4Interface(socket, &readback);
+    o.ipv4GetResult = v4Get.result;
+    o.ipv4GetWSAError = v4Get.error;
+    o.ipv4ReadbackIdx = v4Get.result == 0 ? readback : 0;
+    const SocketCallResult v6Get = binding::ipv6Interface(socket, &readback);
+    o.ipv6GetResult = v6Get.result;
+    o.ipv6GetWSAError = v6Get.error;
+    o.ipv6ReadbackIdx = v6Get.result == 0 ? readback : 0;
+    o.applicableBindFailed = o.bindAttempted && o.familyQueryResult == 0
+            && ((o.socketFamily == socket_family::kIpv4 && o.ipv4SetResult != 0)
+                || (o.socketFamily == socket_family::kIpv6 && o.ipv6SetResult != 0));
+    binding::setLastError(savedError);
+    return o;
+}
+
+} // namespace
+
+Xray &Xray::instance()
+{
+    static Xray runner;
+    return runner;
+}
+
+void Xray::setEnvironment(XrayEnvironment value)
+{
+    environment = std::move(value);
+}
+
+QJsonObject Xray::diagnosticsRecord() const
+{
+    QMutexLocker lock(&mutex);
+    return diagnostics.record();
+}
+
+quint64 Xray::attemptGeneration() const
+{
+    return currentGeneration();
+}
+
+quint64 Xray::currentGeneration() const
+{
+    QMutexLocker lock(&mutex);
+    return diagnostics.generation();
+}
+
+bool Xray::stopRunningCore()
+{
+    if (coreStopped)
+        return true;
+    if (char *error = corvel_xray_stop()) {
+        qWarning() << "[xray] core shutdown unconfirmed";
+        corvel_xray_free(error);
+        return false;
+    }
+    coreStopped = true;
+    return true;
+}
+
+bool Xray::stopXray()
+{
+    qDebug() << "Xray::stopXray()";
+    return stopRunningCore();
+}
+
+void Xray::findPeerRoute(const QJsonObject &config)
+{
+    peerBestIndex = -1;
+    peerBestLookupStatus = -1;
+    VlessPeer peer;
+    if (!findUniqueVlessIpv4Peer(config, &peer))
+        return;
+    const RouteTable &routes = environment.routes ? *environment.routes : RouteTable::system();
+    const std::optional<quint32> index = routes.bestInterfaceFor(QHostAddress(peer.address));
+    peerBestLookupStatus = index ? 0 : kNoRouteStatus;
+    if (index)
+        peerBestIndex = qint32(*index);
+}
+
+bool Xray::bindProxyAdapters(const QJsonObject &config)
+{
+    std::optional<QList<InterfaceInventoryEntry>> inventory;
+    for (const QJsonValue &value : config.value(QLatin1String("outbounds")).toArray()) {
+        const QJsonObject outbound = value.toObject();
+        if (!isProxyAdapterOutbound(outbound))
+            continue;
+        if (!inventory) {
+            const RouteTable &routes = environment.routes ? *environment.routes : RouteTable::system();
+            inventory = environment.interfaces ? environment.interfaces() : machineInterfaceInventory(routes);
+        }
+        const std::optional<qint32> index = checkProxyAdapter(outbound, environment.ownedTap, *inventory);
+        if (!index)
+            return false;
+        selectedInterfaceIndex = *index;
+    }
+    return true;
+}
+
+bool Xray::registerSocketCallback()
+{
+    if (socketCallbackRegistered)
+        return true;
+    if (char *error = corvel_xray_setsockcallback(&Xray::onCoreSocket, this)) {
+        qWarning() << "[xray] socket controller registration failed";
+        corvel_xray_free(error);
+        return false;
+    }
+    socketCallbackRegistered = true;
+    ++registrations;
+    return true;
+}
+
+void Xray::recordConfigShape(const QJsonObject &config, const QString &uplinkName, const QString &uplinkHumanName)
+{
+    XrayConfigShape shape;
+    for (const QJsonValue &value : config.value(QLatin1String("outbounds")).toArray()) {
+        const QJsonObject outbound = value.toObject();
+        if (outbound.value(QLatin1String("protocol")).toString() != QLatin1String("vless"))
+            continue;
+        ++shape.vlessOutboundCount;
+        const QString sendThrough = outbound.value(QLatin1String("sendThrough")).toString();
+        const QJsonObject sockopt = sockoptOf(outbound);
+        const QString iface = sockopt.value(QLatin1String("interface")).toString();
+        shape.sendThroughPresent = !sendThrough.isEmpty();
+        shape.sendThroughLoopback = QHostAddress(sendThrough).isLoopback();
+        shape.socketInterfacePresent = !iface.isEmpty();
+        shape.socketInterfaceMatchesChosen = iface == uplinkName || iface == uplinkHumanName;
+        shape.muxEnabled = outbound.value(QLatin1String("mux")).toObject().value(QLatin1String("enabled")).toBool();
+        const QJsonArray custom = sockopt.value(QLatin1String("customSockopt")).toArray();
+        shape.customSocketOptionsPresent = !custom.isEmpty();
+    }
+    QMutexLocker lock(&mutex);
+    diagnostics.recordConfigShape(shape);
+}
+
+bool Xray::startXray(const QString &config)
+{
+    qDebug() << "Xray::startXray()";
+    if (!coreStopped && !stopXray())
+        return false;
+
+    const QString folder = environment.logFolder ? environment.logFolder() : Logger::serviceLogDir();
+    {
+        QMutexLocker lock(&mutex);
+        diagnostics.beginAttempt(folder);
+    }
+
+    const RouteTable &routes = environment.routes ? *environment.routes : RouteTable::system();
+    const QNetworkInterface uplink = NetworkUtilities::defaultGatewayAndInterface(routes).second;
+    selectedInterfaceIndex = uplink.isValid() ? uplink.index() : 0;
+
+    const QJsonObject configObject = QJsonDocument::fromJson(config.toUtf8()).object();
+    findPeerRoute(configObject);
+    if (!bindProxyAdapters(configObject))
+        return false;
+
+    if (!uplink.isValid() || selectedInterfaceIndex <= 0) {
+        qWarning() << "[xray] no valid Windows uplink; refusing recursive tunnel routing";
+        return false;
+    }
+    if (uplink.index() > 0)
+        qDebug() << "[xray] using uplink interface:" << uplink.name() << "(" << uplink.index() << ")";
+
+    if (!registerSocketCallback())
+        return false;
+    {
+        QMutexLocker lock(&mutex);
+        diagnostics.setControllerRegistrationCalls(registrations);
+    }
+
+    const corvel_xray_setphasehandler_v1_fn setPhaseHandler =
+            environment.phaseHandlerExport ? environment.phaseHandlerExport() : findPhaseHandlerExport();
+    if (!setPhaseHandler)
+        return false;
+    setPhaseHandler(&Xray::onCoreLogLine, this, currentGeneration());
+    corvel_xray_setloghandler(&Xray::onCoreLogLine, this);
+
+    const QByteArray coreText = coreConfigText(configObject);
+    recordConfigShape(configObject, uplink.name(), uplink.humanReadableName());
+
+    coreStopped = false;
+    if (char *error = corvel_xray_configure(coreText.constData())) {
+        releaseError(error, "[xray] configuration failed: ");
+        return false;
+    }
+    if (char *error = corvel_xray_start()) {
+        releaseError(error, "[xray] failed to start: ");
+        return false;
+    }
+    return true;
+}
+
+void Xray::postToMainThread(std::function<void()> work)
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+void Xray::onCoreSocket(uintptr_t socket, void *context)
+{
+    auto *self = static_cast<Xray *>(context);
+    if (!self)
+        return;
+    const int savedError = interface_socket_binding::lastError();
+    SocketBindingObservation observation = bindSocket(qintptr(socket), self->selectedInterfaceIndex);
+    observation.peerBestIdx = self->peerBestIndex;
+    observation.peerBestLookupStatus = self->peerBestLookupStatus;
+    const quint64 generation = self->currentGeneration();
+    self->postToMainThread([self, observation, generation] {
+        QMutexLocker lock(&self->mutex);
+        self->diagnostics.recordSocketBinding(observation, generation);
+    });
+    interface_socket_binding::setLastError(savedError);
+}
+
+void Xray::onCoreLogLine(const char *line, void *context)
+{
+    auto *self = static_cast<Xray *>(context);
+    if (!self)
+        return;
+    const QByteArrayView text = line ? QByteArrayView(line, qsizetype(std::strlen(line))) : QByteArrayView();
+    if (text.startsWith(QByteArrayView(kPhaseLinePrefix))) {
+        const PhaseLine phase = parsePhaseLine(text);
+        if (!phase.valid)
+            return;
+        const char *name = phase.phase;
+        const char *failureClass = phase.failureClass;
+        const quint64 generation = phase.generation;
+        self->postToMainThread([self, name, failureClass, generation] {
+            QMutexLocker lock(&self->mutex);
+            self->diagnostics.recordPhaseEvent(QLatin1String(name), QLatin1String(failureClass), generation);
+        });
+        return;
+    }
+    const char *category = classifyCoreLogLine(text);
+    const quint64 generation = self->currentGeneration();
+    self->postToMainThread([self, category, generation] {
+        {
+            QMutexLocker lock(&self->mutex);
+            self->diagnostics.recordCoreEvent(QLatin1String(category), generation);
+        }
+        qDebug().noquote() << "[xray]" << category;
+    });
+}
+
+} // namespace corvel

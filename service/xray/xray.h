@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "platform/kycore/kycore.h"
+#include "service/xray/interfaceinventory.h"
+#include "service/xray/xrayattemptdiagnostics.h"
+
+namespace corvel {
+
+class OwnedTapAdapterControl;
+class RouteTable;
+
+// What the runner reads of the machine; each left empty is the system's.
+struct XrayEnvironment
+{
+    const RouteTable *routes = nullptr;
+    // Without it no "ky-proxy" outbound passes its check.
+    OwnedTapAdapterControl *ownedTap = nullptr;
+    std::function<QString()> logFolder;
+    std::function<QList<InterfaceInventoryEntry>()> interfaces;
+    std::function<corvel_xray_setphasehandler_v1_fn()> phaseHandlerExport;
+};
+
+// Runs the proxy core inside the service through its library. The core's own
+// sockets are bound to the machine's real uplink (or, for a "ky-proxy"
+// outbound, to the owned VPN adapter), never to the tunnel the core feeds.
+// What the core reports on its threads is recorded, on the main thread, in
+// the attempt diagnostics. One per process, never destroyed.
+class Xray
+{
+public:
+    static Xray &instance();
+    Xray(const Xray &) = delete;
+    Xray &operator=(const Xray &) = delete;
+
+    // Main thread only, while no core runs.
+    void setEnvironment(XrayEnvironment environment);
+
+    // True when the core was configured and started.
+    bool startXray(const QString &config);
+    // False only when the core reported that its stop failed.
+    bool stopXray();
+
+    // The callbacks the core is given, this runner as their context.
+    static void onCoreSocket(uintptr_t socket, void *context);
+    static void onCoreLogLine(const char *line, void *context);
+
+    bool isCoreStopped() const { return coreStopped; }
+    qint32 registrationCalls() const { return registrations; }
+    qint32 selectedInterface() const { return selectedInterfaceIndex; }
+    QJsonObject diagnosticsRecord() const;
+    quint64 attemptGeneration() const;
+
+private:
+    Xray() = default;
+
+    bool stopRunningCore();
+    bool bindProxyAdapters(const QJsonObject &config);
+    bool registerSocketCallback();
+    void findPeerRoute(const QJsonObject &config);
+    void recordConfigShape(const QJsonObject &config, const QString &uplinkName, const QString &uplinkHumanName);
+    quint64 currentGeneration() const;
+    void postToMainThread(std::function<void()> work);
+
+    XrayEnvironment environment;
+    bool coreStopped = true;
+    bool socketCallbackRegistered = false;
+    qint32 registrations = 0;
+    XrayAttemptDiagnostics diagnostics;
+    mutable QMutex mutex;
+    // Read by the socket callback without the mutex; written only while no core runs.
+    std::atomic<qint32> peerBestIndex { -1 };
+    std::atomic<qint32> peerBestLookupStatus { -1 };
+    std::atomic<qint32> selectedInterfaceIndex { 0 };
+};
+
+} // namespace corvel

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace corvel {
+
+inline constexpr char kXrayCoreAttemptFile[] = "ky-xray-core-last-attempt.json";
+inline constexpr char kXrayCoreFailureFile[] = "ky-xray-core-last-failure.json";
+
+// What the socket callback saw and did for one socket of the core.
+struct SocketBindingObservation
+{
+    qint32 selectedIdx = 0;
+    qint32 peerBestIdx = -1;
+    qint32 peerBestLookupStatus = -1;
+    bool bindAttempted = false;
+    qint32 socketFamily = 0;
+    qint32 familyQueryResult = -1;
+    qint32 familyQueryWSAError = 0;
+    qint32 ipv4SetResult = -1;
+    qint32 ipv4SetWSAError = 0;
+    qint32 ipv6SetResult = -1;
+    qint32 ipv6SetWSAError = 0;
+    qint32 ipv4GetResult = -1;
+    qint32 ipv4GetWSAError = 0;
+    qint32 ipv6GetResult = -1;
+    qint32 ipv6GetWSAError = 0;
+    qint32 ipv4ReadbackIdx = 0;
+    qint32 ipv6ReadbackIdx = 0;
+    bool applicableBindFailed = false;
+};
+
+// The shape of the configuration handed to the core.
+struct XrayConfigShape
+{
+    qint32 vlessOutboundCount = 0;
+    bool sendThroughPresent = false;
+    bool sendThroughLoopback = false;
+    bool socketInterfacePresent = false;
+    bool socketInterfaceMatchesChosen = false;
+    bool muxEnabled = false;
+    bool customSocketOptionsPresent = false;
+};
+
+// The picture of the current start attempt of the proxy core, kept in two
+// files of its folder: the attempt record, rewritten at every change, and the
+// failure record, rewritten when the change is a failure. Reports of another
+// attempt change nothing; every list is capped. Not thread-safe: the runner
+// calls it on its main thread under its mutex.
+class XrayAttemptDiagnostics
+{
+public:
+    static constexpr int kMaxStages = 4;
+    static constexpr int kMaxEvents = 16;
+    static constexpr int kMaxPhaseEvents = 16;
+    static constexpr int kMaxSocketBindings = 16;
+
+    // An empty folder keeps the one given before (none: memory only).
+    bool beginAttempt(const QString &folder);
+    bool recordCoreEvent(const QString &category, quint64 generation);
+    bool recordPhaseEvent(const QString &phase, const QString &failureClass, quint64 generation);
+    bool recordSocketBinding(const SocketBindingObservation &observation, quint64 generation);
+    bool recordConfigShape(const XrayConfigShape &shape);
+    bool setControllerRegistrationCalls(qint32 calls);
+    // Writes the attempt record, and with failure also the failure record;
+    // true when every file asked for was written.
+    bool write(bool failure);
+
+    QJsonObject record() const;
+    quint64 generation() const { return m_generation; }
+    QString directory() const { return m_directory; }
+
+private:
+    bool isCurrent(quint64 generation) const;
+    qint64 elapsedMs() const;
+    static QJsonObject bindingEntry(const SocketBindingObservation &observation, qint64 elapsedMs);
+
+    QString m_directory;
+    QString m_startedAtUtc;
+    QJsonArray m_events;
+    QJsonArray m_stages;
+    QJsonArray m_phaseEvents;
+    QJsonObject m_configShape;
+    qint32 m_controllerRegistrationCalls = 0;
+    QJsonArray m_socketBindings;
+    quint64 m_socketBindingsObserved = 0;
+    QElapsedTimer m_attemptTimer;
+    quint64 m_generation = 0;
+};
+
+} // namespace corvel

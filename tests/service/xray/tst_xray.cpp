@@ -1,0 +1,486 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkInterface>
+#include <QNetworkProxy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/kycore/kycorestandin.h"
+#include "platform/network/inmemoryroutetable.h"
+#include "service/ipc/ipcserver.h"
+#include "service/ipc/ownedtapadaptercontrol.h"
+#include "service/network/control/recordingnetworkcontrol.h"
+#include "service/xray/xray.h"
+#include "tests/platform/network/testnetworknamespace.h"
+#include "tests/service/xray/httpresponder.h"
+#include "tests/service/xray/jsonfilecheck.h"
+#include "tests/support/fixtureunavailable.h"
+
+using corvel::InterfaceInventoryEntry;
+using corvel::Xray;
+
+namespace {
+
+const QString kAdapterGuid = QStringLiteral("{3f2504e0-4f89-41d3-9a0c-0305e82c3301}");
+const QString kUplinkAddress = QStringLiteral("10.231.0.2");
+const char kNoUplink[] = "[xray] no valid Windows uplink; refusing recursive tunnel routing";
+
+// The owned adapter tool as the runner asks it: one scripted "query" answer.
+class ScriptedOwnedTap : public corvel::OwnedTapAdapterControl
+{
+public:
+    QVariantMap answer;
+
+    bool ensureOwnedTapAdapter() override { return false; }
+    QStringList ownedTapAdapterList() override { return {}; }
+    bool releaseOwnedTapAdapterByGuid(const QString &) override { return false; }
+    QVariantMap queryOwnedTapAdapter() override { return answer; }
+    QVariantMap prepareOwnedTapAdapter() override { return {}; }
+    bool releaseOwnedTapAdapterByLease(const QString &) override { return false; }
+};
+
+QVariantMap readyAnswer(const QString &guid = kAdapterGuid)
+{
+    return { { "schema", "ky.windows.owned-tap.v1" }, { "hasOwner", true }, { "ready", true },
+             { "leaseId", "0123456789abcdef0123456789abcdef" }, { "guid", guid } };
+}
+
+quint64 coreCount(const char *name)
+{
+    return kycore_standin_count(name);
+}
+
+QJsonObject lastCoreConfig()
+{
+    const size_t size = kycore_standin_last_config(nullptr, 0);
+    QByteArray text(qsizetype(size + 1), '\0');
+    kycore_standin_last_config(text.data(), size + 1);
+    text.chop(1);
+    return QJsonDocument::fromJson(text).object();
+}
+
+QJsonObject socksInbound(quint16 port, const QString &user, const QString &password)
+{
+    return { { "tag", "socks" },
+             { "protocol", "socks" },
+             { "listen", "127.0.0.1" },
+             { "port", port },
+             { "settings",
+               QJsonObject { { "auth", "password" },
+                             { "accounts", QJsonArray { QJsonObject { { "user", user }, { "pass", password } } } } } } };
+}
+
+QJsonObject vlessOutbound(const QString &address)
+{
+    const QJsonObject user { { "id", "b831381d-6324-4d53-ad4f-8cda48b30811" }, { "encryption", "none" } };
+    return { { "tag", "proxy" },
+             { "protocol", "vless" },
+             { "settings",
+               QJsonObject { { "vnext", QJsonArray { QJsonObject { { "address", address }, { "port", 443 },
+                                                                   { "users", QJsonArray { user } } } } } } } };
+}
+
+QJsonObject proxyAdapterOutbound(const QString &sendThrough, const QString &iface)
+{
+    return { { "tag", "ky-proxy" },
+             { "protocol", "freedom" },
+             { "sendThrough", sendThrough },
+             { "streamSettings", QJsonObject { { "sockopt", QJsonObject { { "interface", iface } } } } } };
+}
+
+QString text(const QJsonObject &config)
+{
+    return QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact));
+}
+
+quint16 freeLoopbackPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+void deliverCoreReports()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// The runner over the stand-in library. Tests that need an uplink the host
+// cannot change run in a namespace of their own whose veth end carries the
+// default route; the rest give the runner route tables held in memory.
+class TestXray : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir folder;
+    QString controlFile;
+    TestNetworkNamespace lab { QStringLiteral("xray") };
+    QString labError;
+    int uplinkIndex = 0;
+    ScriptedOwnedTap ownedTap;
+    corvel::InMemoryRouteTable noRoutes;
+    corvel::InMemoryRouteTable loopbackUplink;
+
+    QString logFolder() const { return folder.filePath(QStringLiteral("log")); }
+
+    void setControl(const QJsonObject &control)
+    {
+        QFile file(controlFile);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(control).toJson());
+    }
+
+    corvel::XrayEnvironment environment(const corvel::RouteTable *routes)
+    {
+        corvel::XrayEnvironment env;
+        env.routes = routes;
+        env.ownedTap = &ownedTap;
+        env.logFolder = [this] { return logFolder(); };
+        return env;
+    }
+
+    // The runner sees the loopback interface as the machine's hardware uplink:
+    // enough for every check that sends nothing.
+    void useLoopbackUplink(corvel::XrayEnvironment env = {})
+    {
+        corvel::XrayEnvironment base = environment(&loopbackUplink);
+        if (env.interfaces)
+            base.interfaces = env.interfaces;
+        if (env.phaseHandlerExport)
+            base.phaseHandlerExport = env.phaseHandlerExport;
+        Xray::instance().setEnvironment(base);
+    }
+
+    QString buildLab()
+    {
+        if (const QString error = lab.enter(); !error.isEmpty())
+            return error;
+        QString error;
+        const QByteArray commands = "link add kyx0 type veth peer name kyx1\n"
+                                    "addr add 10.231.0.2/24 dev kyx0\n"
+                                    "link set kyx0 up\n"
+                                    "link set kyx1 up\n"
+                                    "route add default via 10.231.0.1 dev kyx0\n";
+        if (!lab.ipBatch(commands, &error))
+            return error;
+        uplinkIndex = QNetworkInterface::interfaceIndexFromName(QStringLiteral("kyx0"));
+        return uplinkIndex > 0 ? QString() : QStringLiteral("the veth link of the lab has no index");
+    }
+
+    QByteArray fetchThroughInbound(quint16 inbound, const QString &user, const QString &password, quint16 port)
+    {
+        QTcpSocket socket;
+        socket.setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), inbound, user, password));
+        socket.connectToHost(kUplinkAddress, port);
+        if (!socket.waitForConnected(20000))
+            return {};
+        socket.write("GET / HTTP/1.1\r\nHost: responder\r\n\r\n");
+        QByteArray answer;
+        while (socket.waitForReadyRead(20000))
+            answer += socket.readAll();
+        return answer;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(folder.isValid());
+        controlFile = folder.filePath(QStringLiteral("core-control.json"));
+        qputenv("KY_KYCORE_CONTROL", controlFile.toLocal8Bit());
+        setControl({});
+
+        corvel::NetworkInterfaceRow row;
+        row.index = quint32(QNetworkInterface::interfaceIndexFromName(QStringLiteral("lo")));
+        row.name = QStringLiteral("lo");
+        row.type = corvel::iftype::kEthernet;
+        row.hardware = true;
+        row.operationalUp = true;
+        corvel::Ipv4InterfaceRow ipv4;
+        ipv4.index = row.index;
+        ipv4.connected = true;
+        loopbackUplink.addInterface(row, ipv4);
+        corvel::Ipv4Route route;
+        route.nextHop = qToBigEndian(QHostAddress(QStringLiteral("127.0.0.2")).toIPv4Address());
+        route.interfaceIndex = row.index;
+        loopbackUplink.addRoute(route);
+
+        labError = buildLab();
+    }
+
+    void cleanupTestCase()
+    {
+        Xray::instance().stopXray();
+        lab.leave();
+    }
+
+    void init()
+    {
+        setControl({});
+        useLoopbackUplink();
+    }
+
+    void cleanup()
+    {
+        setControl({});
+        QVERIFY(Xray::instance().stopXray());
+        deliverCoreReports();
+        QCOMPARE(coreCount("textsFreed"), coreCount("textsReturned"));
+        QCOMPARE(coreCount("unknownFrees"), quint64(0));
+    }
+
+    void noUplinkRefusesAndConfiguresNothing()
+    {
+        Xray::instance().setEnvironment(environment(&noRoutes));
+        const quint64 configures = coreCount("configure");
+        QTest::ignoreMessage(QtWarningMsg, "No active Windows default uplink found");
+        QTest::ignoreMessage(QtWarningMsg, kNoUplink);
+        QVERIFY(!Xray::instance().startXray(text({ { "outbounds", QJsonArray { vlessOutbound("192.0.2.10") } } })));
+        QCOMPARE(coreCount("configure"), configures);
+        QVERIFY(Xray::instance().isCoreStopped());
+    }
+
+    void aRunningCoreIsStoppedBeforeANewStart()
+    {
+        const quint64 stops = coreCount("stop");
+        QVERIFY(Xray::instance().startXray(QStringLiteral("{}")));
+        QVERIFY(!Xray::instance().isCoreStopped());
+        QVERIFY(Xray::instance().startXray(QStringLiteral("{}")));
+        QCOMPARE(coreCount("stop"), stops + 1);
+        QVERIFY(Xray::instance().startXray(QStringLiteral("{}")));
+        QCOMPARE(Xray::instance().registrationCalls(), 1);
+        QCOMPARE(coreCount("setsockcallback"), quint64(1));
+        QCOMPARE(Xray::instance().diagnosticsRecord().value("controllerRegistrationCalls").toInt(), 1);
+    }
+
+    void aFailedStopRefusesTheStartAndChangesNothing()
+    {
+        QVERIFY(Xray::instance().startXray(QStringLiteral("{}")));
+        const quint64 generation = Xray::instance().attemptGeneration();
+        const quint64 configures = coreCount("configure");
+        setControl({ { "stopError", "the core does not stop" } });
+        QTest::ignoreMessage(QtWarningMsg, "[xray] core shutdown unconfirmed");
+        QVERIFY(!Xray::instance().startXray(QStringLiteral("{}")));
+        QVERIFY(!Xray::instance().isCoreStopped());
+        QCOMPARE(Xray::instance().attemptGeneration(), generation);
+        QCOMPARE(coreCount("configure"), configures);
+        QTest::ignoreMessage(QtWarningMsg, "[xray] core shutdown unconfirmed");
+        QVERIFY(!Xray::instance().stopXray());
+        QVERIFY(!Xray::instance().isCoreStopped());
+    }
+
+    void everyErrorTextIsFreedOnce_data()
+    {
+        QTest::addColumn<QString>("knob");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("configure") << "configureError" << "[xray] configuration failed: bad configuration";
+        QTest::newRow("start") << "startError" << "[xray] failed to start: bad configuration";
+    }
+
+    void everyErrorTextIsFreedOnce()
+    {
+        QFETCH(QString, knob);
+        QFETCH(QString, logged);
+        const quint64 returned = coreCount("textsReturned");
+        setControl({ { knob, "bad configuration" } });
+        QTest::ignoreMessage(QtDebugMsg, logged.toUtf8().constData());
+        QVERIFY(!Xray::instance().startXray(QStringLiteral("{}")));
+        // The core may be half up: the next stop or start stops it first.
+        QVERIFY(!Xray::instance().isCoreStopped());
+        QCOMPARE(coreCount("textsReturned"), returned + 1);
+        QCOMPARE(coreCount("textsFreed"), coreCount("textsReturned"));
+    }
+
+    void theCoreAlwaysGetsDebugLogging_data()
+    {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<QJsonObject>("expected");
+        const QJsonObject debug { { "loglevel", "debug" } };
+        const QJsonArray outbounds { vlessOutbound("192.0.2.10") };
+        QTest::newRow("client log settings")
+                << text({ { "log", QJsonObject { { "loglevel", "none" }, { "access", "/tmp/access.log" } } },
+                          { "outbounds", outbounds } })
+                << QJsonObject { { "log", debug }, { "outbounds", outbounds } };
+        QTest::newRow("no log member") << text({ { "outbounds", outbounds } })
+                                       << QJsonObject { { "log", debug }, { "outbounds", outbounds } };
+        QTest::newRow("not JSON") << "{ not json" << QJsonObject { { "log", debug } };
+        QTest::newRow("an array") << "[1, 2]" << QJsonObject { { "log", debug } };
+        QTest::newRow("empty") << "" << QJsonObject { { "log", debug } };
+    }
+
+    void theCoreAlwaysGetsDebugLogging()
+    {
+        QFETCH(QString, config);
+        QFETCH(QJsonObject, expected);
+        QVERIFY(Xray::instance().startXray(config));
+        QCOMPARE(lastCoreConfig(), expected);
+    }
+
+    void proxyAdapterChecks_data()
+    {
+        QTest::addColumn<QVariantMap>("toolAnswer");
+        QTest::addColumn<QString>("sendThrough");
+        QTest::addColumn<int>("matchingInterfaces");
+        QTest::addColumn<bool>("started");
+
+        QTest::newRow("proven adapter") << readyAnswer() << "10.8.0.2" << 1 << true;
+        QTest::newRow("non-canonical sendThrough") << readyAnswer() << "10.8.0.02" << 1 << false;
+        QTest::newRow("leading zeros") << readyAnswer() << "010.8.0.2" << 1 << false;
+        QTest::newRow("loopback sendThrough") << readyAnswer() << "127.0.0.1" << 1 << false;
+        QTest::newRow("two matching interfaces") << readyAnswer() << "10.8.0.2" << 2 << false;
+        QTest::newRow("no matching interface") << readyAnswer() << "10.8.0.2" << 0 << false;
+        QVariantMap notReady = readyAnswer();
+        notReady.insert("ready", false);
+        QTest::newRow("adapter not ready") << notReady << "10.8.0.2" << 1 << false;
+        QTest::newRow("another adapter's GUID") << readyAnswer("{3f2504e0-4f89-41d3-9a0c-0305e82c3399}") << "10.8.0.2"
+                                                << 1 << false;
+        QTest::newRow("tool gave no answer") << QVariantMap() << "10.8.0.2" << 1 << false;
+    }
+
+    void proxyAdapterChecks()
+    {
+        QFETCH(QVariantMap, toolAnswer);
+        QFETCH(QString, sendThrough);
+        QFETCH(int, matchingInterfaces);
+        QFETCH(bool, started);
+
+        ownedTap.answer = toolAnswer;
+        corvel::XrayEnvironment env;
+        env.interfaces = [matchingInterfaces] {
+            QList<InterfaceInventoryEntry> inventory;
+            for (int i = 0; i < matchingInterfaces; ++i)
+                inventory.append({ 40 + i, kAdapterGuid, QStringLiteral("KestrelYard TAP"), { "10.8.0.2" }, true, true });
+            inventory.append({ 7, QStringLiteral("{00000000-0000-0000-0000-000000000007}"), QStringLiteral("Ethernet"),
+                               { "192.168.1.5" }, true, true });
+            return inventory;
+        };
+        useLoopbackUplink(env);
+        const quint64 configures = coreCount("configure");
+        const QJsonObject config { { "outbounds", QJsonArray { proxyAdapterOutbound(sendThrough, "KestrelYard TAP") } } };
+        QCOMPARE(Xray::instance().startXray(text(config)), started);
+        QCOMPARE(coreCount("configure"), configures + (started ? 1 : 0));
+        if (started)
+            QCOMPARE(Xray::instance().selectedInterface(), 40);
+    }
+
+    void aMissingPhaseExportRefusesQuietly()
+    {
+        corvel::XrayEnvironment env;
+        env.phaseHandlerExport = [] { return corvel_xray_setphasehandler_v1_fn(nullptr); };
+        useLoopbackUplink(env);
+        const quint64 configures = coreCount("configure");
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        QVERIFY(!Xray::instance().startXray(QStringLiteral("{}")));
+        QCOMPARE(coreCount("configure"), configures);
+        QVERIFY(Xray::instance().isCoreStopped());
+    }
+
+    void coreReportsOfTheAttemptAreRecorded()
+    {
+        setControl({ { "logLines", QJsonArray { "proxy/freedom: dial tcp 192.0.2.1:443: i/o timeout",
+                                                "transport/internet/tcp: dialing TCP to tcp:192.0.2.1:443",
+                                                QJsonValue(), QString(16385, u'x') + "connection refused",
+                                                "KYPHASE:not-a-phase" } },
+                     { "phaseLines", QJsonArray { "KYPHASE:{generation}:3:2", "KYPHASE:1:1:0" } } });
+        QVERIFY(Xray::instance().startXray(QStringLiteral("{}")));
+        const quint64 generation = Xray::instance().attemptGeneration();
+        QVERIFY(generation > 1);
+        // A line of the attempt before, arriving late.
+        const QByteArray older = "KYPHASE:" + QByteArray::number(generation - 1) + ":3:5";
+        Xray::onCoreLogLine(older.constData(), &Xray::instance());
+        Xray::onCoreLogLine(nullptr, &Xray::instance());
+        deliverCoreReports();
+
+        const QJsonObject record = Xray::instance().diagnosticsRecord();
+        const QJsonArray events = record.value("events").toArray();
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().toObject().value("category").toString(), QStringLiteral("core_dial_deadline_expired"));
+        QCOMPARE(record.value("stages").toArray().size(), 1);
+        const QJsonArray phases = record.value("phaseEvents").toArray();
+        QCOMPARE(phases.size(), 1);
+        QCOMPARE(phases.first().toObject().value("failureClass").toString(), QStringLiteral("deadline"));
+
+        const QString failureFile = QDir(logFolder()).filePath(corvel::kXrayCoreFailureFile);
+        QCOMPARE(readJsonObject(failureFile).value("generation").toInt(), int(generation));
+        QCOMPARE(readJsonObject(failureFile).value("phaseEvents").toArray().size(), 1);
+    }
+
+    void theDispatcherDrivesTheCoreAndTheServiceStopEndsIt()
+    {
+        corvel::RecordingNetworkControl network;
+        corvel::IpcServerWorkers workers;
+        workers.network = &network;
+        corvel::IpcServer ipc(workers);
+        QVERIFY(ipc.xrayStart(QStringLiteral("{}")));
+        QVERIFY(!Xray::instance().isCoreStopped());
+
+        ipc.beginShutdown([] {});
+        const quint64 configures = coreCount("configure");
+        QVERIFY(!ipc.xrayStart(QStringLiteral("{}")));
+        QVERIFY(!ipc.xrayStop());
+        QCOMPARE(coreCount("configure"), configures);
+        QVERIFY(!Xray::instance().isCoreStopped());
+
+        // The step is repeated until the core confirms its stop.
+        setControl({ { "stopError", "still running" } });
+        QTest::ignoreMessage(QtWarningMsg, "[xray] core shutdown unconfirmed");
+        QVERIFY(!ipc.shutdownStopXray());
+        QVERIFY(!Xray::instance().isCoreStopped());
+        setControl({});
+        QVERIFY(ipc.shutdownStopXray());
+        QVERIFY(Xray::instance().isCoreStopped());
+        QCOMPARE(kycore_standin_inbound_port(), 0);
+    }
+
+    void trafficFlowsThroughTheInboundBoundToTheUplink()
+    {
+        if (!labError.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(labError);
+        if (jqProgram().isEmpty())
+            KY_FIXTURE_UNAVAILABLE("jq is not installed");
+        Xray::instance().setEnvironment(environment(nullptr));
+        HttpResponder responder;
+        QVERIFY(responder.listen(QHostAddress(kUplinkAddress)));
+        const quint16 inbound = freeLoopbackPort();
+        const QJsonObject config { { "inbounds", QJsonArray { socksInbound(inbound, "kyuser", "kypassword") } },
+                                   { "outbounds", QJsonArray { vlessOutbound("10.231.0.9"),
+                                                               QJsonObject { { "protocol", "freedom" } } } } };
+        QVERIFY(Xray::instance().startXray(text(config)));
+        QCOMPARE(Xray::instance().selectedInterface(), uplinkIndex);
+        QCOMPARE(kycore_standin_inbound_port(), int(inbound));
+
+        const QByteArray answer = fetchThroughInbound(inbound, "kyuser", "kypassword", responder.port());
+        QVERIFY2(answer.startsWith("HTTP/1.1 200 OK") && answer.endsWith(HttpResponder::kBody), answer.constData());
+
+        const quint64 refused = coreCount("connectionsRefused");
+        QVERIFY(fetchThroughInbound(inbound, "kyuser", "wrong", responder.port()).isEmpty());
+        QCOMPARE(coreCount("connectionsRefused"), refused + 1);
+        QCOMPARE(responder.requestsServed(), 1);
+
+        deliverCoreReports();
+        const QJsonObject record = Xray::instance().diagnosticsRecord();
+        QCOMPARE(record.value("socketBindingsObserved").toInt(), 1);
+        const QJsonObject binding = record.value("socketBindings").toArray().first().toObject();
+        QCOMPARE(binding.value("bindAttempted").toBool(), true);
+        QCOMPARE(binding.value("selectedIdx").toInt(), uplinkIndex);
+        QCOMPARE(binding.value("socketFamily").toInt(), 2);
+        QCOMPARE(binding.value("ipv4SetResult").toInt(), 0);
+        QCOMPARE(binding.value("ipv4ReadbackIdx").toInt(), uplinkIndex);
+        QCOMPARE(binding.value("applicableBindFailed").toBool(), false);
+        QCOMPARE(binding.value("selectedMatchesPeerBest").toBool(), true);
+        QCOMPARE(record.value("stages").toArray().first().toObject().value("category").toString(),
+                 QStringLiteral("stage_tcp_dial_started"));
+        QCOMPARE(record.value("phaseEvents").toArray().size(), 2);
+        const QString attemptFile = QDir(logFolder()).filePath(corvel::kXrayCoreAttemptFile);
+        QCOMPARE(jqExitCode(attemptFile, QStringLiteral(".socketBindings[0].ipv4ReadbackIdx == %1").arg(uplinkIndex)), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXray)
+#include "tst_xray.moc"
