@@ -17,7 +17,7 @@ KY_TEST_PACKAGES=(
     openssh-server openssh-client openvpn easy-rsa libnss3-tools v2ray iproute2 iputils-ping
     zbar-tools python3 xauth xvfb
     v2ray shadowsocks-libev
-    socat
+    socat jq
 )
 # Coverage-guided fuzzing (scripts/fuzz.sh): clang with libFuzzer.
 KY_FUZZ_PACKAGES=(
