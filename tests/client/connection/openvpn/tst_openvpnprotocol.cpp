@@ -109,14 +109,6 @@ QStringList events(const QList<QJsonObject> &records)
     return names;
 }
 
-QList<int> states(const QSignalSpy &spy)
-{
-    QList<int> seen;
-    for (const QList<QVariant> &arguments : spy)
-        seen << arguments.at(0).toInt();
-    return seen;
-}
-
 } // namespace
 
 // Preparing the owned adapter, the confirmed teardown and the lifecycle
@@ -133,6 +125,12 @@ class TestOpenVpnProtocol : public QObject
     QString lifecyclePath() const { return m_appData->filePath(OpenVpnProtocol::lifecycleFileName()); }
     // Every call the service received, once the last of them has come.
     QStringList calls() { return serviceCalls(*m_service); }
+    // A prepare the service answers with a ready adapter under kLease.
+    ErrorCode prepareReady(OpenVpnProtocol &protocol)
+    {
+        m_service->queueAnswer("prepareOwnedOpenVpnAdapter", IpcAnswer::value(readyReply()));
+        return protocol.prepare();
+    }
 
 private slots:
     void initTestCase()
@@ -276,7 +274,7 @@ private slots:
         QVERIFY(!protocol.isTeardownPending());
         QCOMPARE(calls(), QStringList({ "prepareOwnedOpenVpnAdapter", "releaseOwnedOpenVpnAdapterLease " + kLease,
                                         "flushDns" }));
-        QCOMPARE(states(stateSpy), QList<int>({ Vpn::Preparing, Vpn::Disconnecting, Vpn::Disconnected }));
+        QCOMPARE(signalledStates(stateSpy), QList<int>({ Vpn::Preparing, Vpn::Disconnecting, Vpn::Disconnected }));
 
         const QList<QJsonObject> records = lifecycleRecords(lifecyclePath());
         QCOMPARE(events(records), QStringList({ "prepare-begin", "cancel-during-prepare", "prepare-complete",
@@ -289,8 +287,7 @@ private slots:
     void prepareWhileATeardownIsPendingSendsNothing()
     {
         HeldOpenVpnProtocol protocol(lifecycleFolder());
-        m_service->queueAnswer("prepareOwnedOpenVpnAdapter", IpcAnswer::value(readyReply()));
-        QCOMPARE(protocol.prepare(), ErrorCode::NoError);
+        QCOMPARE(prepareReady(protocol), ErrorCode::NoError);
         m_service->queueAnswer("releaseOwnedOpenVpnAdapterLease", IpcAnswer::value(false));
         QSignalSpy errors(&protocol, &VpnProtocol::protocolError);
         protocol.stop();
@@ -342,8 +339,7 @@ private slots:
         QCOMPARE(protocol.connectionState(), Vpn::Disconnected);
         QCOMPARE(calls(), QStringList { "stopAndConfirm" });
         m_service->clearCalls();
-        m_service->queueAnswer("prepareOwnedOpenVpnAdapter", IpcAnswer::value(readyReply()));
-        QCOMPARE(protocol.prepare(), ErrorCode::NoError);
+        QCOMPARE(prepareReady(protocol), ErrorCode::NoError);
         QCOMPARE(calls(), QStringList { "prepareOwnedOpenVpnAdapter" });
     }
 
@@ -415,11 +411,9 @@ private slots:
     void generationGrowsAtEveryCleanupAndCancel()
     {
         HeldOpenVpnProtocol protocol(lifecycleFolder());
-        m_service->queueAnswer("prepareOwnedOpenVpnAdapter", IpcAnswer::value(readyReply()));
-        QCOMPARE(protocol.prepare(), ErrorCode::NoError); // cleanup first: 1
+        QCOMPARE(prepareReady(protocol), ErrorCode::NoError); // cleanup first: 1
         protocol.stop();                                  // cleanup: 2
-        m_service->queueAnswer("prepareOwnedOpenVpnAdapter", IpcAnswer::value(readyReply()));
-        QCOMPARE(protocol.prepare(), ErrorCode::NoError); // cleanup first: 3
+        QCOMPARE(prepareReady(protocol), ErrorCode::NoError); // cleanup first: 3
         protocol.stop();                                  // 4
         QCOMPARE(protocol.generation(), quint64(4));
 
@@ -438,8 +432,7 @@ private slots:
     void lifecycleLinesAreWhatJqReads()
     {
         HeldOpenVpnProtocol protocol(lifecycleFolder());
-        m_service->queueAnswer("prepareOwnedOpenVpnAdapter", IpcAnswer::value(readyReply()));
-        QCOMPARE(protocol.prepare(), ErrorCode::NoError);
+        QCOMPARE(prepareReady(protocol), ErrorCode::NoError);
         protocol.stop();
 
         const QString jq = QStandardPaths::findExecutable("jq");
