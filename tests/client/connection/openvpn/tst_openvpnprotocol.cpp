@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -83,6 +85,7 @@ public:
     }
     using OpenVpnProtocol::adoptPrivilegedProcess;
     using OpenVpnProtocol::markFirewallApplied;
+    using OpenVpnProtocol::managementServer;
     using OpenVpnProtocol::markIpv6RoutingStopped;
     using OpenVpnProtocol::readByteCountLine;
     using OpenVpnProtocol::updateRouteGatewayFromLog;
@@ -341,6 +344,34 @@ private slots:
         m_service->clearCalls();
         QCOMPARE(prepareReady(protocol), ErrorCode::NoError);
         QCOMPARE(calls(), QStringList { "prepareOwnedOpenVpnAdapter" });
+    }
+
+    void runningOpenVpnIsAskedToExitThenEndedByTheService()
+    {
+        HeldOpenVpnProtocol protocol(lifecycleFolder());
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QVERIFY(protocol.managementServer().start("127.0.0.1", port));
+        QTcpSocket openVpn;
+        openVpn.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(openVpn.waitForConnected(5000));
+        QTRY_VERIFY(protocol.managementServer().isConnected());
+        const QSharedPointer<IpcProcessInterfaceReplica> process = IpcClient::CreatePrivilegedProcess();
+        QVERIFY(process);
+        protocol.adoptPrivilegedProcess(process, true);
+        protocol.markIpv6RoutingStopped();
+        m_service->clearCalls();
+
+        protocol.stop();
+        QVERIFY(!protocol.isTeardownPending());
+        QCOMPARE(calls(), QStringList({ "waitForFinished 1500", "stopAndConfirm", "flushDns", "StartRoutingIpv6" }));
+        QTRY_COMPARE(openVpn.bytesAvailable(), qint64(15));
+        QCOMPARE(openVpn.readAll(), QByteArray("signal SIGTERM\n"));
+        // The channel is gone with the process.
+        QTRY_COMPARE(openVpn.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(!protocol.managementServer().isConnected());
     }
 
     void releaseOrder_data()
