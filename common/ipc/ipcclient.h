@@ -65,12 +65,12 @@ public:
     // their own time-out.
     QSharedPointer<IpcInterfaceReplica> ipcInterface() const { return m_interface; }
 
-private:
-    IpcClient();
-
     // This thread's replica when the service answers within the wait and the
     // replica is valid, else null.
     static QSharedPointer<IpcInterfaceReplica> validInterface();
+
+private:
+    IpcClient();
 
     QRemoteObjectNode m_node;
     QSharedPointer<IpcInterfaceReplica> m_interface;

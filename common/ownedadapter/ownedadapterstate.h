@@ -29,6 +29,11 @@ bool isBracedAdapterGuid(const QString &text);
 bool isOwnedAdapterLeaseId(const QString &text);
 
 OwnedOpenVpnAdapterState validateOwnedAdapterReply(const QVariantMap &reply);
+// The same rules under the name the client's protocol reads them by.
+inline OwnedOpenVpnAdapterState parseOwnedAdapterState(const QVariantMap &reply)
+{
+    return validateOwnedAdapterReply(reply);
+}
 
 // The adapter's GUID when the answer says it is ready, else empty.
 QString readyOwnedAdapterGuid(const QJsonObject &reply);

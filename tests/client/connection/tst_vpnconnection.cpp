@@ -12,18 +12,6 @@
 using namespace corvel;
 using namespace corvel::ipctest;
 
-namespace {
-
-QList<int> states(const QSignalSpy &spy)
-{
-    QList<int> seen;
-    for (const QList<QVariant> &arguments : spy)
-        seen << arguments.at(0).toInt();
-    return seen;
-}
-
-} // namespace
-
 class TestVpnConnection : public QObject
 {
     Q_OBJECT
@@ -97,7 +85,7 @@ private slots:
         rig.journal.clear();
 
         rig.connect();
-        QCOMPARE(states(spy), QList<int>{Vpn::Connecting});
+        QCOMPARE(signalledStates(spy), QList<int>{Vpn::Connecting});
         QCOMPARE(rig.journal, QStringList({"stop", "prepare", "start"}));
         QVERIFY(!old); // released with the last reference
         QVERIFY(!rig.current()->signalsBlocked());
@@ -114,7 +102,7 @@ private slots:
         QSignalSpy errors(&rig.vpn, &VpnConnection::vpnProtocolError);
 
         rig.connect();
-        QCOMPARE(states(spy), QList<int>{Vpn::Disconnecting});
+        QCOMPARE(signalledStates(spy), QList<int>{Vpn::Disconnecting});
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.at(0).at(0).value<ErrorCode>(), ErrorCode::CorvelServiceConnectionFailed);
         QCOMPARE(rig.factoryCalls.size(), 1);
@@ -127,7 +115,7 @@ private slots:
         QSignalSpy spy(&rig.vpn, &VpnConnection::connectionStateChanged);
         QSignalSpy errors(&rig.vpn, &VpnConnection::vpnProtocolError);
         rig.connect(DockerContainer::Cwg);
-        QCOMPARE(states(spy), QList<int>({Vpn::Connecting, Vpn::Error}));
+        QCOMPARE(signalledStates(spy), QList<int>({Vpn::Connecting, Vpn::Error}));
         QCOMPARE(errors.count(), 0);
         QCOMPARE(rig.vpn.lastError(), ErrorCode::InternalError);
     }
@@ -273,7 +261,7 @@ private slots:
         QSignalSpy spy(&rig.vpn, &VpnConnection::connectionStateChanged);
         m_service->emitOnService([](IpcInterfaceSource &source) { emit source.wakeup(); });
         QTRY_COMPARE(rig.journal, QStringList({"stop", "start"}));
-        QCOMPARE(states(spy), QList<int>{Vpn::Reconnecting});
+        QCOMPARE(signalledStates(spy), QList<int>{Vpn::Reconnecting});
         QCOMPARE(rig.factoryCalls.size(), 1); // the same protocol goes on
     }
 

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QStringList>
 
 #include <functional>
@@ -73,6 +74,15 @@ struct ConnectionRig
         vpn.connectToVpnForIntent(serverId, container, configuration, vpn.takeNewIntent());
     }
 };
+
+// The states a spy on a connectionStateChanged signal saw, in order.
+inline QList<int> signalledStates(const QSignalSpy &spy)
+{
+    QList<int> seen;
+    for (const QList<QVariant> &arguments : spy)
+        seen << arguments.at(0).toInt();
+    return seen;
+}
 
 // The calls the service received, as "name arg1 arg2" with lists joined by
 // commas. Unanswered calls are sequenced behind a waited-for call first.

@@ -1,0 +1,169 @@
+#include "client/connection/openvpn/openvpnlines.h"
+
+#include <QHostAddress>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace corvel {
+
+namespace {
+
+// The 32-bit value of a dotted IPv4 text that prints back to itself.
+std::optional<quint32> canonicalIpv4(const QString &text)
+{
+    QHostAddress address;
+    if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol
+        || address.toString() != text)
+        return std::nullopt;
+    return address.toIPv4Address();
+}
+
+// A next hop or peer address: usable, not a netmask, not the local address.
+bool isPeerAddress(const QString &text, const QString &localAddress)
+{
+    return isUsableIpv4Address(text) && !isContiguousNetmask(text) && text != localAddress;
+}
+
+// Both addresses inside one /30 block, neither its first nor its last address.
+bool isNet30Pair(quint32 local, quint32 remote)
+{
+    const auto isHostOfBlock = [](quint32 address) { return (address & 3u) == 1u || (address & 3u) == 2u; };
+    return (local >> 2) == (remote >> 2) && isHostOfBlock(local) && isHostOfBlock(remote);
+}
+
+// Digits only: the number reader would stop quietly at a zero character.
+bool isDecimal(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+} // namespace
+
+bool isUsableIpv4Address(const QString &text)
+{
+    const std::optional<quint32> value = canonicalIpv4(text);
+    if (!value)
+        return false;
+    const QHostAddress address(*value);
+    const quint32 firstOctet = *value >> 24;
+    return !address.isNull() && !address.isLoopback() && !address.isMulticast() && firstOctet >= 1 && firstOctet <= 223;
+}
+
+bool isContiguousNetmask(const QString &text)
+{
+    const std::optional<quint32> value = canonicalIpv4(text);
+    if (!value || *value == 0)
+        return false;
+    const quint32 hostBits = ~*value;
+    return (hostBits & (hostBits + 1)) == 0;
+}
+
+QString stateConnectedLocalAddress(const QString &line)
+{
+    static const QString prefix = QStringLiteral(">STATE:");
+    if (!line.startsWith(prefix))
+        return {};
+    const QStringList parts = line.mid(prefix.size()).split(QLatin1Char(','));
+    if (parts.size() <= 3 || parts.at(1) != QLatin1String("CONNECTED") || parts.at(2) != QLatin1String("SUCCESS")
+        || !isUsableIpv4Address(parts.at(3)))
+        return {};
+    return parts.at(3);
+}
+
+std::optional<PushedTunnelSettings> parsePushReply(const QString &line)
+{
+    static const QString marker = QStringLiteral("PUSH_REPLY,");
+    const qsizetype start = line.indexOf(marker);
+    if (start < 0)
+        return std::nullopt;
+    QString options = line.mid(start + marker.size());
+    if (options.endsWith(QLatin1Char('\'')))
+        options.chop(1);
+
+    QString topology = QStringLiteral("net30");
+    std::optional<QStringList> ifconfig;
+    bool topologySeen = false;
+    std::optional<QString> routeGateway;
+    for (const QString &option : options.split(QLatin1Char(','))) {
+        const QStringList pieces = option.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (pieces.isEmpty())
+            continue;
+        const QString &name = pieces.first();
+        if (name == QLatin1String("ifconfig")) {
+            if (pieces.size() != 3 || ifconfig)
+                return std::nullopt;
+            ifconfig = pieces;
+        } else if (name == QLatin1String("topology")) {
+            if (pieces.size() != 2 || topologySeen)
+                return std::nullopt;
+            topologySeen = true;
+            topology = pieces.at(1);
+        } else if (name == QLatin1String("route-gateway")) {
+            if (pieces.size() != 2 || routeGateway)
+                return std::nullopt;
+            routeGateway = pieces.at(1);
+        }
+    }
+    if (!ifconfig || !isUsableIpv4Address(ifconfig->at(1)))
+        return std::nullopt;
+
+    PushedTunnelSettings settings;
+    settings.localAddress = ifconfig->at(1);
+    const QString &secondAddress = ifconfig->at(2);
+    settings.gateway = routeGateway.value_or(QString());
+    if (topology == QLatin1String("net30") || topology == QLatin1String("p2p")) {
+        if (!isPeerAddress(secondAddress, settings.localAddress))
+            return std::nullopt;
+        if (topology == QLatin1String("net30")
+            && !isNet30Pair(*canonicalIpv4(settings.localAddress), *canonicalIpv4(secondAddress)))
+            return std::nullopt;
+        if (!routeGateway)
+            settings.gateway = secondAddress;
+    } else if (topology == QLatin1String("subnet")) {
+        if (!isContiguousNetmask(secondAddress))
+            return std::nullopt;
+        settings.subnetTopology = true;
+    } else {
+        return std::nullopt;
+    }
+    if (!settings.gateway.isEmpty() && !isPeerAddress(settings.gateway, settings.localAddress))
+        return std::nullopt;
+    return settings;
+}
+
+std::optional<QString> routeGatewayFromLogLine(const QString &line)
+{
+    if (line.contains(QLatin1String("net_route_v4_best_gw"))) {
+        const QStringList pieces = line.split(QLatin1Char(' '));
+        if (pieces.size() != 6)
+            return std::nullopt;
+        return pieces.at(3);
+    }
+    // A line that begins with the marker has nothing before it to split off:
+    // it is not one of OpenVPN's log lines and is left alone.
+    const QStringList around = line.split(QStringLiteral("ROUTE_GATEWAY"), Qt::SkipEmptyParts);
+    if (around.size() < 2 || !around.at(1).contains(QLatin1Char('/')))
+        return std::nullopt;
+    QString gateway = around.at(1).split(QLatin1Char('/'), Qt::SkipEmptyParts).value(0);
+    gateway.remove(QLatin1Char(' '));
+    return gateway;
+}
+
+std::optional<ByteCount> parseByteCountLine(const QString &line)
+{
+    static const QString prefix = QStringLiteral(">BYTECOUNT:");
+    if (!line.startsWith(prefix))
+        return std::nullopt;
+    const QStringList parts = line.mid(prefix.size()).split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool receivedOk = false;
+    bool sentOk = false;
+    const ByteCount count { parts.at(0).toULongLong(&receivedOk, 10), parts.at(1).toULongLong(&sentOk, 10) };
+    if (!receivedOk || !sentOk || !isDecimal(parts.at(0)) || !isDecimal(parts.at(1)))
+        return std::nullopt;
+    return count;
+}
+
+} // namespace corvel

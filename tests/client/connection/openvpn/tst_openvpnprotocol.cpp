@@ -1,0 +1,598 @@
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "client/connection/openvpn/lifecyclelog.h"
+#include "client/connection/openvpn/openvpnprotocol.h"
+#include "common/ipc/ipcclient.h"
+#include "support/connectionrig.h"
+#include "tests/common/ipc/workerthread.h"
+#include "tests/support/fixtureunavailable.h"
+
+using namespace corvel;
+using namespace corvel::ipctest;
+
+namespace {
+
+const QString kLease = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString kGuid = QStringLiteral("{3F2504E0-4F89-41D3-9A0C-0305E82C3301}");
+const QString kSchema = QString::fromLatin1(kOwnedTapSchema);
+
+// Waits short enough for a test, long enough for a loaded machine.
+OpenVpnProtocol::Waits testWaits()
+{
+    OpenVpnProtocol::Waits waits;
+    waits.adapterMs = 5000;
+    waits.processExitMs = 2000;
+    waits.processStopMs = 5000;
+    waits.serviceReplyMs = 5000;
+    waits.destructionPauseMs = 0;
+    return waits;
+}
+
+QVariantMap adapterReply(const QVariant &hasOwner, const QVariant &ready, const QString &leaseId, const QString &guid,
+                         const QVariant &prepareSucceeded = true)
+{
+    QVariantMap reply { { "schema", kSchema }, { "hasOwner", hasOwner }, { "ready", ready },
+                        { "leaseId", leaseId }, { "guid", guid } };
+    if (prepareSucceeded.isValid())
+        reply.insert("prepareSucceeded", prepareSucceeded);
+    return reply;
+}
+
+QVariantMap readyReply()
+{
+    return adapterReply(true, true, kLease, kGuid);
+}
+
+QString pem(const QString &label)
+{
+    return QStringLiteral("-----BEGIN %1-----\nQUJDREVGR0hJSktMTU5PUA==\n-----END %1-----\n").arg(label);
+}
+
+// The one profile shape the client runs as it is.
+QString strictProfile()
+{
+    return QStringLiteral("client\ndev tun\nproto udp\nremote 10.1.2.3 1194 udp\nnobind\npersist-key\npersist-tun\n"
+                          "remote-cert-tls server\nverify-x509-name vpn-server.example name\ntls-version-min 1.2\n"
+                          "auth SHA256\ndata-ciphers AES-256-GCM:AES-128-GCM:CHACHA20-POLY1305\n"
+                          "redirect-gateway def1\ndhcp-option DNS 192.168.7.53\nverb 0\n<ca>\n")
+        + pem("CERTIFICATE") + "</ca>\n<cert>\n" + pem("CERTIFICATE") + "</cert>\n<key>\n" + pem("PRIVATE KEY")
+        + "</key>\n<tls-crypt>\n" + pem("OpenVPN Static key V1") + "</tls-crypt>\n";
+}
+
+QJsonObject configurationWithProfile(const QString &profile)
+{
+    return { { "hostName", "10.1.2.3" },
+             { "openvpn_config_data", QJsonObject { { "config", profile } } } };
+}
+
+// The protocol with what the launch would hold in the service put in by hand.
+class HeldOpenVpnProtocol : public OpenVpnProtocol
+{
+public:
+    HeldOpenVpnProtocol(const QString &lifecycleFolder, const QJsonObject &configuration = {})
+        : OpenVpnProtocol(configuration)
+    {
+        setWaits(testWaits());
+        setLifecycleFolder(lifecycleFolder);
+    }
+    using OpenVpnProtocol::adoptPrivilegedProcess;
+    using OpenVpnProtocol::markFirewallApplied;
+    using OpenVpnProtocol::managementServer;
+    using OpenVpnProtocol::markIpv6RoutingStopped;
+    using OpenVpnProtocol::readByteCountLine;
+    using OpenVpnProtocol::updateRouteGatewayFromLog;
+};
+
+QList<QJsonObject> lifecycleRecords(const QString &path)
+{
+    QList<QJsonObject> records;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return records;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.isEmpty())
+            records << QJsonDocument::fromJson(line).object();
+    }
+    return records;
+}
+
+QStringList events(const QList<QJsonObject> &records)
+{
+    QStringList names;
+    for (const QJsonObject &record : records)
+        names << record.value("event").toString();
+    return names;
+}
+
+} // namespace
+
+// Preparing the owned adapter, the confirmed teardown and the lifecycle
+// record, against the recording service over the real local sockets.
+class TestOpenVpnProtocol : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    std::unique_ptr<QTemporaryDir> m_appData;
+    std::unique_ptr<RecordingIpcService> m_service;
+
+    QString lifecycleFolder() const { return m_appData->path(); }
+    QString lifecyclePath() const { return m_appData->filePath(OpenVpnProtocol::lifecycleFileName()); }
+    // Every call the service received, once the last of them has come.
+    QStringList calls() { return serviceCalls(*m_service); }
+    // A prepare the service answers with a ready adapter under kLease.
+    ErrorCode prepareReady(OpenVpnProtocol &protocol)
+    {
+        m_service->queueAnswer("prepareOwnedOpenVpnAdapter", IpcAnswer::value(readyReply()));
+        return protocol.prepare();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<Vpn::ConnectionState>();
+        qRegisterMetaType<ErrorCode>();
+        QVERIFY(m_tmp.isValid());
+        qputenv("TMPDIR", m_tmp.path().toLocal8Bit());
+        IpcClient::setWaits({ 1000, 3000, 3000 });
+    }
+
+    void init()
+    {
+        m_appData = std::make_unique<QTemporaryDir>();
+        if (m_service)
+            m_service->clearCalls();
+    }
+    void cleanupTestCase() { m_service.reset(); }
+
+    // First, while no service listens yet.
+    void absentServiceRefusesWithinTheWaits()
+    {
+        IpcClient::setWaits({ 300, 300, 300 });
+        WorkerThread worker;
+        ErrorCode prepared = ErrorCode::NoError;
+        bool pending = false;
+        Vpn::ConnectionState state = Vpn::Unknown;
+        QVERIFY(worker.run([&] {
+            HeldOpenVpnProtocol protocol(lifecycleFolder());
+            QSignalSpy errors(&protocol, &VpnProtocol::protocolError);
+            prepared = protocol.prepare();
+            protocol.stop();
+            pending = protocol.isTeardownPending();
+            state = protocol.connectionState();
+        }));
+        QCOMPARE(prepared, ErrorCode::CorvelServiceConnectionFailed);
+        // The owner was never learnt: the teardown cannot be confirmed.
+        QVERIFY(pending);
+        QCOMPARE(state, Vpn::Disconnecting);
+        QCOMPARE(events(lifecycleRecords(lifecyclePath())),
+                 QStringList({ "prepare-begin", "prepare-complete", "cleanup-unconfirmed", "cleanup-unconfirmed" }));
+
+        IpcClient::setWaits({ 1000, 3000, 3000 });
+        m_service = std::make_unique<RecordingIpcService>();
+        QVERIFY(m_service->listen());
+    }
+
+    void prepareReadsTheReply_data()
+    {
+        QTest::addColumn<QVariantMap>("reply");
+        QTest::addColumn<ErrorCode>("result");
+        QTest::addColumn<QString>("leaseId");
+        QTest::addColumn<QStringList>("stopCalls");
+
+        const QStringList released { "releaseOwnedOpenVpnAdapterLease " + kLease, "flushDns" };
+        const QStringList askedThenReleased = QStringList { "ownedOpenVpnAdapterState" } + released;
+        QTest::newRow("ready") << readyReply() << ErrorCode::NoError << kLease << released;
+        QTest::newRow("no prepareSucceeded") << adapterReply(true, true, kLease, kGuid, QVariant())
+                                             << ErrorCode::OpenVpnTapAdapterError << kLease << released;
+        QTest::newRow("prepareSucceeded false") << adapterReply(true, true, kLease, kGuid, false)
+                                                << ErrorCode::OpenVpnTapAdapterError << kLease << released;
+        QTest::newRow("prepareSucceeded as text") << adapterReply(true, true, kLease, kGuid, "true")
+                                                  << ErrorCode::OpenVpnTapAdapterError << kLease << released;
+        QTest::newRow("owned, not ready") << adapterReply(true, false, kLease, QString())
+                                          << ErrorCode::OpenVpnTapAdapterError << kLease << released;
+        QTest::newRow("no owner") << adapterReply(false, false, QString(), QString())
+                                  << ErrorCode::OpenVpnTapAdapterError << QString() << QStringList();
+        QTest::newRow("upper-case lease") << adapterReply(true, true, kLease.toUpper(), kGuid)
+                                          << ErrorCode::CorvelServiceConnectionFailed << QString() << askedThenReleased;
+        QTest::newRow("lease of 31 digits") << adapterReply(true, true, kLease.left(31), kGuid)
+                                            << ErrorCode::CorvelServiceConnectionFailed << QString()
+                                            << askedThenReleased;
+        QTest::newRow("ready without GUID") << adapterReply(true, true, kLease, QString())
+                                            << ErrorCode::CorvelServiceConnectionFailed << QString()
+                                            << askedThenReleased;
+        QTest::newRow("hasOwner as a number") << adapterReply(1, true, kLease, kGuid)
+                                              << ErrorCode::CorvelServiceConnectionFailed << QString()
+                                              << askedThenReleased;
+        QTest::newRow("no owner with a lease") << adapterReply(false, false, kLease, QString())
+                                               << ErrorCode::CorvelServiceConnectionFailed << QString()
+                                               << askedThenReleased;
+        QTest::newRow("empty reply") << QVariantMap() << ErrorCode::CorvelServiceConnectionFailed << QString()
+                                     << askedThenReleased;
+    }
+    void prepareReadsTheReply()
+    {
+        QFETCH(QVariantMap, reply);
+        QFETCH(ErrorCode, result);
+        QFETCH(QString, leaseId);
+        QFETCH(QStringList, stopCalls);
+
+        HeldOpenVpnProtocol protocol(lifecycleFolder());
+        m_service->queueAnswer("prepareOwnedOpenVpnAdapter", IpcAnswer::value(reply));
+        QCOMPARE(protocol.prepare(), result);
+        QCOMPARE(calls(), QStringList { "prepareOwnedOpenVpnAdapter" });
+        QCOMPARE(protocol.connectionState(), Vpn::Preparing);
+        QCOMPARE(protocol.leaseId(), leaseId);
+        const bool valid = result != ErrorCode::CorvelServiceConnectionFailed;
+        QCOMPARE(protocol.isOwnershipUnknown(), !valid);
+        QCOMPARE(protocol.adapterGuid(), valid && !leaseId.isEmpty() ? reply.value("guid").toString() : QString());
+        QCOMPARE(protocol.isAdapterPrepared(), result == ErrorCode::NoError);
+
+        // The cleanup learns the owner when it has to, then gives the lease back.
+        m_service->clearCalls();
+        if (stopCalls.contains("ownedOpenVpnAdapterState"))
+            m_service->queueAnswer("ownedOpenVpnAdapterState", IpcAnswer::value(adapterReply(true, false, kLease, {})));
+        protocol.stop();
+        QCOMPARE(calls(), stopCalls);
+        QVERIFY(!protocol.isTeardownPending());
+        QCOMPARE(protocol.connectionState(), Vpn::Disconnected);
+        QCOMPARE(protocol.leaseId(), QString());
+    }
+
+    void stopDuringThePrepareWaitCancelsIt()
+    {
+        HeldOpenVpnProtocol protocol(lifecycleFolder());
+        QSignalSpy stateSpy(&protocol, &VpnProtocol::connectionStateChanged);
+        m_service->queueAnswer("prepareOwnedOpenVpnAdapter", IpcAnswer { readyReply(), 0, true });
+        Vpn::ConnectionState stateAfterStop = Vpn::Unknown;
+        bool pendingAfterStop = false;
+        m_service->setCallObserver([&](const RecordedIpcCall &call) {
+            if (call.name() != "prepareOwnedOpenVpnAdapter")
+                return;
+            QMetaObject::invokeMethod(&protocol, [&] {
+                protocol.stop();
+                stateAfterStop = protocol.connectionState();
+                pendingAfterStop = protocol.isTeardownPending();
+                m_service->release();
+            }, Qt::QueuedConnection);
+        });
+
+        QCOMPARE(protocol.prepare(), ErrorCode::CorvelServiceConnectionFailed);
+        m_service->setCallObserver({});
+        QCOMPARE(stateAfterStop, Vpn::Disconnecting);
+        QVERIFY(pendingAfterStop);
+        QVERIFY(protocol.isTeardownPending());
+        QCOMPARE(calls(), QStringList { "prepareOwnedOpenVpnAdapter" });
+
+        // The full stop follows on the next turn of the event loop.
+        QTRY_COMPARE(protocol.connectionState(), Vpn::Disconnected);
+        QVERIFY(!protocol.isTeardownPending());
+        QCOMPARE(calls(), QStringList({ "prepareOwnedOpenVpnAdapter", "releaseOwnedOpenVpnAdapterLease " + kLease,
+                                        "flushDns" }));
+        QCOMPARE(signalledStates(stateSpy), QList<int>({ Vpn::Preparing, Vpn::Disconnecting, Vpn::Disconnected }));
+
+        const QList<QJsonObject> records = lifecycleRecords(lifecyclePath());
+        QCOMPARE(events(records), QStringList({ "prepare-begin", "cancel-during-prepare", "prepare-complete",
+                                                "cleanup-confirmed" }));
+        QCOMPARE(records.at(1).value("cancelled").toBool(), true);
+        QCOMPARE(records.at(1).value("shutdownPending").toBool(), true);
+        QCOMPARE(records.at(1).value("preparing").toBool(), true);
+    }
+
+    void prepareWhileATeardownIsPendingSendsNothing()
+    {
+        HeldOpenVpnProtocol protocol(lifecycleFolder());
+        QCOMPARE(prepareReady(protocol), ErrorCode::NoError);
+        m_service->queueAnswer("releaseOwnedOpenVpnAdapterLease", IpcAnswer::value(false));
+        QSignalSpy errors(&protocol, &VpnProtocol::protocolError);
+        protocol.stop();
+        QVERIFY(protocol.isTeardownPending());
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).value<ErrorCode>(), ErrorCode::CorvelServiceConnectionFailed);
+        // The base keeps a pending teardown out of Disconnected.
+        protocol.setConnectionState(Vpn::Disconnected);
+        QCOMPARE(protocol.connectionState(), Vpn::Disconnecting);
+
+        m_service->clearCalls();
+        QCOMPARE(protocol.prepare(), ErrorCode::CorvelServiceConnectionFailed);
+        QCOMPARE(protocol.start(), ErrorCode::CorvelServiceConnectionFailed);
+        QCOMPARE(calls(), QStringList());
+
+        protocol.stop();
+        QVERIFY(!protocol.isTeardownPending());
+        QCOMPARE(calls(), QStringList({ "releaseOwnedOpenVpnAdapterLease " + kLease, "flushDns" }));
+    }
+
+    void unansweredProcessStopHoldsTheNextPrepare()
+    {
+        HeldOpenVpnProtocol protocol(lifecycleFolder());
+        const QSharedPointer<IpcProcessInterfaceReplica> process = IpcClient::CreatePrivilegedProcess();
+        QVERIFY(process);
+        protocol.adoptPrivilegedProcess(process, true);
+        OpenVpnProtocol::Waits waits = testWaits();
+        waits.processStopMs = 300;
+        protocol.setWaits(waits);
+        m_service->clearCalls();
+
+        QSignalSpy errors(&protocol, &VpnProtocol::protocolError);
+        m_service->queueAnswer("stopAndConfirm", IpcAnswer::none());
+        protocol.stop();
+        m_service->release();
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).value<ErrorCode>(), ErrorCode::CorvelServiceConnectionFailed);
+        QVERIFY(protocol.isTeardownPending());
+        QCOMPARE(protocol.connectionState(), Vpn::Disconnecting);
+        QCOMPARE(events(lifecycleRecords(lifecyclePath())), QStringList { "cleanup-unconfirmed" });
+
+        m_service->clearCalls();
+        QCOMPARE(protocol.prepare(), ErrorCode::CorvelServiceConnectionFailed);
+        QCOMPARE(calls(), QStringList());
+
+        // A later stop that is confirmed lifts the hold.
+        protocol.stop();
+        QVERIFY(!protocol.isTeardownPending());
+        QCOMPARE(protocol.connectionState(), Vpn::Disconnected);
+        QCOMPARE(calls(), QStringList { "stopAndConfirm" });
+        m_service->clearCalls();
+        QCOMPARE(prepareReady(protocol), ErrorCode::NoError);
+        QCOMPARE(calls(), QStringList { "prepareOwnedOpenVpnAdapter" });
+    }
+
+    void runningOpenVpnIsAskedToExitThenEndedByTheService()
+    {
+        HeldOpenVpnProtocol protocol(lifecycleFolder());
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QVERIFY(protocol.managementServer().start("127.0.0.1", port));
+        QTcpSocket openVpn;
+        openVpn.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(openVpn.waitForConnected(5000));
+        QTRY_VERIFY(protocol.managementServer().isConnected());
+        const QSharedPointer<IpcProcessInterfaceReplica> process = IpcClient::CreatePrivilegedProcess();
+        QVERIFY(process);
+        protocol.adoptPrivilegedProcess(process, true);
+        protocol.markIpv6RoutingStopped();
+        m_service->clearCalls();
+
+        protocol.stop();
+        QVERIFY(!protocol.isTeardownPending());
+        QCOMPARE(calls(), QStringList({ "waitForFinished 1500", "stopAndConfirm", "flushDns", "StartRoutingIpv6" }));
+        QTRY_COMPARE(openVpn.bytesAvailable(), qint64(15));
+        QCOMPARE(openVpn.readAll(), QByteArray("signal SIGTERM\n"));
+        // The channel is gone with the process.
+        QTRY_COMPARE(openVpn.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(!protocol.managementServer().isConnected());
+    }
+
+    void releaseOrder_data()
+    {
+        QTest::addColumn<bool>("firewall");
+        QTest::addColumn<bool>("ipv6");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("IPv6 block only") << false << true << QStringList { "flushDns", "StartRoutingIpv6" };
+        QTest::newRow("firewall only") << true << false
+                                       << QStringList { "clearSavedRoutes", "flushDns", "disableKillSwitch" };
+        QTest::newRow("both") << true << true
+                              << QStringList { "clearSavedRoutes", "flushDns", "StartRoutingIpv6", "disableKillSwitch" };
+    }
+    void releaseOrder()
+    {
+        QFETCH(bool, firewall);
+        QFETCH(bool, ipv6);
+        QFETCH(QStringList, sent);
+        HeldOpenVpnProtocol protocol(lifecycleFolder());
+        if (firewall)
+            protocol.markFirewallApplied();
+        if (ipv6)
+            protocol.markIpv6RoutingStopped();
+        protocol.stop();
+        QCOMPARE(calls(), sent);
+        QVERIFY(!protocol.isTeardownPending());
+        QCOMPARE(protocol.connectionState(), Vpn::Disconnected);
+
+        // Nothing is held any more: the second stop sends nothing and confirms again.
+        m_service->clearCalls();
+        protocol.stop();
+        QCOMPARE(calls(), QStringList());
+        QCOMPARE(protocol.connectionState(), Vpn::Disconnected);
+        QCOMPARE(events(lifecycleRecords(lifecyclePath())), QStringList({ "cleanup-confirmed", "cleanup-confirmed" }));
+    }
+
+    void failedStepIsRetriedFromTheFirstOpenStep()
+    {
+        HeldOpenVpnProtocol protocol(lifecycleFolder());
+        protocol.markFirewallApplied();
+        protocol.markIpv6RoutingStopped();
+        m_service->queueAnswer("disableKillSwitch", IpcAnswer::value(false));
+        protocol.stop();
+        QVERIFY(protocol.isTeardownPending());
+        QCOMPARE(calls(), QStringList({ "clearSavedRoutes", "flushDns", "StartRoutingIpv6", "disableKillSwitch" }));
+
+        // IPv6 routing came back already; the kill switch is still held.
+        m_service->clearCalls();
+        protocol.stop();
+        QVERIFY(!protocol.isTeardownPending());
+        QCOMPARE(calls(), QStringList({ "clearSavedRoutes", "flushDns", "disableKillSwitch" }));
+    }
+
+    void unansweredServiceStepIsUnconfirmed()
+    {
+        HeldOpenVpnProtocol protocol(lifecycleFolder());
+        OpenVpnProtocol::Waits waits = testWaits();
+        waits.serviceReplyMs = 300;
+        protocol.setWaits(waits);
+        protocol.markIpv6RoutingStopped();
+        m_service->queueAnswer("flushDns", IpcAnswer::none());
+        protocol.stop();
+        m_service->release();
+        QVERIFY(protocol.isTeardownPending());
+        QCOMPARE(protocol.connectionState(), Vpn::Disconnecting);
+    }
+
+    void generationGrowsAtEveryCleanupAndCancel()
+    {
+        HeldOpenVpnProtocol protocol(lifecycleFolder());
+        QCOMPARE(prepareReady(protocol), ErrorCode::NoError); // cleanup first: 1
+        protocol.stop();                                  // cleanup: 2
+        QCOMPARE(prepareReady(protocol), ErrorCode::NoError); // cleanup first: 3
+        protocol.stop();                                  // 4
+        QCOMPARE(protocol.generation(), quint64(4));
+
+        const QList<QJsonObject> records = lifecycleRecords(lifecyclePath());
+        QCOMPARE(events(records), QStringList({ "prepare-begin", "prepare-complete", "cleanup-confirmed",
+                                                "prepare-begin", "prepare-complete", "cleanup-confirmed" }));
+        QList<int> generations;
+        for (const QJsonObject &record : records)
+            generations << record.value("generation").toInt();
+        QCOMPARE(generations, QList<int>({ 1, 1, 2, 3, 3, 4 }));
+        QCOMPARE(records.at(0).value("ownershipUnknown").toBool(), true);
+        QCOMPARE(records.at(1).value("ownedAdapter").toBool(), true);
+        QCOMPARE(records.at(1).value("ownershipUnknown").toBool(), false);
+    }
+
+    void lifecycleLinesAreWhatJqReads()
+    {
+        HeldOpenVpnProtocol protocol(lifecycleFolder());
+        QCOMPARE(prepareReady(protocol), ErrorCode::NoError);
+        protocol.stop();
+
+        const QString jq = QStandardPaths::findExecutable("jq");
+        if (jq.isEmpty())
+            KY_FIXTURE_UNAVAILABLE("jq is not installed");
+        QProcess process;
+        process.start(jq, { "-c", "-S", ".", lifecyclePath() });
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        QFile file(lifecyclePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        // Compact, keys in order, one object per line.
+        QCOMPARE(process.readAllStandardOutput(), written);
+
+        const QStringList keys { "cancelled", "event", "generation", "observedAtUtc", "ownedAdapter",
+                                 "ownershipUnknown", "preparing", "processStartIssued", "schema", "shutdownPending" };
+        const QRegularExpression utc("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$");
+        for (const QJsonObject &record : lifecycleRecords(lifecyclePath())) {
+            QCOMPARE(record.keys(), keys);
+            QCOMPARE(record.value("schema").toString(), QString::fromLatin1(OpenVpnProtocol::kLifecycleSchema));
+            QVERIFY(utc.match(record.value("observedAtUtc").toString()).hasMatch());
+            QVERIFY(record.value("generation").isDouble());
+            for (const char *flag : { "cancelled", "ownedAdapter", "ownershipUnknown", "preparing",
+                                      "processStartIssued", "shutdownPending" })
+                QVERIFY(record.value(flag).isBool());
+        }
+    }
+
+    void lifecycleFileStartsOverPastItsLimit_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("at the limit") << LifecycleLog::kSizeLimit << 3;
+        QTest::newRow("one byte past") << LifecycleLog::kSizeLimit + 1 << 1;
+    }
+    void lifecycleFileStartsOverPastItsLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(int, lines);
+        const LifecycleLog log(lifecycleFolder() + "/made/on/first/write", OpenVpnProtocol::lifecycleFileName());
+        log.append({ { "event", "first" } });
+        QFile file(log.filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        file.write(QByteArray(size - file.size() - 1, ' ') + '\n');
+        file.close();
+
+        log.append({ { "event", "next" } });
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> written = file.readAll().split('\n');
+        QCOMPARE(written.size() - 1, lines);
+        QCOMPARE(written.at(lines - 1), QByteArray(R"({"event":"next"})"));
+    }
+
+    void unwritableLifecycleFolderLosesTheEventQuietly()
+    {
+        QFile blocker(m_appData->filePath("blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        HeldOpenVpnProtocol protocol(blocker.fileName());
+        protocol.markIpv6RoutingStopped();
+        protocol.stop();
+        QVERIFY(!protocol.isTeardownPending());
+    }
+
+    void profileFileIsTheOwnersAndGoesWithTheProtocol_data()
+    {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("dnsServer");
+        QTest::newRow("strict profile") << strictProfile() << "192.168.7.53";
+        QTest::newRow("refused profile is still written") << strictProfile().replace("proto udp", "proto tcp") << "";
+    }
+    void profileFileIsTheOwnersAndGoesWithTheProtocol()
+    {
+        QFETCH(QString, profile);
+        QFETCH(QString, dnsServer);
+        QString path;
+        {
+            HeldOpenVpnProtocol protocol(lifecycleFolder(), configurationWithProfile(profile));
+            path = protocol.configFilePath();
+            QVERIFY(!path.isEmpty());
+            QCOMPARE(protocol.profileDnsServer(), dnsServer);
+            QFile file(path);
+            QCOMPARE(file.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                     QFile::ReadOwner | QFile::WriteOwner);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(file.readAll()), profile);
+        }
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(calls(), QStringList());
+    }
+
+    void emptyConfigurationWritesNoFile()
+    {
+        HeldOpenVpnProtocol protocol(lifecycleFolder());
+        QCOMPARE(protocol.configFilePath(), QString());
+    }
+
+    void destructionUndoesWhatIsHeld()
+    {
+        QCOMPARE(OpenVpnProtocol::Waits().destructionPauseMs, 200);
+        {
+            HeldOpenVpnProtocol protocol(lifecycleFolder());
+            protocol.markIpv6RoutingStopped();
+        }
+        QCOMPARE(calls(), QStringList({ "flushDns", "StartRoutingIpv6" }));
+        QCOMPARE(events(lifecycleRecords(lifecyclePath())), QStringList { "cleanup-confirmed" });
+    }
+
+    void logLinesReachTheBase()
+    {
+        HeldOpenVpnProtocol protocol(lifecycleFolder());
+        protocol.updateRouteGatewayFromLog(">LOG:1,,net_route_v4_best_gw result: via 10.213.0.1 dev kyvc1");
+        QCOMPARE(protocol.routeGateway(), QString("10.213.0.1"));
+        protocol.updateRouteGatewayFromLog(">LOG:1,,ROUTE_GATEWAY 192.168.1.1/255.255.255.0 IFACE=eth0");
+        QCOMPARE(protocol.routeGateway(), QString("192.168.1.1"));
+        protocol.updateRouteGatewayFromLog(">LOG:1,,ROUTE_GATEWAY 192.168.9.9 IFACE=eth0");
+        QCOMPARE(protocol.routeGateway(), QString("192.168.1.1"));
+
+        QSignalSpy bytes(&protocol, &VpnProtocol::bytesChanged);
+        protocol.readByteCountLine(">BYTECOUNT:1000,2000");
+        protocol.readByteCountLine(">BYTECOUNT:1500");
+        protocol.readByteCountLine(">BYTECOUNT:1500,x");
+        protocol.readByteCountLine(">BYTECOUNT:1500,2600");
+        QCOMPARE(bytes.count(), 2);
+        QCOMPARE(bytes.at(0), QVariantList({ 1000ull, 2000ull }));
+        QCOMPARE(bytes.at(1), QVariantList({ 500ull, 600ull }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOpenVpnProtocol)
+#include "tst_openvpnprotocol.moc"
