@@ -1,7 +1,10 @@
 #include "importfixture.h"
 #include "importinputs.h"
 
+#include "client/config/import/diagnosticswriter.h"
+
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <QElapsedTimer>
@@ -77,6 +80,7 @@ private slots:
     void repositoryWriteAlone();
     void importCostApartFromTheWriteByListSize_data();
     void importCostApartFromTheWriteByListSize();
+    void diagnosticsShare();
 };
 
 void BenchImport::thousandImportsOneAfterAnother()
@@ -209,6 +213,29 @@ void BenchImport::importCostApartFromTheWriteByListSize()
                                  .arg(rest / smallest, 0, 'f', 2);
         QCOMPARE(fixture.servers->serversCount(), stored + 12);
     }
+}
+
+// The diagnostics file of one attempt: what the extraction pays (handing the
+// bytes over) and what the writer thread does after it (write, one sync).
+void BenchImport::diagnosticsShare()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray bytes = QByteArray("{\"stage\": \"extraction\", \"parsed\": true}").repeated(32);
+    QList<double> handOvers;
+    const double whole = medianMs([&] {
+        QElapsedTimer timer;
+        timer.start();
+        corvel::writeImportDiagnosticsLater(folder.path(), bytes, false);
+        handOvers.append(timer.nsecsElapsed() / 1e6);
+        corvel::waitForImportDiagnostics();
+    });
+    std::sort(handOvers.begin(), handOvers.end());
+    const double handOver = handOvers.at(handOvers.size() / 2);
+    qInfo().noquote() << QStringLiteral("FIGURE: diagnostics of one attempt: extraction pays %1 ms, "
+                                        "the writer thread %2 ms (write and one sync)")
+                             .arg(handOver, 0, 'f', 3)
+                             .arg(whole, 0, 'f', 2);
 }
 
 QTEST_GUILESS_MAIN(BenchImport)
