@@ -11,11 +11,6 @@ int storedPort(const QJsonObject &record)
     return record.value(QLatin1String("port")).toInt(0);
 }
 
-bool usableCredentials(const QString &userName, const QString &password, int port)
-{
-    return !userName.isEmpty() && !password.isEmpty() && port > 0;
-}
-
 } // namespace
 
 SelfHostedServerConfig SelfHostedServerConfig::fromJson(const QJsonObject &record)
@@ -46,13 +41,12 @@ ServerCredentials SelfHostedServerConfig::credentials() const
 
 bool SelfHostedServerConfig::hasCredentials() const
 {
-    return usableCredentials(userName, password, port);
+    return hasCredentials(userName, password, port);
 }
 
-bool SelfHostedServerConfig::hasCredentials(const QJsonObject &record)
+bool SelfHostedServerConfig::hasCredentials(const QString &userName, const QString &password, int port)
 {
-    return usableCredentials(jsonfield::text(record, "userName"), jsonfield::text(record, "password"),
-                             storedPort(record));
+    return !userName.isEmpty() && !password.isEmpty() && port > 0;
 }
 
 QPair<QString, QString> SelfHostedServerConfig::dnsServers(bool useFamilyResolver, const QString &primaryFallback,

@@ -23,8 +23,8 @@ struct SelfHostedServerConfig : ServerConfig
     ServerCredentials credentials() const;
     // User name, password and a positive port.
     bool hasCredentials() const;
-    // The same test on a record's JSON without reading the rest of it.
-    static bool hasCredentials(const QJsonObject &record);
+    // The same test on the members of a record, read on their own.
+    static bool hasCredentials(const QString &userName, const QString &password, int port);
 
     using ServerConfig::dnsServers;
     // As the common form, except that the family resolver stands in for an

@@ -4,7 +4,6 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QJsonDocument>
 #include <QMetaObject>
 #include <QSet>
 
@@ -24,10 +23,10 @@ bool isSelfHosted(ServerConfigType type) { return type == ServerConfigType::Self
 bool isNative(ServerConfigType type) { return type == ServerConfigType::Native; }
 bool isThirdParty(ServerConfigType type) { return type == ServerConfigType::ThirdParty; }
 
+// The classifier never reads "storageServerId": no copy without it is needed.
 bool hasKind(const QJsonObject &record, ServerConfigType expectedKind)
 {
-    return expectedKind != ServerConfigType::Invalid
-            && corvel::getConfigType(ServerList::withoutId(record)) == expectedKind;
+    return expectedKind != ServerConfigType::Invalid && corvel::getConfigType(record) == expectedKind;
 }
 
 qint64 monotonicMs()
@@ -79,10 +78,7 @@ std::optional<ServerList> SecureServersRepository::readStoredList() const
     const QByteArray json = stored.toByteArray();
     if (json.trimmed().isEmpty())
         return ServerList::fromStored({}, storedDefault, legacyIndex);
-    const QJsonDocument document = QJsonDocument::fromJson(json);
-    if (!document.isArray())
-        return std::nullopt;
-    return ServerList::fromStored(document.array(), storedDefault, legacyIndex);
+    return ServerList::fromStoredText(json, storedDefault, legacyIndex);
 }
 
 SecureServersRepository::LoadOutcome SecureServersRepository::loadServers()
@@ -163,7 +159,7 @@ bool SecureServersRepository::makeWritable(bool *recovered)
     return true;
 }
 
-bool SecureServersRepository::saveServers(ServerList &list)
+bool SecureServersRepository::saveServers(const ServerList &list)
 {
     // Compact: every change rewrites the whole list, and readers parse it.
     // The list and its default reach the file together, or neither does.
@@ -175,9 +171,10 @@ bool SecureServersRepository::saveDefaultServerId(const QString &id)
     return m_settings->setValue(kDefaultServerIdKey, id);
 }
 
-// Every change of the list: edit a copy, store it, and keep it only once the
-// store took it, so memory never holds what the store refused. The edit
-// returns false to leave the list as it is.
+// Every change of the list: edit it, store it, and take the edit back when
+// the store refused it, so memory never holds what the store refused. The
+// edit returns false to leave the list as it is. Nothing here copies the
+// list, so a change costs the whole-list write and no more.
 bool SecureServersRepository::commitEdit(const std::function<bool(ServerList &)> &edit)
 {
     bool recovered = false;
@@ -186,13 +183,15 @@ bool SecureServersRepository::commitEdit(const std::function<bool(ServerList &)>
     {
         QMutexLocker lock(&m_mutex);
         if (makeWritable(&recovered)) {
-            ServerList changed = m_list;
-            if (edit(changed)) {
-                stored = saveServers(changed);
+            m_list.beginChange();
+            if (edit(m_list)) {
+                stored = saveServers(m_list);
                 failed = !stored;
-                if (stored)
-                    m_list = std::move(changed);
             }
+            if (stored)
+                m_list.keepChange();
+            else
+                m_list.undoChange();
         } else {
             failed = true;
         }
@@ -207,7 +206,7 @@ bool SecureServersRepository::commitEdit(const std::function<bool(ServerList &)>
 bool SecureServersRepository::clearServers()
 {
     return commitEdit([](ServerList &list) {
-        list = ServerList();
+        list.clear();
         return true;
     });
 }
@@ -375,13 +374,10 @@ std::optional<corvel::ThirdPartyServerConfig> SecureServersRepository::thirdPart
 
 QString SecureServersRepository::nextAvailableServerName() const
 {
+    // The prefix ends in a space, never in a digit.
     const QString prefix = tr("Server") + QLatin1Char(' ');
     QMutexLocker lock(&m_mutex);
-    for (int n = 1;; ++n) {
-        const QString candidate = prefix + QString::number(n);
-        if (!m_list.index().isDisplayNameTaken(candidate))
-            return candidate;
-    }
+    return prefix + QString::number(m_list.index().firstFreeNumber(prefix));
 }
 
 QStringList SecureServersRepository::gatewayServersWithCrc(int crc) const

@@ -99,7 +99,7 @@ private:
     void refreshIfUnreadable() const;
     void retryUnreadableList();
     bool commitEdit(const std::function<bool(ServerList &)> &edit);
-    bool saveServers(ServerList &list);
+    bool saveServers(const ServerList &list);
     bool saveDefaultServerId(const QString &id);
     template<typename Config>
     std::optional<Config> typedServer(const QString &id, bool (*kindMatches)(corvel::ServerConfigType)) const;

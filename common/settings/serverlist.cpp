@@ -1,43 +1,15 @@
 #include "common/settings/serverlist.h"
 
+#include "common/model/recordoutline.h"
 #include "common/model/serverconfigtype.h"
 
 #include <QDebug>
 #include <QJsonDocument>
 #include <QUuid>
 
+#include <memory>
+
 const QString ServerList::kIdKey = QStringLiteral("storageServerId");
-
-ServerList ServerList::fromStored(const QJsonArray &records, const QString &storedDefaultId, int legacyDefaultIndex)
-{
-    ServerList list;
-    for (const QJsonValue &element : records) {
-        // Only objects are server records; anything else is not a server and is dropped.
-        if (!element.isObject()) {
-            qWarning() << "ServerList: a stored entry is not a server record; skipped";
-            continue;
-        }
-        QJsonObject stored = element.toObject();
-        const QString storedId = stored.value(kIdKey).toString();
-        const QString id = list.uniqueId(storedId);
-        const StoredServerFacts facts = StoredServerFacts::of(stored);
-        if (facts.kind == corvel::ServerConfigType::Invalid)
-            continue;
-        // Most records keep the id they were stored with: no copy for them.
-        if (storedId != id)
-            stored.insert(kIdKey, id);
-        list.store(id, stored, facts);
-        list.m_ids.append(id);
-    }
-
-    if (!storedDefaultId.isEmpty() && list.contains(storedDefaultId))
-        list.m_defaultId = storedDefaultId;
-    else if (legacyDefaultIndex >= 0 && legacyDefaultIndex < list.count())
-        list.m_defaultId = list.m_ids.at(legacyDefaultIndex);
-    else
-        list.m_defaultId = list.m_ids.value(0);
-    return list;
-}
 
 namespace {
 
@@ -49,22 +21,101 @@ QByteArray elementText(const QJsonObject &record)
     return single.mid(1, single.size() - 2);
 }
 
+void warnNotARecord()
+{
+    qWarning() << "ServerList: a stored entry is not a server record; skipped";
+}
+
 } // namespace
 
-QByteArray ServerList::toStoredText()
+ServerList ServerList::fromStored(const QJsonArray &records, const QString &storedDefaultId, int legacyDefaultIndex)
 {
-    QByteArray text("[");
-    bool first = true;
-    for (const QString &id : std::as_const(m_ids)) {
-        const auto record = m_records.constFind(id);
-        if (record == m_records.cend())
+    ServerList list;
+    for (const QJsonValue &element : records) {
+        // Only objects are server records; anything else is not a server and is dropped.
+        if (!element.isObject()) {
+            warnNotARecord();
             continue;
-        auto cached = m_storedTexts.find(id);
-        if (cached == m_storedTexts.end())
-            cached = m_storedTexts.insert(id, elementText(*record));
+        }
+        QJsonObject stored = element.toObject();
+        const QString storedId = stored.value(kIdKey).toString();
+        const QString id = list.uniqueId(storedId);
+        const StoredServerFacts facts = StoredServerFacts::of(stored);
+        if (facts.kind == corvel::ServerConfigType::Invalid)
+            continue;
+        if (storedId != id)
+            stored.insert(kIdKey, id);
+        list.store(id, elementText(stored), facts, stored);
+        list.m_ids.append(id);
+    }
+    list.chooseDefault(storedDefaultId, legacyDefaultIndex);
+    return list;
+}
+
+std::optional<ServerList> ServerList::fromStoredText(const QByteArray &json, const QString &storedDefaultId,
+                                                     int legacyDefaultIndex)
+{
+    const std::optional<QList<corvel::OutlinedRecord>> outlined = corvel::outlineRecordList(json);
+    if (!outlined) {
+        const QJsonDocument document = QJsonDocument::fromJson(json);
+        if (!document.isArray())
+            return std::nullopt;
+        return fromStored(document.array(), storedDefaultId, legacyDefaultIndex);
+    }
+    ServerList list;
+    // The records' texts point into the stored text, which the list keeps.
+    list.m_loadedText = json;
+    for (const corvel::OutlinedRecord &element : *outlined) {
+        if (!element.isObject) {
+            warnNotARecord();
+            continue;
+        }
+        const QString &storedId = element.summary.storageServerId;
+        const QString id = list.uniqueId(storedId);
+        const StoredServerFacts facts = StoredServerFacts::of(element.summary);
+        if (facts.kind == corvel::ServerConfigType::Invalid)
+            continue;
+        // Most records keep the text they were stored with; a new id or an
+        // older indented list makes it written anew.
+        if (storedId != id || element.spaced) {
+            QJsonObject stored = QJsonDocument::fromJson(element.text.toByteArray()).object();
+            stored.insert(kIdKey, id);
+            list.store(id, elementText(stored), facts, stored);
+        } else {
+            list.store(id, QByteArray::fromRawData(element.text.data(), element.text.size()), facts, {});
+        }
+        list.m_ids.append(id);
+    }
+    list.chooseDefault(storedDefaultId, legacyDefaultIndex);
+    return list;
+}
+
+void ServerList::chooseDefault(const QString &storedDefaultId, int legacyDefaultIndex)
+{
+    if (!storedDefaultId.isEmpty() && contains(storedDefaultId))
+        m_defaultId = storedDefaultId;
+    else if (legacyDefaultIndex >= 0 && legacyDefaultIndex < count())
+        m_defaultId = m_ids.at(legacyDefaultIndex);
+    else
+        m_defaultId = m_ids.value(0);
+}
+
+QByteArray ServerList::toStoredText() const
+{
+    qsizetype size = 2 + m_ids.size();
+    for (const QString &id : m_ids)
+        size += m_texts.value(id).size();
+    QByteArray text;
+    text.reserve(size);
+    text += '[';
+    bool first = true;
+    for (const QString &id : m_ids) {
+        const auto record = m_texts.constFind(id);
+        if (record == m_texts.cend())
+            continue;
         if (!first)
             text += ',';
-        text += *cached;
+        text += *record;
         first = false;
     }
     text += ']';
@@ -73,7 +124,14 @@ QByteArray ServerList::toStoredText()
 
 QJsonObject ServerList::record(const QString &id) const
 {
-    return withoutId(m_records.value(id));
+    auto parsed = m_parsed.constFind(id);
+    if (parsed == m_parsed.cend()) {
+        const auto text = m_texts.constFind(id);
+        if (text == m_texts.cend())
+            return {};
+        parsed = m_parsed.insert(id, QJsonDocument::fromJson(*text).object());
+    }
+    return withoutId(*parsed);
 }
 
 int ServerList::defaultIndex() const
@@ -85,15 +143,42 @@ int ServerList::defaultIndex() const
 QString ServerList::uniqueId(const QString &requested) const
 {
     const QString trimmed = requested.trimmed();
-    if (trimmed.isEmpty() || m_records.contains(trimmed))
+    if (trimmed.isEmpty() || contains(trimmed))
         return QUuid::createUuid().toString(QUuid::WithoutBraces);
     return trimmed;
 }
 
-void ServerList::store(const QString &id, const QJsonObject &recordWithId, const StoredServerFacts &facts)
+void ServerList::remember(std::function<void(ServerList &)> undo)
 {
-    m_records.insert(id, recordWithId);
-    m_storedTexts.remove(id);
+    if (m_changing)
+        m_undo.append(std::move(undo));
+}
+
+void ServerList::store(const QString &id, const QByteArray &text, const StoredServerFacts &facts,
+                       const QJsonObject &parsed)
+{
+    if (m_changing) {
+        const auto oldText = m_texts.constFind(id);
+        if (oldText == m_texts.cend()) {
+            remember([id](ServerList &list) {
+                list.m_texts.remove(id);
+                list.m_parsed.remove(id);
+                list.m_index.remove(id);
+            });
+        } else {
+            remember([id, text = *oldText, facts = m_index.facts(id)](ServerList &list) {
+                list.m_texts.insert(id, text);
+                list.m_parsed.remove(id);
+                if (facts)
+                    list.m_index.insert(id, *facts);
+            });
+        }
+    }
+    m_texts.insert(id, text);
+    if (parsed.isEmpty())
+        m_parsed.remove(id);
+    else
+        m_parsed.insert(id, parsed);
     m_index.insert(id, facts);
 }
 
@@ -101,8 +186,9 @@ void ServerList::append(const QString &id, const QJsonObject &record)
 {
     QJsonObject stored = withoutId(record);
     stored.insert(kIdKey, id);
-    store(id, stored, StoredServerFacts::of(stored));
+    store(id, elementText(stored), StoredServerFacts::of(stored), stored);
     m_ids.append(id);
+    remember([](ServerList &list) { list.m_ids.removeLast(); });
     if (m_defaultId.isEmpty())
         m_defaultId = id;
 }
@@ -111,14 +197,22 @@ void ServerList::replace(const QString &id, const QJsonObject &record)
 {
     QJsonObject stored = withoutId(record);
     stored.insert(kIdKey, id);
-    store(id, stored, StoredServerFacts::of(stored));
+    store(id, elementText(stored), StoredServerFacts::of(stored), stored);
 }
 
 int ServerList::remove(const QString &id)
 {
     const int position = indexOf(id);
-    m_records.remove(id);
-    m_storedTexts.remove(id);
+    if (m_changing) {
+        remember([id, position, text = m_texts.value(id), facts = m_index.facts(id)](ServerList &list) {
+            list.m_texts.insert(id, text);
+            if (facts)
+                list.m_index.insert(id, *facts);
+            list.m_ids.insert(position, id);
+        });
+    }
+    m_texts.remove(id);
+    m_parsed.remove(id);
     m_index.remove(id);
     m_ids.removeAt(position);
 
@@ -131,12 +225,52 @@ int ServerList::remove(const QString &id)
     return position;
 }
 
+void ServerList::clear()
+{
+    // The whole content goes aside in one move, and comes back the same way.
+    auto kept = std::make_shared<ServerList>();
+    std::swap(kept->m_texts, m_texts);
+    std::swap(kept->m_parsed, m_parsed);
+    std::swap(kept->m_index, m_index);
+    std::swap(kept->m_ids, m_ids);
+    std::swap(kept->m_loadedText, m_loadedText);
+    m_defaultId.clear();
+    remember([kept](ServerList &list) {
+        std::swap(kept->m_texts, list.m_texts);
+        std::swap(kept->m_parsed, list.m_parsed);
+        std::swap(kept->m_index, list.m_index);
+        std::swap(kept->m_ids, list.m_ids);
+        std::swap(kept->m_loadedText, list.m_loadedText);
+    });
+}
+
 void ServerList::repairDefault()
 {
     if (m_ids.isEmpty())
         m_defaultId.clear();
     else if (!m_ids.contains(m_defaultId))
         m_defaultId = m_ids.constFirst();
+}
+
+void ServerList::beginChange()
+{
+    m_undo.clear();
+    m_changing = true;
+    m_defaultBeforeChange = m_defaultId;
+}
+
+void ServerList::keepChange()
+{
+    m_undo.clear();
+    m_changing = false;
+}
+
+void ServerList::undoChange()
+{
+    while (!m_undo.isEmpty())
+        m_undo.takeLast()(*this);
+    m_defaultId = m_defaultBeforeChange;
+    m_changing = false;
 }
 
 QJsonObject ServerList::withoutId(QJsonObject record)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/model/recordsummary.h"
 #include "common/model/serverconfigtype.h"
 
 #include <QHash>
@@ -7,6 +8,8 @@
 #include <QMultiHash>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // What is asked of every stored server when one server is imported or the
 // list is shown: its kind, its display name and, for gateway records, the
@@ -21,6 +24,7 @@ struct StoredServerFacts
 
     // The "storageServerId" member, if present, plays no part.
     static StoredServerFacts of(const QJsonObject &record);
+    static StoredServerFacts of(const corvel::RecordSummary &summary);
 };
 
 // The facts of every server of a list, by id, and the reverse look-ups the
@@ -31,15 +35,27 @@ public:
     void insert(const QString &id, const StoredServerFacts &facts);
     void remove(const QString &id);
 
+    std::optional<StoredServerFacts> facts(const QString &id) const;
     // Invalid for an unknown id.
     corvel::ServerConfigType kind(const QString &id) const;
-    // Whether a server of the list is shown under exactly this name.
-    bool isDisplayNameTaken(const QString &name) const;
+    // The smallest n >= 1 for which no server is shown under exactly stem
+    // followed by n in decimal. The stem ends in something other than a digit.
+    int firstFreeNumber(const QString &stem) const;
     // The gateway servers whose "crc" is this, in no particular order.
     QStringList gatewayIdsWithCrc(int crc) const;
 
 private:
+    // The display names that end in a number, by what comes before it.
+    struct NumberedNames
+    {
+        QHash<int, int> uses; // number -> servers shown with it
+        // Every number below it is used; found again lazily, so that a run
+        // of imports each taking the next free name costs the same each.
+        mutable int firstFree = 1;
+    };
+    void countNumberedName(const QString &displayName, int change);
+
     QHash<QString, StoredServerFacts> m_facts;
-    QHash<QString, int> m_displayNameUses;
+    QHash<QString, NumberedNames> m_numberedNames;
     QMultiHash<int, QString> m_gatewayIdsByCrc;
 };

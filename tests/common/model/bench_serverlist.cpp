@@ -1,5 +1,6 @@
 // The server repository reads, classifies and writes its whole list at every
-// start; this measures that for a list of 1,000 mixed records.
+// start; this measures that for a list of 1,000 mixed records, as the
+// repository does it (outlines and kept texts) and through the typed model.
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,9 +10,11 @@
 #include "common/model/apiv2serverconfig.h"
 #include "common/model/legacyapiv1serverconfig.h"
 #include "common/model/nativeserverconfig.h"
+#include "common/model/recordoutline.h"
 #include "common/model/selfhostedserverconfig.h"
 #include "common/model/serverconfigtype.h"
 #include "common/model/thirdpartyserverconfig.h"
+#include "common/settings/serverlist.h"
 #include "serverlistsamples.h"
 
 using namespace corvel;
@@ -58,6 +61,30 @@ QByteArray compactList(const QJsonArray &records)
     return QJsonDocument(records).toJson(QJsonDocument::Compact);
 }
 
+// Each list once, or with wholeRecords once as outlines and once as
+// whole records.
+void addLists(bool byReader = false)
+{
+    QTest::addColumn<QByteArray>("added");
+    QTest::addColumn<bool>("addedAsWritten");
+    QTest::addColumn<KindCounts>("kinds");
+    QTest::addColumn<bool>("wholeRecords");
+
+    const QByteArray typical = compactList(typicalServerList(1000));
+    const KindCounts typicalKinds{{ServerConfigType::SelfHosted, 400},   {ServerConfigType::Native, 250},
+                                  {ServerConfigType::ApiV2Premium, 100}, {ServerConfigType::ApiV2Free, 100},
+                                  {ServerConfigType::ThirdParty, 100},   {ServerConfigType::LegacyApiV1, 50}};
+    const QByteArray full = compactList(fullyPopulatedServerList(1000));
+    const KindCounts fullKinds{{ServerConfigType::ApiV2Premium, 200}, {ServerConfigType::SelfHosted, 200},
+                               {ServerConfigType::Native, 200},       {ServerConfigType::ThirdParty, 200},
+                               {ServerConfigType::LegacyApiV1, 200}};
+    for (const bool whole : byReader ? QList<bool>{false, true} : QList<bool>{false}) {
+        const QByteArray reader = byReader ? (whole ? ", whole records" : ", outline") : "";
+        QTest::newRow("typical" + reader) << typical << false << typicalKinds << whole;
+        QTest::newRow("fully populated" + reader) << full << true << fullKinds << whole;
+    }
+}
+
 } // namespace
 
 class BenchServerList : public QObject
@@ -65,29 +92,8 @@ class BenchServerList : public QObject
     Q_OBJECT
 
 private slots:
-    void lists_data()
-    {
-        QTest::addColumn<QByteArray>("added");
-        QTest::addColumn<bool>("addedAsWritten");
-        QTest::addColumn<KindCounts>("kinds");
-
-        QTest::newRow("typical") << compactList(typicalServerList(1000)) << false
-                                 << KindCounts{{ServerConfigType::SelfHosted, 400},
-                                               {ServerConfigType::Native, 250},
-                                               {ServerConfigType::ApiV2Premium, 100},
-                                               {ServerConfigType::ApiV2Free, 100},
-                                               {ServerConfigType::ThirdParty, 100},
-                                               {ServerConfigType::LegacyApiV1, 50}};
-        QTest::newRow("fully populated") << compactList(fullyPopulatedServerList(1000)) << true
-                                         << KindCounts{{ServerConfigType::ApiV2Premium, 200},
-                                                       {ServerConfigType::SelfHosted, 200},
-                                                       {ServerConfigType::Native, 200},
-                                                       {ServerConfigType::ThirdParty, 200},
-                                                       {ServerConfigType::LegacyApiV1, 200}};
-    }
-
     // Qt's own share: parsing and writing the same list without the model.
-    void parseAndWriteThousandRecordsWithoutModel_data() { lists_data(); }
+    void parseAndWriteThousandRecordsWithoutModel_data() { addLists(); }
     void parseAndWriteThousandRecordsWithoutModel()
     {
         QFETCH(QByteArray, added);
@@ -99,23 +105,62 @@ private slots:
         QCOMPARE(written, stored);
     }
 
-    // Classifying alone, as a start does before any record is read in full.
-    void parseAndClassifyThousandRecords_data() { lists_data(); }
+    // Classifying alone, as a start does before any record is read in full:
+    // the outline of each record ("outline" rows), and for comparison whole
+    // records parsed by QJsonDocument.
+    void parseAndClassifyThousandRecords_data() { addLists(true); }
     void parseAndClassifyThousandRecords()
     {
         QFETCH(QByteArray, added);
         QFETCH(KindCounts, kinds);
+        QFETCH(bool, wholeRecords);
         const QByteArray stored = rewriteList(added);
         KindCounts counted;
         QBENCHMARK {
             counted.clear();
-            for (const QJsonValue &record : QJsonDocument::fromJson(stored).array())
-                ++counted[getConfigType(record.toObject())];
+            if (wholeRecords) {
+                for (const QJsonValue &record : QJsonDocument::fromJson(stored).array())
+                    ++counted[getConfigType(record.toObject())];
+            } else {
+                const std::optional<QList<OutlinedRecord>> records = outlineRecordList(stored);
+                for (const OutlinedRecord &record : *records)
+                    ++counted[record.summary.kind()];
+            }
         }
         QCOMPARE(counted, kinds);
     }
 
-    void readClassifyAndWriteThousandRecords_data() { lists_data(); }
+    // What the repository does with its list at a start and at a change:
+    // read and classify every record, then write the list.
+    void repositoryReadClassifyAndWriteThousandRecords_data() { addLists(); }
+    void repositoryReadClassifyAndWriteThousandRecords()
+    {
+        QFETCH(QByteArray, added);
+        QFETCH(KindCounts, kinds);
+        // Ids as the repository stores them.
+        QJsonArray withIds;
+        int n = 0;
+        for (const QJsonValue &record : QJsonDocument::fromJson(rewriteList(added)).array()) {
+            QJsonObject stored = record.toObject();
+            stored.insert(ServerList::kIdKey, QStringLiteral("id-%1").arg(n++));
+            withIds.append(stored);
+        }
+        const QByteArray stored = compactList(withIds);
+        QByteArray written;
+        KindCounts counted;
+        QBENCHMARK {
+            const std::optional<ServerList> list = ServerList::fromStoredText(stored, {}, 0);
+            counted.clear();
+            for (const QString &id : list->ids())
+                ++counted[list->index().kind(id)];
+            written = list->toStoredText();
+        }
+        QCOMPARE(written, stored);
+        QCOMPARE(counted, kinds);
+    }
+
+    // Every record read into its typed model and written from it again.
+    void readClassifyAndWriteThousandRecords_data() { addLists(); }
     void readClassifyAndWriteThousandRecords()
     {
         QFETCH(QByteArray, added);

@@ -234,9 +234,76 @@ private slots:
         QVERIFY(m_repository->removeServer(r));
         QCOMPARE(storedText(), documentText());
         QCOMPARE(QJsonDocument::fromJson(storedText()).array().size(), 2);
+        // Records read back keep their stored text.
+        restart();
+        QVERIFY(m_repository->editServer(a, native("a3"), ServerConfigType::Native));
+        QCOMPARE(storedText(), documentText());
         QVERIFY(m_repository->clearServers());
         QCOMPARE(storedText(), QByteArray("[]"));
         QCOMPARE(storedText(), documentText());
+    }
+
+    // A list an earlier version wrote indented, with a record whose id is
+    // repeated, is written compact again by the next change.
+    void indentedListIsWrittenCompact()
+    {
+        storeList({withId(native("a"), "A"), withId(selfHosted("b"), "B"), withId(native("c"), "A")}, "A");
+        restart();
+        QCOMPARE(m_repository->serversCount(), 3);
+        QCOMPARE(m_repository->selfHostedServer("B")->description, QString("b"));
+        QVERIFY(m_repository->setDefaultServer("B"));
+        QVERIFY(m_repository->removeServer("A"));
+        const QByteArray stored = m_store->value(kList).toByteArray();
+        QCOMPARE(stored, QJsonDocument(QJsonDocument::fromJson(stored).array()).toJson(QJsonDocument::Compact));
+        const QJsonArray records = QJsonDocument::fromJson(stored).array();
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records.at(0).toObject(), withId(selfHosted("b"), "B"));
+        QCOMPARE(records.at(1).toObject().value("description").toString(), QString("c"));
+    }
+
+    // A change the store refuses leaves the names, kinds and records it
+    // touched as they were, whatever the change was.
+    void refusedChangeLeavesEverythingAsItWas_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char *change : {"add", "edit", "edit kind", "remove", "remove default", "clear"})
+            QTest::newRow(change) << QString(change);
+    }
+    void refusedChangeLeavesEverythingAsItWas()
+    {
+        QFETCH(QString, change);
+        QSettings(kOrg, kApp).setValue(kList, listJson({withId(native("Server 1"), "A"), withId(native("Server 2"), "B"),
+                                                        withId(selfHosted("Server 4"), "C")}));
+        QSettings(kOrg, kApp).setValue(kDefault, "B");
+        m_keychain->setReadFailure(Status::Error); // readable, but nothing can be stored
+        restart();
+        auto state = [this] {
+            QStringList seen{m_repository->serverIds().join(','), m_repository->defaultServerId(),
+                             m_repository->nextAvailableServerName()};
+            for (const QString &id : m_repository->serverIds()) {
+                seen << QString::number(int(m_repository->serverConfigType(id)));
+                if (const auto native = m_repository->nativeServer(id))
+                    seen << native->description;
+                if (const auto selfHosted = m_repository->selfHostedServer(id))
+                    seen << selfHosted->description;
+            }
+            return seen;
+        };
+        const QStringList before = state();
+        QCOMPARE(before.at(2), QString("Server 3"));
+        if (change == "add")
+            m_repository->addServer("", native("Server 3"), ServerConfigType::Native);
+        else if (change == "edit")
+            QVERIFY(!m_repository->editServer("A", native("Server 3"), ServerConfigType::Native));
+        else if (change == "edit kind")
+            QVERIFY(!m_repository->editServer("A", selfHosted("Server 3"), ServerConfigType::SelfHosted));
+        else if (change == "remove")
+            QVERIFY(!m_repository->removeServer("A"));
+        else if (change == "remove default")
+            QVERIFY(!m_repository->removeServer("B"));
+        else
+            QVERIFY(!m_repository->clearServers());
+        QCOMPARE(state(), before);
     }
 
     void addServer()
@@ -453,6 +520,20 @@ private slots:
         QCOMPARE(m_repository->nextAvailableServerName(), QString("Server 2"));
 
         restart();
+        QCOMPARE(m_repository->nextAvailableServerName(), QString("Server 2"));
+    }
+
+    // Only the name the repository would give takes a number: other forms
+    // of it do not.
+    void nextNameIgnoresOtherFormsOfTheNumber()
+    {
+        for (const QString &name : {QStringLiteral("Server 01"), QStringLiteral("Server 0"),
+                                    QStringLiteral("Server \u0661"), QStringLiteral("Server 1x"),
+                                    QStringLiteral("Server"), QStringLiteral("Server  1"),
+                                    QStringLiteral("Server 99999999999")})
+            m_repository->addServer("", native(name), ServerConfigType::Native);
+        QCOMPARE(m_repository->nextAvailableServerName(), QString("Server 1"));
+        m_repository->addServer("", native("Server 1"), ServerConfigType::Native);
         QCOMPARE(m_repository->nextAvailableServerName(), QString("Server 2"));
     }
 

@@ -1,10 +1,15 @@
 #include "importfixture.h"
 #include "importinputs.h"
 
+#include "client/config/import/diagnosticswriter.h"
+
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <QElapsedTimer>
+
+#include <ctime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
@@ -41,18 +46,29 @@ void prefill(ImportFixture &fixture, int count)
     QCOMPARE(fixture.servers->serversCount(), count);
 }
 
+// What a clock reads, in milliseconds.
+enum class Clock { Wall, ThreadCpu };
+
+double nowMs(Clock clock)
+{
+    timespec now{};
+    clock_gettime(clock == Clock::Wall ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 // The median time of a few calls, in milliseconds, after three calls that
 // warm up caches and allocations. KY_BENCH_SAMPLES prints every sample.
-double medianMs(const std::function<void()> &call, int times = 9)
+// The calling thread's processor time leaves out waiting for the disk's sync
+// and for other programs, which on a shared machine swamp small costs.
+double medianMs(const std::function<void()> &call, int times = 9, Clock clock = Clock::Wall)
 {
     for (int i = 0; i < 3; ++i)
         call();
     QList<double> ms;
     for (int i = 0; i < times; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        const double start = nowMs(clock);
         call();
-        ms.append(timer.nsecsElapsed() / 1e6);
+        ms.append(nowMs(clock) - start);
     }
     if (qEnvironmentVariableIsSet("KY_BENCH_SAMPLES"))
         qInfo() << "samples, ms:" << ms;
@@ -77,6 +93,7 @@ private slots:
     void repositoryWriteAlone();
     void importCostApartFromTheWriteByListSize_data();
     void importCostApartFromTheWriteByListSize();
+    void diagnosticsShare();
 };
 
 void BenchImport::thousandImportsOneAfterAnother()
@@ -175,7 +192,8 @@ void BenchImport::importCostApartFromTheWriteByListSize_data()
 // One import into lists of 10, 1,000 and 10,000 servers, less the whole-list
 // write every change makes (timed as an edit that stores the list again).
 // What is left should not grow with the list: the ratio to the 10-server
-// list is printed, as a figure, not checked.
+// list is printed, as a figure, not checked. Times are the thread's
+// processor time (the import's diagnostics are written on their own thread).
 void BenchImport::importCostApartFromTheWriteByListSize()
 {
     QFETCH(int, input);
@@ -189,26 +207,51 @@ void BenchImport::importCostApartFromTheWriteByListSize()
         QVERIFY(some);
         const QJsonObject someRecord = some->toJson();
         int n = 6000 + input;
-        const double import = medianMs([&] {
-            importOne(fixture, n);
-            n += 6;
-        });
-        const double write = medianMs([&] {
-            fixture.servers->editServer(someId, someRecord, corvel::ServerConfigType::SelfHosted);
-        });
+        const double import = medianMs(
+            [&] {
+                importOne(fixture, n);
+                n += 6;
+            },
+            15, Clock::ThreadCpu);
+        const double write = medianMs(
+            [&] { fixture.servers->editServer(someId, someRecord, corvel::ServerConfigType::SelfHosted); }, 15,
+            Clock::ThreadCpu);
         const double rest = std::max(import - write, 0.001);
         if (stored == 10)
             smallest = rest;
-        qInfo().noquote() << QStringLiteral("FIGURE: %1 into %2 servers: import %3 ms, whole-list write %4 ms, "
-                                            "rest %5 ms, rest vs 10 servers %6x")
+        qInfo().noquote() << QStringLiteral("FIGURE: %1 into %2 servers (thread CPU): import %3 ms, whole-list write "
+                                            "%4 ms, rest %5 ms, rest vs 10 servers %6x")
                                  .arg(QString::fromLatin1(QTest::currentDataTag()))
                                  .arg(stored)
                                  .arg(import, 0, 'f', 2)
                                  .arg(write, 0, 'f', 2)
                                  .arg(rest, 0, 'f', 3)
                                  .arg(rest / smallest, 0, 'f', 2);
-        QCOMPARE(fixture.servers->serversCount(), stored + 12);
+        QCOMPARE(fixture.servers->serversCount(), stored + 18); // 3 warm-up and 15 timed imports
     }
+}
+
+// The diagnostics file of one attempt: what the extraction pays (handing the
+// bytes over) and what the writer thread does after it (write, one sync).
+void BenchImport::diagnosticsShare()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray bytes = QByteArray("{\"stage\": \"extraction\", \"parsed\": true}").repeated(32);
+    QList<double> handOvers;
+    const double whole = medianMs([&] {
+        QElapsedTimer timer;
+        timer.start();
+        corvel::writeImportDiagnosticsLater(folder.path(), bytes, false);
+        handOvers.append(timer.nsecsElapsed() / 1e6);
+        corvel::waitForImportDiagnostics();
+    });
+    std::sort(handOvers.begin(), handOvers.end());
+    const double handOver = handOvers.at(handOvers.size() / 2);
+    qInfo().noquote() << QStringLiteral("FIGURE: diagnostics of one attempt: extraction pays %1 ms, "
+                                        "the writer thread %2 ms (write and one sync)")
+                             .arg(handOver, 0, 'f', 3)
+                             .arg(whole, 0, 'f', 2);
 }
 
 QTEST_GUILESS_MAIN(BenchImport)
