@@ -18,6 +18,7 @@ KY_TEST_PACKAGES=(
     zbar-tools python3 xauth xvfb
     v2ray shadowsocks-libev
     socat
+    dnsmasq-base
 )
 # Coverage-guided fuzzing (scripts/fuzz.sh): clang with libFuzzer.
 KY_FUZZ_PACKAGES=(
