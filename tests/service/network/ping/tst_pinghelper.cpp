@@ -65,6 +65,14 @@ private:
         return labError.isEmpty();
     }
 
+    // A DNS server of the test's own, on the gateway's port 53 in the peer namespace.
+    bool listenAtTheGateway(QUdpSocket &listener)
+    {
+        bool bound = false;
+        PingLab::runIn(lab.peerName(), [&] { bound = listener.bind(QHostAddress(PingLab::kGateway), 53); });
+        return bound;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -346,9 +354,7 @@ private slots:
         if (!labReady())
             KY_FIXTURE_UNAVAILABLE(labError);
         QUdpSocket listener;
-        bool bound = false;
-        PingLab::runIn(lab.peerName(), [&] { bound = listener.bind(QHostAddress(PingLab::kGateway), 53); });
-        QVERIFY2(bound, qPrintable(listener.errorString()));
+        QVERIFY2(listenAtTheGateway(listener), qPrintable(listener.errorString()));
 
         DnsPingSender sender(QHostAddress(PingLab::kDeviceAddress));
         sender.sendPing(QHostAddress(PingLab::kGateway), sequence);
@@ -377,9 +383,7 @@ private slots:
         if (!labReady())
             KY_FIXTURE_UNAVAILABLE(labError);
         QUdpSocket listener;
-        bool bound = false;
-        PingLab::runIn(lab.peerName(), [&] { bound = listener.bind(QHostAddress(PingLab::kGateway), 53); });
-        QVERIFY(bound);
+        QVERIFY2(listenAtTheGateway(listener), qPrintable(listener.errorString()));
         LogCollector log({ "DnsPingSender" });
         DnsPingSender sender(QHostAddress(PingLab::kDeviceAddress));
         QSignalSpy received(&sender, &PingSender::recvPing);
