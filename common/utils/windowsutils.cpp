@@ -27,8 +27,12 @@ QString WindowsUtils::errorText(int code)
 
 void WindowsUtils::logLastError(const QString &message)
 {
-    const QString text = lastErrorText();
-    class_loggers::windowsUtils.error() << message << "-" << text;
+    logError(message, errno);
+}
+
+void WindowsUtils::logError(const QString &message, int code)
+{
+    class_loggers::windowsUtils.error() << message << "-" << errorText(code);
 }
 
 } // namespace corvel

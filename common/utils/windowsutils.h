@@ -15,6 +15,8 @@ public:
     static QString errorText(int code);
     // One error line on the "WindowsUtils" logger: the message, "-" and the text.
     static void logLastError(const QString &message);
+    // The same line for a function that answers its error instead of leaving it.
+    static void logError(const QString &message, int code);
 };
 
 } // namespace corvel

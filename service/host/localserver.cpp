@@ -64,6 +64,8 @@ LocalServer::LocalServer(LocalServerParts parts, QObject *parent)
     WindowsDns::attachRunner(network);
     connect(network, &NetworkControl::networkChanged, &ipcServer, &IpcInterfaceSource::networkChanged);
     connect(network, &NetworkControl::wakeup, &ipcServer, &IpcInterfaceSource::wakeup);
+    if (failure == StartFailure::None)
+        network->startWatching();
     // Runs even without a channel, so a strict kill switch holds and the
     // clean-up at quit undoes whatever a previous run left.
     network->initKillSwitch();

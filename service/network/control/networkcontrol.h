@@ -54,6 +54,9 @@ public:
     // The ping loop towards the tunnel's gateway; harmless when not running.
     virtual void startNetworkCheck(const QString &serverIpv4Gateway, const QString &deviceIpv4Address) = 0;
     virtual void stopNetworkCheck() = 0;
+    // Once the service's channel is up: network changes and wake-ups are
+    // reported from then on.
+    virtual void startWatching() {}
 
     // While a DNS system command the service started runs, the service's
     // stop waits for its end before touching the resolvers again.

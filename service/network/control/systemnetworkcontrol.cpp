@@ -1,14 +1,20 @@
 #include "service/network/control/systemnetworkcontrol.h"
 
+#include "platform/icmp/icmpecho.h"
+#include "platform/power/powereventsource.h"
+#include "platform/wlan/wlanclient.h"
+
 namespace corvel {
 
 SystemNetworkControl::SystemNetworkControl(NetworkControl &standIn, QObject *parent)
     : NetworkControl(parent)
     , standIn(standIn)
+    , ping(platform::IcmpEchoProvider::system())
+    , watcher(platform::WlanClient::system(), platform::PowerEventSource::system())
 {
-    connect(&standIn, &NetworkControl::connectionLose, this, &NetworkControl::connectionLose);
-    connect(&standIn, &NetworkControl::networkChanged, this, &NetworkControl::networkChanged);
-    connect(&standIn, &NetworkControl::wakeup, this, &NetworkControl::wakeup);
+    connect(&ping, &PingHelper::connectionLose, this, &NetworkControl::connectionLose);
+    connect(&watcher, &NetworkWatcher::networkChanged, this, &NetworkControl::networkChanged);
+    connect(&watcher, &NetworkWatcher::wakeup, this, &NetworkControl::wakeup);
     connect(&standIn, &NetworkControl::ownedDnsCommandFinished, this, &NetworkControl::ownedDnsCommandFinished);
 }
 
@@ -104,12 +110,18 @@ bool SystemNetworkControl::enablePeerTraffic(const QJsonObject &config)
 
 void SystemNetworkControl::startNetworkCheck(const QString &serverIpv4Gateway, const QString &deviceIpv4Address)
 {
-    standIn.startNetworkCheck(serverIpv4Gateway, deviceIpv4Address);
+    ping.start(serverIpv4Gateway, deviceIpv4Address);
 }
 
 void SystemNetworkControl::stopNetworkCheck()
 {
-    standIn.stopNetworkCheck();
+    ping.stop();
+}
+
+void SystemNetworkControl::startWatching()
+{
+    if (!watcher.isActive())
+        watcher.initialize();
 }
 
 bool SystemNetworkControl::ownedDnsCommandRunning() const

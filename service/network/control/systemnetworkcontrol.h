@@ -1,6 +1,8 @@
 #pragma once
 
 #include "service/network/control/networkcontrol.h"
+#include "service/network/ping/pinghelper.h"
+#include "service/network/watcher/networkwatcher.h"
 
 namespace corvel {
 
@@ -35,10 +37,13 @@ public:
     bool enablePeerTraffic(const QJsonObject &config) override;
     void startNetworkCheck(const QString &serverIpv4Gateway, const QString &deviceIpv4Address) override;
     void stopNetworkCheck() override;
+    void startWatching() override;
     bool ownedDnsCommandRunning() const override;
 
 private:
     NetworkControl &standIn;
+    PingHelper ping;
+    NetworkWatcher watcher;
 };
 
 } // namespace corvel

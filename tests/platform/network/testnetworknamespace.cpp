@@ -50,7 +50,7 @@ TestNetworkNamespace::~TestNetworkNamespace()
     leave();
 }
 
-QString TestNetworkNamespace::enter()
+QString TestNetworkNamespace::create()
 {
     if (::geteuid() != 0)
         return QStringLiteral("network namespaces need root");
@@ -60,6 +60,14 @@ QString TestNetworkNamespace::enter()
     if (!runIp({ "netns", "add", m_name }, {}, &error))
         return error;
     m_created = true;
+    ip({ "link", "set", "lo", "up" });
+    return {};
+}
+
+QString TestNetworkNamespace::enter()
+{
+    if (const QString error = create(); !error.isEmpty())
+        return error;
     m_originalNamespace = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
     const int target = ::open(QStringLiteral("/run/netns/%1").arg(m_name).toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
     const bool entered = m_originalNamespace >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
@@ -67,7 +75,6 @@ QString TestNetworkNamespace::enter()
         ::close(target);
     if (!entered)
         return QStringLiteral("cannot enter the namespace %1").arg(m_name);
-    ip({ "link", "set", "lo", "up" });
     return {};
 }
 

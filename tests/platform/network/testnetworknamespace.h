@@ -16,6 +16,9 @@ public:
     TestNetworkNamespace(const TestNetworkNamespace &) = delete;
     TestNetworkNamespace &operator=(const TestNetworkNamespace &) = delete;
 
+    // Makes the namespace without entering it, for a peer of the test's own.
+    // Empty on success, else why it could not be made.
+    QString create();
     // Empty on success, else why the namespace could not be made or entered.
     QString enter();
     void leave();

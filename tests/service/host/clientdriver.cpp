@@ -5,7 +5,12 @@
 //   deleteTun        call a slot that does no work
 //   create           ask for a privileged process
 //   bench N          N deleteTun calls; p50 and p99 in microseconds
+//   startNetworkCheck GATEWAY DEVICE, stopNetworkCheck
+//                    the ping loop's calls and their results
+//   awaitConnectionLose MS
+//                    waits up to MS for the service's connectionLose signal
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,6 +49,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QRemoteObjectNode node;
     std::unique_ptr<IpcInterfaceReplica> service;
+    int connectionLosses = 0;
     std::string line;
     while (std::getline(std::cin, line)) {
         const QStringList words = QString::fromStdString(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -52,6 +58,9 @@ int main(int argc, char **argv)
             bool ok = node.connectToNode(QUrl(corvel::IpcClient::serviceUrl()));
             if (ok) {
                 service.reset(node.acquire<IpcInterfaceReplica>());
+                QObject::connect(service.get(), &IpcInterfaceReplica::connectionLose, [&connectionLosses] {
+                    ++connectionLosses;
+                });
                 ok = service->waitForSource(kWaitMs);
             }
             report({ { "cmd", command }, { "ok", ok } });
@@ -63,6 +72,19 @@ int main(int argc, char **argv)
             auto reply = service->createPrivilegedProcess();
             const bool ok = finished(reply);
             report({ { "cmd", command }, { "ok", ok }, { "number", ok ? reply.returnValue() : -1 } });
+        } else if (command == QLatin1String("startNetworkCheck") && service) {
+            auto reply = service->startNetworkCheck(words.value(1), words.value(2));
+            const bool ok = finished(reply);
+            report({ { "cmd", command }, { "ok", ok }, { "result", ok && reply.returnValue() } });
+        } else if (command == QLatin1String("stopNetworkCheck") && service) {
+            auto reply = service->stopNetworkCheck();
+            const bool ok = finished(reply);
+            report({ { "cmd", command }, { "ok", ok }, { "result", ok && reply.returnValue() } });
+        } else if (command == QLatin1String("awaitConnectionLose") && service) {
+            QDeadlineTimer deadline(words.value(1).toInt());
+            while (connectionLosses == 0 && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            report({ { "cmd", command }, { "ok", connectionLosses > 0 }, { "count", connectionLosses } });
         } else if (command == QLatin1String("bench") && service) {
             const int count = qMax(1, words.value(1).toInt());
             std::vector<qint64> nanos;

@@ -38,6 +38,12 @@ class TestLocalServer : public QObject
     Q_OBJECT
 
 private:
+    struct WatchCountingControl : RecordingNetworkControl
+    {
+        void startWatching() override { ++watchStarts; }
+        int watchStarts = 0;
+    };
+
     RecordingNetworkControl *network = nullptr;
     SilentServiceLog log;
     int serial = 0;
@@ -190,6 +196,23 @@ private slots:
         QVERIFY(second.tryShutdownWindows());
         QCOMPARE(callNames(*network), QByteArrayList{});
         QVERIFY(first.isListening());
+    }
+
+    void watchingStartsOnceThePipeListens()
+    {
+        WatchCountingControl listening;
+        WatchCountingControl deaf;
+        LocalServerParts p = parts();
+        p.network = &listening;
+        LocalServer server(p);
+        QVERIFY(server.isListening());
+        QCOMPARE(listening.watchStarts, 1);
+
+        p.network = &deaf;
+        p.pipeName = QStringLiteral("/nonexistent/folder/ky-localserver");
+        LocalServer cannotListen(p);
+        QCOMPARE(cannotListen.startFailure(), LocalServer::StartFailure::CannotListen);
+        QCOMPARE(deaf.watchStarts, 0);
     }
 };
 

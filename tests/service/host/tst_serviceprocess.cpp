@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(service.exitStatus(), QProcess::NormalExit);
         QCOMPARE(service.exitCode(), 0);
         const QByteArrayList calls = installation.ledgerCalls();
-        const QByteArrayList stopSteps{ "stopNetworkCheck", "restoreResolvers", "flushDns", "clearSavedRoutes",
+        const QByteArrayList stopSteps{ "restoreResolvers", "flushDns", "clearSavedRoutes",
                                         "StartRoutingIpv6", "disableKillSwitch" };
         QCOMPARE(calls.mid(calls.size() - stopSteps.size()), stopSteps);
         QCOMPARE(calls.first(), QByteArray("initKillSwitch"));

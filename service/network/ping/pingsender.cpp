@@ -1,0 +1,1 @@
+#include "service/network/ping/pingsender.h"

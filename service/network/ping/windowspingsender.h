@@ -1,0 +1,41 @@
+#pragma once
+
+#include "service/network/ping/pingsender.h"
+
+class QSocketNotifier;
+
+namespace corvel {
+
+namespace platform {
+class IcmpEchoProvider;
+}
+
+// Pings with the system's asynchronous ICMP echo: the 2 bytes of the
+// sequence as data, answers read when the completion event fires.
+class WindowsPingSender : public PingSender
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kEchoTimeoutMs = 10000;
+
+    WindowsPingSender(const QHostAddress &source, platform::IcmpEchoProvider &icmp, int echoTimeoutMs = kEchoTimeoutMs,
+                      QObject *parent = nullptr);
+    // Echoes may still be in flight: their handle and event are closed on a
+    // short-lived thread of their own.
+    ~WindowsPingSender() override;
+
+    void sendPing(const QHostAddress &destination, quint16 sequence) override;
+
+private:
+    struct RequestBlock;
+
+    void readReplies();
+
+    QHostAddress source;
+    int echoTimeoutMs;
+    QSocketNotifier *notifier = nullptr;
+    RequestBlock *block = nullptr;
+};
+
+} // namespace corvel

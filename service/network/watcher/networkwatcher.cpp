@@ -1,0 +1,50 @@
+#include "service/network/watcher/networkwatcher.h"
+
+#include <exception>
+
+#include "common/logging/classloggers.h"
+#include "service/network/watcher/windowsnetworkwatcher.h"
+
+namespace corvel {
+
+NetworkWatcher::NetworkWatcher(platform::WlanClient &wlan, platform::PowerEventSource &power, QObject *parent)
+    : QObject(parent)
+    , wlan(wlan)
+    , power(power)
+{
+}
+
+NetworkWatcher::~NetworkWatcher() = default;
+
+void NetworkWatcher::initialize()
+{
+    class_loggers::networkWatcher.debug() << "Initialize NetworkWatcher";
+    impl = new WindowsNetworkWatcher(wlan, power, this);
+    connect(impl, &NetworkWatcherImpl::unsecuredNetwork, this, &NetworkWatcher::unsecuredNetwork);
+    // The id is not passed on: the client only needs to know that it changed.
+    connect(impl, &NetworkWatcherImpl::networkChanged, this, &NetworkWatcher::networkChanged);
+    connect(impl, &NetworkWatcherImpl::wakeup, this, &NetworkWatcher::wakeup);
+
+    impl->initialize();
+    class_loggers::networkWatcher.debug() << "Starting NetworkWatcher for sleep/wake monitoring";
+    try {
+        impl->start();
+    } catch (const std::exception &error) {
+        class_loggers::networkWatcher.error() << "Exception in m_impl->start():" << error.what();
+    } catch (...) {
+        class_loggers::networkWatcher.error() << "Unknown exception in m_impl->start()";
+    }
+    active = true;
+}
+
+void NetworkWatcher::unsecuredNetwork(const QString &networkName, const QString &networkId)
+{
+    class_loggers::networkWatcher.debug() << "Unsecured network:" << Logger::sensitive(networkName)
+                                          << "id:" << Logger::sensitive(networkId);
+    if (!reportUnsecuredNetworks) {
+        class_loggers::networkWatcher.debug() << "Disabled. Ignoring unsecured network";
+        return;
+    }
+}
+
+} // namespace corvel

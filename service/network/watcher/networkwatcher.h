@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+
+namespace corvel {
+
+namespace platform {
+class PowerEventSource;
+class WlanClient;
+} // namespace platform
+
+class NetworkWatcherImpl;
+
+// Tells the client that the machine joined another wireless network or woke
+// from sleep: the tunnel's sockets are dead then and it reconnects at once.
+class NetworkWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    NetworkWatcher(platform::WlanClient &wlan, platform::PowerEventSource &power, QObject *parent = nullptr);
+    ~NetworkWatcher() override;
+
+    // Once, when the service's channel is up.
+    void initialize();
+    bool isActive() const { return active; }
+
+signals:
+    void networkChanged();
+    void wakeup();
+
+private:
+    void unsecuredNetwork(const QString &networkName, const QString &networkId);
+
+    platform::WlanClient &wlan;
+    platform::PowerEventSource &power;
+    bool active = false;
+    // Nothing turns it on yet.
+    bool reportUnsecuredNetworks = false;
+    NetworkWatcherImpl *impl = nullptr;
+};
+
+} // namespace corvel
