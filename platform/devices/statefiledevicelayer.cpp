@@ -1,5 +1,7 @@
 #include "platform/devices/statefiledevicelayer.h"
 
+#include "platform/faults/lasterror.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -126,8 +128,10 @@ std::shared_ptr<FakeDevice> StateFileDeviceLayer::registeredDevice(const std::u1
 
 std::uint32_t StateFileDeviceLayer::fail(std::uint32_t error)
 {
-    if (error != 0)
+    if (error != 0) {
         m_lastError = error;
+        setLastSystemError(error);
+    }
     return error;
 }
 

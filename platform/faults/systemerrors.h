@@ -9,6 +9,7 @@ constexpr std::uint32_t FileNotFound = 2;
 constexpr std::uint32_t AccessDenied = 5;
 constexpr std::uint32_t InvalidHandle = 6;
 constexpr std::uint32_t InvalidData = 13;
+constexpr std::uint32_t NotSupported = 50;
 constexpr std::uint32_t WriteFault = 29;
 constexpr std::uint32_t InvalidParameter = 87;
 constexpr std::uint32_t InsufficientBuffer = 122;

@@ -1,5 +1,7 @@
 #include "platform/network/linuxroutetable.h"
 
+#include "platform/linkguid/linkguid.h"
+
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -96,9 +98,6 @@ quint32 ianaType(int arpType)
     }
 }
 
-// The namespace of the GUIDs derived from link names.
-const QUuid kLinkGuidNamespace(QStringLiteral("{5d0b8a63-8f2e-4c1a-9b7e-2a4f6c3d9e10}"));
-
 struct MetricSetting
 {
     QUuid guid;
@@ -179,7 +178,8 @@ LinuxRouteTable::LinuxRouteTable(const InterfaceDnsStore &dnsStore) : m_dnsStore
 
 QUuid LinuxRouteTable::guidForLinkName(const QString &name)
 {
-    return QUuid::createUuidV5(kLinkGuidNamespace, name);
+    const platform::LinkGuid guid = platform::guidForLinkName(name.toStdString());
+    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char *>(guid.data()), qsizetype(guid.size())));
 }
 
 InterfaceLuid LinuxRouteTable::luidFor(quint32 type, quint32 index)

@@ -5,15 +5,14 @@
 // KY_OWNED_TAP_STANDIN        a scenario for every command
 // KY_OWNED_TAP_STANDIN_FILE   a JSON object of scenarios by command ("*" for
 //                             the rest); a scenario is its name or an object
-//                             {"scenario", "guid", "leaseId", "link", "address"}
+//                             {"scenario", "guid", "leaseId"}
 // KY_OWNED_TAP_STANDIN_LOG    a file that gets one line per run: pid and arguments
 // KY_OWNED_TAP_STANDIN_GATE   a folder: "gate" writes "started" there and
 //                             answers once "open" appears
 //
 // Scenarios: ready, owned-not-ready, no-owner, hang, crash, fail, size-1024,
 // size-1025, wrong-schema, text-has-owner, upper-lease, ready-without-guid,
-// not-object, empty, binary, gate, tun. "tun" makes a real TUN link in the
-// current network namespace on "ensure" and deletes it on a removal.
+// not-object, empty, binary, gate.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -25,22 +24,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/network/linuxroutetable.h"
-#include "tools/owned-tap-standin/tunlink.h"
 
 namespace {
 
 const QString kDefaultGuid = QStringLiteral("{3f2504e0-4f89-41d3-9a0c-0305e82c3301}");
 const QString kDefaultLease = QStringLiteral("0123456789abcdef0123456789abcdef");
-const QString kDefaultLink = QStringLiteral("kyowned0");
 
 struct Scenario
 {
     QString name;
     QString guid = kDefaultGuid;
     QString leaseId = kDefaultLease;
-    QString link = kDefaultLink;
-    QString address;
 };
 
 QString jsonText(const QString &text)
@@ -104,8 +98,6 @@ Scenario scenarioFor(const QString &command)
         scenario.name = object.value("scenario").toString(scenario.name);
         scenario.guid = object.value("guid").toString(scenario.guid);
         scenario.leaseId = object.value("leaseId").toString(scenario.leaseId);
-        scenario.link = object.value("link").toString(scenario.link);
-        scenario.address = object.value("address").toString(scenario.address);
     }
     return scenario;
 }
@@ -136,28 +128,7 @@ bool isRemoval(const QString &command)
     return command == QLatin1String("remove-owned") || command == QLatin1String("remove-owned-lease");
 }
 
-// A real link: present means owned and ready, under the GUID derived from
-// its name.
-QByteArray tunAnswer(const Scenario &s, const QString &command, const QString &argument)
-{
-    const QString guid = corvel::bracedGuidText(corvel::LinuxRouteTable::guidForLinkName(s.link));
-    if (command == QLatin1String("ensure")) {
-        if (!tunlink::exists(s.link) && !tunlink::create(s.link, s.address))
-            fail("create", 1);
-        return owned(s, true, guid);
-    }
-    if (isRemoval(command)) {
-        const QString expected = command == QLatin1String("remove-owned") ? guid : s.leaseId;
-        if (argument.compare(expected, Qt::CaseInsensitive) != 0)
-            fail("owner-mismatch", 87);
-        if (tunlink::exists(s.link) && !tunlink::remove(s.link))
-            fail("remove", 1);
-        return noOwner();
-    }
-    return tunlink::exists(s.link) ? owned(s, true, guid) : noOwner();
-}
-
-QByteArray answerFor(const Scenario &s, const QString &command, const QString &argument)
+QByteArray answerFor(const Scenario &s)
 {
     const QString &name = s.name;
     if (name == QLatin1String("ready"))
@@ -197,8 +168,6 @@ QByteArray answerFor(const Scenario &s, const QString &command, const QString &a
         waitAtGate();
         return owned(s, true, s.guid);
     }
-    if (name == QLatin1String("tun"))
-        return tunAnswer(s, command, argument);
     fail("scenario", 87);
 }
 
@@ -212,12 +181,11 @@ int main(int argc, char *argv[])
     if (arguments.isEmpty() || arguments.size() > 2)
         fail("arguments", 87);
     const QString command = arguments.first();
-    const QString argument = arguments.value(1);
     const bool knownCommand = command == QLatin1String("query") || command == QLatin1String("ensure") || isRemoval(command);
     if (!knownCommand || isRemoval(command) != (arguments.size() == 2))
         fail("arguments", 87);
 
-    const QByteArray line = answerFor(scenarioFor(command), command, argument);
+    const QByteArray line = answerFor(scenarioFor(command));
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
     return 0;

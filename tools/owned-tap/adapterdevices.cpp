@@ -126,6 +126,7 @@ std::uint32_t stampCreatedDevice(DeviceContext &context, const DeviceRef &device
         return system_error::WriteFault;
     }
     *record = stamped;
+    reachedDurableStep(context, "record-stamped");
     return 0;
 }
 
@@ -156,6 +157,7 @@ std::uint32_t tap_create_adapter(DeviceContext &context, const char16_t *descrip
         return error;
     if (devices.registerDevice(device) != 0)
         return lastErrorOf(devices);
+    reachedDurableStep(context, "device-registered");
 
     *restartNeeded = false;
     std::uint32_t installError = devices.installBestDriver(device, *restartNeeded) != 0 ? lastErrorOf(devices) : 0;

@@ -13,6 +13,9 @@ class RegistryStore;
 namespace corvel::ownedtap {
 
 using Sleeper = std::function<void(std::chrono::milliseconds)>;
+// Told the name of each durable step right after it is made (test builds end
+// the process there).
+using DurableStepHook = std::function<void(const char *step)>;
 
 // What the device routines work with: the device layer, the registry holding
 // the owner record, the wait between GUID queries, and the record that the
@@ -23,7 +26,14 @@ struct DeviceContext
     platform::RegistryStore &registry;
     Sleeper sleep;
     OwnerRecord *boundRecord = nullptr;
+    DurableStepHook durableStep;
 };
+
+inline void reachedDurableStep(const DeviceContext &context, const char *step)
+{
+    if (context.durableStep)
+        context.durableStep(step);
+}
 
 // Binds a record to the creation hook for one scope.
 class BoundOwnerRecord

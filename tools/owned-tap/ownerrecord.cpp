@@ -52,7 +52,7 @@ OwnerRecord readOwnerRecord(platform::RegistryStore &registry)
     if (const auto error = registry.openKey(ownerKey)) {
         if (error == system_error::FileNotFound)
             return {};
-        raiseStage("read-owner-key");
+        raiseStage("read-owner-key", error);
     }
     RegistryType type = RegistryType::None;
     std::size_t size = 0;
@@ -60,15 +60,15 @@ OwnerRecord readOwnerRecord(platform::RegistryStore &registry)
     if (queried == system_error::FileNotFound)
         return {};
     if (queried != 0 || type != RegistryType::MultiString || size < 4 || size > maxOwnerRecordBytes)
-        raiseStage("owner-record-format");
+        raiseStage("owner-record-format", queried);
 
     // The value may have changed since the query: a grown value no longer
     // fits the buffer sized for it, and the buffer always ends in two NULs.
     std::vector<std::uint8_t> data;
     RegistryType readType = RegistryType::None;
-    if (registry.readValue(ownerKey, ownerValue, readType, data) != 0 || readType != RegistryType::MultiString
-        || data.size() > size)
-        raiseStage("read-owner-record");
+    const auto read = registry.readValue(ownerKey, ownerValue, readType, data);
+    if (read != 0 || readType != RegistryType::MultiString || data.size() > size)
+        raiseStage("read-owner-record", read);
     WideText characters = fromUtf16Bytes(data);
     characters.resize(size / 2 + 2, u'\0');
 
@@ -97,11 +97,12 @@ void writeOwnerRecord(platform::RegistryStore &registry, const OwnerRecord &reco
 {
     if (!isValidOwnerRecord(record))
         raiseStage("write-owner-identity");
-    if (registry.createKey(ownerKey, ownerKeySecurity) != 0)
-        raiseStage("write-owner-key");
-    if (registry.setValue(ownerKey, ownerValue, RegistryType::MultiString, ownerRecordBytes(record)) != 0
-        || registry.flushKey(ownerKey) != 0)
-        raiseStage("flush-owner-record");
+    if (const auto error = registry.createKey(ownerKey, ownerKeySecurity))
+        raiseStage("write-owner-key", error);
+    if (const auto error = registry.setValue(ownerKey, ownerValue, RegistryType::MultiString, ownerRecordBytes(record)))
+        raiseStage("flush-owner-record", error);
+    if (const auto error = registry.flushKey(ownerKey))
+        raiseStage("flush-owner-record", error);
 }
 
 void clearOwnerRecord(platform::RegistryStore &registry)
@@ -109,19 +110,21 @@ void clearOwnerRecord(platform::RegistryStore &registry)
     if (const auto error = registry.openKey(ownerKey)) {
         if (error == system_error::FileNotFound)
             return;
-        raiseStage("clear-owner-key");
+        raiseStage("clear-owner-key", error);
     }
     const auto deleted = registry.deleteValue(ownerKey, ownerValue);
     const auto flushed = registry.flushKey(ownerKey);
     std::size_t subkeys = 0;
     std::size_t values = 0;
     const auto counted = registry.countEntries(ownerKey, subkeys, values);
-    if ((deleted != 0 && deleted != system_error::FileNotFound) || flushed != 0)
-        raiseStage("clear-owner-record");
+    if (deleted != 0 && deleted != system_error::FileNotFound)
+        raiseStage("clear-owner-record", deleted);
+    if (flushed != 0)
+        raiseStage("clear-owner-record", flushed);
     if (counted != 0 || subkeys != 0 || values != 0)
         return;
-    if (registry.deleteKey(ownerKey) != 0)
-        raiseStage("clear-empty-owner-key");
+    if (const auto error = registry.deleteKey(ownerKey))
+        raiseStage("clear-empty-owner-key", error);
 }
 
 WideText newLeaseId(const GuidSource &generate)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/faults/lasterror.h"
+
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +21,14 @@ public:
 
 [[noreturn]] inline void raiseStage(const char *stageWord)
 {
+    throw StageError(stageWord);
+}
+
+// The failed call's error becomes the error reported with the stage.
+[[noreturn]] inline void raiseStage(const char *stageWord, std::uint32_t error)
+{
+    if (error != 0)
+        platform::setLastSystemError(error);
     throw StageError(stageWord);
 }
 

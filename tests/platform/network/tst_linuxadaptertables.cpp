@@ -1,8 +1,5 @@
 #include <QtTest>
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -41,7 +38,8 @@ bool interfaceTableHas(const LinuxRouteTable &table, const QUuid &guid)
 } // namespace
 
 // The adapter tables on Linux, in a network namespace of the test's own, with
-// the TUN link that the owned adapter tool's stand-in makes and removes.
+// a persistent TUN link as the owned adapter tool makes one (the tool itself
+// runs against these tables in its own tests).
 class TestLinuxAdapterTables : public QObject
 {
     Q_OBJECT
@@ -54,28 +52,20 @@ private slots:
             KY_FIXTURE_UNAVAILABLE(error);
         QVERIFY(m_scratch.isValid());
         m_link = QStringLiteral("kyt%1").arg(QCoreApplication::applicationPid());
-        QFile scenarios(m_scratch.filePath("scenarios.json"));
-        QVERIFY(scenarios.open(QIODevice::WriteOnly));
-        scenarios.write(QJsonDocument(QJsonObject { { "*", QJsonObject { { "scenario", "tun" },
-                                                                        { "link", m_link },
-                                                                        { "address", "10.77.0.2/24" } } } })
-                                .toJson());
-        scenarios.close();
-        qputenv("KY_OWNED_TAP_STANDIN_FILE", QFile::encodeName(scenarios.fileName()));
     }
 
     void cleanupTestCase()
     {
-        qunsetenv("KY_OWNED_TAP_STANDIN_FILE");
         m_namespace.reset();
     }
 
     void tunLinkAppearsUnderItsDerivedGuid()
     {
-        const QJsonObject answer = runTool({ "ensure" });
-        QCOMPARE(answer.value("ready").toBool(), true);
-        const QString guid = answer.value("guid").toString();
-        QCOMPARE(guid, bracedGuidText(LinuxRouteTable::guidForLinkName(m_link)));
+        QString error;
+        QVERIFY2(m_namespace->ipBatch(QStringLiteral("tuntap add mode tun name %1\naddr add 10.77.0.2/24 dev %1\n"
+                                                     "link set %1 up\n").arg(m_link).toLatin1(), &error),
+                 qPrintable(error));
+        const QString guid = bracedGuidText(LinuxRouteTable::guidForLinkName(m_link));
 
         const LinuxRouteTable table(InterfaceDnsStore(m_scratch.filePath("dns")));
         const quint32 index = if_nametoindex(m_link.toLocal8Bit().constData());
@@ -151,12 +141,10 @@ private slots:
         const LinuxRouteTable table(InterfaceDnsStore(m_scratch.filePath("dns")));
         const QUuid guid = LinuxRouteTable::guidForLinkName(m_link);
         QVERIFY(interfaceTableHas(table, guid));
-        const QJsonObject answer = runTool({ "remove-owned", bracedGuidText(guid) });
-        QCOMPARE(answer.value("hasOwner").toBool(true), false);
+        QVERIFY(m_namespace->ip({ "link", "delete", m_link }));
         QVERIFY(!interfaceTableHas(table, guid));
         QVERIFY(!adapterByGuid(table, bracedGuidText(guid)));
         QVERIFY(!table.luidFromGuid(guid));
-        QCOMPARE(runTool({ "query" }).value("hasOwner").toBool(true), false);
     }
 
     void routeTableReadsEveryRoute()
@@ -181,15 +169,6 @@ private slots:
     }
 
 private:
-    QJsonObject runTool(const QStringList &arguments)
-    {
-        QProcess tool;
-        tool.start(QStringLiteral(KY_OWNED_TAP_STANDIN), arguments);
-        if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
-            return {};
-        return QJsonDocument::fromJson(tool.readAllStandardOutput()).object();
-    }
-
     // Opens the link as its reader would, which gives it a carrier.
     int attach()
     {

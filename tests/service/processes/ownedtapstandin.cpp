@@ -1,5 +1,6 @@
 #include "ownedtapstandin.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,11 @@ OwnedTapStandIn::OwnedTapStandIn()
         m_error = QStringLiteral("cannot copy the stand-in %1").arg(QStringLiteral(KY_OWNED_TAP_STANDIN));
         return;
     }
+    // The stand-in is pinned as the service pins the tool it ships.
+    QFile tool(toolPath());
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    if (tool.open(QIODevice::ReadOnly) && digest.addData(&tool))
+        m_digest = digest.result().toHex();
     qputenv("KY_OWNED_TAP_STANDIN_FILE", QFile::encodeName(m_dir.filePath("scenarios.json")));
     qputenv("KY_OWNED_TAP_STANDIN_LOG", QFile::encodeName(m_dir.filePath("runs.log")));
     qputenv("KY_OWNED_TAP_STANDIN_GATE", QFile::encodeName(gateFolder()));
@@ -71,7 +77,7 @@ QStringList OwnedTapStandIn::runs() const
 
 corvel::OwnedTapToolRunner::Settings OwnedTapStandIn::settings(const corvel::OwnedTapWaits &waits) const
 {
-    return { toolPath(), corvel::pinnedOwnedTapToolDigest(), waits };
+    return { toolPath(), m_digest, waits };
 }
 
 int OwnedTapStandIn::runningCount() const

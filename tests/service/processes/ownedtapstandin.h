@@ -6,8 +6,9 @@
 
 #include "service/processes/ownedtaptoolrunner.h"
 
-// The owned adapter tool's stand-in, copied into a private program folder of
-// the test's own and driven by a scenario file. Every run is logged.
+// The owned adapter tool's stand-in, copied under the tool's file name into a
+// private program folder of the test's own, pinned by its own digest and
+// driven by a scenario file. Every run is logged.
 class OwnedTapStandIn
 {
 public:
@@ -36,4 +37,5 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_error;
+    QByteArray m_digest;
 };

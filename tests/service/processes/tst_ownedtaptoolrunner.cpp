@@ -1,3 +1,4 @@
+#include <QCryptographicHash>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -178,7 +179,12 @@ private slots:
         QCOMPARE(waits.removalEnd, 90000);
         const OwnedTapToolRunner runner;
         QCOMPARE(runner.settings().toolPath, QCoreApplication::applicationDirPath() + "/ky-owned-tap");
-        QCOMPARE(runner.settings().pinnedDigest.size(), 64);
+        // The service ships pinned to the tool built with it, not to a stand-in.
+        QFile tool(QStringLiteral(KY_OWNED_TAP_DELIVERABLE));
+        QVERIFY(tool.open(QIODevice::ReadOnly));
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        QVERIFY(digest.addData(&tool));
+        QCOMPARE(runner.settings().pinnedDigest, digest.result().toHex());
     }
 
 private:

@@ -21,6 +21,8 @@ public:
     static QString unavailableReason();
 
     bool setUp(QString *error);
+    // The namespace the client runs in, for making its links there first.
+    QString clientNamespace() const { return m_clientNs; }
 
     // Addresses inside the namespaces: the server listens on serverAddress(),
     // its tunnel end is tunnelServerAddress().

@@ -1,0 +1,94 @@
+#include "platform/machine/machinewidelock.h"
+
+#include "platform/faults/lasterror.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+namespace corvel::platform {
+
+namespace {
+constexpr std::chrono::milliseconds pollInterval{10};
+
+// Each missing folder of the path is made for root alone.
+bool makeFolder(const std::string &folder)
+{
+    for (std::size_t at = 1; at <= folder.size(); ++at) {
+        if (at != folder.size() && folder[at] != '/')
+            continue;
+        const std::string part = folder.substr(0, at);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+MachineWideLock::MachineWideLock(std::string folder, std::string name)
+    : m_folder(std::move(folder))
+    , m_name(std::move(name))
+{
+}
+
+MachineWideLock::~MachineWideLock()
+{
+    release();
+}
+
+MachineWideLock::Result MachineWideLock::openLockFile()
+{
+    struct stat info{};
+    if ((::lstat(m_folder.c_str(), &info) != 0 && (!makeFolder(m_folder) || ::lstat(m_folder.c_str(), &info) != 0))
+        || !S_ISDIR(info.st_mode)) {
+        setLastSystemErrorFromErrno();
+        return Result::SecurityFailed;
+    }
+    if (info.st_uid != 0 || (info.st_mode & 077) != 0) {
+        setLastSystemError(EACCES);
+        return Result::SecurityFailed;
+    }
+    const std::string path = m_folder + "/" + m_name;
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0) {
+        setLastSystemErrorFromErrno();
+        return Result::OpenFailed;
+    }
+    return Result::Acquired;
+}
+
+MachineWideLock::Result MachineWideLock::acquire(std::chrono::milliseconds wait)
+{
+    if (m_fd < 0) {
+        const Result opened = openLockFile();
+        if (opened != Result::Acquired)
+            return opened;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+            return Result::Acquired;
+        if (errno != EWOULDBLOCK) {
+            setLastSystemErrorFromErrno();
+            return Result::Busy;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Result::Busy;
+        std::this_thread::sleep_for(pollInterval);
+    }
+}
+
+void MachineWideLock::release()
+{
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+} // namespace corvel::platform

@@ -1,0 +1,23 @@
+#include "platform/machine/modulepath.h"
+
+#include "platform/faults/lasterror.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+namespace corvel::platform {
+
+std::size_t runningModulePath(std::size_t capacity, std::string &path)
+{
+    std::vector<char> buffer(capacity);
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0) {
+        setLastSystemErrorFromErrno();
+        return 0;
+    }
+    path.assign(buffer.data(), std::size_t(length));
+    return std::size_t(length);
+}
+
+} // namespace corvel::platform

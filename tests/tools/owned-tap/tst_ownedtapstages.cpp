@@ -1,0 +1,315 @@
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/devices/statefiledevicelayer.h"
+#include "platform/registry/registrystore.h"
+#include "tests/support/fixtureunavailable.h"
+#include "tools/owned-tap/adapterclassification.h"
+#include "tools/owned-tap/ownedtapcommand.h"
+
+using namespace corvel::ownedtap;
+using namespace corvel::platform;
+
+namespace {
+
+const QString kOtherLease = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString kOtherGuid = QStringLiteral("{3F2504E0-4F89-41D3-9A0C-0305E82C3301}");
+const std::u16string kNicGuid = u"{11111111-2222-4333-8444-555555555555}";
+
+struct RunResult
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QString stage() const
+    {
+        const QString line = QString::fromUtf8(err);
+        return line.section(QLatin1String(": "), 1).section(QLatin1String(" (Windows "), 0, 0);
+    }
+};
+
+QByteArray contentOf(std::FILE *file)
+{
+    std::rewind(file);
+    QByteArray bytes;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, qsizetype(n));
+    std::fclose(file);
+    return bytes;
+}
+
+FakeDevice ordinaryNic()
+{
+    FakeDevice nic;
+    nic.instanceId = u"PCI\\VEN_8086&DEV_100E\\3&1";
+    nic.properties[DeviceProperty::FriendlyName] = {device_type::RegistryString, StateFileDeviceLayer::text(u"Ethernet")};
+    nic.properties[DeviceProperty::HardwareIds] = {device_type::RegistryMultiString,
+                                                   StateFileDeviceLayer::multiText({u"PCI\\VEN_8086&DEV_100E"})};
+    nic.properties[DeviceProperty::Driver] = {device_type::RegistryString, StateFileDeviceLayer::text(u"{net}\\0000")};
+    nic.driverValues["NetCfgInstanceId"] = {device_type::RegistryString, StateFileDeviceLayer::text(kNicGuid)};
+    return nic;
+}
+
+} // namespace
+
+// Every stage word the operations name where the state-file fake can provoke
+// it, one row each: the run fails with that word, exit code 2 and nothing on
+// standard output.
+class TestOwnedTapStages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void stageWords_data();
+    void stageWords();
+    void createdAdapterErrorIsTheReportedNumber();
+
+private:
+    RunResult run(const QStringList &arguments);
+    void ensureOwned();
+    void makeScene(const QString &scene);
+    OwnerRecord record() { return readOwnerRecord(*m_registry); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RegistryStore> m_registry;
+    std::unique_ptr<StateFileDeviceLayer> m_devices;
+    std::unique_ptr<OwnedTapMachine> m_machine;
+    QString m_module;
+    QString m_base;
+};
+
+void TestOwnedTapStages::initTestCase()
+{
+    // The machine-wide lock lives in a folder only root may enter.
+    if (::geteuid() != 0)
+        KY_FIXTURE_UNAVAILABLE("the machine-wide lock needs root");
+}
+
+void TestOwnedTapStages::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    // The tool compares final paths: the folders are named as they resolve.
+    m_base = QFileInfo(m_dir->path()).canonicalFilePath();
+    const QString app = m_base + "/Program Files/KestrelYard";
+    QVERIFY(QDir().mkpath(app + "/tap"));
+    m_module = app + "/ky-owned-tap";
+    for (const QString &file : { m_module, app + "/tap/OemVista.inf" }) {
+        QFile touch(file);
+        QVERIFY(touch.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir().mkpath(m_dir->filePath("locks")));
+    QVERIFY(::chmod(QFile::encodeName(m_dir->filePath("locks")).constData(), 0700) == 0);
+    m_registry = std::make_unique<RegistryStore>(m_dir->filePath("registry").toStdString());
+    m_devices = std::make_unique<StateFileDeviceLayer>();
+    m_devices->addDevice(ordinaryNic());
+    m_machine = std::make_unique<OwnedTapMachine>(OwnedTapMachine {
+        *m_devices, *m_registry, (m_base + "/Program Files").toStdString(), (m_base + "/locks").toStdString(),
+        [] { return true; },
+        [this](std::size_t, std::string &path) {
+            path = m_module.toStdString();
+            return path.size();
+        },
+        [](std::chrono::milliseconds) {}, {}, {} });
+}
+
+RunResult TestOwnedTapStages::run(const QStringList &arguments)
+{
+    std::vector<std::string> words { "ky-owned-tap" };
+    for (const QString &argument : arguments)
+        words.push_back(argument.toStdString());
+    std::vector<const char *> argv;
+    for (const auto &word : words)
+        argv.push_back(word.c_str());
+    std::FILE *out = std::tmpfile();
+    std::FILE *err = std::tmpfile();
+    RunResult result;
+    result.exitCode = runOwnedTap(int(argv.size()), argv.data(), *m_machine, out, err);
+    result.out = contentOf(out);
+    result.err = contentOf(err);
+    return result;
+}
+
+void TestOwnedTapStages::ensureOwned()
+{
+    const RunResult ensured = run({ "ensure" });
+    QCOMPARE(ensured.exitCode, 0);
+    QCOMPARE(record().phase, OwnerPhase::Owned);
+}
+
+void TestOwnedTapStages::makeScene(const QString &scene)
+{
+    if (scene == "owned") {
+        ensureOwned();
+    } else if (scene == "owned-not-ready") {
+        ensureOwned();
+        m_devices->findDevice(record().instanceId)->status = 0;
+    } else if (scene == "mismatch") {
+        // The owned adapter's name differs from the record's only in case.
+        ensureOwned();
+        const OwnerRecord owned = record();
+        m_devices->findDevice(owned.instanceId)->properties[DeviceProperty::FriendlyName] = {
+            device_type::RegistryString, StateFileDeviceLayer::text(lowerCased(ownedAdapterName(owned.leaseId)))};
+    } else if (scene == "pending" || scene == "pending-without-driver-key") {
+        // Ended after the device was registered: it carries the lease but has no driver yet.
+        OwnerRecord pending;
+        pending.phase = OwnerPhase::Preparing;
+        pending.identity = ownerIdentity;
+        pending.leaseId = widen(kOtherLease.toStdString());
+        pending.instanceId = u"ROOT\\NET\\0000";
+        pending.priorInstanceIds = { ordinaryNic().instanceId };
+        writeOwnerRecord(*m_registry, pending);
+        FakeDevice device;
+        device.instanceId = pending.instanceId;
+        device.status = 0;
+        device.driverKeyOpens = scene == "pending";
+        device.properties[DeviceProperty::FriendlyName] = {device_type::RegistryString,
+                                                           StateFileDeviceLayer::text(ownedAdapterName(pending.leaseId))};
+        device.properties[DeviceProperty::HardwareIds] = {device_type::RegistryMultiString,
+                                                          StateFileDeviceLayer::multiText({u"root\\tap0901"})};
+        device.leaseMarker = TypedBytes {device_type::PropertyString, StateFileDeviceLayer::text(pending.leaseId)};
+        m_devices->addDevice(device);
+    } else if (scene == "stray-marker") {
+        FakeDevice device = ordinaryNic();
+        device.instanceId = u"ROOT\\NET\\0007";
+        device.driverValues.clear();
+        device.leaseMarker = TypedBytes {device_type::PropertyString, StateFileDeviceLayer::text(widen(kOtherLease.toStdString()))};
+        m_devices->addDevice(device);
+    } else if (scene == "4097-devices") {
+        std::vector<FakeDevice> many(4096, ordinaryNic());
+        for (std::size_t i = 0; i < many.size(); ++i)
+            many[i].instanceId += widen(std::to_string(i));
+        m_devices->addDevices(many);
+    } else if (scene == "oversized-name") {
+        FakeDevice device = ordinaryNic();
+        device.instanceId = u"PCI\\BIG";
+        device.properties[DeviceProperty::FriendlyName] = {device_type::RegistryString,
+                                                           std::vector<std::uint8_t>(1048578, 'a')};
+        m_devices->addDevice(device);
+    } else if (scene == "open-lock-folder") {
+        QVERIFY(::chmod(QFile::encodeName(m_dir->filePath("locks")).constData(), 0755) == 0);
+    } else if (scene == "lock-file-is-folder") {
+        QVERIFY(QDir().mkpath(m_dir->filePath("locks/") + ownedTapLockName));
+    } else if (scene == "not-administrator") {
+        m_machine->isAdministrator = [] { return false; };
+    } else if (scene == "no-module-path") {
+        m_machine->modulePath = [](std::size_t, std::string &) { return std::size_t(0); };
+    } else if (scene == "no-program-files") {
+        m_machine->programFilesFolder.clear();
+    } else if (scene == "package-is-a-link") {
+        const QString package = m_base + "/Program Files/KestrelYard/tap/OemVista.inf";
+        QVERIFY(QFile::remove(package));
+        QVERIFY(QFile::link(m_dir->filePath("locks"), package));
+    } else if (scene == "no-package") {
+        QVERIFY(QFile::remove(m_base + "/Program Files/KestrelYard/tap/OemVista.inf"));
+    } else if (scene == "restart-after-install") {
+        m_devices->setDriverInstallOutcome({true, true, std::nullopt, 0});
+    } else if (scene == "damaged-record") {
+        QCOMPARE(m_registry->createKey(ownerKey, ownerKeySecurity), 0u);
+        QCOMPARE(m_registry->setValue(ownerKey, ownerValue, RegistryType::String, {'x', 0, 0, 0}), 0u);
+        QCOMPARE(m_registry->flushKey(ownerKey), 0u);
+    } else {
+        QCOMPARE(scene, QStringLiteral("clean"));
+    }
+}
+
+void TestOwnedTapStages::stageWords_data()
+{
+    QTest::addColumn<QString>("scene");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("failing"); // "devices|registry:operation:occurrence"
+    QTest::addColumn<QString>("stage");
+
+    const QStringList ensure { "ensure" };
+    const QStringList remove { "remove-owned" };
+    const QStringList query { "query" };
+    auto row = [](const char *stage, const QString &scene, const QStringList &arguments, const QString &failing = {}) {
+        QTest::newRow(stage) << scene << arguments << failing << QString::fromLatin1(stage);
+    };
+    row("administrator-required", "not-administrator", ensure);
+    row("helper-location", "no-module-path", ensure);
+    row("program-files", "no-program-files", ensure);
+    row("lock-security", "open-lock-folder", ensure);
+    row("owner-lock", "lock-file-is-folder", ensure);
+    row("open-owned-path", "no-package", ensure);
+    row("driver-package-path", "package-is-a-link", ensure);
+    row("enumerate-adapters", "clean", ensure, "devices:open-devices:1");
+    row("enumerate-next", "clean", ensure, "devices:enumerate:1");
+    row("device-instance", "clean", ensure, "devices:instance-id:1");
+    row("device-property", "clean", ensure, "devices:read-property:1");
+    row("device-property-size", "oversized-name", query);
+    row("adapter-count", "4097-devices", query);
+    row("owner-mismatch", "mismatch", ensure);
+    row("stage-driver-package", "clean", ensure, "devices:stage-driver:1");
+    row("create-owned-adapter", "restart-after-install", ensure);
+    row("pending-device-set", "pending", ensure, "devices:create-set:1");
+    row("pending-device-open", "pending", ensure, "devices:open-by-id:1");
+    row("pending-device-driver", "pending", ensure, "devices:install-driver:1");
+    row("pending-name-set", "pending", ensure, "devices:create-set:2");
+    row("pending-name-restore", "pending", ensure, "devices:set-property:1");
+    row("recovered-device-guid", "pending-without-driver-key", ensure);
+    row("enable-owned-adapter", "owned-not-ready", ensure, "devices:change-state:1");
+    row("owned-driver-ready", "owned-not-ready", ensure);
+    row("remove-stale-lease", "owned", { "remove-owned-lease", kOtherLease });
+    row("remove-lease-marker-still-present", "stray-marker", { "remove-owned-lease", kOtherLease });
+    row("remove-owner-mismatch", "mismatch", remove);
+    row("unowned-device-still-present", "clean", { "remove-owned", QString::fromStdU16String(kNicGuid) });
+    row("remove-expected-owner", "owned", { "remove-owned", kOtherGuid });
+    row("remove-owned-adapter", "owned", remove, "devices:remove:1");
+    row("remove-pending-set", "pending", remove, "devices:create-set:1");
+    row("remove-pending-open", "pending", remove, "devices:open-by-id:1");
+    row("remove-pending-device", "pending", remove, "devices:remove:1");
+    row("query-owner-mismatch", "mismatch", query);
+    row("query-missing-record-marker-still-present", "stray-marker", query);
+    row("read-owner-key", "owned", query, "registry:open:1");
+    row("owner-record-format", "damaged-record", query);
+    row("read-owner-record", "owned", query, "registry:read-value:1");
+    row("write-owner-key", "clean", ensure, "registry:create-key:1");
+    row("flush-owner-record", "clean", ensure, "registry:flush:1");
+    row("clear-owner-key", "owned", remove, "registry:open:2");
+    row("clear-owner-record", "owned", remove, "registry:delete-value:1");
+    row("clear-empty-owner-key", "owned", remove, "registry:delete-key:1");
+}
+
+void TestOwnedTapStages::stageWords()
+{
+    QFETCH(QString, scene);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, failing);
+    QFETCH(QString, stage);
+    makeScene(scene);
+    if (!failing.isEmpty()) {
+        const QStringList parts = failing.split(':');
+        FailureSchedule &failures = parts[0] == "devices" ? m_devices->failures() : m_registry->failures();
+        failures.failOn(parts[1].toStdString(), parts[2].toInt(), system_error::AccessDenied);
+    }
+    const RunResult failed = run(arguments);
+    QCOMPARE(failed.stage(), stage);
+    QCOMPARE(failed.exitCode, 2);
+    QVERIFY(failed.out.isEmpty());
+    QVERIFY(failed.err.endsWith(")\n"));
+}
+
+void TestOwnedTapStages::createdAdapterErrorIsTheReportedNumber()
+{
+    m_devices->failures().failOn("register", 1, 1234);
+    const RunResult failed = run({ "ensure" });
+    QCOMPARE(failed.exitCode, 2);
+    QCOMPARE(QString::fromUtf8(failed.err), QStringLiteral("KY owned adapter: create-owned-adapter (Windows 1234)\n"));
+    // The Preparing record stays; the next run resumes from it.
+    QCOMPARE(record().phase, OwnerPhase::Preparing);
+    QCOMPARE(run({ "ensure" }).exitCode, 0);
+    QCOMPARE(record().phase, OwnerPhase::Owned);
+}
+
+QTEST_GUILESS_MAIN(TestOwnedTapStages)
+#include "tst_ownedtapstages.moc"

@@ -1,0 +1,122 @@
+#include "tools/owned-tap/ownedtapcommand.h"
+
+#include "platform/faults/lasterror.h"
+#include "platform/machine/machinewidelock.h"
+#include "tools/owned-tap/callercheck.h"
+#include "tools/owned-tap/stageerror.h"
+
+#include <cstring>
+#include <exception>
+
+namespace corvel::ownedtap {
+
+namespace {
+
+struct OperationWord
+{
+    const char *word;
+    OwnedTapOperation operation;
+};
+
+constexpr OperationWord operationWords[] = {
+    {"query", OwnedTapOperation::Query},
+    {"ensure", OwnedTapOperation::Ensure},
+    {"remove-owned", OwnedTapOperation::RemoveOwned},
+    {"remove-owned-lease", OwnedTapOperation::RemoveOwnedLease},
+};
+
+void acquire(platform::MachineWideLock &lock)
+{
+    switch (lock.acquire(ownedTapLockWait)) {
+    case platform::MachineWideLock::Result::Acquired: return;
+    case platform::MachineWideLock::Result::SecurityFailed: raiseStage("lock-security");
+    case platform::MachineWideLock::Result::OpenFailed: raiseStage("owner-lock");
+    case platform::MachineWideLock::Result::Busy: break;
+    }
+    raiseStage("owner-busy");
+}
+
+void runChange(const OwnedTapCommand &command, OwnedAdapterOperations &operations)
+{
+    switch (command.operation) {
+    case OwnedTapOperation::Ensure: operations.ensureOwnedAdapter(); break;
+    case OwnedTapOperation::RemoveOwned: operations.removeOwnedAdapter(command.argument, std::nullopt); break;
+    case OwnedTapOperation::RemoveOwnedLease: operations.removeOwnedAdapter(std::nullopt, command.argument); break;
+    case OwnedTapOperation::Query: break;
+    }
+}
+
+void printReport(std::FILE *out, const OwnerReport &report)
+{
+    // The values hold only hexadecimal digits, dashes and braces: nothing to escape.
+    std::fprintf(out, "{\"schema\":\"%s\",\"hasOwner\":%s,\"ready\":%s,\"leaseId\":\"%s\",\"guid\":\"%s\"}\n",
+                 ownedTapSchema, report.hasOwner ? "true" : "false", report.ready ? "true" : "false",
+                 narrow(report.leaseId).c_str(), narrow(report.guid).c_str());
+    std::fflush(out);
+}
+
+int reportFailure(std::FILE *err, const char *what)
+{
+    const unsigned long error = platform::lastSystemError();
+    std::fprintf(err, "KY owned adapter: %s (Windows %lu)\n", what, error);
+    std::fflush(err);
+    return 2;
+}
+
+} // namespace
+
+OwnedTapCommand parseOwnedTapCommand(int argc, const char *const *argv)
+{
+    if (argc != 2 && argc != 3)
+        raiseStage("single-operation-required");
+    OwnedTapCommand command;
+    bool known = false;
+    for (const auto &word : operationWords) {
+        if (std::strcmp(argv[1], word.word) == 0) {
+            command.operation = word.operation;
+            known = true;
+        }
+    }
+    if (!known)
+        raiseStage("unknown-operation");
+    if (argc == 2) {
+        if (command.operation == OwnedTapOperation::RemoveOwnedLease)
+            raiseStage("unexpected-operation-argument");
+        return command;
+    }
+    const WideText argument = widen(argv[2]);
+    const bool accepted = (command.operation == OwnedTapOperation::RemoveOwned && isBracedGuid(argument))
+                          || (command.operation == OwnedTapOperation::RemoveOwnedLease && isLowerHex32(argument));
+    if (!accepted)
+        raiseStage("unexpected-operation-argument");
+    command.argument = argument;
+    return command;
+}
+
+int runOwnedTap(int argc, const char *const *argv, const OwnedTapMachine &machine, std::FILE *out, std::FILE *err)
+{
+    // The one handler: every failure of the run ends here, by its stage word
+    // or the run-time library's own text.
+    try {
+        const OwnedTapCommand command = parseOwnedTapCommand(argc, argv);
+        OwnedAdapterOperations operations(machine);
+        platform::MachineWideLock lock(machine.lockFolder, ownedTapLockName);
+        if (command.operation != OwnedTapOperation::Query) {
+            requireInstalledAdminCaller(machine);
+            acquire(lock);
+            if (machine.lockTaken)
+                machine.lockTaken();
+            runChange(command, operations);
+        }
+        const OwnerReport report = operations.finalReport(command.operation, command.argument);
+        printReport(out, report);
+        lock.release();
+        return 0;
+    } catch (const StageError &error) {
+        return reportFailure(err, error.what());
+    } catch (const std::exception &error) {
+        return reportFailure(err, error.what());
+    }
+}
+
+} // namespace corvel::ownedtap

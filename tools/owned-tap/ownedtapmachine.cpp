@@ -1,0 +1,24 @@
+#include "tools/owned-tap/ownedtapmachine.h"
+
+#include "platform/machine/callerprivilege.h"
+#include "platform/machine/knownfolders.h"
+#include "platform/machine/modulepath.h"
+
+#include <thread>
+
+namespace corvel::ownedtap {
+
+OwnedTapMachine OwnedTapMachine::installed(platform::DeviceLayer &devices, platform::RegistryStore &registry)
+{
+    return {devices,
+            registry,
+            platform::programFilesFolder(),
+            platform::machineLockFolder(),
+            platform::callerIsAdministrator,
+            platform::runningModulePath,
+            [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); },
+            {},
+            {}};
+}
+
+} // namespace corvel::ownedtap
