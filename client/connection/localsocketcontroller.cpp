@@ -101,7 +101,6 @@ void LocalSocketController::connectToDaemon()
 {
     m_state = StateConnecting;
     log().debug() << "Connecting to:" << m_pipeName;
-    m_socket->abort();
     m_socket->connectToServer(m_pipeName, QIODevice::ReadWrite);
 }
 

@@ -171,7 +171,7 @@ private slots:
     {
         const QString name = pipeName();
         DaemonLocalServer server(name);
-        WindowsDaemon daemon({});
+        WindowsDaemon daemon(kNoKillSwitch);
         QVERIFY(server.initialize(QCoreApplication::applicationFilePath()));
 
         LocalSocketController controller;

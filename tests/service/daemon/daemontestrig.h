@@ -10,6 +10,11 @@
 #include "platform/firewall/inmemoryfilterengine.h"
 #include "service/network/firewall/windowsfirewall.h"
 
+#include <functional>
+
+// A daemon whose activation failure has no kill switch to lift.
+inline const std::function<bool()> kNoKillSwitch;
+
 // What a test of the tunnel daemon sets up once: a firewall whose engine
 // lives in the test's folder (the daemon creates one), and every class
 // logger's message as "Class: message".

@@ -128,7 +128,7 @@ private slots:
 
     void statusAndDeactivation()
     {
-        WindowsDaemon daemon({});
+        WindowsDaemon daemon(kNoKillSwitch);
         QCOMPARE(Daemon::instance(), &daemon);
         QVERIFY(daemon.firewall());
         QCOMPARE(daemon.getStatus(), (QJsonObject{ { "connected", false } }));
@@ -144,7 +144,7 @@ private slots:
     void instanceGoesWithTheDaemon()
     {
         {
-            WindowsDaemon daemon({});
+            WindowsDaemon daemon(kNoKillSwitch);
         }
         QCOMPARE(Daemon::instance(), nullptr);
         QCOMPARE(loggedCount(QStringLiteral("WindowsDaemon: Daemon released")), 1);
@@ -190,7 +190,7 @@ private slots:
         QFETCH(QJsonObject, request);
         QFETCH(bool, filtersFail);
         QFETCH(int, index);
-        WindowsDaemon daemon({}, routes);
+        WindowsDaemon daemon(kNoKillSwitch, routes);
         RecordingNetworkControl network;
         if (filtersFail)
             network.setAnswer("enablePeerTraffic", { false });
@@ -201,7 +201,7 @@ private slots:
     void appSplitTunnelRefusalReachesEveryConnection()
     {
         DaemonLocalServer server(pipeName());
-        WindowsDaemon daemon({}, routes);
+        WindowsDaemon daemon(kNoKillSwitch, routes);
         QVERIFY(server.initialize(QCoreApplication::applicationFilePath()));
         PipeClient first, second;
         QVERIFY(first.open(server.pipeName()));
@@ -241,7 +241,7 @@ private slots:
         QFETCH(QByteArrayList, replies);
         QFETCH(int, deactivations);
         DaemonLocalServer server(pipeName());
-        CountingDaemon daemon({});
+        CountingDaemon daemon(kNoKillSwitch);
         QVERIFY(server.initialize(QCoreApplication::applicationFilePath()));
         PipeClient client;
         QVERIFY(client.open(server.pipeName()));
@@ -257,7 +257,7 @@ private slots:
     void outsiderIsCutOff()
     {
         DaemonLocalServer server(pipeName());
-        WindowsDaemon daemon({});
+        WindowsDaemon daemon(kNoKillSwitch);
         QVERIFY(server.initialize(QStringLiteral("/nonexistent/KestrelYard.exe")));
         PipeClient outsider;
         QVERIFY(outsider.open(server.pipeName()));
