@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 
 #include "client/config/configurators/configuratorfactory.h"
+#include "client/connection/localsocketcontroller.h"
 #include "client/connection/payloadsender.h"
 #include "client/connection/runtimeconfiguration.h"
 #include "client/connection/storedserver.h"
@@ -65,6 +66,9 @@ ConnectionController::ConnectionController(SecureServersRepository *serversRepos
     qRegisterMetaType<DockerContainer>("DockerContainer");
     qRegisterMetaType<Vpn::ConnectionState>("Vpn::ConnectionState");
     qRegisterMetaType<ErrorCode>("ErrorCode");
+    // Known to the meta-type system for a tunnel backend run by the service's
+    // daemon; no connection path builds one.
+    qRegisterMetaType<LocalSocketController *>("LocalSocketController*");
     if (!vpnConnection)
         return;
     connect(vpnConnection, &VpnConnection::connectionStateChanged, this, &ConnectionController::connectionStateChanged);

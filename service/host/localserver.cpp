@@ -43,6 +43,8 @@ LocalServer::LocalServer(LocalServerParts parts, QObject *parent)
     : QObject(parent)
     , parts(std::move(parts))
     , ipcServer(workersFor(this->parts), this)
+    , daemonServer(this->parts.daemonPipe)
+    , daemon([network = this->parts.network] { return network->disableKillSwitch(); })
 {
     if (!this->parts.peerIdentity)
         this->parts.peerIdentity = &PeerIdentity::system();
@@ -57,8 +59,13 @@ LocalServer::LocalServer(LocalServerParts parts, QObject *parent)
         shutdownDone = true;
         return;
     }
-    if (failure == StartFailure::None)
+    if (failure == StartFailure::None) {
         connect(listener.get(), &QLocalServer::newConnection, this, &LocalServer::acceptConnection);
+        // The daemon pipe serves no connection path: without it the rest of
+        // the start still matters.
+        if (!daemonServer.initialize(this->parts.clientImagePath, *this->parts.peerIdentity))
+            class_loggers::wgDaemonServer.error() << "Failed to initialize the server";
+    }
 
     NetworkControl *network = this->parts.network;
     WindowsDns::attachRunner(network);
@@ -158,8 +165,7 @@ bool LocalServer::runStep(quint32 number)
     case 3: return ipcServer.shutdownFlushDns();
     case 4: return ipcServer.allPrivilegedProcessesStopped();
     case 5: return ipcServer.shutdownClearSavedRoutes();
-    // The tunnel daemon holds no tunnel in this service.
-    case 6: return true;
+    case 6: return daemon.deactivate(false);
     case 7: return ipcServer.shutdownStartRoutingIpv6();
     case 8: return ipcServer.shutdownDisableKillSwitch();
     default: return true;
@@ -180,6 +186,8 @@ bool LocalServer::tryShutdownWindows()
     });
 
     if (step == 0) {
+        daemon.setShuttingDown(true);
+        daemon.setPreTeardownCallback([this] { return ipcServer.shutdownFlushDns(); });
         ipcServer.beginShutdown([this] {
             if (shutdownProgressCallback)
                 shutdownProgressCallback();

@@ -6,6 +6,9 @@
 #include <functional>
 #include <memory>
 
+#include "common/ipc/daemonpipe.h"
+#include "service/daemon/daemonlocalserver.h"
+#include "service/daemon/windowsdaemon.h"
 #include "service/ipc/ipcserver.h"
 
 class QLocalServer;
@@ -26,6 +29,7 @@ struct LocalServerParts
     // The only program admitted on the main pipe; empty: the client beside the service.
     QString clientImagePath;
     QString pipeName = QStringLiteral("local:KestrelYardIpcInterface");
+    QString daemonPipe = daemonPipeName();
     // How long a service already holding the name has to answer.
     int liveServiceProbeMs = 500;
 };
@@ -46,6 +50,8 @@ public:
     QString listenError() const { return errorText; }
 
     IpcServer &dispatcher() { return ipcServer; }
+    WindowsDaemon &tunnelDaemon() { return daemon; }
+    bool isDaemonPipeListening() const { return daemonServer.isListening(); }
     quint32 shutdownStep() const { return step; }
     // One per client admitted and still connected.
     QList<IpcInterfaceFront *> clientFronts() const;
@@ -70,6 +76,8 @@ private:
     bool shutdownDone = false;
     bool dnsHookPending = false;
     std::function<void()> shutdownProgressCallback;
+    DaemonLocalServer daemonServer;
+    WindowsDaemon daemon;
 };
 
 } // namespace corvel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -43,6 +44,17 @@ public:
     QStringList vpnDisabledApps;
     // DNS servers the kill switch lets through.
     QStringList allowedDnsServers;
+
+    // Carried with the record for a tunnel backend; nothing in this
+    // service sets or reads them.
+    QString privateKey;
+    QString deviceIpv6Address;
+    QString serverPskKey;
+    bool killSwitchEnabled = false;
+    // The tunnel that the proxy core binds its sockets to.
+    bool carriesProxyCore = false;
+    // The extra interface keys of the CorvelWG family, by name.
+    QMap<QString, QString> extraInterfaceKeys;
 };
 
 } // namespace corvel

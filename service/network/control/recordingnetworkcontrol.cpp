@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+#include "service/daemon/daemon.h"
+#include "service/network/control/peertrafficrequest.h"
+
 namespace corvel {
 
 namespace {
@@ -280,13 +283,21 @@ bool RecordingNetworkControl::enableKillSwitch(const QJsonObject &config, int vp
     return done;
 }
 
+// The scripted answer stands for the firewall's per-peer filters; past them
+// the tunnel daemon's per-peer hooks run, as the kill switch calls them.
 bool RecordingNetworkControl::enablePeerTraffic(const QJsonObject &config)
 {
-    const bool done = recordBool("enablePeerTraffic", { config });
-    if (done)
+    const bool filtersSet = recordBool("enablePeerTraffic", { config }) || !peerTrafficWantsKillSwitch(config);
+    if (filtersSet) {
         peerTrafficEnabled = true;
+        if (Daemon *daemon = Daemon::instance()) {
+            const InterfaceConfig peer = peerTrafficInterfaceConfig(config);
+            daemon->prepareActivation(peer, config.value(QStringLiteral("inetAdapterIndex")).toInt());
+            daemon->applySplitTunnel(peer, config.value(QStringLiteral("vpnAdapterIndex")).toInt());
+        }
+    }
     writeStateFile();
-    return done;
+    return filtersSet;
 }
 
 void RecordingNetworkControl::startNetworkCheck(const QString &serverIpv4Gateway, const QString &deviceIpv4Address)

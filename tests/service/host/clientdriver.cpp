@@ -9,21 +9,30 @@
 //                    the ping loop's calls and their results
 //   awaitConnectionLose MS
 //                    waits up to MS for the service's connectionLose signal
+//   pipe-open ID           open connection ID to the tunnel daemon's pipe
+//   pipe-write ID BASE64   write these bytes on it, as one write
+//   pipe-fill ID N         write N bytes without a line end
+//   pipe-read ID N         wait for N reply lines; "lines" holds them
+//   pipe-closed ID         wait until the service closed it
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QLocalSocket>
 #include <QRemoteObjectNode>
 #include <QRemoteObjectPendingReply>
 #include <QUrl>
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/ipc/daemonpipe.h"
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 
@@ -42,6 +51,67 @@ bool finished(QRemoteObjectPendingReply<T> &reply)
     return reply.waitForFinished(kWaitMs) && !reply.error();
 }
 
+// Every byte written, before the next command runs.
+bool writeAll(QLocalSocket &socket, const QByteArray &bytes)
+{
+    if (socket.write(bytes) != bytes.size())
+        return false;
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(kWaitMs))
+            return false;
+    }
+    return true;
+}
+
+QJsonArray readLines(QLocalSocket &socket, QByteArray &buffer, int count)
+{
+    QJsonArray lines;
+    for (;;) {
+        for (qsizetype end = buffer.indexOf('\n'); end >= 0 && lines.size() < count; end = buffer.indexOf('\n')) {
+            lines.append(QString::fromUtf8(buffer.left(end)));
+            buffer.remove(0, end + 1);
+        }
+        if (lines.size() >= count || !socket.waitForReadyRead(kWaitMs))
+            return lines;
+        buffer.append(socket.readAll());
+    }
+}
+
+// One connection to the daemon pipe with what it received so far.
+struct PipeConnection
+{
+    std::unique_ptr<QLocalSocket> socket = std::make_unique<QLocalSocket>();
+    QByteArray buffer;
+};
+
+QJsonObject runPipeCommand(std::map<QString, PipeConnection> &pipes, const QStringList &words)
+{
+    const QString command = words.value(0);
+    PipeConnection &pipe = pipes[words.value(1)];
+    QLocalSocket &socket = *pipe.socket;
+    QJsonObject result { { "cmd", command } };
+    if (command == QLatin1String("pipe-open")) {
+        socket.connectToServer(corvel::daemonPipeName());
+        result.insert("ok", socket.waitForConnected(kWaitMs));
+    } else if (command == QLatin1String("pipe-write")) {
+        result.insert("ok", writeAll(socket, QByteArray::fromBase64(words.value(2).toLatin1())));
+    } else if (command == QLatin1String("pipe-fill")) {
+        result.insert("ok", writeAll(socket, QByteArray(words.value(2).toInt(), 'x')));
+    } else if (command == QLatin1String("pipe-read")) {
+        const int count = words.value(2).toInt();
+        const QJsonArray lines = readLines(socket, pipe.buffer, count);
+        result.insert("ok", lines.size() == count);
+        result.insert("lines", lines);
+    } else if (command == QLatin1String("pipe-closed")) {
+        bool closed = socket.state() == QLocalSocket::UnconnectedState;
+        while (!closed && socket.waitForReadyRead(kWaitMs))
+            socket.readAll();
+        closed = closed || socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(kWaitMs);
+        result.insert("ok", closed);
+    }
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -50,6 +120,7 @@ int main(int argc, char **argv)
     QRemoteObjectNode node;
     std::unique_ptr<IpcInterfaceReplica> service;
     int connectionLosses = 0;
+    std::map<QString, PipeConnection> pipes;
     std::string line;
     while (std::getline(std::cin, line)) {
         const QStringList words = QString::fromStdString(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -100,6 +171,8 @@ int main(int argc, char **argv)
             std::sort(nanos.begin(), nanos.end());
             const auto at = [&nanos](double q) { return double(nanos[size_t(q * double(nanos.size() - 1))]) / 1000.0; };
             report({ { "cmd", command }, { "ok", ok }, { "p50us", at(0.50) }, { "p99us", at(0.99) } });
+        } else if (command.startsWith(QLatin1String("pipe-"))) {
+            report(runPipeCommand(pipes, words));
         } else {
             report({ { "cmd", command }, { "ok", false } });
         }

@@ -55,6 +55,7 @@ private:
         p.log = &log;
         p.clientImagePath = clientImage;
         p.pipeName = QStringLiteral("ky-localserver-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+        p.daemonPipe = p.pipeName + QStringLiteral("-daemon");
         return p;
     }
 

@@ -51,6 +51,7 @@ private:
             parts.network = network.get();
             parts.log = &log;
             parts.pipeName = QStringLiteral("ky-systemservice-%1").arg(QCoreApplication::applicationPid());
+            parts.daemonPipe = QStringLiteral("ky-systemservice-daemon-%1").arg(QCoreApplication::applicationPid());
             return parts;
         };
         SystemService service(1, argv, manager, std::move(settings));

@@ -41,6 +41,8 @@ private slots:
     {
         QCOMPARE(CidrAddress(QStringLiteral("10.1.2.3/24")).toString(), QStringLiteral("10.1.2.0/24"));
         QCOMPARE(CidrAddress(QStringLiteral("router")).toString(), QStringLiteral("/999999"));
+        QCOMPARE(CidrAddress(QHostAddress()).toString(), QStringLiteral("/128"));
+        QCOMPARE(CidrAddress(QStringLiteral("::/0")).toString(), QStringLiteral("::/0"));
     }
 
     void lastAddress_data()
@@ -85,6 +87,7 @@ private slots:
         QVERIFY(config.primaryDnsServer.isEmpty() && config.serverPublicKey.isEmpty());
         QVERIFY(config.allowedIPAddressRanges.isEmpty() && config.excludedAddresses.isEmpty());
         QVERIFY(config.vpnDisabledApps.isEmpty() && config.allowedDnsServers.isEmpty());
+        QVERIFY(config.privateKey.isEmpty() && config.extraInterfaceKeys.isEmpty() && !config.carriesProxyCore);
         QCOMPARE(QVariant::fromValue(config).value<InterfaceConfig>().deviceMTU, 1420);
     }
 };

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "common/logging/logobserver.h"
+#include "platform/firewall/inmemoryfilterengine.h"
+#include "service/network/firewall/windowsfirewall.h"
+
+#include <functional>
+
+// A daemon whose activation failure has no kill switch to lift.
+inline const std::function<bool()> kNoKillSwitch;
+
+// What a test of the tunnel daemon sets up once: a firewall whose engine
+// lives in the test's folder (the daemon creates one), and every class
+// logger's message as "Class: message".
+inline std::shared_ptr<QStringList> prepareDaemonTest(const QTemporaryDir &dir)
+{
+    corvel::WindowsFirewall::usePlatform(
+        { std::make_shared<corvel::InMemoryFilterEngine>(dir.filePath(QStringLiteral("engine.json"))),
+          [] { return QCoreApplication::applicationFilePath(); },
+          [] { return QList<corvel::NetworkInterfaceRow>{}; } });
+    auto logged = std::make_shared<QStringList>();
+    corvel::setLogObserver([logged](const QString &className, corvel::LogLevel, const QString &message) {
+        logged->append(className + QStringLiteral(": ") + message);
+    });
+    return logged;
+}
