@@ -19,16 +19,14 @@ using namespace corvel;
 
 namespace {
 
-const QByteArray kWindowQml = R"(
-import QtQuick
-import QtQuick.Window
-Window {
-    width: 200
-    height: 100
-    property bool closedByQml: false
-    onClosing: (close) => { closedByQml = true; close.accepted = false }
-}
-)";
+const QByteArray kWindowQml = "import QtQuick\n"
+                              "import QtQuick.Window\n"
+                              "Window {\n"
+                              "    width: 200\n"
+                              "    height: 100\n"
+                              "    property bool closedByQml: false\n"
+                              "    onClosing: (close) => { closedByQml = true; close.accepted = false }\n"
+                              "}\n";
 
 CorvelApplication *application()
 {
@@ -158,11 +156,11 @@ private slots:
         QTest::addColumn<int>("runtime");
         QTest::addColumn<QString>("line");
         QTest::newRow("unsupported host") << int(CheckoutRuntime::UnsupportedHost)
-                                          << R"({"checkoutEnvironment":"unsupported-host","accountOrPaymentActions":false})";
+                                          << QStringLiteral("{\"checkoutEnvironment\":\"unsupported-host\",\"accountOrPaymentActions\":false}");
         QTest::newRow("available") << int(CheckoutRuntime::Available)
-                                   << R"({"checkoutEnvironment":"available","accountOrPaymentActions":false})";
+                                   << QStringLiteral("{\"checkoutEnvironment\":\"available\",\"accountOrPaymentActions\":false}");
         QTest::newRow("missing") << int(CheckoutRuntime::Missing)
-                                 << R"({"checkoutEnvironment":"runtime-missing","accountOrPaymentActions":false})";
+                                 << QStringLiteral("{\"checkoutEnvironment\":\"runtime-missing\",\"accountOrPaymentActions\":false}");
     }
 
     void probeLines()
@@ -173,7 +171,7 @@ private slots:
         QCOMPARE(checkoutEnvironmentLine(secureCheckoutEnvironmentStatus()), line);
         setCheckoutRuntimeForTests(CheckoutRuntime::UnsupportedHost);
         QCOMPARE(checkoutEnvironmentLine(QStringLiteral("a\"b")),
-                 R"({"checkoutEnvironment":"a\"b","accountOrPaymentActions":false})");
+                 QStringLiteral("{\"checkoutEnvironment\":\"a\\\"b\",\"accountOrPaymentActions\":false}"));
     }
 
     void instanceServerAnswersItsUser()
