@@ -58,6 +58,18 @@ class TestWorkerShutdown : public QObject
 {
     Q_OBJECT
 
+private:
+    // A running worker whose VPN object is inside a long step until released.
+    static FakeVpnConnection *startInsideLongStep(QThread &worker)
+    {
+        auto *vpn = new FakeVpnConnection;
+        vpn->moveToThread(&worker);
+        worker.start();
+        QMetaObject::invokeMethod(vpn, &FakeVpnConnection::longStep, Qt::QueuedConnection);
+        vpn->insideStep.acquire();
+        return vpn;
+    }
+
 private slots:
     void idleWorkerDisconnectsAndEnds()
     {
@@ -91,11 +103,7 @@ private slots:
     void busyWorkerIsWaitedFor()
     {
         QThread worker;
-        auto *vpn = new FakeVpnConnection;
-        vpn->moveToThread(&worker);
-        worker.start();
-        QMetaObject::invokeMethod(vpn, &FakeVpnConnection::longStep, Qt::QueuedConnection);
-        vpn->insideStep.acquire();
+        FakeVpnConnection *vpn = startInsideLongStep(worker);
 
         // Released when the shutdown says it goes on waiting past its first wait.
         g_releaseOnBusyWarning = &vpn->releaseStep;
@@ -114,11 +122,7 @@ private slots:
     void stuckWorkerIsLeftRunning()
     {
         QThread worker;
-        auto *vpn = new FakeVpnConnection;
-        vpn->moveToThread(&worker);
-        worker.start();
-        QMetaObject::invokeMethod(vpn, &FakeVpnConnection::longStep, Qt::QueuedConnection);
-        vpn->insideStep.acquire();
+        FakeVpnConnection *vpn = startInsideLongStep(worker);
 
         QCOMPARE(WorkerShutdown({ 10, 20 }).stop(worker, vpn), WorkerShutdown::Outcome::StillBusy);
         QVERIFY(worker.isRunning());
