@@ -9,6 +9,7 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE="${KY_BUILD_TYPE:-Debug}" \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DKY_BUILD_TESTS="${KY_BUILD_TESTS:-ON}" \
+    -DKY_ACCEPTANCE_HOOKS="${KY_ACCEPTANCE_HOOKS:-${KY_BUILD_TESTS:-ON}}" \
     -DKY_DEBUG_INFO="${KY_DEBUG_INFO:-split}" >/dev/null
 # KY_BUILD_TARGETS: only these targets (space separated); all when empty.
 targets=()

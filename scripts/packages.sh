@@ -8,14 +8,14 @@ KY_BUILD_PACKAGES=(
     qml6-module-qtquick
     qml6-module-qtqml qml6-module-qtqml-models
     qtkeychain-qt6-dev libssh-dev libqrcodegencpp-dev libssl-dev zlib1g-dev
-    fonts-dejavu-core famfamfam-flag-png tango-icon-theme
+    fonts-dejavu-core fonts-inter famfamfam-flag-png tango-icon-theme
 )
 KY_TEST_PACKAGES=(
     qml6-module-qttest
     dbus dbus-bin gnome-keyring libsecret-1-0
     openssl
     openssh-server openssh-client openvpn easy-rsa libnss3-tools v2ray iproute2 iputils-ping
-    zbar-tools python3 xauth xvfb
+    zbar-tools python3 xauth xvfb x11-utils imagemagick
     v2ray shadowsocks-libev
     socat
     jq

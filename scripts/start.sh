@@ -3,7 +3,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh" build
-KY_BUILD_TESTS=OFF KY_BUILD_DIR="$root/build-app" "$root/scripts/build.sh"
+# The product: no tests, no developer probes or acceptance options.
+KY_BUILD_TESTS=OFF KY_ACCEPTANCE_HOOKS=OFF KY_BUILD_DIR="$root/build-app" "$root/scripts/build.sh"
 app="$root/build-app/client/ui/KestrelYard"
 if [[ -x "$app" ]]; then
     exec "$app" "$@"

@@ -2,9 +2,9 @@
 
 #include <QObject>
 
-class QSocketNotifier;
-
 namespace corvel {
+
+class TerminationRequests;
 
 // SIGTERM and SIGINT ask the application to quit, from its event loop, so
 // whatever holds the quit back (the service's stop) sees the request.
@@ -12,11 +12,9 @@ class QuitOnSignals : public QObject
 {
 public:
     explicit QuitOnSignals(QObject *parent = nullptr);
-    ~QuitOnSignals() override;
 
 private:
-    void readSignal();
-    QSocketNotifier *notifier = nullptr;
+    TerminationRequests *m_requests = nullptr;
 };
 
 } // namespace corvel

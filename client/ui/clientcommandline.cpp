@@ -1,0 +1,122 @@
+#include "client/ui/clientcommandline.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+
+#include "client/ui/clientidentity.h"
+
+namespace corvel {
+
+namespace {
+
+QCommandLineOption hidden(QCommandLineOption option)
+{
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    return option;
+}
+
+const QStringList kInstallerLanguages = {
+    QStringLiteral("system"), QStringLiteral("zh"), QStringLiteral("zh-Hant"), QStringLiteral("en"),
+    QStringLiteral("ar"),     QStringLiteral("de"), QStringLiteral("es"),      QStringLiteral("fa"),
+    QStringLiteral("fr"),     QStringLiteral("hi"), QStringLiteral("id"),      QStringLiteral("ja"),
+    QStringLiteral("ko"),     QStringLiteral("pt"), QStringLiteral("ru"),      QStringLiteral("th"),
+    QStringLiteral("tr"),     QStringLiteral("vi"),
+};
+
+} // namespace
+
+ClientCommandLine::ClientCommandLine(const ClientBuild &build)
+    : m_build(build),
+      m_autostart({ QStringLiteral("a"), QStringLiteral("autostart") }, QStringLiteral("System autostart")),
+      m_cleanup({ QStringLiteral("c"), QStringLiteral("cleanup") }, QStringLiteral("Cleanup logs")),
+      m_connect(QStringLiteral("connect"), QStringLiteral("Connect to server by index on startup"),
+                QStringLiteral("index")),
+      m_import(QStringLiteral("import"), QStringLiteral("Import configuration from data string"),
+               QStringLiteral("data")),
+      m_nineNodeMatrix(hidden(QCommandLineOption(kNineNodeMatrixOption,
+                                                 QStringLiteral("Private spare-computer acceptance driver")))),
+      m_openVpnUdpTest(hidden(QCommandLineOption(kOpenVpnUdpTestOption,
+                                                 QStringLiteral("Private OpenVPN UDP acceptance entry")))),
+      m_installerLaunch(hidden(QCommandLineOption(
+          QStringLiteral("ky-installer-launch"), QStringLiteral("Open the UI after installation without auto-connecting")))),
+      m_installerLanguage(hidden(QCommandLineOption(QStringLiteral("ky-installer-language"),
+                                                    QStringLiteral("Language selected by the installer"),
+                                                    QStringLiteral("language")))),
+      m_updateProof(hidden(QCommandLineOption(QStringLiteral("ky-update-proof"),
+                                              QStringLiteral("Acknowledge a paired updater after the first UI frame"),
+                                              QStringLiteral("nonce"))))
+{
+}
+
+void ClientCommandLine::addOptions()
+{
+    m_parser.setApplicationDescription(client_identity::applicationName);
+    m_parser.addHelpOption();
+    m_parser.addVersionOption();
+    m_parser.addOptions({ m_autostart, m_cleanup, m_connect, m_import });
+    if (m_build.acceptanceHooks)
+        m_parser.addOptions({ m_nineNodeMatrix, m_openVpnUdpTest });
+    m_parser.addOptions({ m_installerLaunch, m_installerLanguage, m_updateProof });
+}
+
+void ClientCommandLine::process(const QStringList &arguments)
+{
+    m_parser.process(arguments);
+}
+
+bool ClientCommandLine::parse(const QStringList &arguments)
+{
+    return m_parser.parse(arguments);
+}
+
+std::optional<int> ClientCommandLine::connectIndex() const
+{
+    if (!m_parser.isSet(m_connect))
+        return std::nullopt;
+    bool ok = false;
+    const int index = m_parser.value(m_connect).toInt(&ok);
+    return ok ? std::optional<int>(index) : std::nullopt;
+}
+
+bool ClientCommandLine::nineNodeMatrix() const
+{
+    return m_build.acceptanceHooks && m_parser.isSet(m_nineNodeMatrix);
+}
+
+bool ClientCommandLine::isUpdateProofNonce(const QString &nonce)
+{
+    // Anchored at the very end: "$" alone would also take a trailing newline.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Fa-f0-9]{8}(-[A-Fa-f0-9]{4}){3}-[A-Fa-f0-9]{12}")));
+    return pattern.match(nonce).hasMatch();
+}
+
+bool ClientCommandLine::isInstallerLanguage(const QString &language)
+{
+    return kInstallerLanguages.contains(language);
+}
+
+bool ClientCommandLine::applyHiddenOptions()
+{
+    if (m_parser.isSet(m_updateProof)
+        && (!installerLaunch() || !isUpdateProofNonce(m_parser.value(m_updateProof))))
+        return false;
+    if (m_parser.isSet(m_installerLanguage) && !applyInstallerLanguage()) {
+        qCritical("Installer language could not be applied");
+        return false;
+    }
+    return true;
+}
+
+bool ClientCommandLine::applyInstallerLanguage()
+{
+    const QString language = m_parser.value(m_installerLanguage);
+    if (!installerLaunch() || !isInstallerLanguage(language))
+        return false;
+    QSettings preferences;
+    preferences.setValue(kLanguagePreferenceKey, language);
+    preferences.sync();
+    return preferences.status() == QSettings::NoError;
+}
+
+} // namespace corvel

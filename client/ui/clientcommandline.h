@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "client/ui/clientbuild.h"
+
+namespace corvel {
+
+// The client's command line: the public options, the installer's and the
+// updater's hidden ones, and (in a build with acceptance hooks only) the
+// developer's. Unknown options, missing values, help and version get the
+// parser's standard handling.
+class ClientCommandLine
+{
+public:
+    static inline const QString kLanguagePreferenceKey = QStringLiteral("KestrelYardV4/languagePreferenceV2");
+    static inline const QString kNineNodeMatrixOption = QStringLiteral("ky-private-nine-node-matrix");
+    static inline const QString kOpenVpnUdpTestOption = QStringLiteral("ky-private-openvpn-udp-test");
+
+    explicit ClientCommandLine(const ClientBuild &build);
+
+    // Registers every option the build knows; once, before parsing.
+    void addOptions();
+    // Standard handling: on an error, help or version the process prints and exits.
+    void process(const QStringList &arguments);
+    // The same without leaving the process; false on an error (see errorText).
+    bool parse(const QStringList &arguments);
+    QString errorText() const { return m_parser.errorText(); }
+    QString helpText() const { return m_parser.helpText(); }
+
+    bool autostart() const { return m_parser.isSet(m_autostart); }
+    bool cleanup() const { return m_parser.isSet(m_cleanup); }
+    // The server index to connect to; nothing when absent or not a number.
+    std::optional<int> connectIndex() const;
+    // The data to import; empty when absent.
+    QString importData() const { return m_parser.value(m_import); }
+    bool installerLaunch() const { return m_parser.isSet(m_installerLaunch); }
+    bool nineNodeMatrix() const;
+
+    // Checks the update proof and applies the installer's language. False when
+    // start-up must end here: a proof without the installer's launch or with a
+    // malformed nonce, or a language that cannot be applied (logged).
+    bool applyHiddenOptions();
+
+    static bool isUpdateProofNonce(const QString &nonce);
+    static bool isInstallerLanguage(const QString &language);
+
+private:
+    bool applyInstallerLanguage();
+
+    const ClientBuild m_build;
+    QCommandLineParser m_parser;
+    const QCommandLineOption m_autostart;
+    const QCommandLineOption m_cleanup;
+    const QCommandLineOption m_connect;
+    const QCommandLineOption m_import;
+    QCommandLineOption m_nineNodeMatrix;
+    QCommandLineOption m_openVpnUdpTest;
+    QCommandLineOption m_installerLaunch;
+    QCommandLineOption m_installerLanguage;
+    QCommandLineOption m_updateProof;
+};
+
+} // namespace corvel

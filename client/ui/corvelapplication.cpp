@@ -1,0 +1,213 @@
+#include "client/ui/corvelapplication.h"
+
+#include <QClipboard>
+#include <QDirIterator>
+#include <QFontDatabase>
+#include <QNetworkAccessManager>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "client/connection/vpnconnection.h"
+#include "client/ui/clientidentity.h"
+#include "client/ui/corecontroller.h"
+#include "client/ui/pagecontroller.h"
+#include "client/ui/singleinstance.h"
+#include "client/ui/windowcontext.h"
+#include "client/ui/windowregion.h"
+#include "common/core/containerprops.h"
+#include "common/core/protocolprops.h"
+#include "common/logging/logger.h"
+#include "common/logging/logsink.h"
+#include "common/settings/secureqsettings.h"
+#include "resources/resourceroots.h"
+
+namespace corvel {
+
+namespace {
+std::atomic<bool> g_forceQuit = false;
+}
+
+CorvelApplication::CorvelApplication(int &argc, char **argv, const ClientBuild &build)
+    : QApplication(argc, argv), m_build(build), m_commandLine(build)
+{
+    setDesktopFileName(client_identity::applicationName);
+    setQuitOnLastWindowClosed(false);
+    m_settings = new SecureQSettings(client_identity::organizationName, client_identity::applicationName, this, true);
+    m_networkManager = new QNetworkAccessManager(this);
+}
+
+CorvelApplication::~CorvelApplication()
+{
+    if (WorkerShutdown(m_workerWaits).stop(m_workerThread, m_vpnConnection.data())
+        == WorkerShutdown::Outcome::StillBusy)
+        leaveWithWorkerBusy();
+    delete m_engine;
+    m_engine = nullptr;
+    m_vpnConnection.reset();
+    m_coreController.reset();
+}
+
+// The worker may be inside the settings store or the VPN object: nothing it
+// can touch is destroyed. Every store write reached its file when it was
+// answered; the window's own preferences are synced here.
+void CorvelApplication::leaveWithWorkerBusy()
+{
+    QSettings().sync();
+    LogSink::instance().flush();
+    std::_Exit(m_exitCode);
+}
+
+void CorvelApplication::startLocalServer()
+{
+    m_instanceServer = new InstanceServer(this);
+    connect(m_instanceServer, &InstanceServer::anotherStartContacted, this, [this] {
+        // A start during the cleanup's short loop finds no window to raise.
+        if (!m_coreController)
+            return;
+        qDebug("Another start of the client raises the main window");
+        emit m_coreController->pageController()->raiseMainWindow();
+    });
+    if (!m_instanceServer->listen())
+        qWarning("The single-instance server could not listen");
+}
+
+void CorvelApplication::registerTypes()
+{
+    m_containerProps = std::make_shared<ContainerProps>();
+    m_protocolProps = std::make_shared<ProtocolProps>();
+    registerWindowTypes(m_containerProps.get(), m_protocolProps.get());
+}
+
+void CorvelApplication::loadFonts()
+{
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QDirIterator fonts(resource_roots::fonts, QDir::Files);
+    while (fonts.hasNext())
+        QFontDatabase::addApplicationFont(fonts.next());
+}
+
+bool CorvelApplication::parseCommands()
+{
+    m_commandLine.addOptions();
+    m_commandLine.process(arguments());
+    if (!m_commandLine.applyHiddenOptions())
+        return false;
+    if (m_commandLine.cleanup()) {
+        Logger::cleanUp();
+        QTimer::singleShot(100, this, &QCoreApplication::quit);
+        exec();
+        return false;
+    }
+    return true;
+}
+
+void CorvelApplication::init(const QUrl &mainUrl)
+{
+    m_mainUrl = mainUrl;
+    QQuickWindow::setDefaultAlphaBuffer(true);
+    m_engine = new QQmlApplicationEngine;
+    connect(m_engine, &QQmlApplicationEngine::objectCreated, this, &CorvelApplication::onMainObjectCreated,
+            Qt::QueuedConnection);
+    setWindowRootProperties(m_engine->rootContext(), arguments(), m_build);
+
+    m_vpnConnection.reset(new VpnConnection(nullptr, nullptr));
+    m_vpnConnection->moveToThread(&m_workerThread);
+    m_workerThread.start(QThread::InheritPriority);
+
+    m_coreController = std::make_unique<CoreController>(m_vpnConnection, m_settings, m_engine);
+    m_engine->addImportPath(QStringLiteral("qrc:/ui/qml/Modules/"));
+
+    const QString importData = m_commandLine.importData();
+    if (!importData.isEmpty())
+        m_coreController->importConfigFromData(importData);
+
+    qDebug("Loading the main window");
+    m_engine->load(m_mainUrl);
+    m_coreController->setQmlRoot();
+
+    PageController *pages = m_coreController->pageController();
+    if (m_commandLine.autostart())
+        pages->showOnStartup();
+    else
+        emit pages->raiseMainWindow();
+
+    if (const std::optional<int> index = m_commandLine.connectIndex()) {
+        QTimer::singleShot(0, this, [this, server = *index] { m_coreController->connectToServerByIndex(server); });
+    }
+}
+
+int CorvelApplication::run()
+{
+    m_exitCode = exec();
+    return m_exitCode;
+}
+
+QClipboard *CorvelApplication::getClipboard() const
+{
+    return clipboard();
+}
+
+void CorvelApplication::onMainObjectCreated(QObject *object, const QUrl &url)
+{
+    if (!object && url == m_mainUrl) {
+        qCritical("The main window could not be created");
+        exit(-1);
+        return;
+    }
+    if (auto *window = qobject_cast<QQuickWindow *>(object))
+        attachMainWindow(window);
+}
+
+void CorvelApplication::attachMainWindow(QQuickWindow *window)
+{
+    window->installEventFilter(this);
+    m_window = window;
+    connect(window, &QWindow::widthChanged, this, &CorvelApplication::updateWindowMask);
+    connect(window, &QWindow::heightChanged, this, &CorvelApplication::updateWindowMask);
+    connect(window, &QWindow::visibilityChanged, this, &CorvelApplication::updateWindowMask);
+    connect(window, &QWindow::screenChanged, this, &CorvelApplication::updateWindowMask);
+    updateWindowMask();
+    if (!(m_coreController && m_coreController->pageController()->shouldStartMinimized()))
+        window->show();
+    qDebug("The main window is shown");
+}
+
+void CorvelApplication::updateWindowMask()
+{
+    if (!m_window)
+        return;
+    const QWindow::Visibility visibility = m_window->visibility();
+    if (visibility == QWindow::Maximized || visibility == QWindow::FullScreen)
+        m_window->setMask(QRegion());
+    else
+        m_window->setMask(roundedWindowRegion(m_window->size(), kWindowCornerRadius));
+}
+
+bool CorvelApplication::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close && g_forceQuit) {
+        quit();
+        return true;
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
+bool CorvelApplication::forceQuitRequested()
+{
+    return g_forceQuit;
+}
+
+void CorvelApplication::forceQuit()
+{
+    g_forceQuit = true;
+    QCoreApplication::quit();
+}
+
+} // namespace corvel

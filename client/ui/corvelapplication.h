@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QThread>
+#include <QUrl>
+
+#include <memory>
+
+#include "client/ui/clientbuild.h"
+#include "client/ui/clientcommandline.h"
+#include "client/ui/workershutdown.h"
+
+class QClipboard;
+class QNetworkAccessManager;
+class QQmlApplicationEngine;
+class QQuickWindow;
+class SecureQSettings;
+
+namespace corvel {
+
+class ContainerProps;
+class CoreController;
+class InstanceServer;
+class ProtocolProps;
+class VpnConnection;
+
+// The client's application object. It owns the settings store, the network
+// access manager, the worker thread with the VPN object on it, the QML engine,
+// the two QML singletons and the core controller. main calls, in this order:
+// startLocalServer, registerTypes, loadFonts, parseCommands, init, run; the
+// destructor is the client's shutdown.
+class CorvelApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    static constexpr int kWindowCornerRadius = 24;
+    static inline const QUrl kMainUrl = QUrl(QStringLiteral("qrc:/ui/qml/main2.qml"));
+
+    CorvelApplication(int &argc, char **argv, const ClientBuild &build);
+    ~CorvelApplication() override;
+
+    void startLocalServer();
+    void registerTypes();
+    void loadFonts();
+    // False when start-up ends here (exit code 0).
+    bool parseCommands();
+    void init(const QUrl &mainUrl = kMainUrl);
+    // The event loop; its code is also the code the process leaves with
+    // should the worker not stop.
+    int run();
+
+    QNetworkAccessManager *networkManager() const { return m_networkManager; }
+    QClipboard *getClipboard() const;
+    CoreController *coreController() const { return m_coreController.get(); }
+    const ClientCommandLine &commandLine() const { return m_commandLine; }
+
+    // The main window: filtered for closes, shaped, shown.
+    void attachMainWindow(QQuickWindow *window);
+    static bool forceQuitRequested();
+
+    // Tests shorten the worker's waits at quit.
+    void setWorkerShutdownWaits(const WorkerShutdown::Waits &waits) { m_workerWaits = waits; }
+
+public slots:
+    void forceQuit();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void onMainObjectCreated(QObject *object, const QUrl &url);
+    void updateWindowMask();
+    [[noreturn]] void leaveWithWorkerBusy();
+
+    const ClientBuild m_build;
+    QQmlApplicationEngine *m_engine = nullptr;
+    SecureQSettings *m_settings = nullptr;
+    std::unique_ptr<CoreController> m_coreController;
+    std::shared_ptr<ContainerProps> m_containerProps;
+    std::shared_ptr<ProtocolProps> m_protocolProps;
+    ClientCommandLine m_commandLine;
+    QSharedPointer<VpnConnection> m_vpnConnection;
+    QThread m_workerThread;
+    QNetworkAccessManager *m_networkManager = nullptr;
+    InstanceServer *m_instanceServer = nullptr;
+    QPointer<QQuickWindow> m_window;
+    QUrl m_mainUrl = kMainUrl;
+    WorkerShutdown::Waits m_workerWaits;
+    int m_exitCode = 0;
+};
+
+} // namespace corvel

@@ -1,0 +1,30 @@
+#include "client/ui/windowcontext.h"
+
+#include <QQmlContext>
+
+#include "client/connection/connectionstate.h"
+#include "client/ui/clientcommandline.h"
+#include "common/logging/logger.h"
+#include "common/model/servercredentials.h"
+#include "common/qmltypes/definitiontypes.h"
+
+namespace corvel {
+
+void registerWindowTypes(ContainerProps *containerProps, ProtocolProps *protocolProps)
+{
+    qRegisterMetaType<ServerCredentials>("ServerCredentials");
+    registerDefinitionTypes(containerProps, protocolProps);
+    registerConnectionStateTypes();
+}
+
+void setWindowRootProperties(QQmlContext *context, const QStringList &arguments, const ClientBuild &build)
+{
+    const bool openVpnUdpTest =
+        build.acceptanceHooks && arguments.contains(QLatin1String("--") + ClientCommandLine::kOpenVpnUdpTestOption);
+    context->setContextProperty(QStringLiteral("Debug"), &Logger::instance());
+    context->setContextProperty(QStringLiteral("KyPrivateOpenVpnUdpTest"), openVpnUdpTest);
+    context->setContextProperty(QStringLiteral("IsMacOsNeBuild"), false);
+    context->setContextProperty(QStringLiteral("IsPlayBuild"), false);
+}
+
+} // namespace corvel

@@ -1,0 +1,37 @@
+#include "client/ui/workershutdown.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+
+namespace corvel {
+
+WorkerShutdown::Outcome WorkerShutdown::stop(QThread &thread, QObject *vpnConnection) const
+{
+    if (!thread.isRunning())
+        return Outcome::Finished;
+    thread.requestInterruption();
+    if (vpnConnection) {
+        // Queued behind whatever the worker does now; the thread quits only
+        // after both calls ran.
+        QMetaObject::invokeMethod(
+            vpnConnection,
+            [vpnConnection] {
+                QMetaObject::invokeMethod(vpnConnection, "disconnectSlots", Qt::DirectConnection);
+                QMetaObject::invokeMethod(vpnConnection, "disconnectFromVpn", Qt::DirectConnection);
+                QThread::currentThread()->quit();
+            },
+            Qt::QueuedConnection);
+    } else {
+        thread.quit();
+    }
+    if (thread.wait(m_waits.quitMs))
+        return Outcome::Finished;
+    qWarning("The worker thread is still busy at quit; waiting for its current step");
+    if (thread.wait(m_waits.busyMs))
+        return Outcome::Finished;
+    qCritical("The worker thread did not finish; leaving it running");
+    return Outcome::StillBusy;
+}
+
+} // namespace corvel

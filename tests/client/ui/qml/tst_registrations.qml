@@ -1,0 +1,53 @@
+import QtQuick
+import QtTest
+import ConnectionState 1.0
+import ContainerProps 1.0
+import ProtocolEnum 1.0
+import ProtocolProps 1.0
+
+Item {
+    id: root
+
+    TestCase {
+        name: "Registrations"
+
+        function test_enumerations_data() {
+            return [
+                { tag: "ProtocolEnum", value: ProtocolEnum.Xray, expected: 5 },
+                { tag: "TransportProto", value: TransportProto.Tcp, expected: 1 },
+                { tag: "ServiceType", value: ServiceType.Vpn, expected: 1 },
+                { tag: "ConnectionState", value: ConnectionState.Connected, expected: 4 }
+            ]
+        }
+
+        function test_enumerations(row) {
+            compare(row.value, row.expected)
+        }
+
+        function test_onlyEnums_data() {
+            return [
+                { tag: "ProtocolEnum", module: "ProtocolEnum", type: "ProtocolEnum" },
+                { tag: "TransportProto", module: "ProtocolEnum", type: "TransportProto" },
+                { tag: "ServiceType", module: "ProtocolEnum", type: "ServiceType" },
+                { tag: "ConnectionState", module: "ConnectionState", type: "ConnectionState" }
+            ]
+        }
+
+        function test_onlyEnums(row) {
+            let message = ""
+            try {
+                Qt.createQmlObject("import " + row.module + " 1.0\n" + row.type + " {}", root, row.tag)
+            } catch (error) {
+                message = JSON.stringify(error.qmlErrors)
+            }
+            verify(message.indexOf("Error: only enums") >= 0, message)
+        }
+
+        function test_singletons() {
+            verify(ContainerProps.isUnsupportedContainer(5))
+            verify(!ContainerProps.isUnsupportedContainer(8))
+            compare(ContainerProps.defaultProtocol(8), ProtocolEnum.Xray)
+            verify(typeof ProtocolProps === "object" && ProtocolProps !== null)
+        }
+    }
+}

@@ -1,0 +1,189 @@
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTest>
+
+#include "client/ui/clientcommandline.h"
+#include "logcapture.h"
+
+using corvel::ClientBuild;
+using corvel::ClientCommandLine;
+
+namespace {
+
+const QString kNonce = QStringLiteral("0123abcd-4567-89ab-cdef-0123456789AB");
+const QString kCritical = QStringLiteral("critical: Installer language could not be applied");
+
+QStringList withProgram(QStringList arguments)
+{
+    arguments.prepend(QStringLiteral("KestrelYard"));
+    return arguments;
+}
+
+} // namespace
+
+class TestClientCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("KyCommandLineTest"));
+        QCoreApplication::setApplicationName(QStringLiteral("Kestrel Yard %1").arg(QCoreApplication::applicationPid()));
+    }
+
+    void init()
+    {
+        QSettings().clear();
+    }
+
+    void cleanupTestCase()
+    {
+        QSettings settings;
+        settings.clear();
+        QFile::remove(settings.fileName());
+    }
+
+    void options_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("acceptanceHooks");
+        QTest::addColumn<QString>("error"); // empty: parsed
+
+        const QStringList everyPublic = { "--autostart", "--cleanup", "--connect", "3", "--import", "vpn://x" };
+        const QStringList installer = { "--ky-installer-launch", "--ky-installer-language", "fr", "--ky-update-proof",
+                                        kNonce };
+        const QStringList developer = { "--ky-private-nine-node-matrix", "--ky-private-openvpn-udp-test" };
+        for (bool hooks : { false, true }) {
+            const QByteArray build = hooks ? " (test build)" : " (product)";
+            QTest::newRow("public options" + build) << everyPublic << hooks << QString();
+            QTest::newRow("short forms" + build) << QStringList { "-a", "-c" } << hooks << QString();
+            QTest::newRow("installer options" + build) << installer << hooks << QString();
+            QTest::newRow("missing value" + build)
+                << QStringList { "--connect" } << hooks << QStringLiteral("Missing value after '--connect'.");
+            QTest::newRow("unknown option" + build)
+                << QStringList { "--bogus" } << hooks << QStringLiteral("Unknown option 'bogus'.");
+            // Probes are no options: alone they never reach the parser.
+            for (const char *probe : { "ky-private-service-ready", "ky-private-checkout-environment",
+                                       "ky-private-owned-tap-cancel-prepare" }) {
+                QTest::newRow(probe + build) << QStringList { QStringLiteral("--") + probe, "x" } << hooks
+                                             << QStringLiteral("Unknown option '%1'.").arg(QLatin1String(probe));
+            }
+        }
+        QTest::newRow("developer options (test build)") << developer << true << QString();
+        QTest::newRow("developer option (product)")
+            << QStringList { "--ky-private-openvpn-udp-test" } << false
+            << QStringLiteral("Unknown option 'ky-private-openvpn-udp-test'.");
+        QTest::newRow("matrix option (product)") << QStringList { "--ky-private-nine-node-matrix" } << false
+                                                 << QStringLiteral("Unknown option 'ky-private-nine-node-matrix'.");
+    }
+
+    void options()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, acceptanceHooks);
+        QFETCH(QString, error);
+
+        ClientCommandLine commandLine(ClientBuild { acceptanceHooks });
+        commandLine.addOptions();
+        QCOMPARE(commandLine.parse(withProgram(arguments)), error.isEmpty());
+        QCOMPARE(commandLine.errorText(), error);
+    }
+
+    void hiddenOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("goesOn");
+        QTest::addColumn<QString>("storedLanguage");
+        QTest::addColumn<bool>("critical");
+
+        const QString launch = QStringLiteral("--ky-installer-launch");
+        const QString language = QStringLiteral("--ky-installer-language");
+        const QString proof = QStringLiteral("--ky-update-proof");
+
+        QTest::newRow("nothing hidden") << QStringList() << true << QString() << false;
+        QTest::newRow("proof without launch") << QStringList { proof, kNonce } << false << QString() << false;
+        QTest::newRow("proof with launch") << QStringList { launch, proof, kNonce } << true << QString() << false;
+        QTest::newRow("proof in lower case") << QStringList { launch, proof, kNonce.toLower() } << true << QString()
+                                             << false;
+        QTest::newRow("malformed proof") << QStringList { launch, proof, "0123abcd-4567-89ab-cdef" } << false
+                                         << QString() << false;
+        QTest::newRow("proof with a newline") << QStringList { launch, proof, kNonce + "\n" } << false << QString()
+                                              << false;
+        QTest::newRow("proof with braces") << QStringList { launch, proof, "{" + kNonce + "}" } << false << QString()
+                                           << false;
+        QTest::newRow("empty proof") << QStringList { launch, proof, "" } << false << QString() << false;
+        QTest::newRow("French") << QStringList { launch, language, "fr" } << true << "fr" << false;
+        QTest::newRow("traditional Chinese") << QStringList { launch, language, "zh-Hant" } << true << "zh-Hant"
+                                             << false;
+        QTest::newRow("system") << QStringList { launch, language, "system" } << true << "system" << false;
+        QTest::newRow("repeated language: the last") << QStringList { launch, language, "fr", language, "de" } << true
+                                                     << "de" << false;
+        QTest::newRow("capitals") << QStringList { launch, language, "FR" } << false << QString() << true;
+        QTest::newRow("language without launch") << QStringList { language, "fr" } << false << QString() << true;
+        QTest::newRow("empty language") << QStringList { launch, language, "" } << false << QString() << true;
+        QTest::newRow("64 KiB language") << QStringList { launch, language, QString(65536, u'f') } << false
+                                         << QString() << true;
+        QTest::newRow("replacement character") << QStringList { launch, language, QString(QChar::ReplacementCharacter) }
+                                               << false << QString() << true;
+        QTest::newRow("bad proof before a good language")
+            << QStringList { proof, kNonce, language, "fr" } << false << QString() << false;
+    }
+
+    void hiddenOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, goesOn);
+        QFETCH(QString, storedLanguage);
+        QFETCH(bool, critical);
+
+        ClientCommandLine commandLine(ClientBuild { false });
+        commandLine.addOptions();
+        QVERIFY(commandLine.parse(withProgram(arguments)));
+        LogCapture log;
+        QCOMPARE(commandLine.applyHiddenOptions(), goesOn);
+        QCOMPARE(log.lines().contains(kCritical), critical);
+        QCOMPARE(QSettings().value(ClientCommandLine::kLanguagePreferenceKey).toString(), storedLanguage);
+    }
+
+    void connectIndex_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("index"); // -100: none
+
+        QTest::newRow("absent") << QStringList() << -100;
+        QTest::newRow("number") << QStringList { "--connect", "5" } << 5;
+        QTest::newRow("not a number") << QStringList { "--connect", "abc" } << -100;
+        QTest::newRow("empty") << QStringList { "--connect", "" } << -100;
+        QTest::newRow("too large") << QStringList { "--connect", "99999999999" } << -100;
+        QTest::newRow("repeated: the last") << QStringList { "--connect", "1", "--connect", "2" } << 2;
+        QTest::newRow("64 KiB") << QStringList { "--connect", QString(65536, u'7') } << -100;
+    }
+
+    void connectIndex()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, index);
+
+        ClientCommandLine commandLine(ClientBuild { false });
+        commandLine.addOptions();
+        QVERIFY(commandLine.parse(withProgram(arguments)));
+        const std::optional<int> parsed = commandLine.connectIndex();
+        QCOMPARE(parsed.value_or(-100), index);
+    }
+
+    void helpShowsOnlyThePublicOptions()
+    {
+        ClientCommandLine commandLine(ClientBuild { true });
+        commandLine.addOptions();
+        QVERIFY(commandLine.parse(withProgram({})));
+        const QString help = commandLine.helpText();
+        for (const char *shown : { "System autostart", "Cleanup logs", "Connect to server by index on startup",
+                                   "Import configuration from data string", "Kestrel Yard" })
+            QVERIFY2(help.contains(QLatin1String(shown)), shown);
+        QVERIFY(!help.contains(QLatin1String("ky-")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClientCommandLine)
+#include "tst_clientcommandline.moc"
