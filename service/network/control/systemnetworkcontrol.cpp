@@ -1,5 +1,8 @@
 #include "service/network/control/systemnetworkcontrol.h"
 
+#include "service/network/dns/owneddnscommand.h"
+#include "service/network/router/router.h"
+
 namespace corvel {
 
 SystemNetworkControl::SystemNetworkControl(NetworkControl &standIn, QObject *parent)
@@ -9,7 +12,8 @@ SystemNetworkControl::SystemNetworkControl(NetworkControl &standIn, QObject *par
     connect(&standIn, &NetworkControl::connectionLose, this, &NetworkControl::connectionLose);
     connect(&standIn, &NetworkControl::networkChanged, this, &NetworkControl::networkChanged);
     connect(&standIn, &NetworkControl::wakeup, this, &NetworkControl::wakeup);
-    connect(&standIn, &NetworkControl::ownedDnsCommandFinished, this, &NetworkControl::ownedDnsCommandFinished);
+    connect(&WindowsDns::ownedDnsCommandEvents(), &WindowsDns::OwnedDnsCommandEvents::released, this,
+            &NetworkControl::ownedDnsCommandFinished);
 }
 
 int SystemNetworkControl::routeAddList(const QString &gateway, const QStringList &ips)
@@ -29,12 +33,12 @@ bool SystemNetworkControl::clearSavedRoutes()
 
 bool SystemNetworkControl::flushDns()
 {
-    return standIn.flushDns();
+    return Router::flushDns();
 }
 
 void SystemNetworkControl::resetIpStack()
 {
-    standIn.resetIpStack();
+    Router::resetIpStack();
 }
 
 bool SystemNetworkControl::createTun(const QString &interfaceName, const QString &addressWithPrefix)
@@ -54,12 +58,12 @@ bool SystemNetworkControl::stopRoutingIpv6()
 
 bool SystemNetworkControl::updateResolvers(const QString &interfaceName, const QList<QHostAddress> &resolvers)
 {
-    return standIn.updateResolvers(interfaceName, resolvers);
+    return Router::updateResolvers(interfaceName, resolvers);
 }
 
 bool SystemNetworkControl::restoreResolvers()
 {
-    return standIn.restoreResolvers();
+    return Router::restoreResolvers();
 }
 
 bool SystemNetworkControl::initKillSwitch()
@@ -114,7 +118,7 @@ void SystemNetworkControl::stopNetworkCheck()
 
 bool SystemNetworkControl::ownedDnsCommandRunning() const
 {
-    return standIn.ownedDnsCommandRunning();
+    return WindowsDns::ownedDnsCommandPending();
 }
 
 } // namespace corvel

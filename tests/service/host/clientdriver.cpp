@@ -4,9 +4,12 @@
 //   connect          connect to the service and wait for its interface
 //   deleteTun        call a slot that does no work
 //   create           ask for a privileged process
+//   updateResolvers IFNAME ADDRESS...   set an interface's resolvers
+//   restoreResolvers                    give them back
 //   bench N          N deleteTun calls; p50 and p99 in microseconds
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRemoteObjectNode>
@@ -63,6 +66,17 @@ int main(int argc, char **argv)
             auto reply = service->createPrivilegedProcess();
             const bool ok = finished(reply);
             report({ { "cmd", command }, { "ok", ok }, { "number", ok ? reply.returnValue() : -1 } });
+        } else if (command == QLatin1String("updateResolvers") && service) {
+            QList<QHostAddress> resolvers;
+            for (const QString &word : words.mid(2))
+                resolvers.append(QHostAddress(word));
+            auto reply = service->updateResolvers(words.value(1), resolvers);
+            const bool ok = finished(reply);
+            report({ { "cmd", command }, { "ok", ok }, { "result", ok && reply.returnValue() } });
+        } else if (command == QLatin1String("restoreResolvers") && service) {
+            auto reply = service->restoreResolvers();
+            const bool ok = finished(reply);
+            report({ { "cmd", command }, { "ok", ok }, { "result", ok && reply.returnValue() } });
         } else if (command == QLatin1String("bench") && service) {
             const int count = qMax(1, words.value(1).toInt());
             std::vector<qint64> nanos;

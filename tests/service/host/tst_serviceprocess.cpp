@@ -92,8 +92,8 @@ private slots:
         QCOMPARE(service.exitStatus(), QProcess::NormalExit);
         QCOMPARE(service.exitCode(), 0);
         const QByteArrayList calls = installation.ledgerCalls();
-        const QByteArrayList stopSteps{ "stopNetworkCheck", "restoreResolvers", "flushDns", "clearSavedRoutes",
-                                        "StartRoutingIpv6", "disableKillSwitch" };
+        // Resolvers and the DNS flush act on the machine now, not on the ledger.
+        const QByteArrayList stopSteps{ "stopNetworkCheck", "clearSavedRoutes", "StartRoutingIpv6", "disableKillSwitch" };
         QCOMPARE(calls.mid(calls.size() - stopSteps.size()), stopSteps);
         QCOMPARE(calls.first(), QByteArray("initKillSwitch"));
     }
