@@ -255,10 +255,14 @@ private slots:
             QCOMPARE(tools->calls(kNetsh).size(), runs);
             // The claim stays so that a restore can still clear the interface.
             QVERIFY(dns.recordedLuid() != 0);
-            tools->script(kNetsh, {});
-            QVERIFY(dns.restoreResolvers());
         }
-        QCOMPARE(tools->calls(kNetsh).size(), runs + 2);
+        // Gone with its instance, the claim no longer keeps the interface
+        // from another one.
+        QVERIFY(waitUntilReleased());
+        tools->clearRecords();
+        DnsUtilsWindows later(platform(false));
+        QVERIFY(later.updateResolvers("tun-a", {}));
+        QCOMPARE(tools->calls(kNetsh), setCommands(7));
     }
 
     void badInputChangesNothing_data()

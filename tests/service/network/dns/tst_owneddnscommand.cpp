@@ -213,7 +213,9 @@ private slots:
         RouterWin router(platform);
         tools->script(kNetsh, { "1 sleep=hold" });
         router.resetIpStack();
-        QCOMPARE(tools->calls(kNetsh), (QStringList{ "int ip reset", "winsock reset" }));
+        // Neither waits for the other: the second may even log first.
+        QTRY_VERIFY_WITH_TIMEOUT(tools->calls(kNetsh).size() == 2, kGenerousBudgetMs);
+        QVERIFY(tools->calls(kNetsh).contains("winsock reset"));
         tools->release(kNetsh);
         // The slow one is left to end, then its process object goes.
         QTRY_VERIFY_WITH_TIMEOUT(router.findChildren<QProcess *>().isEmpty(), kGenerousBudgetMs);
