@@ -10,6 +10,11 @@ namespace {
 
 constexpr qint64 kMaxFileBytes = 4096;
 
+bool removeIfPresent(const QString &path)
+{
+    return !QFile::exists(path) || QFile::remove(path);
+}
+
 } // namespace
 
 InterfaceDnsStore::InterfaceDnsStore(const QString &directory) : m_directory(directory)
@@ -22,45 +27,72 @@ InterfaceDnsStore InterfaceDnsStore::system()
     return InterfaceDnsStore(overridden.isEmpty() ? QStringLiteral("/run/kestrelyard/interface-dns") : overridden);
 }
 
-QString InterfaceDnsStore::filePath(const QUuid &interfaceGuid) const
+QString InterfaceDnsStore::filePath(const QUuid &interfaceGuid, QAbstractSocket::NetworkLayerProtocol family) const
 {
-    return m_directory + QLatin1Char('/') + interfaceGuid.toString(QUuid::WithoutBraces) + QStringLiteral(".dns");
+    const QString suffix = family == QAbstractSocket::IPv6Protocol ? QStringLiteral(".dns6") : QStringLiteral(".dns");
+    return m_directory + QLatin1Char('/') + interfaceGuid.toString(QUuid::WithoutBraces) + suffix;
 }
 
-bool InterfaceDnsStore::setServers(const QUuid &interfaceGuid, const QList<QHostAddress> &servers) const
+bool InterfaceDnsStore::write(const QUuid &interfaceGuid, QAbstractSocket::NetworkLayerProtocol family,
+                              const QList<QHostAddress> &servers) const
 {
-    if (interfaceGuid.isNull() || !QDir().mkpath(m_directory))
+    if (interfaceGuid.isNull())
+        return false;
+    if (servers.isEmpty())
+        return removeIfPresent(filePath(interfaceGuid, family));
+    if (!QDir().mkpath(m_directory))
         return false;
     QByteArray content;
     for (const QHostAddress &server : servers) {
-        if (server.protocol() != QAbstractSocket::IPv4Protocol)
+        if (server.protocol() != family)
             return false;
         content += server.toString().toLatin1() + '\n';
     }
-    QSaveFile file(filePath(interfaceGuid));
+    QSaveFile file(filePath(interfaceGuid, family));
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         return false;
     return file.commit();
 }
 
-QList<QHostAddress> InterfaceDnsStore::servers(const QUuid &interfaceGuid) const
+QList<QHostAddress> InterfaceDnsStore::read(const QUuid &interfaceGuid, QAbstractSocket::NetworkLayerProtocol family) const
 {
-    QFile file(filePath(interfaceGuid));
+    QFile file(filePath(interfaceGuid, family));
     if (interfaceGuid.isNull() || !file.open(QIODevice::ReadOnly))
         return {};
     QList<QHostAddress> servers;
     for (const QByteArray &line : file.read(kMaxFileBytes).split('\n')) {
         const QHostAddress server(QString::fromLatin1(line.trimmed()));
-        if (server.protocol() == QAbstractSocket::IPv4Protocol)
+        if (server.protocol() == family)
             servers.append(server);
     }
     return servers;
 }
 
+bool InterfaceDnsStore::setServers(const QUuid &interfaceGuid, const QList<QHostAddress> &servers) const
+{
+    return write(interfaceGuid, QAbstractSocket::IPv4Protocol, servers);
+}
+
+QList<QHostAddress> InterfaceDnsStore::servers(const QUuid &interfaceGuid) const
+{
+    return read(interfaceGuid, QAbstractSocket::IPv4Protocol);
+}
+
+bool InterfaceDnsStore::setIpv6Servers(const QUuid &interfaceGuid, const QList<QHostAddress> &servers) const
+{
+    return write(interfaceGuid, QAbstractSocket::IPv6Protocol, servers);
+}
+
+QList<QHostAddress> InterfaceDnsStore::ipv6Servers(const QUuid &interfaceGuid) const
+{
+    return read(interfaceGuid, QAbstractSocket::IPv6Protocol);
+}
+
 bool InterfaceDnsStore::clear(const QUuid &interfaceGuid) const
 {
-    const QString path = filePath(interfaceGuid);
-    return !QFile::exists(path) || QFile::remove(path);
+    const bool ipv4Cleared = removeIfPresent(filePath(interfaceGuid, QAbstractSocket::IPv4Protocol));
+    const bool ipv6Cleared = removeIfPresent(filePath(interfaceGuid, QAbstractSocket::IPv6Protocol));
+    return ipv4Cleared && ipv6Cleared;
 }
 
 } // namespace corvel

@@ -7,9 +7,10 @@
 
 namespace corvel {
 
-// The IPv4 DNS servers set on each interface. Linux keeps no such setting per
+// The DNS servers set on each interface. Linux keeps no such setting per
 // link, so whoever sets an interface's resolvers records them here, one file
-// per interface GUID, and every process reads the same folder.
+// per interface GUID and address family, and every process reads the same
+// folder.
 class InterfaceDnsStore
 {
 public:
@@ -17,15 +18,23 @@ public:
 
     QString directory() const { return m_directory; }
 
+    // IPv4 servers; an empty list clears them.
     bool setServers(const QUuid &interfaceGuid, const QList<QHostAddress> &servers) const;
     QList<QHostAddress> servers(const QUuid &interfaceGuid) const;
+    // IPv6 servers; an empty list clears them.
+    bool setIpv6Servers(const QUuid &interfaceGuid, const QList<QHostAddress> &servers) const;
+    QList<QHostAddress> ipv6Servers(const QUuid &interfaceGuid) const;
+    // Both families.
     bool clear(const QUuid &interfaceGuid) const;
 
     // "KY_INTERFACE_DNS_DIR" when set, else the system's run-time folder.
     static InterfaceDnsStore system();
 
 private:
-    QString filePath(const QUuid &interfaceGuid) const;
+    QString filePath(const QUuid &interfaceGuid, QAbstractSocket::NetworkLayerProtocol family) const;
+    bool write(const QUuid &interfaceGuid, QAbstractSocket::NetworkLayerProtocol family,
+               const QList<QHostAddress> &servers) const;
+    QList<QHostAddress> read(const QUuid &interfaceGuid, QAbstractSocket::NetworkLayerProtocol family) const;
 
     QString m_directory;
 };

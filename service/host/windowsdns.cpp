@@ -1,6 +1,5 @@
 #include "service/host/windowsdns.h"
 
-#include <QMetaObject>
 #include <QThread>
 
 #include "service/network/control/networkcontrol.h"
@@ -23,12 +22,6 @@ QMetaObject::Connection &runnerConnection()
 
 } // namespace
 
-QList<CompletionHook> &pendingCompletionHooks()
-{
-    static QList<CompletionHook> hooks;
-    return hooks;
-}
-
 void attachRunner(NetworkControl *runner)
 {
     QObject::disconnect(runnerConnection());
@@ -45,15 +38,6 @@ bool deferUntilOwnedDnsIdle(QObject *context, std::function<void()> hook)
         return false;
     pendingCompletionHooks().append(CompletionHook{ context, std::move(hook) });
     return true;
-}
-
-void runPendingCompletionHooks()
-{
-    const QList<CompletionHook> hooks = std::exchange(pendingCompletionHooks(), {});
-    for (const CompletionHook &entry : hooks) {
-        if (entry.context)
-            QMetaObject::invokeMethod(entry.context.data(), entry.hook, Qt::QueuedConnection);
-    }
 }
 
 } // namespace corvel::WindowsDns

@@ -3,6 +3,8 @@
 #include "platform/icmp/icmpecho.h"
 #include "platform/power/powereventsource.h"
 #include "platform/wlan/wlanclient.h"
+#include "service/network/dns/owneddnscommand.h"
+#include "service/network/router/router.h"
 
 namespace corvel {
 
@@ -15,7 +17,8 @@ SystemNetworkControl::SystemNetworkControl(NetworkControl &standIn, QObject *par
     connect(&ping, &PingHelper::connectionLose, this, &NetworkControl::connectionLose);
     connect(&watcher, &NetworkWatcher::networkChanged, this, &NetworkControl::networkChanged);
     connect(&watcher, &NetworkWatcher::wakeup, this, &NetworkControl::wakeup);
-    connect(&standIn, &NetworkControl::ownedDnsCommandFinished, this, &NetworkControl::ownedDnsCommandFinished);
+    connect(&WindowsDns::ownedDnsCommandEvents(), &WindowsDns::OwnedDnsCommandEvents::released, this,
+            &NetworkControl::ownedDnsCommandFinished);
 }
 
 int SystemNetworkControl::routeAddList(const QString &gateway, const QStringList &ips)
@@ -35,12 +38,12 @@ bool SystemNetworkControl::clearSavedRoutes()
 
 bool SystemNetworkControl::flushDns()
 {
-    return standIn.flushDns();
+    return Router::flushDns();
 }
 
 void SystemNetworkControl::resetIpStack()
 {
-    standIn.resetIpStack();
+    Router::resetIpStack();
 }
 
 bool SystemNetworkControl::createTun(const QString &interfaceName, const QString &addressWithPrefix)
@@ -60,12 +63,12 @@ bool SystemNetworkControl::stopRoutingIpv6()
 
 bool SystemNetworkControl::updateResolvers(const QString &interfaceName, const QList<QHostAddress> &resolvers)
 {
-    return standIn.updateResolvers(interfaceName, resolvers);
+    return Router::updateResolvers(interfaceName, resolvers);
 }
 
 bool SystemNetworkControl::restoreResolvers()
 {
-    return standIn.restoreResolvers();
+    return Router::restoreResolvers();
 }
 
 bool SystemNetworkControl::initKillSwitch()
@@ -126,7 +129,7 @@ void SystemNetworkControl::startWatching()
 
 bool SystemNetworkControl::ownedDnsCommandRunning() const
 {
-    return standIn.ownedDnsCommandRunning();
+    return WindowsDns::ownedDnsCommandPending();
 }
 
 } // namespace corvel

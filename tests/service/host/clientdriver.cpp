@@ -4,6 +4,8 @@
 //   connect          connect to the service and wait for its interface
 //   deleteTun        call a slot that does no work
 //   create           ask for a privileged process
+//   updateResolvers IFNAME ADDRESS...   set an interface's resolvers
+//   restoreResolvers                    give them back
 //   bench N          N deleteTun calls; p50 and p99 in microseconds
 //   startNetworkCheck GATEWAY DEVICE, stopNetworkCheck
 //                    the ping loop's calls and their results
@@ -17,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -156,6 +159,17 @@ int main(int argc, char **argv)
             while (connectionLosses == 0 && !deadline.hasExpired())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             report({ { "cmd", command }, { "ok", connectionLosses > 0 }, { "count", connectionLosses } });
+        } else if (command == QLatin1String("updateResolvers") && service) {
+            QList<QHostAddress> resolvers;
+            for (const QString &word : words.mid(2))
+                resolvers.append(QHostAddress(word));
+            auto reply = service->updateResolvers(words.value(1), resolvers);
+            const bool ok = finished(reply);
+            report({ { "cmd", command }, { "ok", ok }, { "result", ok && reply.returnValue() } });
+        } else if (command == QLatin1String("restoreResolvers") && service) {
+            auto reply = service->restoreResolvers();
+            const bool ok = finished(reply);
+            report({ { "cmd", command }, { "ok", ok }, { "result", ok && reply.returnValue() } });
         } else if (command == QLatin1String("bench") && service) {
             const int count = qMax(1, words.value(1).toInt());
             std::vector<qint64> nanos;

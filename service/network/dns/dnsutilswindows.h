@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QUuid>
+
+#include "platform/network/routetable.h"
+#include "service/network/dns/dnsutils.h"
+
+namespace corvel {
+
+class InterfaceDnsSettings;
+
+// What the resolver settings reach on the machine.
+struct DnsPlatform
+{
+    static constexpr int kNetshBudgetMs = 15000;
+
+    const RouteTable *routes = nullptr;
+    // The system's per-interface settings function; null: netsh sets them.
+    InterfaceDnsSettings *settingsFunction = nullptr;
+    // For one whole netsh sequence.
+    int netshBudgetMs = kNetshBudgetMs;
+
+    // This machine's route table and settings function.
+    static DnsPlatform system();
+};
+
+// The resolvers of one tunnel interface, inside the service. An instance
+// claims one interface with its first update and keeps it until a restore
+// succeeds; the process-wide claims keep two instances off one interface and
+// let one resolver operation run at a time, so a call nested into a running
+// netsh command returns false at once.
+class DnsUtilsWindows : public DnsUtils
+{
+    Q_OBJECT
+
+public:
+    explicit DnsUtilsWindows(QObject *parent = nullptr);
+    explicit DnsUtilsWindows(const DnsPlatform &platform, QObject *parent = nullptr);
+    // Gives the recorded interface its resolvers back first.
+    ~DnsUtilsWindows() override;
+
+    bool updateResolvers(const QString &interfaceAlias, const QList<QHostAddress> &resolvers) override;
+    bool restoreResolvers() override;
+
+    // The interface this instance configured, 0 when none.
+    InterfaceLuid recordedLuid() const { return m_recordedLuid; }
+
+private:
+    template<typename Operation>
+    bool runClaimed(Operation operation);
+    bool update(const QString &interfaceAlias, const QList<QHostAddress> &resolvers);
+    bool restore();
+    bool recordedInterfaceExists() const;
+    void forgetRecordedInterface();
+    bool isRecorded(const NetworkInterfaceRow &row) const;
+    bool apply(const NetworkInterfaceRow &row, const QList<QHostAddress> &resolvers);
+    bool applyWithSettingsFunction(const QUuid &interfaceGuid, const QList<QHostAddress> &resolvers);
+    bool applyWithNetsh(quint32 interfaceIndex, const QList<QHostAddress> &resolvers);
+
+    DnsPlatform m_platform;
+    InterfaceLuid m_recordedLuid = 0;
+    QUuid m_recordedGuid;
+    quint32 m_recordedIndex = 0;
+    quint64 m_instance = 0;
+    bool m_busy = false;
+};
+
+} // namespace corvel

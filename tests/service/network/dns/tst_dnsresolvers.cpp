@@ -1,0 +1,368 @@
+#include <QTemporaryDir>
+#include <algorithm>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include "common/logging/logobserver.h"
+#include "platform/network/inmemoryroutetable.h"
+#include "platform/network/interfacednssettings.h"
+#include "platform/network/linuxroutetable.h"
+#include "platform/network/resolvercache.h"
+#include "service/network/dns/dnsutilswindows.h"
+#include "service/network/dns/netshresolvercommands.h"
+#include "service/network/dns/owneddnscommand.h"
+#include "service/network/router/routerwin.h"
+#include "support/commandstandins.h"
+#include "tests/platform/network/testnetworknamespace.h"
+
+using namespace corvel;
+
+namespace {
+
+constexpr int kGenerousBudgetMs = 20000;
+const QString kNetsh = QStringLiteral("netsh");
+
+const QHostAddress kFirst(QStringLiteral("10.0.0.1"));
+const QHostAddress kIpv6(QStringLiteral("fd00::1"));
+const QHostAddress kSecond(QStringLiteral("10.0.0.2"));
+
+NetworkInterfaceRow tunnelRow(quint32 index, const QString &name)
+{
+    NetworkInterfaceRow row;
+    row.index = index;
+    row.name = name;
+    row.type = iftype::kPropVirtual;
+    row.operationalUp = true;
+    row.luid = LinuxRouteTable::luidFor(iftype::kPropVirtual, index);
+    row.guid = LinuxRouteTable::guidForLinkName(name);
+    return row;
+}
+
+QStringList setCommands(int index)
+{
+    return { QStringLiteral("interface ipv4 set dnsservers name=%1 source=static address=none validate=no").arg(index),
+             QStringLiteral("interface ipv6 set dnsservers name=%1 source=static address=none validate=no").arg(index) };
+}
+
+// What the resolver code logged, in order.
+class LogMessages
+{
+public:
+    LogMessages()
+    {
+        setLogObserver([this](const QString &className, LogLevel, const QString &message) {
+            if (className == QLatin1String("DnsUtilsWindows"))
+                lines.append(message);
+        });
+    }
+    ~LogMessages() { setLogObserver({}); }
+    bool contains(const QString &text) const
+    {
+        return std::any_of(lines.cbegin(), lines.cend(), [&text](const QString &line) { return line.contains(text); });
+    }
+
+    QStringList lines;
+};
+
+} // namespace
+
+class TestDnsResolvers : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CommandStandIns> tools;
+    std::unique_ptr<QTemporaryDir> storeDir;
+    std::unique_ptr<InterfaceDnsStore> store;
+    std::unique_ptr<StoreInterfaceDnsSettings> function;
+    InMemoryRouteTable table;
+
+    // The settings function, or netsh when `withFunction` is false.
+    DnsPlatform platform(bool withFunction, int netshBudgetMs = DnsPlatform::kNetshBudgetMs)
+    {
+        DnsPlatform p;
+        p.routes = &table;
+        p.settingsFunction = withFunction ? function.get() : nullptr;
+        p.netshBudgetMs = netshBudgetMs;
+        return p;
+    }
+
+    static bool waitUntilReleased()
+    {
+        return QTest::qWaitFor([] { return !WindowsDns::ownedDnsCommandPending(); }, kGenerousBudgetMs);
+    }
+
+private slots:
+    void init()
+    {
+        tools = std::make_unique<CommandStandIns>();
+        storeDir = std::make_unique<QTemporaryDir>();
+        if (!tools->isReady() || !storeDir->isValid())
+            KY_FIXTURE_UNAVAILABLE("cannot lay out the system folder with the tool stand-ins");
+        store = std::make_unique<InterfaceDnsStore>(storeDir->path());
+        function = std::make_unique<StoreInterfaceDnsSettings>(*store, true);
+        table = InMemoryRouteTable();
+        table.addInterface(tunnelRow(7, "tun-a"), {});
+        table.addInterface(tunnelRow(8, "tun-b"), {});
+    }
+
+    void cleanup()
+    {
+        tools.reset();
+        QVERIFY(waitUntilReleased());
+    }
+
+    void netshSetsEachFamilyThenAddsInOrder()
+    {
+        DnsUtilsWindows dns(platform(false));
+        QVERIFY(dns.updateResolvers("tun-a", { kFirst, kIpv6, kSecond }));
+        const QStringList expected = setCommands(7)
+                                     + QStringList{ "interface ipv4 add dnsservers name=7 address=10.0.0.1 index=1 validate=no",
+                                                    "interface ipv6 add dnsservers name=7 address=fd00::1 index=1 validate=no",
+                                                    "interface ipv4 add dnsservers name=7 address=10.0.0.2 index=2 validate=no" };
+        QCOMPARE(tools->calls(kNetsh), expected);
+        QCOMPARE(tools->startedAs(kNetsh), tools->systemDirectory() + "/netsh");
+
+        tools->clearRecords();
+        QVERIFY(dns.restoreResolvers());
+        QCOMPARE(tools->calls(kNetsh), setCommands(7));
+        QCOMPARE(dns.recordedLuid(), InterfaceLuid(0));
+    }
+
+    void settingsFunctionMakesOneCallPerFamily()
+    {
+        const QUuid guid = LinuxRouteTable::guidForLinkName("tun-a");
+        DnsUtilsWindows dns(platform(true));
+        QVERIFY(dns.updateResolvers("tun-a", { kFirst, kIpv6, kSecond }));
+        const QList<StoreInterfaceDnsSettings::Call> calls = function->calls();
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls[0].interfaceGuid, guid);
+        QCOMPARE(calls[0].flags, DnsInterfaceSettings::kNameServer);
+        QCOMPARE(calls[0].nameServers, QString("10.0.0.1,10.0.0.2"));
+        QCOMPARE(calls[1].flags, DnsInterfaceSettings::kNameServer | DnsInterfaceSettings::kIpv6);
+        QCOMPARE(calls[1].nameServers, QString("fd00::1"));
+        QCOMPARE(store->servers(guid), (QList<QHostAddress>{ kFirst, kSecond }));
+        QCOMPARE(store->ipv6Servers(guid), QList<QHostAddress>{ kIpv6 });
+        QVERIFY(tools->calls(kNetsh).isEmpty());
+
+        // An empty list clears both families.
+        function->clearCalls();
+        QVERIFY(dns.updateResolvers("tun-a", {}));
+        QCOMPARE(function->calls().size(), 2);
+        QCOMPARE(function->calls()[0].nameServers, QString());
+        QCOMPARE(function->calls()[1].nameServers, QString());
+        QVERIFY(store->servers(guid).isEmpty());
+        QVERIFY(store->ipv6Servers(guid).isEmpty());
+    }
+
+    void failedApplyKeepsTheClaimForARestore()
+    {
+        const QUuid guid = LinuxRouteTable::guidForLinkName("tun-a");
+        DnsUtilsWindows dns(platform(true));
+        LogMessages log;
+        // IPv4 refused, IPv6 still set: both calls are always made.
+        function->scriptResults({ 5 });
+        QVERIFY(!dns.updateResolvers("tun-a", { kFirst, kIpv6 }));
+        QVERIFY(log.contains("Failed to configure IPv4 resolvers:"));
+        QCOMPARE(function->calls().size(), 2);
+        QCOMPARE(store->ipv6Servers(guid), QList<QHostAddress>{ kIpv6 });
+        QVERIFY(dns.recordedLuid() != 0);
+        QVERIFY(dns.restoreResolvers());
+        QVERIFY(store->ipv6Servers(guid).isEmpty());
+    }
+
+    void claimRules_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::newRow("second interface on one instance") << "second interface";
+        QTest::newRow("interface of the other instance") << "other instance";
+        QTest::newRow("same instance during its netsh") << "nested same";
+        QTest::newRow("other instance during a netsh") << "nested other";
+        QTest::newRow("during a flush command") << "during flush";
+    }
+
+    void claimRules()
+    {
+        QFETCH(QString, rule);
+        const QUuid guidB = LinuxRouteTable::guidForLinkName("tun-b");
+        DnsUtilsWindows first(platform(true));
+        DnsUtilsWindows second(platform(true));
+        QVERIFY(first.updateResolvers("tun-a", { kFirst }));
+        function->clearCalls();
+        bool refused = false;
+
+        if (rule == "second interface") {
+            refused = !first.updateResolvers("tun-b", { kSecond });
+        } else if (rule == "other instance") {
+            refused = !second.updateResolvers("tun-a", { kSecond }) && !second.updateResolvers("tun-a", {});
+        } else if (rule == "during flush") {
+            ScriptedResolverCache cache;
+            cache.setResult(ResolverCache::FlushResult::Missing);
+            RouterPlatform routerPlatform;
+            routerPlatform.resolverCache = &cache;
+            routerPlatform.dns = platform(true);
+            RouterWin router(routerPlatform);
+            tools->script("ipconfig", { "* sleep=200" });
+            QTimer::singleShot(0, this, [&] {
+                refused = !second.updateResolvers("tun-b", { kSecond }) && !first.restoreResolvers()
+                          && !router.updateResolvers("tun-b", { kSecond });
+            });
+            QVERIFY(router.flushDns());
+        } else {
+            // A netsh run keeps the event loop turning; a call that comes in
+            // meanwhile must not start a second sequence.
+            DnsUtilsWindows slow(platform(false));
+            tools->script(kNetsh, { "1 sleep=200" });
+            QTimer::singleShot(0, this, [&] {
+                refused = rule == "nested same" ? !slow.updateResolvers("tun-b", { kSecond }) && !slow.restoreResolvers()
+                                                : !second.updateResolvers("tun-b", { kSecond }) && !first.restoreResolvers();
+            });
+            QVERIFY(slow.updateResolvers("tun-b", { kFirst }));
+            QCOMPARE(tools->calls(kNetsh).size(), 3);
+            QVERIFY(slow.restoreResolvers());
+        }
+        QVERIFY(refused);
+        QVERIFY(function->calls().isEmpty());
+        QVERIFY(store->servers(guidB).isEmpty());
+        QCOMPARE(first.recordedLuid(), table.luidFromName("tun-a").value());
+    }
+
+    void netshSequenceStopsAtTheFirstFailure_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("budgetMs");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("first add fails") << QStringList{ "3 exit=1" } << DnsPlatform::kNetshBudgetMs << 3;
+        QTest::newRow("set prints too much") << QStringList{ "2 stdout=40000" } << DnsPlatform::kNetshBudgetMs << 2;
+        QTest::newRow("past the budget") << QStringList{ "1 sleep=hold" } << 300 << 1;
+    }
+
+    void netshSequenceStopsAtTheFirstFailure()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(int, budgetMs);
+        QFETCH(int, runs);
+        tools->script(kNetsh, script);
+        LogMessages log;
+        {
+            DnsUtilsWindows dns(platform(false, budgetMs));
+            QVERIFY(!dns.updateResolvers("tun-a", { kFirst, kIpv6, kSecond }));
+            QVERIFY(log.contains("DNS command failed, timed out or could not start"));
+            tools->release(kNetsh);
+            QVERIFY(waitUntilReleased());
+            QCOMPARE(tools->calls(kNetsh).size(), runs);
+            // The claim stays so that a restore can still clear the interface.
+            QVERIFY(dns.recordedLuid() != 0);
+        }
+        // Gone with its instance, the claim no longer keeps the interface
+        // from another one.
+        QVERIFY(waitUntilReleased());
+        tools->clearRecords();
+        DnsUtilsWindows later(platform(false));
+        QVERIFY(later.updateResolvers("tun-a", {}));
+        QCOMPARE(tools->calls(kNetsh), setCommands(7));
+    }
+
+    void badInputChangesNothing_data()
+    {
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<QString>("resolver");
+        QTest::addColumn<QString>("systemDirectory");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("not an IP address") << "tun-a" << "dns.example" << "" << "Invalid DNS resolver; current DNS retained";
+        QTest::newRow("unknown alias") << "tun-x" << "10.0.0.1" << "" << "Failed to resolve LUID for";
+        QTest::newRow("interface index 0") << "zero" << "10.0.0.1" << "" << "";
+        QTest::newRow("system folder too long") << "tun-a" << "10.0.0.1" << ("/" + QString(259, 'a')) << "Failed to locate system netsh";
+        QTest::newRow("system folder unreadable") << "tun-a" << "10.0.0.1" << "relative/system32" << "Failed to locate system netsh";
+    }
+
+    void badInputChangesNothing()
+    {
+        QFETCH(QString, alias);
+        QFETCH(QString, resolver);
+        QFETCH(QString, systemDirectory);
+        QFETCH(QString, logged);
+        NetworkInterfaceRow zero = tunnelRow(9, "zero");
+        zero.index = 0;
+        table.addInterface(zero, {});
+        if (!systemDirectory.isEmpty())
+            SystemDirectory::setPath(systemDirectory);
+        LogMessages log;
+        DnsUtilsWindows dns(platform(false));
+        QVERIFY(!dns.updateResolvers(alias, { kFirst, QHostAddress(resolver) }));
+        QVERIFY(tools->calls(kNetsh).isEmpty());
+        if (!logged.isEmpty())
+            QVERIFY2(log.contains(logged), qPrintable(log.lines.join('\n')));
+        QVERIFY(!netshResolverCommands(0, { kFirst }));
+        QVERIFY(!netshResolverCommands(7, { QHostAddress() }));
+    }
+
+    // A tunnel link that was deleted took its settings with it; it must not
+    // keep the resolvers of every later tunnel from being set.
+    void vanishedInterfaceIsForgotten()
+    {
+        TestNetworkNamespace network(QStringLiteral("dns"));
+        const QString failure = network.enter();
+        if (!failure.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(failure);
+        QVERIFY(network.run("tuntap add dev kydns0 mode tun"));
+        const LinuxRouteTable linuxTable(*store);
+        DnsPlatform linuxPlatform;
+        linuxPlatform.routes = &linuxTable;
+        linuxPlatform.settingsFunction = function.get();
+        DnsUtilsWindows dns(linuxPlatform);
+
+        QVERIFY(dns.updateResolvers("kydns0", { kFirst }));
+        const std::optional<QList<AdapterEntry>> adapters = linuxTable.adapterTable();
+        QVERIFY(adapters);
+        const auto adapter = std::find_if(adapters->cbegin(), adapters->cend(),
+                                          [](const AdapterEntry &entry) { return entry.name == "kydns0"; });
+        QVERIFY(adapter != adapters->cend());
+        QCOMPARE(adapter->ipv4DnsServers, QList<QHostAddress>{ kFirst });
+
+        QVERIFY(network.run("tuntap del dev kydns0 mode tun"));
+        function->clearCalls();
+        QVERIFY(dns.restoreResolvers());
+        QCOMPARE(dns.recordedLuid(), InterfaceLuid(0));
+        QVERIFY(function->calls().isEmpty());
+
+        QVERIFY(network.run("tuntap add dev kydns1 mode tun"));
+        QVERIFY(dns.updateResolvers("kydns1", { kSecond }));
+        QVERIFY(dns.restoreResolvers());
+    }
+
+    // Only an interface that is surely gone is forgotten.
+    void restoreKeepsTheRecordWhenUnsure_data()
+    {
+        QTest::addColumn<QString>("doubt");
+        QTest::newRow("row read fails") << "transient";
+        QTest::newRow("row names another interface") << "mismatch";
+        QTest::newRow("interface table unreadable") << "unreadable";
+    }
+
+    void restoreKeepsTheRecordWhenUnsure()
+    {
+        QFETCH(QString, doubt);
+        DnsUtilsWindows dns(platform(true));
+        QVERIFY(dns.updateResolvers("tun-a", { kFirst }));
+        const InterfaceLuid luid = dns.recordedLuid();
+        if (doubt == "unreadable") {
+            table.removeInterface(7);
+            table.setInterfaceTableReadable(false);
+        } else {
+            table.setFault(luid, doubt == "transient" ? InMemoryRouteTable::Fault::Transient : InMemoryRouteTable::Fault::Mismatch);
+        }
+        QVERIFY(!dns.restoreResolvers());
+        QCOMPARE(dns.recordedLuid(), luid);
+        QVERIFY(!dns.updateResolvers("tun-b", { kFirst }));
+
+        table.setInterfaceTableReadable(true);
+        table.setFault(luid, InMemoryRouteTable::Fault::None);
+        QVERIFY(dns.restoreResolvers());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDnsResolvers)
+#include "tst_dnsresolvers.moc"

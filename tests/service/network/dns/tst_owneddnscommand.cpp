@@ -1,0 +1,226 @@
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include "platform/network/resolvercache.h"
+#include "service/network/dns/owneddnscommand.h"
+#include "service/network/router/routerwin.h"
+#include "support/commandstandins.h"
+
+using namespace corvel;
+
+namespace {
+
+constexpr int kGenerousBudgetMs = 20000;
+const QString kNetsh = QStringLiteral("netsh");
+const QString kIpconfig = QStringLiteral("ipconfig");
+
+} // namespace
+
+class TestOwnedDnsCommand : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CommandStandIns> tools;
+
+    QString netsh() const { return tools->systemDirectory() + QStringLiteral("/netsh"); }
+    QString ipconfig() const { return tools->systemDirectory() + QStringLiteral("/ipconfig"); }
+
+    // A held command must end before the next test starts one.
+    static bool waitUntilReleased() { return QTest::qWaitFor([] { return !WindowsDns::ownedDnsCommandPending(); }, kGenerousBudgetMs); }
+
+private slots:
+    void init()
+    {
+        tools = std::make_unique<CommandStandIns>();
+        if (!tools->isReady())
+            KY_FIXTURE_UNAVAILABLE("cannot lay out the system folder with the tool stand-ins");
+    }
+
+    void cleanup()
+    {
+        tools.reset();
+        QVERIFY(waitUntilReleased());
+    }
+
+    void refusedWithNothingStarted_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<int>("budgetMs");
+        QTest::newRow("budget 0") << kNetsh << 0;
+        QTest::newRow("negative budget") << kNetsh << -5;
+        QTest::newRow("empty program") << QString() << kGenerousBudgetMs;
+    }
+
+    void refusedWithNothingStarted()
+    {
+        QFETCH(QString, program);
+        QFETCH(int, budgetMs);
+        const QString path = program.isEmpty() ? QString() : netsh();
+        QVERIFY(!WindowsDns::runOwnedDnsCommand(path, { "x" }, budgetMs));
+        QVERIFY(!WindowsDns::ownedDnsCommandPending());
+        QVERIFY(tools->calls(kNetsh).isEmpty());
+    }
+
+    void exitCodeDecides_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("exit 0") << "* exit=0" << true;
+        QTest::newRow("exit 1") << "* exit=1" << false;
+        QTest::newRow("too much output") << "* stdout=32768 stderr=1" << false;
+    }
+
+    void exitCodeDecides()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, expected);
+        tools->script(kNetsh, { script });
+        QCOMPARE(WindowsDns::runOwnedDnsCommand(netsh(), { "a", "b c" }, kGenerousBudgetMs), expected);
+        // The child ended before the answer, and with it the command.
+        QVERIFY(!WindowsDns::ownedDnsCommandPending());
+        QCOMPARE(tools->calls(kNetsh), QStringList{ "a b c" });
+    }
+
+    void secondCommandRefusedWhileOneRuns()
+    {
+        tools->script(kNetsh, { "* sleep=200" });
+        bool nested = true;
+        QTimer::singleShot(0, this, [&] {
+            nested = WindowsDns::runOwnedDnsCommand(netsh(), { "nested" }, kGenerousBudgetMs);
+            tools->release(kNetsh);
+        });
+        QVERIFY(WindowsDns::runOwnedDnsCommand(netsh(), { "first" }, kGenerousBudgetMs));
+        QVERIFY(!nested);
+        QCOMPARE(tools->calls(kNetsh), QStringList{ "first" });
+    }
+
+    void childPastTheBudgetHoldsTheFlagUntilItEnds()
+    {
+        tools->script(kNetsh, { "* sleep=hold" });
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!WindowsDns::runOwnedDnsCommand(netsh(), { "slow" }, 100));
+        QVERIFY(clock.elapsed() >= 100);
+        QVERIFY(WindowsDns::ownedDnsCommandPending());
+
+        auto *kept = new QObject(this);
+        auto *gone = new QObject(this);
+        int keptRuns = 0;
+        int goneRuns = 0;
+        WindowsDns::pendingCompletionHooks().append({ kept, [&keptRuns] { ++keptRuns; } });
+        WindowsDns::pendingCompletionHooks().append({ gone, [&goneRuns] { ++goneRuns; } });
+        delete gone;
+        // Queued, not called from inside the release.
+        int runsAtRelease = -1;
+        QObject releaseWatch;
+        connect(&WindowsDns::ownedDnsCommandEvents(), &WindowsDns::OwnedDnsCommandEvents::released, &releaseWatch,
+                [&] { runsAtRelease = keptRuns; });
+
+        QTest::qWait(50);
+        QVERIFY(WindowsDns::ownedDnsCommandPending());
+        QCOMPARE(keptRuns, 0);
+        tools->release(kNetsh);
+        QVERIFY(waitUntilReleased());
+        QCOMPARE(runsAtRelease, 0);
+        QVERIFY(WindowsDns::pendingCompletionHooks().isEmpty());
+        QTRY_COMPARE(keptRuns, 1);
+        QCOMPARE(goneRuns, 0);
+        delete kept;
+    }
+
+    void otherThreadIsRefused()
+    {
+        bool result = true;
+        QThread *thread = QThread::create([&] { result = WindowsDns::runOwnedDnsCommand(netsh(), { "x" }, kGenerousBudgetMs); });
+        thread->start();
+        QVERIFY(thread->wait(kGenerousBudgetMs));
+        delete thread;
+        QVERIFY(!result);
+        QVERIFY(tools->calls(kNetsh).isEmpty());
+    }
+
+    void flushDnsFallsBackOnlyWhenTheFunctionIsMissing_data()
+    {
+        QTest::addColumn<int>("cache");
+        QTest::addColumn<QString>("ipconfigScript");
+        QTest::addColumn<bool>("expected");
+        QTest::addColumn<QStringList>("ipconfigCalls");
+        QTest::newRow("flushed") << int(ResolverCache::FlushResult::Flushed) << "* exit=0" << true << QStringList{};
+        QTest::newRow("flush fails") << int(ResolverCache::FlushResult::Failed) << "* exit=0" << false << QStringList{};
+        QTest::newRow("missing, ipconfig succeeds")
+            << int(ResolverCache::FlushResult::Missing) << "* exit=0" << true << QStringList{ "/flushdns" };
+        QTest::newRow("missing, ipconfig fails")
+            << int(ResolverCache::FlushResult::Missing) << "* exit=1" << false << QStringList{ "/flushdns" };
+    }
+
+    void flushDnsFallsBackOnlyWhenTheFunctionIsMissing()
+    {
+        QFETCH(int, cache);
+        QFETCH(QString, ipconfigScript);
+        QFETCH(bool, expected);
+        QFETCH(QStringList, ipconfigCalls);
+        ScriptedResolverCache resolverCache;
+        resolverCache.setResult(ResolverCache::FlushResult(cache));
+        RouterPlatform platform;
+        platform.resolverCache = &resolverCache;
+        RouterWin router(platform);
+        tools->script(kIpconfig, { ipconfigScript });
+
+        QCOMPARE(router.flushDns(), expected);
+        QCOMPARE(resolverCache.flushCount(), 1);
+        QCOMPARE(resolverCache.lastSystemDirectory(), tools->systemDirectory());
+        QCOMPARE(tools->calls(kIpconfig), ipconfigCalls);
+        if (!ipconfigCalls.isEmpty())
+            QCOMPARE(tools->startedAs(kIpconfig), ipconfig());
+    }
+
+    void flushDnsIsRefusedWhileACommandRuns()
+    {
+        ScriptedResolverCache resolverCache;
+        RouterPlatform platform;
+        platform.resolverCache = &resolverCache;
+        RouterWin router(platform);
+        tools->script(kNetsh, { "* sleep=200" });
+        bool nested = true;
+        QTimer::singleShot(0, this, [&] { nested = router.flushDns(); });
+        QVERIFY(WindowsDns::runOwnedDnsCommand(netsh(), { "first" }, kGenerousBudgetMs));
+        QVERIFY(!nested);
+        QCOMPARE(resolverCache.flushCount(), 0);
+    }
+
+    void resetIpStackRunsNetshByAbsolutePath()
+    {
+        RouterPlatform platform;
+        platform.resetWaitMs = kGenerousBudgetMs;
+        RouterWin router(platform);
+        // Exit codes are not looked at.
+        tools->script(kNetsh, { "1 exit=1" });
+        router.resetIpStack();
+        QCOMPARE(tools->calls(kNetsh), (QStringList{ "int ip reset", "winsock reset" }));
+        QCOMPARE(tools->startedAs(kNetsh), netsh());
+    }
+
+    void resetIpStackGoesOnAfterASlowCommand()
+    {
+        RouterPlatform platform;
+        platform.resetWaitMs = 50;
+        RouterWin router(platform);
+        tools->script(kNetsh, { "1 sleep=hold" });
+        router.resetIpStack();
+        // Neither waits for the other: the second may even log first.
+        QTRY_VERIFY_WITH_TIMEOUT(tools->calls(kNetsh).size() == 2, kGenerousBudgetMs);
+        QVERIFY(tools->calls(kNetsh).contains("winsock reset"));
+        tools->release(kNetsh);
+        // The slow one is left to end, then its process object goes.
+        QTRY_VERIFY_WITH_TIMEOUT(router.findChildren<QProcess *>().isEmpty(), kGenerousBudgetMs);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOwnedDnsCommand)
+#include "tst_owneddnscommand.moc"

@@ -1,0 +1,98 @@
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <net/if.h>
+
+#include "platform/network/interfacednsstore.h"
+#include "platform/network/linuxroutetable.h"
+#include "tests/service/host/serviceinstallation.h"
+#include "tests/support/fixtureunavailable.h"
+
+// The running service sets and gives back an interface's resolvers on the
+// machine, through the settings function or through netsh from its system
+// folder, no longer through the recording stand-in.
+class TestServiceResolvers : public QObject
+{
+    Q_OBJECT
+
+private:
+    ServiceInstallation installation;
+
+    QString systemFolder() const { return installation.folder + QStringLiteral("/system32"); }
+    QString records() const { return installation.root.filePath(QStringLiteral("records")); }
+    QString dnsStore() const { return installation.root.filePath(QStringLiteral("interface-dns")); }
+
+    QStringList netshCalls() const
+    {
+        QFile log(records() + QStringLiteral("/netsh.log"));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+        lines.removeAll(QString());
+        return lines;
+    }
+
+    bool drive(const QString &command)
+    {
+        const QList<QJsonObject> replies = installation.drive(installation.driverPath(), { "connect", command });
+        return replies.size() == 2 && replies[1].value("ok").toBool() && replies[1].value("result").toBool();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!installation.create() || !QDir().mkpath(systemFolder()) || !QDir().mkpath(records())
+            || !QFile::copy(QStringLiteral(KY_COMMAND_STANDIN), systemFolder() + QStringLiteral("/netsh")))
+            KY_FIXTURE_UNAVAILABLE("cannot lay out the test installation folder");
+        // The service's children and its DNS store find these through the
+        // environment it inherits.
+        qputenv("KY_COMMAND_STANDIN_DIR", records().toUtf8());
+        qputenv("KY_INTERFACE_DNS_DIR", dnsStore().toUtf8());
+    }
+
+    void resolversReachTheMachine_data()
+    {
+        QTest::addColumn<bool>("withFunction");
+        QTest::newRow("settings function") << true;
+        QTest::newRow("netsh") << false;
+    }
+
+    void resolversReachTheMachine()
+    {
+        QFETCH(bool, withFunction);
+        if (withFunction)
+            qunsetenv("KY_DNS_SETTINGS_FUNCTION");
+        else
+            qputenv("KY_DNS_SETTINGS_FUNCTION", "absent");
+        QFile::remove(records() + QStringLiteral("/netsh.log"));
+        const QString index = QString::number(if_nametoindex("lo"));
+        const QUuid guid = corvel::LinuxRouteTable::guidForLinkName(QStringLiteral("lo"));
+        const corvel::InterfaceDnsStore store(dnsStore());
+
+        QProcess service;
+        QVERIFY(installation.startService(service));
+        QVERIFY(drive("updateResolvers lo 192.0.2.53 fd00::53"));
+        if (withFunction) {
+            QCOMPARE(store.servers(guid), QList<QHostAddress>{ QHostAddress("192.0.2.53") });
+            QCOMPARE(store.ipv6Servers(guid), QList<QHostAddress>{ QHostAddress("fd00::53") });
+            QVERIFY(netshCalls().isEmpty());
+        } else {
+            QCOMPARE(netshCalls().size(), 4);
+            QCOMPARE(netshCalls()[2], "interface ipv4 add dnsservers name=" + index + " address=192.0.2.53 index=1 validate=no");
+        }
+
+        QVERIFY(drive("restoreResolvers"));
+        QVERIFY(store.servers(guid).isEmpty());
+        QVERIFY(store.ipv6Servers(guid).isEmpty());
+        QCOMPARE(netshCalls().size(), withFunction ? 0 : 6);
+        QVERIFY(!installation.ledgerCalls().contains("updateResolvers"));
+
+        ::kill(pid_t(service.processId()), SIGTERM);
+        QVERIFY(service.waitForFinished(ServiceInstallation::kWaitMs));
+        QCOMPARE(service.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServiceResolvers)
+#include "tst_serviceresolvers.moc"
