@@ -19,6 +19,7 @@ KY_TEST_PACKAGES=(
     v2ray shadowsocks-libev
     socat
     jq
+    nginx dnsmasq-base microsocks
 )
 # Coverage-guided fuzzing (scripts/fuzz.sh): clang with libFuzzer.
 KY_FUZZ_PACKAGES=(
