@@ -348,6 +348,7 @@ private slots:
         peer.setReplies(peerReplies);
         Outcome outcome;
         KyProbeOptions probeOptions = options();
+        probeOptions.roundPauseMs = 20;
         const QJsonObject record = runSystemProbe(targets, 20000, probeOptions, routedInLab, &outcome);
         m_peer = std::make_unique<TlsTestPeer>(m_lab.serverCertificate(), m_lab.serverKey());
         QVERIFY(outcome.reachable.has_value());
