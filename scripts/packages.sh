@@ -20,6 +20,8 @@ KY_TEST_PACKAGES=(
     socat
     jq
     dnsmasq-base
+    nginx
+    microsocks
 )
 # Coverage-guided fuzzing (scripts/fuzz.sh): clang with libFuzzer.
 KY_FUZZ_PACKAGES=(
