@@ -9,11 +9,6 @@ namespace corvel {
 
 namespace {
 
-int systemHostLookup(const QString &host, QObject *context, std::function<void(const QHostInfo &)> done)
-{
-    return QHostInfo::lookupHost(host, context, std::move(done));
-}
-
 // The server name a TLS or REALITY handshake presents, when the
 // configuration leaves it open.
 void fillMissingServerName(QJsonObject &stream, const QString &host)
@@ -71,6 +66,12 @@ bool rewriteVlessEndpoint(const QJsonObject &config, const QString &host, const 
     if (rewritten)
         *rewritten = result;
     return true;
+}
+
+int KyVlessEndpointResolver::systemHostLookup(const QString &host, QObject *context,
+                                              std::function<void(const QHostInfo &)> done)
+{
+    return QHostInfo::lookupHost(host, context, std::move(done));
 }
 
 KyVlessEndpointResolver::KyVlessEndpointResolver(QObject *parent)

@@ -31,6 +31,9 @@ public:
 
     static constexpr int kDefaultTimeoutMs = 1000;
 
+    // The system resolver, answering on the context's thread.
+    static int systemHostLookup(const QString &host, QObject *context, std::function<void(const QHostInfo &)> done);
+
     explicit KyVlessEndpointResolver(QObject *parent = nullptr);
     KyVlessEndpointResolver(QObject *parent, HostLookup lookup, AbortLookup abort, int timeoutMs);
     ~KyVlessEndpointResolver() override;
