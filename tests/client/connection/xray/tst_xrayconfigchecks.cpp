@@ -194,6 +194,17 @@ private slots:
         QVERIFY(!text.contains("sha256\""));
     }
 
+    void referencePeerIsABuildSetting()
+    {
+        const auto snapshot = [](const QString &reference) {
+            return makeContractSnapshot(plainConfig(), "vpn.example.com", "", 0, std::nullopt, reference);
+        };
+        QCOMPARE(snapshot(QString()).value("peerIsDE01IPv4"), QJsonValue(false));
+        QCOMPARE(snapshot("203.0.113.7").value("peerIsDE01IPv4"), QJsonValue(true));
+        QCOMPARE(snapshot("203.0.113.8").value("peerIsDE01IPv4"), QJsonValue(false));
+        QCOMPARE(snapshot(QString()).value("outerHostMatchesPeer"), QJsonValue(false));
+    }
+
     void emptyPublicKeyIsPresentWithLengthZero()
     {
         const QJsonObject summary = digestSummary(QJsonValue(""), QByteArray(32, 'k'));
