@@ -46,7 +46,9 @@ int uniqueVlessOutboundIndex(const QJsonValue &outbounds)
     return found;
 }
 
-bool isUsablePublicIpv4(const QString &text)
+} // namespace
+
+bool isUsableIpv4Literal(const QString &text)
 {
     QHostAddress address;
     if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol)
@@ -55,8 +57,6 @@ bool isUsablePublicIpv4(const QString &text)
         return false;
     return address.toString() == text;
 }
-
-} // namespace
 
 bool isNonProxyOutbound(const QString &protocol)
 {
@@ -94,7 +94,7 @@ bool findUniqueVlessIpv4Peer(const QJsonObject &config, VlessPeer *peer)
     const QJsonValue port = entry.value(kPort);
     if (!address.isString() || !port.isDouble())
         return false;
-    if (!isUsablePublicIpv4(address.toString()) || !isPortNumberInRange(port))
+    if (!isUsableIpv4Literal(address.toString()) || !isPortNumberInRange(port))
         return false;
 
     peer->address = address.toString();

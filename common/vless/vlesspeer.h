@@ -14,6 +14,10 @@ struct VlessPeer
     QJsonObject outbound;   // the VLESS outbound exactly as found
 };
 
+// An IPv4 address in its canonical dotted text that is not null, loopback,
+// multicast or the broadcast address.
+bool isUsableIpv4Literal(const QString &text);
+
 // Outbounds that carry no traffic to a peer: "freedom", "blackhole", "dns".
 bool isNonProxyOutbound(const QString &protocol);
 
