@@ -43,3 +43,13 @@ function(ky_add_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KY_SOURCE_DIR=${PROJECT_SOURCE_DIR};${ARG_ENV}")
 endfunction()
+
+# ky_test_runs_service(<target>): the test copies the real service, the proxy
+# core library beside it and the client driver into a test installation
+# folder (tests/service/host/serviceinstallation.h) and runs it from there.
+function(ky_test_runs_service name)
+    target_compile_definitions(${name} PRIVATE KY_SERVICE_BINARY="$<TARGET_FILE:KestrelYard-service>"
+                                               KY_CLIENT_DRIVER="$<TARGET_FILE:ky_service_clientdriver>"
+                                               KY_CORE_LIBRARY="$<TARGET_FILE:KYCore>")
+    add_dependencies(${name} KestrelYard-service ky_service_clientdriver KYCore)
+endfunction()

@@ -64,6 +64,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFile::copy(QStringLiteral(KY_SERVICE_BINARY), folder + "/KestrelYard-service"));
         QVERIFY(QFile::copy(QStringLiteral(KY_CLIENT_BINARY), folder + "/KestrelYard"));
+        QVERIFY(QFile::copy(QStringLiteral(KY_CORE_LIBRARY), folder + "/libKYCore.so"));
 
         QProcess service;
         QProcessEnvironment env = home.environment();
