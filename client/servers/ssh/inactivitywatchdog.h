@@ -22,6 +22,8 @@ public:
 
     void touch();
     bool hasFired() const { return m_fired.load(); }
+    // False when there was nothing to watch: no socket or no limit.
+    bool isWatching() const { return m_timer.isActive(); }
 
 signals:
     void fired();

@@ -38,7 +38,8 @@ private slots:
     {
         RecordingSocketControl sockets;
         libssh::InactivityWatchdog watchdog(std::chrono::milliseconds(20), -1, sockets);
-        QTest::qWait(100);
+        // No check is ever scheduled, so nothing can fire later either.
+        QVERIFY(!watchdog.isWatching());
         QVERIFY(!watchdog.hasFired());
         QVERIFY(sockets.shutDown.isEmpty());
     }
