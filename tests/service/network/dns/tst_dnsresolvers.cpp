@@ -204,20 +204,22 @@ private slots:
             routerPlatform.resolverCache = &cache;
             routerPlatform.dns = platform(true);
             RouterWin router(routerPlatform);
-            tools->script("ipconfig", { "* sleep=200" });
+            tools->script("ipconfig", { "* sleep=hold" });
             QTimer::singleShot(0, this, [&] {
                 refused = !second.updateResolvers("tun-b", { kSecond }) && !first.restoreResolvers()
                           && !router.updateResolvers("tun-b", { kSecond });
+                tools->release("ipconfig");
             });
             QVERIFY(router.flushDns());
         } else {
             // A netsh run keeps the event loop turning; a call that comes in
             // meanwhile must not start a second sequence.
             DnsUtilsWindows slow(platform(false));
-            tools->script(kNetsh, { "1 sleep=200" });
+            tools->script(kNetsh, { "1 sleep=hold" });
             QTimer::singleShot(0, this, [&] {
                 refused = rule == "nested same" ? !slow.updateResolvers("tun-b", { kSecond }) && !slow.restoreResolvers()
                                                 : !second.updateResolvers("tun-b", { kSecond }) && !first.restoreResolvers();
+                tools->release(kNetsh);
             });
             QVERIFY(slow.updateResolvers("tun-b", { kFirst }));
             QCOMPARE(tools->calls(kNetsh).size(), 3);

@@ -89,7 +89,9 @@ private slots:
 
     void secondCommandRefusedWhileOneRuns()
     {
-        tools->script(kNetsh, { "* sleep=200" });
+        // The child holds until the nested call has been made, so that call
+        // surely comes while the first command runs.
+        tools->script(kNetsh, { "* sleep=hold" });
         bool nested = true;
         QTimer::singleShot(0, this, [&] {
             nested = WindowsDns::runOwnedDnsCommand(netsh(), { "nested" }, kGenerousBudgetMs);
@@ -186,9 +188,12 @@ private slots:
         RouterPlatform platform;
         platform.resolverCache = &resolverCache;
         RouterWin router(platform);
-        tools->script(kNetsh, { "* sleep=200" });
+        tools->script(kNetsh, { "* sleep=hold" });
         bool nested = true;
-        QTimer::singleShot(0, this, [&] { nested = router.flushDns(); });
+        QTimer::singleShot(0, this, [&] {
+            nested = router.flushDns();
+            tools->release(kNetsh);
+        });
         QVERIFY(WindowsDns::runOwnedDnsCommand(netsh(), { "first" }, kGenerousBudgetMs));
         QVERIFY(!nested);
         QCOMPARE(resolverCache.flushCount(), 0);
