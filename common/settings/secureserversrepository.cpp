@@ -383,10 +383,14 @@ QString SecureServersRepository::nextAvailableServerName() const
 QStringList SecureServersRepository::gatewayServersWithCrc(int crc) const
 {
     QMutexLocker lock(&m_mutex);
-    QStringList ids = m_list.index().gatewayIdsWithCrc(crc);
-    std::sort(ids.begin(), ids.end(), [this](const QString &a, const QString &b) {
-        return m_list.indexOf(a) < m_list.indexOf(b);
-    });
+    // Each position is looked up once: a look-up walks the list.
+    QList<std::pair<int, QString>> positioned;
+    for (const QString &id : m_list.index().gatewayIdsWithCrc(crc))
+        positioned.append({m_list.indexOf(id), id});
+    std::sort(positioned.begin(), positioned.end());
+    QStringList ids;
+    for (const auto &entry : positioned)
+        ids.append(entry.second);
     return ids;
 }
 

@@ -90,6 +90,11 @@ signals:
     // refused it); nothing changed.
     void saveFailed();
 
+protected:
+    // The whole-list write every change ends in; its cost is the store's,
+    // and measurements of the rest take it apart.
+    virtual bool saveServers(const ServerList &list);
+
 private:
     enum class LoadOutcome { Loaded, Unreadable };
 
@@ -99,7 +104,6 @@ private:
     void refreshIfUnreadable() const;
     void retryUnreadableList();
     bool commitEdit(const std::function<bool(ServerList &)> &edit);
-    bool saveServers(const ServerList &list);
     bool saveDefaultServerId(const QString &id);
     template<typename Config>
     std::optional<Config> typedServer(const QString &id, bool (*kindMatches)(corvel::ServerConfigType)) const;

@@ -46,34 +46,34 @@ void prefill(ImportFixture &fixture, int count)
     QCOMPARE(fixture.servers->serversCount(), count);
 }
 
-// What a clock reads, in milliseconds.
-enum class Clock { Wall, ThreadCpu };
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
 
-double nowMs(Clock clock)
+double nowMs()
 {
     timespec now{};
-    clock_gettime(clock == Clock::Wall ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 // The median time of a few calls, in milliseconds, after three calls that
 // warm up caches and allocations. KY_BENCH_SAMPLES prints every sample.
-// The calling thread's processor time leaves out waiting for the disk's sync
-// and for other programs, which on a shared machine swamp small costs.
-double medianMs(const std::function<void()> &call, int times = 9, Clock clock = Clock::Wall)
+double medianMs(const std::function<void()> &call, int times = 9)
 {
     for (int i = 0; i < 3; ++i)
         call();
     QList<double> ms;
     for (int i = 0; i < times; ++i) {
-        const double start = nowMs(clock);
+        const double start = nowMs();
         call();
-        ms.append(nowMs(clock) - start);
+        ms.append(nowMs() - start);
     }
     if (qEnvironmentVariableIsSet("KY_BENCH_SAMPLES"))
         qInfo() << "samples, ms:" << ms;
-    std::sort(ms.begin(), ms.end());
-    return ms.at(ms.size() / 2);
+    return median(ms);
 }
 
 } // namespace
@@ -190,10 +190,11 @@ void BenchImport::importCostApartFromTheWriteByListSize_data()
 }
 
 // One import into lists of 10, 1,000 and 10,000 servers, less the whole-list
-// write every change makes (timed as an edit that stores the list again).
-// What is left should not grow with the list: the ratio to the 10-server
-// list is printed, as a figure, not checked. Times are the thread's
-// processor time (the import's diagnostics are written on their own thread).
+// write every change makes, timed inside the same import so that the write's
+// own variation does not hide the rest. What is left should not grow with
+// the list: the ratio to the 10-server list is printed, as a figure, not
+// checked. Times are the thread's processor time (the import's diagnostics
+// are written on their own thread).
 void BenchImport::importCostApartFromTheWriteByListSize()
 {
     QFETCH(int, input);
@@ -201,33 +202,34 @@ void BenchImport::importCostApartFromTheWriteByListSize()
     for (int stored : {10, 1000, 10000}) {
         ImportFixture fixture;
         prefill(fixture, stored);
-        // The first mixed input is a self-hosted server.
-        const QString someId = fixture.servers->serverIdAt(0);
-        const auto some = fixture.servers->selfHostedServer(someId);
-        QVERIFY(some);
-        const QJsonObject someRecord = some->toJson();
         int n = 6000 + input;
-        const double import = medianMs(
-            [&] {
-                importOne(fixture, n);
-                n += 6;
-            },
-            15, Clock::ThreadCpu);
-        const double write = medianMs(
-            [&] { fixture.servers->editServer(someId, someRecord, corvel::ServerConfigType::SelfHosted); }, 15,
-            Clock::ThreadCpu);
-        const double rest = std::max(import - write, 0.001);
+        QList<double> imports;
+        QList<double> writes;
+        QList<double> rests;
+        for (int i = 0; i < 18; ++i) {
+            fixture.servers->writeMs = 0;
+            const double start = WriteTimedServersRepository::threadCpuMs();
+            importOne(fixture, n);
+            const double import = WriteTimedServersRepository::threadCpuMs() - start;
+            n += 6;
+            if (i < 3)
+                continue; // warms caches and allocations
+            imports << import;
+            writes << fixture.servers->writeMs;
+            rests << import - fixture.servers->writeMs;
+        }
+        const double rest = std::max(median(rests), 0.001);
         if (stored == 10)
             smallest = rest;
         qInfo().noquote() << QStringLiteral("FIGURE: %1 into %2 servers (thread CPU): import %3 ms, whole-list write "
                                             "%4 ms, rest %5 ms, rest vs 10 servers %6x")
                                  .arg(QString::fromLatin1(QTest::currentDataTag()))
                                  .arg(stored)
-                                 .arg(import, 0, 'f', 2)
-                                 .arg(write, 0, 'f', 2)
+                                 .arg(median(imports), 0, 'f', 2)
+                                 .arg(median(writes), 0, 'f', 2)
                                  .arg(rest, 0, 'f', 3)
                                  .arg(rest / smallest, 0, 'f', 2);
-        QCOMPARE(fixture.servers->serversCount(), stored + 18); // 3 warm-up and 15 timed imports
+        QCOMPARE(fixture.servers->serversCount(), stored + 18);
     }
 }
 

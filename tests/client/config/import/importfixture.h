@@ -10,7 +10,35 @@
 #include <QSettings>
 #include <QUuid>
 
+#include <ctime>
 #include <memory>
+
+// A server repository that adds up the processor time its whole-list writes
+// take on the calling thread, so that figures can take the write apart from
+// the rest of a change.
+class WriteTimedServersRepository : public SecureServersRepository
+{
+public:
+    using SecureServersRepository::SecureServersRepository;
+
+    static double threadCpuMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    }
+
+    double writeMs = 0;
+
+protected:
+    bool saveServers(const ServerList &list) override
+    {
+        const double start = threadCpuMs();
+        const bool stored = SecureServersRepository::saveServers(list);
+        writeMs += threadCpuMs() - start;
+        return stored;
+    }
+};
 
 // An import controller over a server repository on a settings store of its
 // own (a throw-away settings file, credentials in memory).
@@ -42,7 +70,7 @@ public:
         appSettings.reset();
         settings.reset();
         settings = std::make_unique<SecureQSettings>(kOrganization, m_application, m_credentials);
-        servers = std::make_unique<SecureServersRepository>(settings.get());
+        servers = std::make_unique<WriteTimedServersRepository>(settings.get());
         appSettings = std::make_unique<SecureAppSettingsRepository>(settings.get());
         controller = std::make_unique<corvel::ImportController>(servers.get(), appSettings.get());
     }
@@ -50,7 +78,7 @@ public:
     MemoryCredentialStore &credentials() { return *m_credentials; }
 
     std::unique_ptr<SecureQSettings> settings;
-    std::unique_ptr<SecureServersRepository> servers;
+    std::unique_ptr<WriteTimedServersRepository> servers;
     std::unique_ptr<SecureAppSettingsRepository> appSettings;
     std::unique_ptr<corvel::ImportController> controller;
 
