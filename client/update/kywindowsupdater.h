@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QSaveFile>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "client/update/updatemanifest.h"
+#include "client/update/updaterequest.h"
+#include "client/update/updatesources.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace corvel {
+
+// The client's self-updater: reads the update manifest, decides whether a
+// newer release exists and whether this client may take it, and downloads the
+// installer into a private folder while hashing it. Its progress is one state
+// word with a small status map; it reports through `statusCallback` only.
+class KyWindowsUpdater : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit KyWindowsUpdater(const QString &currentVersion, QObject *parent = nullptr);
+    KyWindowsUpdater(const QString &currentVersion, const UpdateSources &sources, QObject *parent = nullptr);
+    ~KyWindowsUpdater() override;
+
+    // Called after every state change and after each batch of installer bytes.
+    std::function<void()> statusCallback;
+
+    void checkForUpdate(bool manual);
+    void startDownload();
+    QVariantMap status() const;
+
+    QString state() const { return m_state; }
+    UpdateManifest manifest() const { return m_manifest; }
+    QString installerPath() const { return m_installerPath; }
+
+    // The product's values stay unless a test replaces them.
+    void setTimings(const UpdateTimings &timings) { m_timings = timings; }
+    // The folder under which "Updates" lies; the per-user data folder by default.
+    void setDataFolder(const QString &folder) { m_dataFolder = folder; }
+
+private:
+    void setState(const QString &state);
+    void fail(const QString &state);
+
+    void readManifestBytes(QNetworkReply *reply, QByteArray *body);
+    void onManifestFinished(QNetworkReply *reply, const QByteArray &body);
+    QString dataFolder() const;
+    void onInstallerMetaData(QNetworkReply *reply);
+    void onInstallerData(QNetworkReply *reply);
+    void onInstallerFinished(QNetworkReply *reply);
+    void logTransportFailure(QNetworkReply *reply);
+    void verify();
+    QNetworkReply *send(const QUrl &url, int transferTimeoutMs);
+
+    const UpdateSources m_sources;
+    UpdateTimings m_timings;
+    std::optional<QString> m_dataFolder;
+    QNetworkAccessManager *m_network;
+    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<QCryptographicHash> m_hash;
+    UpdateManifest m_manifest;
+    QString m_currentVersion;
+    QString m_state;
+    QString m_installerPath;
+    qint64 m_received = 0;
+    QElapsedTimer m_downloadTimer;
+    bool m_deadlineExpired = false;
+    bool m_manual = false;
+};
+
+} // namespace corvel

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace corvel::platform {
+
+// Whether the path names a folder on a local disk that no link leads into:
+// on Windows every component below the drive root is a directory without the
+// reparse-point attribute; here the path is absolute and every component
+// below the root is a directory and not a symbolic link.
+bool isPlainLocalDirectory(const QString &path);
+
+// Creates the folder and its missing parents so that only their owner can
+// enter them (the per-user data folder gives that on Windows). False when a
+// component is not a folder or cannot be made; existing folders keep their
+// mode.
+bool makeOwnerOnlyDirectories(const QString &path);
+
+// Removes a file without following a link at its place: false when the path
+// is no regular file or cannot be removed.
+bool removePlainFile(const QString &path);
+
+// Removes an empty folder that is no link.
+bool removePlainEmptyDirectory(const QString &path);
+
+// Whether the path is a regular file or folder itself, not a link to one.
+bool isPlainFile(const QString &path);
+bool isPlainDirectory(const QString &path);
+
+} // namespace corvel::platform

@@ -1,0 +1,130 @@
+#include <QtTest>
+
+#include <algorithm>
+
+#include "client/update/kywindowsupdater.h"
+#include "tests/support/fixtureunavailable.h"
+#include "updatetestkit.h"
+
+using namespace corvel;
+using namespace updatetest;
+
+namespace {
+
+// The size of the file this process has open in the folder, named or not.
+qint64 bytesOnDiskIn(const QString &folder)
+{
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &name : descriptors.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        const QFileInfo descriptor(descriptors.filePath(name));
+        if (descriptor.symLinkTarget().startsWith(folder + u'/'))
+            return descriptor.size();
+    }
+    return -1;
+}
+
+} // namespace
+
+// From the user's "check for updates" through "available" and the start of
+// the download to the first installer bytes on disk, over loopback TLS; and
+// the memory the updater holds while a 100 MiB installer streams in.
+class BenchUpdateStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void checkToFirstInstallerBytes();
+    void memoryWhileStreaming();
+
+private:
+    std::unique_ptr<KyWindowsUpdater> makeUpdater(const QString &dataFolder);
+
+    UpdateHost m_host;
+    QTemporaryDir m_data;
+    ManualTimers m_timers;
+    static constexpr qint64 kInstallerBytes = 100 * 1024 * 1024;
+};
+
+void BenchUpdateStart::initTestCase()
+{
+    const QString error = m_host.start();
+    if (!error.isEmpty())
+        KY_FIXTURE_UNAVAILABLE("the stub update host: " + error);
+    m_host.serveManifest(toJson(m_host.manifest(kInstallerBytes, generatedBodySha256(kInstallerBytes))));
+    StubAnswer installer;
+    installer.generatedBytes = kInstallerBytes;
+    m_host.stub().script("GET", kInstallerPath, { installer });
+}
+
+std::unique_ptr<KyWindowsUpdater> BenchUpdateStart::makeUpdater(const QString &dataFolder)
+{
+    auto updater = std::make_unique<KyWindowsUpdater>(kCurrentVersion, m_host.sources());
+    updater->setTimings(m_timers.timings());
+    updater->setDataFolder(dataFolder);
+    return updater;
+}
+
+void BenchUpdateStart::checkToFirstInstallerBytes()
+{
+    QList<double> runs;
+    QList<double> toAvailable;
+    for (int run = 0; run < 20; ++run) {
+        auto updater = makeUpdater(m_data.filePath(QString::number(run)));
+        KyWindowsUpdater *raw = updater.get();
+        QElapsedTimer clock;
+        qint64 firstBytesNs = -1;
+        raw->statusCallback = [&] {
+            if (raw->state() == u"available") {
+                toAvailable << clock.nsecsElapsed() / 1e6;
+                raw->startDownload();
+            }
+            else if (raw->state() == u"downloading" && raw->status().value("received").toLongLong() > 0
+                     && firstBytesNs < 0)
+                firstBytesNs = clock.nsecsElapsed();
+        };
+        clock.start();
+        raw->checkForUpdate(true);
+        QVERIFY(QTest::qWaitFor([&] { return firstBytesNs >= 0 || !raw->status().value("busy").toBool(); }, 20000));
+        QVERIFY2(firstBytesNs >= 0, qPrintable(raw->state()));
+        // The bytes counted are on disk, in the unfinished (here unnamed) copy
+        // in the installer's folder.
+        QVERIFY(bytesOnDiskIn(QFileInfo(raw->installerPath()).path()) > 0);
+        runs << firstBytesNs / 1e6;
+    }
+    std::sort(runs.begin(), runs.end());
+    std::sort(toAvailable.begin(), toAvailable.end());
+    QCOMPARE(toAvailable.size(), 20);
+    qInfo("FIGURE: check to available, median of 20: %.2f ms", (toAvailable[9] + toAvailable[10]) / 2);
+    qInfo("FIGURE: check to first installer bytes, median of 20: %.2f ms (fastest %.2f, slowest %.2f)",
+          (runs[9] + runs[10]) / 2, runs.first(), runs.last());
+}
+
+void BenchUpdateStart::memoryWhileStreaming()
+{
+    auto updater = makeUpdater(m_data.filePath(QStringLiteral("full")));
+    KyWindowsUpdater *raw = updater.get();
+    qint64 startKiB = -1;
+    qint64 peakKiB = 0;
+    raw->statusCallback = [&] {
+        if (raw->state() == u"available") {
+            startKiB = residentKiB();
+            raw->startDownload();
+        }
+        peakKiB = std::max(peakKiB, residentKiB());
+    };
+    QElapsedTimer clock;
+    clock.start();
+    raw->checkForUpdate(true);
+    QVERIFY(QTest::qWaitFor([&] { return raw->state() != u"checking" && !raw->status().value("busy").toBool(); },
+                            600000));
+    QCOMPARE(raw->status().value("received").toLongLong(), kInstallerBytes);
+    QCOMPARE(QFileInfo(raw->installerPath()).size(), kInstallerBytes);
+    qInfo("FIGURE: resident memory while 100 MiB stream in: start %lld KiB, peak %lld KiB, growth %lld KiB "
+          "(%.1f s for the whole installer)",
+          startKiB, peakKiB, peakKiB - startKiB, clock.elapsed() / 1000.0);
+    QVERIFY(peakKiB - startKiB < 16 * 1024);
+}
+
+QTEST_GUILESS_MAIN(BenchUpdateStart)
+#include "bench_updatestart.moc"
