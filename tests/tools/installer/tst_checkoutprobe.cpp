@@ -119,11 +119,15 @@ void TestCheckoutProbe::runsAsAProcess_data()
 #endif
     QTest::newRow("deliverable: version only") << true << QString() << none << false << (compatible ? 0 : 42)
                                                << (compatible ? kCompatibleLine : kIncompatibleLine);
-    for (const QList<QByteArray> &wrong : { QList<QByteArray> { "--initialize", "x" }, QList<QByteArray> { "--help" },
-                                            QList<QByteArray> { "a", "b" }, QList<QByteArray> { "--initialize\xff" },
-                                            QList<QByteArray> { QByteArray(64 * 1024, 'i') } })
-        QTest::addRow("deliverable: wrong arguments %s", wrong.join(' ').left(24).toHex().constData())
-            << true << QString() << wrong << false << 64 << QByteArray();
+    const std::pair<const char *, QList<QByteArray>> wrongArguments[] = {
+        { "initialize and more", { "--initialize", "x" } },
+        { "help", { "--help" } },
+        { "two", { "a", "b" } },
+        { "invalid UTF-8", { "--initialize\xff" } },
+        { "64 KiB", { QByteArray(64 * 1024, 'i') } },
+    };
+    for (const auto &[label, wrong] : wrongArguments)
+        QTest::addRow("deliverable: %s", label) << true << QString() << wrong << false << 64 << QByteArray();
 
     QTest::newRow("exactly the minimum") << false << current << none << false << 0 << kCompatibleLine;
     QTest::newRow("one older") << false << "version=123.0.2420.97" << none << false << 42 << kIncompatibleLine;
@@ -183,7 +187,7 @@ void TestCheckoutProbe::runsAsAProcess()
         runProbe(QString::fromUtf8(deliverable ? KY_CHECKOUT_PROBE : KY_CHECKOUT_PROBE_TESTBUILD), arguments, environment);
     QCOMPARE(run.out, out);
     QCOMPARE(run.exitCode, exitCode);
-    if (out.isEmpty() && !deliverable)
+    if (out.isEmpty())
         QCOMPARE(run.err, QByteArray());
 }
 

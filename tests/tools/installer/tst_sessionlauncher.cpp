@@ -184,11 +184,14 @@ void TestSessionLauncher::runsAsAProcess_data()
 
     QTest::newRow("self-test") << true << QList<QByteArray> { "--self-test" } << int(Shell::None) << true << QJsonObject()
                                << 0 << kSelfTestLine << QStringList();
-    for (const QByteArray &wrong : QList<QByteArray> { "EN", "zh_TW", "en --connect", "..\\en", "", "en\xff", "\xc0\xae",
-                                                       QByteArray(64 * 1024, 'e') })
-        QTest::addRow("refused %s", wrong.left(16).toHex().constData())
-            << false << QList<QByteArray> { wrong } << nobody << true << QJsonObject() << 10 << QByteArray()
-            << QStringList();
+    const std::pair<const char *, QByteArray> refused[] = {
+        { "upper case", "EN" },          { "underscore", "zh_TW" },        { "a second option", "en --connect" },
+        { "a path", "..\\en" },           { "empty", "" },                  { "invalid UTF-8", "en\xff" },
+        { "overlong dot", "\xc0\xae" },  { "64 KiB", QByteArray(64 * 1024, 'e') },
+    };
+    for (const auto &[label, wrong] : refused)
+        QTest::addRow("refused: %s", label) << false << QList<QByteArray> { wrong } << nobody << true << QJsonObject()
+                                            << 10 << QByteArray() << QStringList();
     QTest::newRow("two languages") << false << QList<QByteArray> { "en", "de" } << nobody << true << QJsonObject() << 10
                                    << QByteArray() << QStringList();
     QTest::newRow("self-test and a language") << false << QList<QByteArray> { "--self-test", "en" } << nobody << true
