@@ -22,6 +22,9 @@ KY_TEST_PACKAGES=(
     dnsmasq-base
     nginx
     microsocks
+    # The embedded browser runtime of the checkout probe (Chromium inside;
+    # as root it starts only with QTWEBENGINE_DISABLE_SANDBOX=1).
+    qt6-webengine-dev
 )
 # Coverage-guided fuzzing (scripts/fuzz.sh): clang with libFuzzer.
 KY_FUZZ_PACKAGES=(

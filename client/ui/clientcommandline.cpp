@@ -4,6 +4,7 @@
 #include <QSettings>
 
 #include "client/ui/clientidentity.h"
+#include "common/core/startupconstants.h"
 
 namespace corvel {
 
@@ -14,14 +15,6 @@ QCommandLineOption hidden(QCommandLineOption option)
     option.setFlags(QCommandLineOption::HiddenFromHelp);
     return option;
 }
-
-const QStringList kInstallerLanguages = {
-    QStringLiteral("system"), QStringLiteral("zh"), QStringLiteral("zh-Hant"), QStringLiteral("en"),
-    QStringLiteral("ar"),     QStringLiteral("de"), QStringLiteral("es"),      QStringLiteral("fa"),
-    QStringLiteral("fr"),     QStringLiteral("hi"), QStringLiteral("id"),      QStringLiteral("ja"),
-    QStringLiteral("ko"),     QStringLiteral("pt"), QStringLiteral("ru"),      QStringLiteral("th"),
-    QStringLiteral("tr"),     QStringLiteral("vi"),
-};
 
 } // namespace
 
@@ -38,8 +31,8 @@ ClientCommandLine::ClientCommandLine(const ClientBuild &build)
       m_openVpnUdpTest(hidden(QCommandLineOption(kOpenVpnUdpTestOption,
                                                  QStringLiteral("Private OpenVPN UDP acceptance entry")))),
       m_installerLaunch(hidden(QCommandLineOption(
-          QStringLiteral("ky-installer-launch"), QStringLiteral("Open the UI after installation without auto-connecting")))),
-      m_installerLanguage(hidden(QCommandLineOption(QStringLiteral("ky-installer-language"),
+          installer_options::launch, QStringLiteral("Open the UI after installation without auto-connecting")))),
+      m_installerLanguage(hidden(QCommandLineOption(installer_options::language,
                                                     QStringLiteral("Language selected by the installer"),
                                                     QStringLiteral("language")))),
       m_updateProof(hidden(QCommandLineOption(QStringLiteral("ky-update-proof"),
@@ -93,7 +86,7 @@ bool ClientCommandLine::isUpdateProofNonce(const QString &nonce)
 
 bool ClientCommandLine::isInstallerLanguage(const QString &language)
 {
-    return kInstallerLanguages.contains(language);
+    return installer_options::languages.contains(language);
 }
 
 bool ClientCommandLine::applyHiddenOptions()

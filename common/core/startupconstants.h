@@ -32,6 +32,20 @@ inline const QStringList streamNetworks = { QStringLiteral("tcp"), QStringLitera
                                             QStringLiteral("kcp"), QStringLiteral("quic"), QStringLiteral("grpc") };
 } // namespace share_links
 
+namespace installer_options {
+// The client options the installer's session launcher passes.
+inline const QString launch = QStringLiteral("ky-installer-launch");
+inline const QString language = QStringLiteral("ky-installer-language");
+// The languages the installer may choose, exact and case-sensitive.
+inline const QStringList languages = {
+    QStringLiteral("system"), QStringLiteral("zh"), QStringLiteral("zh-Hant"), QStringLiteral("en"),
+    QStringLiteral("ar"),     QStringLiteral("de"), QStringLiteral("es"),      QStringLiteral("fa"),
+    QStringLiteral("fr"),     QStringLiteral("hi"), QStringLiteral("id"),      QStringLiteral("ja"),
+    QStringLiteral("ko"),     QStringLiteral("pt"), QStringLiteral("ru"),      QStringLiteral("th"),
+    QStringLiteral("tr"),     QStringLiteral("vi"),
+};
+} // namespace installer_options
+
 namespace vpn_key {
 // Put in front of a gateway record's compressed payload in place of its length.
 inline const QByteArray gatewayKeyHeader = QByteArray::fromHex("000000ff");

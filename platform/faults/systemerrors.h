@@ -6,6 +6,7 @@
 // answer, with the target's numbers.
 namespace corvel::platform::system_error {
 constexpr std::uint32_t FileNotFound = 2;
+constexpr std::uint32_t PathNotFound = 3;
 constexpr std::uint32_t AccessDenied = 5;
 constexpr std::uint32_t InvalidHandle = 6;
 constexpr std::uint32_t InvalidData = 13;
@@ -18,6 +19,7 @@ constexpr std::uint32_t AlreadyExists = 183;
 constexpr std::uint32_t MoreData = 234;
 constexpr std::uint32_t NoMoreItems = 259;
 constexpr std::uint32_t KeyDeleted = 1018;
+constexpr std::uint32_t Timeout = 1460;
 constexpr std::uint32_t NotFound = 1168;
 constexpr std::uint32_t InvalidComputerName = 1210;
 constexpr std::uint32_t UnsupportedType = 1630;

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+#include "platform/browser/browserruntime.h"
+
+namespace corvel::platform {
+
+// What a scripted runtime answers, step by step. Its text form is a list of
+// "key=value" pairs joined by ";":
+//   version=<text>                 the installed version (absent: no runtime)
+//   apartment=<hex>                the apartment fails with that result
+//   window=fail                    the hidden window cannot be made
+//   environment-request=<hex>      the environment request is refused
+//   environment=<hex>|none         the environment completes with a failure,
+//                                  or successfully without an environment
+//   private-options=none           no private controller options
+//   controller-request=<hex>       the controller request is refused
+//   controller=<hex>|none          as environment, for the controller
+//   required-interface=settings|profile   the controller lacks it
+//   private-profile-clear=<hex>    the site-data clear is refused
+//   clear=<hex>                    the clear completes with that result
+//   silent=environment|controller|clear   that completion never comes
+// <hex> is a result of eight hexadecimal digits.
+struct BrowserScenario
+{
+    std::optional<QString> version;
+    HResult apartment = hresult::Ok;
+    bool windowFails = false;
+    HResult environmentRequest = hresult::Ok;
+    HResult environment = hresult::Ok;
+    bool environmentMissing = false;
+    bool privateOptionsMissing = false;
+    HResult controllerRequest = hresult::Ok;
+    HResult controller = hresult::Ok;
+    bool controllerMissing = false;
+    QString missingInterface;
+    HResult clearRequest = hresult::Ok;
+    HResult clearCompletion = hresult::Ok;
+    QString silentCompletion;
+
+    // None when the text is not a scenario.
+    static std::optional<BrowserScenario> parse(const QString &text);
+};
+
+// What the scripted runtime saw; shared by everything it made.
+struct ScriptedBrowserRecord
+{
+    int apartments = 0;         // initialised and not yet released
+    int liveWindows = 0;
+    int liveEnvironments = 0;
+    int liveControllers = 0;
+    QString dataFolder;
+    QString windowTitle;
+    bool controllerInPrivate = false;
+    bool controllerVisible = true;
+    bool controllerClosed = false;
+    bool scriptEnabled = true;
+    bool hostObjectsAllowed = true;
+    bool webMessagesEnabled = true;
+    bool siteDataCleared = false;
+};
+
+// A browser runtime that answers as its scenario says, delivering every
+// completion through the event loop of the calling thread.
+class ScriptedBrowserRuntime : public BrowserRuntime
+{
+public:
+    explicit ScriptedBrowserRuntime(BrowserScenario scenario);
+    ~ScriptedBrowserRuntime() override;
+
+    const ScriptedBrowserRecord &record() const { return *m_record; }
+
+    HResult installedVersion(QString &version) override;
+    HResult initializeApartment() override;
+    void releaseApartment() override;
+    std::unique_ptr<BrowserHostWindow> createHiddenWindow(const QString &title) override;
+    HResult requestEnvironment(const QString &dataFolder, EnvironmentCompletion done) override;
+
+private:
+    BrowserScenario m_scenario;
+    std::shared_ptr<ScriptedBrowserRecord> m_record;
+    // Pending completions die with the runtime.
+    std::unique_ptr<QObject> m_deliveries;
+};
+
+} // namespace corvel::platform
