@@ -22,6 +22,7 @@ KY_TEST_PACKAGES=(
     dnsmasq-base
     nginx
     microsocks
+    sudo iptables psmisc lsof util-linux bash dash shellcheck
 )
 # Coverage-guided fuzzing (scripts/fuzz.sh): clang with libFuzzer.
 KY_FUZZ_PACKAGES=(

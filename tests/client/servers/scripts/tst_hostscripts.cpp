@@ -474,16 +474,12 @@ private slots:
         QCOMPARE(m_lab.sshCommands().size(), commands);
     }
 
-    // Last: every host script has run by now.
+    // Last: the other host scripts have run by now.
     void hostOutsideTheLabIsUntouched()
     {
         requireLab();
-        for (const SharedScriptKind kind :
-             {SharedScriptKind::CheckUserInSudo, SharedScriptKind::CheckServerIsBusy, SharedScriptKind::InstallDocker,
-              SharedScriptKind::InstallConntrack, SharedScriptKind::PrepareHost, SharedScriptKind::SetupHostFirewall,
-              SharedScriptKind::BuildContainer, SharedScriptKind::RemoveContainer,
-              SharedScriptKind::RemoveAllContainers, SharedScriptKind::CheckConnection})
-            runShared(kind);
+        for (const SharedScriptKind kind : {SharedScriptKind::BuildContainer, SharedScriptKind::CheckConnection})
+            QCOMPARE(runShared(kind).error, ErrorCode::NoError);
         const QMap<QString, QByteArray> after = hostState();
         for (auto it = m_hostBefore.cbegin(); it != m_hostBefore.cend(); ++it)
             QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));

@@ -43,6 +43,24 @@ format_of() {
     done
 }
 
+# Removes named networks or volumes; Docker's complaint (a printf format
+# for the name) for the first that does not exist.
+remove_entries() {
+    folder="$1"
+    complaint="$2"
+    shift 2
+    for name in "$@"; do
+        case "$name" in -*) continue ;; esac
+        if [ ! -e "$d/$folder/$name" ]; then
+            # shellcheck disable=SC2059
+            printf "Error response from daemon: $complaint\n" "$name" >&2
+            exit 1
+        fi
+        rm -f "${d:?}/$folder/$name"
+        echo "$name"
+    done
+}
+
 new_id() { od -An -N32 -tx1 /dev/urandom | tr -d ' \n'; }
 
 list_names() {
@@ -205,16 +223,7 @@ network)
         new_id
         echo
         ;;
-    rm)
-        for name in "$@"; do
-            if [ ! -e "$d/networks/$name" ]; then
-                echo "Error response from daemon: network $name not found" >&2
-                exit 1
-            fi
-            rm -f "${d:?}/networks/$name"
-            echo "$name"
-        done
-        ;;
+    rm) remove_entries networks "network %s not found" "$@" ;;
     connect | disconnect) [ -d "$d/containers/$2" ] || no_container "$2" ;;
     esac
     ;;
@@ -231,17 +240,7 @@ volume)
         done
         ;;
     create) touch "$d/volumes/$1" && echo "$1" ;;
-    rm)
-        for name in "$@"; do
-            case "$name" in -*) continue ;; esac
-            if [ ! -e "$d/volumes/$name" ]; then
-                echo "Error response from daemon: get $name: no such volume" >&2
-                exit 1
-            fi
-            rm -f "${d:?}/volumes/$name"
-            echo "$name"
-        done
-        ;;
+    rm) remove_entries volumes "get %s: no such volume" "$@" ;;
     esac
     ;;
 *)

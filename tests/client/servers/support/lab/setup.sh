@@ -100,6 +100,7 @@ Defaults secure_path="$shims:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/
 Defaults timestampdir=$lab/sudo-ts
 Defaults !syslog
 Defaults !lecture
+Defaults !pam_session, !pam_setcred
 root ALL=(ALL:ALL) ALL
 SUDOERS
 for user in "$@"; do
