@@ -31,12 +31,16 @@ endfunction()
 # ky_add_test(<name> LABEL <subsystem folder> SOURCES ... [LIBS ...] [ENV ...])
 # One Qt Test executable registered with CTest under the label of its folder.
 function(ky_add_test name)
-    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV;LAUNCHER" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
     ky_use_test_pch(${name})
-    add_test(NAME ${name} COMMAND ${name})
+    if(ARG_LAUNCHER)
+        add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
@@ -52,4 +56,11 @@ function(ky_test_runs_service name)
                                                KY_CLIENT_DRIVER="$<TARGET_FILE:ky_service_clientdriver>"
                                                KY_CORE_LIBRARY="$<TARGET_FILE:KYCore>")
     add_dependencies(${name} KestrelYard-service ky_service_clientdriver KYCore)
+endfunction()
+
+# A test program of the server lab (tests/client/servers/support): it runs in
+# a mount and network namespace of its own, which go with it.
+function(ky_add_lab_test name)
+    ky_add_test(${name} ${ARGN}
+        LAUNCHER sh ${PROJECT_SOURCE_DIR}/tests/client/servers/support/lab/enter.sh)
 endfunction()

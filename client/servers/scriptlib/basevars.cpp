@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 
 #include "client/servers/scriptlib/scriptvaluepolicy.h"
+#include "client/servers/scriptlib/serverlayout.h"
 #include "common/core/containerprops.h"
 #include "common/utils/networkutilities.h"
 
@@ -32,7 +33,7 @@ ScriptVariables genBaseVars(const ServerCredentials &credentials, DockerContaine
     const auto add = [&vars](const QString &name, const QString &value) { vars.append(qMakePair(name, value)); };
     add("$REMOTE_HOST", credentials.hostName);
     add("$CONTAINER_NAME", containerName);
-    add("$DOCKERFILE_FOLDER", "/opt/corvel/" + containerName);
+    add("$DOCKERFILE_FOLDER", ServerLayout::buildFolder(container));
 
     // The host text is checked before it is handed to the resolver.
     ErrorCode hostCheck = checkScriptVariables(vars);

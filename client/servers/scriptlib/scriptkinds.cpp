@@ -76,6 +76,13 @@ QString sharedScriptName(SharedScriptKind kind)
     return {};
 }
 
+QString containerScriptShell(DockerContainer container)
+{
+    const bool withoutBash = container == DockerContainer::Socks5Proxy || container == DockerContainer::MtProxy
+        || container == DockerContainer::Telemt || container == DockerContainer::TProxy;
+    return withoutBash ? QStringLiteral("sh") : QStringLiteral("bash");
+}
+
 QString scriptData(ContainerScriptKind kind, DockerContainer container)
 {
     const QString folder = containerScriptFolder(container);

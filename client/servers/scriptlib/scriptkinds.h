@@ -38,6 +38,10 @@ QString containerScriptFolder(DockerContainer container);
 QString containerScriptName(ContainerScriptKind kind);
 QString sharedScriptName(SharedScriptKind kind);
 
+// The shell that runs a script inside the container: "sh" for the images
+// that carry no bash, else "bash".
+QString containerScriptShell(DockerContainer container);
+
 // The resource text with every "\r" removed; empty when missing.
 QString scriptData(ContainerScriptKind kind, DockerContainer container);
 // The resource text unchanged; empty when missing.

@@ -9,6 +9,7 @@
 #include "client/servers/scriptlib/basevars.h"
 #include "client/servers/scriptlib/scriptkinds.h"
 #include "client/servers/scriptlib/scriptvaluepolicy.h"
+#include "client/servers/scriptlib/serverlayout.h"
 #include "client/servers/scriptlib/variablesubstitution.h"
 #include "common/core/containerprops.h"
 #include "common/utils/utils.h"
@@ -16,16 +17,6 @@
 Q_LOGGING_CATEGORY(lcSshSession, "ky.servers.session")
 
 namespace corvel {
-
-namespace {
-
-bool runsWithSh(DockerContainer container)
-{
-    return container == DockerContainer::Socks5Proxy || container == DockerContainer::MtProxy
-        || container == DockerContainer::Telemt || container == DockerContainer::TProxy;
-}
-
-} // namespace
 
 SshSession::SshSession(QObject *parent) : QObject(parent) {}
 
@@ -82,12 +73,12 @@ ErrorCode SshSession::runContainerScript(const ServerCredentials &credentials, D
                                          QString script, const OutputCallback &cbStdOut,
                                          const OutputCallback &cbStdErr)
 {
-    const QString file = "/opt/corvel/" + Utils::getRandomString(16) + ".sh";
+    const QString file = QString::fromLatin1(ServerLayout::kProductFolder) + "/" + Utils::getRandomString(16) + ".sh";
     const ErrorCode uploaded = uploadTextFileToContainer(container, credentials, script, file);
     if (uploaded != ErrorCode::NoError)
         return uploaded;
 
-    const QString shell = runsWithSh(container) ? QStringLiteral("sh") : QStringLiteral("bash");
+    const QString shell = containerScriptShell(container);
     const ErrorCode result = runContainerCommand(
         credentials, container, QString("sudo docker exec -i $CONTAINER_NAME %2 %1 ").arg(file, shell), cbStdOut,
         cbStdErr);

@@ -209,6 +209,12 @@ QString SshServerFixture::makeKeys()
     if (!authorized.open(QIODevice::WriteOnly))
         return QStringLiteral("cannot write authorized_keys");
     authorized.write((publicPart("client_key") + "\n" + publicPart("client_key_protected") + "\n").toUtf8());
+    for (const QString &user : m_options.keyUsers) {
+        QFile file(path("authorized_keys/" + user));
+        if (!file.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write authorized_keys");
+        file.write((publicPart("client_key") + "\n").toUtf8());
+    }
     return {};
 }
 
@@ -217,7 +223,9 @@ QString SshServerFixture::writeConfig() const
     QFile config(path("sshd_config"));
     if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QStringLiteral("cannot write sshd_config");
-    const QStringList lines = {
+    const QStringList users = QStringList{kPasswordUser, kKeyUser} + m_options.keyUsers;
+    const QString loginPath = m_options.path.isEmpty() ? path("bin") + ":/usr/sbin:/usr/bin:/sbin:/bin" : m_options.path;
+    QStringList lines = {
         QString("Port %1").arg(m_port),
         "ListenAddress 127.0.0.1",
         "HostKey " + path("host_key"),
@@ -227,14 +235,16 @@ QString SshServerFixture::writeConfig() const
         "KbdInteractiveAuthentication no",
         "UsePAM no",
         "StrictModes no",
-        "PermitRootLogin no",
+        m_options.keyUsers.contains("root") ? "PermitRootLogin prohibit-password" : "PermitRootLogin no",
         "AuthorizedKeysFile " + path("authorized_keys/%u"),
-        QString("AllowUsers %1 %2").arg(kPasswordUser, kKeyUser),
-        "SetEnv PATH=" + path("bin") + ":/usr/sbin:/usr/bin:/sbin:/bin",
+        "AllowUsers " + users.join(' '),
+        "SetEnv PATH=" + loginPath,
         "MaxStartups 100",
         "LogLevel ERROR",
         "Subsystem sftp internal-sftp",
     };
+    if (!m_options.forceCommand.isEmpty())
+        lines.append("ForceCommand " + m_options.forceCommand);
     config.write((lines.join('\n') + '\n').toUtf8());
     return {};
 }
@@ -274,6 +284,13 @@ corvel::ServerCredentials SshServerFixture::keyCredentials(bool withPassphrase) 
     QFile key(path(withPassphrase ? "client_key_protected" : "client_key"));
     key.open(QIODevice::ReadOnly);
     return {QStringLiteral("127.0.0.1"), kKeyUser, QString::fromUtf8(key.readAll()), m_port};
+}
+
+corvel::ServerCredentials SshServerFixture::keyCredentialsFor(const QString &user) const
+{
+    corvel::ServerCredentials credentials = keyCredentials(false);
+    credentials.userName = user;
+    return credentials;
 }
 
 QString SshServerFixture::path(const QString &relative) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -20,8 +21,18 @@ public:
     static constexpr const char *kPassword = "kytest-Pa55-word";
     static constexpr const char *kKeyPassphrase = "kytest key passphrase";
 
+    // What a lab changes about the server; set before start().
+    struct Options
+    {
+        QStringList keyUsers;   // more users who log in with the client key ("root" allowed)
+        QString path;           // the PATH of every login, in place of the stand-ins' one
+        QString forceCommand;   // runs for every exec request, the client's command in SSH_ORIGINAL_COMMAND
+    };
+
     SshServerFixture();
     ~SshServerFixture();
+
+    void setOptions(const Options &options) { m_options = options; }
 
     // Empty on success, else what went wrong.
     QString start();
@@ -36,6 +47,8 @@ public:
 
     corvel::ServerCredentials passwordCredentials() const;
     corvel::ServerCredentials keyCredentials(bool withPassphrase) const;
+    // Key login as one of the options' key users.
+    corvel::ServerCredentials keyCredentialsFor(const QString &user) const;
 
     QString path(const QString &relative) const;
     // A folder of this run's own in the password user's home, so that runs
@@ -60,4 +73,5 @@ private:
     int m_port = 0;
     QString m_hostPublicKey;
     QString m_foreignPublicKey;
+    Options m_options;
 };

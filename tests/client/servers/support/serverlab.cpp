@@ -1,0 +1,300 @@
+#include "serverlab.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <utility>
+
+#include <unistd.h>
+
+#include "client/servers/ssh/client.h"
+#include "client/servers/ssh/clientsettings.h"
+
+namespace {
+
+const QString kLabRoot = QStringLiteral("/tmp/ky-lab");
+const QString kSupportDir = QStringLiteral(KY_SERVER_LAB_DIR);
+// A fresh host has these stand-ins only once something installs them.
+const QStringList kAbsentAtFirst = {"docker", "conntrack", "dnf", "yum", "zypper", "pacman"};
+const char kFieldSeparator = '\037';
+
+QString namespaceOf(qint64 pid, const char *kind)
+{
+    return QFileInfo(QString("/proc/%1/ns/%2").arg(pid).arg(kind)).symLinkTarget();
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+QStringList ServerLab::users()
+{
+    return {kRoot, kAdmin, kAskPass, kNoRule, kPlain, kNoHome};
+}
+
+QStringList ServerLab::standIns()
+{
+    return {"docker", "conntrack", "apt-get", "dnf", "yum", "zypper", "pacman", "systemctl", "sysctl", "reboot", "sleep"};
+}
+
+ServerLab::~ServerLab()
+{
+    if (m_sshd)
+        m_sshd->stop();
+}
+
+QByteArray ServerLab::run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput();
+}
+
+QByteArray ServerLab::runOutside(const QString &program, const QStringList &arguments) const
+{
+    return run("nsenter", QStringList{"-t", QString::number(m_outsidePid), "-m", "-n", "--", program} + arguments);
+}
+
+QString ServerLab::start()
+{
+    if (m_started)
+        return {};
+    if (geteuid() != 0)
+        return QStringLiteral("the server lab needs root");
+    m_outsidePid = getppid();
+    if (!qEnvironmentVariableIsSet("KY_SERVER_LAB_NAMESPACES")
+        || namespaceOf(getpid(), "net") == namespaceOf(m_outsidePid, "net")
+        || namespaceOf(getpid(), "mnt") == namespaceOf(m_outsidePid, "mnt"))
+        return QStringLiteral("the test program was not started in namespaces of its own (ky_add_lab_test)");
+
+    QProcess setup;
+    setup.setProcessChannelMode(QProcess::MergedChannels);
+    setup.start("sh", QStringList{kSupportDir + "/lab/setup.sh", kSupportDir + "/lab"} + users());
+    if (!setup.waitForFinished(120000) || setup.exitStatus() != QProcess::NormalExit || setup.exitCode() != 0)
+        return "the lab's host could not be laid out: " + QString::fromLocal8Bit(setup.readAll());
+    m_freshFirewall = run("iptables-save", {});
+    if (m_freshFirewall.isEmpty())
+        return QStringLiteral("iptables-save gave nothing");
+    const QString error = startServer();
+    if (error.isEmpty())
+        m_started = true;
+    return error;
+}
+
+QString ServerLab::startServer()
+{
+    SshServerFixture::Options options;
+    options.keyUsers = users();
+    options.path = kLabRoot + "/shims:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+    options.forceCommand = kLabRoot + "/bin/ssh-command.sh";
+    m_sshd = std::make_unique<SshServerFixture>();
+    m_sshd->setOptions(options);
+    const QString error = m_sshd->start();
+    if (!error.isEmpty())
+        return error;
+
+    const QString knownHosts = m_sshd->path(QStringLiteral("known_hosts"));
+    const QString written = writeFile(knownHosts, (m_sshd->knownHostsLine() + '\n').toUtf8());
+    if (!written.isEmpty())
+        return written;
+    libssh::ClientSettings settings;
+    settings.knownHostsFile = knownHosts;
+    settings.globalKnownHostsFile = m_sshd->path(QStringLiteral("no_global_known_hosts"));
+    settings.connectTimeout = std::chrono::seconds(30);
+    settings.inactivityLimit = std::chrono::seconds(120);
+    libssh::Client::setSettings(settings);
+    return {};
+}
+
+void ServerLab::reset()
+{
+    if (!m_started)
+        return;
+    m_sshd->resume();
+    clearConnectionCut();
+    for (const QString &log : {"calls.log", "commands.log", "answers"})
+        writeFile(labPath(log), {});
+    for (const QString &folder : {"state", "docker/containers", "docker/images", "docker/networks", "docker/volumes"}) {
+        for (const QString &entry : entriesOf(labPath(folder))) {
+            const QString path = labPath(folder + "/" + entry);
+            QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
+        }
+    }
+    for (const QString &entry : entriesOf("/opt")) {
+        const QString path = "/opt/" + entry;
+        QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
+    }
+    QStringList present{"install"};
+    QStringList absent{"remove"};
+    for (const QString &program : standIns())
+        (kAbsentAtFirst.contains(program) ? absent : present).append(program);
+    changePrograms(present + std::exchange(m_hidden, {}) + absent);
+    QProcess restore;
+    restore.start("iptables-restore", {});
+    restore.write(m_freshFirewall);
+    restore.closeWriteChannel();
+    restore.waitForFinished(30000);
+}
+
+corvel::ServerCredentials ServerLab::credentials(const QString &user) const
+{
+    return m_sshd->keyCredentialsFor(user);
+}
+
+bool ServerLab::setInstalled(const QString &program, bool installed)
+{
+    if (!changePrograms({installed ? "install" : "remove", program}))
+        return false;
+    if (!standIns().contains(program)) {
+        m_hidden.removeAll(program);
+        if (!installed)
+            m_hidden.append(program);
+    }
+    return true;
+}
+
+bool ServerLab::changePrograms(const QStringList &changes)
+{
+    QProcess change;
+    change.start("sh", QStringList{labPath("bin/program.sh")} + changes);
+    return change.waitForFinished(60000) && change.exitStatus() == QProcess::NormalExit && change.exitCode() == 0;
+}
+
+void ServerLab::answer(const QString &program, const QString &callText, const QByteArray &output, int exitStatus)
+{
+    QFile answers(labPath("answers"));
+    if (!answers.open(QIODevice::Append))
+        return;
+    answers.write(program.toUtf8() + kFieldSeparator + QByteArray::number(exitStatus) + kFieldSeparator
+                  + callText.toUtf8().toBase64() + kFieldSeparator + output.toBase64() + "\n");
+}
+
+QStringList ServerLab::calls() const
+{
+    QFile log(labPath("calls.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList ServerLab::sshCommands() const
+{
+    QFile log(labPath("commands.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    QStringList commands;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (!line.isEmpty())
+            commands.append(QString::fromUtf8(QByteArray::fromBase64(line)));
+    }
+    return commands;
+}
+
+void ServerLab::cutConnectionAt(Cut cut, const QString &text, int occurrence)
+{
+    writeFile(labPath("rule/action"), cut == Cut::Drop ? "drop" : "freeze");
+    writeFile(labPath("rule/count"), QByteArray::number(occurrence));
+    // The text file arms the rule, so it comes last.
+    writeFile(labPath("rule/text"), text.toUtf8());
+}
+
+void ServerLab::clearConnectionCut()
+{
+    QFile::remove(labPath("rule/text"));
+}
+
+void ServerLab::addContainer(const QString &name, const QString &image, const QString &state)
+{
+    const QString folder = labPath("docker/containers/" + name);
+    QDir().mkpath(folder);
+    writeFile(folder + "/id", QByteArray(64, 'c'));
+    writeFile(folder + "/image", image.toUtf8());
+    writeFile(folder + "/command", "/bin/sh");
+    writeFile(folder + "/state", state.toUtf8());
+    writeFile(folder + "/ports", {});
+}
+
+void ServerLab::addImage(const QString &name)
+{
+    writeFile(labPath("docker/images/" + QString(name).replace('/', '%')), QByteArray(64, 'a'));
+}
+
+void ServerLab::addVolume(const QString &name)
+{
+    writeFile(labPath("docker/volumes/" + name), {});
+}
+
+void ServerLab::addNetwork(const QString &name)
+{
+    writeFile(labPath("docker/networks/" + name), "--driver bridge");
+}
+
+QStringList ServerLab::containers() const
+{
+    return entriesOf(labPath("docker/containers"));
+}
+
+QStringList ServerLab::images() const
+{
+    QStringList names;
+    for (const QString &entry : entriesOf(labPath("docker/images")))
+        names.append(QString(entry).replace('%', '/'));
+    return names;
+}
+
+QStringList ServerLab::volumes() const
+{
+    return entriesOf(labPath("docker/volumes"));
+}
+
+QMap<QString, QString> ServerLab::networks() const
+{
+    QMap<QString, QString> found;
+    for (const QString &name : entriesOf(labPath("docker/networks"))) {
+        QFile file(labPath("docker/networks/" + name));
+        file.open(QIODevice::ReadOnly);
+        found.insert(name, QString::fromUtf8(file.readAll()).simplified());
+    }
+    return found;
+}
+
+QString ServerLab::serviceState(const QString &unit) const
+{
+    QFile file(labPath("state/service-" + unit));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QStringLiteral("inactive");
+}
+
+QMap<QString, QString> ServerLab::sysctlValues() const
+{
+    QMap<QString, QString> values;
+    QFile file(labPath("state/sysctl"));
+    if (!file.open(QIODevice::ReadOnly))
+        return values;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
+        values.insert(line.section('=', 0, 0), line.section('=', 1));
+    return values;
+}
+
+QString ServerLab::labPath(const QString &relative)
+{
+    return kLabRoot + "/" + relative;
+}
+
+QString ServerLab::writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+        return "cannot write " + path;
+    // The stand-ins run as every lab user.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                        | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+    return {};
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "common/model/servercredentials.h"
+#include "sshserverfixture.h"
+
+// A Linux host of the test's own that server scripts may break: the test
+// program runs in a mount and network namespace of its own (registered with
+// ky_add_lab_test), where the lab lays private /etc, /opt, /tmp, /var/tmp and
+// dpkg folders, Debian's sudo with lab users, Docker's bridge and filter
+// chains, and recording stand-ins for docker, the package managers,
+// systemctl, sysctl, reboot and sleep. The test sshd runs inside, with a
+// command wrapper that logs every SSH command and can cut the connection.
+// Everything goes with the test program; start it once per program.
+class ServerLab
+{
+public:
+    // The lab's users; all log in with the fixture's client key.
+    static constexpr const char *kRoot = "root";
+    static constexpr const char *kAdmin = "kylab-admin";       // sudo group, no password asked
+    static constexpr const char *kAskPass = "kylab-askpass";   // sudo group, password asked
+    static constexpr const char *kNoRule = "kylab-norule";     // sudo group, no sudoers rule
+    static constexpr const char *kPlain = "kylab-plain";       // in neither sudo nor wheel
+    static constexpr const char *kNoHome = "kylab-nohome";     // like kAdmin, home folder missing
+    static QStringList users();
+
+    // Programs the lab stands in for.
+    static QStringList standIns();
+
+    ServerLab() = default;
+    ~ServerLab();
+    ServerLab(const ServerLab &) = delete;
+    ServerLab &operator=(const ServerLab &) = delete;
+
+    // Empty on success, else why the lab cannot run here.
+    QString start();
+    // Back to a fresh host: no Docker, apt-get as the package manager, empty
+    // logs, answers and state, /opt empty, the firewall as Docker leaves it.
+    void reset();
+
+    // Valid once start() succeeded.
+    SshServerFixture &sshd() { return *m_sshd; }
+    corvel::ServerCredentials credentials(const QString &user = QString::fromLatin1(kAdmin)) const;
+
+    // A stand-in or any other program appears on, or goes from, the host:
+    // a program taken away is gone from every PATH.
+    bool setInstalled(const QString &program, bool installed);
+    // The next calls of `program` whose arguments contain `callText` print
+    // `output` and end with `exitStatus` instead of acting.
+    void answer(const QString &program, const QString &callText, const QByteArray &output, int exitStatus = 0);
+
+    // "program arg ...", one per stand-in call, in order.
+    QStringList calls() const;
+    // The commands the SSH clients sent, in order.
+    QStringList sshCommands() const;
+
+    enum class Cut { Drop, Freeze };
+    // At the `occurrence`-th SSH command or stand-in call containing `text`
+    // (empty: any), the connection it came through is dropped or frozen;
+    // a frozen one thaws with sshd().resume().
+    void cutConnectionAt(Cut cut, const QString &text, int occurrence = 1);
+    void clearConnectionCut();
+
+    // The stand-in Docker's state.
+    void addContainer(const QString &name, const QString &image, const QString &state = QStringLiteral("running"));
+    void addImage(const QString &name);
+    void addVolume(const QString &name);
+    void addNetwork(const QString &name);
+    QStringList containers() const;
+    QStringList images() const;
+    QStringList volumes() const;
+    // Network name to the options it was created with.
+    QMap<QString, QString> networks() const;
+    QString serviceState(const QString &unit) const;
+    // Keys and values the sysctl stand-in was given.
+    QMap<QString, QString> sysctlValues() const;
+
+    // Runs a program in the lab, or in the namespaces the test program was
+    // started from (to see what the host kept); stdout, or empty on failure.
+    static QByteArray run(const QString &program, const QStringList &arguments);
+    QByteArray runOutside(const QString &program, const QStringList &arguments) const;
+
+private:
+    static QString labPath(const QString &relative);
+    static QString writeFile(const QString &path, const QByteArray &data);
+    QString startServer();
+    // Words for the lab's program script: "install A B remove C".
+    static bool changePrograms(const QStringList &changes);
+
+    // Made after the lab's folders are laid, so its files land inside.
+    std::unique_ptr<SshServerFixture> m_sshd;
+    bool m_started = false;
+    qint64 m_outsidePid = 0;
+    QByteArray m_freshFirewall;
+    QStringList m_hidden; // real programs taken away
+};
