@@ -110,6 +110,7 @@ void InMemoryFilterEngine::closeSession(SessionHandle handle)
         return;
     m_filters.removeIf([handle](const auto &entry) { return entry.value().owner == handle; });
     m_sublayers.removeIf([handle](const auto &entry) { return entry.value().owner == handle; });
+    writeTableFile();
 }
 
 bool InMemoryFilterEngine::sublayerVisible(const Session &session, const QUuid &key) const
@@ -262,6 +263,7 @@ EngineStatus InMemoryFilterEngine::apply(SessionHandle owner, const Session &ses
         else if (change.kind == Change::DeleteFilter)
             m_filters.remove(change.filter.id);
     }
+    writeTableFile();
     return EngineStatus::Ok;
 }
 
@@ -298,10 +300,27 @@ QList<Sublayer> InMemoryFilterEngine::sublayers() const
 
 Decision InMemoryFilterEngine::decide(const Packet &packet) const
 {
-    QHash<QUuid, quint16> weights;
+    return table().decide(packet);
+}
+
+FilterTable InMemoryFilterEngine::table() const
+{
+    FilterTable table { filters(), {} };
     for (const SublayerEntry &entry : m_sublayers)
-        weights.insert(entry.sublayer.key, entry.sublayer.weight);
-    return decidePacket(filters(), weights, packet);
+        table.sublayerWeights.insert(entry.sublayer.key, entry.sublayer.weight);
+    return table;
+}
+
+void InMemoryFilterEngine::setTableFile(const QString &path)
+{
+    m_tableFilePath = path;
+    writeTableFile();
+}
+
+void InMemoryFilterEngine::writeTableFile() const
+{
+    if (!m_tableFilePath.isEmpty())
+        writeFilterTable(m_tableFilePath, table());
 }
 
 // The state file: {"sublayers": [{"key", "name", "description", "weight"}]}.

@@ -5,6 +5,7 @@
 
 #include "platform/firewall/filterengine.h"
 #include "platform/firewall/filterevaluator.h"
+#include "platform/firewall/filtertablefile.h"
 
 namespace corvel {
 
@@ -62,6 +63,11 @@ public:
     QList<Sublayer> sublayers() const;
     int openSessionCount() const { return int(m_sessions.size()); }
     Decision decide(const Packet &packet) const;
+    // The committed filters with the weights of the sublayers.
+    FilterTable table() const;
+    // From now on the table is rewritten to this file after every change
+    // (empty: never), for a test to judge from outside the process.
+    void setTableFile(const QString &path);
 
 private:
     struct Change
@@ -104,8 +110,10 @@ private:
     EngineStatus apply(SessionHandle owner, const Session &session, const QList<Change> &changes);
     void loadState();
     bool saveState() const;
+    void writeTableFile() const;
 
     QString m_stateFilePath;
+    QString m_tableFilePath;
     QHash<SessionHandle, Session> m_sessions;
     QMap<quint64, FilterEntry> m_filters; // by id, which is also the order of adding
     QMap<QUuid, SublayerEntry> m_sublayers;

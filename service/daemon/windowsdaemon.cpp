@@ -5,6 +5,7 @@
 #include "common/logging/classloggers.h"
 #include "common/utils/networkutilities.h"
 #include "platform/network/routetable.h"
+#include "service/network/dns/dnsutilswindows.h"
 #include "service/network/firewall/windowsfirewall.h"
 
 namespace corvel {
@@ -21,6 +22,7 @@ WindowsDaemon::WindowsDaemon(std::function<bool()> disableKillSwitch, const Rout
 {
     // Created here, with the daemon as its owner, unless it already exists.
     m_firewall = WindowsFirewall::create(this);
+    m_dnsUtility = new DnsUtilsWindows(this);
     connect(this, &Daemon::activationFailure, this, [this] { handleActivationFailure(m_firewall); },
             Qt::DirectConnection);
 }
@@ -28,6 +30,11 @@ WindowsDaemon::WindowsDaemon(std::function<bool()> disableKillSwitch, const Rout
 WindowsDaemon::~WindowsDaemon()
 {
     class_loggers::windowsDaemon.debug() << "Daemon released";
+}
+
+DnsUtils *WindowsDaemon::dnsUtility()
+{
+    return m_dnsUtility;
 }
 
 WindowsFirewall *WindowsDaemon::firewall() const

@@ -8,6 +8,7 @@
 
 namespace corvel {
 
+class DnsUtilsWindows;
 class RouteTable;
 class WindowsFirewall;
 
@@ -29,7 +30,9 @@ public:
     void applySplitTunnel(const InterfaceConfig &config, int vpnAdapterIndex) override;
     bool run(Operation operation, const InterfaceConfig &config) override;
     TunnelUtility *tunnelUtility() override { return nullptr; }
-    DnsUtils *dnsUtility() override { return nullptr; }
+    // Created with the daemon, as its child; nothing in this service sets
+    // resolvers through it.
+    DnsUtils *dnsUtility() override;
 
     // -1 until prepareActivation found one.
     int internetAdapterIndex() const { return m_inetAdapterIndex; }
@@ -47,6 +50,7 @@ private:
     std::function<bool()> m_disableKillSwitch;
     int m_inetAdapterIndex = -1;
     QPointer<WindowsFirewall> m_firewall;
+    DnsUtilsWindows *m_dnsUtility = nullptr;
 };
 
 } // namespace corvel

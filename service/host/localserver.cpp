@@ -14,6 +14,7 @@
 #include "service/host/windowsdns.h"
 #include "service/ipc/servicelogcontrol.h"
 #include "service/network/control/networkcontrol.h"
+#include "service/network/killswitch/killswitch.h"
 
 namespace corvel {
 
@@ -44,7 +45,7 @@ LocalServer::LocalServer(LocalServerParts parts, QObject *parent)
     , parts(std::move(parts))
     , ipcServer(workersFor(this->parts), this)
     , daemonServer(this->parts.daemonPipe)
-    , daemon([network = this->parts.network] { return network->disableKillSwitch(); })
+    , daemon([] { return KillSwitch::instance()->disableKillSwitch(); })
 {
     if (!this->parts.peerIdentity)
         this->parts.peerIdentity = &PeerIdentity::system();

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "service/daemon/daemon.h"
-#include "service/network/control/peertrafficrequest.h"
+#include "service/network/killswitch/peertrafficrequest.h"
 
 namespace corvel {
 

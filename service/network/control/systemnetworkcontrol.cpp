@@ -4,6 +4,7 @@
 #include "platform/power/powereventsource.h"
 #include "platform/wlan/wlanclient.h"
 #include "service/network/dns/owneddnscommand.h"
+#include "service/network/killswitch/killswitch.h"
 #include "service/network/router/router.h"
 
 namespace corvel {
@@ -73,42 +74,42 @@ bool SystemNetworkControl::restoreResolvers()
 
 bool SystemNetworkControl::initKillSwitch()
 {
-    return standIn.initKillSwitch();
+    return KillSwitch::instance()->init();
 }
 
 bool SystemNetworkControl::disableKillSwitch()
 {
-    return standIn.disableKillSwitch();
+    return KillSwitch::instance()->disableKillSwitch();
 }
 
 bool SystemNetworkControl::disableAllTraffic()
 {
-    return standIn.disableAllTraffic();
+    return KillSwitch::instance()->disableAllTraffic();
 }
 
 bool SystemNetworkControl::refreshKillSwitch(bool strict)
 {
-    return standIn.refreshKillSwitch(strict);
+    return KillSwitch::instance()->refresh(strict);
 }
 
 bool SystemNetworkControl::addKillSwitchAllowedRange(const QStringList &ranges)
 {
-    return standIn.addKillSwitchAllowedRange(ranges);
+    return KillSwitch::instance()->addAllowedRange(ranges);
 }
 
 bool SystemNetworkControl::resetKillSwitchAllowedRange(const QStringList &ranges)
 {
-    return standIn.resetKillSwitchAllowedRange(ranges);
+    return KillSwitch::instance()->resetAllowedRange(ranges);
 }
 
 bool SystemNetworkControl::enableKillSwitch(const QJsonObject &config, int vpnAdapterIndex)
 {
-    return standIn.enableKillSwitch(config, vpnAdapterIndex);
+    return KillSwitch::instance()->enableKillSwitch(config, vpnAdapterIndex);
 }
 
 bool SystemNetworkControl::enablePeerTraffic(const QJsonObject &config)
 {
-    return standIn.enablePeerTraffic(config);
+    return KillSwitch::instance()->enablePeerTraffic(config);
 }
 
 void SystemNetworkControl::startNetworkCheck(const QString &serverIpv4Gateway, const QString &deviceIpv4Address)

@@ -7,8 +7,9 @@
 namespace corvel {
 
 // The network control the service binary runs with. Operations whose system
-// side is built act on the machine here; the rest are handed to the
-// recording stand-in given at construction, until their own parts land.
+// side is built act on the machine here (the kill switch through the one
+// KillSwitch of the process); the rest are handed to the recording stand-in
+// given at construction, until their own parts land.
 class SystemNetworkControl : public NetworkControl
 {
     Q_OBJECT

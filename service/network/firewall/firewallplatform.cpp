@@ -21,11 +21,26 @@ QList<NetworkInterfaceRow> systemLoopbackInterfaces()
     return loopbacks;
 }
 
-FirewallPlatform FirewallPlatform::system()
+namespace {
+
+std::shared_ptr<FilterEngine> systemEngine()
 {
-    static const std::shared_ptr<FilterEngine> engine = std::make_shared<InMemoryFilterEngine>(
+    const auto engine = std::make_shared<InMemoryFilterEngine>(
             QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
                     .filePath(QStringLiteral("filter-engine-sublayers.json")));
+#if KY_FILTER_TABLE_HOOK
+    // Test builds only: a test judges the running service's traffic decisions
+    // from this file.
+    engine->setTableFile(qEnvironmentVariable("KY_FILTER_TABLE_FILE"));
+#endif
+    return engine;
+}
+
+} // namespace
+
+FirewallPlatform FirewallPlatform::system()
+{
+    static const std::shared_ptr<FilterEngine> engine = systemEngine();
     return { engine, [] { return QCoreApplication::applicationFilePath(); }, systemLoopbackInterfaces };
 }
 

@@ -148,17 +148,49 @@ bool WindowsFirewall::enableKillSwitch(int adapterIndex)
 
     if (adapterIndex < 0) {
         // Outside a transaction: each block takes effect as soon as it is added.
-        if (!blockTrafficTo(CidrAddress(QStringLiteral("0.0.0.0/0")), kBaselineWeight, QStringLiteral("Block Internet"),
-                            kKillSwitchPeer)
-            || !blockTrafficTo(CidrAddress(QStringLiteral("::/0")), kBaselineWeight, QStringLiteral("Block Internet"),
-                               kKillSwitchPeer))
+        if (!addBlockEverything())
             return false;
     } else if (!runStep([&] {
                    return allowTrafficOfAdapter(adapterIndex, kBaselineWeight, QStringLiteral("Allow usage of VPN Adapter"));
                })) {
         return false;
     }
+    return addBaseline();
+}
 
+bool WindowsFirewall::blockEverythingInstead()
+{
+    log().info() << QStringLiteral("Enabling Killswitch Using Adapter:") + QString::number(-1);
+    if (!beginTransaction())
+        return false;
+    const QList<quint64> active = std::exchange(m_activeFilterIds, {});
+    const QMap<QString, QList<quint64>> peers = std::exchange(m_peerFilterIds, {});
+    const QList<quint64> bypass = std::exchange(m_bypassFilterIds, {});
+    deleteFilters(peers, active, bypass);
+    if (!addBlockEverything() || !commitTransaction(kCommitFailed)) {
+        if (m_transactionOpen) {
+            m_engine.abortTransaction(m_engineSession);
+            m_transactionOpen = false;
+        }
+        m_activeFilterIds = active;
+        m_peerFilterIds = peers;
+        m_bypassFilterIds = bypass;
+        return false;
+    }
+    return addBaseline();
+}
+
+bool WindowsFirewall::addBlockEverything()
+{
+    return blockTrafficTo(CidrAddress(QStringLiteral("0.0.0.0/0")), kBaselineWeight, QStringLiteral("Block Internet"),
+                          kKillSwitchPeer)
+            && blockTrafficTo(CidrAddress(QStringLiteral("::/0")), kBaselineWeight, QStringLiteral("Block Internet"),
+                              kKillSwitchPeer);
+}
+
+// What every kill switch lets through or blocks besides its adapter rule.
+bool WindowsFirewall::addBaseline()
+{
     if (!runStep([&] { return allowDhcpTraffic(kBaselineWeight, QStringLiteral("Allow DHCP Traffic")); }))
         return false;
     if (!runStep([&] { return addFilters(vmToVmPermits(kTopWeight), QStringLiteral("Allow Hyper-V Traffic"), {}); }))
@@ -272,15 +304,7 @@ bool WindowsFirewall::disableKillSwitch()
 {
     if (!beginTransaction())
         return false;
-    // Single deletes may fail for filters that are gone already; what counts is the commit.
-    for (const QList<quint64> &ids : std::as_const(m_peerFilterIds)) {
-        for (const quint64 id : ids)
-            m_engine.deleteFilter(m_engineSession, id);
-    }
-    for (const QList<quint64> *ids : { &m_activeFilterIds, &m_bypassFilterIds }) {
-        for (const quint64 id : *ids)
-            m_engine.deleteFilter(m_engineSession, id);
-    }
+    deleteFilters(m_peerFilterIds, m_activeFilterIds, m_bypassFilterIds);
     if (!commitTransaction(kCommitFailed)) {
         m_engine.abortTransaction(m_engineSession);
         return false;
@@ -290,6 +314,20 @@ bool WindowsFirewall::disableKillSwitch()
     m_bypassFilterIds.clear();
     log().debug() << "Firewall Disabled!";
     return true;
+}
+
+// Single deletes may fail for filters that are gone already; what counts is the commit.
+void WindowsFirewall::deleteFilters(const QMap<QString, QList<quint64>> &peers, const QList<quint64> &active,
+                                    const QList<quint64> &bypass)
+{
+    for (const QList<quint64> &ids : peers) {
+        for (const quint64 id : ids)
+            m_engine.deleteFilter(m_engineSession, id);
+    }
+    for (const QList<quint64> *ids : { &active, &bypass }) {
+        for (const quint64 id : *ids)
+            m_engine.deleteFilter(m_engineSession, id);
+    }
 }
 
 bool WindowsFirewall::runStep(const std::function<bool()> &builder)

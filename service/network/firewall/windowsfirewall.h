@@ -35,6 +35,10 @@ public:
     ~WindowsFirewall() override;
 
     bool enableKillSwitch(int adapterIndex);
+    // Block-everything in place of every filter installed so far: the old
+    // filters leave in the transaction that adds the blocks, so no moment is
+    // left open and no earlier exception survives.
+    bool blockEverythingInstead();
     bool enablePeerTraffic(const InterfaceConfig &config);
     // The bypass filters of the ranges replace those of the previous call.
     bool allowTrafficRanges(const QStringList &ranges);
@@ -63,6 +67,10 @@ private:
     bool addFilters(const QList<firewall_filters::FilterDraft> &drafts, const QString &title, const QString &peer);
     bool addFilter(Filter filter, const QString &title, const QString &description, const QString &peer);
 
+    bool addBlockEverything();
+    bool addBaseline();
+    void deleteFilters(const QMap<QString, QList<quint64>> &peers, const QList<quint64> &active,
+                       const QList<quint64> &bypass);
     bool addPeerFilters(const InterfaceConfig &config);
     bool allowDnsServer(const QString &server, const InterfaceConfig &config);
     bool replaceBypassFilters(const QStringList &ranges, QList<quint64> &added);

@@ -122,7 +122,6 @@ private slots:
         QVERIFY(QDir().mkpath(daemonSocketPath() + QStringLiteral("/occupied")));
         QFile::remove(installation.statePath());
 
-        // Waits for the kill switch's start-up step, which follows the daemon pipe.
         QVERIFY(installation.startService(service));
         const QList<QJsonObject> results = installation.drive(installation.driverPath(), { "connect", "deleteTun", "pipe-open a" });
         QCOMPARE(results.size(), 3);
@@ -131,7 +130,7 @@ private slots:
         QVERIFY(!results[2].value("ok").toBool());
         stop(service);
         QCOMPARE(service.exitCode(), 0);
-        QVERIFY(installation.ledgerCalls().contains("disableKillSwitch"));
+        QVERIFY(installation.ledgerCalls().contains("clearSavedRoutes"));
     }
 };
 

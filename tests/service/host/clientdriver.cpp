@@ -6,6 +6,8 @@
 //   create           ask for a privileged process
 //   updateResolvers IFNAME ADDRESS...   set an interface's resolvers
 //   restoreResolvers                    give them back
+//   refreshKillSwitch true|false        store the strict choice and apply it
+//   enableKillSwitch INDEX              the kill switch with that adapter
 //   bench N          N deleteTun calls; p50 and p99 in microseconds
 //   startNetworkCheck GATEWAY DEVICE, stopNetworkCheck
 //                    the ping loop's calls and their results
@@ -168,6 +170,14 @@ int main(int argc, char **argv)
             report({ { "cmd", command }, { "ok", ok }, { "result", ok && reply.returnValue() } });
         } else if (command == QLatin1String("restoreResolvers") && service) {
             auto reply = service->restoreResolvers();
+            const bool ok = finished(reply);
+            report({ { "cmd", command }, { "ok", ok }, { "result", ok && reply.returnValue() } });
+        } else if (command == QLatin1String("refreshKillSwitch") && service) {
+            auto reply = service->refreshKillSwitch(words.value(1) == QLatin1String("true"));
+            const bool ok = finished(reply);
+            report({ { "cmd", command }, { "ok", ok }, { "result", ok && reply.returnValue() } });
+        } else if (command == QLatin1String("enableKillSwitch") && service) {
+            auto reply = service->enableKillSwitch(QJsonObject(), words.value(1).toInt());
             const bool ok = finished(reply);
             report({ { "cmd", command }, { "ok", ok }, { "result", ok && reply.returnValue() } });
         } else if (command == QLatin1String("bench") && service) {

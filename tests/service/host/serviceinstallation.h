@@ -39,16 +39,20 @@ public:
     QString coreLibraryPath() const { return folder + QStringLiteral("/libKYCore.so"); }
     QString statePath() const { return root.filePath(QStringLiteral("network-state.json")); }
     QString socketPath() const { return tmp + QStringLiteral("/local:KestrelYardIpcInterface"); }
+    QString machineSettingsPath() const { return root.filePath(QStringLiteral("machine")); }
+    QString filterTablePath() const { return root.filePath(QStringLiteral("filter-table.json")); }
 
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TMPDIR"), tmp);
         env.insert(QStringLiteral("KY_SERVICE_NETWORK_STATE"), statePath());
+        env.insert(QStringLiteral("KY_MACHINE_SETTINGS_DIR"), machineSettingsPath());
+        env.insert(QStringLiteral("KY_FILTER_TABLE_FILE"), filterTablePath());
         return env;
     }
 
-    // Starts "KestrelYard-service -e" and waits until its pipe answers.
+    // Starts "KestrelYard-service -e" and waits until it serves the client.
     bool startService(QProcess &service) const
     {
         service.setProcessEnvironment(environment());
@@ -59,9 +63,14 @@ public:
             return false;
         QDeadlineTimer deadline(kWaitMs);
         while (!deadline.hasExpired() && service.state() == QProcess::Running) {
-            // Written once the pipe listens.
-            if (ledgerCalls().contains("initKillSwitch"))
-                return true;
+            QLocalSocket probe;
+            probe.connectToServer(socketPath());
+            if (probe.waitForConnected(200)) {
+                probe.abort();
+                // The client is served once the whole start is done.
+                const QList<QJsonObject> replies = drive(driverPath(), { QStringLiteral("connect") });
+                return !replies.isEmpty() && replies.first().value(QStringLiteral("ok")).toBool();
+            }
             QTest::qWait(20);
         }
         return false;

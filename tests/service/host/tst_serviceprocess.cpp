@@ -92,10 +92,10 @@ private slots:
         QCOMPARE(service.exitStatus(), QProcess::NormalExit);
         QCOMPARE(service.exitCode(), 0);
         const QByteArrayList calls = installation.ledgerCalls();
-        // The ping loop, the resolvers and the DNS flush act on the machine now, not on the ledger.
-        const QByteArrayList stopSteps{ "clearSavedRoutes", "StartRoutingIpv6", "disableKillSwitch" };
+        // The ping loop, the resolvers, the DNS flush and the kill switch act
+        // on the machine now, not on the ledger.
+        const QByteArrayList stopSteps{ "clearSavedRoutes", "StartRoutingIpv6" };
         QCOMPARE(calls.mid(calls.size() - stopSteps.size()), stopSteps);
-        QCOMPARE(calls.first(), QByteArray("initKillSwitch"));
     }
 
     void secondInstanceFailsWhileTheFirstListens()

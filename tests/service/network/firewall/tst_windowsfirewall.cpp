@@ -403,6 +403,31 @@ private slots:
         QVERIFY(m_fixture->engine().filters().isEmpty());
     }
 
+    // Block-everything takes the place of a tunnel's exceptions in one
+    // transaction; a refused add leaves the earlier table as it was.
+    void blockEverythingInstead()
+    {
+        QVERIFY(firewall().enableKillSwitch(int(kVpnAdapter)));
+        QVERIFY(firewall().enablePeerTraffic(peerConfig()));
+        QVERIFY(firewall().allowTrafficRanges({ "10.0.0.0/8" }));
+        const QList<InstalledFilter> before = m_fixture->engine().filters();
+
+        m_fixture->engine().failCall(EngineCall::AddFilter, 2);
+        QVERIFY(!firewall().blockEverythingInstead());
+        QCOMPARE(m_fixture->engine().filters().size(), before.size());
+        QCOMPARE(m_fixture->fallbacks(), 0);
+
+        QVERIFY(firewall().blockEverythingInstead());
+        for (const Packet &packet : { out("203.0.113.10", kUdp, 1194), out("10.1.2.3", kTcp, 443),
+                                      out("203.0.113.11", kTcp, 443, kVpnAdapter), out("2001:db8::7", kTcp, 443) })
+            QCOMPARE(m_fixture->decide(packet).action, kBlock);
+        QCOMPARE(m_fixture->decide(out("255.255.255.255", kUdp, 67).withLocalPort(68)).action, kPermit);
+        QVERIFY(firewall().peerFilterIds().value("openvpn").isEmpty());
+        QVERIFY(firewall().bypassFilterIds().isEmpty());
+        QVERIFY(firewall().disableKillSwitch());
+        QVERIFY(m_fixture->engine().filters().isEmpty());
+    }
+
     void failedStepWithoutKillSwitchRemovesFilters()
     {
         WindowsFirewall::setFallback({});

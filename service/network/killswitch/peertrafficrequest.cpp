@@ -1,6 +1,9 @@
-#include "service/network/control/peertrafficrequest.h"
+#include "service/network/killswitch/peertrafficrequest.h"
 
+#include <QDebug>
 #include <QJsonArray>
+
+#include "service/network/killswitch/allowedrange.h"
 
 namespace corvel {
 
@@ -9,6 +12,8 @@ namespace {
 // The DNS address the client's own resolver answers on; with it as the first
 // server, the second one would leak queries past it.
 const QString kCorvelDns = QStringLiteral("172.29.172.254");
+
+enum SplitTunnelType { AllSites = 0, OnlyForwardSites = 1, AllExceptSites = 2 };
 
 QStringList leadingTexts(const QJsonValue &value)
 {
@@ -21,12 +26,18 @@ QStringList leadingTexts(const QJsonValue &value)
     return texts;
 }
 
-// "a.b.c.d" is one host; "a.b.c.d/n" keeps its length.
-CidrAddress siteRange(const QString &site)
+QStringList validSites(const QJsonValue &value)
 {
-    if (!site.contains(u'/'))
-        return CidrAddress(QHostAddress(site), 32);
-    return CidrAddress(QHostAddress(site.section(u'/', 0, 0)), site.section(u'/', 1).toInt());
+    QStringList sites;
+    const QJsonArray entries = value.toArray();
+    for (const QJsonValue &entry : entries) {
+        const QString site = entry.toString();
+        if (entry.isString() && isValidAllowedRange(site))
+            sites.append(site);
+        else
+            qWarning().noquote() << "Skipping a split-tunnel site that is no IPv4 address or range";
+    }
+    return sites;
 }
 
 } // namespace
@@ -43,15 +54,17 @@ InterfaceConfig peerTrafficInterfaceConfig(const QJsonObject &request)
     config.excludedAddresses.append(config.serverIpv4AddrIn);
 
     const int splitTunnelType = request.value(QStringLiteral("splitTunnelType")).toInt();
-    const QStringList sites = leadingTexts(request.value(QStringLiteral("splitTunnelSites")));
-    if (splitTunnelType == 0 || splitTunnelType == 2) {
+    const QStringList sites = splitTunnelType == OnlyForwardSites || splitTunnelType == AllExceptSites
+            ? validSites(request.value(QStringLiteral("splitTunnelSites")))
+            : QStringList();
+    if (splitTunnelType == AllSites || splitTunnelType == AllExceptSites) {
         config.allowedIPAddressRanges.append(CidrAddress(QHostAddress(QStringLiteral("0.0.0.0")), 0));
         config.allowedIPAddressRanges.append(CidrAddress(QHostAddress(QStringLiteral("::")), 0));
-    } else if (splitTunnelType == 1) {
+    } else if (splitTunnelType == OnlyForwardSites) {
         for (const QString &site : sites)
-            config.allowedIPAddressRanges.append(siteRange(site));
+            config.allowedIPAddressRanges.append(CidrAddress(site));
     }
-    if (splitTunnelType == 2)
+    if (splitTunnelType == AllExceptSites)
         config.excludedAddresses.append(sites);
 
     config.vpnDisabledApps = leadingTexts(request.value(QStringLiteral("splitTunnelApps")));
@@ -61,8 +74,11 @@ InterfaceConfig peerTrafficInterfaceConfig(const QJsonObject &request)
 
 bool peerTrafficWantsKillSwitch(const QJsonObject &request)
 {
-    const QString option = request.value(QStringLiteral("killSwitchOption")).toString();
-    return !option.isEmpty() && option != QLatin1String("0") && option != QLatin1String("false");
+    const QJsonValue option = request.value(QStringLiteral("killSwitchOption"));
+    if (option.isBool())
+        return option.toBool();
+    const QString text = option.toString();
+    return !text.isEmpty() && text != QLatin1String("0") && text.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
 }
 
 } // namespace corvel

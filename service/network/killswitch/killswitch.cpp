@@ -1,0 +1,186 @@
+#include "service/network/killswitch/killswitch.h"
+
+#include <QDebug>
+#include <QScopeGuard>
+#include <QSet>
+
+#include "common/settings/settingslocation.h"
+#include "platform/machinesettings/machinesettings.h"
+#include "service/daemon/daemon.h"
+#include "service/network/firewall/windowsfirewall.h"
+#include "service/network/killswitch/allowedrange.h"
+#include "service/network/killswitch/peertrafficrequest.h"
+
+namespace corvel {
+
+namespace {
+
+const QString kStrictFlag = QStringLiteral("strictKillSwitchEnabled");
+constexpr int kBlockEverything = -1;
+
+platform::MachineSettings serviceSettings()
+{
+    return platform::MachineSettings(QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\") + kSettingsOrganization
+                                     + u'\\' + kSettingsApplication);
+}
+
+// The first invalid entry refuses the whole list.
+bool allValid(const QStringList &ranges, const char *rejection)
+{
+    for (const QString &range : ranges) {
+        if (!isValidAllowedRange(range)) {
+            qCritical().noquote() << rejection;
+            return false;
+        }
+    }
+    return true;
+}
+
+const char kAddRejected[] = "IPC: invalid IP/CIDR in ranges, rejecting addAllowedRange";
+const char kResetRejected[] = "IPC: invalid IP/CIDR in ranges, rejecting resetAllowedRange";
+
+} // namespace
+
+KillSwitch *KillSwitch::instance()
+{
+    static KillSwitch *killSwitch = new KillSwitch;
+    return killSwitch;
+}
+
+KillSwitch::KillSwitch()
+{
+    // A failed firewall step leaves the machine as a disable would.
+    WindowsFirewall::setFallback([this] { disableKillSwitch(); });
+}
+
+bool KillSwitch::isValidRange(const QString &range)
+{
+    return isValidAllowedRange(range);
+}
+
+WindowsFirewall *KillSwitch::firewall()
+{
+    return WindowsFirewall::create(instance());
+}
+
+bool KillSwitch::isStrictKillSwitchEnabled() const
+{
+    return serviceSettings().value(kStrictFlag, false).toBool();
+}
+
+bool KillSwitch::writeStrictFlag(bool enabled)
+{
+    platform::MachineSettings settings = serviceSettings();
+    return settings.setValue(kStrictFlag, enabled);
+}
+
+bool KillSwitch::init()
+{
+    return !isStrictKillSwitchEnabled() || disableAllTraffic();
+}
+
+bool KillSwitch::disableAllTraffic()
+{
+    WindowsFirewall *wall = firewall();
+    if (!wall || !wall->enableKillSwitch(kBlockEverything))
+        return false;
+    m_allowedRanges.clear();
+    return true;
+}
+
+bool KillSwitch::disableKillSwitch()
+{
+    // Reached again through the firewall's fallback while a disable runs:
+    // an engine that keeps failing must not recurse without end.
+    if (m_disabling)
+        return false;
+    m_disabling = true;
+    const auto done = qScopeGuard([this] { m_disabling = false; });
+
+    WindowsFirewall *wall = firewall();
+    if (!wall)
+        return false;
+    if (!isStrictKillSwitchEnabled())
+        return wall->disableKillSwitch();
+    // The tunnel's exceptions (its server, sites, allowed ranges) go with
+    // it: a strict kill switch without a tunnel lets nothing out.
+    if (!wall->blockEverythingInstead())
+        return false;
+    m_allowedRanges.clear();
+    return true;
+}
+
+bool KillSwitch::enableKillSwitch(const QJsonObject &excludeAddr, int vpnAdapterIndex)
+{
+    WindowsFirewall *wall = firewall();
+    if (!wall)
+        return false;
+    // Site modes start from a clean table: the filters of a full tunnel
+    // would block what the sites leave outside.
+    if (excludeAddr.value(QStringLiteral("splitTunnelType")).toInt() != 0 && !wall->disableKillSwitch())
+        return false;
+    return wall->enableKillSwitch(vpnAdapterIndex);
+}
+
+bool KillSwitch::refresh(bool enabled)
+{
+    if (!writeStrictFlag(enabled))
+        qWarning().noquote() << "The strict kill switch setting could not be stored";
+    if (isStrictKillSwitchEnabled())
+        return disableAllTraffic();
+    return disableKillSwitch();
+}
+
+bool KillSwitch::addAllowedRange(const QStringList &ranges)
+{
+    if (!allValid(ranges, kAddRejected))
+        return false;
+    QStringList merged = m_allowedRanges;
+    QSet<QString> known(merged.cbegin(), merged.cend());
+    for (const QString &range : ranges) {
+        if (!range.isEmpty() && !known.contains(range)) {
+            known.insert(range);
+            merged.append(range);
+        }
+    }
+    return applyAllowedRanges(merged, kResetRejected);
+}
+
+bool KillSwitch::resetAllowedRange(const QStringList &ranges)
+{
+    return applyAllowedRanges(ranges, kResetRejected);
+}
+
+bool KillSwitch::applyAllowedRanges(const QStringList &ranges, const char *rejection)
+{
+    if (!allValid(ranges, rejection))
+        return false;
+    WindowsFirewall *wall = firewall();
+    if (!wall)
+        return false;
+    if (isStrictKillSwitchEnabled() && !wall->enableKillSwitch(kBlockEverything))
+        return false;
+    if (!wall->allowTrafficRanges(ranges))
+        return false;
+    m_allowedRanges = ranges;
+    return true;
+}
+
+bool KillSwitch::enablePeerTraffic(const QJsonObject &configStr)
+{
+    const InterfaceConfig config = peerTrafficInterfaceConfig(configStr);
+    if (peerTrafficWantsKillSwitch(configStr)) {
+        WindowsFirewall *wall = firewall();
+        if (!wall || !wall->enablePeerTraffic(config)) {
+            qWarning().noquote() << "Windows peer firewall configuration failed";
+            return false;
+        }
+    }
+    if (Daemon *daemon = Daemon::instance()) {
+        daemon->prepareActivation(config, configStr.value(QStringLiteral("inetAdapterIndex")).toInt());
+        daemon->applySplitTunnel(config, configStr.value(QStringLiteral("vpnAdapterIndex")).toInt());
+    }
+    return true;
+}
+
+} // namespace corvel

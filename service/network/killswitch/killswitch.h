@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QStringList>
+
+namespace corvel {
+
+class WindowsFirewall;
+
+// The service's front for every request that blocks traffic. It keeps the
+// ranges that may bypass the kill switch, reads the machine-wide strict flag
+// afresh whenever it matters, and drives the firewall, which installs the
+// filters. In strict mode everything stays blocked even while no tunnel is
+// up, from the service's start on. Main thread only; failures answer false
+// and go to the log.
+class KillSwitch : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The one kill switch of the process, created on first use and kept.
+    static KillSwitch *instance();
+    static bool isValidRange(const QString &range);
+
+    // At service start: blocks everything when the strict flag is set.
+    bool init();
+    bool isStrictKillSwitchEnabled() const;
+    // Blocks everything and forgets the allowed ranges.
+    bool disableAllTraffic();
+    // Removes every filter; in strict mode blocks everything in their place.
+    bool disableKillSwitch();
+    // A negative index blocks everything, another permits that adapter.
+    bool enableKillSwitch(const QJsonObject &excludeAddr, int vpnAdapterIndex);
+    // Stores the strict flag, then applies it.
+    bool refresh(bool enabled);
+    bool addAllowedRange(const QStringList &ranges);
+    bool resetAllowedRange(const QStringList &ranges);
+    bool enablePeerTraffic(const QJsonObject &configStr);
+
+    QStringList allowedRanges() const { return m_allowedRanges; }
+
+private:
+    KillSwitch();
+
+    static WindowsFirewall *firewall();
+    // The ranges take effect and are kept only once the firewall took them.
+    bool applyAllowedRanges(const QStringList &ranges, const char *rejection);
+    bool writeStrictFlag(bool enabled);
+
+    QStringList m_allowedRanges;
+    // A disable that the firewall's fallback starts inside another one.
+    bool m_disabling = false;
+};
+
+} // namespace corvel

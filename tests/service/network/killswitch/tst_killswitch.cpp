@@ -1,0 +1,375 @@
+#include <QJsonArray>
+#include <QtTest>
+
+#include <limits>
+
+#include "killswitchfixture.h"
+
+using namespace corvel;
+using namespace corvel::killswitchtest;
+
+Q_DECLARE_METATYPE(FilterAction)
+
+namespace {
+
+constexpr auto kPermit = FilterAction::Permit;
+constexpr auto kBlock = FilterAction::Block;
+const QString kBypass = QStringLiteral("Allow killswitch bypass traffic");
+const char kAddRejected[] = "IPC: invalid IP/CIDR in ranges, rejecting addAllowedRange";
+const char kResetRejected[] = "IPC: invalid IP/CIDR in ranges, rejecting resetAllowedRange";
+const char kSiteSkipped[] = "Skipping a split-tunnel site that is no IPv4 address or range";
+
+Packet web(quint32 interfaceIndex, const char *address = "203.0.113.80")
+{
+    return Packet::ip(PacketDirection::Outbound, QHostAddress(QString::fromLatin1(address)), ip_protocol::kTcp, 443,
+                      interfaceIndex);
+}
+
+QStringList rangeTexts(const QList<CidrAddress> &ranges)
+{
+    QStringList texts;
+    for (const CidrAddress &range : ranges)
+        texts.append(range.toString());
+    return texts;
+}
+
+// A peer request with the server set, changed by the row's keys.
+QJsonObject peerRequest(const QJsonObject &changes)
+{
+    QJsonObject request { { "vpnServer", "203.0.113.10" }, { "vpnGateway", "10.8.0.1" }, { "dns1", "10.8.0.1" } };
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        request.insert(it.key(), it.value());
+    return request;
+}
+
+QStringList manyRangesWithOneBad()
+{
+    QStringList ranges;
+    for (int i = 0; i < 10000; ++i)
+        ranges.append(QStringLiteral("10.%1.%2.0/24").arg(i / 250).arg(i % 250));
+    ranges[7777] = QStringLiteral("10.0.0.0/ 8");
+    return ranges;
+}
+
+} // namespace
+
+class TestKillSwitch : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<KillSwitchFixture> m_fixture;
+
+private slots:
+    void init() { m_fixture = std::make_unique<KillSwitchFixture>(); }
+    void cleanup() { m_fixture.reset(); }
+
+    // Every list starts from one allowed range; a refused list changes
+    // neither the list nor a filter.
+    void allowedRanges_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<QStringList>("ranges");
+        QTest::addColumn<bool>("engineFails");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList before { "192.0.2.0/24" };
+        QTest::newRow("network") << false << QStringList { "10.0.0.0/8" } << false << true
+                                 << QStringList { "192.0.2.0/24", "10.0.0.0/8" };
+        QTest::newRow("host") << false << QStringList { "1.2.3.4" } << false << true
+                              << QStringList { "192.0.2.0/24", "1.2.3.4" };
+        QTest::newRow("everything") << false << QStringList { "0.0.0.0/0" } << false << true
+                                    << QStringList { "192.0.2.0/24", "0.0.0.0/0" };
+        for (const char *bad : { "", " 10.0.0.1", "10.0.0.256", "10.0.0.0/33", "::1", "1.2.3.4/", "1.2.3",
+                                 "1.2.3.4/8/8", "a.b.c.d", "1.2.3.4 " })
+            QTest::newRow(qPrintable(QStringLiteral("refused '%1'").arg(bad))) << false << QStringList { bad } << false
+                                                                                << false << before;
+        QTest::newRow("one bad entry refuses the list")
+                << false << QStringList { "10.0.0.0/8", "::1", "1.2.3.4" } << false << false << before;
+        QTest::newRow("a repeated entry is stored once")
+                << false << QStringList { "10.0.0.0/8", "10.0.0.0/8", "192.0.2.0/24" } << false << true
+                << QStringList { "192.0.2.0/24", "10.0.0.0/8" };
+        QTest::newRow("10,000 entries with one bad") << false << manyRangesWithOneBad() << false << false << before;
+        QTest::newRow("reset replaces") << true << QStringList { "10.0.0.0/8" } << false << true
+                                        << QStringList { "10.0.0.0/8" };
+        QTest::newRow("reset to nothing") << true << QStringList {} << false << true << QStringList {};
+        QTest::newRow("reset with a bad entry") << true << QStringList { "10.0.0.0/8", "1.2.3" } << false << false
+                                                << before;
+        QTest::newRow("firewall refuses: old list kept") << false << QStringList { "10.0.0.0/8" } << true << false
+                                                         << before;
+        QTest::newRow("firewall refuses a reset: old list kept") << true << QStringList { "10.0.0.0/8" } << true
+                                                                 << false << before;
+    }
+
+    void allowedRanges()
+    {
+        QFETCH(bool, reset);
+        QFETCH(QStringList, ranges);
+        QFETCH(bool, engineFails);
+        QFETCH(bool, accepted);
+        QFETCH(QStringList, expected);
+        KillSwitch &killSwitch = m_fixture->killSwitch();
+        QVERIFY(killSwitch.addAllowedRange({ "192.0.2.0/24" }));
+        const QList<quint64> filtersBefore = m_fixture->filterIds();
+        if (ranges.size() == 1 && !engineFails)
+            QCOMPARE(KillSwitch::isValidRange(ranges.first()), accepted);
+        if (engineFails)
+            m_fixture->engine().failEveryCall(EngineCall::AddFilter);
+        else if (!accepted)
+            QTest::ignoreMessage(QtCriticalMsg, reset ? kResetRejected : kAddRejected);
+
+        QCOMPARE(reset ? killSwitch.resetAllowedRange(ranges) : killSwitch.addAllowedRange(ranges), accepted);
+        QCOMPARE(killSwitch.allowedRanges(), expected);
+        if (accepted)
+            QCOMPARE(m_fixture->countTitled(kBypass), 2 * int(expected.size()));
+        else if (!engineFails)
+            QCOMPARE(m_fixture->filterIds(), filtersBefore);
+        else // the fallback removed the filters
+            QVERIFY(m_fixture->filterIds().isEmpty());
+    }
+
+    // Before each step the kill switch may hold a tunnel's state: adapter 5
+    // permitted and 10.0.0.0/8 allowed.
+    void strictMode_data()
+    {
+        QTest::addColumn<bool>("strict");
+        QTest::addColumn<bool>("tunnel");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QJsonObject>("excludeAddr");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("storedStrict");
+        QTest::addColumn<bool>("rangesKept");
+        QTest::addColumn<bool>("earlierFiltersKept");
+        QTest::addColumn<FilterAction>("uplink");
+        QTest::addColumn<FilterAction>("vpnAdapter");
+        QTest::addColumn<FilterAction>("allowedRange");
+        const QJsonObject none;
+        QTest::newRow("init, strict") << true << false << "init" << none << 0 << true << false << true << kBlock
+                                      << kBlock << kBlock;
+        QTest::newRow("init, not strict") << false << false << "init" << none << 0 << false << false << true << kPermit
+                                          << kPermit << kPermit;
+        QTest::newRow("disable, strict") << true << true << "disable" << none << 0 << true << false << false << kBlock
+                                         << kBlock << kBlock;
+        QTest::newRow("disable, not strict") << false << true << "disable" << none << 0 << false << true << false
+                                             << kPermit << kPermit << kPermit;
+        QTest::newRow("disable all traffic") << false << false << "disableAll" << none << 0 << false << false << true
+                                             << kBlock << kBlock << kBlock;
+        QTest::newRow("refresh false") << true << true << "refresh false" << none << 0 << false << true << false
+                                       << kPermit << kPermit << kPermit;
+        QTest::newRow("refresh true") << false << false << "refresh true" << none << 0 << true << false << true
+                                      << kBlock << kBlock << kBlock;
+        // Turning strict on while connected keeps the tunnel working.
+        QTest::newRow("refresh true, connected") << false << true << "refresh true" << none << 0 << true << false
+                                                 << true << kBlock << kPermit << kPermit;
+        QTest::newRow("enable, type 1") << false << true << "enable" << QJsonObject { { "splitTunnelType", 1 } }
+                                        << int(kVpnAdapter) << false << true << false << kPermit << kPermit << kPermit;
+        QTest::newRow("enable, type 2") << false << true << "enable" << QJsonObject { { "splitTunnelType", 2 } }
+                                        << int(kVpnAdapter) << false << true << false << kPermit << kPermit << kPermit;
+        QTest::newRow("enable, type 0") << false << true << "enable" << QJsonObject { { "splitTunnelType", 0 } }
+                                        << int(kVpnAdapter) << false << true << true << kPermit << kPermit << kPermit;
+        QTest::newRow("enable, no type") << false << true << "enable" << none << int(kVpnAdapter) << false << true
+                                         << true << kPermit << kPermit << kPermit;
+        QTest::newRow("enable, type as text") << false << true << "enable" << QJsonObject { { "splitTunnelType", "1" } }
+                                              << int(kVpnAdapter) << false << true << true << kPermit << kPermit
+                                              << kPermit;
+        QTest::newRow("enable, negative index") << false << false << "enable" << none << -1 << false << false << true
+                                                << kBlock << kBlock << kBlock;
+        QTest::newRow("enable, huge index") << false << false << "enable" << none << std::numeric_limits<int>::max()
+                                            << false << false << true << kPermit << kPermit << kPermit;
+    }
+
+    void strictMode()
+    {
+        QFETCH(bool, strict);
+        QFETCH(bool, tunnel);
+        QFETCH(QString, step);
+        QFETCH(QJsonObject, excludeAddr);
+        QFETCH(int, index);
+        KillSwitch &killSwitch = m_fixture->killSwitch();
+        KillSwitchFixture::setStrict(strict);
+        if (tunnel) {
+            QVERIFY(killSwitch.enableKillSwitch({}, int(kVpnAdapter)));
+            QVERIFY(killSwitch.addAllowedRange({ "10.0.0.0/8" }));
+        }
+        const QList<quint64> before = m_fixture->filterIds();
+
+        bool answer = false;
+        if (step == "init")
+            answer = killSwitch.init();
+        else if (step == "disable")
+            answer = killSwitch.disableKillSwitch();
+        else if (step == "disableAll")
+            answer = killSwitch.disableAllTraffic();
+        else if (step.startsWith("refresh"))
+            answer = killSwitch.refresh(step.endsWith("true"));
+        else
+            answer = killSwitch.enableKillSwitch(excludeAddr, index);
+        QVERIFY(answer);
+
+        QTEST(KillSwitchFixture::storedStrict().toBool(), "storedStrict");
+        QTEST(!killSwitch.allowedRanges().isEmpty(), "rangesKept");
+        const QList<quint64> after = m_fixture->filterIds();
+        QTEST(std::all_of(before.cbegin(), before.cend(), [&](quint64 id) { return after.contains(id); }),
+              "earlierFiltersKept");
+        QTEST(m_fixture->action(web(kUplink)), "uplink");
+        QTEST(m_fixture->action(web(kVpnAdapter)), "vpnAdapter");
+        QTEST(m_fixture->action(web(kUplink, "10.1.2.3")), "allowedRange");
+    }
+
+    void peerTraffic_data()
+    {
+        QTest::addColumn<QJsonObject>("request");
+        QTest::addColumn<bool>("engineFails");
+        QTest::addColumn<int>("skippedSites");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("filters");
+        QTest::addColumn<QString>("dns2");
+        QTest::addColumn<QStringList>("ranges");
+        QTest::addColumn<QStringList>("excluded");
+        QTest::addColumn<QStringList>("apps");
+        QTest::addColumn<QStringList>("allowedDns");
+        QTest::addColumn<int>("inetIndex");
+        QTest::addColumn<int>("vpnIndex");
+        const QStringList all { "0.0.0.0/0", "::/0" };
+        const QStringList server { "203.0.113.10" };
+        const QStringList none;
+        const QJsonArray sites { "10.0.0.0/8", "192.168.1.77/24", "10.0.0.0/abc", "1.2.3.4", 5 };
+        auto row = [](const char *name, const QJsonObject &changes) -> QTestData & {
+            return QTest::newRow(name) << peerRequest(changes);
+        };
+
+        row("the client's resolver ignores dns2",
+            { { "dns1", "172.29.172.254" }, { "dns2", "10.8.0.2" }, { "killSwitchOption", "true" } })
+                << false << 0 << true << true << "" << all << server << none << none << 0 << 0;
+        row("dns2 beside another resolver", { { "dns2", "10.8.0.2" }, { "killSwitchOption", "true" } })
+                << false << 0 << true << true << "10.8.0.2" << all << server << none << none << 0 << 0;
+        row("arrays stop at their first non-string",
+            { { "splitTunnelApps", QJsonArray { "a.exe", 5, "b.exe" } },
+              { "allowedDnsServers", QJsonArray { "9.9.9.9", QJsonObject {}, "8.8.8.8" } } })
+                << false << 0 << true << false << "" << all << server << QStringList { "a.exe" }
+                << QStringList { "9.9.9.9" } << 0 << 0;
+        row("objects for arrays", { { "splitTunnelApps", QJsonObject { { "a", "b" } } },
+                                    { "allowedDnsServers", "9.9.9.9" }, { "splitTunnelSites", QJsonObject {} },
+                                    { "splitTunnelType", 1 } })
+                << false << 0 << true << false << "" << none << server << none << none << 0 << 0;
+        const QList<std::pair<const char *, QJsonValue>> options {
+            { "option empty", "" },        { "option 0", "0" },           { "option FALSE", "FALSE" },
+            { "option true", "true" },     { "option yes", "yes" },       { "option JSON true", true },
+            { "option JSON false", false }, { "option number", 1 },       { "option absent", QJsonValue::Undefined },
+        };
+        for (const auto &[name, value] : options) {
+            const bool on = value == QJsonValue("true") || value == QJsonValue("yes") || value == QJsonValue(true);
+            QJsonObject changes;
+            if (!value.isUndefined())
+                changes.insert("killSwitchOption", value);
+            row(name, changes) << false << 0 << true << on << "" << all << server << none << none << 0 << 0;
+        }
+        row("type 1 with sites", { { "splitTunnelType", 1 }, { "splitTunnelSites", sites }, { "killSwitchOption", true } })
+                << false << 2 << true << true << "" << QStringList { "10.0.0.0/8", "192.168.1.0/24", "1.2.3.4/32" }
+                << server << none << none << 0 << 0;
+        row("type 2 with sites", { { "splitTunnelType", 2 }, { "splitTunnelSites", sites }, { "killSwitchOption", true } })
+                << false << 2 << true << true << "" << all
+                << QStringList { "203.0.113.10", "10.0.0.0/8", "192.168.1.77/24", "1.2.3.4" } << none << none << 0
+                << 0;
+        row("type 0 ignores sites", { { "splitTunnelType", 0 }, { "splitTunnelSites", sites } })
+                << false << 0 << true << false << "" << all << server << none << none << 0 << 0;
+        row("type 7", { { "splitTunnelType", 7 }, { "splitTunnelSites", sites }, { "killSwitchOption", "1" } })
+                << false << 0 << true << true << "" << none << server << none << none << 0 << 0;
+        row("indexes", { { "inetAdapterIndex", 7 }, { "vpnAdapterIndex", 5 } })
+                << false << 0 << true << false << "" << all << server << none << none << 7 << 5;
+        row("indexes as texts", { { "inetAdapterIndex", "7" }, { "vpnAdapterIndex", "5" } })
+                << false << 0 << true << false << "" << all << server << none << none << 0 << 0;
+        row("negative and huge indexes", { { "inetAdapterIndex", -3 }, { "vpnAdapterIndex", 1e12 } })
+                << false << 0 << true << false << "" << all << server << none << none << -3 << 0;
+        row("firewall failure", { { "killSwitchOption", "true" }, { "inetAdapterIndex", 7 } })
+                << true << 0 << false << false << "" << all << server << none << none << 0 << 0;
+    }
+
+    void peerTraffic()
+    {
+        QFETCH(QJsonObject, request);
+        QFETCH(bool, engineFails);
+        QFETCH(int, skippedSites);
+        QFETCH(bool, answer);
+        HookDaemon daemon;
+        for (int i = 0; i < skippedSites; ++i)
+            QTest::ignoreMessage(QtWarningMsg, kSiteSkipped);
+        if (engineFails) {
+            m_fixture->engine().failEveryCall(EngineCall::AddFilter);
+            QTest::ignoreMessage(QtWarningMsg, "Windows peer firewall configuration failed");
+        }
+
+        QCOMPARE(m_fixture->killSwitch().enablePeerTraffic(request), answer);
+        QTEST(m_fixture->countTitled("Allow Ecxlude route") > 0, "filters");
+        if (!answer) {
+            QVERIFY(daemon.calls.isEmpty());
+            return;
+        }
+        QCOMPARE(daemon.calls.size(), 2);
+        QCOMPARE(daemon.calls[0].hook, QByteArray("prepareActivation"));
+        QCOMPARE(daemon.calls[1].hook, QByteArray("applySplitTunnel"));
+        QTEST(daemon.calls[0].index, "inetIndex");
+        QTEST(daemon.calls[1].index, "vpnIndex");
+        for (const HookDaemon::Call &call : std::as_const(daemon.calls)) {
+            const InterfaceConfig &config = call.config;
+            QCOMPARE(config.primaryDnsServer, request.value("dns1").toString());
+            QTEST(config.secondaryDnsServer, "dns2");
+            QCOMPARE(config.serverPublicKey, QStringLiteral("openvpn"));
+            QCOMPARE(config.serverIpv4Gateway, QStringLiteral("10.8.0.1"));
+            QCOMPARE(config.serverIpv4AddrIn, QStringLiteral("203.0.113.10"));
+            QTEST(rangeTexts(config.allowedIPAddressRanges), "ranges");
+            QTEST(config.excludedAddresses, "excluded");
+            QTEST(config.vpnDisabledApps, "apps");
+            QTEST(config.allowedDnsServers, "allowedDns");
+        }
+    }
+
+    // An engine that keeps failing: the firewall's fallback reaches the
+    // disable again, which then gives up instead of calling the firewall.
+    void persistentEngineFailure_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("firewallAttempts");
+        QTest::newRow("strict disable") << "disable" << 1;
+        // The start's block fails, its fallback (a disable) tries once more.
+        QTest::newRow("strict init") << "init" << 2;
+    }
+
+    void persistentEngineFailure()
+    {
+        QFETCH(QString, operation);
+        KillSwitchFixture::setStrict(true);
+        KillSwitch &killSwitch = m_fixture->killSwitch();
+        m_fixture->engine().failEveryCall(EngineCall::ApplicationId);
+        QVERIFY(!(operation == "init" ? killSwitch.init() : killSwitch.disableKillSwitch()));
+        QTEST(m_fixture->engine().callCount(EngineCall::ApplicationId), "firewallAttempts");
+        // What got in before the failing step still blocks.
+        QCOMPARE(m_fixture->action(web(kUplink)), kBlock);
+        // Nothing is left running: the next disable works once the engine does.
+        m_fixture->engine().clearFailures();
+        QVERIFY(killSwitch.disableKillSwitch());
+    }
+
+    // A missing or unreadable value reads false; a written one can be
+    // changed by the service's user only.
+    void strictFlagFile()
+    {
+        KillSwitch &killSwitch = m_fixture->killSwitch();
+        QFile broken(KillSwitchFixture::settings().filePath());
+        QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("\x01\x02[[[strictKillSwitchEnabled\n");
+        broken.close();
+        QVERIFY(!killSwitch.isStrictKillSwitchEnabled());
+        QVERIFY(QFile::remove(KillSwitchFixture::settings().filePath()));
+        QVERIFY(!killSwitch.isStrictKillSwitchEnabled());
+        QVERIFY(killSwitch.refresh(true));
+        QVERIFY(killSwitch.isStrictKillSwitchEnabled());
+        const QFileInfo file(KillSwitchFixture::settings().filePath());
+        QCOMPARE(file.permissions() & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
+        QCOMPARE(QFileInfo(file.path()).permissions() & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
+        QVERIFY(killSwitch.refresh(false));
+        QVERIFY(!killSwitch.isStrictKillSwitchEnabled());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKillSwitch)
+#include "tst_killswitch.moc"

@@ -1,0 +1,111 @@
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QTest>
+
+#include <csignal>
+
+#include "platform/firewall/filtertablefile.h"
+#include "tests/service/host/serviceinstallation.h"
+#include "tests/support/fixtureunavailable.h"
+
+using namespace corvel;
+
+// The strict kill switch of the running service, judged from the filter
+// table its engine writes: the choice is stored on the machine, a restarted
+// service blocks everything from its start, and lifting it clears the table.
+class TestKillSwitchService : public QObject
+{
+    Q_OBJECT
+
+private:
+    ServiceInstallation installation;
+
+    static void stop(QProcess &service)
+    {
+        ::kill(pid_t(service.processId()), SIGTERM);
+        if (!service.waitForFinished(ServiceInstallation::kWaitMs))
+            service.kill();
+    }
+
+    QVariant storedStrict() const
+    {
+        const QSettings settings(installation.machineSettingsPath()
+                                         + QStringLiteral("/HKEY_LOCAL_MACHINE/Software/Orvanta Inc./Kestrel Yard.conf"),
+                                 QSettings::IniFormat);
+        return settings.value(QStringLiteral("strictKillSwitchEnabled"));
+    }
+
+    std::optional<FilterTable> table() const { return readFilterTable(installation.filterTablePath()); }
+
+    static FilterAction decide(const FilterTable &table, const Packet &packet) { return table.decide(packet).action; }
+
+    static Packet web()
+    {
+        return Packet::ip(PacketDirection::Outbound, QHostAddress(QStringLiteral("203.0.113.80")), ip_protocol::kTcp,
+                          443, 7);
+    }
+
+    static Packet dhcp()
+    {
+        return Packet::ip(PacketDirection::Outbound, QHostAddress(QStringLiteral("255.255.255.255")),
+                          ip_protocol::kUdp, 67, 7)
+                .withLocalPort(68);
+    }
+
+    bool refresh(bool strict) const
+    {
+        const QList<QJsonObject> replies = installation.drive(
+                installation.driverPath(),
+                { QStringLiteral("connect"), QStringLiteral("refreshKillSwitch %1").arg(strict ? "true" : "false") });
+        return replies.size() == 2 && replies[1].value(QStringLiteral("ok")).toBool()
+            && replies[1].value(QStringLiteral("result")).toBool();
+    }
+
+private slots:
+    void strictModeSurvivesARestart()
+    {
+        if (!installation.create())
+            KY_FIXTURE_UNAVAILABLE("cannot create the test installation folder");
+        QProcess service;
+        const auto stopService = qScopeGuard([&] {
+            if (service.state() == QProcess::Running)
+                stop(service);
+        });
+        QVERIFY(installation.startService(service));
+        std::optional<FilterTable> filters = table();
+        QVERIFY(filters);
+        QVERIFY(filters->filters.isEmpty());
+        QVERIFY(!storedStrict().isValid());
+
+        QVERIFY(refresh(true));
+        QCOMPARE(storedStrict().toBool(), true);
+        filters = table();
+        QVERIFY(filters);
+        QCOMPARE(decide(*filters, web()), FilterAction::Block);
+
+        // The filters go with the process; the stored choice stays.
+        stop(service);
+        QCOMPARE(service.exitCode(), 0);
+        filters = table();
+        QVERIFY(filters && filters->filters.isEmpty());
+
+        QVERIFY(installation.startService(service));
+        filters = table();
+        QVERIFY(filters);
+        QCOMPARE(decide(*filters, web()), FilterAction::Block);
+        QCOMPARE(decide(*filters, dhcp()), FilterAction::Permit);
+
+        QVERIFY(refresh(false));
+        QCOMPARE(storedStrict().toBool(), false);
+        filters = table();
+        QVERIFY(filters);
+        QVERIFY(filters->filters.isEmpty());
+        QCOMPARE(decide(*filters, web()), FilterAction::Permit);
+        stop(service);
+        QCOMPARE(service.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKillSwitchService)
+#include "tst_killswitchservice.moc"
