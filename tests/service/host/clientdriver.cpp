@@ -6,6 +6,9 @@
 //   create           ask for a privileged process
 //   updateResolvers IFNAME ADDRESS...   set an interface's resolvers
 //   restoreResolvers                    give them back
+//   routeAddList GATEWAY ENTRY...       "result" holds the count
+//   routeDeleteList GATEWAY ENTRY...
+//   clearSavedRoutes, StopRoutingIpv6, StartRoutingIpv6
 //   bench N          N deleteTun calls; p50 and p99 in microseconds
 //   startNetworkCheck GATEWAY DEVICE, stopNetworkCheck
 //                    the ping loop's calls and their results
@@ -52,6 +55,13 @@ template <typename T>
 bool finished(QRemoteObjectPendingReply<T> &reply)
 {
     return reply.waitForFinished(kWaitMs) && !reply.error();
+}
+
+// One line for a slot that answers true or false.
+void reportAnswer(const QString &command, QRemoteObjectPendingReply<bool> reply)
+{
+    const bool ok = finished(reply);
+    report({ { "cmd", command }, { "ok", ok }, { "result", ok && reply.returnValue() } });
 }
 
 // Every byte written, before the next command runs.
@@ -170,6 +180,18 @@ int main(int argc, char **argv)
             auto reply = service->restoreResolvers();
             const bool ok = finished(reply);
             report({ { "cmd", command }, { "ok", ok }, { "result", ok && reply.returnValue() } });
+        } else if (command == QLatin1String("routeAddList") && service) {
+            auto reply = service->routeAddList(words.value(1), words.mid(2));
+            const bool ok = finished(reply);
+            report({ { "cmd", command }, { "ok", ok }, { "result", ok ? reply.returnValue() : -1 } });
+        } else if (command == QLatin1String("routeDeleteList") && service) {
+            reportAnswer(command, service->routeDeleteList(words.value(1), words.mid(2)));
+        } else if (command == QLatin1String("clearSavedRoutes") && service) {
+            reportAnswer(command, service->clearSavedRoutes());
+        } else if (command == QLatin1String("StopRoutingIpv6") && service) {
+            reportAnswer(command, service->StopRoutingIpv6());
+        } else if (command == QLatin1String("StartRoutingIpv6") && service) {
+            reportAnswer(command, service->StartRoutingIpv6());
         } else if (command == QLatin1String("bench") && service) {
             const int count = qMax(1, words.value(1).toInt());
             std::vector<qint64> nanos;
