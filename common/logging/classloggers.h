@@ -25,6 +25,7 @@ inline Logger dnsPingSender(QStringLiteral("DnsPingSender"));
 inline Logger windowsPingSender(QStringLiteral("WindowsPingSender"));
 inline Logger windowsFirewall(QStringLiteral("WindowsFirewall"));
 inline Logger dnsUtilsWindows(QStringLiteral("DnsUtilsWindows"));
+inline Logger routerWin(QStringLiteral("RouterWin"));
 inline Logger windowsUtils(QStringLiteral("WindowsUtils"));
 
 } // namespace corvel::class_loggers

@@ -3,12 +3,21 @@
 #include <QHash>
 #include <QSet>
 
+#include <list>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/faults/failureschedule.h"
 #include "platform/network/routetable.h"
 
 namespace corvel {
 
 // A route table held in memory, for tests: rows are added by hand and any
-// read can be made to fail.
+// read can be made to fail. Writes fail as the failure schedule says, by
+// operation name ("createIpv4Route", "deleteIpv4Route", "createIpv6Route",
+// "deleteIpv6Route", "ipv6Routes", "createUnicastAddress",
+// "subscribeIpv4AddressChanges") and occurrence.
 class InMemoryRouteTable : public RouteTable
 {
 public:
@@ -33,6 +42,23 @@ public:
     void setIpv4Addresses(quint32 index, const QList<Ipv4AddressWithPrefix> &addresses) { m_addresses.insert(index, addresses); }
     int ipv4SetCount() const { return m_ipv4SetCount; }
 
+    platform::FailureSchedule &failures() { return m_failures; }
+    int calls(std::string_view operation) const;
+    void addIpv6Route(const Ipv6Route &route) { m_ipv6Routes.append(route); }
+
+    // How an address created here behaves: usable at once, or tentative until
+    // a notification arrives late from another thread (or never).
+    enum class NewAddress { UsableAtOnce, NotifiedLater, NeverNotified };
+    void setNewAddressBehaviour(NewAddress behaviour) { m_newAddress = behaviour; }
+    // Makes an address tentative or usable, as duplicate-address detection would.
+    void setAddressState(quint32 interfaceIndex, const QHostAddress &address, const UnicastAddressState &state);
+    // The address turns usable on this read of it (1-based), counted from now.
+    void makeUsableOnRead(int read) { m_usableOnRead = read; m_addressReads = 0; }
+    int addressReads() const { return m_addressReads; }
+    // Waits for the late notifications sent so far; they ran on threads of their own.
+    void finishNotifications();
+    QList<std::thread::id> notificationThreads() const;
+
     std::optional<QList<Ipv4Route>> ipv4Routes() const override;
     std::optional<NetworkInterfaceRow> interfaceRow(quint32 index) const override;
     std::optional<Ipv4InterfaceRow> ipv4InterfaceRow(quint32 index) const override;
@@ -48,12 +74,41 @@ public:
     std::optional<QList<NetworkInterfaceRow>> interfaceTable() const override;
     std::optional<QList<AdapterEntry>> adapterTable() const override;
     bool setIpv4InterfaceMetric(InterfaceLuid luid, bool automatic, quint32 metric) override;
+    quint32 createIpv4Route(const Ipv4Route &route) override;
+    quint32 deleteIpv4Route(const Ipv4Route &route) override;
+    std::optional<QList<Ipv6Route>> ipv6Routes() const override;
+    quint32 createIpv6Route(const Ipv6Route &route) override;
+    quint32 deleteIpv6Route(const Ipv6Route &route) override;
+    quint32 createUnicastAddress(quint32 interfaceIndex, const QHostAddress &address) override;
+    std::optional<UnicastAddressState> unicastAddress(quint32 interfaceIndex, const QHostAddress &address) const override;
+    std::unique_ptr<AddressChangeSubscription> subscribeIpv4AddressChanges(AddressChangeCallback callback) override;
+
+    ~InMemoryRouteTable() override;
+
+    struct Subscribers;
 
 private:
+    using RouteKey = std::tuple<quint32, quint8, quint32, quint32>;
+    static RouteKey keyOf(const Ipv4Route &route);
+    qsizetype ipv6RouteIndex(const Ipv6Route &route) const;
+    quint32 write(std::string_view operation) const;
     const NetworkInterfaceRow *rowByLuid(InterfaceLuid luid) const;
     Fault faultOf(InterfaceLuid luid) const { return m_faults.value(luid, Fault::None); }
 
-    QList<Ipv4Route> m_routes;
+    // In table order; the index finds a route by name without a scan.
+    std::map<quint64, Ipv4Route> m_routes;
+    std::map<RouteKey, quint64> m_routeIndex;
+    quint64 m_nextRoute = 0;
+    QList<Ipv6Route> m_ipv6Routes;
+    QHash<QPair<quint32, quint32>, UnicastAddressState> m_unicastAddresses;
+    NewAddress m_newAddress = NewAddress::UsableAtOnce;
+    int m_usableOnRead = 0;
+    mutable int m_addressReads = 0;
+    std::shared_ptr<Subscribers> m_subscribers;
+    std::list<std::thread> m_notifiers;
+    mutable platform::FailureSchedule m_failures;
+    // Every write, failing or not, for the tests that check a write was not made.
+    mutable std::map<std::string, int, std::less<>> m_callCounts;
     QHash<quint32, NetworkInterfaceRow> m_interfaces;
     QHash<quint32, Ipv4InterfaceRow> m_ipv4Rows;
     QHash<quint32, QList<QHostAddress>> m_dnsServers;

@@ -1,6 +1,8 @@
 #include "platform/network/linuxroutetable.h"
 
 #include "platform/linkguid/linkguid.h"
+#include "platform/network/netlinkaddresssubscription.h"
+#include "platform/network/routenetlink.h"
 
 #include <QFile>
 #include <QHash>
@@ -96,6 +98,64 @@ quint32 ianaType(int arpType)
     case ARPHRD_IPGRE: return iftype::kTunnel;
     default: return iftype::kOther;
     }
+}
+
+// The kernel's priority of an IPv6 route added without one.
+constexpr quint32 kDefaultIpv6Priority = 1024;
+
+quint32 protocolOf(quint8 kernelProtocol)
+{
+    if (kernelProtocol == LinuxRouteTable::kOwnRouteProtocol)
+        return routeprotocol::kNetworkManagement;
+    return kernelProtocol == RTPROT_KERNEL ? routeprotocol::kLocal : routeprotocol::kOther;
+}
+
+quint8 kernelProtocolOf(quint32 protocol)
+{
+    return protocol == routeprotocol::kNetworkManagement ? LinuxRouteTable::kOwnRouteProtocol : RTPROT_STATIC;
+}
+
+// A change of one route of the main table, named as the system names it.
+rtmsg routeMessage(int family, quint16 type, int prefixLength, quint32 protocol, bool onLink)
+{
+    rtmsg body {};
+    body.rtm_family = quint8(family);
+    body.rtm_dst_len = quint8(prefixLength);
+    body.rtm_table = RT_TABLE_MAIN;
+    // A delete matches any route of that name, whoever made it.
+    const bool adding = type == RTM_NEWROUTE;
+    body.rtm_protocol = adding ? kernelProtocolOf(protocol) : RTPROT_UNSPEC;
+    body.rtm_scope = !adding ? RT_SCOPE_NOWHERE : (onLink && family == AF_INET ? RT_SCOPE_LINK : RT_SCOPE_UNIVERSE);
+    body.rtm_type = adding ? RTN_UNICAST : RTN_UNSPEC;
+    return body;
+}
+
+RouteNetlinkRequest ipv4RouteRequest(quint16 type, quint16 flags, const Ipv4Route &route)
+{
+    const rtmsg body = routeMessage(AF_INET, type, route.prefixLength, route.protocol, route.nextHop == 0);
+    RouteNetlinkRequest request(type, flags, &body, sizeof(body));
+    request.addAttribute(RTA_DST, route.destination);
+    if (route.nextHop != 0)
+        request.addAttribute(RTA_GATEWAY, route.nextHop);
+    if (route.interfaceIndex != 0)
+        request.addAttribute(RTA_OIF, route.interfaceIndex);
+    request.addAttribute(RTA_PRIORITY, route.metric);
+    return request;
+}
+
+RouteNetlinkRequest ipv6RouteRequest(quint16 type, quint16 flags, const Ipv6Route &route)
+{
+    const rtmsg body = routeMessage(AF_INET6, type, route.prefixLength, route.protocol, true);
+    RouteNetlinkRequest request(type, flags, &body, sizeof(body));
+    const Q_IPV6ADDR destination = route.destination.toIPv6Address();
+    request.addAttribute(RTA_DST, &destination, sizeof(destination));
+    const Q_IPV6ADDR nextHop = route.nextHop.toIPv6Address();
+    if (!route.nextHop.isNull() && route.nextHop != QHostAddress(QStringLiteral("::")))
+        request.addAttribute(RTA_GATEWAY, &nextHop, sizeof(nextHop));
+    if (route.interfaceIndex != 0)
+        request.addAttribute(RTA_OIF, route.interfaceIndex);
+    request.addAttribute(RTA_PRIORITY, route.metric == 0 ? kDefaultIpv6Priority : route.metric);
+    return request;
 }
 
 struct MetricSetting
@@ -197,73 +257,168 @@ std::optional<QList<Ipv4Route>> LinuxRouteTable::ipv4Routes() const
     // A netlink dump answers for the calling thread's namespace, names the
     // interface by index and costs a fraction of parsing /proc/net/route,
     // which matters with thousands of routes read ten times a second.
-    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (fd < 0)
-        return std::nullopt;
-    struct
-    {
-        nlmsghdr header;
-        rtmsg message;
-    } request {};
-    request.header.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg));
-    request.header.nlmsg_type = RTM_GETROUTE;
-    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    request.header.nlmsg_seq = 1;
-    request.message.rtm_family = AF_INET;
-    if (::send(fd, &request, request.header.nlmsg_len, 0) < 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
-
+    rtmsg query {};
+    query.rtm_family = AF_INET;
     QList<Ipv4Route> routes;
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
-    bool done = false;
-    bool failed = false;
-    while (!done && !failed) {
-        const ssize_t received = ::recv(fd, buffer.data(), size_t(buffer.size()), 0);
-        if (received <= 0) {
-            failed = true;
-            break;
+    const bool read = RouteNetlinkRequest(RTM_GETROUTE, 0, &query, sizeof(query)).dump([&routes](const nlmsghdr *header) {
+        if (header->nlmsg_type != RTM_NEWROUTE)
+            return;
+        const auto *message = static_cast<const rtmsg *>(NLMSG_DATA(header));
+        if (message->rtm_family != AF_INET || message->rtm_table != RT_TABLE_MAIN)
+            return;
+        Ipv4Route route;
+        route.prefixLength = message->rtm_dst_len;
+        route.protocol = protocolOf(message->rtm_protocol);
+        int attributesLength = int(RTM_PAYLOAD(header));
+        for (auto *attribute = RTM_RTA(message); RTA_OK(attribute, attributesLength);
+             attribute = RTA_NEXT(attribute, attributesLength)) {
+            const void *data = RTA_DATA(attribute);
+            switch (attribute->rta_type) {
+            case RTA_DST: memcpy(&route.destination, data, sizeof(quint32)); break;
+            case RTA_GATEWAY: memcpy(&route.nextHop, data, sizeof(quint32)); break;
+            case RTA_OIF: memcpy(&route.interfaceIndex, data, sizeof(quint32)); break;
+            case RTA_PRIORITY: memcpy(&route.metric, data, sizeof(quint32)); break;
+            default: break;
+            }
         }
-        int remaining = int(received);
-        for (auto *header = reinterpret_cast<nlmsghdr *>(buffer.data()); NLMSG_OK(header, remaining);
-             header = NLMSG_NEXT(header, remaining)) {
-            if (header->nlmsg_type == NLMSG_DONE) {
-                done = true;
-                break;
-            }
-            if (header->nlmsg_type == NLMSG_ERROR) {
-                failed = true;
-                break;
-            }
-            if (header->nlmsg_type != RTM_NEWROUTE)
-                continue;
-            const auto *message = static_cast<const rtmsg *>(NLMSG_DATA(header));
-            if (message->rtm_family != AF_INET || message->rtm_table != RT_TABLE_MAIN)
-                continue;
-            Ipv4Route route;
-            route.prefixLength = message->rtm_dst_len;
-            int attributesLength = int(RTM_PAYLOAD(header));
-            for (auto *attribute = RTM_RTA(message); RTA_OK(attribute, attributesLength);
-                 attribute = RTA_NEXT(attribute, attributesLength)) {
-                const void *data = RTA_DATA(attribute);
-                switch (attribute->rta_type) {
-                case RTA_DST: memcpy(&route.destination, data, sizeof(quint32)); break;
-                case RTA_GATEWAY: memcpy(&route.nextHop, data, sizeof(quint32)); break;
-                case RTA_OIF: memcpy(&route.interfaceIndex, data, sizeof(quint32)); break;
-                case RTA_PRIORITY: memcpy(&route.metric, data, sizeof(quint32)); break;
-                default: break;
-                }
-            }
-            // Blackhole and unreachable routes lead out of no interface.
-            if (route.interfaceIndex != 0)
-                routes.append(route);
-        }
-    }
-    ::close(fd);
-    if (failed)
+        route.type = route.nextHop != 0 ? routetype::kIndirect : routetype::kDirect;
+        // Blackhole and unreachable routes lead out of no interface.
+        if (route.interfaceIndex != 0)
+            routes.append(route);
+    });
+    if (!read)
         return std::nullopt;
     return routes;
+}
+
+quint32 LinuxRouteTable::createIpv4Route(const Ipv4Route &route)
+{
+    return ipv4RouteRequest(RTM_NEWROUTE, NLM_F_CREATE | NLM_F_EXCL, route).apply();
+}
+
+quint32 LinuxRouteTable::deleteIpv4Route(const Ipv4Route &route)
+{
+    return ipv4RouteRequest(RTM_DELROUTE, 0, route).apply();
+}
+
+std::optional<QList<Ipv6Route>> LinuxRouteTable::ipv6Routes() const
+{
+    rtmsg query {};
+    query.rtm_family = AF_INET6;
+    QList<Ipv6Route> routes;
+    const bool read = RouteNetlinkRequest(RTM_GETROUTE, 0, &query, sizeof(query)).dump([&routes](const nlmsghdr *header) {
+        if (header->nlmsg_type != RTM_NEWROUTE)
+            return;
+        const auto *message = static_cast<const rtmsg *>(NLMSG_DATA(header));
+        if (message->rtm_family != AF_INET6 || message->rtm_table != RT_TABLE_MAIN)
+            return;
+        Ipv6Route route;
+        route.prefixLength = message->rtm_dst_len;
+        route.protocol = protocolOf(message->rtm_protocol);
+        route.destination = QHostAddress(QStringLiteral("::"));
+        route.nextHop = QHostAddress(QStringLiteral("::"));
+        int attributesLength = int(RTM_PAYLOAD(header));
+        for (auto *attribute = RTM_RTA(message); RTA_OK(attribute, attributesLength);
+             attribute = RTA_NEXT(attribute, attributesLength)) {
+            const auto *data = static_cast<const quint8 *>(RTA_DATA(attribute));
+            switch (attribute->rta_type) {
+            case RTA_DST: route.destination = QHostAddress(data); break;
+            case RTA_GATEWAY: route.nextHop = QHostAddress(data); break;
+            case RTA_OIF: memcpy(&route.interfaceIndex, data, sizeof(quint32)); break;
+            case RTA_PRIORITY: {
+                quint32 priority = 0;
+                memcpy(&priority, data, sizeof(quint32));
+                route.metric = priority == kDefaultIpv6Priority ? 0 : priority;
+                break;
+            }
+            case RTA_CACHEINFO: {
+                rta_cacheinfo info {};
+                memcpy(&info, data, sizeof(info));
+                // Expiry in clock ticks; none means the route never expires.
+                if (info.rta_expires != 0)
+                    route.validLifetime = info.rta_expires > 0 ? quint32(info.rta_expires) / quint32(sysconf(_SC_CLK_TCK)) : 0;
+                break;
+            }
+            default: break;
+            }
+        }
+        routes.append(route);
+    });
+    if (!read)
+        return std::nullopt;
+    return routes;
+}
+
+quint32 LinuxRouteTable::createIpv6Route(const Ipv6Route &route)
+{
+    return ipv6RouteRequest(RTM_NEWROUTE, NLM_F_CREATE | NLM_F_EXCL, route).apply();
+}
+
+quint32 LinuxRouteTable::deleteIpv6Route(const Ipv6Route &route)
+{
+    return ipv6RouteRequest(RTM_DELROUTE, 0, route).apply();
+}
+
+quint32 LinuxRouteTable::createUnicastAddress(quint32 interfaceIndex, const QHostAddress &address)
+{
+    if (address.protocol() != QAbstractSocket::IPv4Protocol)
+        return platform::system_error::InvalidParameter;
+    ifaddrmsg body {};
+    body.ifa_family = AF_INET;
+    body.ifa_prefixlen = 32;
+    body.ifa_index = interfaceIndex;
+    RouteNetlinkRequest request(RTM_NEWADDR, NLM_F_CREATE | NLM_F_EXCL, &body, sizeof(body));
+    const quint32 value = htonl(address.toIPv4Address());
+    request.addAttribute(IFA_LOCAL, value);
+    request.addAttribute(IFA_ADDRESS, value);
+    return request.apply();
+}
+
+std::optional<UnicastAddressState> LinuxRouteTable::unicastAddress(quint32 interfaceIndex, const QHostAddress &address) const
+{
+    ifaddrmsg query {};
+    query.ifa_family = AF_INET;
+    std::optional<UnicastAddressState> found;
+    const quint32 wanted = htonl(address.toIPv4Address());
+    const bool read = RouteNetlinkRequest(RTM_GETADDR, 0, &query, sizeof(query)).dump([&](const nlmsghdr *header) {
+        if (header->nlmsg_type != RTM_NEWADDR)
+            return;
+        const auto *message = static_cast<const ifaddrmsg *>(NLMSG_DATA(header));
+        if (message->ifa_index != interfaceIndex)
+            return;
+        UnicastAddressState state;
+        quint32 flags = message->ifa_flags;
+        bool matches = false;
+        state.validLifetime = kInfiniteLifetime;
+        int attributesLength = int(IFA_PAYLOAD(header));
+        for (auto *attribute = IFA_RTA(message); RTA_OK(attribute, attributesLength);
+             attribute = RTA_NEXT(attribute, attributesLength)) {
+            const void *data = RTA_DATA(attribute);
+            if (attribute->rta_type == IFA_LOCAL) {
+                quint32 local = 0;
+                memcpy(&local, data, sizeof(local));
+                matches = local == wanted;
+            } else if (attribute->rta_type == IFA_CACHEINFO) {
+                ifa_cacheinfo info {};
+                memcpy(&info, data, sizeof(info));
+                state.validLifetime = info.ifa_valid;
+            } else if (attribute->rta_type == IFA_FLAGS) {
+                memcpy(&flags, data, sizeof(flags));
+            }
+        }
+        if (!matches)
+            return;
+        state.preferred = !(flags & (IFA_F_TENTATIVE | IFA_F_DADFAILED | IFA_F_DEPRECATED));
+        found = state;
+    });
+    if (!read)
+        return std::nullopt;
+    return found;
+}
+
+std::unique_ptr<AddressChangeSubscription> LinuxRouteTable::subscribeIpv4AddressChanges(AddressChangeCallback callback)
+{
+    return NetlinkAddressSubscription::start(std::move(callback));
 }
 
 std::optional<NetworkInterfaceRow> LinuxRouteTable::interfaceRow(quint32 index) const
@@ -285,6 +440,7 @@ std::optional<NetworkInterfaceRow> LinuxRouteTable::interfaceRow(quint32 index) 
     row.operationalUp = (*flags & IFF_UP) && (*flags & IFF_RUNNING);
     row.luid = luidFor(row.type, index);
     row.guid = guidForLinkName(name);
+    row.loopback = *flags & IFF_LOOPBACK;
     return row;
 }
 

@@ -10,7 +10,8 @@ namespace corvel {
 // its name and its LUID is made from its type and index, so every process
 // maps a link alike without shared state. Linux has no IPv4 metric per
 // interface: the settings written here live in a table of this backend's
-// own. DNS servers come from the interface DNS store.
+// own. DNS servers come from the interface DNS store. An IPv6 route of the
+// kernel's default priority reads as metric 0, and metric 0 is written so.
 class LinuxRouteTable : public RouteTable
 {
 public:
@@ -31,6 +32,19 @@ public:
     std::optional<QList<NetworkInterfaceRow>> interfaceTable() const override;
     std::optional<QList<AdapterEntry>> adapterTable() const override;
     bool setIpv4InterfaceMetric(InterfaceLuid luid, bool automatic, quint32 metric) override;
+    quint32 createIpv4Route(const Ipv4Route &route) override;
+    quint32 deleteIpv4Route(const Ipv4Route &route) override;
+    std::optional<QList<Ipv6Route>> ipv6Routes() const override;
+    quint32 createIpv6Route(const Ipv6Route &route) override;
+    quint32 deleteIpv6Route(const Ipv6Route &route) override;
+    quint32 createUnicastAddress(quint32 interfaceIndex, const QHostAddress &address) override;
+    std::optional<UnicastAddressState> unicastAddress(quint32 interfaceIndex, const QHostAddress &address) const override;
+    std::unique_ptr<AddressChangeSubscription> subscribeIpv4AddressChanges(AddressChangeCallback callback) override;
+
+    // The kernel's route-protocol tag of the routes that a program sets
+    // through this table (network management on the target): ours, so that
+    // routes made with `ip` never pass for them.
+    static constexpr quint8 kOwnRouteProtocol = 77;
 
     // The GUID every process derives for a link of this name.
     static QUuid guidForLinkName(const QString &name);

@@ -5,9 +5,28 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
+#include "platform/faults/systemerrors.h"
+
 namespace corvel {
+
+// Who made a route, as the IP helper numbers it.
+namespace routeprotocol {
+inline constexpr quint32 kOther = 1;
+inline constexpr quint32 kLocal = 2;
+// Routes that a program set, this service's among them.
+inline constexpr quint32 kNetworkManagement = 3;
+} // namespace routeprotocol
+
+namespace routetype {
+inline constexpr quint32 kDirect = 3;   // on-link
+inline constexpr quint32 kIndirect = 4; // through a next hop
+} // namespace routetype
+
+inline constexpr quint32 kInfiniteLifetime = 0xFFFFFFFF;
 
 // One IPv4 route of the machine's forwarding table.
 struct Ipv4Route
@@ -18,7 +37,47 @@ struct Ipv4Route
     quint32 nextHop = 0; // network byte order
     quint32 interfaceIndex = 0;
     quint32 metric = 0;
+    quint32 type = routetype::kDirect;
+    quint32 protocol = routeprotocol::kOther;
 };
+
+// One IPv6 route; a next hop of "::" is on-link.
+struct Ipv6Route
+{
+    quint32 interfaceIndex = 0;
+    QHostAddress destination;
+    int prefixLength = 0;
+    QHostAddress nextHop;
+    quint32 metric = 0;
+    quint32 protocol = routeprotocol::kOther;
+    quint32 validLifetime = kInfiniteLifetime; // seconds
+};
+
+// What a unicast address reads back as.
+struct UnicastAddressState
+{
+    // Duplicate-address detection is done: the address can be used.
+    bool preferred = false;
+    quint32 validLifetime = 0; // seconds
+};
+
+// A unicast address that appeared, changed or went on an interface.
+struct UnicastAddressChange
+{
+    quint32 interfaceIndex = 0;
+    QHostAddress address;
+};
+
+// Address-change notifications last as long as this object; destroying it
+// returns only once no callback runs any more.
+class AddressChangeSubscription
+{
+public:
+    virtual ~AddressChangeSubscription() = default;
+};
+
+// Runs on a thread of the table's own, never on the subscriber's.
+using AddressChangeCallback = std::function<void(const UnicastAddressChange &)>;
 
 // Interface types as the interface MIB numbers them.
 namespace iftype {
@@ -43,6 +102,8 @@ struct NetworkInterfaceRow
     bool operationalUp = false;
     InterfaceLuid luid = 0;
     QUuid guid;
+    // Flagged as the loopback interface (its type may still say otherwise).
+    bool loopback = false;
 };
 
 struct Ipv4InterfaceRow
@@ -102,6 +163,22 @@ public:
     // Writes the IPv4 metric setting of an interface: automatic, or the given
     // manual metric.
     virtual bool setIpv4InterfaceMetric(InterfaceLuid luid, bool automatic, quint32 metric) = 0;
+
+    // The writes answer 0 or the target's error code: AlreadyExists when the
+    // route or address is there already, NotFound when the route to delete
+    // is not. A route is named by destination, prefix, next hop and
+    // interface.
+    virtual quint32 createIpv4Route(const Ipv4Route &route) = 0;
+    virtual quint32 deleteIpv4Route(const Ipv4Route &route) = 0;
+    virtual std::optional<QList<Ipv6Route>> ipv6Routes() const = 0;
+    virtual quint32 createIpv6Route(const Ipv6Route &route) = 0;
+    virtual quint32 deleteIpv6Route(const Ipv6Route &route) = 0;
+
+    // An IPv4 address with prefix 32 and infinite lifetimes.
+    virtual quint32 createUnicastAddress(quint32 interfaceIndex, const QHostAddress &address) = 0;
+    virtual std::optional<UnicastAddressState> unicastAddress(quint32 interfaceIndex, const QHostAddress &address) const = 0;
+    // Null when the subscription cannot be made.
+    virtual std::unique_ptr<AddressChangeSubscription> subscribeIpv4AddressChanges(AddressChangeCallback callback) = 0;
 
     // The table of the machine this process runs on.
     static const RouteTable &system();

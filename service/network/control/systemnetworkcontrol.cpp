@@ -20,21 +20,24 @@ SystemNetworkControl::SystemNetworkControl(NetworkControl &standIn, QObject *par
     connect(&watcher, &NetworkWatcher::wakeup, this, &NetworkControl::wakeup);
     connect(&WindowsDns::ownedDnsCommandEvents(), &WindowsDns::OwnedDnsCommandEvents::released, this,
             &NetworkControl::ownedDnsCommandFinished);
+    // A service that ended while it held the connection manager suspended
+    // lifts that first.
+    Router::resumeLeftSuspension();
 }
 
 int SystemNetworkControl::routeAddList(const QString &gateway, const QStringList &ips)
 {
-    return standIn.routeAddList(gateway, ips);
+    return Router::routeAddList(gateway, ips);
 }
 
 int SystemNetworkControl::routeDeleteList(const QString &gateway, const QStringList &ips)
 {
-    return standIn.routeDeleteList(gateway, ips);
+    return Router::routeDeleteList(gateway, ips);
 }
 
 bool SystemNetworkControl::clearSavedRoutes()
 {
-    return standIn.clearSavedRoutes();
+    return Router::clearSavedRoutes();
 }
 
 bool SystemNetworkControl::flushDns()
@@ -49,17 +52,17 @@ void SystemNetworkControl::resetIpStack()
 
 bool SystemNetworkControl::createTun(const QString &interfaceName, const QString &addressWithPrefix)
 {
-    return standIn.createTun(interfaceName, addressWithPrefix);
+    return Router::createTun(interfaceName, addressWithPrefix);
 }
 
 bool SystemNetworkControl::startRoutingIpv6()
 {
-    return standIn.startRoutingIpv6();
+    return Router::StartRoutingIpv6();
 }
 
 bool SystemNetworkControl::stopRoutingIpv6()
 {
-    return standIn.stopRoutingIpv6();
+    return Router::StopRoutingIpv6();
 }
 
 bool SystemNetworkControl::updateResolvers(const QString &interfaceName, const QList<QHostAddress> &resolvers)

@@ -4,6 +4,41 @@
 
 namespace corvel {
 
+int Router::routeAddList(const QString &gateway, const QStringList &ips)
+{
+    return RouterWin::Instance().routeAddList(gateway, ips);
+}
+
+int Router::routeDeleteList(const QString &gateway, const QStringList &ips)
+{
+    return RouterWin::Instance().routeDeleteList(gateway, ips);
+}
+
+bool Router::clearSavedRoutes()
+{
+    return RouterWin::Instance().clearSavedRoutes();
+}
+
+bool Router::createTun(const QString &interfaceAlias, const QString &address)
+{
+    return RouterWin::Instance().createTun(interfaceAlias, address);
+}
+
+bool Router::StopRoutingIpv6()
+{
+    return RouterWin::Instance().StopRoutingIpv6();
+}
+
+bool Router::StartRoutingIpv6()
+{
+    return RouterWin::Instance().StartRoutingIpv6();
+}
+
+void Router::resumeLeftSuspension()
+{
+    RouterWin::Instance().resumeLeftSuspension();
+}
+
 bool Router::flushDns()
 {
     return RouterWin::Instance().flushDns();

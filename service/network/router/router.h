@@ -13,6 +13,13 @@ class Router : public QObject
     Q_OBJECT
 
 public:
+    static int routeAddList(const QString &gateway, const QStringList &ips);
+    static int routeDeleteList(const QString &gateway, const QStringList &ips);
+    static bool clearSavedRoutes();
+    static bool createTun(const QString &interfaceAlias, const QString &address);
+    static bool StopRoutingIpv6();
+    static bool StartRoutingIpv6();
+    static void resumeLeftSuspension();
     static bool flushDns();
     static void resetIpStack();
     static bool updateResolvers(const QString &interfaceAlias, const QList<QHostAddress> &resolvers);

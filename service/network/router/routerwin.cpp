@@ -1,8 +1,16 @@
 #include "service/network/router/routerwin.h"
 
 #include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QtEndian>
 
+#include <bit>
+
+#include "common/logging/classloggers.h"
+#include "common/utils/networkutilities.h"
 #include "platform/network/resolvercache.h"
+#include "platform/system/serviceprocesses.h"
 #include "service/network/dns/owneddnscommand.h"
 #include "service/network/dns/systemtools.h"
 
@@ -13,22 +21,232 @@ RouterPlatform RouterPlatform::system()
     RouterPlatform platform;
     platform.resolverCache = &ResolverCache::system();
     platform.dns = DnsPlatform::system();
+    platform.routes = &RouteTable::writableSystem();
+    platform.serviceProcesses = &ServiceProcesses::system();
     return platform;
 }
+
+namespace {
+
+Logger &log()
+{
+    return class_loggers::routerWin;
+}
+
+RouterPlatform completed(RouterPlatform platform)
+{
+    if (!platform.resolverCache)
+        platform.resolverCache = &ResolverCache::system();
+    if (!platform.routes)
+        platform.routes = &RouteTable::writableSystem();
+    if (!platform.serviceProcesses)
+        platform.serviceProcesses = &ServiceProcesses::system();
+    if (platform.dataFolder.isEmpty())
+        platform.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return platform;
+}
+
+quint8 prefixLengthOfMask(const QString &mask)
+{
+    return quint8(std::popcount(QHostAddress(mask).toIPv4Address()));
+}
+
+quint32 networkOrder(const QHostAddress &address)
+{
+    return qToBigEndian(address.toIPv4Address());
+}
+
+bool sameRoute(const Ipv4Route &a, const Ipv4Route &b)
+{
+    return a.destination == b.destination && a.prefixLength == b.prefixLength && a.nextHop == b.nextHop
+           && a.interfaceIndex == b.interfaceIndex && a.protocol == b.protocol;
+}
+
+// Entries come from outside; a runaway one is not copied whole into the log.
+QString shortened(const QString &entry)
+{
+    constexpr int kShown = 64;
+    return entry.size() <= kShown ? entry : entry.left(kShown) + QStringLiteral("...");
+}
+
+} // namespace
 
 RouterWin &RouterWin::Instance()
 {
     static RouterWin router(RouterPlatform::system());
+    ServiceProcesses &processes = *router.m_platform.serviceProcesses;
+    if (!processes.available())
+        log().debug() << "RouterWin::Instance failed to InitNtFunctions";
+    if (!processes.enableDebugPrivilege())
+        log().debug() << "RouterWin::Instance failed to EnableDebugPrivilege";
     return router;
 }
 
 RouterWin::RouterWin(const RouterPlatform &platform, QObject *parent)
     : QObject(parent)
-    , m_platform(platform)
+    , m_platform(completed(platform))
     , m_dnsUtil(new DnsUtilsWindows(platform.dns, this))
+    , m_connectionManager(*m_platform.serviceProcesses, m_platform.dataFolder)
+    , m_ipv6Block(*m_platform.routes)
+    , m_tunnelAddress(*m_platform.routes, m_platform.addressWaitMs)
 {
-    if (!m_platform.resolverCache)
-        m_platform.resolverCache = &ResolverCache::system();
+}
+
+int RouterWin::routeAddList(const QString &gateway, const QStringList &ips)
+{
+    if (!NetworkUtilities::isIpv4Address(gateway)) {
+        log().error() << QStringLiteral("Trying to add invalid route, gw: ") + shortened(gateway);
+        return 0;
+    }
+    RouteTable &routes = *m_platform.routes;
+    const std::optional<quint32> interfaceIndex = routes.bestInterfaceFor(QHostAddress(gateway));
+    if (!interfaceIndex || *interfaceIndex == 0) {
+        log().debug() << "Router::routeAddList : GetBestInterface failed";
+        return 0;
+    }
+    Ipv4Route row;
+    row.nextHop = networkOrder(QHostAddress(gateway));
+    row.interfaceIndex = *interfaceIndex;
+    row.type = routetype::kIndirect;
+    row.protocol = routeprotocol::kNetworkManagement;
+    if (const std::optional<Ipv4InterfaceRow> interface = routes.ipv4InterfaceRow(*interfaceIndex)) {
+        row.metric = interface->metric + 1;
+    } else {
+        log().debug() << "Router::routeAddList: failed GetIpInterfaceEntry(), Error:" << platform::system_error::NotFound;
+        row.metric = 256;
+    }
+
+    int count = 0;
+    for (const QString &entry : ips) {
+        if (!NetworkUtilities::isIpv4AddressOrSubnet(entry)) {
+            log().warning() << "Router::routeAddList: invalid route request" << shortened(entry);
+            continue;
+        }
+        const QString destination = NetworkUtilities::ipv4FromCidr(entry);
+        if (!NetworkUtilities::isIpv4Address(destination)) {
+            log().error() << QStringLiteral("Critical, trying to add invalid route, ip: ") + shortened(destination);
+            continue;
+        }
+        row.destination = networkOrder(QHostAddress(destination));
+        row.prefixLength = prefixLengthOfMask(NetworkUtilities::netmaskFromCidr(entry));
+        const quint32 error = routes.createIpv4Route(row);
+        if (error == 0) {
+            ++count;
+            rememberRoute(destination, row);
+        } else if (error == platform::system_error::AlreadyExists) {
+            log().debug() << "Router::routeAdd: warning, route already exist:" << destination << gateway;
+            ++count;
+        } else {
+            log().debug() << "Router::routeAdd: failed CreateIpForwardEntry(), Error:" << destination << gateway << error;
+        }
+    }
+    log().debug() << QStringLiteral("Router::routeAddList finished, success: %1/%2").arg(count).arg(ips.size());
+    if (m_savedRoutes.size() > 500)
+        suspendWcmSvc(true);
+    return count;
+}
+
+void RouterWin::rememberRoute(const QString &destination, const Ipv4Route &route)
+{
+    for (auto it = m_savedRoutes.find(destination); it != m_savedRoutes.end() && it.key() == destination; ++it) {
+        if (sameRoute(*it, route)) {
+            *it = route;
+            return;
+        }
+    }
+    m_savedRoutes.insert(destination, route);
+}
+
+void RouterWin::forgetRoute(const Ipv4Route &route)
+{
+    const QString destination = QHostAddress(qFromBigEndian(route.destination)).toString();
+    for (auto it = m_savedRoutes.find(destination); it != m_savedRoutes.end() && it.key() == destination;) {
+        if (sameRoute(*it, route))
+            it = m_savedRoutes.erase(it);
+        else
+            ++it;
+    }
+}
+
+int RouterWin::routeDeleteList(const QString &gateway, const QStringList &ips)
+{
+    if (!NetworkUtilities::isIpv4Address(gateway)) {
+        log().warning() << "Router::routeDeleteList: invalid gateway" << shortened(gateway);
+        return 0;
+    }
+    RouteTable &routes = *m_platform.routes;
+    const std::optional<QList<Ipv4Route>> table = routes.ipv4Routes();
+    if (!table) {
+        log().debug() << "getIpForwardTable failed.";
+        return 0;
+    }
+    // One pass over the table against a set of the requests: deleting
+    // thousands of routes stays linear.
+    QSet<QPair<quint32, quint8>> wanted;
+    for (const QString &entry : ips) {
+        const QString destination = NetworkUtilities::ipv4FromCidr(entry);
+        if (!NetworkUtilities::isIpv4AddressOrSubnet(entry) || destination.isEmpty())
+            continue;
+        wanted.insert({ networkOrder(QHostAddress(destination)),
+                        prefixLengthOfMask(NetworkUtilities::netmaskFromCidr(entry)) });
+    }
+    const quint32 nextHop = networkOrder(QHostAddress(gateway));
+    int count = 0;
+    for (const Ipv4Route &route : *table) {
+        if (route.nextHop != nextHop || !wanted.contains({ route.destination, route.prefixLength }))
+            continue;
+        if (routes.deleteIpv4Route(route) == 0) {
+            ++count;
+            forgetRoute(route);
+        }
+    }
+    log().debug() << QStringLiteral("Router::routeDeleteList finished, success: %1/%2").arg(count).arg(ips.size());
+    return count;
+}
+
+bool RouterWin::clearSavedRoutes()
+{
+    const qsizetype noted = m_savedRoutes.size();
+    qsizetype removed = 0;
+    for (auto it = m_savedRoutes.begin(); it != m_savedRoutes.end();) {
+        const quint32 error = m_platform.routes->deleteIpv4Route(*it);
+        if (error == 0 || error == platform::system_error::NotFound) {
+            it = m_savedRoutes.erase(it);
+            ++removed;
+        } else {
+            log().warning() << "Router::clearSavedRoutes: deletion unconfirmed" << it.key() << error;
+            ++it;
+        }
+    }
+    suspendWcmSvc(false);
+    log().debug() << "Router::clearSavedRoutes: confirmed" << removed << "of" << noted << "remaining"
+                  << m_savedRoutes.size();
+    return m_savedRoutes.isEmpty();
+}
+
+void RouterWin::suspendWcmSvc(bool suspend)
+{
+    m_connectionManager.set(suspend);
+}
+
+void RouterWin::resumeLeftSuspension()
+{
+    m_connectionManager.set(false);
+}
+
+bool RouterWin::createTun(const QString &interfaceAlias, const QString &address)
+{
+    return m_tunnelAddress.create(interfaceAlias, address);
+}
+
+bool RouterWin::StopRoutingIpv6()
+{
+    return m_ipv6Block.install();
+}
+
+bool RouterWin::StartRoutingIpv6()
+{
+    return m_ipv6Block.lift();
 }
 
 bool RouterWin::flushDns()

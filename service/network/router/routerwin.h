@@ -2,14 +2,20 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QMultiMap>
 #include <QObject>
 #include <QStringList>
 
+#include "platform/network/routetable.h"
 #include "service/network/dns/dnsutilswindows.h"
+#include "service/network/router/connectionmanagersuspension.h"
+#include "service/network/router/ipv6block.h"
+#include "service/network/router/tunneladdress.h"
 
 namespace corvel {
 
 class ResolverCache;
+class ServiceProcesses;
 
 // What the routing object reaches on the machine, and how long it waits.
 struct RouterPlatform
@@ -19,6 +25,12 @@ struct RouterPlatform
 
     ResolverCache *resolverCache = nullptr;
     DnsPlatform dns;
+    RouteTable *routes = nullptr;
+    ServiceProcesses *serviceProcesses = nullptr;
+    // Where the service keeps what must outlive it; empty: its data folder.
+    QString dataFolder;
+    // For the tunnel address to become usable.
+    int addressWaitMs = TunnelAddress::kWaitMs;
     // The resolver cache flush through ipconfig, when the system lacks the
     // flush function.
     int flushBudgetMs = kFlushBudgetMs;
@@ -28,9 +40,10 @@ struct RouterPlatform
     static RouterPlatform system();
 };
 
-// The one object behind the routing facade: the resolver cache, the IP-stack
-// reset and the resolvers of the tunnel interface. Every call comes from the
-// service's main thread.
+// The one object behind the routing facade: the routes through the tunnel
+// with the bookkeeping of those it added, the IPv6 block, the tunnel
+// address, the resolver cache, the IP-stack reset and the resolvers of the
+// tunnel interface. Every call comes from the service's main thread.
 class RouterWin : public QObject
 {
     Q_OBJECT
@@ -40,6 +53,25 @@ public:
     static RouterWin &Instance();
 
     explicit RouterWin(const RouterPlatform &platform, QObject *parent = nullptr);
+
+    // Routes through an IPv4 gateway for addresses and "a.b.c.d/n" ranges;
+    // counts the routes added or already there and remembers those it added.
+    int routeAddList(const QString &gateway, const QStringList &ips);
+    // Deletes the routes through the gateway to these destinations, whoever
+    // made them; answers how many.
+    int routeDeleteList(const QString &gateway, const QStringList &ips);
+    // True when no remembered route is left; resumes the connection manager.
+    bool clearSavedRoutes();
+    bool createTun(const QString &interfaceAlias, const QString &address);
+    // Installs the IPv6 block.
+    bool StopRoutingIpv6();
+    // Lifts it.
+    bool StartRoutingIpv6();
+    // At start: a suspension that an earlier run left in force is lifted.
+    void resumeLeftSuspension();
+
+    int savedRouteCount() const { return int(m_savedRoutes.size()); }
+    const ConnectionManagerSuspension &connectionManager() const { return m_connectionManager; }
 
     // False while an owned DNS command runs; ipconfig only when the system
     // has no flush function.
@@ -54,9 +86,17 @@ public:
 
 private:
     void runAndWait(const QString &program, const QStringList &arguments);
+    void rememberRoute(const QString &destination, const Ipv4Route &route);
+    void forgetRoute(const Ipv4Route &route);
+    void suspendWcmSvc(bool suspend);
 
     RouterPlatform m_platform;
     DnsUtilsWindows *m_dnsUtil = nullptr;
+    // By the destination address as the request wrote it.
+    QMultiMap<QString, Ipv4Route> m_savedRoutes;
+    ConnectionManagerSuspension m_connectionManager;
+    Ipv6Block m_ipv6Block;
+    TunnelAddress m_tunnelAddress;
 };
 
 } // namespace corvel

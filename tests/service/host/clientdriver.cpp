@@ -8,6 +8,9 @@
 //   restoreResolvers                    give them back
 //   refreshKillSwitch true|false        store the strict choice and apply it
 //   enableKillSwitch INDEX              the kill switch with that adapter
+//   routeAddList GATEWAY ENTRY...       "result" holds the count
+//   routeDeleteList GATEWAY ENTRY...
+//   clearSavedRoutes, StopRoutingIpv6, StartRoutingIpv6
 //   bench N          N deleteTun calls; p50 and p99 in microseconds
 //   startNetworkCheck GATEWAY DEVICE, stopNetworkCheck
 //                    the ping loop's calls and their results
@@ -54,6 +57,13 @@ template <typename T>
 bool finished(QRemoteObjectPendingReply<T> &reply)
 {
     return reply.waitForFinished(kWaitMs) && !reply.error();
+}
+
+// One line for a slot that answers true or false.
+void reportAnswer(const QString &command, QRemoteObjectPendingReply<bool> reply)
+{
+    const bool ok = finished(reply);
+    report({ { "cmd", command }, { "ok", ok }, { "result", ok && reply.returnValue() } });
 }
 
 // Every byte written, before the next command runs.
@@ -141,21 +151,15 @@ int main(int argc, char **argv)
             }
             report({ { "cmd", command }, { "ok", ok } });
         } else if (command == QLatin1String("deleteTun") && service) {
-            auto reply = service->deleteTun(QStringLiteral("tun0"));
-            const bool ok = finished(reply);
-            report({ { "cmd", command }, { "ok", ok }, { "result", ok && reply.returnValue() } });
+            reportAnswer(command, service->deleteTun(QStringLiteral("tun0")));
         } else if (command == QLatin1String("create") && service) {
             auto reply = service->createPrivilegedProcess();
             const bool ok = finished(reply);
             report({ { "cmd", command }, { "ok", ok }, { "number", ok ? reply.returnValue() : -1 } });
         } else if (command == QLatin1String("startNetworkCheck") && service) {
-            auto reply = service->startNetworkCheck(words.value(1), words.value(2));
-            const bool ok = finished(reply);
-            report({ { "cmd", command }, { "ok", ok }, { "result", ok && reply.returnValue() } });
+            reportAnswer(command, service->startNetworkCheck(words.value(1), words.value(2)));
         } else if (command == QLatin1String("stopNetworkCheck") && service) {
-            auto reply = service->stopNetworkCheck();
-            const bool ok = finished(reply);
-            report({ { "cmd", command }, { "ok", ok }, { "result", ok && reply.returnValue() } });
+            reportAnswer(command, service->stopNetworkCheck());
         } else if (command == QLatin1String("awaitConnectionLose") && service) {
             QDeadlineTimer deadline(words.value(1).toInt());
             while (connectionLosses == 0 && !deadline.hasExpired())
@@ -165,21 +169,26 @@ int main(int argc, char **argv)
             QList<QHostAddress> resolvers;
             for (const QString &word : words.mid(2))
                 resolvers.append(QHostAddress(word));
-            auto reply = service->updateResolvers(words.value(1), resolvers);
-            const bool ok = finished(reply);
-            report({ { "cmd", command }, { "ok", ok }, { "result", ok && reply.returnValue() } });
+            reportAnswer(command, service->updateResolvers(words.value(1), resolvers));
         } else if (command == QLatin1String("restoreResolvers") && service) {
-            auto reply = service->restoreResolvers();
-            const bool ok = finished(reply);
-            report({ { "cmd", command }, { "ok", ok }, { "result", ok && reply.returnValue() } });
+            reportAnswer(command, service->restoreResolvers());
         } else if (command == QLatin1String("refreshKillSwitch") && service) {
-            auto reply = service->refreshKillSwitch(words.value(1) == QLatin1String("true"));
-            const bool ok = finished(reply);
-            report({ { "cmd", command }, { "ok", ok }, { "result", ok && reply.returnValue() } });
+            reportAnswer(command, service->refreshKillSwitch(words.value(1) == QLatin1String("true")));
         } else if (command == QLatin1String("enableKillSwitch") && service) {
-            auto reply = service->enableKillSwitch(QJsonObject(), words.value(1).toInt());
+            reportAnswer(command, service->enableKillSwitch(QJsonObject(), words.value(1).toInt()));
+
+        } else if (command == QLatin1String("routeAddList") && service) {
+            auto reply = service->routeAddList(words.value(1), words.mid(2));
             const bool ok = finished(reply);
-            report({ { "cmd", command }, { "ok", ok }, { "result", ok && reply.returnValue() } });
+            report({ { "cmd", command }, { "ok", ok }, { "result", ok ? reply.returnValue() : -1 } });
+        } else if (command == QLatin1String("routeDeleteList") && service) {
+            reportAnswer(command, service->routeDeleteList(words.value(1), words.mid(2)));
+        } else if (command == QLatin1String("clearSavedRoutes") && service) {
+            reportAnswer(command, service->clearSavedRoutes());
+        } else if (command == QLatin1String("StopRoutingIpv6") && service) {
+            reportAnswer(command, service->StopRoutingIpv6());
+        } else if (command == QLatin1String("StartRoutingIpv6") && service) {
+            reportAnswer(command, service->StartRoutingIpv6());
         } else if (command == QLatin1String("bench") && service) {
             const int count = qMax(1, words.value(1).toInt());
             std::vector<qint64> nanos;

@@ -76,6 +76,16 @@ public:
         return false;
     }
 
+    // SIGTERM, which runs the service's stop sequence; SIGKILL when it does not end.
+    static void stop(QProcess &service)
+    {
+        ::kill(pid_t(service.processId()), SIGTERM);
+        if (!service.waitForFinished(kWaitMs)) {
+            ::kill(pid_t(service.processId()), SIGKILL);
+            service.waitForFinished(kWaitMs);
+        }
+    }
+
     // stateFile: where this run's network ledger goes, the shared one when empty.
     int runService(const QStringList &arguments, const QString &stateFile = QString()) const
     {

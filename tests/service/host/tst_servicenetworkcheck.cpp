@@ -17,15 +17,6 @@ private:
     QString labError;
     ServiceInstallation installation;
 
-    static void stop(QProcess &service)
-    {
-        ::kill(pid_t(service.processId()), SIGTERM);
-        if (!service.waitForFinished(ServiceInstallation::kWaitMs)) {
-            ::kill(pid_t(service.processId()), SIGKILL);
-            service.waitForFinished(ServiceInstallation::kWaitMs);
-        }
-    }
-
     // Echo requests the router saw since the last call.
     int echoesAtRouter()
     {
@@ -51,7 +42,7 @@ private slots:
         QVERIFY(lab.captureRouter());
         QProcess service;
         QVERIFY(installation.startService(service));
-        const auto stopService = qScopeGuard([&service] { stop(service); });
+        const auto stopService = qScopeGuard([&service] { ServiceInstallation::stop(service); });
 
         const QList<QJsonObject> replies = installation.drive(
             installation.driverPath(),

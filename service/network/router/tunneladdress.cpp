@@ -1,0 +1,103 @@
+#include "service/network/router/tunneladdress.h"
+
+#include <QHostAddress>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "common/logging/classloggers.h"
+#include "common/utils/networkutilities.h"
+#include "platform/network/routetable.h"
+
+namespace corvel {
+
+namespace {
+
+// Set once by the notification thread; read by the waiting one.
+class AssignmentEvent
+{
+public:
+    void set()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_set = true;
+        }
+        m_signal.notify_all();
+    }
+    bool wait(int milliseconds)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_signal.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_set; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_signal;
+    bool m_set = false;
+};
+
+Logger &log()
+{
+    return class_loggers::routerWin;
+}
+
+} // namespace
+
+TunnelAddress::TunnelAddress(RouteTable &routes, int waitMs) : m_routes(routes), m_waitMs(waitMs)
+{
+}
+
+bool TunnelAddress::usable(quint32 interfaceIndex, const QHostAddress &address) const
+{
+    const std::optional<UnicastAddressState> state = m_routes.unicastAddress(interfaceIndex, address);
+    return state && state->preferred && state->validLifetime != 0;
+}
+
+bool TunnelAddress::create(const QString &interfaceAlias, const QString &address)
+{
+    const QString addressText = address.section(QLatin1Char('/'), 0, 0);
+    if (!NetworkUtilities::isIpv4Address(addressText)) {
+        log().error() << "createTun: invalid address" << addressText.left(64);
+        return false;
+    }
+    const QHostAddress wanted(addressText);
+    const std::optional<InterfaceLuid> luid = m_routes.luidFromName(interfaceAlias);
+    const std::optional<NetworkInterfaceRow> row = luid ? m_routes.interfaceRowByLuid(*luid) : std::nullopt;
+    if (!row) {
+        log().error() << "Failed to convert luid: " << platform::system_error::InvalidParameter;
+        return false;
+    }
+
+    // Shared with the notification thread, which may outlive nothing of
+    // this call: the subscription ends before the call returns.
+    auto event = std::make_shared<AssignmentEvent>();
+    const quint32 index = row->index;
+    const std::unique_ptr<AddressChangeSubscription> subscription =
+            m_routes.subscribeIpv4AddressChanges([event, index, addressText](const UnicastAddressChange &change) {
+                if (change.interfaceIndex == index && change.address.protocol() == QAbstractSocket::IPv4Protocol
+                    && change.address.toString() == addressText)
+                    event->set();
+            });
+    if (!subscription) {
+        log().error() << "Failed to subscribe to interface change";
+        return false;
+    }
+
+    const quint32 error = m_routes.createUnicastAddress(index, wanted);
+    if (error != 0 && error != platform::system_error::AlreadyExists) {
+        log().debug() << "Failed to create IP address:" << error;
+        return false;
+    }
+    if (usable(index, wanted))
+        return true;
+    if (event->wait(m_waitMs))
+        return true;
+    if (usable(index, wanted))
+        return true;
+    log().error() << QStringLiteral("Timeout of waiting for IP assignment for ") + interfaceAlias + QStringLiteral(" device");
+    return false;
+}
+
+} // namespace corvel

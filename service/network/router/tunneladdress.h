@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+
+namespace corvel {
+
+class RouteTable;
+
+// Gives the tunnel interface its IPv4 address and waits until the system
+// lets it be used.
+class TunnelAddress
+{
+public:
+    static constexpr int kWaitMs = 10000;
+
+    TunnelAddress(RouteTable &routes, int waitMs);
+
+    // address: "a.b.c.d", or with a "/n" suffix that is not used: the
+    // address always gets prefix 32.
+    bool create(const QString &interfaceAlias, const QString &address);
+
+private:
+    bool usable(quint32 interfaceIndex, const QHostAddress &address) const;
+
+    RouteTable &m_routes;
+    int m_waitMs;
+};
+
+} // namespace corvel
