@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "client/connection/vpnprotocol.h"
+#include "client/connection/xrayprotocol/xrayprotocol.h"
 #include "common/core/containerprops.h"
 #include "support/fakeprotocol.h"
 
@@ -155,19 +156,21 @@ private slots:
         QCOMPARE(VpnProtocol::textConnectionState(Vpn::ConnectionState(state)), text);
     }
 
-    // No container has a tunnel protocol yet on this platform: the ones that
-    // will (OpenVPN, Ipsec, Xray, SSXray) come with their protocols.
-    void factoryGivesNoProtocolForAnyContainerYet_data()
+    // Xray and SSXray have their protocol; the ones still to come (OpenVPN,
+    // Ipsec) and every other container give none.
+    void factoryGivesXrayProtocolOnlyForXrayContainers_data()
     {
         QTest::addColumn<DockerContainer>("container");
         for (DockerContainer container : ContainerProps::allContainers())
             QTest::newRow(qPrintable(ContainerProps::containerToString(container))) << container;
     }
-    void factoryGivesNoProtocolForAnyContainerYet()
+    void factoryGivesXrayProtocolOnlyForXrayContainers()
     {
         QFETCH(DockerContainer, container);
         std::unique_ptr<VpnProtocol> protocol(VpnProtocol::factory(container, {{"protocol", "xray"}}));
-        QVERIFY(!protocol);
+        const bool xray = container == DockerContainer::Xray || container == DockerContainer::SSXray;
+        QCOMPARE(bool(qobject_cast<XrayProtocol *>(protocol.get())), xray);
+        QCOMPARE(bool(protocol), xray);
     }
 };
 

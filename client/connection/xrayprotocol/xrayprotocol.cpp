@@ -1,0 +1,580 @@
+#include "client/connection/xrayprotocol/xrayprotocol.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QRemoteObjectPendingCall>
+#include <QTimer>
+#include <QUrl>
+
+#include "client/config/sharelinks/inboundauth.h"
+#include "client/connection/probes/systemtunnelprobe.h"
+#include "client/connection/xray/contractsnapshot.h"
+#include "client/connection/xray/legacypatches.h"
+#include "client/connection/xray/routingpolicy.h"
+#include "client/connection/xray/trafficmode.h"
+#include "client/connection/xray/vlessendpointresolver.h"
+#include "common/core/protocolprops.h"
+#include "common/core/startupconstants.h"
+#include "common/ipc/ipcclient.h"
+#include "common/ipc/rep_ipc_interface_replica.h"
+#include "common/utils/networkutilities.h"
+#include "common/vless/vlesspeer.h"
+
+namespace corvel {
+
+namespace {
+
+constexpr int kProgramTun2Socks = 3;
+
+const QString &deviceName()
+{
+    return xray_defaults::tunnelInterfaceName;
+}
+
+XrayProtocol::Options &processDefaults()
+{
+    static XrayProtocol::Options options;
+    return options;
+}
+
+// "socks5://user:password@127.0.0.1:port" with the user information
+// percent-encoded, so no character of the account can move the URL's parts.
+QString proxyUrl(const QString &user, const QString &password, quint16 port)
+{
+    const auto encode = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    return QStringLiteral("socks5://%1:%2@%3:%4")
+        .arg(encode(user), encode(password), xray_defaults::localAddress, QString::number(port));
+}
+
+// The way a text variant reads as a flag: empty, "0" and "false" are off.
+bool textReadsTrue(const QString &text)
+{
+    return !text.isEmpty() && text != QLatin1String("0") && text.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+}
+
+QStringList tunnelRoutes(bool underlay)
+{
+    QStringList routes = { QStringLiteral("1.0.0.0/8"),  QStringLiteral("2.0.0.0/7"),  QStringLiteral("4.0.0.0/6"),
+                           QStringLiteral("8.0.0.0/5"),  QStringLiteral("16.0.0.0/4"), QStringLiteral("32.0.0.0/3"),
+                           QStringLiteral("64.0.0.0/2"), QStringLiteral("128.0.0.0/1") };
+    if (underlay) {
+        routes.removeAll(QStringLiteral("128.0.0.0/1"));
+        routes << QStringLiteral("128.0.0.0/2") << QStringLiteral("192.0.0.0/2");
+    }
+    return routes;
+}
+
+KyConnectivityProbe *startProductProbe(const XrayProtocol::Options &options, QObject *parent,
+                                       const XrayProtocol::DataPlaneRequest &request,
+                                       KyConnectivityProbe::Completion completion)
+{
+    if (request.splitTunnelType != 0) {
+        auto *probe = new KyConnectivityProbe(parent, options.endpoints.connectivityEndpoints(),
+                                              XrayProtocol::kConnectivityTimeoutMs, options.probeOptions);
+        probe->start(request.socksPort, request.socksUser, request.socksPassword, std::move(completion));
+        return probe;
+    }
+    auto *probe = new KySystemTunnelProbe(parent, options.endpoints.systemTunnelTargets(),
+                                          XrayProtocol::kTransportStallMs, options.probeOptions);
+    probe->start(request.tunnelAddress, request.resolvers, request.routePredicate, std::move(completion));
+    return probe;
+}
+
+} // namespace
+
+XrayProtocol::Options XrayProtocol::defaultOptions()
+{
+    return processDefaults();
+}
+
+void XrayProtocol::setDefaultOptions(const Options &options)
+{
+    processDefaults() = options;
+}
+
+XrayProtocol::XrayProtocol(const QJsonObject &configuration, QObject *parent)
+    : VpnProtocol(configuration, parent), m_timeline(QString()), m_contractRecord(QString())
+{
+    setOptions(defaultOptions());
+    readConfiguration();
+}
+
+XrayProtocol::XrayProtocol(const QJsonObject &configuration, const SmartUnderlayContext &context, QObject *parent)
+    : XrayProtocol(configuration, parent)
+{
+    m_underlay = true;
+    m_underlayContext = context;
+}
+
+void XrayProtocol::setOptions(const Options &options)
+{
+    m_options = options;
+    m_recordsFolder = options.recordsFolder.isEmpty() ? xrayRecordsFolder() : options.recordsFolder;
+    m_timeline = XrayStartTimeline(m_recordsFolder);
+    m_contractRecord = XrayContractRecord(m_recordsFolder);
+}
+
+QStringList XrayProtocol::tun2socksArguments(const QString &user, const QString &password, quint16 port)
+{
+    return { QStringLiteral("-device"), QStringLiteral("tun://%1").arg(deviceName()), QStringLiteral("-proxy"),
+             proxyUrl(user, password, port) };
+}
+
+void XrayProtocol::readConfiguration()
+{
+    const QJsonObject &configuration = rawConfiguration();
+    m_splitTunnelType = configuration.value(QLatin1String("splitTunnelType")).toInt(0);
+    const QString dns1 = configuration.value(QLatin1String("dns1")).toString();
+    m_resolvers = { QHostAddress(dns1) };
+    if (dns1 != singleResolverDns())
+        m_resolvers.append(QHostAddress(configuration.value(QLatin1String("dns2")).toString()));
+
+    QJsonObject wrapper = configuration.value(ProtocolProps::protoConfigDataKey(Proto::Xray)).toObject();
+    if (wrapper.isEmpty())
+        wrapper = configuration.value(ProtocolProps::protoConfigDataKey(Proto::SSXray)).toObject();
+    if (wrapper.isEmpty())
+        qWarning() << "Xray config wrapper is empty";
+    m_xrayConfig = QJsonDocument::fromJson(wrapper.value(QLatin1String("config")).toString().toUtf8()).object();
+    if (m_xrayConfig.isEmpty())
+        qWarning() << "Xray config string is not a valid JSON object";
+
+    m_routeGateway = NetworkUtilities::defaultGatewayAndInterface().first;
+    m_localAddress = tunnelAddress();
+    m_vpnGateway = tunnelAddress();
+    m_outputScanner.reset(deviceName());
+}
+
+ErrorCode XrayProtocol::start()
+{
+    if (m_teardownPending || m_stopping || m_coreRequested || m_resolver)
+        return ErrorCode::CorvelServiceConnectionFailed;
+    if (m_underlay)
+        return continueStart();
+
+    if (!m_unresolvedXrayConfig.isEmpty())
+        m_xrayConfig = m_unresolvedXrayConfig;
+    VlessPeer peer;
+    if (findUniqueVlessIpv4Peer(m_xrayConfig, &peer))
+        return continueStart();
+    if (!findUniqueVlessPeer(m_xrayConfig, &peer))
+        return ErrorCode::InternalError;
+
+    if (m_unresolvedXrayConfig.isEmpty())
+        m_unresolvedXrayConfig = m_xrayConfig;
+    m_cancelled = false;
+    const quint64 attempt = ++m_attempt;
+    auto *resolver = new KyVlessEndpointResolver(this);
+    m_resolver = resolver;
+    const bool started = resolver->start(
+        m_xrayConfig,
+        [this, attempt, resolver](const QJsonObject &resolved) {
+            if (m_resolver != resolver || isStale(attempt))
+                return;
+            m_resolver = nullptr;
+            resolver->deleteLater();
+            m_xrayConfig = resolved;
+            const ErrorCode result = continueStart();
+            if (result != ErrorCode::NoError)
+                failAfterStop(result);
+        },
+        [this, attempt, resolver] {
+            if (m_resolver != resolver || isStale(attempt))
+                return;
+            m_resolver = nullptr;
+            resolver->deleteLater();
+            setLastError(ErrorCode::InternalError);
+        });
+    if (!started) {
+        m_resolver = nullptr;
+        delete resolver;
+        return ErrorCode::InternalError;
+    }
+    setConnectionState(Vpn::Connecting);
+    return ErrorCode::NoError;
+}
+
+ErrorCode XrayProtocol::continueStart()
+{
+    qDebug() << "XrayProtocol::start()";
+    if (m_teardownPending || m_stopping || m_coreRequested)
+        return ErrorCode::CorvelServiceConnectionFailed;
+
+    m_timeline.restart();
+    m_cancelled = false;
+    ++m_attempt;
+    m_busyRetryCount = 0;
+
+    if (const ErrorCode routing = prepareRouting(); routing != ErrorCode::NoError)
+        return routing;
+
+    if (m_underlay) {
+        m_peerAddress = m_underlayContext.serverAddress;
+    } else {
+        VlessPeer peer;
+        if (!findUniqueVlessIpv4Peer(m_xrayConfig, &peer))
+            return ErrorCode::InternalError;
+        m_peerAddress = peer.address;
+    }
+
+    try {
+        const InboundAuth auth = EnsureInboundAuth(m_xrayConfig);
+        // Without a SOCKS inbound of ours tun2socks would be pointed at a port
+        // where anybody else's proxy may listen.
+        if (auth.user.isEmpty()) {
+            qCritical() << "Xray configuration has no local SOCKS inbound";
+            return ErrorCode::InternalError;
+        }
+        m_socksUser = auth.user;
+        m_socksPassword = auth.password;
+        m_socksPort = static_cast<quint16>(auth.port);
+    } catch (const std::exception &) {
+        qCritical() << "EnsureInboundAuth failed";
+        return ErrorCode::InternalError;
+    }
+    recordPhase(QStringLiteral("routing_rules_ready"));
+
+    QString configText = QString::fromUtf8(QJsonDocument(m_xrayConfig).toJson(QJsonDocument::Compact));
+    if (m_xrayConfig.isEmpty() || configText.isEmpty()) {
+        qCritical() << "Xray config is empty";
+        return ErrorCode::XrayExecutableCrashed;
+    }
+
+    QJsonObject patched = m_xrayConfig;
+    const QString fingerprint = QStringLiteral("chrome");
+    const bool fingerprintPatched = patchLegacyFingerprint(patched, fingerprint);
+    const bool listenPatched = patchLegacyInboundListen(patched, tunnelAddress(), xray_defaults::localAddress);
+    if (fingerprintPatched || listenPatched)
+        configText = QString::fromUtf8(QJsonDocument(patched).toJson(QJsonDocument::Compact));
+    if (fingerprintPatched)
+        qDebug() << "XrayProtocol: patched legacy fingerprint to" << fingerprint;
+    if (listenPatched)
+        qDebug() << "XrayProtocol: patched legacy inbound listen address to 127.0.0.1";
+
+    buildContractSnapshot(m_contractRecord, QJsonDocument::fromJson(configText.toUtf8()).object(),
+                          rawConfiguration().value(QLatin1String("hostName")).toString(), m_timeline.startedAtUtc(),
+                          m_timeline.startedMonotonicMs());
+
+    if (!IpcClient::validInterface())
+        return ErrorCode::CorvelServiceConnectionFailed;
+    return startCore(m_attempt, configText);
+}
+
+ErrorCode XrayProtocol::prepareRouting()
+{
+    if (!m_underlay) {
+        bool built = false;
+        if (m_options.rulesFilePath.isEmpty()) {
+            built = buildTrafficPolicy(m_xrayConfig);
+        } else if (const std::optional<QByteArray> rules = readRoutingRulesFile(m_options.rulesFilePath)) {
+            built = buildTrafficPolicy(*rules, readTrafficModePreference(), m_xrayConfig);
+        }
+        if (!built) {
+            qCritical() << "KY routing: invalid configuration or rules";
+            return ErrorCode::InternalError;
+        }
+        return ErrorCode::NoError;
+    }
+
+    const SmartUnderlayContext &context = m_underlayContext;
+    const XrayNetworkView &network = m_options.network;
+    if (!context.isValid()
+        || !network.interfaceHasAddress(context.tapInterfaceIndex, context.tapInterfaceName, context.tapAddress)
+        || !network.interfaceHasAddress(context.physicalInterfaceIndex, context.physicalInterfaceName,
+                                        context.physicalAddress))
+        return ErrorCode::InternalError;
+    const QString rulesPath = m_options.rulesFilePath.isEmpty()
+        ? QCoreApplication::applicationDirPath() + u'/' + kRoutingRulesFileName
+        : m_options.rulesFilePath;
+    const std::optional<QByteArray> rules = readRoutingRulesFile(rulesPath);
+    if (!rules)
+        return ErrorCode::InternalError;
+    if (!buildSmartUnderlayPolicy(*rules, kSmartTrafficMode, context,
+                                  m_xrayConfig.value(QLatin1String("inbounds")).toArray(), m_xrayConfig)) {
+        qCritical() << "KY routing: invalid configuration or rules";
+        return ErrorCode::InternalError;
+    }
+    return ErrorCode::NoError;
+}
+
+bool XrayProtocol::replyConfirmed(QRemoteObjectPendingCall call, int waitMs) const
+{
+    if (!call.waitForFinished(waitMs) || call.error() != QRemoteObjectPendingCall::NoError)
+        return false;
+    const QVariant value = call.returnValue();
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+void XrayProtocol::recordStartFailure(const QString &phase, ErrorCode code)
+{
+    corvel::recordStartFailure(m_timeline, m_contractRecord, phase, static_cast<int>(code));
+}
+
+ErrorCode XrayProtocol::startCore(quint64 attempt, const QString &configText)
+{
+    if (isStale(attempt))
+        return ErrorCode::CorvelServiceConnectionFailed;
+    const QSharedPointer<IpcProcessInterfaceReplica> process = IpcClient::CreatePrivilegedProcess();
+    if (!process || !process->waitForSource(IpcClient::waits().serviceMs) || !process->isReplicaValid()
+        || isStale(attempt))
+        return ErrorCode::CorvelServiceConnectionFailed;
+    m_processReplica = process;
+    recordPhase(QStringLiteral("ipc_ready"));
+    m_coreRequested = true;
+
+    const QSharedPointer<IpcInterfaceReplica> service = IpcClient::validInterface();
+    if (!service)
+        return ErrorCode::CorvelServiceConnectionFailed;
+    QRemoteObjectPendingCall call = service->xrayStart(configText);
+    const bool answered = call.waitForFinished(m_options.waits.replyMs) && call.error() == QRemoteObjectPendingCall::NoError;
+    if (isStale(attempt))
+        return ErrorCode::CorvelServiceConnectionFailed;
+    if (!answered || !call.returnValue().toBool()) {
+        const QString phase = answered ? QStringLiteral("core_start_rejected") : QStringLiteral("core_start_timeout");
+        recordStartFailure(phase, ErrorCode::XrayExecutableCrashed);
+        qCritical() << "Failed to start xray";
+        return ErrorCode::XrayExecutableCrashed;
+    }
+    if (m_cancelled)
+        return ErrorCode::CorvelServiceConnectionFailed;
+    recordPhase(QStringLiteral("core_ready"));
+    return startTun2Socks();
+}
+
+ErrorCode XrayProtocol::startTun2Socks()
+{
+    if (m_cancelled)
+        return ErrorCode::CorvelServiceConnectionFailed;
+    const quint64 before = m_attempt;
+    QSharedPointer<IpcProcessInterfaceReplica> process = m_processReplica;
+    if (!process)
+        process = IpcClient::CreatePrivilegedProcess();
+    if (!process || !process->waitForSource(IpcClient::waits().serviceMs) || !process->isReplicaValid()
+        || isStale(before))
+        return ErrorCode::CorvelServiceConnectionFailed;
+    m_processReplica = process;
+
+    process->setProgram(kProgramTun2Socks);
+    process->setArguments(tun2socksArguments(m_socksUser, m_socksPassword, m_socksPort));
+
+    m_outputScanner.reset(deviceName());
+    m_stackReadySeen = false;
+    const quint64 attempt = ++m_attempt;
+    for (const QMetaObject::Connection &connection : std::as_const(m_processConnections))
+        disconnect(connection);
+    // Each signal is handled on the next turn of the event loop: a reply
+    // cannot arrive while the replica is still delivering the signal.
+    const auto later = [this](std::function<void()> work) { QTimer::singleShot(0, this, std::move(work)); };
+    m_processConnections = {
+        connect(process.get(), &IpcProcessInterfaceReplica::readyReadStandardError, this,
+                [this, attempt, later] {
+                    later([this, attempt] { onTun2SocksOutput(attempt, Tun2SocksOutputScanner::StandardError); });
+                }),
+        connect(process.get(), &IpcProcessInterfaceReplica::finished, this,
+                [this, attempt, later](int exitCode, QProcess::ExitStatus status) {
+                    later([this, attempt, exitCode, status] { onTun2SocksFinished(attempt, exitCode, status); });
+                }),
+    };
+    m_standardOutputConnection =
+        connect(process.get(), &IpcProcessInterfaceReplica::readyReadStandardOutput, this, [this, attempt, later] {
+            later([this, attempt] {
+                if (!m_stackReadySeen)
+                    onTun2SocksOutput(attempt, Tun2SocksOutputScanner::StandardOutput);
+            });
+        });
+    m_processConnections.append(m_standardOutputConnection);
+
+    process->start();
+    recordPhase(QStringLiteral("tunnel_launched"));
+    return ErrorCode::NoError;
+}
+
+void XrayProtocol::onTun2SocksOutput(quint64 attempt, int stream)
+{
+    if (isStale(attempt) || !m_processReplica)
+        return;
+    const QSharedPointer<IpcProcessInterfaceReplica> process = m_processReplica;
+    QRemoteObjectPendingReply<QByteArray> reply = stream == Tun2SocksOutputScanner::StandardError
+        ? process->readAllStandardError()
+        : process->readAllStandardOutput();
+    if (!reply.waitForFinished(m_options.waits.replyMs) || reply.error() != QRemoteObjectPendingCall::NoError) {
+        qWarning() << "Failed to read output from tun2socks";
+        return;
+    }
+    if (isStale(attempt))
+        return;
+    const QByteArray output = reply.returnValue();
+    m_outputScanner.feed(output, stream);
+    if (!output.contains("[TCP]") && !output.contains("[UDP]"))
+        qDebug() << "[tun2socks] status output received";
+    if (m_stackReadySeen || !m_outputScanner.stackReady())
+        return;
+
+    m_stackReadySeen = true;
+    recordPhase(QStringLiteral("stack_ready"));
+    disconnect(m_standardOutputConnection);
+    const auto readiness = std::make_shared<KyStartupReadiness>();
+    recordPhase(QStringLiteral("routing_begin"));
+
+    const QSharedPointer<IpcInterfaceReplica> service = IpcClient::validInterface();
+    const ErrorCode result = service ? setupTunnelRouting(*service, attempt, readiness)
+                                     : ErrorCode::CorvelServiceConnectionFailed;
+    if (isStale(attempt)) {
+        readiness->abandoned = true;
+        return;
+    }
+    if (result != ErrorCode::NoError) {
+        readiness->abandoned = true;
+        failAfterStop(result);
+        return;
+    }
+    recordPhase(QStringLiteral("routing_ready"));
+    if (!readiness->abandoned)
+        readiness->routingReady = true;
+    startDataPlaneCheck(attempt, readiness);
+}
+
+ErrorCode XrayProtocol::failStep(const QString &phase, const char *message)
+{
+    qCritical() << message;
+    recordStartFailure(phase, ErrorCode::InternalError);
+    return ErrorCode::InternalError;
+}
+
+ErrorCode XrayProtocol::setupTunnelRouting(IpcInterfaceReplica &replica, quint64 attempt,
+                                           const std::shared_ptr<KyStartupReadiness> &)
+{
+    constexpr ErrorCode kStale = ErrorCode::CorvelServiceConnectionFailed;
+    const int waitMs = m_options.waits.replyMs;
+    const XrayNetworkView &network = m_options.network;
+    if (isStale(attempt))
+        return kStale;
+    const int inetAdapterIndex = network.bestRouteInterfaceIndex(QHostAddress(m_peerAddress));
+
+    if (!replyConfirmed(replica.createTun(deviceName(), tunnelAddress()), waitMs))
+        return failStep(QStringLiteral("adapter_failed"), "Failed to assign IP address for TUN");
+    if (isStale(attempt))
+        return kStale;
+    recordPhase(QStringLiteral("adapter_ready"));
+
+    const int vpnAdapterIndex = network.uniqueAdapterIndex(deviceName(), m_localAddress);
+    if (vpnAdapterIndex <= 0)
+        return failStep(QStringLiteral("adapter_failed"), "Owned VPN adapter is unavailable or ambiguous");
+    if (inetAdapterIndex <= 0 || inetAdapterIndex == vpnAdapterIndex)
+        return failStep(QStringLiteral("peer_routes_failed"), "Independent peer uplink is unavailable");
+
+    if (!replyConfirmed(replica.updateResolvers(deviceName(), m_resolvers), waitMs))
+        return failStep(QStringLiteral("dns_failed"), "Failed to set DNS resolvers for TUN");
+    if (isStale(attempt))
+        return kStale;
+
+    if (textReadsTrue(rawConfiguration().value(QLatin1String("killSwitchOption")).toString())) {
+        QJsonObject exclude = rawConfiguration();
+        exclude.insert(QLatin1String("vpnServer"), m_peerAddress);
+        if (!replyConfirmed(replica.enableKillSwitch(exclude, vpnAdapterIndex), waitMs))
+            return failStep(QStringLiteral("traffic_guard_failed"), "Failed to enable killswitch");
+        if (isStale(attempt))
+            return kStale;
+    }
+
+    if (m_splitTunnelType == 0) {
+        recordPhase(QStringLiteral("traffic_guard_ready"));
+        const QStringList routes = tunnelRoutes(m_underlay);
+        QRemoteObjectPendingCall call = replica.routeAddList(m_vpnGateway, routes);
+        const bool added = call.waitForFinished(waitMs) && call.error() == QRemoteObjectPendingCall::NoError
+            && call.returnValue().typeId() == QMetaType::Int && call.returnValue().toInt() == routes.size();
+        if (!added)
+            return failStep(QStringLiteral("ipv4_routes_failed"), "Failed to set routes for TUN");
+        if (isStale(attempt))
+            return kStale;
+    }
+
+    QRemoteObjectPendingCall ipv6 = replica.StopRoutingIpv6();
+    recordPhase(QStringLiteral("ipv4_routes_ready"));
+    if (!replyConfirmed(ipv6, waitMs))
+        return failStep(QStringLiteral("ipv6_guard_failed"), "Failed to disable IPv6 routing");
+    if (isStale(attempt))
+        return kStale;
+    recordPhase(QStringLiteral("ipv6_guard_ready"));
+
+    QJsonObject peer = rawConfiguration();
+    peer.insert(QLatin1String("inetAdapterIndex"), inetAdapterIndex);
+    peer.insert(QLatin1String("vpnAdapterIndex"), vpnAdapterIndex);
+    peer.insert(QLatin1String("vpnGateway"), m_vpnGateway);
+    peer.insert(QLatin1String("vpnServer"), m_peerAddress);
+    if (!replyConfirmed(replica.enablePeerTraffic(peer), waitMs))
+        return failStep(QStringLiteral("peer_routes_failed"), "Failed to enable peer traffic");
+    recordPhase(QStringLiteral("peer_routes_ready"));
+    if (isStale(attempt))
+        return kStale;
+
+    if (!replyConfirmed(replica.flushDns(), waitMs)) {
+        recordStartFailure(QStringLiteral("dns_failed"), ErrorCode::InternalError);
+        return ErrorCode::InternalError;
+    }
+    if (isStale(attempt))
+        return kStale;
+    recordPhase(QStringLiteral("dns_ready"));
+    return ErrorCode::NoError;
+}
+
+void XrayProtocol::startDataPlaneCheck(quint64 attempt, const std::shared_ptr<KyStartupReadiness> &readiness)
+{
+    DataPlaneRequest request;
+    request.splitTunnelType = m_splitTunnelType;
+    request.socksPort = m_socksPort;
+    request.socksUser = m_socksUser;
+    request.socksPassword = m_socksPassword;
+    request.tunnelAddress = QHostAddress(m_localAddress);
+    request.resolvers = m_resolvers;
+    const XrayNetworkView network = m_options.network;
+    const QString localAddress = m_localAddress;
+    const int vpnAdapterIndex = network.uniqueAdapterIndex(deviceName(), localAddress);
+    const QPointer<XrayProtocol> self(this);
+    request.routePredicate = [self, attempt, network, localAddress, vpnAdapterIndex](const QHostAddress &address) {
+        return self && !self->isStale(attempt) && vpnAdapterIndex > 0
+            && network.uniqueAdapterIndex(deviceName(), localAddress) == vpnAdapterIndex
+            && network.bestRouteInterfaceIndex(address) == vpnAdapterIndex;
+    };
+
+    recordPhase(QStringLiteral("https_begin"));
+    const auto completion = [self, attempt, readiness](bool ok) {
+        if (self)
+            self->onDataPlaneChecked(attempt, readiness, ok);
+    };
+    m_probe = m_options.probeStarter ? m_options.probeStarter(this, request, completion)
+                                     : startProductProbe(m_options, this, request, completion);
+}
+
+void XrayProtocol::onDataPlaneChecked(quint64 attempt, const std::shared_ptr<KyStartupReadiness> &readiness, bool ok)
+{
+    if (m_probe)
+        m_probe->deleteLater();
+    if (isStale(attempt))
+        return;
+    m_probe = nullptr;
+    recordPhase(ok ? QStringLiteral("https_ready") : QStringLiteral("https_failed"));
+    if (!readiness->abandoned && !readiness->dataPlaneChecked) {
+        readiness->dataPlaneChecked = true;
+        readiness->dataPlaneOk = ok;
+    }
+    if (isStale(attempt) || readiness->abandoned || readiness->settled || !readiness->routingReady
+        || !readiness->dataPlaneChecked)
+        return;
+    readiness->settled = true;
+    if (readiness->dataPlaneOk) {
+        recordPhase(QStringLiteral("connected"));
+        setConnectionState(Vpn::Connected);
+        return;
+    }
+    recordStartFailure(QStringLiteral("data_plane_unavailable"), ErrorCode::KyDataPlaneUnavailable);
+    failAfterStop(ErrorCode::KyDataPlaneUnavailable);
+}
+
+void XrayProtocol::failAfterStop(ErrorCode error)
+{
+    stop();
+    setLastError(error);
+}
+
+} // namespace corvel
