@@ -1,16 +1,18 @@
 #include "client/connection/vpnprotocol.h"
 
+#include "client/connection/openvpn/openvpnprotocol.h"
+
 namespace corvel {
 
-// One row per container that has a tunnel protocol on this platform. OpenVPN
-// (with its smart mode), IKEv2 (Ipsec), Xray and SSXray get theirs as those
-// protocols are built; every other container never gives one, so that such a
-// connection ends in Error instead of pretending to connect.
+// One row per container that has a tunnel protocol on this platform. IKEv2
+// (Ipsec), Xray and SSXray get theirs as those protocols are built; every
+// other container never gives one, so that such a connection ends in Error
+// instead of pretending to connect.
 VpnProtocol *VpnProtocol::factory(DockerContainer container, const QJsonObject &configuration)
 {
-    Q_UNUSED(configuration)
     switch (container) {
     case DockerContainer::OpenVpn:
+        return new OpenVpnProtocol(configuration);
     case DockerContainer::Ipsec:
     case DockerContainer::Xray:
     case DockerContainer::SSXray:

@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "client/connection/openvpn/openvpnprotocol.h"
 #include "client/connection/vpnprotocol.h"
 #include "common/core/containerprops.h"
 #include "support/fakeprotocol.h"
@@ -155,19 +156,22 @@ private slots:
         QCOMPARE(VpnProtocol::textConnectionState(Vpn::ConnectionState(state)), text);
     }
 
-    // No container has a tunnel protocol yet on this platform: the ones that
-    // will (OpenVPN, Ipsec, Xray, SSXray) come with their protocols.
-    void factoryGivesNoProtocolForAnyContainerYet_data()
+    // OpenVPN has its protocol; the others that will (Ipsec, Xray, SSXray)
+    // come with theirs, and every other container never gets one.
+    void factoryRows_data()
     {
         QTest::addColumn<DockerContainer>("container");
         for (DockerContainer container : ContainerProps::allContainers())
             QTest::newRow(qPrintable(ContainerProps::containerToString(container))) << container;
     }
-    void factoryGivesNoProtocolForAnyContainerYet()
+    void factoryRows()
     {
         QFETCH(DockerContainer, container);
-        std::unique_ptr<VpnProtocol> protocol(VpnProtocol::factory(container, {{"protocol", "xray"}}));
-        QVERIFY(!protocol);
+        std::unique_ptr<VpnProtocol> protocol(VpnProtocol::factory(container, {{"protocol", "openvpn"}}));
+        if (container == DockerContainer::OpenVpn)
+            QVERIFY(qobject_cast<OpenVpnProtocol *>(protocol.get()));
+        else
+            QVERIFY(!protocol);
     }
 };
 
