@@ -1,20 +1,22 @@
 #include "client/connection/vpnprotocol.h"
 
+#include "client/connection/openvpn/openvpnprotocol.h"
 #include "client/connection/xrayprotocol/xrayprotocol.h"
 
 namespace corvel {
 
-// One row per container that has a tunnel protocol on this platform. OpenVPN
-// (with its smart mode) and IKEv2 (Ipsec) get theirs as those protocols are
-// built; every other container never gives one, so that such a connection
-// ends in Error instead of pretending to connect.
+// One row per container that has a tunnel protocol on this platform. IKEv2
+// (Ipsec) and the smart OpenVPN mode get theirs as those are built; every
+// other container never gives one, so that such a connection ends in Error
+// instead of pretending to connect.
 VpnProtocol *VpnProtocol::factory(DockerContainer container, const QJsonObject &configuration)
 {
     switch (container) {
+    case DockerContainer::OpenVpn:
+        return new OpenVpnProtocol(configuration);
     case DockerContainer::Xray:
     case DockerContainer::SSXray:
         return new XrayProtocol(configuration);
-    case DockerContainer::OpenVpn:
     case DockerContainer::Ipsec:
     default:
         return nullptr;

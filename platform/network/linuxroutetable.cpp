@@ -84,6 +84,16 @@ private:
     ifreq m_request {};
 };
 
+// Links a test declares physical ("KY_PHYSICAL_LINKS", names separated by
+// commas): a veth end in a test's namespace stands for the machine's network
+// card, which no virtual link is counted as otherwise.
+bool isDeclaredPhysical(const QString &name)
+{
+    static const QStringList declared =
+            QString::fromLocal8Bit(qgetenv("KY_PHYSICAL_LINKS")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return declared.contains(name);
+}
+
 quint32 ianaType(int arpType)
 {
     switch (arpType) {
@@ -436,7 +446,7 @@ std::optional<NetworkInterfaceRow> LinuxRouteTable::interfaceRow(quint32 index) 
     row.index = index;
     row.name = name;
     row.type = ianaType(*arpType);
-    row.hardware = query.sitsOnABus();
+    row.hardware = query.sitsOnABus() || isDeclaredPhysical(name);
     row.operationalUp = (*flags & IFF_UP) && (*flags & IFF_RUNNING);
     row.luid = luidFor(row.type, index);
     row.guid = guidForLinkName(name);

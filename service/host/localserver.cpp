@@ -27,6 +27,7 @@ IpcServerWorkers workersFor(const LocalServerParts &parts)
 {
     IpcServerWorkers workers;
     workers.network = parts.network;
+    workers.ownedTap = parts.ownedTap;
     workers.log = parts.log;
     workers.peerIdentity = parts.peerIdentity;
     workers.clientImagePath = parts.clientImagePath;

@@ -24,6 +24,7 @@ class ServiceLogControl;
 struct LocalServerParts
 {
     NetworkControl *network = nullptr;
+    OwnedTapAdapterControl *ownedTap = nullptr;
     ServiceLogControl *log = nullptr;
     const PeerIdentity *peerIdentity = nullptr;
     // The only program admitted on the main pipe; empty: the client beside the service.

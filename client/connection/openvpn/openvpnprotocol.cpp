@@ -2,15 +2,21 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QFile>
+#include <QHash>
 #include <QJsonObject>
+#include <QMetaEnum>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
 #include "client/config/configurators/openvpnudpprofile.h"
 #include "client/connection/openvpn/openvpnlines.h"
+#include "client/connection/probes/systemtunnelprobe.h"
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
+#include "common/utils/networkutilities.h"
+#include "platform/network/routetable.h"
 
 namespace corvel {
 
@@ -44,6 +50,34 @@ bool confirmed(QRemoteObjectPendingCall call, int waitMs)
     return value.typeId() == QMetaType::Bool && value.toBool();
 }
 
+// Restores a flag to the value it had when the scope began.
+class FlagRestorer
+{
+public:
+    FlagRestorer(bool &flag, bool value) : m_flag(flag), m_previous(flag) { m_flag = value; }
+    ~FlagRestorer() { m_flag = m_previous; }
+    FlagRestorer(const FlagRestorer &) = delete;
+    FlagRestorer &operator=(const FlagRestorer &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_previous;
+};
+
+// A JSON bool as it is; any other value as a text converts to bool.
+bool optionIsSet(const QJsonValue &value)
+{
+    if (value.isBool())
+        return value.toBool();
+    return QVariant(value.toVariant().toString()).toBool();
+}
+
+template <typename Enum>
+QString enumName(Enum value)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Enum>().valueToKey(int(value)));
+}
+
 } // namespace
 
 OpenVpnProtocol::OpenVpnProtocol(const QJsonObject &configuration, QObject *parent)
@@ -51,6 +85,10 @@ OpenVpnProtocol::OpenVpnProtocol(const QJsonObject &configuration, QObject *pare
       m_lifecycleLog(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), lifecycleFileName())
 {
     readConfiguration();
+    m_readinessTimer.setInterval(kReadinessIntervalMs);
+    connect(&m_readinessTimer, &QTimer::timeout, this, &OpenVpnProtocol::tryWindowsReady);
+    connect(&m_managementServer, &ManagementServer::readyRead, this,
+            &OpenVpnProtocol::onReadyReadDataFromManagementServer);
 }
 
 void OpenVpnProtocol::readConfiguration()
@@ -152,10 +190,351 @@ ErrorCode OpenVpnProtocol::start()
         if (prepared != ErrorCode::NoError)
             return prepared;
     }
-    // The launch over the prepared adapter is not in this build: say so
-    // instead of pretending to connect.
-    setLastError(ErrorCode::OpenVpnUnknownError);
-    return lastError();
+    writeLifecycleEvent(QStringLiteral("start-begin"));
+    const quint64 generation = m_generation;
+    clearTunnelAddresses();
+
+    if (m_adapterGuid.isEmpty() || !isUsableIpv4Address(m_profileDnsServer) || m_firewallApplied)
+        return ErrorCode::OpenVpnTapAdapterError;
+    if (m_configFilePath.isEmpty() || !QFile::exists(m_configFilePath)) {
+        setLastError(ErrorCode::OpenVpnConfigMissing);
+        return lastError();
+    }
+
+    if (const QSharedPointer<IpcInterfaceReplica> replica = IpcClient::validInterface()) {
+        const ErrorCode allowed = allowServerThroughKillSwitch(*replica);
+        if (allowed != ErrorCode::NoError)
+            return allowed;
+    } else {
+        qWarning() << "IpcClient::withInterface(): Service is not running";
+    }
+    if (generation != m_generation)
+        return ErrorCode::CorvelServiceConnectionFailed;
+
+    const QString physicalGateway = NetworkUtilities::defaultGatewayAndInterface(routeTable()).first;
+    if (physicalGateway.isEmpty()) {
+        qWarning() << "Unable to detect physical default gateway";
+    } else {
+        m_routeGateway = physicalGateway;
+        qDebug().noquote() << "Set VPN route gateway" << m_routeGateway;
+    }
+
+    const quint16 port = m_portChooser.choose();
+    qDebug() << "OpenVpnProtocol::start mgmt port selected:" << port;
+    if (!m_managementServer.start(managementHost(), port)) {
+        setLastError(ErrorCode::OpenVpnManagementServerError);
+        return lastError();
+    }
+    setConnectionState(Vpn::Connecting);
+
+    m_privilegedProcess = IpcClient::CreatePrivilegedProcess();
+    if (!m_privilegedProcess) {
+        setLastError(ErrorCode::CorvelServiceConnectionFailed);
+        return ErrorCode::CorvelServiceConnectionFailed;
+    }
+    m_privilegedProcess->setProgram(kOpenVpnProgramId);
+    m_privilegedProcess->setArguments(launchArguments(m_configFilePath, port, m_adapterGuid));
+    qDebug() << "OpenVPN launch arguments prepared";
+    connectProcessSignals(generation);
+
+    if (generation != m_generation)
+        return ErrorCode::CorvelServiceConnectionFailed;
+    m_processStartIssued = true;
+    startTimeoutTimer();
+    writeLifecycleEvent(QStringLiteral("process-start-issued"));
+    m_privilegedProcess->start();
+    return ErrorCode::NoError;
+}
+
+QStringList OpenVpnProtocol::launchArguments(const QString &configFilePath, quint16 managementPort,
+                                             const QString &adapterGuid)
+{
+    return { QStringLiteral("--config"),         configFilePath,
+             QStringLiteral("--management"),     managementHost(),
+             QString::number(managementPort),    QStringLiteral("--management-client"),
+             QStringLiteral("--dev-node"),       adapterGuid,
+             QStringLiteral("--windows-driver"), QStringLiteral("tap-windows6"),
+             QStringLiteral("--disable-dco"),    QStringLiteral("--verb"),
+             QStringLiteral("3"),                QStringLiteral("--route-delay"),
+             QStringLiteral("0") };
+}
+
+void OpenVpnProtocol::connectProcessSignals(quint64 generation)
+{
+    IpcProcessInterfaceReplica *process = m_privilegedProcess.data();
+    connect(process, &IpcProcessInterfaceReplica::errorOccurred, process, [](QProcess::ProcessError error) {
+        qDebug().noquote() << "PrivilegedProcess errorOccurred" << enumName(error);
+    }, Qt::DirectConnection);
+    connect(process, &IpcProcessInterfaceReplica::stateChanged, process, [](QProcess::ProcessState state) {
+        qDebug().noquote() << "PrivilegedProcess stateChanged" << enumName(state);
+    }, Qt::DirectConnection);
+    connect(process, &IpcProcessInterfaceReplica::finished, this, [this, generation] {
+        if (generation != m_generation)
+            return;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_generation && !m_stopping)
+                stop();
+        });
+    });
+}
+
+ErrorCode OpenVpnProtocol::allowServerThroughKillSwitch(IpcInterfaceReplica &replica)
+{
+    const QString server = NetworkUtilities::resolveHostAddress(m_configuration.value(QStringLiteral("hostName")).toString());
+    QRemoteObjectPendingCall reply = replica.addKillSwitchAllowedRange(QStringList { server });
+    if (!reply.waitForFinished(1000))
+        return ErrorCode::CorvelServiceConnectionFailed;
+    const QVariant value = reply.returnValue();
+    return value.typeId() == QMetaType::Bool && value.toBool() ? ErrorCode::NoError
+                                                               : ErrorCode::CorvelServiceConnectionFailed;
+}
+
+void OpenVpnProtocol::clearTunnelAddresses()
+{
+    m_tunnelLocalAddress.clear();
+    m_pushedGateway.clear();
+    m_pushedSubnetTopology = false;
+    m_stateLocalAddress.clear();
+}
+
+const RouteTable &OpenVpnProtocol::routeTable() const
+{
+    return m_routeTable ? *m_routeTable : RouteTable::system();
+}
+
+void OpenVpnProtocol::onReadyReadDataFromManagementServer()
+{
+    for (QString line = m_managementServer.readLine().simplified(); !line.isEmpty();
+         line = m_managementServer.readLine().simplified()) {
+        if (!line.contains(QLatin1String(">BYTECOUNT")))
+            qDebug() << "OpenVPN process log event received";
+
+        if (line.contains(QLatin1String(">INFO:OpenVPN Management Interface"))) {
+            m_managementServer.writeCommand(QStringLiteral("state on"));
+            m_managementServer.writeCommand(QStringLiteral("log on"));
+        } else if (line.startsWith(QLatin1String(">STATE"))) {
+            const int outcome = readStateLine(line);
+            if (outcome < 0)
+                return;
+            if (outcome > 0)
+                continue;
+        }
+
+        if (line.contains(QLatin1String("ROUTE_GATEWAY")) || line.contains(QLatin1String("net_route_v4_best_gw")))
+            updateRouteGatewayFromLog(line);
+        if (line.contains(QLatin1String("PUSH: Received control message")))
+            readPushReply(line);
+        if (line.contains(QLatin1String("FATAL"))) {
+            const bool adaptersInUse =
+                    line.contains(QLatin1String("tap-windows6 adapters on this system are currently in use or disabled"));
+            emit protocolError(adaptersInUse ? ErrorCode::OpenVpnAdaptersInUseError : ErrorCode::OpenVpnUnknownError);
+            return;
+        }
+        if (line.startsWith(QLatin1String(">BYTECOUNT:")))
+            readByteCountLine(line);
+    }
+}
+
+int OpenVpnProtocol::readStateLine(const QString &line)
+{
+    static const QHash<QString, QString> nativeEvents {
+        { QStringLiteral("WAIT"), QStringLiteral("native-wait") },
+        { QStringLiteral("AUTH"), QStringLiteral("native-auth") },
+        { QStringLiteral("GET_CONFIG"), QStringLiteral("native-get-config") },
+        { QStringLiteral("ASSIGN_IP"), QStringLiteral("native-assign-ip") },
+        { QStringLiteral("ADD_ROUTES"), QStringLiteral("native-add-routes") },
+    };
+    const QStringList parts = line.mid(7).split(QLatin1Char(','));
+    const QString event = nativeEvents.value(parts.value(1));
+    if (!event.isEmpty())
+        writeLifecycleEvent(event);
+
+    if (line.contains(QLatin1String("CONNECTED,SUCCESS"))) {
+        const QString address = stateConnectedLocalAddress(line);
+        if (address.isEmpty() || (!m_tunnelLocalAddress.isEmpty() && m_tunnelLocalAddress != address)) {
+            emit protocolError(ErrorCode::OpenVpnUnknownError);
+            return -1;
+        }
+        m_stateLocalAddress = address;
+        m_tunnelLocalAddress = address;
+        m_managementConnected = true;
+        writeLifecycleEvent(QStringLiteral("management-connected"));
+        m_readinessTimer.start();
+        tryWindowsReady();
+        return 1;
+    }
+    if (line.contains(QLatin1String("EXITING,SIGTER"))) {
+        setConnectionState(Vpn::Disconnecting);
+        return 1;
+    }
+    if (line.contains(QLatin1String("RECONNECTING"))) {
+        m_managementConnected = false;
+        m_routingPrepared = false;
+        m_readinessTimer.stop();
+        cancelReachabilityProbe();
+        clearTunnelAddresses();
+        startTimeoutTimer();
+        setConnectionState(Vpn::Reconnecting);
+        return 1;
+    }
+    return 0;
+}
+
+void OpenVpnProtocol::readPushReply(const QString &line)
+{
+    const std::optional<PushedTunnelSettings> pushed = parsePushReply(line);
+    if (!pushed || (!m_stateLocalAddress.isEmpty() && m_stateLocalAddress != pushed->localAddress)) {
+        emit protocolError(ErrorCode::OpenVpnUnknownError);
+        return;
+    }
+    m_tunnelLocalAddress = pushed->localAddress;
+    m_pushedGateway = pushed->gateway;
+    m_pushedSubnetTopology = pushed->subnetTopology;
+    if (m_managementConnected)
+        tryWindowsReady();
+}
+
+WindowsTunnelProof OpenVpnProtocol::proveTunnel() const
+{
+    return proveWindowsTunnel(routeTable(),
+                              { m_adapterGuid, m_tunnelLocalAddress, m_profileDnsServer, m_pushedGateway });
+}
+
+void OpenVpnProtocol::tryWindowsReady()
+{
+    if (!m_managementConnected || m_readinessCheckRunning || m_systemTunnelProbe
+        || connectionState() == Vpn::Connected)
+        return;
+    const WindowsTunnelProof proof = proveTunnel();
+    if (!proof.isProven())
+        return;
+    const DefaultUplink uplink = NetworkUtilities::findDefaultUplink(routeTable());
+    if (uplink.interfaceIndex == 0 || !uplink.hardware || int(uplink.interfaceIndex) == proof.vpnAdapterIndex)
+        return;
+
+    const FlagRestorer running(m_readinessCheckRunning, true);
+    const quint64 generation = m_generation;
+    writeLifecycleEvent(QStringLiteral("windows-proof-ready"));
+    m_localAddress = m_tunnelLocalAddress;
+    m_vpnGateway = proof.vpnGateway;
+
+    const QString hostName = m_configuration.value(QStringLiteral("hostName")).toString();
+    m_configuration.insert(QStringLiteral("inetAdapterIndex"), int(uplink.interfaceIndex));
+    m_configuration.insert(QStringLiteral("vpnAdapterIndex"), proof.vpnAdapterIndex);
+    m_configuration.insert(QStringLiteral("vpnGateway"), proof.vpnGateway);
+    m_configuration.insert(QStringLiteral("vpnServer"), NetworkUtilities::resolveHostAddress(hostName));
+
+    bool routed = false;
+    if (const QSharedPointer<IpcInterfaceReplica> replica = IpcClient::validInterface())
+        routed = prepareRouting(*replica, proof.vpnAdapterIndex);
+
+    if (generation != m_generation || !m_managementConnected)
+        return;
+    if (!routed) {
+        m_readinessTimer.stop();
+        emit protocolError(ErrorCode::OpenVpnUnknownError);
+        return;
+    }
+    writeLifecycleEvent(QStringLiteral("routing-prepared"));
+    if (!(proveTunnel() == proof))
+        return;
+
+    m_readinessTimer.stop();
+    stopTimeoutTimer();
+    if (m_smartUnderlay) {
+        writeLifecycleEvent(QStringLiteral("smart-underlay-ready"));
+        enableByteCount();
+        emit tunnelAddressesUpdated(m_vpnGateway, m_localAddress);
+        setConnectedIfCurrent(generation);
+        return;
+    }
+    startReachabilityProbe(generation, proof);
+}
+
+bool OpenVpnProtocol::prepareRouting(IpcInterfaceReplica &replica, int adapterIndex)
+{
+    const quint64 generation = m_generation;
+    const auto current = [this, generation] { return generation == m_generation && m_managementConnected; };
+    if (!current())
+        return false;
+    if (m_routingPrepared)
+        return true;
+
+    if (optionIsSet(m_configuration.value(QStringLiteral("killSwitchOption")))) {
+        m_firewallApplied = true;
+        if (!confirmed(replica.enableKillSwitch(m_configuration, adapterIndex), m_waits.serviceReplyMs) || !current())
+            return false;
+    }
+    m_ipv6RoutingStopped = true;
+    if (!confirmed(replica.StopRoutingIpv6(), m_waits.serviceReplyMs) || !current())
+        return false;
+    m_firewallApplied = true;
+    if (!confirmed(replica.enablePeerTraffic(m_configuration), m_waits.serviceReplyMs))
+        return false;
+    m_routingPrepared = current();
+    return m_routingPrepared;
+}
+
+bool OpenVpnProtocol::routesIntoTunnel(const QHostAddress &address, quint64 generation,
+                                       const WindowsTunnelProof &proof) const
+{
+    return generation == m_generation && m_managementConnected
+        && NetworkUtilities::bestRouteInterfaceIndex(address, routeTable()) == proof.vpnAdapterIndex
+        && proveTunnel() == proof;
+}
+
+void OpenVpnProtocol::startReachabilityProbe(quint64 generation, const WindowsTunnelProof &proof)
+{
+    auto *probe = new KySystemTunnelProbe(this, m_probeEndpoints.systemTunnelTargets(), kProbeStallMs, m_probeOptions);
+    m_systemTunnelProbe = probe;
+    writeLifecycleEvent(QStringLiteral("reachability-probe-start"));
+    QPointer<OpenVpnProtocol> self(this);
+    probe->start(QHostAddress(m_localAddress), { QHostAddress(m_profileDnsServer) },
+                 [self, generation, proof](const QHostAddress &address) {
+                     return self && self->routesIntoTunnel(address, generation, proof);
+                 },
+                 [self, probe, generation, proof](bool passed) {
+                     if (self)
+                         self->onReachabilityProbeFinished(probe, passed, generation, proof);
+                 });
+}
+
+void OpenVpnProtocol::onReachabilityProbeFinished(KySystemTunnelProbe *probe, bool passed, quint64 generation,
+                                                  const WindowsTunnelProof &proof)
+{
+    probe->deleteLater();
+    if (generation != m_generation || !m_managementConnected || m_systemTunnelProbe != probe)
+        return;
+    m_systemTunnelProbe.clear();
+    writeLifecycleEvent(passed ? QStringLiteral("reachability-probe-passed")
+                               : QStringLiteral("reachability-probe-failed"));
+    if (passed && proveTunnel() == proof) {
+        enableByteCount();
+        emit tunnelAddressesUpdated(m_vpnGateway, m_localAddress);
+        setConnectedIfCurrent(generation);
+        return;
+    }
+    emit protocolError(ErrorCode::KyDataPlaneUnavailable);
+}
+
+void OpenVpnProtocol::setConnectedIfCurrent(quint64 generation)
+{
+    if (generation == m_generation && m_managementConnected)
+        setConnectionState(Vpn::Connected);
+}
+
+void OpenVpnProtocol::enableByteCount()
+{
+    m_managementServer.writeCommand(QStringLiteral("bytecount 1"));
+}
+
+void OpenVpnProtocol::cancelReachabilityProbe()
+{
+    if (KySystemTunnelProbe *probe = m_systemTunnelProbe.data()) {
+        m_systemTunnelProbe.clear();
+        probe->cancel();
+        probe->deleteLater();
+    }
 }
 
 void OpenVpnProtocol::stop()
@@ -210,6 +589,8 @@ bool OpenVpnProtocol::cleanupAndConfirm()
     ++m_generation;
     m_managementConnected = false;
     stopTimeoutTimer();
+    m_readinessTimer.stop();
+    cancelReachabilityProbe();
     m_routingPrepared = false;
     if (m_preparing)
         return false;
@@ -294,6 +675,15 @@ void OpenVpnProtocol::adoptPrivilegedProcess(const QSharedPointer<IpcProcessInte
 {
     m_privilegedProcess = process;
     m_processStartIssued = startIssued;
+}
+
+void OpenVpnProtocol::adoptPreparedAdapter(const QString &leaseId, const QString &guid)
+{
+    m_leaseId = leaseId;
+    m_adapterGuid = guid;
+    m_ownedAdapter = true;
+    m_ownershipUnknown = false;
+    m_adapterPrepared = true;
 }
 
 void OpenVpnProtocol::updateRouteGatewayFromLog(const QString &line)

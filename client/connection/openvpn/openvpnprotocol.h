@@ -1,12 +1,20 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QTemporaryFile>
+#include <QTimer>
+
+#include <functional>
 
 #include "client/connection/openvpn/lifecyclelog.h"
+#include "client/connection/openvpn/managementport.h"
 #include "client/connection/openvpn/managementserver.h"
+#include "client/connection/openvpn/windowstunnelproof.h"
+#include "client/connection/probes/probeendpoints.h"
 #include "client/connection/vpnprotocol.h"
 #include "common/ownedadapter/ownedadapterstate.h"
 
@@ -14,6 +22,9 @@ class IpcInterfaceReplica;
 class IpcProcessInterfaceReplica;
 
 namespace corvel {
+
+class KySystemTunnelProbe;
+class RouteTable;
 
 // OpenVPN over the TAP adapter that the service owns and lends us under a
 // lease. Every step asked of the service is undone in a fixed order with
@@ -34,7 +45,12 @@ public:
         int destructionPauseMs = 200; // lets the service finish before the object goes
     };
 
-    static constexpr quint16 kDefaultManagementPort = 57775;
+    static constexpr quint16 kDefaultManagementPort = ManagementPortChooser::kFallbackPort;
+    static constexpr int kReadinessIntervalMs = 100;
+    // The service's number for the OpenVPN program beside it.
+    static constexpr int kOpenVpnProgramId = 1;
+    static constexpr int kProbeStallMs = 20000;
+    static QString managementHost() { return QStringLiteral("127.0.0.1"); }
     static QString lifecycleFileName() { return QStringLiteral("ky-udp-native-lifecycle.jsonl"); }
     static constexpr char kLifecycleSchema[] = "ky.windows.udp-native-lifecycle.v1";
 
@@ -48,6 +64,20 @@ public:
     bool stopsAfterFailedStart() const override { return true; }
 
     void setWaits(const Waits &waits) { m_waits = waits; }
+    // The tables the tunnel is proven in; the system's by default.
+    void setRouteTable(const RouteTable *table) { m_routeTable = table; }
+    void setManagementPortChooser(const ManagementPortChooser &chooser) { m_portChooser = chooser; }
+    // Where the system tunnel probe goes and what it trusts; the product's endpoints by default.
+    void setProbeSettings(const KyProbeEndpoints &endpoints, const KyProbeOptions &options)
+    {
+        m_probeEndpoints = endpoints;
+        m_probeOptions = options;
+    }
+    // Under the smart mode the tunnel is Connected once proven; the Xray half probes.
+    void setSmartUnderlayMode(bool enabled) { m_smartUnderlay = enabled; }
+    // The 15 arguments OpenVPN is launched with.
+    static QStringList launchArguments(const QString &configFilePath, quint16 managementPort,
+                                       const QString &adapterGuid);
     // The folder of the lifecycle file; the application data folder by default.
     void setLifecycleFolder(const QString &folder) { m_lifecycleLog = LifecycleLog(folder, lifecycleFileName()); }
     QString lifecycleFilePath() const { return m_lifecycleLog.filePath(); }
@@ -59,11 +89,20 @@ public:
     bool isAdapterPrepared() const { return m_adapterPrepared; }
     bool isOwnershipUnknown() const { return m_ownershipUnknown; }
     quint64 generation() const { return m_generation; }
+    QString tunnelLocalAddress() const { return m_tunnelLocalAddress; }
+    bool isManagementConnected() const { return m_managementConnected; }
+    bool isRoutingPrepared() const { return m_routingPrepared; }
+    bool isReadinessTimerActive() const { return m_readinessTimer.isActive(); }
+
+public slots:
+    void onReadyReadDataFromManagementServer();
 
 protected:
     // What the launch holds in the service, undone by the cleanup.
     void adoptPrivilegedProcess(const QSharedPointer<IpcProcessInterfaceReplica> &process, bool startIssued);
     void markFirewallApplied() { m_firewallApplied = true; }
+    // An adapter the service lent under this lease, as a prepare records it.
+    void adoptPreparedAdapter(const QString &leaseId, const QString &guid);
     void markIpv6RoutingStopped() { m_ipv6RoutingStopped = true; }
     ManagementServer &managementServer() { return m_managementServer; }
 
@@ -72,8 +111,28 @@ protected:
     void readByteCountLine(const QString &line);
     void writeLifecycleEvent(const QString &event);
 
+    // One readiness tick: run by the 100 ms timer and by the management reader.
+    void tryWindowsReady();
+    WindowsTunnelProof proveTunnel() const;
+    // True when the address is routed into the proven tunnel and the proof still holds.
+    bool routesIntoTunnel(const QHostAddress &address, quint64 generation, const WindowsTunnelProof &proof) const;
+
 private:
     void readConfiguration();
+    ErrorCode allowServerThroughKillSwitch(IpcInterfaceReplica &replica);
+    bool prepareRouting(IpcInterfaceReplica &replica, int adapterIndex);
+    void startReachabilityProbe(quint64 generation, const WindowsTunnelProof &proof);
+    void onReachabilityProbeFinished(KySystemTunnelProbe *probe, bool passed, quint64 generation,
+                                     const WindowsTunnelProof &proof);
+    void enableByteCount();
+    void setConnectedIfCurrent(quint64 generation);
+    // -1: the reading of this batch ends; 1: the line is done; 0: read on.
+    int readStateLine(const QString &line);
+    const RouteTable &routeTable() const;
+    void readPushReply(const QString &line);
+    void connectProcessSignals(quint64 generation);
+    void clearTunnelAddresses();
+    void cancelReachabilityProbe();
     ErrorCode prepareOwnedAdapter(IpcInterfaceReplica &replica);
     void cancelPrepare();
     // The stop proper, shared by stop() and the destructor.
@@ -107,7 +166,20 @@ private:
     bool m_shutdownPending = false;
     bool m_stopping = false;
     bool m_routingPrepared = false;
+    bool m_readinessCheckRunning = false;
+    bool m_smartUnderlay = false;
     QSharedPointer<IpcProcessInterfaceReplica> m_privilegedProcess;
+
+    QString m_tunnelLocalAddress;
+    QString m_stateLocalAddress;
+    QString m_pushedGateway;
+    bool m_pushedSubnetTopology = false;
+    QTimer m_readinessTimer;
+    QPointer<KySystemTunnelProbe> m_systemTunnelProbe;
+    const RouteTable *m_routeTable = nullptr;
+    ManagementPortChooser m_portChooser;
+    KyProbeEndpoints m_probeEndpoints;
+    KyProbeOptions m_probeOptions;
 
     Waits m_waits;
     LifecycleLog m_lifecycleLog;

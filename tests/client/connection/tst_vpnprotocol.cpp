@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "client/connection/openvpn/openvpnprotocol.h"
 #include "client/connection/vpnprotocol.h"
 #include "client/connection/xrayprotocol/xrayprotocol.h"
 #include "common/core/containerprops.h"
@@ -156,21 +157,23 @@ private slots:
         QCOMPARE(VpnProtocol::textConnectionState(Vpn::ConnectionState(state)), text);
     }
 
-    // Xray and SSXray have their protocol; the ones still to come (OpenVPN,
-    // Ipsec) and every other container give none.
-    void factoryGivesXrayProtocolOnlyForXrayContainers_data()
+    // Xray, SSXray and OpenVPN have their protocol; Ipsec will come with
+    // its own, and every other container never gets one.
+    void factoryRows_data()
     {
         QTest::addColumn<DockerContainer>("container");
         for (DockerContainer container : ContainerProps::allContainers())
             QTest::newRow(qPrintable(ContainerProps::containerToString(container))) << container;
     }
-    void factoryGivesXrayProtocolOnlyForXrayContainers()
+    void factoryRows()
     {
         QFETCH(DockerContainer, container);
-        std::unique_ptr<VpnProtocol> protocol(VpnProtocol::factory(container, {{"protocol", "xray"}}));
+        std::unique_ptr<VpnProtocol> protocol(VpnProtocol::factory(container, {}));
         const bool xray = container == DockerContainer::Xray || container == DockerContainer::SSXray;
+        const bool openVpn = container == DockerContainer::OpenVpn;
         QCOMPARE(bool(qobject_cast<XrayProtocol *>(protocol.get())), xray);
-        QCOMPARE(bool(protocol), xray);
+        QCOMPARE(bool(qobject_cast<OpenVpnProtocol *>(protocol.get())), openVpn);
+        QCOMPARE(bool(protocol), xray || openVpn);
     }
 };
 

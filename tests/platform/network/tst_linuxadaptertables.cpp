@@ -52,6 +52,9 @@ private slots:
             KY_FIXTURE_UNAVAILABLE(error);
         QVERIFY(m_scratch.isValid());
         m_link = QStringLiteral("kyt%1").arg(QCoreApplication::applicationPid());
+        m_physical = QStringLiteral("kyp%1").arg(QCoreApplication::applicationPid());
+        // Read once, at the first look at a link.
+        qputenv("KY_PHYSICAL_LINKS", QStringLiteral("other,%1").arg(m_physical).toLocal8Bit());
     }
 
     void cleanupTestCase()
@@ -107,6 +110,26 @@ private slots:
         QVERIFY(LinuxRouteTable::guidForLinkName(m_link + "x") != guid);
         QVERIFY(!table.interfaceRowByLuid(*luid + 1));
         QVERIFY(!table.luidFromGuid(QUuid::createUuid()));
+    }
+
+    // A virtual link counts as hardware only when the test declared it physical.
+    void declaredPhysicalLinkIsHardware()
+    {
+        const QString undeclared = QStringLiteral("kyq%1").arg(QCoreApplication::applicationPid());
+        QString error;
+        QVERIFY2(m_namespace->ipBatch(QStringLiteral("link add %1 type dummy\nlink add %2 type dummy\n")
+                                              .arg(m_physical, undeclared).toLatin1(), &error),
+                 qPrintable(error));
+        const LinuxRouteTable table(InterfaceDnsStore(m_scratch.filePath("dns")));
+        const std::optional<NetworkInterfaceRow> physical =
+                table.interfaceRow(if_nametoindex(m_physical.toLocal8Bit().constData()));
+        const std::optional<NetworkInterfaceRow> virtualRow =
+                table.interfaceRow(if_nametoindex(undeclared.toLocal8Bit().constData()));
+        QVERIFY(physical && virtualRow);
+        QVERIFY(physical->hardware);
+        QVERIFY(!virtualRow->hardware);
+        QVERIFY(m_namespace->run(QStringLiteral("link del ") + m_physical));
+        QVERIFY(m_namespace->run(QStringLiteral("link del ") + undeclared));
     }
 
     void ipv4MetricSettingIsKept()
@@ -186,6 +209,7 @@ private:
     std::unique_ptr<TestNetworkNamespace> m_namespace;
     QTemporaryDir m_scratch;
     QString m_link;
+    QString m_physical;
 };
 
 QTEST_GUILESS_MAIN(TestLinuxAdapterTables)

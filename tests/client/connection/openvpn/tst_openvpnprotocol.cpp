@@ -1,3 +1,4 @@
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -7,10 +8,14 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QtEndian>
+
+#include <cmath>
 
 #include "client/connection/openvpn/lifecyclelog.h"
 #include "client/connection/openvpn/openvpnprotocol.h"
 #include "common/ipc/ipcclient.h"
+#include "platform/network/inmemoryroutetable.h"
 #include "support/connectionrig.h"
 #include "tests/common/ipc/workerthread.h"
 #include "tests/support/fixtureunavailable.h"
@@ -83,6 +88,7 @@ public:
         setWaits(testWaits());
         setLifecycleFolder(lifecycleFolder);
     }
+    using OpenVpnProtocol::adoptPreparedAdapter;
     using OpenVpnProtocol::adoptPrivilegedProcess;
     using OpenVpnProtocol::markFirewallApplied;
     using OpenVpnProtocol::managementServer;
@@ -90,6 +96,57 @@ public:
     using OpenVpnProtocol::readByteCountLine;
     using OpenVpnProtocol::updateRouteGatewayFromLog;
 };
+
+QString profileWithDns(const QString &dnsServer)
+{
+    return strictProfile().replace(QStringLiteral("dhcp-option DNS 192.168.7.53"),
+                                   QStringLiteral("dhcp-option DNS ") + dnsServer);
+}
+
+// A chooser whose first draw gives a port that was free a moment ago.
+ManagementPortChooser freePortChooser(quint16 *port)
+{
+    QTcpServer probe;
+    quint16 free = 0;
+    for (int i = 0; i < 50 && (free < 15001 || free > 65000); ++i) {
+        probe.close();
+        probe.listen(QHostAddress::LocalHost, 0);
+        free = probe.serverPort();
+    }
+    probe.close();
+    *port = free;
+    quint32 draw = quint32(std::ceil(double(free - 15001) * 4294967295.0 / 49999.0));
+    while (ManagementPortChooser::portOfDraw(draw) < free)
+        ++draw;
+    return ManagementPortChooser([draw] { return draw; }, [](quint16) { return true; });
+}
+
+// The system's tables as OpenVPN leaves them once the tunnel is up: the
+// physical uplink on index 2 and the owned adapter on index 7 with the
+// tunnel address, the profile's DNS server and both half-default routes.
+constexpr quint32 kAdapterIndex = 7;
+quint32 networkOrder(const char *address)
+{
+    return qToBigEndian(QHostAddress(QString::fromLatin1(address)).toIPv4Address());
+}
+void fillTunnelTables(InMemoryRouteTable &table)
+{
+    const InterfaceLuid uplink = (InterfaceLuid(iftype::kEthernet) << 48) | (InterfaceLuid(2) << 24);
+    table.addInterface({ 2, "eth0", iftype::kEthernet, true, true, uplink, QUuid::createUuid() }, { 2, 0, true, uplink });
+    table.addRoute({ 0, 0, true, networkOrder("192.168.1.1"), 2, 0 });
+    const InterfaceLuid adapter = (InterfaceLuid(iftype::kTunnel) << 48) | (InterfaceLuid(kAdapterIndex) << 24);
+    table.addInterface({ kAdapterIndex, "kyt", iftype::kTunnel, false, true, adapter, QUuid::fromString(kGuid) },
+                       { kAdapterIndex, 0, true, adapter });
+    table.setIpv4Addresses(kAdapterIndex, { { QHostAddress(QStringLiteral("10.8.0.6")), 24 } });
+    table.setDnsServers(kAdapterIndex, { QHostAddress(QStringLiteral("192.168.7.53")) });
+    table.addRoute({ networkOrder("0.0.0.0"), 1, true, networkOrder("10.8.0.1"), kAdapterIndex, 0 });
+    table.addRoute({ networkOrder("128.0.0.0"), 1, true, networkOrder("10.8.0.1"), kAdapterIndex, 0 });
+}
+
+const QString kConnected = QStringLiteral(">STATE:1700000000,CONNECTED,SUCCESS,10.8.0.6,10.1.2.3,1194,,\r\n");
+const QString kPushed = QStringLiteral(">LOG:1700000000,,PUSH: Received control message: 'PUSH_REPLY,"
+                                       "redirect-gateway def1,route-gateway 10.8.0.1,topology subnet,"
+                                       "ifconfig 10.8.0.6 255.255.255.0'\r\n");
 
 QList<QJsonObject> lifecycleRecords(const QString &path)
 {
@@ -571,6 +628,257 @@ private slots:
         }
         QCOMPARE(calls(), QStringList({ "flushDns", "StartRoutingIpv6" }));
         QCOMPARE(events(lifecycleRecords(lifecyclePath())), QStringList { "cleanup-confirmed" });
+    }
+
+    // The launch as the service sees it: the server allowed through the
+    // kill switch, a process for program 1 and exactly the 15 arguments with
+    // the chosen port in decimal.
+    void startLaunchesOpenVpn()
+    {
+        HeldOpenVpnProtocol protocol(lifecycleFolder(), configurationWithProfile(strictProfile()));
+        InMemoryRouteTable table;
+        protocol.setRouteTable(&table);
+        quint16 port = 0;
+        protocol.setManagementPortChooser(freePortChooser(&port));
+        QCOMPARE(prepareReady(protocol), ErrorCode::NoError);
+        m_service->clearCalls();
+
+        QCOMPARE(protocol.start(), ErrorCode::NoError);
+        QCOMPARE(protocol.connectionState(), Vpn::Connecting);
+        const QStringList arguments = OpenVpnProtocol::launchArguments(protocol.configFilePath(), port, kGuid);
+        QCOMPARE(arguments, QStringList({ "--config", protocol.configFilePath(), "--management", "127.0.0.1",
+                                          QString::number(port), "--management-client", "--dev-node", kGuid,
+                                          "--windows-driver", "tap-windows6", "--disable-dco", "--verb", "3",
+                                          "--route-delay", "0" }));
+        QTRY_COMPARE(calls(), QStringList({ "addKillSwitchAllowedRange 10.1.2.3", "createPrivilegedProcess",
+                                            "setProgram 1", "setArguments " + arguments.join(','), "start" }));
+        QVERIFY(events(lifecycleRecords(lifecyclePath())).endsWith(QStringList({ "start-begin", "process-start-issued" })));
+
+        m_service->clearCalls();
+        protocol.stop();
+        QCOMPARE(protocol.connectionState(), Vpn::Disconnected);
+        QVERIFY(!protocol.isTeardownPending());
+        QCOMPARE(calls(), QStringList({ "stopAndConfirm", "releaseOwnedOpenVpnAdapterLease " + kLease, "flushDns" }));
+    }
+
+    void portOfADraw_data()
+    {
+        QTest::addColumn<quint32>("draw");
+        QTest::addColumn<int>("port");
+        QTest::newRow("lowest") << 0u << 15001;
+        QTest::newRow("highest") << 4294967295u << 65000;
+        QTest::newRow("middle") << 2147483648u << 40000;
+    }
+    void portOfADraw()
+    {
+        QFETCH(quint32, draw);
+        QFETCH(int, port);
+        QCOMPARE(int(ManagementPortChooser::portOfDraw(draw)), port);
+    }
+
+    void hundredFailedDrawsFallBack()
+    {
+        int draws = 0;
+        QList<quint16> tried;
+        const ManagementPortChooser chooser([&draws] { return quint32(++draws) * 1000u; },
+                                            [&tried](quint16 port) { tried << port; return false; });
+        QCOMPARE(int(chooser.choose()), 57775);
+        QCOMPARE(draws, 100);
+        QCOMPARE(tried.size(), 100);
+        QVERIFY(std::all_of(tried.cbegin(), tried.cend(), [](quint16 port) { return port >= 15001 && port <= 65000; }));
+    }
+
+    // The fallback port taken as well: the management listener cannot start.
+    void fallbackPortTakenGives501()
+    {
+        QTcpServer holder;
+        holder.listen(QHostAddress::LocalHost, OpenVpnProtocol::kDefaultManagementPort);
+        HeldOpenVpnProtocol protocol(lifecycleFolder(), configurationWithProfile(strictProfile()));
+        InMemoryRouteTable table;
+        protocol.setRouteTable(&table);
+        protocol.setManagementPortChooser(ManagementPortChooser([] { return 0u; }, [](quint16) { return false; }));
+        QCOMPARE(prepareReady(protocol), ErrorCode::NoError);
+        QCOMPARE(protocol.start(), ErrorCode::OpenVpnManagementServerError);
+        QCOMPARE(protocol.lastError(), ErrorCode::OpenVpnManagementServerError);
+        QVERIFY(m_service->calls("createPrivilegedProcess").isEmpty());
+        protocol.stop();
+        QVERIFY(!protocol.isTeardownPending());
+        QCOMPARE(protocol.connectionState(), Vpn::Disconnected);
+    }
+
+    void startRefuses_data()
+    {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("guid");
+        QTest::addColumn<bool>("firewallLeft");
+        QTest::addColumn<bool>("profileRemoved");
+        QTest::addColumn<bool>("rangeRefused");
+        QTest::addColumn<ErrorCode>("result");
+        QTest::addColumn<QStringList>("calls");
+        const QString good = strictProfile();
+        const QStringList none;
+        QTest::newRow("empty GUID") << good << QString() << false << false << false
+                                    << ErrorCode::OpenVpnTapAdapterError << none;
+        QTest::newRow("loopback DNS server") << profileWithDns("127.0.0.53") << kGuid << false << false << false
+                                             << ErrorCode::OpenVpnTapAdapterError << none;
+        QTest::newRow("DNS server 0.0.0.0") << profileWithDns("0.0.0.0") << kGuid << false << false << false
+                                            << ErrorCode::OpenVpnTapAdapterError << none;
+        QTest::newRow("firewall left from an earlier attempt") << good << kGuid << true << false << false
+                                                               << ErrorCode::OpenVpnTapAdapterError << none;
+        QTest::newRow("profile file missing") << good << kGuid << false << true << false
+                                              << ErrorCode::OpenVpnConfigMissing << none;
+        QTest::newRow("allowed range refused") << good << kGuid << false << false << true
+                                               << ErrorCode::CorvelServiceConnectionFailed
+                                               << QStringList { "addKillSwitchAllowedRange 10.1.2.3" };
+    }
+    void startRefuses()
+    {
+        QFETCH(QString, profile);
+        QFETCH(QString, guid);
+        QFETCH(bool, firewallLeft);
+        QFETCH(bool, profileRemoved);
+        QFETCH(bool, rangeRefused);
+        QFETCH(ErrorCode, result);
+        QFETCH(QStringList, calls);
+
+        HeldOpenVpnProtocol protocol(lifecycleFolder(), configurationWithProfile(profile));
+        InMemoryRouteTable table;
+        protocol.setRouteTable(&table);
+        protocol.adoptPreparedAdapter(kLease, guid);
+        if (firewallLeft)
+            protocol.markFirewallApplied();
+        if (profileRemoved)
+            QVERIFY(QFile::remove(protocol.configFilePath()));
+        if (rangeRefused)
+            m_service->queueAnswer("addKillSwitchAllowedRange", IpcAnswer::value(false));
+
+        QCOMPARE(protocol.start(), result);
+        QCOMPARE(this->calls(), calls);
+        // Whatever the refusal, the stop that follows is confirmed.
+        protocol.stop();
+        QVERIFY(!protocol.isTeardownPending());
+        QVERIFY(m_service->calls("createPrivilegedProcess").isEmpty());
+    }
+
+    // The management channel drives the readiness check: the proof in the
+    // tables, the routing asked of the service, then Connected; a reconnect
+    // starts it all over, routing included; FATAL lines end the reading.
+    void managementLinesDriveTheReadiness()
+    {
+        HeldOpenVpnProtocol protocol(lifecycleFolder(), configurationWithProfile(strictProfile()));
+        InMemoryRouteTable table;
+        fillTunnelTables(table);
+        protocol.setRouteTable(&table);
+        protocol.setSmartUnderlayMode(true);
+        quint16 port = 0;
+        protocol.setManagementPortChooser(freePortChooser(&port));
+        QCOMPARE(prepareReady(protocol), ErrorCode::NoError);
+        QCOMPARE(protocol.start(), ErrorCode::NoError);
+
+        QTcpSocket openvpn;
+        openvpn.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(openvpn.waitForConnected(5000));
+        QByteArray commands;
+        const auto receive = [&](const QByteArray &expected) {
+            QDeadlineTimer deadline(5000);
+            while (!commands.contains(expected) && !deadline.hasExpired()) {
+                QTest::qWait(10);
+                commands += openvpn.readAll();
+            }
+            return commands.contains(expected);
+        };
+        QSignalSpy errors(&protocol, &VpnProtocol::protocolError);
+        QSignalSpy bytes(&protocol, &VpnProtocol::bytesChanged);
+        QSignalSpy addresses(&protocol, &VpnProtocol::tunnelAddressesUpdated);
+
+        openvpn.write(">INFO:OpenVPN Management Interface Version 5 -- type 'help' for more info\r\n");
+        QVERIFY(receive("state on\nlog on\n"));
+        m_service->clearCalls();
+        openvpn.write((kPushed + kConnected).toUtf8());
+        QTRY_COMPARE(protocol.connectionState(), Vpn::Connected);
+        QVERIFY(receive("bytecount 1\n"));
+        QCOMPARE(calls(), QStringList({ "StopRoutingIpv6", "enablePeerTraffic" }));
+        QCOMPARE(addresses.count(), 1);
+        QCOMPARE(addresses.at(0), QVariantList({ "10.8.0.1", "10.8.0.6" }));
+        QVERIFY(!protocol.isReadinessTimerActive());
+        QVERIFY(events(lifecycleRecords(lifecyclePath())).endsWith(QStringList({ "management-connected",
+                                                                                 "windows-proof-ready",
+                                                                                 "routing-prepared",
+                                                                                 "smart-underlay-ready" })));
+
+        m_service->clearCalls();
+        openvpn.write(">STATE:1700000001,RECONNECTING,ping-restart,,,,,\r\n");
+        QTRY_COMPARE(protocol.connectionState(), Vpn::Reconnecting);
+        QVERIFY(!protocol.isRoutingPrepared());
+        QVERIFY(!protocol.isManagementConnected());
+        QCOMPARE(protocol.tunnelLocalAddress(), QString());
+        openvpn.write(kConnected.toUtf8());
+        QTRY_COMPARE(protocol.connectionState(), Vpn::Connected);
+        QCOMPARE(calls(), QStringList({ "StopRoutingIpv6", "enablePeerTraffic" }));
+
+        openvpn.write(">FATAL:All tap-windows6 adapters on this system are currently in use or disabled\r\n"
+                      ">BYTECOUNT:5,6\r\n");
+        QTRY_COMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).value<ErrorCode>(), ErrorCode::OpenVpnAdaptersInUseError);
+        QTest::qWait(50);
+        QCOMPARE(bytes.count(), 0);
+        openvpn.write(">FATAL:Cannot open TUN/TAP dev\r\n");
+        QTRY_COMPARE(errors.count(), 2);
+        QCOMPARE(bytes.count(), 1);
+        QCOMPARE(errors.at(1).at(0).value<ErrorCode>(), ErrorCode::OpenVpnUnknownError);
+
+        m_service->clearCalls();
+        protocol.stop();
+        QCOMPARE(protocol.connectionState(), Vpn::Disconnected);
+        QVERIFY(!protocol.isTeardownPending());
+        QVERIFY(receive("signal SIGTERM\n"));
+        QCOMPARE(calls(), QStringList({ "waitForFinished 1500", "stopAndConfirm",
+                                        "releaseOwnedOpenVpnAdapterLease " + kLease, "clearSavedRoutes", "flushDns",
+                                        "StartRoutingIpv6", "disableKillSwitch" }));
+    }
+
+    // Lines that contradict the tunnel's address end the reading with 701:
+    // what follows them in the same batch stays unread.
+    void contradictingLinesEndTheReading_data()
+    {
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<bool>("managementConnected");
+        QTest::newRow("CONNECTED without a usable address")
+                << ">STATE:1700000000,CONNECTED,SUCCESS,0.0.0.0,10.1.2.3,1194,,\r\n" << false;
+        QTest::newRow("CONNECTED with too few fields") << ">STATE:1700000000,CONNECTED,SUCCESS\r\n" << false;
+        QTest::newRow("pushed address differs from the state line")
+                << ">STATE:1700000000,CONNECTED,SUCCESS,10.8.0.9,10.1.2.3,1194,,\r\n" + kPushed << true;
+        QTest::newRow("state line differs from the pushed address")
+                << kPushed + ">STATE:1700000000,CONNECTED,SUCCESS,10.8.0.9,10.1.2.3,1194,,\r\n" << false;
+    }
+    void contradictingLinesEndTheReading()
+    {
+        QFETCH(QString, lines);
+        QFETCH(bool, managementConnected);
+
+        HeldOpenVpnProtocol protocol(lifecycleFolder(), configurationWithProfile(strictProfile()));
+        InMemoryRouteTable table;
+        protocol.setRouteTable(&table);
+        quint16 port = 0;
+        protocol.setManagementPortChooser(freePortChooser(&port));
+        QCOMPARE(prepareReady(protocol), ErrorCode::NoError);
+        QCOMPARE(protocol.start(), ErrorCode::NoError);
+        QTcpSocket openvpn;
+        openvpn.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(openvpn.waitForConnected(5000));
+        QSignalSpy errors(&protocol, &VpnProtocol::protocolError);
+        QSignalSpy bytes(&protocol, &VpnProtocol::bytesChanged);
+
+        openvpn.write((lines + ">BYTECOUNT:5,6\r\n").toUtf8());
+        QTRY_COMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).value<ErrorCode>(), ErrorCode::OpenVpnUnknownError);
+        QCOMPARE(protocol.isManagementConnected(), managementConnected);
+        QTest::qWait(50);
+        QCOMPARE(bytes.count(), managementConnected ? 1 : 0);
+
+        protocol.stop();
+        QCOMPARE(protocol.connectionState(), Vpn::Disconnected);
+        QVERIFY(!protocol.isTeardownPending());
     }
 
     void logLinesReachTheBase()

@@ -23,7 +23,9 @@ QString signingExtensions(const QString &usage)
 
 ManagementSessionLab::ManagementSessionLab()
     : m_own(QStringLiteral("ovpn-mgmt-c")),
-      m_serverNs(QStringLiteral("ky-ovpn-mgmt-s-%1").arg(QCoreApplication::applicationPid()))
+      m_serverNs(QStringLiteral("ky-ovpn-mgmt-s-%1").arg(QCoreApplication::applicationPid())),
+      m_ownEnd(QStringLiteral("kyma%1").arg(QCoreApplication::applicationPid() % 10000000)),
+      m_serverEnd(QStringLiteral("kymb%1").arg(QCoreApplication::applicationPid() % 10000000))
 {
     for (QProcess *process : { &m_server, &m_client }) {
         process->setProcessChannelMode(QProcess::MergedChannels);
@@ -89,8 +91,8 @@ QString ManagementSessionLab::enter()
         return error;
     m_serverNsMade = true;
 
-    const QString ownEnd = QStringLiteral("kyma%1").arg(QCoreApplication::applicationPid() % 10000000);
-    const QString serverEnd = QStringLiteral("kymb%1").arg(QCoreApplication::applicationPid() % 10000000);
+    const QString &ownEnd = m_ownEnd;
+    const QString &serverEnd = m_serverEnd;
     const QByteArray own = QStringLiteral("link add %1 type veth peer name %2 netns %3\n"
                                           "addr add %4/24 dev %1\n"
                                           "link set %1 up\n"
@@ -171,6 +173,22 @@ QString ManagementSessionLab::startServer()
                                           "dh none\nkeepalive 1 10\nverb 3\nscript-security 2\nclient-connect %2\n")
                                .arg(serverAddress(), m_dir.filePath(QStringLiteral("hold-client.sh")))
         + inlineCredentials(QStringLiteral("server"));
+    return launchServer(config);
+}
+
+QString ManagementSessionLab::startTunnelServer()
+{
+    const QString config = QStringLiteral("dev tun\nproto udp\nlocal %1\nport 1194\ntopology subnet\n"
+                                          "server 10.214.0.0 255.255.255.0\ndh none\nkeepalive 1 10\nverb 3\n"
+                                          "auth SHA256\ntls-version-min 1.2\n"
+                                          "data-ciphers AES-256-GCM:AES-128-GCM:CHACHA20-POLY1305\n")
+                               .arg(serverAddress())
+        + inlineCredentials(QStringLiteral("server"));
+    return launchServer(config);
+}
+
+QString ManagementSessionLab::launchServer(const QString &config)
+{
     if (!writeFile(QStringLiteral("server.conf"), config))
         return QStringLiteral("cannot write the server configuration");
     // "ip netns exec" replaces itself with openvpn: the pid is openvpn's.
@@ -185,6 +203,30 @@ QString ManagementSessionLab::startServer()
     if (!ready || m_server.state() != QProcess::Running)
         return QStringLiteral("the OpenVPN server did not start:\n") + output;
     return {};
+}
+
+QString ManagementSessionLab::addServedAddresses(const QStringList &addresses)
+{
+    QString commands = QStringLiteral("link add kyserved type dummy\nlink set kyserved up\n");
+    for (const QString &address : addresses)
+        commands += QStringLiteral("addr add %1/32 dev kyserved\n").arg(address);
+    QProcess batch;
+    batch.start(QStringLiteral("ip"), { "-n", m_serverNs, "-batch", "-" });
+    batch.write(commands.toUtf8());
+    batch.closeWriteChannel();
+    if (!batch.waitForFinished(kCommandMs) || batch.exitCode() != 0)
+        return QStringLiteral("served addresses: ") + QString::fromLocal8Bit(batch.readAllStandardError());
+    return {};
+}
+
+QString ManagementSessionLab::clientProfile(const QString &dnsServer) const
+{
+    return QStringLiteral("client\ndev tun\nproto udp\nremote %1 1194 udp\nnobind\npersist-key\npersist-tun\n"
+                          "remote-cert-tls server\nverify-x509-name server name\ntls-version-min 1.2\nauth SHA256\n"
+                          "data-ciphers AES-256-GCM:AES-128-GCM:CHACHA20-POLY1305\nredirect-gateway def1\n"
+                          "dhcp-option DNS %2\nverb 0\n")
+               .arg(serverAddress(), dnsServer)
+        + inlineCredentials(QStringLiteral("client"));
 }
 
 bool ManagementSessionLab::releaseClient()

@@ -12,6 +12,10 @@
 // loopback listener. Certificates come from openssl, the tls-crypt key from
 // openvpn itself. Both programs are stopped by pid and both namespaces
 // removed when the lab goes, also after a failure.
+//
+// For a whole connection the server side also holds a served network on a
+// dummy link, reachable from the test's namespace only through the tunnel,
+// and the server pushes the tunnel's settings without holding the client.
 class ManagementSessionLab
 {
 public:
@@ -25,6 +29,14 @@ public:
     static QString clientAddress() { return QStringLiteral("10.213.0.2"); }
     static QString tunnelGateway() { return QStringLiteral("10.214.0.1"); }
     static QString firstTunnelClient() { return QStringLiteral("10.214.0.2"); }
+    // Host n of the served network behind the server.
+    static QString servedAddress(int host) { return QStringLiteral("10.216.0.%1").arg(host); }
+
+    // The veth end in the test's namespace, which carries its default route.
+    QString ownLinkName() const { return m_ownEnd; }
+    QString serverNamespace() const { return m_serverNs; }
+    QString directory() const { return m_dir.path(); }
+    TestNetworkNamespace &ownNamespace() { return m_own; }
 
     // Enters the test's namespace: call before any thread starts, so that
     // every thread of the test lives in it. Empty on success, else the cause.
@@ -38,15 +50,27 @@ public:
     bool releaseClient();
     QProcess &client() { return m_client; }
 
+    // Puts these served addresses on a dummy link of the server namespace.
+    QString addServedAddresses(const QStringList &addresses);
+    // A server for whole connections: no hold, topology subnet.
+    QString startTunnelServer();
+    void stopServer() { stop(m_server); }
+    // A client profile of the one shape the product runs as it is, with
+    // this DNS server; the server's name is checked against its certificate.
+    QString clientProfile(const QString &dnsServer) const;
+
 private:
     QString run(const QString &program, const QStringList &arguments);
     QString pem(const QString &fileName) const;
     bool writeFile(const QString &fileName, const QString &text);
     QString inlineCredentials(const QString &side) const;
+    QString launchServer(const QString &config);
     static void stop(QProcess &process);
 
     TestNetworkNamespace m_own;
     QString m_serverNs;
+    QString m_ownEnd;
+    QString m_serverEnd;
     bool m_serverNsMade = false;
     QTemporaryDir m_dir;
     QProcess m_server;
