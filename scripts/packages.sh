@@ -25,7 +25,6 @@ KY_TEST_PACKAGES=(
     # The embedded browser runtime of the checkout probe (Chromium inside;
     # as root it starts only with QTWEBENGINE_DISABLE_SANDBOX=1).
     qt6-webengine-dev
-
     sudo iptables psmisc lsof util-linux bash dash shellcheck
 )
 # Coverage-guided fuzzing (scripts/fuzz.sh): clang with libFuzzer.

@@ -86,6 +86,8 @@ signals:
 
 public slots:
     void setRepositories(SecureServersRepository *serversRepository, SecureAppSettingsRepository *appSettingsRepository);
+    SecureServersRepository *serversRepository() const { return m_serversRepository; }
+    SecureAppSettingsRepository *appSettingsRepository() const { return m_appSettingsRepository; }
     void connectToVpn(const QString &serverId, corvel::DockerContainer container, const QJsonObject &vpnConfiguration);
     void reconnectToVpn();
     void disconnectFromVpn();

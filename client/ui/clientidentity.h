@@ -12,6 +12,8 @@ inline const QString displayName = QStringLiteral("KYVPN");
 // The version shown in logs, and the shorter one the migrations read.
 inline const QString version = QStringLiteral("5.0.2.323");
 inline const QString migrationVersion = QStringLiteral("5.0.2");
+// The day the version was built, as the version text shows it.
+inline const QString buildDate = QStringLiteral("Nov 22 2026");
 
 inline const QString applicationUserModelId = QStringLiteral("KestrelYard.Windows.Client");
 inline const QString applicationUserModelIdKey =

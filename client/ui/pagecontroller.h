@@ -4,23 +4,31 @@
 
 namespace corvel {
 
-// What the native side asks of the window's pages. For now only the raising
-// and hiding of the main window at start-up and when another start of the
-// client wants it in front.
+class ServersController;
+class SettingsController;
+
+// What the native side asks of the window's pages. So far the raising and
+// hiding of the main window at start-up and when another start of the client
+// wants it in front.
 class PageController : public QObject
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    PageController(ServersController *serversController, SettingsController *settingsController,
+                   QObject *parent = nullptr);
 
-    // Starting minimised needs the autostart entry and its setting, which
-    // the settings controller owns; until then the window always shows.
-    Q_INVOKABLE bool shouldStartMinimized() const { return false; }
+    // True only when the client starts at sign-in and is set to start
+    // minimised.
+    Q_INVOKABLE bool shouldStartMinimized() const;
     Q_INVOKABLE void showOnStartup();
 
 signals:
     void raiseMainWindow();
     void hideMainWindow();
+
+private:
+    ServersController *m_serversController;
+    SettingsController *m_settingsController;
 };
 
 } // namespace corvel

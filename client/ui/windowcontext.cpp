@@ -4,6 +4,7 @@
 
 #include "client/connection/connectionstate.h"
 #include "client/ui/clientcommandline.h"
+#include "client/update/controllers/updatestate.h"
 #include "common/logging/logger.h"
 #include "common/model/servercredentials.h"
 #include "common/qmltypes/definitiontypes.h"
@@ -15,6 +16,7 @@ void registerWindowTypes(ContainerProps *containerProps, ProtocolProps *protocol
     qRegisterMetaType<ServerCredentials>("ServerCredentials");
     registerDefinitionTypes(containerProps, protocolProps);
     registerConnectionStateTypes();
+    UpdateState::registerQmlType("UpdateState");
 }
 
 void setWindowRootProperties(QQmlContext *context, const QStringList &arguments, const ClientBuild &build)

@@ -4,6 +4,7 @@ import ConnectionState 1.0
 import ContainerProps 1.0
 import ProtocolEnum 1.0
 import ProtocolProps 1.0
+import UpdateState 1.0
 
 Item {
     id: root
@@ -16,7 +17,8 @@ Item {
                 { tag: "ProtocolEnum", value: ProtocolEnum.Xray, expected: 5 },
                 { tag: "TransportProto", value: TransportProto.Tcp, expected: 1 },
                 { tag: "ServiceType", value: ServiceType.Vpn, expected: 1 },
-                { tag: "ConnectionState", value: ConnectionState.Connected, expected: 4 }
+                { tag: "ConnectionState", value: ConnectionState.Connected, expected: 4 },
+                { tag: "UpdateState", value: UpdateState.DownloadError, expected: 3 }
             ]
         }
 
@@ -29,7 +31,8 @@ Item {
                 { tag: "ProtocolEnum", module: "ProtocolEnum", type: "ProtocolEnum" },
                 { tag: "TransportProto", module: "ProtocolEnum", type: "TransportProto" },
                 { tag: "ServiceType", module: "ProtocolEnum", type: "ServiceType" },
-                { tag: "ConnectionState", module: "ConnectionState", type: "ConnectionState" }
+                { tag: "ConnectionState", module: "ConnectionState", type: "ConnectionState" },
+                { tag: "UpdateState", module: "UpdateState", type: "UpdateState" }
             ]
         }
 

@@ -1,0 +1,25 @@
+#include "client/account/controllers/servicescataloguicontroller.h"
+
+#include "client/account/controllers/servicescatalogcontroller.h"
+
+namespace corvel {
+
+ServicesCatalogUiController::ServicesCatalogUiController(ServicesCatalogController *servicesCatalogController,
+                                                         ApiServicesModel *apiServicesModel, QObject *parent)
+    : QObject(parent), m_servicesCatalogController(servicesCatalogController), m_apiServicesModel(apiServicesModel)
+{
+}
+
+bool ServicesCatalogUiController::fillAvailableServices()
+{
+    const auto [error, services] = m_servicesCatalogController->fetchServices();
+    if (error != ErrorCode::NoError) {
+        emit errorOccurred(error);
+        return false;
+    }
+    // The catalogue model shows no rows yet, whatever the gateway offers.
+    Q_UNUSED(services);
+    return true;
+}
+
+} // namespace corvel

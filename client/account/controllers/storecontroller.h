@@ -1,0 +1,23 @@
+#pragma once
+
+class SecureAppSettingsRepository;
+class SecureServersRepository;
+
+namespace corvel {
+
+// The plans and purchases at the gateway. Until the gateway client is built
+// it holds only its repositories: nothing is asked and nothing stored.
+class StoreController
+{
+public:
+    StoreController(SecureServersRepository *serversRepository, SecureAppSettingsRepository *appSettingsRepository)
+        : m_serversRepository(serversRepository), m_appSettingsRepository(appSettingsRepository)
+    {
+    }
+
+private:
+    SecureServersRepository *m_serversRepository;
+    SecureAppSettingsRepository *m_appSettingsRepository;
+};
+
+} // namespace corvel

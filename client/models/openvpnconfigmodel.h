@@ -1,0 +1,15 @@
+#pragma once
+
+#include "client/models/placeholderlistmodel.h"
+
+namespace corvel {
+
+// The list of the OpenVPN settings of the container being edited, still without rows.
+class OpenVpnConfigModel : public PlaceholderListModel
+{
+    Q_OBJECT
+public:
+    using PlaceholderListModel::PlaceholderListModel;
+};
+
+} // namespace corvel

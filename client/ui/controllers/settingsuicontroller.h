@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+#include "common/core/errorcode.h"
+
+namespace corvel {
+
+class ServersController;
+class SettingsController;
+
+// The settings pages' handle on the settings, published as
+// "SettingsController".
+class SettingsUiController : public QObject
+{
+    Q_OBJECT
+public:
+    SettingsUiController(SettingsController *settingsController, ServersController *serversController,
+                         QObject *parent = nullptr)
+        : QObject(parent), m_settingsController(settingsController), m_serversController(serversController)
+    {
+    }
+
+signals:
+    void errorOccurred(corvel::ErrorCode errorCode);
+    void restoreBackupFinished();
+
+private:
+    SettingsController *m_settingsController;
+    ServersController *m_serversController;
+};
+
+} // namespace corvel

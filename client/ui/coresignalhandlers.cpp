@@ -1,0 +1,115 @@
+#include "client/ui/coresignalhandlers.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "client/account/controllers/apinewsuicontroller.h"
+#include "client/account/controllers/subscriptionuicontroller.h"
+#include "client/config/export/exportcontroller.h"
+#include "client/servers/controllers/installcontroller.h"
+#include "client/servers/controllers/serverscontroller.h"
+#include "client/servers/controllers/userscontroller.h"
+#include "client/ui/controllers/connectionuicontroller.h"
+#include "client/ui/controllers/installuicontroller.h"
+#include "client/ui/controllers/languageuicontroller.h"
+#include "client/ui/controllers/serversuicontroller.h"
+#include "client/ui/corecontroller.h"
+#include "common/settings/secureappsettingsrepository.h"
+#include "common/settings/secureserversrepository.h"
+
+namespace corvel {
+
+CoreSignalHandlers::CoreSignalHandlers(CoreController *coreController, QObject *parent)
+    : QObject(parent), m_core(coreController)
+{
+}
+
+void CoreSignalHandlers::connectAllHandlers()
+{
+    initExportControllerHandler();
+
+    SubscriptionUiController *subscription = m_core->subscriptionUiController();
+    connect(subscription, &SubscriptionUiController::subscriptionRefreshNeeded, this, [this] {
+        const QString serverId = m_core->serversController()->getDefaultServerId();
+        if (!serverId.isEmpty())
+            m_core->subscriptionUiController()->getAccountInfo(serverId, false);
+    });
+
+    initInstallControllerHandler();
+    initTranslationHandler();
+    initServersRepositoryHandler();
+
+    connect(m_core->usersController(), &UsersController::revokeFinished, m_core->exportController(),
+            &ExportController::revokeFinished);
+}
+
+void CoreSignalHandlers::initExportControllerHandler()
+{
+    ExportController *exporter = m_core->exportController();
+    UsersController *users = m_core->usersController();
+    connect(exporter, &ExportController::appendClientRequested, this,
+            [users](const QString &serverId, const QString &clientId, const QString &clientName,
+                    DockerContainer container) { users->appendClient(serverId, clientId, clientName, container); });
+    connect(exporter, &ExportController::updateClientsRequested, this,
+            [users](const QString &serverId, DockerContainer container) { users->updateClients(serverId, container); });
+    // Revoking works over SSH: it runs on the pool and reports through the
+    // users controller's signals.
+    connect(exporter, &ExportController::revokeClientRequested, this,
+            [users](const QString &serverId, int row, DockerContainer container) {
+                (void)QtConcurrent::run([users, serverId, row, container] {
+                    users->revokeClient(serverId, row, container);
+                });
+            });
+    connect(exporter, &ExportController::renameClientRequested, this,
+            [users](const QString &serverId, int row, const QString &clientName, DockerContainer container) {
+                users->renameClient(serverId, row, clientName, container, false);
+            });
+}
+
+void CoreSignalHandlers::initInstallControllerHandler()
+{
+    InstallController *installer = m_core->installController();
+    InstallUiController *installUi = m_core->installUiController();
+    UsersController *users = m_core->usersController();
+    connect(installer, &InstallController::serverIsBusy, installUi, &InstallUiController::serverIsBusy);
+    connect(installUi, &InstallUiController::cancelInstallation, installer, &InstallController::requestCancel);
+    // Direct: the installer may emit these on a pool thread and needs them
+    // handled before it goes on.
+    connect(
+        installer, &InstallController::clientRevocationRequested, this,
+        [users](const QString &serverId, const ContainerConfig &config, DockerContainer container) {
+            users->revokeClient(serverId, config, container);
+        },
+        Qt::DirectConnection);
+    connect(
+        installer, &InstallController::clientAppendRequested, this,
+        [users](const QString &serverId, const QString &clientId, const QString &clientName,
+                DockerContainer container) { users->appendClient(serverId, clientId, clientName, container); },
+        Qt::DirectConnection);
+    connect(users, &UsersController::adminConfigRevoked, installer, &InstallController::clearCachedProfile);
+}
+
+void CoreSignalHandlers::initTranslationHandler()
+{
+    LanguageUiController *language = m_core->languageUiController();
+    connect(language, &LanguageUiController::updateTranslations, m_core, &CoreController::updateTranslator);
+    connect(m_core, &CoreController::translationsUpdated, language, &LanguageUiController::translationsUpdated);
+    connect(m_core, &CoreController::translationsUpdated, m_core->connectionUiController(),
+            &ConnectionUiController::onTranslationsUpdated);
+    connect(m_core->appSettingsRepository(), &SecureAppSettingsRepository::appLanguageChanged, language,
+            &LanguageUiController::onAppLanguageChanged);
+}
+
+void CoreSignalHandlers::initServersRepositoryHandler()
+{
+    SecureServersRepository *servers = m_core->serversRepository();
+    ServersUiController *serversUi = m_core->serversUiController();
+    connect(servers, &SecureServersRepository::serverAdded, serversUi, &ServersUiController::updateModel);
+    connect(servers, &SecureServersRepository::serverEdited, serversUi, &ServersUiController::updateModel);
+    connect(servers, &SecureServersRepository::serverRemoved, serversUi, &ServersUiController::updateModel);
+    connect(servers, &SecureServersRepository::serverAdded, this, [this](const QString &serverId) {
+        if (m_core->serversRepository()->apiV2Server(serverId))
+            m_core->apiNewsUiController()->fetchNews(false);
+    });
+}
+
+} // namespace corvel

@@ -1,0 +1,11 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>TranslationProbe</name>
+    <message>
+        <source>Hello</source>
+        <translation>Privet (RU)</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,315 @@
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QThread>
+#include <QtTest>
+
+#include "client/account/controllers/apinewsuicontroller.h"
+#include "client/connection/vpnconnection.h"
+#include "client/servers/controllers/serverscontroller.h"
+#include "client/ui/controllers/connectionuicontroller.h"
+#include "client/ui/controllers/focuscontroller.h"
+#include "client/ui/controllers/settingscontroller.h"
+#include "client/ui/corecontroller.h"
+#include "client/ui/windowcontext.h"
+#include "common/ipc/ipcclient.h"
+#include "common/logging/logobserver.h"
+#include "common/settings/secureappsettingsrepository.h"
+#include "common/settings/secureserversrepository.h"
+#include "serverrecords.h"
+#include "tests/support/fixtureunavailable.h"
+#include "tests/support/keyringsettings.h"
+
+using namespace corvel;
+
+namespace {
+
+// Every name the core controller publishes, with the class behind it.
+const QList<std::pair<QString, QString>> kPublished = {
+    {"ContainersModel", "ContainersModel"},
+    {"DefaultServerContainersModel", "ContainersModel"},
+    {"ServersModel", "ServersModel"},
+    {"LanguageModel", "LanguageModel"},
+    {"IpSplitTunnelingModel", "IpSplitTunnelingModel"},
+    {"AllowedDnsModel", "AllowedDnsModel"},
+    {"AppSplitTunnelingModel", "AppSplitTunnelingModel"},
+    {"ProtocolsModel", "ProtocolsModel"},
+    {"OpenVpnConfigModel", "OpenVpnConfigModel"},
+    {"WireGuardConfigModel", "WireGuardConfigModel"},
+    {"CwgConfigModel", "CwgConfigModel"},
+    {"XrayConfigModel", "XrayConfigModel"},
+    {"XrayConfigSnapshotsModel", "XrayConfigSnapshotsModel"},
+    {"TorConfigModel", "TorConfigModel"},
+    {"Ikev2ConfigModel", "Ikev2ConfigModel"},
+    {"SftpConfigModel", "SftpConfigModel"},
+    {"Socks5ProxyConfigModel", "Socks5ProxyConfigModel"},
+    {"MtProxyConfigModel", "MtProxyConfigModel"},
+    {"TelemtConfigModel", "TelemtConfigModel"},
+    {"TProxyConfigModel", "TProxyConfigModel"},
+    {"ClientManagementModel", "ClientManagementModel"},
+    {"ApiServicesModel", "ApiServicesModel"},
+    {"ApiCountryModel", "ApiCountryModel"},
+    {"ApiSubscriptionPlansModel", "ApiSubscriptionPlansModel"},
+    {"ApiBenefitsModel", "ApiBenefitsModel"},
+    {"ApiAccountInfoModel", "ApiAccountInfoModel"},
+    {"ApiDevicesModel", "ApiDevicesModel"},
+    {"NewsModel", "NewsModel"},
+    {"ConnectionController", "ConnectionUiController"},
+    {"FocusController", "FocusController"},
+    {"InstallController", "InstallUiController"},
+    {"ImportController", "ImportUiController"},
+    {"ExportController", "ExportUiController"},
+    {"LanguageUiController", "LanguageUiController"},
+    {"SettingsController", "SettingsUiController"},
+    {"PageController", "PageController"},
+    {"ServersUiController", "ServersUiController"},
+    {"IpSplitTunnelingController", "IpSplitTunnelingUiController"},
+    {"AllowedDnsController", "AllowedDnsUiController"},
+    {"AppSplitTunnelingController", "AppSplitTunnelingUiController"},
+    {"SystemController", "SystemController"},
+    {"NetworkReachabilityController", "NetworkReachabilityController"},
+    {"NetworkReachability", "NetworkReachabilityController"},
+    {"ServicesCatalogUiController", "ServicesCatalogUiController"},
+    {"SubscriptionUiController", "SubscriptionUiController"},
+    {"ApiNewsController", "ApiNewsUiController"},
+    {"UpdateController", "UpdateUiController"},
+};
+
+// The names the application object sets before the core controller.
+const QStringList kApplicationNames = {"Debug", "KyPrivateOpenVpnUdpTest", "IsMacOsNeBuild", "IsPlayBuild"};
+
+QString className(const QObject *object)
+{
+    return QString::fromLatin1(object->metaObject()->className()).remove(QStringLiteral("corvel::"));
+}
+
+// The classes of the controller's QObject children, each once.
+QSet<QString> childClasses(const CoreController &core)
+{
+    QSet<QString> classes;
+    for (const QObject *child : core.children())
+        classes.insert(className(child));
+    return classes;
+}
+
+} // namespace
+
+// The client's object graph: what the window sees under which name, how the
+// command line's server index and the start-up news fetch act on it, and how
+// the translation follows the language.
+class TestCoreController : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<KeyringSettings> m_settings;
+    QTemporaryDir m_tempDir; // the service's pipe would be here: none listens
+
+    std::unique_ptr<CoreController> build(QQmlApplicationEngine *engine = nullptr,
+                                          const QSharedPointer<VpnConnection> &vpn = {})
+    {
+        return std::make_unique<CoreController>(vpn, m_settings->store(), engine);
+    }
+
+    void store(const QStringList &ids, const QJsonObject &record)
+    {
+        SecureServersRepository servers(m_settings->store());
+        for (const QString &id : ids)
+            servers.addServer(id, record, getConfigType(record));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TMPDIR", m_tempDir.path().toUtf8());
+        IpcClient::Waits waits;
+        waits.serviceMs = 200;
+        IpcClient::setWaits(waits);
+    }
+
+    void init()
+    {
+        m_settings = std::make_unique<KeyringSettings>();
+        if (!m_settings->available())
+            KY_FIXTURE_UNAVAILABLE(m_settings->unavailableReason());
+    }
+
+    void cleanup() { m_settings.reset(); }
+
+    void publishesEveryNameWithItsObject()
+    {
+        QQmlApplicationEngine engine;
+        setWindowRootProperties(engine.rootContext(), {"KestrelYard"}, ClientBuild{false});
+        const auto core = build(&engine);
+
+        QStringList expectedNames;
+        for (const auto &[name, type] : kPublished) {
+            expectedNames << name;
+            QObject *object = engine.rootContext()->contextProperty(name).value<QObject *>();
+            QVERIFY2(object, qPrintable(name));
+            QCOMPARE(className(object), type);
+            QCOMPARE(object->parent(), core.get());
+        }
+        QCOMPARE(core->publishedNames(), expectedNames);
+        for (const QString &name : kApplicationNames)
+            QVERIFY2(engine.rootContext()->contextProperty(name).isValid(), qPrintable(name));
+
+        auto object = [&](const char *name) { return engine.rootContext()->contextProperty(name).value<QObject *>(); };
+        QCOMPARE(object("NetworkReachability"), object("NetworkReachabilityController"));
+        QVERIFY(object("ContainersModel") != object("DefaultServerContainersModel"));
+    }
+
+    void withoutAnEngineNothingIsPublished()
+    {
+        QQmlApplicationEngine engine;
+        const auto published = build(&engine);
+        const auto bare = build();
+
+        QVERIFY(bare->publishedNames().isEmpty());
+        QSet<QString> expected = childClasses(*published);
+        expected.remove(QStringLiteral("FocusController"));
+        QCOMPARE(childClasses(*bare), expected);
+        QVERIFY(!bare->findChild<FocusController *>());
+    }
+
+    void repositoriesReachTheConnectionFirst()
+    {
+        QSharedPointer<VpnConnection> vpn(new VpnConnection(nullptr, nullptr));
+        const auto core = build(nullptr, vpn);
+        QCOMPARE(vpn->serversRepository(), core->serversRepository());
+        QCOMPARE(vpn->appSettingsRepository(), core->appSettingsRepository());
+    }
+
+    void connectToServerByIndex_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("defaultAfter");
+        QTest::addColumn<bool>("toggled");
+
+        QTest::newRow("no servers") << 0 << 0 << "" << false;
+        QTest::newRow("negative") << 2 << -1 << "s0" << false;
+        QTest::newRow("past the end") << 2 << 2 << "s0" << false;
+        QTest::newRow("second server") << 2 << 1 << "s1" << true;
+        QTest::newRow("the default again") << 2 << 0 << "s0" << true;
+    }
+
+    void connectToServerByIndex()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, index);
+        QFETCH(QString, defaultAfter);
+        QFETCH(bool, toggled);
+        QStringList ids;
+        for (int i = 0; i < stored; ++i)
+            ids << QStringLiteral("s%1").arg(i);
+        store(ids, records::native(records::xrayContainer("tls")));
+        const auto core = build();
+        ConnectionUiController *connection = core->connectionUiController();
+        connection->kyAllowConnection(true);
+        // The toggle ends in one of these, whether the service runs or not.
+        QSignalSpy prepared(connection, &ConnectionUiController::prepareConfig);
+        QSignalSpy refused(connection, &ConnectionUiController::connectionErrorOccurred);
+
+        core->connectToServerByIndex(index);
+
+        QCOMPARE(core->serversController()->getDefaultServerId(), defaultAfter);
+        QCOMPARE(prepared.count() + refused.count() > 0, toggled);
+    }
+
+    void newsAreFetchedAtStartOnlyWithAGatewayServer_data()
+    {
+        QTest::addColumn<QJsonObject>("record");
+        QTest::addColumn<int>("fetches");
+        QTest::newRow("gateway server") << records::gateway(records::xrayContainer("tls")) << 1;
+        QTest::newRow("native server") << records::native(records::xrayContainer("tls")) << 0;
+        QTest::newRow("no server") << QJsonObject() << 0;
+    }
+
+    void newsAreFetchedAtStartOnlyWithAGatewayServer()
+    {
+        QFETCH(QJsonObject, record);
+        QFETCH(int, fetches);
+        if (!record.isEmpty())
+            store({"first"}, record);
+        const auto core = build();
+        QSignalSpy finished(core->apiNewsUiController(), &ApiNewsUiController::fetchNewsFinished);
+        QSignalSpy failed(core->apiNewsUiController(), &ApiNewsUiController::errorOccurred);
+
+        // The answer comes from the event loop; everything posted so far runs.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(finished.count() + failed.count(), fetches);
+    }
+
+    void anAddedGatewayServerFetchesNews()
+    {
+        const auto core = build();
+        QSignalSpy finished(core->apiNewsUiController(), &ApiNewsUiController::fetchNewsFinished);
+        const QJsonObject native = records::native(records::xrayContainer("tls"));
+        core->serversRepository()->addServer("n", native, getConfigType(native));
+        const QJsonObject gateway = records::gateway(records::xrayContainer("tls"));
+        core->serversRepository()->addServer("g", gateway, getConfigType(gateway));
+        QVERIFY(finished.wait());
+        QCoreApplication::processEvents();
+        QCOMPARE(finished.count(), 1);
+    }
+
+    void translationFollowsEveryLanguageChange()
+    {
+        const auto core = build();
+        QSignalSpy translated(core.get(), &CoreController::translationsUpdated);
+        QSignalSpy website(core.get(), &CoreController::websiteUrlChanged);
+
+        core->settingsController()->changeAppLanguage(QLocale("ru_RU"));
+        core->settingsController()->changeAppLanguage(QLocale("en_US"));
+
+        QCOMPARE(translated.count(), 2);
+        QCOMPARE(website.count(), 2);
+        QVERIFY(website.first().first().toString().startsWith("https://"));
+        QVERIFY(website.first().first().toString().endsWith("/"));
+    }
+
+    void aStoredLanguageWithoutTranslationStartsInEnglish()
+    {
+        SecureAppSettingsRepository(m_settings->store()).setAppLanguage(QLocale("de_DE"));
+        const auto core = build();
+        QCOMPARE(QCoreApplication::translate("ConnectionUiController", "Connect"), QString("Connect"));
+        QCOMPARE(core->connectionUiController()->connectionStateText(), QString("Connect"));
+    }
+
+    void undecryptableServerListStillStarts()
+    {
+        store({"a", "b"}, records::native(records::xrayContainer("tls")));
+        QSettings(KeyringSettings::kOrganization, KeyringSettings::kApplication)
+            .setValue(SecureServersRepository::kServersListKey, SecureQSettings::kMagic + QByteArray(48, char(0x5a)));
+        m_settings->reopen();
+        const auto core = build();
+        core->connectToServerByIndex(0);
+        QCOMPARE(core->serversController()->getServersCount(), 0);
+    }
+
+    void serviceLogSettingIsSentOffTheGuiThread()
+    {
+        SecureAppSettingsRepository(m_settings->store()).setSaveLogs(true);
+        QThread *reportedOn = nullptr;
+        QMutex mutex;
+        setLogObserver([&](const QString &, LogLevel, const QString &message) {
+            if (message.contains(QStringLiteral("Service is not running"))) {
+                QMutexLocker lock(&mutex);
+                reportedOn = QThread::currentThread();
+            }
+        });
+        const auto core = build();
+        // No service listens: the pool thread that asked says so when its
+        // wait for the service ends.
+        auto reported = [&] {
+            QMutexLocker lock(&mutex);
+            return reportedOn != nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reported(), 20000);
+        setLogObserver({});
+        QVERIFY(reportedOn != QThread::currentThread());
+    }
+};
+
+QTEST_MAIN(TestCoreController)
+#include "tst_corecontroller.moc"
