@@ -27,7 +27,7 @@ qint64 bytesOnDiskIn(const QString &folder)
 
 // From the user's "check for updates" through "available" and the start of
 // the download to the first installer bytes on disk, over loopback TLS; and
-// the memory the updater holds while a 100 MiB installer streams in.
+// the memory the updater holds while a large installer streams in.
 class BenchUpdateStart : public QObject
 {
     Q_OBJECT
@@ -43,7 +43,10 @@ private:
     UpdateHost m_host;
     QTemporaryDir m_data;
     ManualTimers m_timers;
-    static constexpr qint64 kInstallerBytes = 100 * 1024 * 1024;
+    // 100 MiB; the test suite's brief run streams less (KY_UPDATE_BENCH_MIB).
+    const qint64 m_installerBytes = qEnvironmentVariableIntValue("KY_UPDATE_BENCH_MIB") > 0
+        ? qEnvironmentVariableIntValue("KY_UPDATE_BENCH_MIB") * 1048576LL
+        : 100 * 1048576LL;
 };
 
 void BenchUpdateStart::initTestCase()
@@ -51,9 +54,9 @@ void BenchUpdateStart::initTestCase()
     const QString error = m_host.start();
     if (!error.isEmpty())
         KY_FIXTURE_UNAVAILABLE("the stub update host: " + error);
-    m_host.serveManifest(toJson(m_host.manifest(kInstallerBytes, generatedBodySha256(kInstallerBytes))));
+    m_host.serveManifest(toJson(m_host.manifest(m_installerBytes, generatedBodySha256(m_installerBytes))));
     StubAnswer installer;
-    installer.generatedBytes = kInstallerBytes;
+    installer.generatedBytes = m_installerBytes;
     m_host.stub().script("GET", kInstallerPath, { installer });
 }
 
@@ -118,11 +121,11 @@ void BenchUpdateStart::memoryWhileStreaming()
     raw->checkForUpdate(true);
     QVERIFY(QTest::qWaitFor([&] { return raw->state() != u"checking" && !raw->status().value("busy").toBool(); },
                             600000));
-    QCOMPARE(raw->status().value("received").toLongLong(), kInstallerBytes);
-    QCOMPARE(QFileInfo(raw->installerPath()).size(), kInstallerBytes);
-    qInfo("FIGURE: resident memory while 100 MiB stream in: start %lld KiB, peak %lld KiB, growth %lld KiB "
+    QCOMPARE(raw->status().value("received").toLongLong(), m_installerBytes);
+    QCOMPARE(QFileInfo(raw->installerPath()).size(), m_installerBytes);
+    qInfo("FIGURE: resident memory while %lld MiB stream in: start %lld KiB, peak %lld KiB, growth %lld KiB "
           "(%.1f s for the whole installer)",
-          startKiB, peakKiB, peakKiB - startKiB, clock.elapsed() / 1000.0);
+          m_installerBytes / 1048576, startKiB, peakKiB, peakKiB - startKiB, clock.elapsed() / 1000.0);
     QVERIFY(peakKiB - startKiB < 16 * 1024);
 }
 
