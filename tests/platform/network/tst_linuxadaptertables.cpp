@@ -117,7 +117,7 @@ private slots:
     {
         const QString undeclared = QStringLiteral("kyq%1").arg(QCoreApplication::applicationPid());
         QString error;
-        QVERIFY2(m_namespace->ipBatch(QStringLiteral("link add %1 type dummy\nlink add %2 type dummy\n")
+        QVERIFY2(m_namespace->ipBatch(QStringLiteral("link add %1 type veth peer name %2\n")
                                               .arg(m_physical, undeclared).toLatin1(), &error),
                  qPrintable(error));
         const LinuxRouteTable table(InterfaceDnsStore(m_scratch.filePath("dns")));
@@ -128,8 +128,8 @@ private slots:
         QVERIFY(physical && virtualRow);
         QVERIFY(physical->hardware);
         QVERIFY(!virtualRow->hardware);
+        // Deleting one end of the pair deletes both.
         QVERIFY(m_namespace->run(QStringLiteral("link del ") + m_physical));
-        QVERIFY(m_namespace->run(QStringLiteral("link del ") + undeclared));
     }
 
     void ipv4MetricSettingIsKept()

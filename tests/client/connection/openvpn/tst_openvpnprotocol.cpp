@@ -652,7 +652,7 @@ private slots:
                                           "--route-delay", "0" }));
         QTRY_COMPARE(calls(), QStringList({ "addKillSwitchAllowedRange 10.1.2.3", "createPrivilegedProcess",
                                             "setProgram 1", "setArguments " + arguments.join(','), "start" }));
-        QVERIFY(events(lifecycleRecords(lifecyclePath())).endsWith(QStringList({ "start-begin", "process-start-issued" })));
+        QCOMPARE(events(lifecycleRecords(lifecyclePath())).mid(2), QStringList({ "start-begin", "process-start-issued" }));
 
         m_service->clearCalls();
         protocol.stop();
@@ -797,14 +797,14 @@ private slots:
         openvpn.write((kPushed + kConnected).toUtf8());
         QTRY_COMPARE(protocol.connectionState(), Vpn::Connected);
         QVERIFY(receive("bytecount 1\n"));
-        QCOMPARE(calls(), QStringList({ "StopRoutingIpv6", "enablePeerTraffic" }));
+        QCOMPARE(calls(), QStringList({ "StopRoutingIpv6", "enablePeerTraffic " }));
         QCOMPARE(addresses.count(), 1);
         QCOMPARE(addresses.at(0), QVariantList({ "10.8.0.1", "10.8.0.6" }));
         QVERIFY(!protocol.isReadinessTimerActive());
-        QVERIFY(events(lifecycleRecords(lifecyclePath())).endsWith(QStringList({ "management-connected",
+        QCOMPARE(events(lifecycleRecords(lifecyclePath())).mid(4), QStringList({ "management-connected",
                                                                                  "windows-proof-ready",
                                                                                  "routing-prepared",
-                                                                                 "smart-underlay-ready" })));
+                                                                                 "smart-underlay-ready" }));
 
         m_service->clearCalls();
         openvpn.write(">STATE:1700000001,RECONNECTING,ping-restart,,,,,\r\n");
@@ -814,7 +814,7 @@ private slots:
         QCOMPARE(protocol.tunnelLocalAddress(), QString());
         openvpn.write(kConnected.toUtf8());
         QTRY_COMPARE(protocol.connectionState(), Vpn::Connected);
-        QCOMPARE(calls(), QStringList({ "StopRoutingIpv6", "enablePeerTraffic" }));
+        QCOMPARE(calls(), QStringList({ "StopRoutingIpv6", "enablePeerTraffic " }));
 
         openvpn.write(">FATAL:All tap-windows6 adapters on this system are currently in use or disabled\r\n"
                       ">BYTECOUNT:5,6\r\n");

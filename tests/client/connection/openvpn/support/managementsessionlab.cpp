@@ -207,9 +207,9 @@ QString ManagementSessionLab::launchServer(const QString &config)
 
 QString ManagementSessionLab::addServedAddresses(const QStringList &addresses)
 {
-    QString commands = QStringLiteral("link add kyserved type dummy\nlink set kyserved up\n");
+    QString commands;
     for (const QString &address : addresses)
-        commands += QStringLiteral("addr add %1/32 dev kyserved\n").arg(address);
+        commands += QStringLiteral("addr add %1/32 dev lo\n").arg(address);
     QProcess batch;
     batch.start(QStringLiteral("ip"), { "-n", m_serverNs, "-batch", "-" });
     batch.write(commands.toUtf8());

@@ -13,8 +13,8 @@
 // openvpn itself. Both programs are stopped by pid and both namespaces
 // removed when the lab goes, also after a failure.
 //
-// For a whole connection the server side also holds a served network on a
-// dummy link, reachable from the test's namespace only through the tunnel,
+// For a whole connection the server side also holds a served network on its
+// loopback link, reachable from the test's namespace only through the tunnel,
 // and the server pushes the tunnel's settings without holding the client.
 class ManagementSessionLab
 {
@@ -50,7 +50,7 @@ public:
     bool releaseClient();
     QProcess &client() { return m_client; }
 
-    // Puts these served addresses on a dummy link of the server namespace.
+    // Puts these served addresses on the server namespace's loopback link.
     QString addServedAddresses(const QStringList &addresses);
     // A server for whole connections: no hold, topology subnet.
     QString startTunnelServer();
