@@ -4,7 +4,10 @@
 #include <QtTest>
 
 #include "client/account/controllers/apinewsuicontroller.h"
+#include "client/config/export/exportcontroller.h"
 #include "client/connection/vpnconnection.h"
+#include "client/servers/controllers/installcontroller.h"
+#include "client/ui/controllers/installuicontroller.h"
 #include "client/servers/controllers/serverscontroller.h"
 #include "client/ui/controllers/connectionuicontroller.h"
 #include "client/ui/controllers/focuscontroller.h"
@@ -285,6 +288,22 @@ private slots:
         const auto core = build();
         core->connectToServerByIndex(0);
         QCOMPARE(core->serversController()->getServersCount(), 0);
+    }
+
+    void standInsAreWired()
+    {
+        const auto core = build();
+        // A cancel from the window reaches the installer.
+        QVERIFY(!core->installController()->isCancelRequested());
+        emit core->installUiController()->cancelInstallation();
+        QVERIFY(core->installController()->isCancelRequested());
+
+        // A revocation asked by the export runs on the pool and comes back
+        // as the export's outcome: refused, as no server is managed here.
+        QSignalSpy revoked(core->exportController(), &ExportController::revokeFinished);
+        emit core->exportController()->revokeClientRequested("s0", 0, DockerContainer::OpenVpn);
+        QVERIFY(revoked.wait());
+        QCOMPARE(revoked.first().first().value<ErrorCode>(), ErrorCode::InternalError);
     }
 
     void serviceLogSettingIsSentOffTheGuiThread()
