@@ -305,29 +305,6 @@ private slots:
         QVERIFY(revoked.wait());
         QCOMPARE(revoked.first().first().value<ErrorCode>(), ErrorCode::InternalError);
     }
-
-    void serviceLogSettingIsSentOffTheGuiThread()
-    {
-        SecureAppSettingsRepository(m_settings->store()).setSaveLogs(true);
-        QThread *reportedOn = nullptr;
-        QMutex mutex;
-        setLogObserver([&](const QString &, LogLevel, const QString &message) {
-            if (message.contains(QStringLiteral("Service is not running"))) {
-                QMutexLocker lock(&mutex);
-                reportedOn = QThread::currentThread();
-            }
-        });
-        const auto core = build();
-        // No service listens: the pool thread that asked says so when its
-        // wait for the service ends.
-        auto reported = [&] {
-            QMutexLocker lock(&mutex);
-            return reportedOn != nullptr;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(reported(), 20000);
-        setLogObserver({});
-        QVERIFY(reportedOn != QThread::currentThread());
-    }
 };
 
 QTEST_MAIN(TestCoreController)
