@@ -4,7 +4,7 @@
 #include <QDebug>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
-#include <QThreadPool>
+#include <QTimer>
 
 #include "client/account/controllers/apinewsuicontroller.h"
 #include "client/account/controllers/newscontroller.h"
@@ -226,15 +226,9 @@ void CoreController::followLogSetting()
     if (saveLogs && !Logger::init(false))
         qWarning("Initialization of debug subsystem failed");
     // The service's log follows the client's setting at every start. Asking
-    // it may wait for the service, so a pool thread (with its own connection
-    // to the service) asks, and the window does not wait for a service that
-    // is down.
-    QThreadPool::globalInstance()->start([saveLogs] {
-        Logger::setServiceLogsEnabled(saveLogs);
-        // The call is written out by this thread's connection: let it leave
-        // before the task ends.
-        QCoreApplication::processEvents();
-    });
+    // it may wait for the service, so it is asked once the event loop runs,
+    // not while the window is being built.
+    QTimer::singleShot(0, this, [saveLogs] { Logger::setServiceLogsEnabled(saveLogs); });
 }
 
 void CoreController::importConfigFromData(const QString &data)

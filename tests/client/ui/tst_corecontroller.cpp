@@ -4,7 +4,10 @@
 #include <QtTest>
 
 #include "client/account/controllers/apinewsuicontroller.h"
+#include "client/config/export/exportcontroller.h"
 #include "client/connection/vpnconnection.h"
+#include "client/servers/controllers/installcontroller.h"
+#include "client/ui/controllers/installuicontroller.h"
 #include "client/servers/controllers/serverscontroller.h"
 #include "client/ui/controllers/connectionuicontroller.h"
 #include "client/ui/controllers/focuscontroller.h"
@@ -287,27 +290,20 @@ private slots:
         QCOMPARE(core->serversController()->getServersCount(), 0);
     }
 
-    void serviceLogSettingIsSentOffTheGuiThread()
+    void standInsAreWired()
     {
-        SecureAppSettingsRepository(m_settings->store()).setSaveLogs(true);
-        QThread *reportedOn = nullptr;
-        QMutex mutex;
-        setLogObserver([&](const QString &, LogLevel, const QString &message) {
-            if (message.contains(QStringLiteral("Service is not running"))) {
-                QMutexLocker lock(&mutex);
-                reportedOn = QThread::currentThread();
-            }
-        });
         const auto core = build();
-        // No service listens: the pool thread that asked says so when its
-        // wait for the service ends.
-        auto reported = [&] {
-            QMutexLocker lock(&mutex);
-            return reportedOn != nullptr;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(reported(), 20000);
-        setLogObserver({});
-        QVERIFY(reportedOn != QThread::currentThread());
+        // A cancel from the window reaches the installer.
+        QVERIFY(!core->installController()->isCancelRequested());
+        emit core->installUiController()->cancelInstallation();
+        QVERIFY(core->installController()->isCancelRequested());
+
+        // A revocation asked by the export runs on the pool and comes back
+        // as the export's outcome: refused, as no server is managed here.
+        QSignalSpy revoked(core->exportController(), &ExportController::revokeFinished);
+        emit core->exportController()->revokeClientRequested("s0", 0, DockerContainer::OpenVpn);
+        QVERIFY(revoked.wait());
+        QCOMPARE(revoked.first().first().value<ErrorCode>(), ErrorCode::InternalError);
     }
 };
 

@@ -194,7 +194,7 @@ private slots:
         QTest::newRow("self-hosted") << "self" << true << "Renamed";
         QTest::newRow("native") << "native" << true << "Renamed";
         QTest::newRow("another provider's") << "third" << true << "Renamed";
-        QTest::newRow("legacy keeps its name") << "legacy" << false << "1";
+        QTest::newRow("legacy keeps its name") << "legacy" << false << "2";
         QTest::newRow("unknown id") << "nope" << false << "nope";
     }
 
@@ -204,8 +204,6 @@ private slots:
         QFETCH(bool, renamed);
         QFETCH(QString, nameAfter);
         storeEveryKind();
-        // Make the legacy record the first, so its name is its position.
-        m_servers->removeServer("gw");
         ServersController controller(m_servers.get(), m_appSettings.get());
         QSignalSpy edited(m_servers.get(), &SecureServersRepository::serverEdited);
 
@@ -216,10 +214,7 @@ private slots:
         m_settings->reopen();
         openRepositories();
         const ServersController reread(m_servers.get(), m_appSettings.get());
-        if (serverId != "legacy")
-            QCOMPARE(reread.getServerName(serverId), nameAfter);
-        else
-            QCOMPARE(reread.getServerName(serverId), QString("1"));
+        QCOMPARE(reread.getServerName(serverId), nameAfter);
         if (serverId == "gw")
             QVERIFY(m_servers->apiV2Server("gw")->nameOverriddenByUser);
     }

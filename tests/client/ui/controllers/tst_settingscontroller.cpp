@@ -141,7 +141,7 @@ private slots:
         QSignalSpy changed(m_appSettings.get(), &SecureAppSettingsRepository::useCorvelDnsChanged);
         settings->toggleCorvelDns(true);
         QCOMPARE(changed.count(), 1);
-        QVERIFY(m_appSettings->useCorvelDns());
+        QVERIFY(m_settings->store()->value("Conf/useCorvelDns").toBool());
         QVERIFY(!settings->isCorvelDnsEnabled());
     }
 
