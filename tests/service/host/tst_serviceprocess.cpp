@@ -92,8 +92,9 @@ private slots:
         QCOMPARE(service.exitStatus(), QProcess::NormalExit);
         QCOMPARE(service.exitCode(), 0);
         const QByteArrayList calls = installation.ledgerCalls();
-        // The ping loop, the resolvers and the DNS flush act on the machine now, not on the ledger.
-        const QByteArrayList stopSteps{ "clearSavedRoutes", "StartRoutingIpv6", "disableKillSwitch" };
+        // The ping loop, the resolvers, the DNS flush, the routes and the IPv6
+        // block act on the machine now, not on the ledger.
+        const QByteArrayList stopSteps{ "disableKillSwitch" };
         QCOMPARE(calls.mid(calls.size() - stopSteps.size()), stopSteps);
         QCOMPARE(calls.first(), QByteArray("initKillSwitch"));
     }
