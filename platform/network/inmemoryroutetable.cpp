@@ -157,7 +157,7 @@ quint32 InMemoryRouteTable::createUnicastAddress(quint32 interfaceIndex, const Q
     m_unicastAddresses.insert(key, UnicastAddressState { usable, kInfiniteLifetime });
     if (m_newAddress == NewAddress::NotifiedLater && m_subscribers) {
         // Delivered from a thread of its own, like the system's notifications.
-        m_notifiers.emplace_back([subscribers = m_subscribers, change = UnicastAddressChange { interfaceIndex, address }] {
+        m_notifiers->emplace_back([subscribers = m_subscribers, change = UnicastAddressChange { interfaceIndex, address }] {
             subscribers->notify(change);
         });
     }
@@ -194,9 +194,9 @@ std::unique_ptr<AddressChangeSubscription> InMemoryRouteTable::subscribeIpv4Addr
 
 void InMemoryRouteTable::finishNotifications()
 {
-    for (std::thread &notifier : m_notifiers)
+    for (std::thread &notifier : *m_notifiers)
         notifier.join();
-    m_notifiers.clear();
+    m_notifiers->clear();
 }
 
 QList<std::thread::id> InMemoryRouteTable::notificationThreads() const

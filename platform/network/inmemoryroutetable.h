@@ -105,7 +105,8 @@ private:
     int m_usableOnRead = 0;
     mutable int m_addressReads = 0;
     std::shared_ptr<Subscribers> m_subscribers;
-    std::list<std::thread> m_notifiers;
+    // Shared by copies of the table, so that it stays copyable.
+    std::shared_ptr<std::list<std::thread>> m_notifiers = std::make_shared<std::list<std::thread>>();
     mutable platform::FailureSchedule m_failures;
     // Every write, failing or not, for the tests that check a write was not made.
     mutable std::map<std::string, int, std::less<>> m_callCounts;

@@ -91,11 +91,12 @@ private slots:
         stop(service, SIGTERM);
         QCOMPARE(service.exitStatus(), QProcess::NormalExit);
         QCOMPARE(service.exitCode(), 0);
+        // Every stop step (routes, IPv6 block, resolvers, kill switch) acts on
+        // the machine, not on the stand-in; the route and kill-switch service
+        // tests check what they do.
         const QByteArrayList calls = installation.ledgerCalls();
-        // The ping loop, the resolvers, the DNS flush and the kill switch act
-        // on the machine now, not on the ledger.
-        const QByteArrayList stopSteps{ "clearSavedRoutes", "StartRoutingIpv6" };
-        QCOMPARE(calls.mid(calls.size() - stopSteps.size()), stopSteps);
+        for (const QByteArray step : { "clearSavedRoutes", "StartRoutingIpv6", "restoreResolvers", "disableKillSwitch" })
+            QVERIFY2(!calls.contains(step), step.constData());
     }
 
     void secondInstanceFailsWhileTheFirstListens()

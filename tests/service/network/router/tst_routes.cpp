@@ -161,6 +161,12 @@ private slots:
         QVERIFY(router.clearSavedRoutes());
         QVERIFY(lab.hasRoute("192.0.2.0/24"));
         QVERIFY(lab.space().run(QStringLiteral("route del 192.0.2.0/24 via 10.8.0.1")));
+
+        // One of ours that someone else deleted is forgotten, not kept.
+        QCOMPARE(router.routeAddList(kGateway, { "192.0.2.128/25" }), 1);
+        QVERIFY(lab.space().run(QStringLiteral("route del 192.0.2.128/25 via 10.8.0.1")));
+        QVERIFY(router.clearSavedRoutes());
+        QCOMPARE(router.savedRouteCount(), 0);
     }
 
     void linuxDeletesMatchingRoutesOnAnyInterface()
