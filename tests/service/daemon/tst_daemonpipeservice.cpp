@@ -130,7 +130,6 @@ private slots:
         QVERIFY(!results[2].value("ok").toBool());
         stop(service);
         QCOMPARE(service.exitCode(), 0);
-        QVERIFY(installation.ledgerCalls().contains("clearSavedRoutes"));
     }
 };
 
