@@ -4,7 +4,6 @@
 #include <QDebug>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
-#include <QTimer>
 
 #include "client/account/controllers/apinewsuicontroller.h"
 #include "client/account/controllers/newscontroller.h"
@@ -103,7 +102,13 @@ CoreController::CoreController(const QSharedPointer<VpnConnection> &vpnConnectio
     updateTranslator(m_appSettingsRepository->getAppLanguage());
 }
 
-CoreController::~CoreController() = default;
+CoreController::~CoreController()
+{
+    // The call's own IPC client ends with its thread, while the application
+    // still runs.
+    if (m_serviceLogSettingCall)
+        m_serviceLogSettingCall->wait();
+}
 
 void CoreController::createCoreControllers()
 {
@@ -226,9 +231,12 @@ void CoreController::followLogSetting()
     if (saveLogs && !Logger::init(false))
         qWarning("Initialization of debug subsystem failed");
     // The service's log follows the client's setting at every start. Asking
-    // it may wait for the service, so it is asked once the event loop runs,
-    // not while the window is being built.
-    QTimer::singleShot(0, this, [saveLogs] { Logger::setServiceLogsEnabled(saveLogs); });
+    // it waits up to a second while the service is down, so the call runs on
+    // a thread of its own (the IPC client is per thread) and never holds the
+    // window or its first frame.
+    m_serviceLogSettingCall.reset(QThread::create([saveLogs] { Logger::setServiceLogsEnabled(saveLogs); }));
+    m_serviceLogSettingCall->setObjectName(QStringLiteral("ServiceLogSetting"));
+    m_serviceLogSettingCall->start();
 }
 
 void CoreController::importConfigFromData(const QString &data)

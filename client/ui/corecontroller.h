@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QObject>
+#include <QThread>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -143,6 +144,8 @@ private:
     void followLogSetting();
 
     QQmlApplicationEngine *m_engine = nullptr;
+    // Tells the service to follow the log setting; may wait for the service.
+    std::unique_ptr<QThread> m_serviceLogSettingCall;
     SecureQSettings *m_settings = nullptr;
     QSharedPointer<VpnConnection> m_vpnConnection;
 
