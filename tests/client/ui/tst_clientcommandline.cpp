@@ -181,7 +181,8 @@ private slots:
         for (const char *shown : { "System autostart", "Cleanup logs", "Connect to server by index on startup",
                                    "Import configuration from data string", "Kestrel Yard" })
             QVERIFY2(help.contains(QLatin1String(shown)), shown);
-        QVERIFY(!help.contains(QLatin1String("ky-")));
+        // The usage line names the program, whose path may hold anything.
+        QVERIFY(!help.contains(QLatin1String("--ky-")));
     }
 };
 

@@ -55,6 +55,13 @@ QByteArray firewallRules(const QByteArray &saved)
 
 } // namespace
 
+// Ends the test function (not a helper) when the lab could not start.
+#define KY_REQUIRE_LAB()                                                                                               \
+    do {                                                                                                               \
+        if (!m_labError.isEmpty())                                                                                     \
+            KY_FIXTURE_UNAVAILABLE(m_labError);                                                                        \
+    } while (false)
+
 class TestHostScripts : public QObject
 {
     Q_OBJECT
@@ -63,11 +70,6 @@ class TestHostScripts : public QObject
     QString m_labError;
     QMap<QString, QByteArray> m_hostBefore;
 
-    void requireLab()
-    {
-        if (!m_labError.isEmpty())
-            KY_FIXTURE_UNAVAILABLE(m_labError);
-    }
 
     // What the host outside the lab shows of the things the scripts touch.
     QMap<QString, QByteArray> hostState() const
@@ -154,7 +156,7 @@ private slots:
 
     void checkUserInSudo()
     {
-        requireLab();
+        KY_REQUIRE_LAB();
         QFETCH(QString, user);
         QFETCH(QStringList, shown);
         QFETCH(QStringList, notShown);
@@ -180,7 +182,7 @@ private slots:
 
     void checkServerIsBusy()
     {
-        requireLab();
+        KY_REQUIRE_LAB();
         QFETCH(QString, situation);
         QFETCH(QString, expected);
         QProcess holder;
@@ -230,7 +232,7 @@ private slots:
 
     void installDocker()
     {
-        requireLab();
+        KY_REQUIRE_LAB();
         QFETCH(QString, manager);
         QFETCH(QStringList, expectedCalls);
         keepOnlyPackageManager(manager);
@@ -257,7 +259,7 @@ private slots:
 
     void installDockerEdgeCases()
     {
-        requireLab();
+        KY_REQUIRE_LAB();
         QFETCH(QString, situation);
         QFETCH(QString, user);
         if (situation == "podman") {
@@ -308,7 +310,7 @@ private slots:
 
     void installConntrack()
     {
-        requireLab();
+        KY_REQUIRE_LAB();
         QFETCH(QString, manager);
         QFETCH(QString, installCall);
         QFETCH(QString, lastLine);
@@ -327,7 +329,7 @@ private slots:
 
     void prepareHostTwice()
     {
-        requireLab();
+        KY_REQUIRE_LAB();
         m_lab.setInstalled("docker", true);
         QCOMPARE(runShared(SharedScriptKind::PrepareHost).error, ErrorCode::NoError);
         QCOMPARE(runShared(SharedScriptKind::PrepareHost).error, ErrorCode::NoError);
@@ -342,7 +344,7 @@ private slots:
 
     void setupHostFirewallTwice()
     {
-        requireLab();
+        KY_REQUIRE_LAB();
         QCOMPARE(runShared(SharedScriptKind::SetupHostFirewall).error, ErrorCode::NoError);
         const QByteArray first = firewallRules(ServerLab::run("iptables-save", {}));
         QVERIFY(first.contains("-A INPUT -p icmp -m icmp --icmp-type 8 -j DROP"));
@@ -378,7 +380,7 @@ private slots:
 
     void removeContainer()
     {
-        requireLab();
+        KY_REQUIRE_LAB();
         m_lab.setInstalled("docker", true);
         m_lab.addContainer("corvel-openvpn", "corvel-openvpn");
         m_lab.addImage("corvel-openvpn");
@@ -397,7 +399,7 @@ private slots:
 
     void removeAllContainers()
     {
-        requireLab();
+        KY_REQUIRE_LAB();
         QFETCH(bool, busy);
         m_lab.setInstalled("docker", true);
         QVERIFY(QDir().mkpath(ServerLayout::buildFolder(DockerContainer::Xray)));
@@ -435,7 +437,7 @@ private slots:
 
     void droppedConnectionThenRunAgain()
     {
-        requireLab();
+        KY_REQUIRE_LAB();
         QFETCH(SharedScriptKind, kind);
         QFETCH(QString, cutAt);
         QFETCH(int, occurrence);
@@ -454,7 +456,7 @@ private slots:
 
     void refusedValueSendsNothing()
     {
-        requireLab();
+        KY_REQUIRE_LAB();
         ServerCredentials credentials = m_lab.credentials();
         credentials.hostName = QStringLiteral("127.0.0.1;reboot");
         const ScriptRun run = runShared(SharedScriptKind::PrepareHost, {}, credentials);
@@ -465,7 +467,7 @@ private slots:
 
     void sshCommandsAreCounted()
     {
-        requireLab();
+        KY_REQUIRE_LAB();
         QCOMPARE(runShared(SharedScriptKind::SetupHostFirewall).error, ErrorCode::NoError);
         const QString script = sharedScriptData(SharedScriptKind::SetupHostFirewall);
         qsizetype commands = 0;
@@ -477,7 +479,7 @@ private slots:
     // Last: the other host scripts have run by now.
     void hostOutsideTheLabIsUntouched()
     {
-        requireLab();
+        KY_REQUIRE_LAB();
         for (const SharedScriptKind kind : {SharedScriptKind::BuildContainer, SharedScriptKind::CheckConnection})
             QCOMPARE(runShared(kind).error, ErrorCode::NoError);
         const QMap<QString, QByteArray> after = hostState();

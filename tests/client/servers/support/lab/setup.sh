@@ -8,9 +8,27 @@ support="$1"
 shift
 lab=/tmp/ky-lab
 
-for dir in /tmp /var/tmp /opt /var/lib/dpkg; do
+# A checkout below /tmp (a CI clone may be one) stays reachable at its own
+# path over the lab's fresh /tmp: it is held at a point in the lab's /opt
+# while /tmp is covered, then bound back.
+case "$support" in
+/tmp/*) project="/tmp/$(printf '%s' "${support#/tmp/}" | cut -d/ -f1)" ;;
+*) project= ;;
+esac
+mount -t tmpfs -o mode=0755 ky-lab /opt
+if [ -n "$project" ]; then
+    mkdir /opt/ky-lab-project
+    mount --bind "$project" /opt/ky-lab-project
+fi
+for dir in /tmp /var/tmp /var/lib/dpkg; do
     mount -t tmpfs -o mode=0755 ky-lab "$dir"
 done
+if [ -n "$project" ]; then
+    mkdir -p "$project"
+    mount --bind /opt/ky-lab-project "$project"
+    umount /opt/ky-lab-project
+    rmdir /opt/ky-lab-project
+fi
 chmod 1777 /tmp /var/tmp
 : >/var/lib/dpkg/lock-frontend
 : >/var/lib/dpkg/lock
