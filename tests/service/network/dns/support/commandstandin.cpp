@@ -4,7 +4,7 @@
 // line to "<name>.log" and writes how it was started to "<name>.argv0". Then
 // it follows the first line of "<name>.script" that names its call number
 // (counted from 1 in the log) or "*":
-//   <n|*> exit=<code> sleep=<ms|hold> stdout=<bytes> stderr=<bytes>
+//   <n|*> exit=<code> sleep=hold stdout=<bytes> stderr=<bytes>
 // "hold" waits until "<name>.release" exists.
 #include <chrono>
 #include <cstdio>
@@ -19,7 +19,6 @@ namespace {
 struct Script
 {
     int exitCode = 0;
-    long sleepMs = 0;
     bool hold = false;
     long stdoutBytes = 0;
     long stderrBytes = 0;
@@ -58,8 +57,6 @@ Script scriptFor(const std::string &path, int call)
                 script.exitCode = std::atoi(value.c_str());
             else if (key == "sleep" && value == "hold")
                 script.hold = true;
-            else if (key == "sleep")
-                script.sleepMs = std::atol(value.c_str());
             else if (key == "stdout")
                 script.stdoutBytes = std::atol(value.c_str());
             else if (key == "stderr")
@@ -106,8 +103,6 @@ int main(int argc, char **argv)
     if (script.hold) {
         while (!exists(prefix + ".release"))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } else if (script.sleepMs > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(script.sleepMs));
     }
     return script.exitCode;
 }
