@@ -14,6 +14,8 @@ sandbox="$(mktemp -d /tmp/ky-bench.XXXXXX)"
 trap 'rm -rf "$sandbox"' EXIT
 mkdir -m 700 "$sandbox/runtime" "$sandbox/home"
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$sandbox/runtime" HOME="$sandbox/home"
+# The largest inputs, which the normal suite leaves out.
+export KY_BENCH_FULL=1
 
 mapfile -t programs < <(find "$build/tests" -type f -executable -name 'bench_*' | grep -E "$filter" | sort)
 status=0

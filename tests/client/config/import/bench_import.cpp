@@ -2,6 +2,7 @@
 #include "importinputs.h"
 
 #include "client/config/import/diagnosticswriter.h"
+#include "tests/support/benchscale.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -84,7 +85,8 @@ class BenchImport : public QObject
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-    void thousandImportsOneAfterAnother();
+    void importsOneAfterAnother_data();
+    void importsOneAfterAnother();
     void oneImport_data();
     void oneImport();
     void extractionAlone_data();
@@ -96,14 +98,24 @@ private slots:
     void diagnosticsShare();
 };
 
-void BenchImport::thousandImportsOneAfterAnother()
+void BenchImport::importsOneAfterAnother_data()
 {
+    QTest::addColumn<int>("count");
+    if (kyFullBenchmark())
+        QTest::newRow("1000 imports") << 1000;
+    else
+        QTest::newRow("100 imports") << 100;
+}
+
+void BenchImport::importsOneAfterAnother()
+{
+    QFETCH(int, count);
     ImportFixture fixture;
     QBENCHMARK_ONCE {
-        for (int n = 0; n < 1000; ++n)
+        for (int n = 0; n < count; ++n)
             importOne(fixture, n);
     }
-    QCOMPARE(fixture.servers->serversCount(), 1000);
+    QCOMPARE(fixture.servers->serversCount(), count);
 }
 
 static void addListSizes()
@@ -199,7 +211,9 @@ void BenchImport::importCostApartFromTheWriteByListSize()
 {
     QFETCH(int, input);
     double smallest = 0;
-    for (int stored : {10, 1000, 10000}) {
+    // Each change at 10,000 servers writes for about a second: bench.sh only.
+    const QList<int> listSizes = kyFullBenchmark() ? QList<int>{10, 1000, 10000} : QList<int>{10, 1000};
+    for (int stored : listSizes) {
         ImportFixture fixture;
         prefill(fixture, stored);
         int n = 6000 + input;
