@@ -126,6 +126,16 @@ private slots:
         QCOMPARE(m_view->property("count").toInt(), kServers);
     }
 
+    // Of the refresh, the share of reading and describing every stored record.
+    void describeThousandServers()
+    {
+        QList<ServerDescription> descriptions;
+        QBENCHMARK {
+            descriptions = m_serversController->getServerDescriptions(false);
+        }
+        QCOMPARE(descriptions.size(), kServers);
+    }
+
     // The user types into the filter field: every row is matched again and
     // the view shows what is left.
     void changeNameFilterOverThousandServers()
