@@ -64,14 +64,15 @@ class TestServersModel : public QObject
     std::unique_ptr<ServerStore> m_store;
 
 private slots:
-    void init()
+    // The tests only read the store: it is filled once.
+    void initTestCase()
     {
         m_store = std::make_unique<ServerStore>();
         if (!m_store->available())
             KY_FIXTURE_UNAVAILABLE(m_store->unavailableReason());
         m_store->storeEveryKind();
     }
-    void cleanup() { m_store.reset(); }
+    void cleanupTestCase() { m_store.reset(); }
 
     void roles_data()
     {

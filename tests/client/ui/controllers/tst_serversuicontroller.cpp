@@ -142,11 +142,20 @@ class TestServersUiController : public QObject
     }
 
 private slots:
-    void init()
+    // One store for the whole run (opening the keyring is the slow part);
+    // every test starts from an empty list.
+    void initTestCase()
     {
         m_store = std::make_unique<ServerStore>();
         if (!m_store->available())
             KY_FIXTURE_UNAVAILABLE(m_store->unavailableReason());
+    }
+
+    void cleanupTestCase() { m_store.reset(); }
+
+    void init()
+    {
+        QVERIFY(m_store->servers->clearServers());
         m_settings = std::make_unique<SettingsController>(m_store->servers.get(), m_store->appSettings.get());
         m_serversModel = std::make_unique<ServersModel>();
         m_containers = std::make_unique<ContainersModel>();
@@ -159,7 +168,6 @@ private slots:
     {
         m_ui.reset();
         m_settings.reset();
-        m_store.reset();
     }
 
     void answers_data()
