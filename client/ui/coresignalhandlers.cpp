@@ -106,6 +106,11 @@ void CoreSignalHandlers::initServersRepositoryHandler()
     connect(servers, &SecureServersRepository::serverAdded, serversUi, &ServersUiController::updateModel);
     connect(servers, &SecureServersRepository::serverEdited, serversUi, &ServersUiController::updateModel);
     connect(servers, &SecureServersRepository::serverRemoved, serversUi, &ServersUiController::updateModel);
+    connect(servers, &SecureServersRepository::defaultServerChanged, serversUi,
+            &ServersUiController::onDefaultServerChanged);
+    // The product's DNS changes what the descriptions say.
+    connect(m_core->appSettingsRepository(), &SecureAppSettingsRepository::useCorvelDnsChanged, serversUi,
+            &ServersUiController::updateModel);
     connect(servers, &SecureServersRepository::serverAdded, this, [this](const QString &serverId) {
         if (m_core->serversRepository()->apiV2Server(serverId))
             m_core->apiNewsUiController()->fetchNews(false);

@@ -4,6 +4,7 @@
 
 #include "client/connection/connectionstate.h"
 #include "client/ui/clientcommandline.h"
+#include "client/ui/sortfilter/sortfiltertypes.h"
 #include "client/update/controllers/updatestate.h"
 #include "common/logging/logger.h"
 #include "common/model/servercredentials.h"
@@ -17,6 +18,7 @@ void registerWindowTypes(ContainerProps *containerProps, ProtocolProps *protocol
     registerDefinitionTypes(containerProps, protocolProps);
     registerConnectionStateTypes();
     UpdateState::registerQmlType("UpdateState");
+    registerSortFilterTypes();
 }
 
 void setWindowRootProperties(QQmlContext *context, const QStringList &arguments, const ClientBuild &build)

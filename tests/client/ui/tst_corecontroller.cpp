@@ -11,6 +11,7 @@
 #include "client/servers/controllers/serverscontroller.h"
 #include "client/ui/controllers/connectionuicontroller.h"
 #include "client/ui/controllers/focuscontroller.h"
+#include "client/ui/controllers/serversuicontroller.h"
 #include "client/ui/controllers/settingscontroller.h"
 #include "client/ui/corecontroller.h"
 #include "client/ui/windowcontext.h"
@@ -304,6 +305,52 @@ private slots:
         emit core->exportController()->revokeClientRequested("s0", 0, DockerContainer::OpenVpn);
         QVERIFY(revoked.wait());
         QCOMPARE(revoked.first().first().value<ErrorCode>(), ErrorCode::InternalError);
+    }
+
+    // Every change the repository reports reaches the window's server list:
+    // additions, edits, removals, the default and the product-DNS setting.
+    void serverListFollowsTheRepository()
+    {
+        QQmlApplicationEngine engine;
+        const auto core = build(&engine);
+        auto *model = engine.rootContext()->contextProperty("ServersModel").value<QAbstractItemModel *>();
+        QVERIFY(model);
+        const int idRole = model->roleNames().key("serverId");
+        const int nameRole = model->roleNames().key("name");
+        const int defaultRole = model->roleNames().key("isDefault");
+        auto column = [&](int role) {
+            QVariantList values;
+            for (int row = 0; row < model->rowCount(); ++row)
+                values << model->data(model->index(row, 0), role);
+            return values;
+        };
+        SecureServersRepository *servers = core->serversRepository();
+        ServersUiController *serversUi = core->serversUiController();
+
+        const QJsonObject native = records::native(records::xrayContainer("tls"));
+        servers->addServer("a", records::selfHosted(records::openVpnContainer()), ServerConfigType::SelfHosted);
+        servers->addServer("b", native, ServerConfigType::Native);
+        QCOMPARE(column(idRole), (QVariantList{"a", "b"}));
+        QCOMPARE(column(defaultRole), (QVariantList{true, false}));
+
+        QJsonObject renamed = native;
+        renamed.insert("description", "Renamed");
+        QVERIFY(servers->editServer("b", renamed, ServerConfigType::Native));
+        QCOMPARE(column(nameRole).last(), QVariant("Renamed"));
+
+        QSignalSpy defaultChanged(serversUi, &ServersUiController::defaultServerIdChanged);
+        QVERIFY(servers->setDefaultServer("b"));
+        QCOMPARE(column(defaultRole), (QVariantList{false, true}));
+        QCOMPARE(defaultChanged.size(), 1);
+        QCOMPARE(serversUi->property("defaultServerId").toString(), "b");
+
+        QVERIFY(servers->removeServer("a"));
+        QCOMPARE(column(idRole), QVariantList{"b"});
+        QCOMPARE(column(defaultRole), QVariantList{true});
+
+        defaultChanged.clear();
+        core->appSettingsRepository()->setUseCorvelDns(!core->appSettingsRepository()->useCorvelDns());
+        QCOMPARE(defaultChanged.size(), 1);
     }
 };
 

@@ -46,6 +46,23 @@ Item {
             verify(message.indexOf("Error: only enums") >= 0, message)
         }
 
+        function test_sortFilterTypes() {
+            const proxy = Qt.createQmlObject(`import QtQuick
+                import SortFilterProxyModel 0.2
+                SortFilterProxyModel {
+                    sourceModel: ListModel { ListElement { name: "b" } ListElement { name: "a" } ListElement { name: "c" } }
+                    filters: [
+                        ValueFilter { roleName: "name"; value: "c"; inverted: true },
+                        AnyOf {}, AllOf {},
+                        RegExpFilter { roleName: "name"; pattern: "[AB]"; caseSensitivity: Qt.CaseInsensitive }
+                    ]
+                    sorters: RoleSorter { roleName: "name" }
+                }`, root, "sortFilterTypes")
+            compare(proxy.count, 2)
+            compare(proxy.mapToSource(0), 1)
+            proxy.destroy()
+        }
+
         function test_singletons() {
             verify(ContainerProps.isUnsupportedContainer(5))
             verify(!ContainerProps.isUnsupportedContainer(8))
