@@ -2,7 +2,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -74,6 +73,20 @@ QStringList stateNames(const QJsonObject &reply)
     return names;
 }
 
+// The service and an open driver in the client namespace, with the snapshot
+// taken once the service served; both end by their pids when a test leaves early.
+struct Run
+{
+    QProcess service;
+    QProcess driver;
+    QStringList before;
+    ~Run()
+    {
+        EndToEndNetwork::stopByPid(driver);
+        EndToEndNetwork::stopByPid(service);
+    }
+};
+
 } // namespace
 
 // A stored Xray server connected through the client's connection path
@@ -143,19 +156,33 @@ class TestXrayEndToEnd : public QObject
         QVERIFY(filters->filters.isEmpty());
     }
 
-    // Ends the service as the system does and checks its exit.
-    static void stopService(QProcess &service)
+    // Starts the service and a driver that holds the server; check
+    // QTest::currentTestFailed() afterwards.
+    void begin(Run &run, const QJsonObject &server)
     {
-        EndToEndNetwork::stopByPid(service);
-        QCOMPARE(service.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(service.exitCode(), 0);
+        QVERIFY(installation->startService(run.service));
+        run.before = network->clientSnapshot();
+        QVERIFY(installation->openDriver(run.driver));
+        QCOMPARE(driverSetUp(run.driver, server), QStringList());
     }
 
-    static void closeDriver(QProcess &driver)
+    QJsonObject connect(Run &run)
     {
-        driver.closeWriteChannel();
-        if (!driver.waitForFinished(ServiceInstallation::kWaitMs))
-            EndToEndNetwork::stopByPid(driver);
+        return ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs),
+                                        kConnectWaitMs + 5000);
+    }
+
+    // Ends the driver, checks that nothing of the connection is left, then
+    // ends the service as the system does and checks its exit.
+    void end(Run &run, const QList<quint16> &socksPorts)
+    {
+        run.driver.closeWriteChannel();
+        if (!run.driver.waitForFinished(ServiceInstallation::kWaitMs))
+            EndToEndNetwork::stopByPid(run.driver);
+        verifyCleanState(run.before, run.service.processId(), socksPorts);
+        EndToEndNetwork::stopByPid(run.service);
+        QCOMPARE(run.service.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.service.exitCode(), 0);
     }
 
 private slots:
@@ -203,17 +230,12 @@ private slots:
     {
         QFETCH(QJsonObject, inbound);
         const qsizetype requestsBefore = network->serverRequests().size();
-        QProcess service;
-        QVERIFY(installation->startService(service));
-        auto serviceGuard = qScopeGuard([&service] { EndToEndNetwork::stopByPid(service); });
-        const QStringList before = network->clientSnapshot();
-        QProcess driver;
-        QVERIFY(installation->openDriver(driver));
-        auto driverGuard = qScopeGuard([&driver] { EndToEndNetwork::stopByPid(driver); });
-        QCOMPARE(driverSetUp(driver, xrayServer(inbound)), QStringList());
+        Run run;
+        begin(run, xrayServer(inbound));
+        if (QTest::currentTestFailed())
+            return;
 
-        const QJsonObject connected = ServiceInstallation::ask(driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs),
-                                                               kConnectWaitMs + 5000);
+        const QJsonObject connected = connect(run);
         QVERIFY2(connected.value("ok").toBool(), QJsonDocument(connected).toJson().constData());
         QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
         QCOMPARE(stateNames(connected).count(QStringLiteral("Connected")), 1);
@@ -243,45 +265,32 @@ private slots:
         QVERIFY(!listening.isEmpty());
 
         const QJsonObject disconnected =
-            ServiceInstallation::ask(driver, QStringLiteral("vpn-disconnect %1").arg(kDisconnectWaitMs), kDisconnectWaitMs + 5000);
+            ServiceInstallation::ask(run.driver, QStringLiteral("vpn-disconnect %1").arg(kDisconnectWaitMs), kDisconnectWaitMs + 5000);
         QVERIFY2(disconnected.value("ok").toBool(), QJsonDocument(disconnected).toJson().constData());
         QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
         QCOMPARE(shutdownStages().value(0), QStringLiteral("begin"));
         QCOMPARE(shutdownStages().constLast(), QStringLiteral("safe-stop"));
 
-        driverGuard.dismiss();
-        closeDriver(driver);
-        verifyCleanState(before, service.processId(), listening);
-        serviceGuard.dismiss();
-        stopService(service);
+        end(run, listening);
     }
 
     // Last: the server's web side stays down from here on.
     void failingCheckEndsIn805AndStopsClean()
     {
         network->stopNginx();
-        QProcess service;
-        QVERIFY(installation->startService(service));
-        auto serviceGuard = qScopeGuard([&service] { EndToEndNetwork::stopByPid(service); });
-        const QStringList before = network->clientSnapshot();
-        QProcess driver;
-        QVERIFY(installation->openDriver(driver));
-        auto driverGuard = qScopeGuard([&driver] { EndToEndNetwork::stopByPid(driver); });
-        QCOMPARE(driverSetUp(driver, xrayServer(inboundWithoutAccount())), QStringList());
+        Run run;
+        begin(run, xrayServer(inboundWithoutAccount()));
+        if (QTest::currentTestFailed())
+            return;
 
-        const QJsonObject failed = ServiceInstallation::ask(driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs),
-                                                            kConnectWaitMs + 5000);
+        const QJsonObject failed = connect(run);
         QVERIFY2(failed.value("ok").toBool(), QJsonDocument(failed).toJson().constData());
         QCOMPARE(failed.value("state").toString(), QStringLiteral("Error"));
         QVERIFY(!stateNames(failed).contains(QStringLiteral("Connected")));
         QCOMPARE(failed.value("lastError").toInt(), 805);
         QCOMPARE(shutdownStages().constLast(), QStringLiteral("safe-stop"));
 
-        driverGuard.dismiss();
-        closeDriver(driver);
-        verifyCleanState(before, service.processId(), {});
-        serviceGuard.dismiss();
-        stopService(service);
+        end(run, {});
     }
 };
 
