@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <linux/if_tun.h>
 #include <net/if.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -196,14 +197,17 @@ int main(int argc, char **argv)
         writeTo(stderr, logLine("[STACK] " + error));
         return 1;
     }
+    // From here on an end request lets every line below be written first,
+    // so a test that saw the account accepted reads all of it at the exit.
+    std::signal(SIGTERM, requestEnd);
+    std::signal(SIGINT, requestEnd);
     error = socksHandshake(*arguments);
     if (!error.isEmpty()) {
         writeTo(stderr, logLine("[PROXY] " + error));
         return 1;
     }
-
-    std::signal(SIGTERM, requestEnd);
-    std::signal(SIGINT, requestEnd);
+    writeTo(stdout, logLine("[PROXY] account accepted by " + arguments->host.toUtf8() + ':'
+                            + QByteArray::number(arguments->port)));
     const QByteArray ready = "[STACK] tun://" + arguments->device.toUtf8() + " <-> socks5://"
         + arguments->host.toUtf8() + ':' + QByteArray::number(arguments->port);
     if (scenario == "split") {
@@ -218,8 +222,17 @@ int main(int argc, char **argv)
     } else if (scenario != "never-ready") {
         writeTo(stdout, logLine(ready));
     }
+    // The end signals are held between the check and the wait, so one that
+    // arrives in between is not slept through.
+    sigset_t endSignals;
+    sigset_t previous;
+    sigemptyset(&endSignals);
+    sigaddset(&endSignals, SIGTERM);
+    sigaddset(&endSignals, SIGINT);
+    sigprocmask(SIG_BLOCK, &endSignals, &previous);
     while (!endRequested)
-        ::pause();
+        sigsuspend(&previous);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
     ::close(tun);
     return 0;
 }

@@ -115,3 +115,20 @@ bool TestNetworkNamespace::openTun(const QString &name)
     qstrncpy(request.ifr_name, name.toLocal8Bit().constData(), IFNAMSIZ);
     return ::ioctl(fd, TUNSETIFF, &request) == 0;
 }
+
+bool TestNetworkNamespace::runIn(const QString &namespaceName, const std::function<void()> &work)
+{
+    const int back = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    const int target = ::open(QStringLiteral("/run/netns/%1").arg(namespaceName).toLocal8Bit().constData(),
+                              O_RDONLY | O_CLOEXEC);
+    const bool entered = back >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
+    if (entered) {
+        work();
+        ::setns(back, CLONE_NEWNET);
+    }
+    for (const int fd : { back, target }) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return entered;
+}

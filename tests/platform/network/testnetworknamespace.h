@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "tests/support/fixtureunavailable.h"
 
 // A network namespace of the test's own, named per run, that the calling
@@ -30,6 +32,10 @@ public:
     bool run(const QString &command) const { return ip(command.split(' ', Qt::SkipEmptyParts)); }
     // Many `ip` commands at once, one per line.
     bool ipBatch(const QByteArray &commands, QString *error = nullptr) const;
+
+    // Runs work with the calling thread inside the named namespace, then
+    // brings it back; sockets made there stay there. False when it cannot enter.
+    static bool runIn(const QString &namespaceName, const std::function<void()> &work);
 
     // Makes a TUN link that has a carrier while this namespace object lives:
     // a TUN device has one only while a process holds it open.

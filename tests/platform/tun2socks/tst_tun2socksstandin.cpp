@@ -24,6 +24,53 @@ struct Run
 
 const QStringList kArguments { "-device", "tun://tun2", "-proxy", "socks5://user:secret@127.0.0.1:1" };
 
+// An account with characters that would move a raw URL's parts.
+const QString kProxyUser = QStringLiteral("us:er@x");
+const QString kProxyPassword = QStringLiteral("p/w%d@127.0.0.9:1?#");
+constexpr quint16 kProxyPort = 1080;
+
+// A namespace of its own, entered by the test thread, with microsocks on its
+// loopback asking for kProxyUser's account. Both go with the object.
+class ProxyInNamespace
+{
+public:
+    ProxyInNamespace() : ns("tun2socks") {}
+    ~ProxyInNamespace()
+    {
+        if (proxy.state() != QProcess::NotRunning) {
+            proxy.kill();
+            proxy.waitForFinished();
+        }
+        ns.leave();
+    }
+
+    // Empty once the proxy answers, else why not.
+    QString start()
+    {
+        const QString microsocks = QStandardPaths::findExecutable("microsocks");
+        if (microsocks.isEmpty())
+            return QStringLiteral("microsocks is not installed (scripts/deps.sh test)");
+        if (const QString entered = ns.enter(); !entered.isEmpty())
+            return entered;
+        proxy.setStandardErrorFile(QProcess::nullDevice());
+        proxy.start(microsocks, { "-i", "127.0.0.1", "-p", QString::number(kProxyPort), "-u", kProxyUser, "-P",
+                                  kProxyPassword });
+        if (!proxy.waitForStarted())
+            return QStringLiteral("microsocks did not start");
+        // The ceiling only bounds a proxy that never comes up.
+        const bool listening = QTest::qWaitFor([] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, kProxyPort);
+            return probe.waitForConnected(200);
+        }, 10000);
+        return listening ? QString() : QStringLiteral("microsocks does not listen");
+    }
+
+private:
+    TestNetworkNamespace ns;
+    QProcess proxy;
+};
+
 } // namespace
 
 // The tun2socks stand-in's command line and the behaviours its control file
@@ -60,6 +107,13 @@ class TestTun2SocksStandIn : public QObject
         result.standardOutput = process.readAllStandardOutput();
         result.standardError = process.readAllStandardError();
         return result;
+    }
+    void startStandIn(QProcess &standIn, const QString &password)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KY_TUN2SOCKS_CONTROL", controlPath());
+        standIn.setProcessEnvironment(env);
+        standIn.start(QStringLiteral(KY_TUN2SOCKS_STANDIN), XrayProtocol::tun2socksArguments(kProxyUser, password, kProxyPort));
     }
     static Tun2SocksOutputScanner scan(const Run &run)
     {
@@ -140,38 +194,20 @@ private slots:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("ready");
-        QTest::newRow("right account") << "p/w%d@127.0.0.9:1?#" << true;
+        QTest::newRow("right account") << kProxyPassword << true;
         QTest::newRow("wrong password") << "wrong" << false;
     }
     void bringsTheLinkUpAndProvesTheAccount()
     {
         QFETCH(QString, password);
         QFETCH(bool, ready);
-        const QString microsocks = QStandardPaths::findExecutable("microsocks");
-        if (microsocks.isEmpty())
-            KY_FIXTURE_UNAVAILABLE("microsocks is not installed (scripts/deps.sh test)");
-        TestNetworkNamespace ns("tun2socks");
-        const QString entered = ns.enter();
-        if (!entered.isEmpty())
-            KY_FIXTURE_UNAVAILABLE(entered);
-        QVERIFY(ns.run("link set lo up"));
-        const QString user = "us:er@x";
-        QProcess proxy;
-        proxy.setStandardErrorFile(QProcess::nullDevice());
-        proxy.start(microsocks, { "-i", "127.0.0.1", "-p", "1080", "-u", user, "-P", "p/w%d@127.0.0.9:1?#" });
-        QVERIFY(proxy.waitForStarted());
-        QVERIFY(QTest::qWaitFor([] {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, 1080);
-            return probe.waitForConnected(200);
-        }, 10000));
+        ProxyInNamespace proxy;
+        if (const QString error = proxy.start(); !error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
 
         setControl("");
         QProcess standIn;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("KY_TUN2SOCKS_CONTROL", controlPath());
-        standIn.setProcessEnvironment(env);
-        standIn.start(QStringLiteral(KY_TUN2SOCKS_STANDIN), XrayProtocol::tun2socksArguments(user, password, 1080));
+        startStandIn(standIn, password);
         Tun2SocksOutputScanner scanner;
         scanner.reset("tun2");
         const bool sawReady = QTest::qWaitFor([&] {
@@ -191,9 +227,62 @@ private slots:
             QCOMPARE(standIn.exitCode(), 1);
             QVERIFY(standIn.readAllStandardError().contains("[PROXY]"));
         }
-        proxy.kill();
-        proxy.waitForFinished();
-        ns.leave();
+    }
+
+    // The switches that act once the account is proven. The stand-in writes
+    // everything of its switch before it honours an end request, so the test
+    // ends it as soon as the account is accepted and reads the whole output
+    // at the exit: nothing depends on how long anything takes.
+    void switchesAfterTheAccount_data()
+    {
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<bool>("readyPerStream");
+        QTest::addColumn<bool>("readyAsOneStream");
+        QTest::addColumn<int>("noiseBytes");
+        QTest::newRow("ready") << QByteArray() << true << true << 0;
+        QTest::newRow("readiness split across the streams") << QByteArray("split") << false << true << 0;
+        QTest::newRow("never ready") << QByteArray("never-ready") << false << false << 0;
+        QTest::newRow("random bytes") << QByteArray("noise 65536") << false << false << 65536;
+    }
+    void switchesAfterTheAccount()
+    {
+        QFETCH(QByteArray, control);
+        QFETCH(bool, readyPerStream);
+        QFETCH(bool, readyAsOneStream);
+        QFETCH(int, noiseBytes);
+        ProxyInNamespace proxy;
+        if (const QString error = proxy.start(); !error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
+
+        setControl(control);
+        QProcess standIn;
+        startStandIn(standIn, kProxyPassword);
+        QByteArray standardOutput;
+        QVERIFY(QTest::qWaitFor([&] {
+            standardOutput += standIn.readAllStandardOutput();
+            return standardOutput.contains("account accepted") || standIn.state() == QProcess::NotRunning;
+        }, 15000));
+        QVERIFY(standardOutput.contains("account accepted"));
+        standIn.terminate();
+        QVERIFY(standIn.waitForFinished(10000));
+        QCOMPARE(standIn.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(standIn.exitCode(), 0);
+        Run result;
+        result.standardOutput = standardOutput + standIn.readAllStandardOutput();
+        result.standardError = standIn.readAllStandardError();
+
+        const Tun2SocksOutputScanner perStream = scan(result);
+        QCOMPARE(perStream.stackReady(), readyPerStream);
+        Tun2SocksOutputScanner oneStream;
+        oneStream.reset("tun2");
+        oneStream.feed(result.standardOutput + result.standardError, Tun2SocksOutputScanner::StandardOutput);
+        QCOMPARE(oneStream.stackReady(), readyAsOneStream);
+        // The stand-in's own lines hold no fault; random bytes raise none by chance.
+        QCOMPARE(perStream.patternsSeen(), QSet<QString>());
+        if (noiseBytes > 0) {
+            QVERIFY(result.standardOutput.size() >= noiseBytes);
+            QCOMPARE(result.standardError.size(), noiseBytes);
+        }
     }
 };
 

@@ -21,6 +21,9 @@
 //   pipe-fill ID N         write N bytes without a line end
 //   pipe-read ID N         wait for N reply lines; "lines" holds them
 //   pipe-closed ID         wait until the service closed it
+//   xray-options, server-add, split-sites, vpn-connect, vpn-disconnect
+//                          a connection through the client's connection
+//                          path (connectiondriver.h)
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -41,6 +44,7 @@
 #include <vector>
 
 #include "common/ipc/daemonpipe.h"
+#include "connectiondriver.h"
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 
@@ -136,6 +140,7 @@ int main(int argc, char **argv)
     std::unique_ptr<IpcInterfaceReplica> service;
     int connectionLosses = 0;
     std::map<QString, PipeConnection> pipes;
+    ConnectionDriver connection;
     std::string line;
     while (std::getline(std::cin, line)) {
         const QStringList words = QString::fromStdString(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -204,6 +209,8 @@ int main(int argc, char **argv)
             std::sort(nanos.begin(), nanos.end());
             const auto at = [&nanos](double q) { return double(nanos[size_t(q * double(nanos.size() - 1))]) / 1000.0; };
             report({ { "cmd", command }, { "ok", ok }, { "p50us", at(0.50) }, { "p99us", at(0.99) } });
+        } else if (ConnectionDriver::handles(command)) {
+            report(connection.run(words));
         } else if (command.startsWith(QLatin1String("pipe-"))) {
             report(runPipeCommand(pipes, words));
         } else {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +16,9 @@
 
 // A test installation folder holding the service with its proxy-core library
 // and the client driver under the client program's name, with a TMPDIR of its own for the service's pipe.
+// A test that runs them elsewhere (in a network namespace of its own) names
+// the launcher they are started through; one that needs more beside the
+// service copies it in with addProgram.
 class ServiceInstallation
 {
 public:
@@ -34,6 +38,12 @@ public:
             && QFile::copy(QStringLiteral(KY_CORE_LIBRARY), coreLibraryPath());
     }
 
+    // Copies the file into the folder under this name, keeping it executable.
+    bool addProgram(const QString &source, const QString &name) const
+    {
+        return QFile::copy(source, folder + QLatin1Char('/') + name);
+    }
+
     QString servicePath() const { return folder + QStringLiteral("/KestrelYard-service"); }
     QString driverPath() const { return folder + QStringLiteral("/KestrelYard"); }
     QString coreLibraryPath() const { return folder + QStringLiteral("/libKYCore.so"); }
@@ -49,6 +59,8 @@ public:
         env.insert(QStringLiteral("KY_SERVICE_NETWORK_STATE"), statePath());
         env.insert(QStringLiteral("KY_MACHINE_SETTINGS_DIR"), machineSettingsPath());
         env.insert(QStringLiteral("KY_FILTER_TABLE_FILE"), filterTablePath());
+        for (auto it = extraEnvironment.constBegin(); it != extraEnvironment.constEnd(); ++it)
+            env.insert(it.key(), it.value());
         return env;
     }
 
@@ -58,7 +70,7 @@ public:
         service.setProcessEnvironment(environment());
         service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         service.setStandardOutputFile(QProcess::nullDevice());
-        service.start(servicePath(), { QStringLiteral("-e") });
+        startProgram(service, servicePath(), { QStringLiteral("-e") });
         if (!service.waitForStarted(kWaitMs))
             return false;
         QDeadlineTimer deadline(kWaitMs);
@@ -106,7 +118,7 @@ public:
         QProcess driver;
         driver.setProcessEnvironment(environment());
         driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        driver.start(path);
+        startProgram(driver, path, {});
         driver.write(commands.join(QLatin1Char('\n')).toUtf8() + '\n');
         driver.closeWriteChannel();
         QList<QJsonObject> replies;
@@ -117,6 +129,33 @@ public:
                 replies.append(QJsonDocument::fromJson(line).object());
         }
         return replies;
+    }
+
+    // A driver kept running, for a test that looks around between commands.
+    bool openDriver(QProcess &driver) const
+    {
+        driver.setProcessEnvironment(environment());
+        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        startProgram(driver, driverPath(), {});
+        return driver.waitForStarted(kWaitMs);
+    }
+
+    // One command to an open driver and its reply; empty when none came in
+    // waitMs. Lines that are no reply (the client's log) are passed over.
+    static QJsonObject ask(QProcess &driver, const QString &command, int waitMs = kWaitMs)
+    {
+        driver.write(command.toUtf8() + '\n');
+        QDeadlineTimer deadline(waitMs);
+        for (;;) {
+            while (driver.canReadLine()) {
+                const QJsonObject reply = QJsonDocument::fromJson(driver.readLine()).object();
+                if (reply.contains(QStringLiteral("cmd")))
+                    return reply;
+            }
+            if (deadline.hasExpired() || driver.state() != QProcess::Running
+                || !driver.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+                return {};
+        }
     }
 
     QByteArrayList ledgerCalls() const
@@ -131,7 +170,20 @@ public:
         return names;
     }
 
+    // Starts the program directly, or through the launcher when one is set.
+    void startProgram(QProcess &process, const QString &program, const QStringList &arguments) const
+    {
+        if (launcher.isEmpty())
+            process.start(program, arguments);
+        else
+            process.start(launcher.first(), launcher.mid(1) + QStringList { program } + arguments);
+    }
+
     QTemporaryDir root;
     QString folder;
     QString tmp;
+    // A command the service and the driver run under, its program first;
+    // it must replace itself with them, so that the pids stay theirs.
+    QStringList launcher;
+    QHash<QString, QString> extraEnvironment;
 };

@@ -1,0 +1,174 @@
+#include "connectiondriver.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMetaEnum>
+#include <QSettings>
+#include <QSslCertificate>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "client/connection/connectioncontroller.h"
+#include "client/connection/vpnconnection.h"
+#include "client/connection/xrayprotocol/xrayprotocol.h"
+#include "common/model/serverconfigtype.h"
+#include "common/settings/memorycredentialstore.h"
+#include "common/settings/secureappsettingsrepository.h"
+#include "common/settings/secureqsettings.h"
+#include "common/settings/secureserversrepository.h"
+
+using namespace corvel;
+
+namespace {
+
+QString stateName(Vpn::ConnectionState state)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Vpn::ConnectionState>().valueToKey(state));
+}
+
+QJsonObject decoded(const QString &base64)
+{
+    return QJsonDocument::fromJson(QByteArray::fromBase64(base64.toLatin1())).object();
+}
+
+// A settings folder of the driver's own, set before the store opens it.
+QString sandboxedSettings(const QTemporaryDir &folder)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+    return folder.path();
+}
+
+} // namespace
+
+struct ConnectionDriver::Parts
+{
+    QTemporaryDir settingsFolder;
+    QString settingsPath = sandboxedSettings(settingsFolder);
+    SecureQSettings store { QStringLiteral("KestrelYard Driver"), QStringLiteral("Connection"),
+                            std::make_shared<MemoryCredentialStore>() };
+    SecureServersRepository servers { &store };
+    SecureAppSettingsRepository settings { &store };
+    QThread worker;
+    VpnConnection *vpn = new VpnConnection(&servers, &settings);
+    ConnectionController controller { &servers, &settings, vpn };
+    QList<Vpn::ConnectionState> states;
+    QList<int> errors;
+    QString lastServerId;
+
+    Parts()
+    {
+        QObject::connect(&controller, &ConnectionController::connectionStateChanged,
+                         [this](Vpn::ConnectionState state) { states << state; });
+        QObject::connect(vpn, &VpnConnection::vpnProtocolError, &controller,
+                         [this](ErrorCode error) { errors << int(error); });
+        vpn->moveToThread(&worker);
+        QObject::connect(&worker, &QThread::finished, vpn, &QObject::deleteLater);
+        worker.start();
+    }
+    ~Parts()
+    {
+        worker.quit();
+        worker.wait();
+    }
+
+    // Waits for one of the states, serving the events that bring them.
+    bool waitFor(const QList<Vpn::ConnectionState> &wanted, qsizetype from, int waitMs)
+    {
+        QDeadlineTimer deadline(waitMs);
+        for (;;) {
+            for (qsizetype i = from; i < states.size(); ++i) {
+                if (wanted.contains(states.at(i)))
+                    return true;
+            }
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+    }
+
+    QJsonObject report(const QString &command, bool ok, qsizetype from) const
+    {
+        QJsonArray seen;
+        for (qsizetype i = from; i < states.size(); ++i)
+            seen << stateName(states.at(i));
+        QJsonArray numbers;
+        for (const int error : errors)
+            numbers << error;
+        return { { "cmd", command },
+                 { "ok", ok },
+                 { "states", seen },
+                 { "state", stateName(vpn->connectionState()) },
+                 { "errors", numbers },
+                 { "lastError", int(controller.getLastConnectionError()) } };
+    }
+};
+
+ConnectionDriver::ConnectionDriver() = default;
+ConnectionDriver::~ConnectionDriver() = default;
+
+bool ConnectionDriver::handles(const QString &command)
+{
+    return command == QLatin1String("xray-options") || command == QLatin1String("server-add")
+        || command == QLatin1String("split-sites") || command.startsWith(QLatin1String("vpn-"));
+}
+
+QJsonObject ConnectionDriver::run(const QStringList &words)
+{
+    if (!parts)
+        parts = std::make_unique<Parts>();
+    const QString command = words.value(0);
+    if (command == QLatin1String("xray-options")) {
+        const QJsonObject given = decoded(words.value(1));
+        XrayProtocol::Options options = XrayProtocol::defaultOptions();
+        options.endpoints.checkHost = given.value("checkHost").toString();
+        options.endpoints.faviconHost = given.value("faviconHost").toString();
+        options.endpoints.traceHost = given.value("traceHost").toString();
+        options.endpoints.traceAddress = given.value("traceAddress").toString();
+        options.endpoints.secondTraceAddress = given.value("secondTraceAddress").toString();
+        options.probeOptions.checkHost = options.endpoints.checkHost;
+        options.probeOptions.extraCaCertificates = QSslCertificate::fromPath(given.value("caFile").toString());
+        options.probeOptions.recordFolder = given.value("recordsFolder").toString();
+        options.recordsFolder = given.value("recordsFolder").toString();
+        options.rulesFilePath = given.value("rulesFile").toString();
+        XrayProtocol::setDefaultOptions(options);
+        return { { "cmd", command }, { "ok", !options.probeOptions.extraCaCertificates.isEmpty() } };
+    }
+    if (command == QLatin1String("server-add")) {
+        const QJsonObject record = decoded(words.value(1));
+        const QString id = parts->servers.addServer(QString(), record, getConfigType(record));
+        parts->lastServerId = id;
+        return { { "cmd", command }, { "ok", !id.isEmpty() }, { "id", id } };
+    }
+    if (command == QLatin1String("split-sites")) {
+        QVariantMap sites;
+        for (const QString &site : words.mid(1))
+            sites.insert(site, QString());
+        parts->settings.setVpnSites(RouteMode::VpnOnlyForwardSites, sites);
+        parts->settings.setRouteMode(RouteMode::VpnOnlyForwardSites);
+        parts->settings.setSitesSplitTunnelingEnabled(true);
+        return { { "cmd", command }, { "ok", parts->settings.isSitesSplitTunnelingEnabled() } };
+    }
+    const qsizetype from = parts->states.size();
+    if (command == QLatin1String("vpn-connect")) {
+        const QString id = parts->lastServerId;
+        const ErrorCode possible = parts->controller.checkConnectionPossibility(id);
+        if (possible != ErrorCode::NoError) {
+            QJsonObject refused = parts->report(command, false, from);
+            refused.insert("refused", int(possible));
+            return refused;
+        }
+        const ErrorCode opened = parts->controller.openConnection(id);
+        const bool ended = opened == ErrorCode::NoError
+            && parts->waitFor({ Vpn::Connected, Vpn::Error }, from, words.value(1).toInt());
+        return parts->report(command, ended, from);
+    }
+    if (command == QLatin1String("vpn-disconnect")) {
+        parts->controller.closeConnection();
+        const bool ended = parts->waitFor({ Vpn::Disconnected }, from, words.value(1).toInt());
+        return parts->report(command, ended, from);
+    }
+    return { { "cmd", command }, { "ok", false } };
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QStringList>
+
+#include <memory>
+
+// The client driver's connection commands: a server store of its own and the
+// client's connection path (the ConnectionController in front of a
+// VpnConnection on a worker thread), as the window drives it.
+//   xray-options BASE64JSON  where the Xray protocol's probe asks and what it
+//                            trusts: "checkHost", "faviconHost", "traceHost",
+//                            "traceAddress", "secondTraceAddress", "caFile",
+//                            "recordsFolder", "rulesFile"
+//   server-add BASE64JSON    stores the server record; "id" holds its id
+//   split-sites SITE...      routes only these sites through the tunnel
+//   vpn-connect MS           connects to the server stored last and waits up
+//                            to MS for Connected or Error
+//   vpn-disconnect MS        disconnects and waits up to MS for Disconnected
+// Each reply holds "states" (every state the controller reported, by name),
+// "state" (the last one) and "errors" (the protocol errors, by number).
+class ConnectionDriver
+{
+public:
+    ConnectionDriver();
+    ~ConnectionDriver();
+
+    static bool handles(const QString &command);
+    QJsonObject run(const QStringList &words);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts;
+};

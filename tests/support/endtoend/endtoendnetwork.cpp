@@ -1,0 +1,346 @@
+#include "tests/support/endtoend/endtoendnetwork.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+QString findProgram(const QString &name)
+{
+    return QStandardPaths::findExecutable(name, { "/usr/sbin", "/usr/bin", "/sbin", "/bin" });
+}
+
+// Drops what changes on its own: address lifetimes and route expiry.
+void dropTimers(QJsonObject &object)
+{
+    for (const QString &key : object.keys()) {
+        if (key.endsWith(QLatin1String("life_time")) || key == QLatin1String("expires")) {
+            object.remove(key);
+        } else if (object.value(key).isArray()) {
+            QJsonArray entries = object.value(key).toArray();
+            for (qsizetype i = 0; i < entries.size(); ++i) {
+                if (entries.at(i).isObject()) {
+                    QJsonObject entry = entries.at(i).toObject();
+                    dropTimers(entry);
+                    entries.replace(i, entry);
+                }
+            }
+            object.insert(key, entries);
+        }
+    }
+}
+
+quint64 namespaceInode(const QString &path)
+{
+    struct stat status {};
+    return ::stat(path.toLocal8Bit().constData(), &status) == 0 ? quint64(status.st_ino) : 0;
+}
+
+} // namespace
+
+EndToEndNetwork::EndToEndNetwork()
+    : m_client(QStringLiteral("e2e-client"))
+    , m_server(QStringLiteral("e2e-server"))
+    , m_uplink(QStringLiteral("kye%1").arg(QCoreApplication::applicationPid() % 1000000))
+{
+}
+
+EndToEndNetwork::~EndToEndNetwork()
+{
+    // Newest first: the clients of a server end before it does.
+    for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it)
+        stopByPid(**it);
+    m_processes.clear();
+    m_client.leave();
+    m_server.leave();
+    if (!m_resolverFolder.isEmpty())
+        QDir(m_resolverFolder).removeRecursively();
+}
+
+QString EndToEndNetwork::start(const QStringList &names)
+{
+    if (!m_dir.isValid())
+        return QStringLiteral("no temporary folder");
+    for (const char *tool : { "ip", "nginx", "dnsmasq", "openssl", "getent" }) {
+        if (findProgram(tool).isEmpty())
+            return QStringLiteral("%1 is not installed (scripts/deps.sh test)").arg(tool);
+    }
+    if (QString error = makeLinks(); !error.isEmpty())
+        return error;
+    if (QString error = m_ca.create(); !error.isEmpty())
+        return error;
+    if (QString error = writeNginxConfiguration(names); !error.isEmpty())
+        return error;
+    const QString nginxPrefix = m_dir.filePath(QStringLiteral("nginx"));
+    if (QString error = startServer(findProgram("nginx"),
+                                    { "-p", nginxPrefix, "-c", nginxPrefix + "/nginx.conf", "-e", "stderr" });
+        !error.isEmpty())
+        return error;
+    m_nginx = m_processes.back().get();
+    QStringList dnsmasq { "--keep-in-foreground", "--no-resolv", "--no-hosts", "--conf-file=/dev/null",
+                          "--user=root", "--port=53", "--bind-interfaces", "--listen-address=" + kServerAddress,
+                          "--pid-file=" + m_dir.filePath("dnsmasq.pid") };
+    for (const QString &name : names)
+        dnsmasq << QStringLiteral("--address=/%1/%2").arg(name, kServerAddress);
+    if (QString error = startServer(findProgram("dnsmasq"), dnsmasq); !error.isEmpty())
+        return error;
+    return waitUntilServed(names);
+}
+
+QString EndToEndNetwork::makeLinks()
+{
+    if (QString error = m_server.create(); !error.isEmpty())
+        return error;
+    if (QString error = m_client.create(); !error.isEmpty())
+        return error;
+    // Without duplicate address detection the links' IPv6 addresses are final
+    // at once, so a snapshot never catches one still tentative.
+    for (const QString &name : { m_client.name(), m_server.name() }) {
+        bool written = false;
+        TestNetworkNamespace::runIn(name, [&written] {
+            written = true;
+            for (const char *path : { "/proc/sys/net/ipv6/conf/all/accept_dad", "/proc/sys/net/ipv6/conf/default/accept_dad" }) {
+                QFile setting(QString::fromLatin1(path));
+                written = setting.open(QIODevice::WriteOnly) && setting.write("0\n") == 2 && written;
+            }
+        });
+        if (!written)
+            return QStringLiteral("cannot turn off address detection in %1").arg(name);
+    }
+    QString error;
+    const QByteArray clientCommands = QStringLiteral("link add %1 type veth peer name %1s netns %2\n"
+                                                     "addr add %3/24 dev %1\n"
+                                                     "link set %1 up\n")
+                                          .arg(m_uplink, m_server.name(), kClientAddress)
+                                          .toLatin1();
+    if (!m_client.ipBatch(clientCommands, &error))
+        return error;
+    const QByteArray serverCommands = QStringLiteral("addr add %2/24 dev %1s\n"
+                                                     "addr add %3/24 dev %1s\n"
+                                                     "link set %1s up\n")
+                                          .arg(m_uplink, kServerAddress, kPeerAddress)
+                                          .toLatin1();
+    if (!m_server.ipBatch(serverCommands, &error))
+        return error;
+    if (!m_client.ip({ "route", "add", "default", "via", kServerAddress }, &error))
+        return error;
+    // `ip netns exec` puts this file over /etc/resolv.conf for what it runs.
+    m_resolverFolder = QStringLiteral("/etc/netns/%1").arg(m_client.name());
+    QFile resolver(m_resolverFolder + QStringLiteral("/resolv.conf"));
+    if (!QDir().mkpath(m_resolverFolder) || !resolver.open(QIODevice::WriteOnly)
+        || resolver.write(QStringLiteral("nameserver %1\n").arg(kServerAddress).toLatin1()) < 0)
+        return QStringLiteral("cannot write %1").arg(resolver.fileName());
+    return {};
+}
+
+QString EndToEndNetwork::writeNginxConfiguration(const QStringList &names)
+{
+    QString error;
+    const TestCertificateAuthority::Issued issued =
+        m_ca.issue(QStringLiteral("server"), names, { kServerAddress }, &error);
+    if (!error.isEmpty())
+        return error;
+    const QString prefix = m_dir.filePath(QStringLiteral("nginx"));
+    // What a reachability check expects of the real endpoints: no content on
+    // the check path, a body elsewhere.
+    const QString configuration = QStringLiteral(
+        "daemon off; master_process off; user root; pid %1/nginx.pid; error_log stderr warn;\n"
+        "events { worker_connections 256; }\n"
+        "http { client_body_temp_path %1/tmp; proxy_temp_path %1/tmp; fastcgi_temp_path %1/tmp;\n"
+        "  uwsgi_temp_path %1/tmp; scgi_temp_path %1/tmp;\n"
+        "  log_format requests '$remote_addr $request_method $uri $status';\n"
+        "  access_log %1/requests.log requests;\n"
+        "  server { listen %2:443 ssl; server_name %3 %2; ssl_certificate %4; ssl_certificate_key %5;\n"
+        "    default_type text/plain;\n"
+        "    location = /generate_204 { return 204; }\n"
+        "    location = /favicon.ico { return 200 \"icon\"; }\n"
+        "    location / { return 200 \"ok\"; }\n"
+        "  }\n"
+        "}\n")
+        .arg(prefix, kServerAddress, names.join(u' '), issued.certificateFile, issued.keyFile);
+    if (!QDir().mkpath(prefix + QStringLiteral("/tmp")) || !QDir().mkpath(prefix + QStringLiteral("/logs")))
+        return QStringLiteral("cannot make the nginx prefix");
+    QFile file(prefix + QStringLiteral("/nginx.conf"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(configuration.toUtf8()) < 0)
+        return QStringLiteral("cannot write the nginx configuration");
+    return {};
+}
+
+QString EndToEndNetwork::startServer(const QString &program, const QStringList &arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start(findProgram("ip"), QStringList { "netns", "exec", m_server.name(), program } + arguments);
+    const bool started = process->waitForStarted(kWaitMs);
+    m_processes.push_back(std::move(process));
+    return started ? QString() : QStringLiteral("%1 did not start").arg(program);
+}
+
+QString EndToEndNetwork::waitUntilServed(const QStringList &names)
+{
+    // Served means a name resolves from the client namespace and nginx
+    // accepts there; the ceiling only bounds a server that never comes up.
+    const QString name = names.value(0);
+    bool served = false;
+    QDeadlineTimer deadline(kWaitMs);
+    while (!served && !deadline.hasExpired()) {
+        for (const auto &process : m_processes) {
+            if (process->state() != QProcess::Running)
+                return QStringLiteral("a server of the network ended: %1").arg(process->arguments().join(u' '));
+        }
+        const std::optional<QByteArray> resolved =
+            runInClient(findProgram("getent"), { "ahostsv4", name }, QProcessEnvironment::systemEnvironment(), {},
+                        kWaitMs);
+        bool accepts = false;
+        TestNetworkNamespace::runIn(m_client.name(), [&accepts] {
+            QTcpSocket probe;
+            probe.connectToHost(kServerAddress, 443);
+            accepts = probe.waitForConnected(1000);
+        });
+        served = resolved && resolved->startsWith(kServerAddress.toLatin1()) && accepts;
+        if (!served)
+            QTest::qWait(50);
+    }
+    return served ? QString() : QStringLiteral("nginx or dnsmasq do not answer in %1").arg(m_server.name());
+}
+
+QProcess *EndToEndNetwork::startInClient(const QString &program, const QStringList &arguments,
+                                         const QProcessEnvironment &environment)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    // `ip netns exec` replaces itself with the program: the pid is the program's.
+    process->start(findProgram("ip"), QStringList { "netns", "exec", m_client.name(), program } + arguments);
+    process->waitForStarted(kWaitMs);
+    m_processes.push_back(std::move(process));
+    return m_processes.back().get();
+}
+
+std::optional<QByteArray> EndToEndNetwork::runInClient(const QString &program, const QStringList &arguments,
+                                                       const QProcessEnvironment &environment, const QByteArray &input,
+                                                       int waitMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(findProgram("ip"), QStringList { "netns", "exec", m_client.name(), program } + arguments);
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(waitMs)) {
+        stopByPid(process);
+        return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+void EndToEndNetwork::stopByPid(QProcess &process, int waitMs)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(process.processId()), SIGTERM);
+    if (!process.waitForFinished(waitMs)) {
+        ::kill(pid_t(process.processId()), SIGKILL);
+        process.waitForFinished(waitMs);
+    }
+}
+
+QStringList EndToEndNetwork::ipJson(const QStringList &arguments) const
+{
+    QProcess ip;
+    ip.start(findProgram("ip"), QStringList { "-j", "-n", m_client.name() } + arguments);
+    ip.waitForFinished(kWaitMs);
+    QStringList lines;
+    for (const QJsonValue &value : QJsonDocument::fromJson(ip.readAllStandardOutput()).array()) {
+        QJsonObject object = value.toObject();
+        dropTimers(object);
+        lines << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    }
+    return lines;
+}
+
+QStringList EndToEndNetwork::clientSnapshot() const
+{
+    QStringList snapshot;
+    for (const QString &line : ipJson({ "link", "show" }))
+        snapshot << "link " + line;
+    for (const QString &line : ipJson({ "address", "show" }))
+        snapshot << "address " + line;
+    for (const QString &line : ipJson({ "-4", "route", "show", "table", "all" }))
+        snapshot << "route " + line;
+    for (const QString &line : ipJson({ "-6", "route", "show", "table", "all" }))
+        snapshot << "route6 " + line;
+    return snapshot;
+}
+
+QList<qint64> EndToEndNetwork::clientProcesses() const
+{
+    const quint64 wanted = namespaceInode(QStringLiteral("/run/netns/%1").arg(m_client.name()));
+    QList<qint64> pids;
+    if (wanted == 0)
+        return pids;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (isPid && namespaceInode(QStringLiteral("/proc/%1/ns/net").arg(entry)) == wanted)
+            pids << pid;
+    }
+    return pids;
+}
+
+QList<quint16> EndToEndNetwork::clientTcpListeners() const
+{
+    QList<quint16> ports;
+    TestNetworkNamespace::runIn(m_client.name(), [&ports] {
+        for (const char *table : { "/proc/thread-self/net/tcp", "/proc/thread-self/net/tcp6" }) {
+            QFile file(QString::fromLatin1(table));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            file.readLine(); // the heading
+            while (!file.atEnd()) {
+                // "sl local_address rem_address st ...": state 0A is LISTEN.
+                const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+                if (fields.size() > 3 && fields.at(3) == "0A")
+                    ports << quint16(fields.at(1).split(':').value(1).toUInt(nullptr, 16));
+            }
+        }
+    });
+    return ports;
+}
+
+QStringList EndToEndNetwork::serverRequests() const
+{
+    QFile log(m_dir.filePath(QStringLiteral("nginx/requests.log")));
+    QStringList requests;
+    if (!log.open(QIODevice::ReadOnly))
+        return requests;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (!line.isEmpty())
+            requests << QString::fromUtf8(line);
+    }
+    return requests;
+}
+
+void EndToEndNetwork::stopNginx()
+{
+    if (m_nginx)
+        stopByPid(*m_nginx);
+}

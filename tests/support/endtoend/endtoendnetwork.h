@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "tests/platform/network/testnetworknamespace.h"
+#include "tests/support/https/testcertificateauthority.h"
+
+// The network an end-to-end run of the client and the service lives in: two
+// namespaces of the run's own (their names hold the pid), joined by a veth
+// pair. The client's end carries the default route; the server's end holds
+// the server's address, where nginx answers HTTPS with a certificate of the
+// test CA and dnsmasq answers the run's names, and the tunnel peer's address.
+// Programs started through it run in the client namespace with that dnsmasq
+// as their resolver. Every process it started is stopped by its pid and both
+// namespaces go when the object goes, also when the test failed.
+//
+//   client namespace                       server namespace
+//   <uplink> 10.231.0.2/24  ----veth----   10.231.0.1/24 (nginx :443, dnsmasq :53)
+//   default via 10.231.0.1                 10.231.0.10/24 (the tunnel peer)
+class EndToEndNetwork
+{
+public:
+    static inline const QString kClientAddress = QStringLiteral("10.231.0.2");
+    static inline const QString kServerAddress = QStringLiteral("10.231.0.1");
+    static inline const QString kPeerAddress = QStringLiteral("10.231.0.10");
+
+    EndToEndNetwork();
+    ~EndToEndNetwork();
+    EndToEndNetwork(const EndToEndNetwork &) = delete;
+    EndToEndNetwork &operator=(const EndToEndNetwork &) = delete;
+
+    // Builds the namespaces and starts nginx and dnsmasq; `names` are the
+    // host names dnsmasq gives the server's address and nginx's certificate
+    // holds. Empty once everything answers, else why not.
+    QString start(const QStringList &names);
+
+    QString clientNamespace() const { return m_client.name(); }
+    QString serverNamespace() const { return m_server.name(); }
+    QString uplink() const { return m_uplink; }
+    QString caFile() const { return m_ca.certificateFile(); }
+
+    // Starts the program in the client namespace with the run's resolver;
+    // the process's pid is the program's own. The object keeps the process
+    // and ends it by its pid at the latest when the network goes.
+    QProcess *startInClient(const QString &program, const QStringList &arguments,
+                            const QProcessEnvironment &environment);
+    // Runs the program there to its end; its standard output, or nothing
+    // when it failed or outlived waitMs.
+    std::optional<QByteArray> runInClient(const QString &program, const QStringList &arguments,
+                                          const QProcessEnvironment &environment, const QByteArray &input,
+                                          int waitMs);
+    // SIGTERM, then SIGKILL when it outlives waitMs.
+    static void stopByPid(QProcess &process, int waitMs = 20000);
+
+    // The client namespace's links, addresses and IPv4 and IPv6 routes, one
+    // line each, without counters or timers.
+    QStringList clientSnapshot() const;
+    // The pids of every process in the client namespace.
+    QList<qint64> clientProcesses() const;
+    // The TCP ports something listens on in the client namespace.
+    QList<quint16> clientTcpListeners() const;
+
+    // nginx's requests so far, one "remote-address method path status" each.
+    QStringList serverRequests() const;
+    void stopNginx();
+
+private:
+    QString makeLinks();
+    QString writeNginxConfiguration(const QStringList &names);
+    QString startServer(const QString &program, const QStringList &arguments);
+    QString waitUntilServed(const QStringList &names);
+    QStringList ipJson(const QStringList &arguments) const;
+
+    TestNetworkNamespace m_client;
+    TestNetworkNamespace m_server;
+    TestCertificateAuthority m_ca;
+    QTemporaryDir m_dir;
+    QString m_uplink;
+    QString m_resolverFolder;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+    QProcess *m_nginx = nullptr;
+};
