@@ -433,7 +433,7 @@ private slots:
         QCOMPARE(methods, expected);
     }
 
-    void anUpdateStartupEndsOnceAndARefusalQuits()
+    void anUpdateStartupEndsOnceAndOpensTheGate()
     {
         Rig rig;
         QSignalSpy changed(rig.ui.get(), &ConnectionUiController::kyUpdateStartupChanged);
