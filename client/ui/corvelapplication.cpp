@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "client/connection/vpnconnection.h"
+#include "client/ui/controllers/connectionuicontroller.h"
 #include "client/ui/clientidentity.h"
 #include "client/ui/corecontroller.h"
 #include "client/ui/pagecontroller.h"
@@ -122,6 +123,9 @@ void CorvelApplication::init(const QUrl &mainUrl)
     m_workerThread.start(QThread::InheritPriority);
 
     m_coreController = std::make_unique<CoreController>(m_vpnConnection, m_settings, m_engine);
+    ConnectionUiController *connection = m_coreController->connectionUiController();
+    connection->setNetworkAccessManager(m_networkManager);
+    connection->setNineNodeRecorderEnabled(m_commandLine.nineNodeMatrix());
     m_engine->addImportPath(QStringLiteral("qrc:/ui/qml/Modules/"));
 
     const QString importData = m_commandLine.importData();

@@ -7,11 +7,15 @@
 
 namespace corvel {
 
-bool writeJsonObjectFile(const QString &folder, const QString &fileName, const QJsonObject &object)
+bool writeJsonObjectFile(const QString &folder, const QString &fileName, const QJsonObject &object,
+                         qsizetype maxBytes)
 {
     if (folder.isEmpty() || fileName.isEmpty() || !QDir().mkpath(folder))
         return false;
-    return writeFileAtomically(QDir(folder).filePath(fileName), QJsonDocument(object).toJson(QJsonDocument::Compact));
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (maxBytes >= 0 && bytes.size() > maxBytes)
+        return false;
+    return writeFileAtomically(QDir(folder).filePath(fileName), bytes);
 }
 
 } // namespace corvel

@@ -34,6 +34,27 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { "record.json" });
     }
 
+    // {"t":"..."} is 8 bytes around the text.
+    void aRecordOverItsLimitIsNotWritten_data()
+    {
+        QTest::addColumn<int>("textLength");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("at the limit") << 2040 << true;
+        QTest::newRow("one byte over") << 2041 << false;
+    }
+    void aRecordOverItsLimitIsNotWritten()
+    {
+        QFETCH(int, textLength);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        QVERIFY(writeJsonObjectFile(dir.path(), QStringLiteral("r.json"), { { "t", "old" } }, 2048));
+        QCOMPARE(writeJsonObjectFile(dir.path(), QStringLiteral("r.json"), { { "t", QString(textLength, u'x') } }, 2048),
+                 written);
+        QFile file(dir.filePath(QStringLiteral("r.json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.size(), written ? 2048 : 11);
+    }
+
     void failsWithoutTouchingWhatExists()
     {
         QTemporaryDir dir;
