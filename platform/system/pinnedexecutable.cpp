@@ -97,11 +97,38 @@ QByteArray PinnedExecutable::sha256Hex() const
     return hash.result().toHex();
 }
 
-void PinnedExecutable::start(QProcess &process, const QStringList &arguments) const
+qint64 PinnedExecutable::size() const
+{
+    struct stat status {};
+    if (m_fd < 0 || m_refusal != Refusal::None || ::fstat(m_fd, &status) != 0)
+        return -1;
+    return status.st_size;
+}
+
+QString PinnedExecutable::imagePath() const
 {
     // Executing the descriptor's own /proc entry is what fexecve does: the
     // kernel runs the inode this descriptor holds, whatever the path names now.
-    process.start(QStringLiteral("/proc/self/fd/%1").arg(m_fd), arguments);
+    return QStringLiteral("/proc/self/fd/%1").arg(m_fd);
+}
+
+void PinnedExecutable::start(QProcess &process, const QStringList &arguments) const
+{
+    process.start(imagePath(), arguments);
+}
+
+bool PinnedExecutable::startDetached(const QStringList &arguments, const QString &workingDirectory, qint64 *pid) const
+{
+    if (m_fd < 0 || m_refusal != Refusal::None)
+        return false;
+    qint64 started = 0;
+    // The detached child inherits the descriptor up to its exec, so the entry
+    // names this very file there too.
+    if (!QProcess::startDetached(imagePath(), arguments, workingDirectory, &started) || started <= 0)
+        return false;
+    if (pid)
+        *pid = started;
+    return true;
 }
 
 } // namespace corvel

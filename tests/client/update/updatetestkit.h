@@ -79,4 +79,10 @@ QString generatedBodySha256(qint64 length);
 // Resident memory of this process in KiB, from /proc.
 qint64 residentKiB();
 
+// A copy of a program padded with zero bytes to `bytes` (a program still
+// runs with bytes after its end), owner-only and executable.
+bool writePaddedProgram(const QString &program, const QString &target, qint64 bytes);
+// The lower-case hex SHA-256 of a file; empty when it cannot be read.
+QString fileSha256(const QString &path);
+
 } // namespace updatetest
