@@ -30,10 +30,7 @@ private:
     TestCodeSigning m_signing;
     QTemporaryDir m_files;
     QString m_installer;
-    // 100 MiB; the test suite's brief run verifies less (KY_UPDATE_BENCH_MIB).
-    const qint64 m_installerBytes = qEnvironmentVariableIntValue("KY_UPDATE_BENCH_MIB") > 0
-        ? qEnvironmentVariableIntValue("KY_UPDATE_BENCH_MIB") * 1048576LL
-        : 100 * 1048576LL;
+    const qint64 m_installerBytes = benchInstallerBytes();
 };
 
 void BenchUpdateVerify::initTestCase()

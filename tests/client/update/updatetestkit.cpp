@@ -139,6 +139,12 @@ QString generatedBodySha256(qint64 length)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+qint64 benchInstallerBytes()
+{
+    const int mebibytes = qEnvironmentVariableIntValue("KY_UPDATE_BENCH_MIB");
+    return (mebibytes > 0 ? mebibytes : 100) * 1048576LL;
+}
+
 qint64 residentKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));

@@ -76,6 +76,9 @@ public:
 QByteArray toJson(const QJsonObject &object);
 // The lower-case hex SHA-256 of a generated body, made piece by piece.
 QString generatedBodySha256(qint64 length);
+// The installer size of the update benchmarks: 100 MiB; the test suite's
+// brief run takes less (KY_UPDATE_BENCH_MIB).
+qint64 benchInstallerBytes();
 // Resident memory of this process in KiB, from /proc.
 qint64 residentKiB();
 
