@@ -2,12 +2,17 @@
 
 #include "client/update/downloadfolders.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QStandardPaths>
+#include <QProcess>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace corvel {
 
@@ -29,6 +34,7 @@ const QString kVerifying = QStringLiteral("verifying");
 const QString kVerifyError = QStringLiteral("verify-error");
 const QString kReady = QStringLiteral("ready");
 const QString kInstalling = QStringLiteral("installing");
+const QString kInstallError = QStringLiteral("install-error");
 
 bool isJsonContentType(const QNetworkReply *reply)
 {
@@ -78,6 +84,7 @@ void KyWindowsUpdater::fail(const QString &state)
 {
     m_file.reset(); // uncommitted: its temporary content goes with it
     m_hash.reset();
+    m_readLock.reset();
     setState(state);
 }
 
@@ -265,14 +272,94 @@ void KyWindowsUpdater::onInstallerFinished(QNetworkReply *reply)
     }
     m_file.reset();
     m_hash.reset();
+    // Its owner alone may touch it, and run it once it is verified.
+    QFile::setPermissions(m_installerPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     verify();
 }
 
 void KyWindowsUpdater::verify()
 {
-    // An installer is never handed on before its signature has been checked,
-    // and that check does not exist yet: every download ends here.
-    fail(kVerifyError);
+    namespace verification = KyWindowsUpdateVerification;
+    auto lock = std::make_shared<verification::ReadLock>(m_installerPath);
+    m_readLock = lock;
+    if (!lock->holdsFile()) {
+        qWarning("KY update verification failed: lock");
+        fail(kVerifyError);
+        return;
+    }
+    setState(kVerifying);
+
+    auto *watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (watcher->result()) {
+            preflight();
+        } else {
+            qWarning("KY update verification failed: file");
+            fail(kVerifyError);
+        }
+    });
+    // The task holds copies of all it reads: the updater may go meanwhile.
+    watcher->setFuture(QtConcurrent::run([path = m_installerPath, sha256 = m_manifest.sha256, bytes = m_manifest.bytes,
+                                          lock, settings = m_verification] {
+        return verification::verifyUpdateFile(path, sha256, bytes, lock, settings);
+    }));
+}
+
+void KyWindowsUpdater::preflight()
+{
+    const std::shared_ptr<KyWindowsUpdateVerification::ReadLock> lock = m_readLock;
+    if (!lock) {
+        fail(kVerifyError);
+        return;
+    }
+    auto *runner = new KyOwnedUpdatePreflight(
+        this, lock,
+        [this, targetVersion = m_manifest.version](const KyOwnedUpdatePreflight::Result &result) {
+            onPreflightFinished(result, targetVersion);
+        },
+        m_verification.preflightLimitMs, m_verification.preflightGraceMs);
+    // What runs is the held file that was verified, whatever the path names now.
+    runner->begin(m_installerPath, { QStringLiteral("--check"), m_currentVersion },
+                  [lock](QProcess &process) { lock->file.start(process, process.arguments()); });
+}
+
+void KyWindowsUpdater::onPreflightFinished(const KyOwnedUpdatePreflight::Result &result, const QString &targetVersion)
+{
+    if (!result.passed) {
+        qWarning() << "KY update verification failed: preflight exitCode" << result.exitCode << "timedOut" << result.timedOut
+                   << "outputTooLarge" << result.outputTooLarge << "processError" << result.processError;
+        fail(kVerifyError);
+        return;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument answer = QJsonDocument::fromJson(result.output, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !answer.isObject()
+        || !KyWindowsUpdateVerification::checkPreflightAnswer(answer.object(), m_currentVersion, targetVersion)) {
+        qWarning("KY update verification failed: preflight answer");
+        fail(kVerifyError);
+        return;
+    }
+    setState(kReady);
+}
+
+bool KyWindowsUpdater::launchInstaller(const QString &language)
+{
+    if (m_state != kReady || !m_readLock || !m_readLock->holdsFile()
+        || !KyWindowsUpdateVerification::isHandOverLanguage(language))
+        return false;
+    qint64 pid = 0;
+    const QStringList arguments { QStringLiteral("--client-update"), QString::number(QCoreApplication::applicationPid()),
+                                  language };
+    if (!m_readLock->file.startDetached(arguments, QFileInfo(m_installerPath).absolutePath(), &pid) || pid <= 0) {
+        qWarning("KY update hand-over failed: start");
+        fail(kInstallError);
+        return false;
+    }
+    // The lock stays: the file keeps being the one that was checked while
+    // the installer takes over.
+    setState(kInstalling);
+    return true;
 }
 
 } // namespace corvel

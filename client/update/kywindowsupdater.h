@@ -12,10 +12,13 @@
 #include <memory>
 #include <optional>
 
+#include "client/update/kywindowsupdateverification.h"
 #include "client/update/updatemanifest.h"
 #include "client/update/updaterequest.h"
 #include "client/update/updatesources.h"
+#include "common/process/kyownedupdatepreflight.h"
 
+class QJsonObject;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -23,8 +26,10 @@ namespace corvel {
 
 // The client's self-updater: reads the update manifest, decides whether a
 // newer release exists and whether this client may take it, and downloads the
-// installer into a private folder while hashing it. Its progress is one state
-// word with a small status map; it reports through `statusCallback` only.
+// installer into a private folder while hashing it, verifies it, asks it in a
+// preflight run whether it can take this client over and, when the user asks,
+// hands over to it. Its progress is one state word with a small status map;
+// it reports through `statusCallback` only.
 class KyWindowsUpdater : public QObject
 {
     Q_OBJECT
@@ -39,6 +44,10 @@ public:
 
     void checkForUpdate(bool manual);
     void startDownload();
+    // Starts the verified installer detached to take the update over, in
+    // "ready" and for a language it knows; the caller quits after true. The
+    // installer stays held open until this client exits.
+    bool launchInstaller(const QString &language);
     QVariantMap status() const;
 
     QString state() const { return m_state; }
@@ -49,6 +58,8 @@ public:
     void setTimings(const UpdateTimings &timings) { m_timings = timings; }
     // The folder under which "Updates" lies; the per-user data folder by default.
     void setDataFolder(const QString &folder) { m_dataFolder = folder; }
+    // The expected signer, the signature check and the preflight's waits.
+    void setVerification(const KyWindowsUpdateVerification::Settings &settings) { m_verification = settings; }
 
 private:
     void setState(const QString &state);
@@ -62,15 +73,19 @@ private:
     void onInstallerFinished(QNetworkReply *reply);
     void logTransportFailure(QNetworkReply *reply);
     void verify();
+    void preflight();
+    void onPreflightFinished(const KyOwnedUpdatePreflight::Result &result, const QString &targetVersion);
     QNetworkReply *send(const QUrl &url, int transferTimeoutMs);
 
     const UpdateSources m_sources;
     UpdateTimings m_timings;
+    KyWindowsUpdateVerification::Settings m_verification = KyWindowsUpdateVerification::Settings::product();
     std::optional<QString> m_dataFolder;
     QNetworkAccessManager *m_network;
     QPointer<QNetworkReply> m_reply;
     std::unique_ptr<QSaveFile> m_file;
     std::unique_ptr<QCryptographicHash> m_hash;
+    std::shared_ptr<KyWindowsUpdateVerification::ReadLock> m_readLock;
     UpdateManifest m_manifest;
     QString m_currentVersion;
     QString m_state;

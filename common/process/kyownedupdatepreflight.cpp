@@ -39,12 +39,14 @@ bool KyOwnedUpdatePreflight::QuitGuard::eventFilter(QObject *watched, QEvent *ev
     return QObject::eventFilter(watched, event);
 }
 
-KyOwnedUpdatePreflight::KyOwnedUpdatePreflight(QObject *owner, Token token, Callback callback, int timeLimitMs)
+KyOwnedUpdatePreflight::KyOwnedUpdatePreflight(QObject *owner, Token token, Callback callback, int timeLimitMs,
+                                               int graceMs)
     : owner(owner)
     , process(new QProcess(this))
     , token(std::move(token))
     , callback(std::move(callback))
     , timeLimitMs(timeLimitMs)
+    , graceMs(qMax(0, graceMs))
 {
     if (owner)
         connect(owner, &QObject::destroyed, this, [this] { this->callback = nullptr; });
@@ -68,7 +70,7 @@ KyOwnedUpdatePreflight::QuitGuard *KyOwnedUpdatePreflight::takeQuitGuard()
     return guardPointer();
 }
 
-void KyOwnedUpdatePreflight::begin(const QString &program, const QStringList &arguments)
+void KyOwnedUpdatePreflight::begin(const QString &program, const QStringList &arguments, const Start &start)
 {
     const bool canBegin = owner && token && !program.isEmpty() && timeLimitMs > 0;
     if (canBegin)
@@ -91,11 +93,25 @@ void KyOwnedUpdatePreflight::begin(const QString &program, const QStringList &ar
 #endif
     connectProcess();
     timer.start();
-    QTimer::singleShot(timeLimitMs, this, [this] {
+    QTimer::singleShot(timeLimitMs, this, &KyOwnedUpdatePreflight::endLateChild);
+    if (start)
+        start(*process);
+    else
+        process->start(QIODevice::ReadWrite);
+}
+
+void KyOwnedUpdatePreflight::endLateChild()
+{
+    if (finished)
+        return;
+    result.timedOut = true;
+    // Asked first, so a child can tidy up; the verdict is failed either way,
+    // and the report waits for the child's real end.
+    process->terminate();
+    QTimer::singleShot(graceMs, this, [this] {
         if (!finished)
-            result.timedOut = true;
+            process->kill();
     });
-    process->start(QIODevice::ReadWrite);
 }
 
 void KyOwnedUpdatePreflight::connectProcess()

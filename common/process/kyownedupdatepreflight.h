@@ -19,8 +19,9 @@ namespace corvel {
 // orphans a child; the quit is issued again when the last run ends.
 //
 // Create it with new and call begin right away; it deletes itself after
-// reporting. A child that outlives the time limit is not ended: the limit only
-// fails the verdict, and the result comes when the child really ends.
+// reporting. A child that outlives the time limit is asked to end and, when it
+// has not ended after a grace, killed: a hung child must never hold the quit
+// of the program for ever. The result comes once the child has really ended.
 class KyOwnedUpdatePreflight : public QObject
 {
     Q_OBJECT
@@ -28,6 +29,8 @@ class KyOwnedUpdatePreflight : public QObject
 public:
     // Bytes kept of standard output, and the budget of both channels together.
     static constexpr qint64 kOutputLimit = 32768;
+    // How long a child past its limit may take to end once asked.
+    static constexpr int kDefaultGraceMs = 2000;
 
     struct Result
     {
@@ -46,6 +49,9 @@ public:
     using Callback = std::function<void(const Result &)>;
     // Whatever the caller wants kept alive for the whole run.
     using Token = std::shared_ptr<void>;
+    // Starts the prepared process (program, arguments and working folder are
+    // set); the default starts it as it is.
+    using Start = std::function<void(QProcess &process)>;
 
     // The process-wide filter that holds back the application's quit while
     // runs are active.
@@ -61,11 +67,13 @@ public:
     };
 
     // No callback is made once `owner` is gone.
-    KyOwnedUpdatePreflight(QObject *owner, Token token, Callback callback, int timeLimitMs);
+    KyOwnedUpdatePreflight(QObject *owner, Token token, Callback callback, int timeLimitMs,
+                           int graceMs = kDefaultGraceMs);
 
     // Starts the program in its own folder; when it cannot, the run finishes
-    // at once, so the callback may come before this returns.
-    void begin(const QString &program, const QStringList &arguments);
+    // at once, so the callback may come before this returns. `start` may run
+    // another image in its place, such as the file a caller holds open.
+    void begin(const QString &program, const QStringList &arguments, const Start &start = {});
 
     // The guard of this process, null until a run needed one.
     static QuitGuard *quitGuard();
@@ -76,6 +84,7 @@ private:
     static QuitGuard *takeQuitGuard();
     void connectProcess();
     void readChannel(Channel channel, bool final);
+    void endLateChild();
     void finish(int exitCode, bool normalExit);
 
     QPointer<QObject> owner;
@@ -87,6 +96,7 @@ private:
     QElapsedTimer timer;
     Result result;
     int timeLimitMs = 0;
+    int graceMs = kDefaultGraceMs;
     bool finished = false;
     bool readingStdout = false;
     bool readingStderr = false;

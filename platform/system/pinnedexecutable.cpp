@@ -1,13 +1,18 @@
 #include "platform/system/pinnedexecutable.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
+#include <openssl/evp.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
 
 namespace corvel {
 
@@ -82,26 +87,64 @@ QByteArray PinnedExecutable::sha256Hex() const
 {
     if (m_fd < 0 || m_refusal != Refusal::None)
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    char buffer[65536];
+    // OpenSSL's digest: an installer of a hundred megabytes is hashed while
+    // the user waits.
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        return {};
+    std::vector<char> buffer(1 << 20);
     off_t offset = 0;
     for (;;) {
-        const ssize_t read = ::pread(m_fd, buffer, sizeof(buffer), offset);
+        const ssize_t read = ::pread(m_fd, buffer.data(), buffer.size(), offset);
+        if (read < 0 && errno == EINTR)
+            continue;
         if (read < 0)
             return {};
         if (read == 0)
             break;
-        hash.addData(QByteArrayView(buffer, read));
+        if (EVP_DigestUpdate(context.get(), buffer.data(), size_t(read)) != 1)
+            return {};
         offset += read;
     }
-    return hash.result().toHex();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex();
+}
+
+qint64 PinnedExecutable::size() const
+{
+    struct stat status {};
+    if (m_fd < 0 || m_refusal != Refusal::None || ::fstat(m_fd, &status) != 0)
+        return -1;
+    return status.st_size;
+}
+
+QString PinnedExecutable::imagePath() const
+{
+    // Executing the descriptor's own /proc entry is what fexecve does: the
+    // kernel runs the inode this descriptor holds, whatever the path names now.
+    return QStringLiteral("/proc/self/fd/%1").arg(m_fd);
 }
 
 void PinnedExecutable::start(QProcess &process, const QStringList &arguments) const
 {
-    // Executing the descriptor's own /proc entry is what fexecve does: the
-    // kernel runs the inode this descriptor holds, whatever the path names now.
-    process.start(QStringLiteral("/proc/self/fd/%1").arg(m_fd), arguments);
+    process.start(imagePath(), arguments);
+}
+
+bool PinnedExecutable::startDetached(const QStringList &arguments, const QString &workingDirectory, qint64 *pid) const
+{
+    if (m_fd < 0 || m_refusal != Refusal::None)
+        return false;
+    qint64 started = 0;
+    // The detached child inherits the descriptor up to its exec, so the entry
+    // names this very file there too.
+    if (!QProcess::startDetached(imagePath(), arguments, workingDirectory, &started) || started <= 0)
+        return false;
+    if (pid)
+        *pid = started;
+    return true;
 }
 
 } // namespace corvel

@@ -7,7 +7,6 @@
 
 #include <memory>
 
-#include "common/process/kyownedupdatepreflight.h"
 
 namespace corvel::WindowsDns {
 
@@ -63,7 +62,7 @@ OwnedDnsCommandEvents &ownedDnsCommandEvents()
     return events;
 }
 
-bool runOwnedDnsCommand(const QString &program, const QStringList &arguments, int budgetMs)
+bool runOwnedDnsCommand(const QString &program, const QStringList &arguments, int budgetMs, int graceMs)
 {
     QCoreApplication *application = QCoreApplication::instance();
     if (!application || QCoreApplication::closingDown() || QThread::currentThread() != application->thread()
@@ -82,7 +81,7 @@ bool runOwnedDnsCommand(const QString &program, const QStringList &arguments, in
             state->succeeded = result.passed;
             state->done = true;
         },
-        budgetMs);
+        budgetMs, graceMs);
     runner->begin(program, arguments);
 
     while (!state->done) {

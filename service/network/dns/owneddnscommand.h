@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "common/process/kyownedupdatepreflight.h"
+
 namespace corvel {
 
 // The DNS system tools the service runs itself (the resolver cache flush, the
@@ -24,8 +26,10 @@ bool ownedDnsCommandPending();
 // output. Refused (false, nothing started) off the application's thread,
 // while the application closes, while another command is pending, for an
 // empty program or a budget of 0 or less. A child that outlives the budget is
-// left to end; the pending flag stays set until it does.
-bool runOwnedDnsCommand(const QString &program, const QStringList &arguments, int budgetMs);
+// asked to end there and killed after the grace; the pending flag stays set
+// until it has ended.
+bool runOwnedDnsCommand(const QString &program, const QStringList &arguments, int budgetMs,
+                        int graceMs = KyOwnedUpdatePreflight::kDefaultGraceMs);
 
 struct CompletionHook
 {

@@ -43,10 +43,7 @@ private:
     UpdateHost m_host;
     QTemporaryDir m_data;
     ManualTimers m_timers;
-    // 100 MiB; the test suite's brief run streams less (KY_UPDATE_BENCH_MIB).
-    const qint64 m_installerBytes = qEnvironmentVariableIntValue("KY_UPDATE_BENCH_MIB") > 0
-        ? qEnvironmentVariableIntValue("KY_UPDATE_BENCH_MIB") * 1048576LL
-        : 100 * 1048576LL;
+    const qint64 m_installerBytes = benchInstallerBytes();
 };
 
 void BenchUpdateStart::initTestCase()

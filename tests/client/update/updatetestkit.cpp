@@ -139,6 +139,12 @@ QString generatedBodySha256(qint64 length)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+qint64 benchInstallerBytes()
+{
+    const int mebibytes = qEnvironmentVariableIntValue("KY_UPDATE_BENCH_MIB");
+    return (mebibytes > 0 ? mebibytes : 100) * 1048576LL;
+}
+
 qint64 residentKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -149,6 +155,27 @@ qint64 residentKiB()
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+bool writePaddedProgram(const QString &program, const QString &target, qint64 bytes)
+{
+    QFile source(program);
+    QFile file(target);
+    if (!source.open(QIODevice::ReadOnly) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray image = source.readAll();
+    if (image.size() > bytes || file.write(image) != image.size() || !file.resize(bytes))
+        return false;
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QString fileSha256(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 } // namespace updatetest

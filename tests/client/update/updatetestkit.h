@@ -76,7 +76,16 @@ public:
 QByteArray toJson(const QJsonObject &object);
 // The lower-case hex SHA-256 of a generated body, made piece by piece.
 QString generatedBodySha256(qint64 length);
+// The installer size of the update benchmarks: 100 MiB; the test suite's
+// brief run takes less (KY_UPDATE_BENCH_MIB).
+qint64 benchInstallerBytes();
 // Resident memory of this process in KiB, from /proc.
 qint64 residentKiB();
+
+// A copy of a program padded with zero bytes to `bytes` (a program still
+// runs with bytes after its end), owner-only and executable.
+bool writePaddedProgram(const QString &program, const QString &target, qint64 bytes);
+// The lower-case hex SHA-256 of a file; empty when it cannot be read.
+QString fileSha256(const QString &path);
 
 } // namespace updatetest

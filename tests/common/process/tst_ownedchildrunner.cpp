@@ -2,11 +2,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QProcess>
 #include <QTimer>
 
+#include <cerrno>
+#include <csignal>
 #include <memory>
+#include <optional>
 
 #include "common/process/kyownedupdatepreflight.h"
+#include "tests/support/ignoredtermination.h"
 
 using namespace corvel;
 using Result = KyOwnedUpdatePreflight::Result;
@@ -49,6 +54,7 @@ void beginScript(Run &run, QObject *owner, const QString &script, const QString 
 
 // Waits for the file named by "$1", then exits 0.
 const QString kWaitForFile = QStringLiteral("while [ ! -e \"$1\" ]; do sleep 0.01; done");
+
 
 bool touch(const QString &path)
 {
@@ -134,20 +140,64 @@ private slots:
         QCOMPARE(missing.result->exitCode, -1);
     }
 
-    void lateChildFailsOnlyWhenItEnds()
+    // Past its limit a child is asked to end, and killed when it ignores that
+    // for the grace; the report and the held quit wait for its real end.
+    void lateChildIsEnded_data()
     {
-        const QString hold = holdFile("late");
+        QTest::addColumn<bool>("ignoresTermination");
+        QTest::addColumn<int>("graceMs");
+        QTest::addColumn<int>("endedBy");
+        // A grace no run reaches: the child ended when asked.
+        QTest::newRow("ends when asked") << false << 600000 << int(SIGTERM);
+        QTest::newRow("ignores the request") << true << 50 << int(SIGKILL);
+    }
+
+    void lateChildIsEnded()
+    {
+        QFETCH(bool, ignoresTermination);
+        QFETCH(int, graceMs);
+        QFETCH(int, endedBy);
         Run run;
-        beginScript(run, this, kWaitForFile, hold, 50);
-        // Past the limit the child is neither ended nor reported.
-        QTest::qWait(150);
-        QVERIFY(!run.result);
-        QVERIFY(touch(hold));
-        QTRY_VERIFY_WITH_TIMEOUT(run.result.has_value(), kWaitMs);
+        qint64 pid = 0;
+        bool goneAtCallback = false;
+        bool quitHeldAtCallback = false;
+        QObject context;
+        QTimer::singleShot(0, &context, [&] {
+            auto token = std::make_shared<int>(0);
+            run.token = token;
+            auto *runner = new KyOwnedUpdatePreflight(
+                this, token,
+                [&](const Result &result) {
+                    run.result = result;
+                    ++run.callbacks;
+                    goneAtCallback = ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+                    quitHeldAtCallback = KyOwnedUpdatePreflight::quitGuard()->quitHeld;
+                },
+                50, graceMs);
+            {
+                // Inherited by the child from its start, so it surely ignores the request.
+                std::optional<IgnoredTermination> ignored;
+                if (ignoresTermination)
+                    ignored.emplace();
+                runner->begin(kShell, { QStringLiteral("-c"), QStringLiteral("exec sleep 600") });
+            }
+            pid = runner->findChild<QProcess *>()->processId();
+            QCoreApplication::quit();
+        });
+        QTimer::singleShot(kWaitMs, &context, [] { QCoreApplication::exit(99); });
+
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(pid > 0);
+        QVERIFY(run.result.has_value());
+        QCOMPARE(run.callbacks, 1);
         QVERIFY(run.result->timedOut);
-        QCOMPARE(run.result->exitCode, 0);
-        QVERIFY(run.result->normalExit);
         QVERIFY(!run.result->passed);
+        QVERIFY(!run.result->normalExit);
+        QCOMPARE(run.result->exitCode, endedBy);
+        QVERIFY(goneAtCallback);
+        QVERIFY(quitHeldAtCallback);
+        QVERIFY(KyOwnedUpdatePreflight::quitGuard()->quitReposted);
+        QVERIFY(run.token.expired());
     }
 
     void destroyedOwnerGetsNoCallback()

@@ -1,25 +1,11 @@
 #include "tests/support/https/testcertificateauthority.h"
 
+#include "tests/support/https/opensslcommand.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QSslConfiguration>
-#include <QStandardPaths>
 
 namespace {
-
-QString runOpenssl(const QStringList &arguments)
-{
-    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-    if (openssl.isEmpty())
-        return QStringLiteral("openssl is not installed");
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(openssl, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QStringLiteral("openssl %1 failed: %2")
-            .arg(arguments.value(0), QString::fromLocal8Bit(process.readAll()).trimmed());
-    return {};
-}
 
 const QStringList kEcKey { "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes" };
 
@@ -29,7 +15,7 @@ QString TestCertificateAuthority::create()
 {
     if (!m_dir.isValid())
         return QStringLiteral("no temporary folder for the test CA");
-    const QString error = runOpenssl(QStringList { "req", "-x509" } + kEcKey
+    const QString error = runOpensslCommand(QStringList { "req", "-x509" } + kEcKey
                                      + QStringList { "-keyout", path("ca.key"), "-out", path("ca.pem"), "-days", "3",
                                                      "-subj", "/CN=Kestrel Yard Test CA" });
     if (!error.isEmpty())
@@ -61,10 +47,10 @@ TestCertificateAuthority::Issued TestCertificateAuthority::issue(const QString &
     const QString key = path(name + ".key");
     const QString certificate = path(name + ".pem");
     const QString subject = "/CN=" + (dnsNames.isEmpty() ? ipAddresses.value(0) : dnsNames.first());
-    *error = runOpenssl(QStringList { "req" } + kEcKey
+    *error = runOpensslCommand(QStringList { "req" } + kEcKey
                         + QStringList { "-keyout", key, "-out", path(name + ".csr"), "-subj", subject });
     if (error->isEmpty())
-        *error = runOpenssl({ "x509", "-req", "-in", path(name + ".csr"), "-CA", path("ca.pem"), "-CAkey",
+        *error = runOpensslCommand({ "x509", "-req", "-in", path(name + ".csr"), "-CA", path("ca.pem"), "-CAkey",
                               path("ca.key"), "-CAcreateserial", "-out", certificate, "-days", "3", "-extfile",
                               path(name + ".ext") });
     if (!error->isEmpty())

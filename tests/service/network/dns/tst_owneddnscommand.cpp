@@ -6,6 +6,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <csignal>
+
+#include "tests/support/ignoredtermination.h"
+
 #include "platform/network/resolvercache.h"
 #include "service/network/dns/owneddnscommand.h"
 #include "service/network/router/routerwin.h"
@@ -16,6 +20,7 @@ using namespace corvel;
 namespace {
 
 constexpr int kGenerousBudgetMs = 20000;
+
 const QString kNetsh = QStringLiteral("netsh");
 const QString kIpconfig = QStringLiteral("ipconfig");
 
@@ -102,13 +107,21 @@ private slots:
         QCOMPARE(tools->calls(kNetsh), QStringList{ "first" });
     }
 
-    void childPastTheBudgetHoldsTheFlagUntilItEnds()
+    // The tool ignores the request to end and is never released by the test:
+    // the kill after the grace ends it, and only then the flag clears and the
+    // queued hooks run.
+    void childPastTheBudgetEndsAfterTheGrace()
     {
+        constexpr int budgetMs = 100;
+        constexpr int graceMs = 1000;
         tools->script(kNetsh, { "* sleep=hold" });
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!WindowsDns::runOwnedDnsCommand(netsh(), { "slow" }, 100));
-        QVERIFY(clock.elapsed() >= 100);
+        {
+            const IgnoredTermination ignored;
+            QVERIFY(!WindowsDns::runOwnedDnsCommand(netsh(), { "slow" }, budgetMs, graceMs));
+        }
+        QVERIFY(clock.elapsed() >= budgetMs);
         QVERIFY(WindowsDns::ownedDnsCommandPending());
 
         auto *kept = new QObject(this);
@@ -120,15 +133,16 @@ private slots:
         delete gone;
         // Queued, not called from inside the release.
         int runsAtRelease = -1;
+        qint64 releasedAfterMs = -1;
         QObject releaseWatch;
         connect(&WindowsDns::ownedDnsCommandEvents(), &WindowsDns::OwnedDnsCommandEvents::released, &releaseWatch,
-                [&] { runsAtRelease = keptRuns; });
+                [&] {
+                    runsAtRelease = keptRuns;
+                    releasedAfterMs = clock.elapsed();
+                });
 
-        QTest::qWait(50);
-        QVERIFY(WindowsDns::ownedDnsCommandPending());
-        QCOMPARE(keptRuns, 0);
-        tools->release(kNetsh);
         QVERIFY(waitUntilReleased());
+        QVERIFY(releasedAfterMs >= budgetMs + graceMs);
         QCOMPARE(runsAtRelease, 0);
         QVERIFY(WindowsDns::pendingCompletionHooks().isEmpty());
         QTRY_COMPARE(keptRuns, 1);
