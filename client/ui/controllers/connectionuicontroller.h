@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "client/connection/connectionstate.h"
+#include "client/connection/protocol/connectionstate.h"
 #include "common/core/errorcode.h"
 
 namespace corvel {
