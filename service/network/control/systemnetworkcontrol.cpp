@@ -9,9 +9,8 @@
 
 namespace corvel {
 
-SystemNetworkControl::SystemNetworkControl(NetworkControl &standIn, QObject *parent)
+SystemNetworkControl::SystemNetworkControl(QObject *parent)
     : NetworkControl(parent)
-    , standIn(standIn)
     , ping(platform::IcmpEchoProvider::system())
     , watcher(platform::WlanClient::system(), platform::PowerEventSource::system())
 {
