@@ -63,7 +63,7 @@ QByteArray ServerLab::runOutside(const QString &program, const QStringList &argu
     return run("nsenter", QStringList{"-t", QString::number(m_outsidePid), "-m", "-n", "--", program} + arguments);
 }
 
-QString ServerLab::start()
+QString ServerLab::start(Programs programs)
 {
     if (m_started)
         return {};
@@ -83,19 +83,21 @@ QString ServerLab::start()
     m_freshFirewall = run("iptables-save", {});
     if (m_freshFirewall.isEmpty())
         return QStringLiteral("iptables-save gave nothing");
-    const QString error = startServer();
+    const QString error = startServer(programs);
     if (error.isEmpty())
         m_started = true;
     return error;
 }
 
-QString ServerLab::startServer()
+QString ServerLab::startServer(Programs programs)
 {
+    m_sshd = std::make_unique<SshServerFixture>();
     SshServerFixture::Options options;
     options.keyUsers = users();
     options.path = kLabRoot + "/shims:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+    if (programs == Programs::ContainerStandIns)
+        options.path = m_sshd->path("bin") + ":" + options.path;
     options.forceCommand = kLabRoot + "/bin/ssh-command.sh";
-    m_sshd = std::make_unique<SshServerFixture>();
     m_sshd->setOptions(options);
     const QString error = m_sshd->start();
     if (!error.isEmpty())
@@ -200,15 +202,27 @@ QStringList ServerLab::sshCommands() const
 
 void ServerLab::cutConnectionAt(Cut cut, const QString &text, int occurrence)
 {
+    clearConnectionCut();
     writeFile(labPath("rule/action"), cut == Cut::Drop ? "drop" : "freeze");
     writeFile(labPath("rule/count"), QByteArray::number(occurrence));
     // The text file arms the rule, so it comes last.
     writeFile(labPath("rule/text"), text.toUtf8());
 }
 
+void ServerLab::dropEveryCallContaining(const QString &text)
+{
+    clearConnectionCut();
+    writeFile(labPath("rule/action"), "drop");
+    writeFile(labPath("rule/scope"), "calls");
+    writeFile(labPath("rule/repeat"), {});
+    writeFile(labPath("rule/text"), text.toUtf8());
+}
+
 void ServerLab::clearConnectionCut()
 {
-    QFile::remove(labPath("rule/text"));
+    // Disarmed first, then the rule's other parts go.
+    for (const char *part : {"text", "scope", "repeat"})
+        QFile::remove(labPath(QString("rule/") + part));
 }
 
 void ServerLab::addContainer(const QString &name, const QString &image, const QString &state)

@@ -5,7 +5,7 @@
 . /tmp/ky-lab/bin/common.sh
 name="$(basename "$0")"
 printf '%s\n' "$name $*" >>"$lab/calls.log"
-check_connection_rule "$name $*"
+check_connection_rule call "$name $*"
 
 # Scripted answers: program|status|base64 call text|base64 output.
 sep="$(printf '\037')"

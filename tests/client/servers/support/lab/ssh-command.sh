@@ -5,7 +5,7 @@
 . /tmp/ky-lab/bin/common.sh
 printf '%s' "$SSH_ORIGINAL_COMMAND" | base64 -w0 >>"$lab/commands.log"
 echo >>"$lab/commands.log"
-check_connection_rule "$SSH_ORIGINAL_COMMAND"
+check_connection_rule command "$SSH_ORIGINAL_COMMAND"
 case "$SSH_ORIGINAL_COMMAND" in
 internal-sftp | */sftp-server) exec /usr/lib/openssh/sftp-server ;;
 esac
