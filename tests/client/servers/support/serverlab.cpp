@@ -19,6 +19,7 @@ const QString kSupportDir = QStringLiteral(KY_SERVER_LAB_DIR);
 // A fresh host has these stand-ins only once something installs them.
 const QStringList kAbsentAtFirst = {"docker", "conntrack", "dnf", "yum", "zypper", "pacman"};
 const char kFieldSeparator = '\037';
+const char kRecordSeparator = '\036';
 
 QString namespaceOf(qint64 pid, const char *kind)
 {
@@ -134,11 +135,19 @@ void ServerLab::reset()
         const QString path = "/opt/" + entry;
         QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
     }
-    QStringList present{"install"};
-    QStringList absent{"remove"};
-    for (const QString &program : standIns())
-        (kAbsentAtFirst.contains(program) ? absent : present).append(program);
-    changePrograms(present + std::exchange(m_hidden, {}) + absent);
+    // Only what differs from a fresh host changes: each change costs
+    // processes, and most tests change one program or none.
+    const QStringList shims = entriesOf(labPath("shims"));
+    QStringList install{"install"};
+    QStringList remove{"remove"};
+    for (const QString &program : standIns()) {
+        const bool wanted = !kAbsentAtFirst.contains(program);
+        if (wanted != shims.contains(program))
+            (wanted ? install : remove).append(program);
+    }
+    install += std::exchange(m_hidden, {});
+    if (install.size() > 1 || remove.size() > 1)
+        changePrograms(install + remove);
     QProcess restore;
     restore.start("iptables-restore", {});
     restore.write(m_freshFirewall);
@@ -153,6 +162,9 @@ corvel::ServerCredentials ServerLab::credentials(const QString &user) const
 
 bool ServerLab::setInstalled(const QString &program, bool installed)
 {
+    // A stand-in already as asked costs nothing.
+    if (standIns().contains(program) && QFileInfo::exists(labPath("shims/" + program)) == installed)
+        return true;
     if (!changePrograms({installed ? "install" : "remove", program}))
         return false;
     if (!standIns().contains(program)) {
@@ -192,11 +204,8 @@ QStringList ServerLab::sshCommands() const
     QFile log(labPath("commands.log"));
     if (!log.open(QIODevice::ReadOnly))
         return {};
-    QStringList commands;
-    for (const QByteArray &line : log.readAll().split('\n')) {
-        if (!line.isEmpty())
-            commands.append(QString::fromUtf8(QByteArray::fromBase64(line)));
-    }
+    QStringList commands = QString::fromUtf8(log.readAll()).split(QLatin1Char(kRecordSeparator));
+    commands.removeLast(); // after the last separator
     return commands;
 }
 

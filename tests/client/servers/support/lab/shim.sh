@@ -3,7 +3,7 @@
 # call, gives what the test scripted for a matching call, else does what the
 # program would do to the lab's host, recorded in the lab's state.
 . /tmp/ky-lab/bin/common.sh
-name="$(basename "$0")"
+name="${0##*/}"
 printf '%s\n' "$name $*" >>"$lab/calls.log"
 check_connection_rule call "$name $*"
 
