@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "client/config/configurators/connectionsettings.h"
-#include "client/connection/connectionstate.h"
+#include "client/connection/protocol/connectionstate.h"
 #include "common/core/containers.h"
 #include "common/core/errorcode.h"
 #include "common/model/containerconfig.h"

@@ -1,4 +1,4 @@
-#include "client/connection/vpnprotocol.h"
+#include "client/connection/protocol/vpnprotocol.h"
 
 #include "client/connection/openvpn/openvpnprotocol.h"
 #include "client/connection/xrayprotocol/xrayprotocol.h"

@@ -9,7 +9,7 @@
 #include "client/connection/ipcconnectionservice.h"
 #include "client/connection/runtimeconfiguration.h"
 #include "client/connection/sitelist.h"
-#include "client/connection/vpnprotocol.h"
+#include "client/connection/protocol/vpnprotocol.h"
 #include "common/core/containerprops.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureserversrepository.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "client/connection/connectionstate.h"
+#include "client/connection/protocol/connectionstate.h"
 #include "common/core/containers.h"
 #include "common/core/errorcode.h"
 #include "common/core/routemode.h"

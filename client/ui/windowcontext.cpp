@@ -2,7 +2,7 @@
 
 #include <QQmlContext>
 
-#include "client/connection/connectionstate.h"
+#include "client/connection/protocol/connectionstate.h"
 #include "client/ui/clientcommandline.h"
 #include "client/ui/sortfilter/sortfiltertypes.h"
 #include "client/update/controllers/updatestate.h"

@@ -15,7 +15,7 @@
 #include "client/connection/openvpn/managementserver.h"
 #include "client/connection/openvpn/windowstunnelproof.h"
 #include "client/connection/probes/probeendpoints.h"
-#include "client/connection/vpnprotocol.h"
+#include "client/connection/protocol/vpnprotocol.h"
 #include "common/ownedadapter/ownedadapterstate.h"
 
 class IpcInterfaceReplica;

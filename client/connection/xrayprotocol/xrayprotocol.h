@@ -13,7 +13,7 @@
 
 #include "client/connection/probes/connectivityprobe.h"
 #include "client/connection/probes/probeendpoints.h"
-#include "client/connection/vpnprotocol.h"
+#include "client/connection/protocol/vpnprotocol.h"
 #include "client/connection/xray/smartunderlaycontext.h"
 #include "client/connection/xray/xrayrecords.h"
 #include "client/connection/xrayprotocol/tun2socksoutputscanner.h"

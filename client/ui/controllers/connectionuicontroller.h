@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "client/account/controllers/windowaccountservices.h"
-#include "client/connection/connectionstate.h"
+#include "client/connection/protocol/connectionstate.h"
 #include "client/ui/controllers/ninenoderecorder.h"
 #include "client/ui/controllers/uitimingrecord.h"
 #include "client/update/controllers/updatestartuphandshake.h"

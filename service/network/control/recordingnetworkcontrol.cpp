@@ -2,8 +2,6 @@
 
 #include <QEventLoop>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -41,17 +39,10 @@ void RecordingNetworkControl::setAnswer(const QByteArray &operation, const Answe
     answers.insert(operation, answer);
 }
 
-void RecordingNetworkControl::setStateFile(const QString &path)
-{
-    stateFile = path;
-    writeStateFile();
-}
-
 void RecordingNetworkControl::setOwnedDnsCommandRunning(bool running)
 {
     const bool ended = dnsCommandRunning && !running;
     dnsCommandRunning = running;
-    writeStateFile();
     if (ended)
         emit ownedDnsCommandFinished();
 }
@@ -69,7 +60,6 @@ QList<RecordingNetworkControl::Call> RecordingNetworkControl::calls(const QByteA
 void RecordingNetworkControl::clearCalls()
 {
     recorded.clear();
-    writeStateFile();
 }
 
 QJsonObject RecordingNetworkControl::ledger() const
@@ -121,7 +111,6 @@ int RecordingNetworkControl::routeAddList(const QString &gateway, const QStringL
     const int added = record("routeAddList", { gateway, ips }, int(ips.size())).toInt();
     if (added > 0)
         savedRoutes[gateway].unite(QSet<QString>(ips.begin(), ips.begin() + std::min<qsizetype>(added, ips.size())));
-    writeStateFile();
     return added;
 }
 
@@ -134,7 +123,6 @@ int RecordingNetworkControl::routeDeleteList(const QString &gateway, const QStri
         if (savedRoutes[gateway].isEmpty())
             savedRoutes.remove(gateway);
     }
-    writeStateFile();
     return removed;
 }
 
@@ -143,7 +131,6 @@ bool RecordingNetworkControl::clearSavedRoutes()
     const bool cleared = recordBool("clearSavedRoutes", {});
     if (cleared)
         savedRoutes.clear();
-    writeStateFile();
     return cleared;
 }
 
@@ -152,24 +139,20 @@ bool RecordingNetworkControl::flushDns()
     // Refused at once while another owned DNS command runs, as the real one.
     if (dnsCommandRunning) {
         recorded.append(Call { "flushDns", {} });
-        writeStateFile();
         return false;
     }
     const bool flushed = recordBool("flushDns", {});
-    writeStateFile();
     return flushed;
 }
 
 void RecordingNetworkControl::resetIpStack()
 {
     record("resetIpStack", {}, QVariant());
-    writeStateFile();
 }
 
 bool RecordingNetworkControl::createTun(const QString &interfaceName, const QString &addressWithPrefix)
 {
     const bool created = recordBool("createTun", { interfaceName, addressWithPrefix });
-    writeStateFile();
     return created;
 }
 
@@ -178,7 +161,6 @@ bool RecordingNetworkControl::startRoutingIpv6()
     const bool lifted = recordBool("StartRoutingIpv6", {});
     if (lifted)
         ipv6Blocked = false;
-    writeStateFile();
     return lifted;
 }
 
@@ -187,7 +169,6 @@ bool RecordingNetworkControl::stopRoutingIpv6()
     const bool blocked = recordBool("StopRoutingIpv6", {});
     if (blocked)
         ipv6Blocked = true;
-    writeStateFile();
     return blocked;
 }
 
@@ -201,7 +182,6 @@ bool RecordingNetworkControl::updateResolvers(const QString &interfaceName, cons
             servers.append(text.toString());
         changedResolvers.insert(interfaceName, servers);
     }
-    writeStateFile();
     return updated;
 }
 
@@ -210,14 +190,12 @@ bool RecordingNetworkControl::restoreResolvers()
     const bool restored = recordBool("restoreResolvers", {});
     if (restored)
         changedResolvers.clear();
-    writeStateFile();
     return restored;
 }
 
 bool RecordingNetworkControl::initKillSwitch()
 {
     const bool done = recordBool("initKillSwitch", {});
-    writeStateFile();
     return done;
 }
 
@@ -228,7 +206,6 @@ bool RecordingNetworkControl::disableKillSwitch()
         killSwitch = QStringLiteral("off");
         peerTrafficEnabled = false;
     }
-    writeStateFile();
     return done;
 }
 
@@ -239,7 +216,6 @@ bool RecordingNetworkControl::disableAllTraffic()
         killSwitch = QStringLiteral("blockAll");
         allowedRanges.clear();
     }
-    writeStateFile();
     return done;
 }
 
@@ -248,7 +224,6 @@ bool RecordingNetworkControl::refreshKillSwitch(bool strict)
     const bool done = recordBool("refreshKillSwitch", { strict });
     if (done)
         killSwitch = strict ? QStringLiteral("blockAll") : QStringLiteral("off");
-    writeStateFile();
     return done;
 }
 
@@ -261,7 +236,6 @@ bool RecordingNetworkControl::addKillSwitchAllowedRange(const QStringList &range
                 allowedRanges.append(range);
         }
     }
-    writeStateFile();
     return done;
 }
 
@@ -270,7 +244,6 @@ bool RecordingNetworkControl::resetKillSwitchAllowedRange(const QStringList &ran
     const bool done = recordBool("resetKillSwitchAllowedRange", { ranges });
     if (done)
         allowedRanges = ranges;
-    writeStateFile();
     return done;
 }
 
@@ -279,7 +252,6 @@ bool RecordingNetworkControl::enableKillSwitch(const QJsonObject &config, int vp
     const bool done = recordBool("enableKillSwitch", { config, vpnAdapterIndex });
     if (done)
         killSwitch = QStringLiteral("enabled");
-    writeStateFile();
     return done;
 }
 
@@ -296,7 +268,6 @@ bool RecordingNetworkControl::enablePeerTraffic(const QJsonObject &config)
             daemon->applySplitTunnel(peer, config.value(QStringLiteral("vpnAdapterIndex")).toInt());
         }
     }
-    writeStateFile();
     return filtersSet;
 }
 
@@ -304,26 +275,12 @@ void RecordingNetworkControl::startNetworkCheck(const QString &serverIpv4Gateway
 {
     record("startNetworkCheck", { serverIpv4Gateway, deviceIpv4Address }, QVariant());
     networkCheckRunning = true;
-    writeStateFile();
 }
 
 void RecordingNetworkControl::stopNetworkCheck()
 {
     record("stopNetworkCheck", {}, QVariant());
     networkCheckRunning = false;
-    writeStateFile();
-}
-
-void RecordingNetworkControl::writeStateFile() const
-{
-    if (stateFile.isEmpty())
-        return;
-    // Written whole and then renamed, so a reader never sees half a ledger.
-    QSaveFile file(stateFile);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(ledger()).toJson());
-    file.commit();
 }
 
 } // namespace corvel

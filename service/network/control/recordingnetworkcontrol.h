@@ -13,8 +13,7 @@ namespace corvel {
 
 // A network control that changes nothing on the machine: it records every
 // call with its arguments, answers from a script and keeps a ledger of what
-// a real one would now hold. Tests of a running service ask for the ledger in
-// a state file, rewritten after every call.
+// a real one would now hold.
 class RecordingNetworkControl : public NetworkControl
 {
     Q_OBJECT
@@ -38,8 +37,6 @@ public:
     explicit RecordingNetworkControl(QObject *parent = nullptr);
 
     void setAnswer(const QByteArray &operation, const Answer &answer);
-    // Empty: no state file.
-    void setStateFile(const QString &path);
     // A DNS command of the service's own is running; ending it emits
     // ownedDnsCommandFinished.
     void setOwnedDnsCommandRunning(bool running);
@@ -76,11 +73,9 @@ private:
     // result or the default.
     QVariant record(const QByteArray &operation, const QVariantList &arguments, const QVariant &defaultResult);
     bool recordBool(const QByteArray &operation, const QVariantList &arguments);
-    void writeStateFile() const;
 
     QList<Call> recorded;
     QHash<QByteArray, Answer> answers;
-    QString stateFile;
     bool dnsCommandRunning = false;
 
     // The ledger.

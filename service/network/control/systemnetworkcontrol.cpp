@@ -5,14 +5,14 @@
 #include "platform/wlan/wlanclient.h"
 #include "service/network/dns/owneddnscommand.h"
 #include "service/network/killswitch/killswitch.h"
+#include "service/network/ping/pingticker.h"
 #include "service/network/router/router.h"
 
 namespace corvel {
 
-SystemNetworkControl::SystemNetworkControl(NetworkControl &standIn, QObject *parent)
+SystemNetworkControl::SystemNetworkControl(QObject *parent)
     : NetworkControl(parent)
-    , standIn(standIn)
-    , ping(platform::IcmpEchoProvider::system())
+    , ping(platform::IcmpEchoProvider::system(), PingTicker::forService())
     , watcher(platform::WlanClient::system(), platform::PowerEventSource::system())
 {
     connect(&ping, &PingHelper::connectionLose, this, &NetworkControl::connectionLose);

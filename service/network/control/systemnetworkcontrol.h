@@ -6,17 +6,15 @@
 
 namespace corvel {
 
-// The network control the service binary runs with. Operations whose system
-// side is built act on the machine here (the kill switch through the one
-// KillSwitch of the process); the rest are handed to the recording stand-in
-// given at construction, until their own parts land.
+// The network control the service binary runs with: every operation acts on
+// the machine (routes and resolvers through the router, the kill switch
+// through the one KillSwitch of the process).
 class SystemNetworkControl : public NetworkControl
 {
     Q_OBJECT
 
 public:
-    // `standIn` must outlive this object.
-    explicit SystemNetworkControl(NetworkControl &standIn, QObject *parent = nullptr);
+    explicit SystemNetworkControl(QObject *parent = nullptr);
 
     int routeAddList(const QString &gateway, const QStringList &ips) override;
     int routeDeleteList(const QString &gateway, const QStringList &ips) override;
@@ -42,7 +40,6 @@ public:
     bool ownedDnsCommandRunning() const override;
 
 private:
-    NetworkControl &standIn;
     PingHelper ping;
     NetworkWatcher watcher;
 };

@@ -5,17 +5,29 @@
 
 #include "common/logging/classloggers.h"
 #include "service/network/ping/dnspingsender.h"
+#include "service/network/ping/pingticker.h"
 #include "service/network/ping/windowspingsender.h"
 
 namespace corvel {
 
 PingHelper::PingHelper(platform::IcmpEchoProvider &icmp, QObject *parent)
+    : PingHelper(icmp, std::make_unique<TimerPingTicker>(), parent)
+{
+}
+
+PingHelper::PingHelper(platform::IcmpEchoProvider &icmp, std::unique_ptr<PingTicker> ticker, QObject *parent)
     : QObject(parent)
     , icmp(icmp)
+    , ticker(std::move(ticker))
     , echoTimeoutMs(WindowsPingSender::kEchoTimeoutMs)
     , now([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
-    connect(&timer, &QTimer::timeout, this, &PingHelper::sendPing);
+    connect(this->ticker.get(), &PingTicker::tick, this, &PingHelper::sendPing);
+}
+
+bool PingHelper::isRunning() const
+{
+    return ticker->isActive();
 }
 
 PingHelper::~PingHelper() = default;
@@ -47,7 +59,7 @@ void PingHelper::start(const QString &serverIpv4Gateway, const QString &deviceIp
 
     sequence = 0;
     records.fill(Record {});
-    timer.start(interval);
+    ticker->start(interval);
 }
 
 void PingHelper::stop()
@@ -55,7 +67,7 @@ void PingHelper::stop()
     class_loggers::pingHelper.debug() << "PingHelper deactivated";
     delete currentSender;
     currentSender = nullptr;
-    timer.stop();
+    ticker->stop();
 }
 
 void PingHelper::sendPing()

@@ -2,10 +2,10 @@
 
 #include <QHostAddress>
 #include <QObject>
-#include <QTimer>
 
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace corvel {
 
@@ -14,6 +14,7 @@ class IcmpEchoProvider;
 }
 
 class PingSender;
+class PingTicker;
 
 // The service's check of the tunnel: once a second an echo to the tunnel's
 // gateway from the device's tunnel address, the round trip of each answer,
@@ -33,7 +34,9 @@ public:
         quint16 sequence = 0;
     };
 
+    // Paced by a timer unless a ticker is given.
     explicit PingHelper(platform::IcmpEchoProvider &icmp, QObject *parent = nullptr);
+    PingHelper(platform::IcmpEchoProvider &icmp, std::unique_ptr<PingTicker> ticker, QObject *parent = nullptr);
     ~PingHelper() override;
 
     // deviceIpv4Address may carry a prefix length ("10.8.0.2/24").
@@ -48,7 +51,7 @@ public:
     void setEchoTimeoutMs(int timeoutMs) { echoTimeoutMs = timeoutMs; }
     void setClock(std::function<qint64()> clock) { now = std::move(clock); }
 
-    bool isRunning() const { return timer.isActive(); }
+    bool isRunning() const;
     quint16 nextSequence() const { return sequence; }
     const std::array<Record, kHistorySize> &history() const { return records; }
     PingSender *sender() const { return currentSender; }
@@ -66,7 +69,7 @@ private:
     QHostAddress source;
     quint16 sequence = 0;
     std::array<Record, kHistorySize> records;
-    QTimer timer;
+    std::unique_ptr<PingTicker> ticker;
     PingSender *currentSender = nullptr;
     int interval = kIntervalMs;
     int echoTimeoutMs;

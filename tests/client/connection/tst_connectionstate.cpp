@@ -2,7 +2,7 @@
 #include <QQmlEngine>
 #include <QtTest>
 
-#include "client/connection/connectionstate.h"
+#include "client/connection/protocol/connectionstate.h"
 
 class TestConnectionState : public QObject
 {

@@ -2,7 +2,7 @@
 #include <QtTest>
 
 #include "client/connection/openvpn/openvpnprotocol.h"
-#include "client/connection/vpnprotocol.h"
+#include "client/connection/protocol/vpnprotocol.h"
 #include "client/connection/xrayprotocol/xrayprotocol.h"
 #include "common/core/containerprops.h"
 #include "support/fakeprotocol.h"

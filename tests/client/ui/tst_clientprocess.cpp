@@ -67,9 +67,7 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(KY_CORE_LIBRARY), folder + "/libKYCore.so"));
 
         QProcess service;
-        QProcessEnvironment env = home.environment();
-        env.insert(QStringLiteral("KY_SERVICE_NETWORK_STATE"), home.path(QStringLiteral("network-state.json")));
-        service.setProcessEnvironment(env);
+        service.setProcessEnvironment(home.environment());
         service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         service.setStandardOutputFile(QProcess::nullDevice());
         service.start(folder + "/KestrelYard-service", { QStringLiteral("-e") });

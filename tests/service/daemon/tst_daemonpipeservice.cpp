@@ -120,7 +120,6 @@ private slots:
         QCOMPARE(service.exitCode(), 0);
         QFile::remove(daemonSocketPath());
         QVERIFY(QDir().mkpath(daemonSocketPath() + QStringLiteral("/occupied")));
-        QFile::remove(installation.statePath());
 
         QVERIFY(installation.startService(service));
         const QList<QJsonObject> results = installation.drive(installation.driverPath(), { "connect", "deleteTun", "pipe-open a" });

@@ -16,6 +16,8 @@
 //                    the ping loop's calls and their results
 //   awaitConnectionLose MS
 //                    waits up to MS for the service's connectionLose signal
+//   tick             one tick of the ping loop through KY_SERVICE_PING_TICKS;
+//                    "result" says whether the loop was running and pinged
 //   pipe-open ID           open connection ID to the tunnel daemon's pipe
 //   pipe-write ID BASE64   write these bytes on it, as one write
 //   pipe-fill ID N         write N bytes without a line end
@@ -165,6 +167,13 @@ int main(int argc, char **argv)
             reportAnswer(command, service->startNetworkCheck(words.value(1), words.value(2)));
         } else if (command == QLatin1String("stopNetworkCheck") && service) {
             reportAnswer(command, service->stopNetworkCheck());
+        } else if (command == QLatin1String("tick")) {
+            QLocalSocket ticks;
+            ticks.connectToServer(qEnvironmentVariable("KY_SERVICE_PING_TICKS"));
+            const bool ok = ticks.waitForConnected(kWaitMs) && ticks.write("t") == 1 && ticks.waitForBytesWritten(kWaitMs)
+                && ticks.waitForReadyRead(kWaitMs);
+            const QByteArray answer = ok ? ticks.read(1) : QByteArray();
+            report({ { "cmd", command }, { "ok", answer.size() == 1 }, { "result", answer == "1" } });
         } else if (command == QLatin1String("awaitConnectionLose") && service) {
             QDeadlineTimer deadline(words.value(1).toInt());
             while (connectionLosses == 0 && !deadline.hasExpired())

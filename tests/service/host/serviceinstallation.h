@@ -47,7 +47,6 @@ public:
     QString servicePath() const { return folder + QStringLiteral("/KestrelYard-service"); }
     QString driverPath() const { return folder + QStringLiteral("/KestrelYard"); }
     QString coreLibraryPath() const { return folder + QStringLiteral("/libKYCore.so"); }
-    QString statePath() const { return root.filePath(QStringLiteral("network-state.json")); }
     QString socketPath() const { return tmp + QStringLiteral("/local:KestrelYardIpcInterface"); }
     QString machineSettingsPath() const { return root.filePath(QStringLiteral("machine")); }
     QString filterTablePath() const { return root.filePath(QStringLiteral("filter-table.json")); }
@@ -56,7 +55,6 @@ public:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TMPDIR"), tmp);
-        env.insert(QStringLiteral("KY_SERVICE_NETWORK_STATE"), statePath());
         env.insert(QStringLiteral("KY_MACHINE_SETTINGS_DIR"), machineSettingsPath());
         env.insert(QStringLiteral("KY_FILTER_TABLE_FILE"), filterTablePath());
         for (auto it = extraEnvironment.constBegin(); it != extraEnvironment.constEnd(); ++it)
@@ -98,14 +96,10 @@ public:
         }
     }
 
-    // stateFile: where this run's network ledger goes, the shared one when empty.
-    int runService(const QStringList &arguments, const QString &stateFile = QString()) const
+    int runService(const QStringList &arguments) const
     {
         QProcess process;
-        QProcessEnvironment env = environment();
-        if (!stateFile.isEmpty())
-            env.insert(QStringLiteral("KY_SERVICE_NETWORK_STATE"), stateFile);
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(environment());
         process.start(servicePath(), arguments);
         if (!process.waitForFinished(kWaitMs))
             return -1000;
@@ -158,16 +152,12 @@ public:
         }
     }
 
-    QByteArrayList ledgerCalls() const
+    // The kill switch's filter table as the service left it on the machine;
+    // empty while it never wrote one.
+    QByteArray filterTable() const
     {
-        QFile file(statePath());
-        QByteArrayList names;
-        if (!file.open(QIODevice::ReadOnly))
-            return names;
-        const QJsonObject state = QJsonDocument::fromJson(file.readAll()).object();
-        for (const QJsonValue &call : state.value(QStringLiteral("calls")).toArray())
-            names.append(call.toObject().value(QStringLiteral("name")).toString().toLatin1());
-        return names;
+        QFile file(filterTablePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     // Starts the program directly, or through the launcher when one is set.

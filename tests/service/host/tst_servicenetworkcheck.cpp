@@ -7,7 +7,8 @@
 #include "tests/service/network/ping/pinglab.h"
 
 // The ping loop of the running service, driven by a client over the pipe,
-// inside the ping lab's namespaces.
+// inside the ping lab's namespaces. The test ticks the loop itself, so it
+// knows how many echoes may leave.
 class TestServiceNetworkCheck : public QObject
 {
     Q_OBJECT
@@ -33,6 +34,7 @@ private slots:
     {
         labError = lab.setUp();
         QVERIFY(installation.create());
+        qputenv("KY_SERVICE_PING_TICKS", installation.root.filePath(QStringLiteral("ping-ticks")).toLocal8Bit());
     }
 
     void lostGatewayReachesTheClientAndStopEndsThePings()
@@ -46,18 +48,21 @@ private slots:
 
         const QList<QJsonObject> replies = installation.drive(
             installation.driverPath(),
-            { "connect", QStringLiteral("startNetworkCheck %1 %2").arg(PingLab::kUnreachable, PingLab::kDevice),
-              "awaitConnectionLose 15000", "stopNetworkCheck" });
-        QCOMPARE(replies.size(), 4);
+            { "connect", QStringLiteral("startNetworkCheck %1 %2").arg(PingLab::kUnreachable, PingLab::kDevice), "tick",
+              "awaitConnectionLose 15000", "stopNetworkCheck", "tick", "tick" });
+        QCOMPARE(replies.size(), 7);
         for (const QJsonObject &reply : replies)
             QVERIFY2(reply.value("ok").toBool(), qPrintable(reply.value("cmd").toString()));
         QVERIFY(replies[1].value("result").toBool());
-        QVERIFY(replies[3].value("result").toBool());
+        QVERIFY(replies[2].value("result").toBool());
+        QVERIFY(replies[4].value("result").toBool());
+        // Ticks after the stop find the loop stopped: no echo leaves.
+        QVERIFY(!replies[5].value("result").toBool());
+        QVERIFY(!replies[6].value("result").toBool());
 
-        QVERIFY(echoesAtRouter() >= 1);
-        // Two intervals of the loop without a ping: it stopped.
-        QTest::qWait(2500);
-        QCOMPARE(echoesAtRouter(), 0);
+        // The one tick while running, the one echo; the unreachable answer
+        // to it has come back, so it has passed the router.
+        QCOMPARE(echoesAtRouter(), 1);
     }
 };
 

@@ -30,7 +30,7 @@ private:
 private slots:
     void init()
     {
-        QFile::remove(installation.statePath());
+        QFile::remove(installation.filterTablePath());
     }
 
     void commandForms_data()
@@ -52,9 +52,9 @@ private slots:
         QFETCH(int, exitCode);
         QVERIFY(ready());
         QCOMPARE(installation.runService(arguments), exitCode);
-        // No channel, no network change.
+        // No channel, no firewall change.
         QVERIFY(!QFile::exists(installation.socketPath()));
-        QVERIFY(!QFile::exists(installation.statePath()));
+        QVERIFY(!QFile::exists(installation.filterTablePath()));
     }
 
     void helpPrintsUsage()
@@ -91,12 +91,8 @@ private slots:
         stop(service, SIGTERM);
         QCOMPARE(service.exitStatus(), QProcess::NormalExit);
         QCOMPARE(service.exitCode(), 0);
-        // Every stop step (routes, IPv6 block, resolvers, kill switch) acts on
-        // the machine, not on the stand-in; the route and kill-switch service
-        // tests check what they do.
-        const QByteArrayList calls = installation.ledgerCalls();
-        for (const QByteArray step : { "clearSavedRoutes", "StartRoutingIpv6", "restoreResolvers", "disableKillSwitch" })
-            QVERIFY2(!calls.contains(step), step.constData());
+        // The stop steps act on the machine; the route, resolver and
+        // kill-switch service tests check what each of them does.
     }
 
     void secondInstanceFailsWhileTheFirstListens()
@@ -104,14 +100,10 @@ private slots:
         QVERIFY(ready());
         QProcess first;
         QVERIFY(installation.startService(first));
-        const QByteArrayList before = installation.ledgerCalls();
-        const QString secondState = installation.root.filePath("second-state.json");
-        QVERIFY(installation.runService({ "-e" }, secondState) != 0);
-        QCOMPARE(installation.ledgerCalls(), before);
+        const QByteArray tableBefore = installation.filterTable();
+        QVERIFY(installation.runService({ "-e" }) != 0);
         // The second instance changed nothing on the machine either.
-        QFile secondLedger(secondState);
-        QVERIFY(secondLedger.open(QIODevice::ReadOnly));
-        QVERIFY(QJsonDocument::fromJson(secondLedger.readAll()).object().value("calls").toArray().isEmpty());
+        QCOMPARE(installation.filterTable(), tableBefore);
         const QList<QJsonObject> replies = installation.drive(installation.driverPath(), { "connect" });
         QVERIFY(!replies.isEmpty() && replies[0].value("ok").toBool());
         stop(first, SIGINT);
@@ -125,7 +117,6 @@ private slots:
         QVERIFY(installation.startService(crashed));
         stop(crashed, SIGKILL);
         QVERIFY(QFile::exists(installation.socketPath()));
-        QFile::remove(installation.statePath());
 
         QProcess next;
         QVERIFY(installation.startService(next));

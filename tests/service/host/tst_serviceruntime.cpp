@@ -23,7 +23,8 @@ private slots:
         QVERIFY(installation.create());
         QVERIFY(QFile::remove(installation.coreLibraryPath()));
         QVERIFY(installation.runService({ QStringLiteral("--ky-runtime-check") }) != 0);
-        QVERIFY(!QFile::exists(installation.statePath()));
+        QVERIFY(!QFile::exists(installation.socketPath()));
+        QVERIFY(!QFile::exists(installation.filterTablePath()));
     }
 };
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "client/connection/vpnprotocol.h"
+#include "client/connection/protocol/vpnprotocol.h"
 
 // A protocol whose steps the test scripts: each step records its name and
 // runs the test's function, if any. It can keep its teardown pending and can

@@ -2,6 +2,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <memory>
+
 #include "client/servers/scriptlib/basevars.h"
 #include "client/servers/scriptlib/scriptkinds.h"
 #include "client/servers/scriptlib/serverlayout.h"
@@ -69,7 +71,12 @@ class TestHostScripts : public QObject
     ServerLab m_lab;
     QString m_labError;
     QMap<QString, QByteArray> m_hostBefore;
-
+    // One SSH connection for the runs of a test function, as the client
+    // keeps one for the steps of an installation; one that was cut is made
+    // afresh by the next run.
+    std::unique_ptr<SshSession> m_session;
+    // What one clean run of a script leaves, by script.
+    QMap<SharedScriptKind, QStringList> m_cleanOutcomes;
 
     // What the host outside the lab shows of the things the scripts touch.
     QMap<QString, QByteArray> hostState() const
@@ -91,14 +98,17 @@ class TestHostScripts : public QObject
         const ScriptVariables vars = genBaseVars(credentials, DockerContainer::OpenVpn, {}, {}, &run.error);
         if (run.error != ErrorCode::NoError)
             return run;
+        // Chunks end anywhere, even inside a line (sudo writes its complaint
+        // in pieces), so they are joined as they came.
         const SshSession::OutputCallback collect = [&run](const QString &chunk, libssh::Client &) {
-            run.output += chunk + "\n";
+            run.output += chunk;
             return ErrorCode::NoError;
         };
-        SshSession session;
-        run.error = session.runScript(credentials, SshSession::replaceVars(sharedScriptData(kind), vars), collect,
-                                      collect);
-        // One line each, whatever chunks they came in.
+        run.error = m_session->runScript(credentials, SshSession::replaceVars(sharedScriptData(kind), vars), collect,
+                                         collect);
+        if (run.error != ErrorCode::NoError)
+            m_session = std::make_unique<SshSession>(); // a failed connection is not reused
+        // One line each, without empty ones.
         const QStringList lines = run.output.split('\n', Qt::SkipEmptyParts);
         run.output = lines.isEmpty() ? QString() : lines.join('\n') + '\n';
         return run;
@@ -135,6 +145,7 @@ private slots:
 
     void init()
     {
+        m_session = std::make_unique<SshSession>();
         m_lab.reset();
     }
 
@@ -346,6 +357,11 @@ private slots:
     {
         KY_REQUIRE_LAB();
         QCOMPARE(runShared(SharedScriptKind::SetupHostFirewall).error, ErrorCode::NoError);
+        // Every command line of the script is one SSH round trip.
+        qsizetype commands = 0;
+        for (const QString &line : sharedScriptData(SharedScriptKind::SetupHostFirewall).split('\n', Qt::SkipEmptyParts))
+            commands += line.startsWith('#') ? 0 : 1;
+        QCOMPARE(m_lab.sshCommands().size(), commands);
         const QByteArray first = firewallRules(ServerLab::run("iptables-save", {}));
         QVERIFY(first.contains("-A INPUT -p icmp -m icmp --icmp-type 8 -j DROP"));
         QVERIFY(first.contains("-A FORWARD -i docker0 -o docker0 -j ACCEPT"));
@@ -441,10 +457,13 @@ private slots:
         QFETCH(SharedScriptKind, kind);
         QFETCH(QString, cutAt);
         QFETCH(int, occurrence);
-        QCOMPARE(runShared(kind).error, ErrorCode::NoError);
-        const QStringList cleanRun = hostOutcome();
+        if (!m_cleanOutcomes.contains(kind)) {
+            QCOMPARE(runShared(kind).error, ErrorCode::NoError);
+            m_cleanOutcomes.insert(kind, hostOutcome());
+            m_lab.reset();
+        }
+        const QStringList cleanRun = m_cleanOutcomes.value(kind);
 
-        m_lab.reset();
         m_lab.cutConnectionAt(ServerLab::Cut::Drop, cutAt, occurrence);
         const ErrorCode dropped = runShared(kind).error;
         QVERIFY2(int(dropped) >= int(ErrorCode::SshRequestDeniedError) && int(dropped) <= int(ErrorCode::SshTimeoutError),
@@ -463,17 +482,6 @@ private slots:
         QCOMPARE(run.error, ErrorCode::ServerCheckFailed);
         QCOMPARE(m_lab.sshCommands(), QStringList{});
         QCOMPARE(m_lab.calls(), QStringList{});
-    }
-
-    void sshCommandsAreCounted()
-    {
-        KY_REQUIRE_LAB();
-        QCOMPARE(runShared(SharedScriptKind::SetupHostFirewall).error, ErrorCode::NoError);
-        const QString script = sharedScriptData(SharedScriptKind::SetupHostFirewall);
-        qsizetype commands = 0;
-        for (const QString &line : script.split('\n', Qt::SkipEmptyParts))
-            commands += line.startsWith('#') ? 0 : 1;
-        QCOMPARE(m_lab.sshCommands().size(), commands);
     }
 
     // Last: the other host scripts have run by now.

@@ -19,6 +19,7 @@ const QString kSupportDir = QStringLiteral(KY_SERVER_LAB_DIR);
 // A fresh host has these stand-ins only once something installs them.
 const QStringList kAbsentAtFirst = {"docker", "conntrack", "dnf", "yum", "zypper", "pacman"};
 const char kFieldSeparator = '\037';
+const char kRecordSeparator = '\036';
 
 QString namespaceOf(qint64 pid, const char *kind)
 {
@@ -63,7 +64,7 @@ QByteArray ServerLab::runOutside(const QString &program, const QStringList &argu
     return run("nsenter", QStringList{"-t", QString::number(m_outsidePid), "-m", "-n", "--", program} + arguments);
 }
 
-QString ServerLab::start()
+QString ServerLab::start(Programs programs)
 {
     if (m_started)
         return {};
@@ -83,19 +84,21 @@ QString ServerLab::start()
     m_freshFirewall = run("iptables-save", {});
     if (m_freshFirewall.isEmpty())
         return QStringLiteral("iptables-save gave nothing");
-    const QString error = startServer();
+    const QString error = startServer(programs);
     if (error.isEmpty())
         m_started = true;
     return error;
 }
 
-QString ServerLab::startServer()
+QString ServerLab::startServer(Programs programs)
 {
+    m_sshd = std::make_unique<SshServerFixture>();
     SshServerFixture::Options options;
     options.keyUsers = users();
     options.path = kLabRoot + "/shims:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+    if (programs == Programs::ContainerStandIns)
+        options.path = m_sshd->path("bin") + ":" + options.path;
     options.forceCommand = kLabRoot + "/bin/ssh-command.sh";
-    m_sshd = std::make_unique<SshServerFixture>();
     m_sshd->setOptions(options);
     const QString error = m_sshd->start();
     if (!error.isEmpty())
@@ -132,11 +135,19 @@ void ServerLab::reset()
         const QString path = "/opt/" + entry;
         QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
     }
-    QStringList present{"install"};
-    QStringList absent{"remove"};
-    for (const QString &program : standIns())
-        (kAbsentAtFirst.contains(program) ? absent : present).append(program);
-    changePrograms(present + std::exchange(m_hidden, {}) + absent);
+    // Only what differs from a fresh host changes: each change costs
+    // processes, and most tests change one program or none.
+    const QStringList shims = entriesOf(labPath("shims"));
+    QStringList install{"install"};
+    QStringList remove{"remove"};
+    for (const QString &program : standIns()) {
+        const bool wanted = !kAbsentAtFirst.contains(program);
+        if (wanted != shims.contains(program))
+            (wanted ? install : remove).append(program);
+    }
+    install += std::exchange(m_hidden, {});
+    if (install.size() > 1 || remove.size() > 1)
+        changePrograms(install + remove);
     QProcess restore;
     restore.start("iptables-restore", {});
     restore.write(m_freshFirewall);
@@ -151,6 +162,9 @@ corvel::ServerCredentials ServerLab::credentials(const QString &user) const
 
 bool ServerLab::setInstalled(const QString &program, bool installed)
 {
+    // A stand-in already as asked costs nothing.
+    if (standIns().contains(program) && QFileInfo::exists(labPath("shims/" + program)) == installed)
+        return true;
     if (!changePrograms({installed ? "install" : "remove", program}))
         return false;
     if (!standIns().contains(program)) {
@@ -190,25 +204,34 @@ QStringList ServerLab::sshCommands() const
     QFile log(labPath("commands.log"));
     if (!log.open(QIODevice::ReadOnly))
         return {};
-    QStringList commands;
-    for (const QByteArray &line : log.readAll().split('\n')) {
-        if (!line.isEmpty())
-            commands.append(QString::fromUtf8(QByteArray::fromBase64(line)));
-    }
+    QStringList commands = QString::fromUtf8(log.readAll()).split(QLatin1Char(kRecordSeparator));
+    commands.removeLast(); // after the last separator
     return commands;
 }
 
 void ServerLab::cutConnectionAt(Cut cut, const QString &text, int occurrence)
 {
+    clearConnectionCut();
     writeFile(labPath("rule/action"), cut == Cut::Drop ? "drop" : "freeze");
     writeFile(labPath("rule/count"), QByteArray::number(occurrence));
     // The text file arms the rule, so it comes last.
     writeFile(labPath("rule/text"), text.toUtf8());
 }
 
+void ServerLab::dropEveryCallContaining(const QString &text)
+{
+    clearConnectionCut();
+    writeFile(labPath("rule/action"), "drop");
+    writeFile(labPath("rule/scope"), "calls");
+    writeFile(labPath("rule/repeat"), {});
+    writeFile(labPath("rule/text"), text.toUtf8());
+}
+
 void ServerLab::clearConnectionCut()
 {
-    QFile::remove(labPath("rule/text"));
+    // Disarmed first, then the rule's other parts go.
+    for (const char *part : {"text", "scope", "repeat"})
+        QFile::remove(labPath(QString("rule/") + part));
 }
 
 void ServerLab::addContainer(const QString &name, const QString &image, const QString &state)

@@ -38,14 +38,20 @@ public:
     ServerLab(const ServerLab &) = delete;
     ServerLab &operator=(const ServerLab &) = delete;
 
+    // Which docker and sudo the SSH logins find first.
+    enum class Programs {
+        LabStandIns,       // the lab's recording ones, over a host the scripts may change
+        ContainerStandIns, // the sshd fixture's: containers as folders the commands run in
+    };
+
     // Empty on success, else why the lab cannot run here.
-    QString start();
+    QString start(Programs programs = Programs::LabStandIns);
     // Back to a fresh host: no Docker, apt-get as the package manager, empty
     // logs, answers and state, /opt empty, the firewall as Docker leaves it.
     void reset();
 
     // Valid once start() succeeded.
-    SshServerFixture &sshd() { return *m_sshd; }
+    SshServerFixture &sshd() const { return *m_sshd; }
     corvel::ServerCredentials credentials(const QString &user = QString::fromLatin1(kAdmin)) const;
 
     // A stand-in or any other program appears on, or goes from, the host:
@@ -65,6 +71,9 @@ public:
     // (empty: any), the connection it came through is dropped or frozen;
     // a frozen one thaws with sshd().resume().
     void cutConnectionAt(Cut cut, const QString &text, int occurrence = 1);
+    // From now on every stand-in call containing `text` drops the connection
+    // it came through; SSH commands are left alone.
+    void dropEveryCallContaining(const QString &text);
     void clearConnectionCut();
 
     // The stand-in Docker's state.
@@ -89,7 +98,7 @@ public:
 private:
     static QString labPath(const QString &relative);
     static QString writeFile(const QString &path, const QByteArray &data);
-    QString startServer();
+    QString startServer(Programs programs);
     // Words for the lab's program script: "install A B remove C".
     static bool changePrograms(const QStringList &changes);
 

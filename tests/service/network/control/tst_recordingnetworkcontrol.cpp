@@ -1,8 +1,5 @@
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -19,7 +16,6 @@ private slots:
     void answersFromScript();
     void delayServesEvents();
     void ownedDnsCommandRefusesFlush();
-    void stateFileFollowsEveryCall();
 };
 
 void TestRecordingNetworkControl::recordsCallsAndKeepsLedger()
@@ -85,27 +81,6 @@ void TestRecordingNetworkControl::ownedDnsCommandRefusesFlush()
     QCOMPARE(finished.size(), 1);
     QVERIFY(control.flushDns());
     QCOMPARE(control.calls("flushDns").size(), 2);
-}
-
-void TestRecordingNetworkControl::stateFileFollowsEveryCall()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath("network-state.json");
-    RecordingNetworkControl control;
-    control.setStateFile(path);
-    control.stopRoutingIpv6();
-    control.startNetworkCheck("10.8.0.1", "10.8.0.2/24");
-
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QJsonObject state = QJsonDocument::fromJson(file.readAll()).object();
-    QCOMPARE(state["ipv6Blocked"].toBool(), true);
-    QCOMPARE(state["networkCheckRunning"].toBool(), true);
-    const QJsonArray calls = state["calls"].toArray();
-    QCOMPARE(calls.size(), 2);
-    QCOMPARE(calls.at(1).toObject()["name"].toString(), QStringLiteral("startNetworkCheck"));
-    QCOMPARE(calls.at(1).toObject()["arguments"].toArray(), (QJsonArray { "10.8.0.1", "10.8.0.2/24" }));
 }
 
 QTEST_GUILESS_MAIN(TestRecordingNetworkControl)

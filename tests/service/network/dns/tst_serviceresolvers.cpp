@@ -86,7 +86,6 @@ private slots:
         QVERIFY(store.servers(guid).isEmpty());
         QVERIFY(store.ipv6Servers(guid).isEmpty());
         QCOMPARE(netshCalls().size(), withFunction ? 0 : 6);
-        QVERIFY(!installation.ledgerCalls().contains("updateResolvers"));
 
         ::kill(pid_t(service.processId()), SIGTERM);
         QVERIFY(service.waitForFinished(ServiceInstallation::kWaitMs));

@@ -1,13 +1,11 @@
 #include "support/containerserver.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
-#include "client/servers/ssh/client.h"
 #include "common/core/containerprops.h"
 
 namespace {
@@ -54,84 +52,44 @@ QString summarise(const QString &call)
 
 } // namespace
 
-ContainerServer::~ContainerServer()
-{
-    // Other test programs upload as the same user at the same time: only a
-    // copy that no upload can still be using is removed.
-    const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(-kAbandonedCopyAgeSeconds);
-    const QStringList copies = hostCopies(stale);
-    for (const QString &copy : copies)
-        QFile::remove(copy);
-}
-
-QStringList ContainerServer::hostCopies(const QDateTime &modifiedBefore)
-{
-    QStringList copies;
-    const QFileInfoList files = QDir(QStringLiteral("/tmp")).entryInfoList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
-    for (const QFileInfo &file : files) {
-        if (file.owner() == QLatin1String(SshServerFixture::kPasswordUser)
-            && file.lastModified().toUTC() < modifiedBefore)
-            copies << file.filePath();
-    }
-    return copies;
-}
-
 QString ContainerServer::start()
 {
-    const QString error = m_sshd.start();
+    const QString error = m_lab.start(ServerLab::Programs::ContainerStandIns);
     if (!error.isEmpty())
         return error;
 
-    const QString knownHosts = m_sshd.path(QStringLiteral("known_hosts"));
-    if (!writeFile(knownHosts, (m_sshd.knownHostsLine() + u'\n').toUtf8()))
-        return QStringLiteral("cannot write known hosts");
-    libssh::ClientSettings settings;
-    settings.knownHostsFile = knownHosts;
-    settings.globalKnownHostsFile = m_sshd.path(QStringLiteral("no_global_known_hosts"));
-    settings.connectTimeout = std::chrono::seconds(10);
-    settings.inactivityLimit = std::chrono::seconds(60);
-    libssh::Client::setSettings(settings);
-
-    // Every docker call is logged before the stand-in carries it out.
-    const QString docker = m_sshd.path(QStringLiteral("bin/docker"));
-    const QString real = m_sshd.path(QStringLiteral("bin/docker-standin"));
+    // Every docker call is logged before the stand-in carries it out. A file
+    // rule ("count|call text|source|target") puts a file in place when its
+    // call arrives for the count-th time; the lab's rule may then cut the
+    // connection the call came through, as a server that goes away would.
+    const QString docker = sshd().path(QStringLiteral("bin/docker"));
+    const QString real = sshd().path(QStringLiteral("bin/docker-standin"));
     if (!QFile::rename(docker, real))
         return QStringLiteral("cannot move the docker stand-in");
-    // A call that names the text in the failure file instead drops the SSH
-    // connection it came through, as a server that goes away would. A file
-    // rule ("count|call text|source|target") puts a file in place when its
-    // call arrives for the count-th time.
     const QString wrapper = QStringLiteral("#!/bin/sh\n"
                                            "printf '%s\\n' \"$*\" >> '%1'\n"
                                            "while IFS='|' read -r n text src dst; do\n"
                                            "  [ \"$(grep -cF -- \"$text\" '%1')\" = \"$n\" ] && cp \"$src\" \"$dst\"\n"
-                                           "done < '%4'\n"
-                                           "if [ -s '%3' ] && printf '%s\\n' \"$*\" | grep -qF -f '%3'; then\n"
-                                           "  p=$$\n"
-                                           "  while [ \"$p\" -gt 1 ]; do\n"
-                                           "    p=$(cut -d' ' -f4 /proc/$p/stat)\n"
-                                           "    if [ \"$(cat /proc/$p/comm)\" = sshd ]; then kill -9 \"$p\"; break; fi\n"
-                                           "  done\n"
-                                           "  exit 1\n"
-                                           "fi\n"
+                                           "done < '%3'\n"
+                                           ". /tmp/ky-lab/bin/common.sh\n"
+                                           "check_connection_rule call \"docker $*\"\n"
                                            "exec '%2' \"$@\"\n")
-                                .arg(callLogPath(), real, failurePath(), fileRulesPath());
-    if (!writeFile(docker, wrapper.toUtf8()) || !writeFile(callLogPath(), {}) || !writeFile(failurePath(), {})
-        || !writeFile(fileRulesPath(), {}) || !runQuietly(QStringLiteral("chmod"), {QStringLiteral("755"), docker})
-        || !runQuietly(QStringLiteral("chmod"),
-                       {QStringLiteral("666"), callLogPath(), failurePath(), fileRulesPath()}))
+                                .arg(callLogPath(), real, fileRulesPath());
+    if (!writeFile(docker, wrapper.toUtf8()) || !writeFile(callLogPath(), {}) || !writeFile(fileRulesPath(), {})
+        || !runQuietly(QStringLiteral("chmod"), {QStringLiteral("755"), docker})
+        || !runQuietly(QStringLiteral("chmod"), {QStringLiteral("666"), callLogPath(), fileRulesPath()}))
         return QStringLiteral("cannot install the docker call log");
     return {};
 }
 
 QString ContainerServer::createContainer(corvel::DockerContainer container)
 {
-    return m_sshd.createContainer(corvel::ContainerProps::containerToString(container));
+    return sshd().createContainer(corvel::ContainerProps::containerToString(container));
 }
 
 QString ContainerServer::containerPath(corvel::DockerContainer container, const QString &inside) const
 {
-    return m_sshd.path(QStringLiteral("containers/") + corvel::ContainerProps::containerToString(container) + inside);
+    return sshd().path(QStringLiteral("containers/") + corvel::ContainerProps::containerToString(container) + inside);
 }
 
 bool ContainerServer::writeContainerFile(corvel::DockerContainer container, const QString &inside,
@@ -171,7 +129,7 @@ bool ContainerServer::addContainerProgram(corvel::DockerContainer container, con
 {
     // Inside a container the session's PATH still starts with the host's
     // stand-in folder, so that folder inside the container root is searched.
-    const QString path = containerPath(container, m_sshd.path(QStringLiteral("bin/")) + name);
+    const QString path = containerPath(container, sshd().path(QStringLiteral("bin/")) + name);
     return writeFile(path, script.toUtf8()) && runQuietly(QStringLiteral("chmod"), {QStringLiteral("755"), path})
         && handOver(container);
 }
@@ -190,14 +148,17 @@ QStringList ContainerServer::dockerSteps() const
 
 void ContainerServer::dropConnectionOnCallContaining(const QString &text)
 {
-    writeFile(failurePath(), text.isEmpty() ? QByteArray() : (text + u'\n').toUtf8());
+    if (text.isEmpty())
+        m_lab.clearConnectionCut();
+    else
+        m_lab.dropEveryCallContaining(text);
 }
 
 bool ContainerServer::writeContainerFileOnCall(corvel::DockerContainer container, const QString &inside,
                                                const QByteArray &data, const QString &callText, int count)
 {
     static int rules = 0;
-    const QString source = m_sshd.path(QStringLiteral("file-rule-%1.data").arg(++rules));
+    const QString source = sshd().path(QStringLiteral("file-rule-%1.data").arg(++rules));
     QFile file(fileRulesPath());
     const QString rule = QStringLiteral("%1|%2|%3|%4\n").arg(count).arg(callText, source, containerPath(container, inside));
     return writeFile(source, data) && runQuietly(QStringLiteral("chmod"), {QStringLiteral("644"), source})

@@ -1,28 +1,27 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include "common/core/containers.h"
 #include "common/model/servercredentials.h"
-#include "sshserverfixture.h"
+#include "serverlab.h"
 
-// The test sshd with its docker stand-in, set up for configurator runs:
-// containers by kind, files inside them, and the docker commands the session
-// ran, in order, summarised as steps ("read PATH", "write PATH", "mkdir DIR",
-// "restart NAME", "exec COMMAND").
+// The server lab's sshd with the fixture's docker stand-in, set up for
+// configurator runs: containers by kind, files inside them, and the docker
+// commands the session ran, in order, summarised as steps ("read PATH",
+// "write PATH", "mkdir DIR", "restart NAME", "exec COMMAND"). Its test
+// program runs in the lab's namespaces (ky_add_lab_test), so its users and
+// its /tmp are its own.
 class ContainerServer
 {
 public:
-    ~ContainerServer();
-
     // Empty on success, else why the server could not start.
     QString start();
 
-    corvel::ServerCredentials credentials() const { return m_sshd.passwordCredentials(); }
-    SshServerFixture &sshd() { return m_sshd; }
+    corvel::ServerCredentials credentials() const { return sshd().passwordCredentials(); }
+    SshServerFixture &sshd() const { return m_lab.sshd(); }
 
     QString createContainer(corvel::DockerContainer container);
     QString containerPath(corvel::DockerContainer container, const QString &inside) const;
@@ -48,15 +47,8 @@ public:
     void clearDockerSteps();
 
 private:
-    QString callLogPath() const { return m_sshd.path(QStringLiteral("docker-calls.log")); }
-    QString failurePath() const { return m_sshd.path(QStringLiteral("docker-failure.txt")); }
-    QString fileRulesPath() const { return m_sshd.path(QStringLiteral("docker-file-rules.txt")); }
+    QString callLogPath() const { return sshd().path(QStringLiteral("docker-calls.log")); }
+    QString fileRulesPath() const { return sshd().path(QStringLiteral("docker-file-rules.txt")); }
 
-    // The sessions' copies of uploads on the host, in /tmp, last written
-    // before the given time; a dropped connection leaves its copy behind.
-    static QStringList hostCopies(const QDateTime &modifiedBefore);
-    // Far longer than any upload keeps its copy.
-    static constexpr qint64 kAbandonedCopyAgeSeconds = 600;
-
-    SshServerFixture m_sshd;
+    ServerLab m_lab;
 };

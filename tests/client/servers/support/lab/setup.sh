@@ -8,27 +8,36 @@ support="$1"
 shift
 lab=/tmp/ky-lab
 
-# A checkout below /tmp (a CI clone may be one) stays reachable at its own
-# path over the lab's fresh /tmp: it is held at a point in the lab's /opt
+# What the test program needs below /tmp (a CI clone may be one; the test
+# runner's HOME and runtime folder are) stays reachable at its own path over
+# the lab's fresh /tmp: each such folder is held at a point in the lab's /opt
 # while /tmp is covered, then bound back.
-case "$support" in
-/tmp/*) project="/tmp/$(printf '%s' "${support#/tmp/}" | cut -d/ -f1)" ;;
-*) project= ;;
-esac
+kept=""
+for path in "$support" "${HOME:-}" "${XDG_RUNTIME_DIR:-}"; do
+    case "$path" in
+    /tmp/?*) top="/tmp/$(printf '%s' "${path#/tmp/}" | cut -d/ -f1)" ;;
+    *) continue ;;
+    esac
+    case " $kept " in *" $top "*) ;; *) [ -d "$top" ] && kept="$kept $top" ;; esac
+done
 mount -t tmpfs -o mode=0755 ky-lab /opt
-if [ -n "$project" ]; then
-    mkdir /opt/ky-lab-project
-    mount --bind "$project" /opt/ky-lab-project
-fi
+n=0
+for top in $kept; do
+    n=$((n + 1))
+    mkdir "/opt/ky-lab-kept-$n"
+    mount --bind "$top" "/opt/ky-lab-kept-$n"
+done
 for dir in /tmp /var/tmp /var/lib/dpkg; do
     mount -t tmpfs -o mode=0755 ky-lab "$dir"
 done
-if [ -n "$project" ]; then
-    mkdir -p "$project"
-    mount --bind /opt/ky-lab-project "$project"
-    umount /opt/ky-lab-project
-    rmdir /opt/ky-lab-project
-fi
+n=0
+for top in $kept; do
+    n=$((n + 1))
+    mkdir -p "$top"
+    mount --bind "/opt/ky-lab-kept-$n" "$top"
+    umount "/opt/ky-lab-kept-$n"
+    rmdir "/opt/ky-lab-kept-$n"
+done
 chmod 1777 /tmp /var/tmp
 : >/var/lib/dpkg/lock-frontend
 : >/var/lib/dpkg/lock

@@ -3,9 +3,9 @@
 # call, gives what the test scripted for a matching call, else does what the
 # program would do to the lab's host, recorded in the lab's state.
 . /tmp/ky-lab/bin/common.sh
-name="$(basename "$0")"
+name="${0##*/}"
 printf '%s\n' "$name $*" >>"$lab/calls.log"
-check_connection_rule "$name $*"
+check_connection_rule call "$name $*"
 
 # Scripted answers: program|status|base64 call text|base64 output.
 sep="$(printf '\037')"

@@ -1,11 +1,11 @@
 #!/bin/sh
-# Runs every command an SSH client sends to the lab's server: logs it (one
-# base64 line each, so tests can count round trips), cuts the connection when
+# Runs every command an SSH client sends to the lab's server: logs it (each
+# ended by a record separator, which no command holds, so tests can count
+# round trips; the shell's own printf, no process), cuts the connection when
 # a test asked for it, then runs it in the user's shell.
 . /tmp/ky-lab/bin/common.sh
-printf '%s' "$SSH_ORIGINAL_COMMAND" | base64 -w0 >>"$lab/commands.log"
-echo >>"$lab/commands.log"
-check_connection_rule "$SSH_ORIGINAL_COMMAND"
+printf '%s\036' "$SSH_ORIGINAL_COMMAND" >>"$lab/commands.log"
+check_connection_rule command "$SSH_ORIGINAL_COMMAND"
 case "$SSH_ORIGINAL_COMMAND" in
 internal-sftp | */sftp-server) exec /usr/lib/openssh/sftp-server ;;
 esac

@@ -1,4 +1,4 @@
-#include "client/connection/connectionstate.h"
+#include "client/connection/protocol/connectionstate.h"
 
 #include <QQmlEngine>
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "client/connection/connectionstate.h"
+#include "client/connection/protocol/connectionstate.h"
 #include "common/core/containers.h"
 #include "common/core/errorcode.h"
 
@@ -24,7 +24,9 @@ public:
     ~VpnProtocol() override;
 
     // A new protocol for the container, owned by the caller; null for a
-    // container that gives no tunnel on this platform.
+    // container that gives no tunnel on this platform. It lives in the
+    // connection library, above the protocols it makes, so that they build on
+    // this base without a library cycle.
     static VpnProtocol *factory(DockerContainer container, const QJsonObject &configuration);
 
     virtual ErrorCode prepare() { return ErrorCode::NoError; }
