@@ -1,8 +1,10 @@
 #include "client/ui/windowcontext.h"
 
 #include <QQmlContext>
+#include <QQmlEngine>
 
 #include "client/connection/connectionstate.h"
+#include "client/models/publichostinputvalidator.h"
 #include "client/ui/clientcommandline.h"
 #include "client/update/controllers/updatestate.h"
 #include "common/logging/logger.h"
@@ -17,6 +19,9 @@ void registerWindowTypes(ContainerProps *containerProps, ProtocolProps *protocol
     registerDefinitionTypes(containerProps, protocolProps);
     registerConnectionStateTypes();
     UpdateState::registerQmlType("UpdateState");
+    // The public host field of both messenger proxies' settings pages.
+    for (const char *module : { "MtProxyConfig", "TelemtConfig" })
+        qmlRegisterType<PublicHostInputValidator>(module, 1, 0, "PublicHostInputValidator");
 }
 
 void setWindowRootProperties(QQmlContext *context, const QStringList &arguments, const ClientBuild &build)
