@@ -1,8 +1,10 @@
 #include "client/ui/windowcontext.h"
 
 #include <QQmlContext>
+#include <QQmlEngine>
 
 #include "client/connection/protocol/connectionstate.h"
+#include "client/models/publichostinputvalidator.h"
 #include "client/ui/clientcommandline.h"
 #include "client/ui/sortfilter/sortfiltertypes.h"
 #include "client/update/controllers/updatestate.h"
@@ -19,6 +21,9 @@ void registerWindowTypes(ContainerProps *containerProps, ProtocolProps *protocol
     registerConnectionStateTypes();
     UpdateState::registerQmlType("UpdateState");
     registerSortFilterTypes();
+    // The public host field of both messenger proxies' settings pages.
+    for (const char *module : { "MtProxyConfig", "TelemtConfig" })
+        qmlRegisterType<PublicHostInputValidator>(module, 1, 0, "PublicHostInputValidator");
 }
 
 void setWindowRootProperties(QQmlContext *context, const QStringList &arguments, const ClientBuild &build)

@@ -1,16 +1,35 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import ConnectionState 1.0
 import ContainerProps 1.0
 import ProtocolEnum 1.0
 import ProtocolProps 1.0
 import UpdateState 1.0
+import MtProxyConfig 1.0 as MtProxyConfig
+import TelemtConfig 1.0 as TelemtConfig
 
 Item {
     id: root
+    width: 400
+    height: 200
+
+    TextField {
+        id: mtProxyHostField
+        maximumLength: 253
+        validator: MtProxyConfig.PublicHostInputValidator {}
+    }
+
+    TextField {
+        id: telemtHostField
+        y: 60
+        maximumLength: 253
+        validator: TelemtConfig.PublicHostInputValidator {}
+    }
 
     TestCase {
         name: "Registrations"
+        when: windowShown
 
         function test_enumerations_data() {
             return [
@@ -68,6 +87,28 @@ Item {
             verify(!ContainerProps.isUnsupportedContainer(8))
             compare(ContainerProps.defaultProtocol(8), ProtocolEnum.Xray)
             verify(typeof ProtocolProps === "object" && ProtocolProps !== null)
+        }
+
+        function test_publicHostField_data() {
+            return [
+                { tag: "MtProxyConfig", field: mtProxyHostField },
+                { tag: "TelemtConfig", field: telemtHostField }
+            ]
+        }
+
+        // Typing a fourth digit with no dot is refused keystroke by keystroke.
+        function test_publicHostField(row) {
+            row.field.text = ""
+            row.field.forceActiveFocus()
+            verify(row.field.activeFocus)
+            for (const key of ["1", "2", "3", "4"])
+                keyClick(key)
+            compare(row.field.text, "123")
+            keyClick(".")
+            keyClick("4")
+            compare(row.field.text, "123.4")
+            keyClick(" ")
+            compare(row.field.text, "123.4")
         }
     }
 }
