@@ -64,6 +64,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         auto *view = window->property("view").value<QQuickItem *>();
 
+        // The first refill also pays for the view's first delegates.
+        update();
+        QMetaObject::invokeMethod(view, "forceLayout");
         QBENCHMARK {
             update();
             QMetaObject::invokeMethod(view, "forceLayout");

@@ -22,6 +22,12 @@ inline QJsonArray array(const char *json)
     return QJsonDocument::fromJson(json).array();
 }
 
+// One role of one row of a list model.
+inline QVariant role(const QAbstractItemModel &model, int row, int role)
+{
+    return model.data(model.index(row, 0), role);
+}
+
 // A model tester that fails the running test on any fault it finds.
 inline std::unique_ptr<QAbstractItemModelTester> watch(QAbstractItemModel *model)
 {

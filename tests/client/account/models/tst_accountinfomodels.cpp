@@ -34,11 +34,6 @@ QJsonObject issued(const QString &source, const QString &code, const QString &la
                        {"os_version", "os-" + code}};
 }
 
-QVariant role(const QAbstractItemModel &model, int row, int role)
-{
-    return model.data(model.index(row, 0), role);
-}
-
 } // namespace
 
 class TestAccountInfoModels : public QObject

@@ -43,11 +43,6 @@ QJsonObject catalogue(const QJsonArray &services)
     return QJsonObject{{"user_country_code", "DE"}, {"services", services}};
 }
 
-QVariant role(const QAbstractItemModel &model, int row, int role)
-{
-    return model.data(model.index(row, 0), role);
-}
-
 } // namespace
 
 class TestCatalogModels : public QObject
