@@ -94,6 +94,22 @@ private slots:
         QVERIFY(row <= model.rowCount());
         QCOMPARE(repository.getReadNewsIds().size(), 1000 + row);
     }
+
+    // The settings store's share: writing the same list of 1,001 ids alone.
+    void storeWriteAlone()
+    {
+        KeyringSettings settings;
+        if (!settings.available())
+            KY_FIXTURE_UNAVAILABLE(settings.unavailableReason());
+        SecureAppSettingsRepository repository(settings.store());
+        QStringList ids;
+        for (int i = 0; i <= 1000; ++i)
+            ids << QStringLiteral("read-%1").arg(i);
+        QBENCHMARK {
+            repository.setReadNewsIds(ids);
+        }
+        QCOMPARE(repository.getReadNewsIds().size(), 1001);
+    }
 };
 
 QTEST_MAIN(BenchAccountModels)
