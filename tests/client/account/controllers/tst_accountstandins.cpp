@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "client/account/controllers/apinewsuicontroller.h"
-#include "client/account/controllers/countrycode.h"
+#include "common/model/countrycode.h"
 #include "client/account/controllers/newscontroller.h"
 #include "client/account/controllers/servicescatalogcontroller.h"
 #include "client/account/controllers/servicescataloguicontroller.h"

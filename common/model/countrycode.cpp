@@ -1,4 +1,4 @@
-#include "client/account/controllers/countrycode.h"
+#include "common/model/countrycode.h"
 
 namespace corvel {
 
