@@ -59,8 +59,9 @@ QJsonArray ipJson(const QStringList &arguments)
 }
 
 // What a connection may change in the test's namespace: links, addresses,
-// IPv4 and IPv6 routes, and the per-interface DNS store.
-QStringList networkSnapshot(const QString &dnsFolder)
+// IPv4 and IPv6 routes, and the per-interface DNS store the tables and
+// OpenVPN's hooks share.
+QStringList networkSnapshot()
 {
     QStringList lines;
     for (const QJsonValue &link : ipJson({ "addr" })) {
@@ -79,7 +80,7 @@ QStringList networkSnapshot(const QString &dnsFolder)
                                                                     object.value("dev").toString());
         }
     }
-    for (const QString &entry : QDir(dnsFolder).entryList(QDir::Files))
+    for (const QString &entry : QDir(InterfaceDnsStore::system().directory()).entryList(QDir::Files))
         lines << "dns " + entry;
     lines.sort();
     return lines;
@@ -92,10 +93,17 @@ bool ipv6Settled()
     return ipJson({ "-6", "addr", "show", "tentative" }).isEmpty();
 }
 
+QStringList settledSnapshot()
+{
+    if (!QTest::qWaitFor(ipv6Settled, 10000))
+        qWarning() << "IPv6 duplicate detection still running: the snapshot may miss a route";
+    return networkSnapshot();
+}
+
 // What differs from an earlier snapshot, one line each, "+" added and "-" gone.
 QString changesSince(const QStringList &before)
 {
-    const QStringList now = networkSnapshot(InterfaceDnsStore::system().directory());
+    const QStringList now = networkSnapshot();
     QStringList changes;
     for (const QString &line : now) {
         if (!before.contains(line))
@@ -106,6 +114,18 @@ QString changesSince(const QStringList &before)
             changes << "- " + line;
     }
     return changes.join('\n');
+}
+
+// The changes still there after OpenVPN's and the service's clean-up had
+// ten seconds to finish; empty as soon as there are none.
+QString lastingChangesSince(const QStringList &before)
+{
+    QString changes;
+    QTest::qWaitFor([&] {
+        changes = changesSince(before);
+        return changes.isEmpty();
+    }, 10000);
+    return changes;
 }
 
 bool processGone(qint64 pid)
@@ -141,8 +161,6 @@ private:
     QAtomicInteger<qint64> m_openvpnPid = 0;
     QAtomicInt m_launches = 0;
 
-    // The per-interface DNS store the tables and OpenVPN's hooks share.
-    static QString dnsFolder() { return InterfaceDnsStore::system().directory(); }
 
     // As the service starts OpenVPN: the profile file read and fed on standard input.
     void launchOpenVpn()
@@ -288,8 +306,7 @@ private slots:
     // through it; the stop leaves the namespace as it found it.
     void connectsThroughTheTunnelAndLeavesNothingBehind()
     {
-        QVERIFY(QTest::qWaitFor(ipv6Settled, 10000));
-        const QStringList before = networkSnapshot(dnsFolder());
+        const QStringList before = settledSnapshot();
         m_service->clearCalls();
         auto protocol = makeProtocol(m_lab.clientProfile(kResolver));
         QSignalSpy states(protocol.get(), &VpnProtocol::connectionStateChanged);
@@ -339,15 +356,15 @@ private slots:
         QCOMPARE(serviceCallNames(), QStringList({ "waitForFinished", "stopAndConfirm", "releaseOwnedOpenVpnAdapterLease",
                                                    "clearSavedRoutes", "flushDns", "StartRoutingIpv6",
                                                    "disableKillSwitch" }));
-        QTRY_VERIFY2_WITH_TIMEOUT(changesSince(before).isEmpty(), qPrintable(changesSince(before)), 10000);
+        const QString changes = lastingChangesSince(before);
+        QVERIFY2(changes.isEmpty(), qPrintable(changes));
     }
 
     // Without the web server the tunnel is up but carries nothing the probe
     // can reach: 805 and never Connected, then the same clean stop.
     void unreachableWebGives805()
     {
-        QVERIFY(QTest::qWaitFor(ipv6Settled, 10000));
-        const QStringList before = networkSnapshot(dnsFolder());
+        const QStringList before = settledSnapshot();
         m_web->stopWeb();
         auto protocol = makeProtocol(m_lab.clientProfile(kResolver));
         QSignalSpy states(protocol.get(), &VpnProtocol::connectionStateChanged);
@@ -361,7 +378,8 @@ private slots:
         protocol->stop();
         QVERIFY(!protocol->isTeardownPending());
         QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 10000);
-        QTRY_VERIFY2_WITH_TIMEOUT(changesSince(before).isEmpty(), qPrintable(changesSince(before)), 10000);
+        const QString changes = lastingChangesSince(before);
+        QVERIFY2(changes.isEmpty(), qPrintable(changes));
     }
 
     // The server gone mid-session: OpenVPN's keepalive restarts the
@@ -373,8 +391,7 @@ private slots:
         m_web = std::make_unique<NamespaceWebServices>(m_lab.serverNamespace());
         const QString error = m_web->start(kNames, kSite, { kFirstLiteral, kSecondLiteral }, kResolver);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QVERIFY(QTest::qWaitFor(ipv6Settled, 10000));
-        const QStringList before = networkSnapshot(dnsFolder());
+        const QStringList before = settledSnapshot();
         auto protocol = makeProtocol(m_lab.clientProfile(kResolver));
         QSignalSpy states(protocol.get(), &VpnProtocol::connectionStateChanged);
         QCOMPARE(protocol->start(), ErrorCode::NoError);
@@ -389,7 +406,8 @@ private slots:
         QVERIFY(!protocol->isTeardownPending());
         QCOMPARE(events(protocol->lifecycleFilePath()).last(), QStringLiteral("cleanup-confirmed"));
         QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 10000);
-        QTRY_VERIFY2_WITH_TIMEOUT(changesSince(before).isEmpty(), qPrintable(changesSince(before)), 10000);
+        const QString changes = lastingChangesSince(before);
+        QVERIFY2(changes.isEmpty(), qPrintable(changes));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "support/namespacewebservices.h"
+#include "support/managementsessionlab.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,7 @@ NamespaceWebServices::NamespaceWebServices(QString nameSpace) : m_nameSpace(std:
 NamespaceWebServices::~NamespaceWebServices()
 {
     if (m_dnsmasq)
-        stop(*m_dnsmasq);
+        ManagementSessionLab::stop(*m_dnsmasq);
     stopWeb();
 }
 
@@ -54,21 +55,10 @@ QString NamespaceWebServices::unavailableReason()
     return {};
 }
 
-void NamespaceWebServices::stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
-
 void NamespaceWebServices::stopWeb()
 {
     if (m_nginx)
-        stop(*m_nginx);
+        ManagementSessionLab::stop(*m_nginx);
 }
 
 QString NamespaceWebServices::accessLog() const

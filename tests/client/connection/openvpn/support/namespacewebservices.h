@@ -35,7 +35,6 @@ public:
 private:
     QString makeCertificates(const QStringList &names, const QStringList &addresses);
     QString startInNamespace(const QString &program, const QStringList &arguments, const QString &pidFile);
-    static void stop(QProcess &process);
 
     QString m_nameSpace;
     QTemporaryDir m_dir;
