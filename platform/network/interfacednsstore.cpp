@@ -23,7 +23,7 @@ InterfaceDnsStore::InterfaceDnsStore(const QString &directory) : m_directory(dir
 
 InterfaceDnsStore InterfaceDnsStore::system()
 {
-    const QString overridden = qEnvironmentVariable("KY_INTERFACE_DNS_DIR");
+    const QString overridden = qEnvironmentVariable(folderVariable().toLatin1().constData());
     return InterfaceDnsStore(overridden.isEmpty() ? QStringLiteral("/run/kestrelyard/interface-dns") : overridden);
 }
 

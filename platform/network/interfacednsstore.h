@@ -27,8 +27,10 @@ public:
     // Both families.
     bool clear(const QUuid &interfaceGuid) const;
 
-    // "KY_INTERFACE_DNS_DIR" when set, else the system's run-time folder.
+    // The folder named by folderVariable() when set, else the system's run-time folder.
     static InterfaceDnsStore system();
+    // "KY_INTERFACE_DNS_DIR": where a test keeps the store of its own namespace.
+    static QString folderVariable() { return QStringLiteral("KY_INTERFACE_DNS_DIR"); }
 
 private:
     QString filePath(const QUuid &interfaceGuid, QAbstractSocket::NetworkLayerProtocol family) const;

@@ -262,15 +262,15 @@ quint32 LinuxRouteTable::indexOfLuid(InterfaceLuid luid)
     return quint32((luid >> 24) & 0xFFFFFF);
 }
 
-std::optional<QList<Ipv4Route>> LinuxRouteTable::ipv4Routes() const
+namespace {
+
+// A netlink dump answers for the calling thread's namespace, names the
+// interface by index and costs a fraction of parsing /proc/net/route, which
+// matters with thousands of routes read ten times a second.
+std::optional<QList<Ipv4Route>> readIpv4Routes(const RouteNetlinkRequest &request)
 {
-    // A netlink dump answers for the calling thread's namespace, names the
-    // interface by index and costs a fraction of parsing /proc/net/route,
-    // which matters with thousands of routes read ten times a second.
-    rtmsg query {};
-    query.rtm_family = AF_INET;
     QList<Ipv4Route> routes;
-    const bool read = RouteNetlinkRequest(RTM_GETROUTE, 0, &query, sizeof(query)).dump([&routes](const nlmsghdr *header) {
+    const bool read = request.dump([&routes](const nlmsghdr *header) {
         if (header->nlmsg_type != RTM_NEWROUTE)
             return;
         const auto *message = static_cast<const rtmsg *>(NLMSG_DATA(header));
@@ -299,6 +299,33 @@ std::optional<QList<Ipv4Route>> LinuxRouteTable::ipv4Routes() const
     if (!read)
         return std::nullopt;
     return routes;
+}
+
+} // namespace
+
+std::optional<QList<Ipv4Route>> LinuxRouteTable::ipv4Routes() const
+{
+    rtmsg query {};
+    query.rtm_family = AF_INET;
+    return readIpv4Routes(RouteNetlinkRequest(RTM_GETROUTE, 0, &query, sizeof(query)));
+}
+
+std::optional<QList<Ipv4Route>> LinuxRouteTable::ipv4RoutesThrough(quint32 interfaceIndex) const
+{
+    // The kernel walks its table and sends only the main table's routes out
+    // of this link: with thousands of routes elsewhere, little to copy and read.
+    rtmsg query {};
+    query.rtm_family = AF_INET;
+    query.rtm_table = RT_TABLE_MAIN;
+    RouteNetlinkRequest request(RTM_GETROUTE, 0, &query, sizeof(query));
+    request.addAttribute(RTA_OIF, interfaceIndex);
+    request.setStrictFilter();
+    if (interfaceIndex != 0) {
+        if (std::optional<QList<Ipv4Route>> routes = readIpv4Routes(request))
+            return routes;
+    }
+    // A kernel without filtered dumps, or a link gone meanwhile.
+    return RouteTable::ipv4RoutesThrough(interfaceIndex);
 }
 
 quint32 LinuxRouteTable::createIpv4Route(const Ipv4Route &route)

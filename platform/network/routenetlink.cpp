@@ -102,6 +102,9 @@ bool RouteNetlinkRequest::dump(const std::function<void(const nlmsghdr *)> &mess
     NetlinkSocket socket;
     if (socket.fd() < 0)
         return false;
+    const int strict = 1;
+    if (m_strictFilter && ::setsockopt(socket.fd(), SOL_NETLINK, NETLINK_GET_STRICT_CHK, &strict, sizeof(strict)) != 0)
+        return false;
     QByteArray request = m_message;
     auto *header = reinterpret_cast<nlmsghdr *>(request.data());
     header->nlmsg_len = quint32(request.size());

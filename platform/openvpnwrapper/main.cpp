@@ -63,7 +63,8 @@ int main(int argc, char **argv)
     if (arguments.value(0) == corvel::OpenVpnLaunch::hookOption())
         return runHook(arguments.value(1));
 
-    const corvel::OpenVpnLaunch launch(linkNameForGuid, QFileInfo(app.applicationFilePath()).absoluteFilePath());
+    const corvel::OpenVpnLaunch launch(linkNameForGuid, QFileInfo(app.applicationFilePath()).absoluteFilePath(),
+                                       corvel::InterfaceDnsStore::system().directory());
     const std::optional<QStringList> translated = launch.translate(arguments);
     if (!translated) {
         std::fprintf(stderr, "openvpn wrapper: the adapter named is no link here\n");

@@ -1,5 +1,7 @@
 #include "platform/openvpnwrapper/openvpnlaunch.h"
 
+#include "platform/network/interfacednsstore.h"
+
 namespace corvel {
 
 namespace {
@@ -12,8 +14,9 @@ QString quoted(const QString &text)
 
 } // namespace
 
-OpenVpnLaunch::OpenVpnLaunch(LinkNameForGuid linkNameForGuid, QString hookProgram)
-    : m_linkNameForGuid(std::move(linkNameForGuid)), m_hookProgram(std::move(hookProgram))
+OpenVpnLaunch::OpenVpnLaunch(LinkNameForGuid linkNameForGuid, QString hookProgram, QString dnsStoreFolder)
+    : m_linkNameForGuid(std::move(linkNameForGuid)), m_hookProgram(std::move(hookProgram)),
+      m_dnsStoreFolder(std::move(dnsStoreFolder))
 {
 }
 
@@ -39,7 +42,8 @@ std::optional<QStringList> OpenVpnLaunch::translate(const QStringList &arguments
         translated << argument;
     }
     const QString hook = quoted(m_hookProgram) + QLatin1Char(' ') + hookOption();
-    translated << QStringLiteral("--script-security") << QStringLiteral("2")
+    translated << QStringLiteral("--setenv") << InterfaceDnsStore::folderVariable() << m_dnsStoreFolder
+               << QStringLiteral("--script-security") << QStringLiteral("2")
                << QStringLiteral("--up") << hook + QStringLiteral(" up")
                << QStringLiteral("--down") << hook + QStringLiteral(" down");
     return translated;

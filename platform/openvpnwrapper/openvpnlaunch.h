@@ -22,7 +22,9 @@ public:
     using LinkNameForGuid = std::function<QString(const QUuid &guid)>;
 
     // hookProgram: the wrapper itself, run by OpenVPN for its up and down hooks.
-    OpenVpnLaunch(LinkNameForGuid linkNameForGuid, QString hookProgram);
+    // dnsStoreFolder: the store the hooks write, handed to them by name
+    // because OpenVPN runs its hooks with its own variables only.
+    OpenVpnLaunch(LinkNameForGuid linkNameForGuid, QString hookProgram, QString dnsStoreFolder);
 
     // Nothing when the adapter named is no link here or an option lacks its value.
     std::optional<QStringList> translate(const QStringList &arguments) const;
@@ -37,6 +39,7 @@ public:
 private:
     LinkNameForGuid m_linkNameForGuid;
     QString m_hookProgram;
+    QString m_dnsStoreFolder;
 };
 
 } // namespace corvel

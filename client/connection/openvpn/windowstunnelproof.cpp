@@ -117,16 +117,17 @@ WindowsTunnelProof proveWindowsTunnel(const RouteTable &table, const TunnelProof
         adapter.dnsServers = entry.ipv4DnsServers;
         adapters.append(adapter);
     }
-    if (adapters.isEmpty())
+    // Only one adapter with an index can be proven, and only the routes on
+    // it decide: the rest of a large table is not read ten times a second.
+    if (adapters.size() != 1 || adapters.constFirst().index <= 0)
         return {};
 
-    const std::optional<QList<Ipv4Route>> routeTable = table.ipv4Routes();
+    const std::optional<QList<Ipv4Route>> routeTable = table.ipv4RoutesThrough(quint32(adapters.constFirst().index));
     if (!routeTable)
         return {};
     QList<TunnelProofRoute> routes;
     for (const Ipv4Route &route : *routeTable) {
-        // Only the half-default routes decide; the rest of a large table is
-        // not turned into text ten times a second.
+        // Only the half-default routes decide, and only they become text.
         if (!route.nextHopIsIpv4 || route.prefixLength != 1)
             continue;
         routes.append({ int(route.interfaceIndex), dotted(route.destination), dotted(route.nextHop),

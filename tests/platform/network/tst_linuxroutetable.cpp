@@ -52,6 +52,36 @@ private slots:
         QCOMPARE(tableHasDefault, kernelHasDefault);
     }
 
+    // The kernel's filtered read gives what filtering the whole table gives;
+    // a link that is not there has no routes.
+    void routesThroughOneLink()
+    {
+        const LinuxRouteTable table;
+        const std::optional<QList<Ipv4Route>> routes = table.ipv4Routes();
+        QVERIFY(routes);
+        const auto key = [](const Ipv4Route &r) {
+            return QStringLiteral("%1/%2 %3 %4").arg(r.destination).arg(r.prefixLength).arg(r.nextHop).arg(r.interfaceIndex);
+        };
+        QSet<quint32> indexes;
+        for (const Ipv4Route &route : *routes)
+            indexes.insert(route.interfaceIndex);
+        for (const quint32 index : std::as_const(indexes)) {
+            QStringList expected;
+            for (const Ipv4Route &route : *routes) {
+                if (route.interfaceIndex == index)
+                    expected << key(route);
+            }
+            const std::optional<QList<Ipv4Route>> through = table.ipv4RoutesThrough(index);
+            QVERIFY(through);
+            QStringList read;
+            for (const Ipv4Route &route : *through)
+                read << key(route);
+            QCOMPARE(read, expected);
+        }
+        const std::optional<QList<Ipv4Route>> none = table.ipv4RoutesThrough(999999);
+        QVERIFY(none && none->isEmpty());
+    }
+
     void bestInterface_data()
     {
         QTest::addColumn<QString>("destination");

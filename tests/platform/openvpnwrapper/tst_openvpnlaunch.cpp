@@ -8,16 +8,19 @@ namespace {
 
 const QUuid kGuid = QUuid::fromString(QStringLiteral("{3f2504e0-4f89-41d3-9a0c-0305e82c3301}"));
 const QString kHook = QStringLiteral("/opt/Kestrel Yard/openvpn");
+const QString kDnsStore = QStringLiteral("/run/a test/interface-dns");
 
 OpenVpnLaunch launch()
 {
-    return OpenVpnLaunch([](const QUuid &guid) { return guid == kGuid ? QStringLiteral("kytap0") : QString(); }, kHook);
+    return OpenVpnLaunch([](const QUuid &guid) { return guid == kGuid ? QStringLiteral("kytap0") : QString(); }, kHook,
+                         kDnsStore);
 }
 
 QStringList hooks()
 {
     const QString hook = "\"" + kHook + "\" --ky-interface-dns";
-    return { "--script-security", "2", "--up", hook + " up", "--down", hook + " down" };
+    // OpenVPN hands its hooks none of its own environment: the store's folder goes by name.
+    return { "--setenv", "KY_INTERFACE_DNS_DIR", kDnsStore, "--script-security", "2", "--up", hook + " up", "--down", hook + " down" };
 }
 
 } // namespace

@@ -55,6 +55,8 @@ public:
     // A server for whole connections: no hold, topology subnet.
     QString startTunnelServer();
     void stopServer() { stop(m_server); }
+    // Ends a process the lab or a fixture beside it started: asked first, killed after 10 s.
+    static void stop(QProcess &process);
     // A client profile of the one shape the product runs as it is, with
     // this DNS server; the server's name is checked against its certificate.
     QString clientProfile(const QString &dnsServer) const;
@@ -65,7 +67,6 @@ private:
     bool writeFile(const QString &fileName, const QString &text);
     QString inlineCredentials(const QString &side) const;
     QString launchServer(const QString &config);
-    static void stop(QProcess &process);
 
     TestNetworkNamespace m_own;
     QString m_serverNs;
