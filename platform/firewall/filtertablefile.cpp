@@ -1,5 +1,7 @@
 #include "platform/firewall/filtertablefile.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -100,9 +102,13 @@ bool writeFilterTable(const QString &path, const FilterTable &table)
     QJsonArray filters;
     for (const InstalledFilter &installed : table.filters)
         filters.append(filterToJson(installed));
+    // In key order: a hash's order differs between processes, and the same
+    // table must give the same file.
+    QList<QUuid> keys = table.sublayerWeights.keys();
+    std::sort(keys.begin(), keys.end());
     QJsonArray sublayers;
-    for (auto it = table.sublayerWeights.cbegin(); it != table.sublayerWeights.cend(); ++it)
-        sublayers.append(QJsonObject { { "key", it.key().toString() }, { "weight", int(it.value()) } });
+    for (const QUuid &key : keys)
+        sublayers.append(QJsonObject { { "key", key.toString() }, { "weight", int(table.sublayerWeights.value(key)) } });
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
