@@ -55,6 +55,13 @@ bool isOwnTunnelName(const QString &name)
     return name == QLatin1String("KestrelYard") || name == QLatin1String("tun2");
 }
 
+// A half may be released from inside one of its own signals: it goes once
+// control is back in the event loop, never under its own feet.
+QSharedPointer<VpnProtocol> holdHalf(VpnProtocol *half)
+{
+    return QSharedPointer<VpnProtocol>(half, &QObject::deleteLater);
+}
+
 ErrorCode errorOr603(ErrorCode error)
 {
     return error == ErrorCode::NoError ? ErrorCode::CorvelServiceConnectionFailed : error;
@@ -124,7 +131,7 @@ ErrorCode KyOpenVpnSmartProtocol::start()
     m_routeGateway = m_environment.defaultGateway();
 
     VpnProtocol *openVpn = m_environment.makeOpenVpn(rawConfiguration());
-    m_openVpn.reset(openVpn);
+    m_openVpn = holdHalf(openVpn);
     m_started = true;
     const quint64 generation = ++m_generation;
     const QPointer<VpnProtocol> half = openVpn;
@@ -215,7 +222,7 @@ void KyOpenVpnSmartProtocol::startXrayStage(quint64 generation)
     }
 
     VpnProtocol *xray = m_environment.makeXray(xrayHalfConfiguration(rawConfiguration()), m_underlay);
-    m_xray.reset(xray);
+    m_xray = holdHalf(xray);
     const QPointer<VpnProtocol> half = xray;
     connect(xray, &VpnProtocol::connectionStateChanged, this,
             [this, generation, half](Vpn::ConnectionState state) { onXrayStateChanged(generation, half, state); });

@@ -121,7 +121,12 @@ class TestKyOpenVpnSmartProtocol : public QObject
         else
             settings.remove("KestrelYardV4/trafficMode");
     }
-    static void runDeferred() { QCoreApplication::processEvents(); }
+    // The next turn of the event loop, with the halves released in it.
+    static void runDeferred()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     // Starts and brings the OpenVPN half up; the Xray half then exists.
     void startUntilXray(KyOpenVpnSmartProtocol &smart)
     {
@@ -324,6 +329,8 @@ private slots:
         QCOMPARE(m_journal, QStringList({ "xray stop", "openvpn stop" }));
         QCOMPARE(states.size(), 2);
         QCOMPARE(smart->connectionState(), Vpn::Disconnected);
+        QVERIFY(!smart->openVpnHalf() && !smart->xrayHalf());
+        runDeferred();
         QVERIFY(!m_openVpn && !m_xray);
         QCOMPARE(smart->lastError(), ErrorCode::NoError);
     }
@@ -470,6 +477,8 @@ private slots:
         QCOMPARE(smart->start(), ErrorCode::OpenVpnTapAdapterError);
         QCOMPARE(m_journal, QStringList { "openvpn stop" });
         QCOMPARE(smart->connectionState(), Vpn::Disconnected);
+        QVERIFY(!smart->openVpnHalf());
+        runDeferred();
         QVERIFY(!m_openVpn);
     }
     void secondStartWhileRunningIsRefused()
