@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -318,6 +319,31 @@ private slots:
         m_remoteAccess->waitForDelivery();
         QTRY_COMPARE(ikev2->connectionState(), Vpn::Connected);
         QCOMPARE(states(spy), QList<Vpn::ConnectionState>({ Vpn::Connecting, Vpn::Preparing, Vpn::Connected }));
+    }
+    // The system's thread only queues: the state changes on the thread the
+    // protocol lives on.
+    void dialEventsRunOnTheProtocolsThread()
+    {
+        QThread worker;
+        worker.start();
+        auto *ikev2 = new Ikev2Protocol(goodConfiguration());
+        ikev2->setOptions(options());
+        ikev2->moveToThread(&worker);
+        std::atomic<QThread *> changedOn = nullptr;
+        connect(ikev2, &VpnProtocol::connectionStateChanged, ikev2,
+                [&changedOn](Vpn::ConnectionState state) {
+                    if (state == Vpn::Connected)
+                        changedOn = QThread::currentThread();
+                }, Qt::DirectConnection);
+        ErrorCode started = ErrorCode::UnknownError;
+        QMetaObject::invokeMethod(ikev2, [ikev2, &started] { started = ikev2->start(); },
+                                  Qt::BlockingQueuedConnection);
+        QCOMPARE(started, ErrorCode::NoError);
+        m_remoteAccess->deliver(8192);
+        QTRY_COMPARE(changedOn.load(), &worker);
+        QMetaObject::invokeMethod(ikev2, [ikev2] { delete ikev2; }, Qt::BlockingQueuedConnection);
+        worker.quit();
+        worker.wait();
     }
     void secondStartHangsUpTheFirstDial()
     {
