@@ -3,8 +3,26 @@
 #include <QNetworkInterface>
 
 #include "common/utils/networkutilities.h"
+#include "platform/network/routetable.h"
 
 namespace corvel {
+
+namespace {
+
+// The interface's GUID: its name when that is one, else through its LUID.
+QUuid interfaceGuid(const QString &name)
+{
+    const QUuid named(name);
+    if (!named.isNull())
+        return named;
+    const RouteTable &table = RouteTable::system();
+    const std::optional<InterfaceLuid> luid = table.luidFromName(name);
+    if (!luid)
+        return QUuid();
+    return table.guidFromLuid(*luid).value_or(QUuid());
+}
+
+} // namespace
 
 XrayNetworkView XrayNetworkView::system()
 {
@@ -17,6 +35,8 @@ XrayNetworkView XrayNetworkView::system()
             item.name = entry.humanReadableName();
             const auto flags = entry.flags();
             item.upAndRunning = flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning);
+            item.loopback = flags.testFlag(QNetworkInterface::IsLoopBack);
+            item.guid = interfaceGuid(entry.name());
             for (const QNetworkAddressEntry &address : entry.addressEntries())
                 item.addresses.append(address.ip().toString());
             found.append(item);

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <functional>
 
@@ -20,6 +21,8 @@ struct XrayNetworkView
         QString name;          // the human-readable name
         bool upAndRunning = false;
         QStringList addresses; // text form of every address entry
+        bool loopback = false;
+        QUuid guid;            // null when the system names none
     };
 
     std::function<QList<Interface>()> interfaces;

@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "client/connection/ikev2/ikev2protocol.h"
 #include "client/connection/openvpn/openvpnprotocol.h"
 #include "client/connection/protocol/vpnprotocol.h"
 #include "client/connection/xrayprotocol/xrayprotocol.h"
@@ -14,7 +15,14 @@ class TestVpnProtocol : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qRegisterMetaType<Vpn::ConnectionState>(); }
+    void initTestCase()
+    {
+        qRegisterMetaType<Vpn::ConnectionState>();
+        // The IKEv2 protocol pauses after its hang-up when it goes.
+        Ikev2Protocol::Options ikev2 = Ikev2Protocol::defaultOptions();
+        ikev2.waits.hangUpPauseMs = 0;
+        Ikev2Protocol::setDefaultOptions(ikev2);
+    }
 
     void stateRules_data()
     {
@@ -157,8 +165,8 @@ private slots:
         QCOMPARE(VpnProtocol::textConnectionState(Vpn::ConnectionState(state)), text);
     }
 
-    // Xray, SSXray and OpenVPN have their protocol; Ipsec will come with
-    // its own, and every other container never gets one.
+    // Xray, SSXray, OpenVPN and Ipsec have their protocol; every other
+    // container never gets one.
     void factoryRows_data()
     {
         QTest::addColumn<DockerContainer>("container");
@@ -171,9 +179,11 @@ private slots:
         std::unique_ptr<VpnProtocol> protocol(VpnProtocol::factory(container, {}));
         const bool xray = container == DockerContainer::Xray || container == DockerContainer::SSXray;
         const bool openVpn = container == DockerContainer::OpenVpn;
+        const bool ipsec = container == DockerContainer::Ipsec;
         QCOMPARE(bool(qobject_cast<XrayProtocol *>(protocol.get())), xray);
         QCOMPARE(bool(qobject_cast<OpenVpnProtocol *>(protocol.get())), openVpn);
-        QCOMPARE(bool(protocol), xray || openVpn);
+        QCOMPARE(bool(qobject_cast<Ikev2Protocol *>(protocol.get())), ipsec);
+        QCOMPARE(bool(protocol), xray || openVpn || ipsec);
     }
 };
 
