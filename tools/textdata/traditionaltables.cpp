@@ -78,13 +78,17 @@ void TraditionalTables::selectTerms(const QStringList &texts, const QJsonObject 
 
 QByteArray TraditionalTables::script() const
 {
+    // Two strings of equal length, the keys in code point order: the window
+    // finds a character with one native search instead of building a table.
     QList<QChar> keys = m_characters.keys();
     std::sort(keys.begin(), keys.end());
-    QString pairs;
+    QString simplified;
+    QString traditional;
     for (QChar key : keys) {
-        pairs += key;
-        pairs += m_characters.value(key);
+        simplified += key;
+        traditional += m_characters.value(key);
     }
     return ".pragma library\n// Generated from OpenCC's s2t dictionaries by ky_textdata.\n" + scriptVariable("terms", m_terms)
-           + "var characters = \"" + pairs.toUtf8() + "\";\n";
+           + "var simplifiedCharacters = \"" + simplified.toUtf8() + "\";\n"
+           + "var traditionalCharacters = \"" + traditional.toUtf8() + "\";\n";
 }

@@ -5,24 +5,35 @@
 // The window's text functions; the window passes its language, so a change
 // of the language re-renders every text.
 
-// Terms first, longest first, then single characters: one pass, so a
-// character a term produced is never converted a second time.
+// Terms first, longest first, then the characters the table converts: one
+// pass, so a character a term produced is never converted a second time.
+// Compiled on first use.
 var traditionalPattern = null;
-var characterTable = null;
+var termTable = null;
+var simplifiedCharacters = "";
+var traditionalCharacters = "";
 
 function compiledTraditional() {
     if (traditionalPattern === null) {
-        var terms = Object.keys(TraditionalData.terms).filter(function (term) { return term.length > 0; });
+        termTable = TraditionalData.terms;
+        simplifiedCharacters = TraditionalData.simplifiedCharacters;
+        traditionalCharacters = TraditionalData.traditionalCharacters;
+        var terms = Object.keys(termTable).filter(function (term) { return term.length > 0; });
         terms.sort(function (a, b) { return b.length - a.length; });
-        var escaped = terms.map(function (term) { return term.replace(/[.*+?^${}()|[\]\\]/g, "\\$&"); });
-        escaped.push("[\u4e00-\u9fff]");
-        traditionalPattern = new RegExp(escaped.join("|"), "g");
-        characterTable = Object.create(null);
-        var pairs = TraditionalData.characters;
-        for (var i = 0; i + 1 < pairs.length; i += 2)
-            characterTable[pairs.charAt(i)] = pairs.charAt(i + 1);
+        var alternatives = terms.map(function (term) { return term.replace(/[.*+?^${}()|[\]\\]/g, "\\$&"); });
+        // The keys are all in U+4E00 to U+9FFF: nothing to escape.
+        if (simplifiedCharacters.length > 0)
+            alternatives.push("[" + simplifiedCharacters + "]");
+        traditionalPattern = alternatives.length > 0 ? new RegExp(alternatives.join("|"), "g") : /(?!)/g;
     }
     return traditionalPattern;
+}
+
+function traditionalOf(match) {
+    if (Object.prototype.hasOwnProperty.call(termTable, match))
+        return termTable[match];
+    var at = match.length === 1 ? simplifiedCharacters.indexOf(match) : -1;
+    return at >= 0 ? traditionalCharacters.charAt(at) : match;
 }
 
 // Traditional Chinese of a Simplified text.
@@ -31,11 +42,7 @@ function traditional(text) {
         return "";
     var source = typeof text === "string" ? text : String(text);
     try {
-        return source.replace(compiledTraditional(), function (match) {
-            if (Object.prototype.hasOwnProperty.call(TraditionalData.terms, match))
-                return TraditionalData.terms[match];
-            return match in characterTable ? characterTable[match] : match;
-        });
+        return source.replace(compiledTraditional(), traditionalOf);
     } catch (error) {
         return source;
     }

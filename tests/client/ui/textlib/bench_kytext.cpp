@@ -34,17 +34,24 @@ private slots:
         QTest::newRow("zh-Hant") << "zh-Hant";
     }
 
+    // The first call happens once per library instance, so each sample is a
+    // fresh instance; the median of the samples is reported.
     void firstTranslateCall()
     {
         QFETCH(QString, language);
-        const auto libraries = TextLibraries::product();
-        QVERIFY2(libraries->loaded(), qPrintable(libraries->errors()));
-        const QJSValue tr = libraries->member("KyText", "tr");
-        QString answer;
-        QBENCHMARK_ONCE {
-            answer = tr.call({ "无法保存分流设置，请重试。", language }).toString();
+        QList<qint64> samples;
+        for (int i = 0; i < 9; ++i) {
+            const auto libraries = TextLibraries::product();
+            QVERIFY2(libraries->loaded(), qPrintable(libraries->errors()));
+            const QJSValue tr = libraries->member("KyText", "tr");
+            QElapsedTimer timer;
+            timer.start();
+            const QString answer = tr.call({ "无法保存分流设置，请重试。", language }).toString();
+            samples.append(timer.nsecsElapsed());
+            QVERIFY(!answer.isEmpty());
         }
-        QVERIFY(!answer.isEmpty());
+        std::sort(samples.begin(), samples.end());
+        QTest::setBenchmarkResult(qreal(samples.at(samples.size() / 2)), QTest::WalltimeNanoseconds);
     }
 
     void twoKilobyteTextCall_data() { firstTranslateCall_data(); }
