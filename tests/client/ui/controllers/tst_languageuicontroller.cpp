@@ -1,3 +1,6 @@
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QtTest>
 
 #include "client/models/languagemodel.h"
@@ -115,6 +118,21 @@ private slots:
 
         emit language->translationsUpdated();
         QCOMPARE(language->property("currentLanguageIndex").toInt(), int(LanguageSettings::fromQtLanguage(stored)));
+    }
+
+    // The language drawer passes the row's index as a number.
+    void drawerChoiceFromQml()
+    {
+        m_appSettings->setAppLanguage(QLocale(QLocale::English));
+        const auto language = controller();
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty("LanguageUiController", language.get());
+        QQmlExpression choose(engine.rootContext(), nullptr, "LanguageUiController.changeLanguage(6)");
+        choose.evaluate();
+        QVERIFY2(!choose.hasError(), qPrintable(choose.error().toString()));
+        QCOMPARE(m_appSettings->getAppLanguage().language(), QLocale::Burmese);
+        QQmlExpression index(engine.rootContext(), nullptr, "LanguageUiController.currentLanguageIndex");
+        QCOMPARE(index.evaluate().toInt(), 6);
     }
 
     // main() gives the process a Ukrainian system locale.
