@@ -5,10 +5,12 @@ KY_BUILD_PACKAGES=(
     qt6-svg-dev
     qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
     qml6-module-qtquick-templates qml6-module-qtqml-workerscript qml6-module-qt-labs-platform
-    qml6-module-qtquick
+    qml6-module-qtquick qml6-module-qtquick-dialogs
     qml6-module-qtqml qml6-module-qtqml-models
     qtkeychain-qt6-dev libssh-dev libqrcodegencpp-dev libssl-dev zlib1g-dev
     fonts-dejavu-core fonts-inter famfamfam-flag-png tango-icon-theme
+    # Simplified to Traditional Chinese tables of the window's texts.
+    opencc
 )
 KY_TEST_PACKAGES=(
     qml6-module-qttest

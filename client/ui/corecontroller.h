@@ -127,6 +127,7 @@ public:
     ConnectionUiController *connectionUiController() const { return m_connectionUiController; }
     InstallUiController *installUiController() const { return m_installUiController; }
     LanguageUiController *languageUiController() const { return m_languageUiController; }
+    SettingsUiController *settingsUiController() const { return m_settingsUiController; }
     ServersUiController *serversUiController() const { return m_serversUiController; }
     SubscriptionUiController *subscriptionUiController() const { return m_subscriptionUiController; }
     ApiNewsUiController *apiNewsUiController() const { return m_apiNewsUiController; }

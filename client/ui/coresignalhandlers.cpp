@@ -12,6 +12,8 @@
 #include "client/ui/controllers/installuicontroller.h"
 #include "client/ui/controllers/languageuicontroller.h"
 #include "client/ui/controllers/serversuicontroller.h"
+#include "client/ui/controllers/settingscontroller.h"
+#include "client/ui/controllers/settingsuicontroller.h"
 #include "client/ui/corecontroller.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureserversrepository.h"
@@ -97,6 +99,12 @@ void CoreSignalHandlers::initTranslationHandler()
             &ConnectionUiController::onTranslationsUpdated);
     connect(m_core->appSettingsRepository(), &SecureAppSettingsRepository::appLanguageChanged, language,
             &LanguageUiController::onAppLanguageChanged);
+    SettingsUiController *settingsUi = m_core->settingsUiController();
+    connect(settingsUi, &SettingsUiController::resetLanguageToSystem, language,
+            [language] { language->changeLanguage(language->getSystemLanguageEnum()); });
+    SettingsController *settings = m_core->settingsController();
+    connect(settingsUi, &SettingsUiController::appLanguageChanged, language,
+            [language, settings] { language->onAppLanguageChanged(settings->getAppLanguage()); });
 }
 
 void CoreSignalHandlers::initServersRepositoryHandler()

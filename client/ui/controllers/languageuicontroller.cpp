@@ -1,12 +1,8 @@
 #include "client/ui/controllers/languageuicontroller.h"
 
+#include "client/ui/controllers/settingscontroller.h"
 
 namespace corvel {
-
-namespace {
-// The product web site, ending in "/"; its host is a setting of the build.
-const QString kWebsiteOrigin = QStringLiteral("https://" KY_WEBSITE_HOST "/");
-} // namespace
 
 LanguageUiController::LanguageUiController(SettingsController *settingsController, LanguageModel *languageModel,
                                            QObject *parent)
@@ -14,17 +10,47 @@ LanguageUiController::LanguageUiController(SettingsController *settingsControlle
 {
 }
 
+QString LanguageUiController::siteOrigin() { return QStringLiteral(KY_SITE_ORIGIN); }
+
+LanguageSettings::AvailableLanguageEnum LanguageUiController::storedLanguage() const
+{
+    return LanguageSettings::fromQtLanguage(m_settingsController->getAppLanguage().language());
+}
+
+int LanguageUiController::getCurrentLanguageIndex() const { return storedLanguage(); }
+
+int LanguageUiController::getLineHeightAppend() const
+{
+    return storedLanguage() == LanguageSettings::Burmese ? 10 : 0;
+}
+
+QString LanguageUiController::getCurrentLanguageName() const { return LanguageSettings::nativeName(storedLanguage()); }
+
 QString LanguageUiController::getCurrentSiteUrl(const QString &path) const
 {
     qsizetype slashes = 0;
     while (slashes < path.size() && path.at(slashes) == QLatin1Char('/'))
         ++slashes;
-    return kWebsiteOrigin + path.mid(slashes);
+    return siteOrigin() + path.mid(slashes);
 }
 
-void LanguageUiController::onAppLanguageChanged(const QLocale &locale)
+QString LanguageUiController::getCurrentDocsUrl(const QString &path) const
 {
-    emit updateTranslations(locale);
+    Q_UNUSED(path);
+    return getCurrentSiteUrl(QStringLiteral("support/"));
 }
+
+LanguageSettings::AvailableLanguageEnum LanguageUiController::getSystemLanguageEnum() const
+{
+    return LanguageSettings::fromQtLanguage(QLocale::system().language());
+}
+
+void LanguageUiController::changeLanguage(LanguageSettings::AvailableLanguageEnum language)
+{
+    m_settingsController->changeAppLanguage(
+        QLocale(LanguageSettings::toQtLanguage(language), QLocale::AnyScript, QLocale::AnyTerritory));
+}
+
+void LanguageUiController::onAppLanguageChanged(const QLocale &locale) { emit updateTranslations(locale); }
 
 } // namespace corvel

@@ -4,25 +4,46 @@
 #include <QObject>
 #include <QString>
 
+#include "client/models/languagesettings.h"
+
 namespace corvel {
 
 class LanguageModel;
 class SettingsController;
 
-// The window's language: asks for a translation when the stored language
-// changes and gives the web site's address.
+// The application language as the legacy pages see it, and the product's web
+// addresses. The language is read from the settings store on every call.
 class LanguageUiController : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QString currentLanguageName READ getCurrentLanguageName NOTIFY translationsUpdated)
+    Q_PROPERTY(int currentLanguageIndex READ getCurrentLanguageIndex NOTIFY translationsUpdated)
+    Q_PROPERTY(int lineHeightAppend READ getLineHeightAppend NOTIFY translationsUpdated)
 public:
     LanguageUiController(SettingsController *settingsController, LanguageModel *languageModel,
                          QObject *parent = nullptr);
 
-    // The web site's origin followed by the path without its leading "/".
+    // The site origin of the build, ending in "/".
+    static QString siteOrigin();
+
+    Q_INVOKABLE int getCurrentLanguageIndex() const;
+    // Burmese script needs taller lines than the fixed heights of the pages.
+    Q_INVOKABLE int getLineHeightAppend() const;
+    Q_INVOKABLE QString getCurrentLanguageName() const;
+
+    // The site origin followed by the path without its leading "/" characters.
     Q_INVOKABLE QString getCurrentSiteUrl(const QString &path) const;
-    Q_INVOKABLE QString getCurrentSiteUrl() const { return getCurrentSiteUrl(QString()); }
+    Q_INVOKABLE QString getCurrentSiteUrl() const { return siteOrigin(); }
+    // Help lives on one page whatever the caller asks for.
+    Q_INVOKABLE QString getCurrentDocsUrl(const QString &path) const;
+    Q_INVOKABLE QString getCurrentDocsUrl() const { return getCurrentDocsUrl(QString()); }
+    Q_INVOKABLE QString getCurrentHostUrl(const QString &path) const { return getCurrentDocsUrl(path); }
+    Q_INVOKABLE QString getCurrentHostUrl() const { return getCurrentDocsUrl(QString()); }
+
+    Q_INVOKABLE corvel::LanguageSettings::AvailableLanguageEnum getSystemLanguageEnum() const;
 
 public slots:
+    void changeLanguage(corvel::LanguageSettings::AvailableLanguageEnum language);
     void onAppLanguageChanged(const QLocale &locale);
 
 signals:
@@ -30,6 +51,8 @@ signals:
     void translationsUpdated();
 
 private:
+    LanguageSettings::AvailableLanguageEnum storedLanguage() const;
+
     SettingsController *m_settingsController;
     LanguageModel *m_languageModel;
 };

@@ -24,6 +24,10 @@ public:
 signals:
     void errorOccurred(corvel::ErrorCode errorCode);
     void restoreBackupFinished();
+    // After a settings reset: the language follows the system again.
+    void resetLanguageToSystem();
+    // After a restore: the stored language may be another one.
+    void appLanguageChanged();
 
 private:
     SettingsController *m_settingsController;

@@ -11,8 +11,10 @@
 #include "client/servers/controllers/serverscontroller.h"
 #include "client/ui/controllers/connectionuicontroller.h"
 #include "client/ui/controllers/focuscontroller.h"
+#include "client/ui/controllers/languageuicontroller.h"
 #include "client/ui/controllers/serversuicontroller.h"
 #include "client/ui/controllers/settingscontroller.h"
+#include "client/ui/controllers/settingsuicontroller.h"
 #include "client/ui/corecontroller.h"
 #include "client/ui/windowcontext.h"
 #include "common/ipc/ipcclient.h"
@@ -270,6 +272,66 @@ private slots:
         QCOMPARE(website.count(), 2);
         QVERIFY(website.first().first().toString().startsWith("https://"));
         QVERIFY(website.first().first().toString().endsWith("/"));
+    }
+
+    // However a language is chosen, it reaches the translator, and the legacy
+    // pages' properties announce it once the translation is in place.
+    void languageChoiceReachesTranslatorAndProperties_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("settings store") << "store";
+        QTest::newRow("settings controller") << "controller";
+        QTest::newRow("language controller") << "changeLanguage";
+        QTest::newRow("settings restored") << "restored";
+    }
+
+    void languageChoiceReachesTranslatorAndProperties()
+    {
+        QFETCH(QString, route);
+        const auto core = build();
+        LanguageUiController *language = core->languageUiController();
+        QSignalSpy asked(language, &LanguageUiController::updateTranslations);
+        QSignalSpy updated(language, &LanguageUiController::translationsUpdated);
+        QSignalSpy translated(core.get(), &CoreController::translationsUpdated);
+
+        const QLocale russian(QLocale::Russian, QLocale::Russia);
+        if (route == "store") {
+            core->appSettingsRepository()->setAppLanguage(russian);
+        } else if (route == "controller") {
+            core->settingsController()->changeAppLanguage(russian);
+        } else if (route == "changeLanguage") {
+            language->changeLanguage(LanguageSettings::Russian);
+        } else {
+            // A restore rewrites the store behind the repository's back and
+            // then says so.
+            {
+                const QSignalBlocker quiet(core->appSettingsRepository());
+                core->appSettingsRepository()->setAppLanguage(russian);
+            }
+            emit core->settingsUiController()->appLanguageChanged();
+        }
+
+        QCOMPARE(core->appSettingsRepository()->getAppLanguage().language(), QLocale::Russian);
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(asked.first().first().value<QLocale>().language(), QLocale::Russian);
+        QCOMPARE(translated.count(), 1);
+        QCOMPARE(updated.count(), 1);
+        QCOMPARE(language->property("currentLanguageIndex").toInt(), int(LanguageSettings::Russian));
+        QCOMPARE(language->property("currentLanguageName").toString(), QString::fromUtf8("Русский"));
+        QCOMPARE(language->property("lineHeightAppend").toInt(), 0);
+    }
+
+    void settingsResetFollowsTheSystemLanguage()
+    {
+        const auto core = build();
+        core->appSettingsRepository()->setAppLanguage(QLocale(QLocale::Burmese));
+        LanguageUiController *language = core->languageUiController();
+        QSignalSpy updated(language, &LanguageUiController::translationsUpdated);
+
+        emit core->settingsUiController()->resetLanguageToSystem();
+        QCOMPARE(core->appSettingsRepository()->getAppLanguage().language(),
+                 LanguageSettings::toQtLanguage(language->getSystemLanguageEnum()));
+        QCOMPARE(updated.count(), 1);
     }
 
     void aStoredLanguageWithoutTranslationStartsInEnglish()

@@ -1,0 +1,320 @@
+.pragma library
+.import "KyLocalesData.js" as Data
+
+// The window's display texts in every language. Source texts are Simplified
+// Chinese; the bridge turns them into English, and each language's catalogue
+// turns English into that language. The tables live in resources/locales.
+// Every function answers a defined value for any input: a broken table row or
+// a strange text must never take the window down with an exception.
+
+var chineseLanguages = ["zh", "zh-Hant"];
+
+// Compiled once per library: the bridge's keys, longest first, so that a
+// fragment inside a longer text is replaced by the longest key that fits.
+var phrasePattern = null;
+// Built on first use: every form of a fixed status text to its English key.
+var statusIndex = null;
+// Built on first use: every displayed form of a bridge text to its source.
+var sourceIndex = null;
+
+function own(table, key) {
+    return table !== null && typeof table === "object" && typeof key === "string"
+        && Object.prototype.hasOwnProperty.call(table, key);
+}
+
+function text(value) {
+    if (value === null || value === undefined)
+        return "";
+    return typeof value === "string" ? value : String(value);
+}
+
+// The row's text for the language, else its English text, else null.
+function rowText(row, language) {
+    if (own(row, language) && typeof row[language] === "string")
+        return row[language];
+    if (own(row, "en") && typeof row.en === "string")
+        return row.en;
+    return null;
+}
+
+function guarded(fallback, body) {
+    try {
+        return body();
+    } catch (error) {
+        return fallback;
+    }
+}
+
+function escapePattern(value) {
+    return value.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+}
+
+function compiledPhrasePattern() {
+    if (phrasePattern === null) {
+        var keys = Object.keys(Data.bridge).filter(function (key) { return key.length > 0; });
+        keys.sort(function (a, b) { return b.length - a.length; });
+        phrasePattern = keys.length > 0 ? new RegExp(keys.map(escapePattern).join("|"), "g") : /(?!)/g;
+    }
+    return phrasePattern;
+}
+
+function replaceFragments(value, translateEnglish) {
+    return value.replace(compiledPhrasePattern(), function (fragment) {
+        return translateEnglish(Data.bridge[fragment]);
+    });
+}
+
+function bridgeEnglish(value) {
+    if (own(Data.bridge, value))
+        return Data.bridge[value];
+    return replaceFragments(value, function (english) { return english; });
+}
+
+// An English text in the catalogue: exact, then trimmed with the surrounding
+// white space kept; untranslated English otherwise.
+function inCatalogue(english, catalogue) {
+    if (own(catalogue, english))
+        return catalogue[english];
+    var parts = /^(\s*)([\s\S]*?)(\s*)$/.exec(english);
+    if (parts && own(catalogue, parts[2]))
+        return parts[1] + catalogue[parts[2]] + parts[3];
+    return english;
+}
+
+// The first fixed table that knows the text, or null.
+function fixedText(value, language) {
+    var fixed = Data.fixed;
+    if (own(fixed.noUsableRoute, value))
+        return rowText(fixed.noUsableRoute[value], language);
+    if (own(fixed.udpUnavailable, value))
+        return rowText(fixed.udpUnavailable[value], language);
+    if (language === "fa" && own(fixed, "diagnosticsCopy") && value === fixed.diagnosticsCopy.zh)
+        return fixed.diagnosticsCopy.fa;
+    if (own(fixed.publicLabels, value))
+        return rowText(fixed.publicLabels[value], language);
+    var status = statusRow(value);
+    if (status !== null && own(status.row, language))
+        return status.row[language];
+    if (own(fixed.productFeatures, value))
+        return rowText(fixed.productFeatures[value], language);
+    return null;
+}
+
+function translate(value, language) {
+    var source = text(value);
+    if (source.length === 0)
+        return "";
+    return guarded(source, function () {
+        var found = fixedText(source, language);
+        if (found !== null)
+            return found;
+        if (chineseLanguages.indexOf(language) >= 0)
+            return source;
+        var english = bridgeEnglish(source);
+        if (language === "en" || !own(Data.catalogues, language))
+            return english;
+        var catalogue = Data.catalogues[language];
+        if (own(catalogue, source))
+            return catalogue[source];
+        if (own(Data.bridge, source))
+            return inCatalogue(Data.bridge[source], catalogue);
+        return replaceFragments(source, function (fragment) { return inCatalogue(fragment, catalogue); });
+    });
+}
+
+function english(value) {
+    var source = text(value);
+    return guarded(source, function () { return bridgeEnglish(source); });
+}
+
+function ownRowText(row, language, fallback) {
+    var found = rowText(row, language);
+    return found === null ? fallback : found;
+}
+
+// "hours", "minutes" or "seconds" in the language, else in English.
+function timeUnit(unit, language) {
+    var key = text(unit);
+    return guarded(key, function () {
+        var units = Data.fixed.timeUnits;
+        if (own(units, language) && own(units[language], key))
+            return units[language][key];
+        return own(units.en, key) ? units.en[key] : key;
+    });
+}
+
+// The plan name for a number of months: a wording for the very number, else
+// the singular for one month, else the plural template.
+function vipPlan(months, language) {
+    var count = Math.floor(Number(months));
+    return guarded("", function () {
+        var plans = Data.fixed.vipPlan;
+        var forms = own(plans, language) ? plans[language] : plans.en;
+        var template = own(forms, String(count)) ? forms[String(count)]
+            : (count === 1 && own(forms, "one")) ? forms.one : forms.other;
+        return text(template).replace("%1", String(count));
+    });
+}
+
+function keyedText(table, key, language) {
+    var name = text(key);
+    return guarded(name, function () {
+        var rows = Data.keyed[table];
+        return own(rows, name) ? ownRowText(rows[name], language, name) : name;
+    });
+}
+
+function ux43(key, language) { return keyedText("ux43", key, language); }
+function recovery44(key, language) { return keyedText("recovery44", key, language); }
+function recovery45(key, language) { return keyedText("recovery45", key, language); }
+function update58(key, language) { return keyedText("update58", key, language); }
+function routeStatus58(key, language) { return keyedText("routeStatus58", key, language); }
+
+function chineseForm(row, key, language) {
+    if (language === "zh-Hant" && own(row, "zh-Hant"))
+        return row["zh-Hant"];
+    return own(row, "zh") ? row.zh : key;
+}
+
+// A listed status message in any of its three forms, in the language.
+function statusText(value, language) {
+    var message = text(value);
+    return guarded(message, function () {
+        var rows = Data.fixed.statusTexts;
+        for (var key in rows) {
+            if (!own(rows, key))
+                continue;
+            var row = rows[key];
+            if (message !== key && message !== row.zh && message !== row["zh-Hant"])
+                continue;
+            if (chineseLanguages.indexOf(language) >= 0)
+                return chineseForm(row, key, language);
+            return own(row, language) ? row[language] : key;
+        }
+        return message;
+    });
+}
+
+function homeVipCallToAction(language) {
+    return guarded("", function () { return ownRowText(Data.fixed.homeVipCallToAction, language, ""); });
+}
+
+function smartConnectionDetailNote(language) {
+    return guarded("", function () { return ownRowText(Data.fixed.smartConnectionDetailNote, language, ""); });
+}
+
+function networkRouteError805(language) {
+    return guarded("", function () { return ownRowText(Data.fixed.networkRouteError805, language, ""); });
+}
+
+function rowForms(key, row) {
+    var forms = [key];
+    for (var language in row) {
+        if (own(row, language) && typeof row[language] === "string")
+            forms.push(row[language]);
+    }
+    return forms;
+}
+
+// Maps every form to its key; a form of two keys maps to null (ambiguous).
+function formIndex(rows) {
+    var index = Object.create(null);
+    for (var key in rows) {
+        if (!own(rows, key))
+            continue;
+        rowForms(key, rows[key]).forEach(function (form) {
+            if (form in index && index[form] !== key)
+                index[form] = null;
+            else
+                index[form] = key;
+        });
+    }
+    return index;
+}
+
+function statusRow(value) {
+    if (statusIndex === null)
+        statusIndex = formIndex(Data.fixed.windowsStatus);
+    var key = statusIndex[value];
+    if (typeof key !== "string")
+        return null;
+    return { key: key, row: Data.fixed.windowsStatus[key] };
+}
+
+// A fixed Windows status text in the language; null when the text is not
+// one of them or belongs to two of them.
+function windowsStatusText(value, language) {
+    return guarded(null, function () {
+        var status = statusRow(text(value));
+        if (status === null)
+            return null;
+        if (chineseLanguages.indexOf(language) >= 0)
+            return chineseForm(status.row, status.key, language);
+        if (language === "en")
+            return status.key;
+        return own(status.row, language) ? status.row[language] : status.key;
+    });
+}
+
+function sourceOf(displayed) {
+    if (sourceIndex === null) {
+        sourceIndex = Object.create(null);
+        var addForm = function (form, source) {
+            if (typeof form === "string" && form.length > 0 && !(form in sourceIndex))
+                sourceIndex[form] = source;
+        };
+        var sources = Object.keys(Data.bridge);
+        sources.forEach(function (source) { addForm(source, source); });
+        sources.forEach(function (source) { addForm(Data.bridge[source], source); });
+        Object.keys(Data.catalogues).forEach(function (language) {
+            var catalogue = Data.catalogues[language];
+            sources.forEach(function (source) {
+                if (own(catalogue, Data.bridge[source]))
+                    addForm(catalogue[Data.bridge[source]], source);
+            });
+        });
+    }
+    var source = sourceIndex[displayed];
+    return typeof source === "string" ? source : null;
+}
+
+var identifierPattern = /^\s*[A-Za-z0-9 _.:\/+()\[\]-]{1,120}$/;
+
+// The Chinese source of a displayed message in any language, also when it
+// ends with ":" or "：" and a short identifier; null when it is unknown.
+function messageSource(value) {
+    var message = text(value);
+    return guarded(null, function () {
+        var whole = sourceOf(message);
+        if (whole !== null)
+            return whole;
+        for (var i = 0; i < message.length; ++i) {
+            var delimiter = message.charAt(i);
+            if (delimiter !== ":" && delimiter !== "：")
+                continue;
+            var identifier = message.slice(i + 1);
+            if (!identifierPattern.test(identifier) || identifier.trim().length === 0)
+                continue;
+            var withDelimiter = sourceOf(message.slice(0, i + 1));
+            if (withDelimiter !== null)
+                return withDelimiter + identifier;
+            var head = sourceOf(message.slice(0, i));
+            if (head !== null)
+                return head + delimiter + identifier;
+        }
+        return null;
+    });
+}
+
+// A known city name given in any language, in the language; else the text.
+function location58(value, language) {
+    var name = text(value);
+    return guarded(name, function () {
+        var cities = Data.fixed.cities;
+        for (var key in cities) {
+            if (own(cities, key) && rowForms(key, cities[key]).indexOf(name) >= 0)
+                return ownRowText(cities[key], language, key);
+        }
+        return name;
+    });
+}
