@@ -39,7 +39,7 @@ bool makeKeyFolder(const QString &root, const QString &keyFolder)
 
 QString MachineSettings::folder()
 {
-    const QString overridden = testHookSetting("KY_MACHINE_SETTINGS_DIR");
+    const QString overridden = KY_TEST_HOOK_SETTING("KY_MACHINE_SETTINGS_DIR");
     return overridden.isEmpty() ? QStringLiteral(KY_MACHINE_SETTINGS_DIR) : overridden;
 }
 

@@ -31,7 +31,7 @@ std::shared_ptr<FilterEngine> systemEngine()
                     .filePath(QStringLiteral("filter-engine-sublayers.json")));
     // Test builds only: a test judges the running service's traffic decisions
     // from this file.
-    engine->setTableFile(testHookSetting("KY_FILTER_TABLE_FILE"));
+    engine->setTableFile(KY_TEST_HOOK_SETTING("KY_FILTER_TABLE_FILE"));
     return engine;
 }
 

@@ -1,11 +1,7 @@
 #include <QTest>
 
 #include "platform/testhooks/testhooks.h"
-
-namespace corvel_product {
-bool testHooksBuilt();
-QString testHookSetting(const char *name);
-} // namespace corvel_product
+#include "productsettings.h"
 
 // The service's test-only settings: what the test build reads, and that the
 // product build reads none of them, whatever its environment holds.
@@ -13,24 +9,26 @@ class TestTestHooks : public QObject
 {
     Q_OBJECT
 
+    const QList<QByteArray> names { "KY_FILTER_TABLE_FILE", "KY_MACHINE_SETTINGS_DIR", "KY_SERVICE_PING_TICKS" };
+
 private slots:
-    void productIgnoresTheEnvironment_data()
-    {
-        QTest::addColumn<QByteArray>("name");
-        for (const char *name : { "KY_FILTER_TABLE_FILE", "KY_MACHINE_SETTINGS_DIR", "KY_SERVICE_PING_TICKS" })
-            QTest::newRow(name) << QByteArray(name);
-    }
     void productIgnoresTheEnvironment()
     {
-        QFETCH(QByteArray, name);
-        qputenv(name.constData(), "/tmp/elsewhere");
-        QVERIFY(!corvel_product::testHooksBuilt());
-        QCOMPARE(corvel_product::testHookSetting(name.constData()), QString());
-        if (!corvel::testHooksBuilt())
-            return;
-        QCOMPARE(corvel::testHookSetting(name.constData()), QStringLiteral("/tmp/elsewhere"));
-        qunsetenv(name.constData());
-        QCOMPARE(corvel::testHookSetting(name.constData()), QString());
+        for (const QByteArray &name : names)
+            qputenv(name.constData(), "/tmp/elsewhere/" + name);
+        QCOMPARE(productTestSettings(), QStringList({ QString(), QString(), QString() }));
+        for (const QByteArray &name : names)
+            qunsetenv(name.constData());
+    }
+
+    void testBuildReadsIt()
+    {
+        if (!KY_TEST_HOOKS)
+            QSKIP("configured without KY_ACCEPTANCE_HOOKS");
+        qputenv("KY_FILTER_TABLE_FILE", "/tmp/table.json");
+        QCOMPARE(KY_TEST_HOOK_SETTING("KY_FILTER_TABLE_FILE"), QStringLiteral("/tmp/table.json"));
+        qunsetenv("KY_FILTER_TABLE_FILE");
+        QCOMPARE(KY_TEST_HOOK_SETTING("KY_FILTER_TABLE_FILE"), QString());
     }
 };
 
