@@ -256,8 +256,12 @@ void VpnConnection::createProtocolConnections()
     };
     VpnProtocol *protocol = m_protocol.data();
     connect(protocol, &VpnProtocol::connectionStateChanged, this, [this, isCurrent](Vpn::ConnectionState state) {
-        if (isCurrent())
-            setConnectionState(state);
+        if (!isCurrent())
+            return;
+        // The error a protocol ends in is the one its Error state reports.
+        if (state == Vpn::Error)
+            publishLastError();
+        setConnectionState(state);
     });
     connect(protocol, &VpnProtocol::protocolError, this, [this, isCurrent](ErrorCode error) {
         if (!isCurrent())

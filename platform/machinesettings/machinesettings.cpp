@@ -6,6 +6,7 @@
 #include <QSettings>
 
 #include "platform/machinesettings/registrykeyfile.h"
+#include "platform/testhooks/testhooks.h"
 
 namespace corvel::platform {
 
@@ -38,7 +39,7 @@ bool makeKeyFolder(const QString &root, const QString &keyFolder)
 
 QString MachineSettings::folder()
 {
-    const QString overridden = qEnvironmentVariable("KY_MACHINE_SETTINGS_DIR");
+    const QString overridden = KY_TEST_HOOK_SETTING("KY_MACHINE_SETTINGS_DIR");
     return overridden.isEmpty() ? QStringLiteral(KY_MACHINE_SETTINGS_DIR) : overridden;
 }
 

@@ -7,8 +7,8 @@ namespace corvel::platform {
 
 // The machine-wide registry (HKEY_LOCAL_MACHINE) that the service keeps its
 // few values in: one settings file per key under the machine folder, which
-// the build fixes and KY_MACHINE_SETTINGS_DIR overrides. What is written can
-// be changed by the writing user only.
+// the build fixes (the test build lets KY_MACHINE_SETTINGS_DIR override it).
+// What is written can be changed by the writing user only.
 class MachineSettings
 {
 public:

@@ -10,6 +10,9 @@ namespace corvel {
 
 // The SHA-256 of the tool file shipped with this service, in lower-case hex.
 QByteArray pinnedOwnedTapToolDigest();
+// The SHA-256 of the tool's test build, which only the test build of the
+// service also runs; empty in the product.
+QByteArray testBuildOwnedTapToolDigest();
 
 // Runs the owned adapter tool once and returns its one-line answer. It runs
 // only the tool file it was built with, waits a bounded time per command and
@@ -23,9 +26,11 @@ public:
         QString toolPath;
         QByteArray pinnedDigest;
         OwnedTapWaits waits;
+        // A second file accepted besides the pinned one; empty: none.
+        QByteArray testBuildDigest;
     };
 
-    // The tool beside the service program, with the built-in digest.
+    // The tool beside the service program, with the built-in digests.
     OwnedTapToolRunner();
     explicit OwnedTapToolRunner(const Settings &settings);
 
@@ -35,6 +40,8 @@ public:
     static QString defaultToolPath();
 
 private:
+    bool isAcceptedDigest(const QByteArray &digest) const;
+
     Settings m_settings;
 };
 

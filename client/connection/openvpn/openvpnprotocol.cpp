@@ -78,12 +78,35 @@ QString enumName(Enum value)
     return QString::fromLatin1(QMetaEnum::fromType<Enum>().valueToKey(int(value)));
 }
 
+OpenVpnProtocol::Defaults &processDefaults()
+{
+    static OpenVpnProtocol::Defaults defaults;
+    return defaults;
+}
+
 } // namespace
+
+OpenVpnProtocol::Defaults OpenVpnProtocol::defaults()
+{
+    return processDefaults();
+}
+
+void OpenVpnProtocol::setDefaults(const Defaults &defaults)
+{
+    processDefaults() = defaults;
+}
 
 OpenVpnProtocol::OpenVpnProtocol(const QJsonObject &configuration, QObject *parent)
     : VpnProtocol(configuration, parent),
-      m_lifecycleLog(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), lifecycleFileName())
+      m_probeEndpoints(processDefaults().endpoints),
+      m_probeOptions(processDefaults().options),
+      m_lifecycleLog(processDefaults().lifecycleFolder.isEmpty()
+                             ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                             : processDefaults().lifecycleFolder,
+                     lifecycleFileName())
 {
+    if (processDefaults().timeoutMs > 0)
+        setTimeoutInterval(processDefaults().timeoutMs);
     readConfiguration();
     m_readinessTimer.setInterval(kReadinessIntervalMs);
     connect(&m_readinessTimer, &QTimer::timeout, this, &OpenVpnProtocol::tryWindowsReady);
@@ -352,7 +375,7 @@ int OpenVpnProtocol::readStateLine(const QString &line)
     if (line.contains(QLatin1String("CONNECTED,SUCCESS"))) {
         const QString address = stateConnectedLocalAddress(line);
         if (address.isEmpty() || (!m_tunnelLocalAddress.isEmpty() && m_tunnelLocalAddress != address)) {
-            emit protocolError(ErrorCode::OpenVpnUnknownError);
+            giveUp(ErrorCode::OpenVpnUnknownError);
             return -1;
         }
         m_stateLocalAddress = address;
@@ -384,7 +407,7 @@ void OpenVpnProtocol::readPushReply(const QString &line)
 {
     const std::optional<PushedTunnelSettings> pushed = parsePushReply(line);
     if (!pushed || (!m_stateLocalAddress.isEmpty() && m_stateLocalAddress != pushed->localAddress)) {
-        emit protocolError(ErrorCode::OpenVpnUnknownError);
+        giveUp(ErrorCode::OpenVpnUnknownError);
         return;
     }
     m_tunnelLocalAddress = pushed->localAddress;
@@ -432,7 +455,7 @@ void OpenVpnProtocol::tryWindowsReady()
         return;
     if (!routed) {
         m_readinessTimer.stop();
-        emit protocolError(ErrorCode::OpenVpnUnknownError);
+        giveUp(ErrorCode::OpenVpnUnknownError);
         return;
     }
     writeLifecycleEvent(QStringLiteral("routing-prepared"));
@@ -514,7 +537,24 @@ void OpenVpnProtocol::onReachabilityProbeFinished(KySystemTunnelProbe *probe, bo
         setConnectedIfCurrent(generation);
         return;
     }
-    emit protocolError(ErrorCode::KyDataPlaneUnavailable);
+    giveUp(ErrorCode::KyDataPlaneUnavailable);
+}
+
+void OpenVpnProtocol::giveUp(ErrorCode error)
+{
+    emit protocolError(error);
+    // Nothing else ends this attempt (OpenVPN itself goes on): the tunnel
+    // would stay up, the state at Connecting and the error unseen. So the
+    // protocol stops itself on the next turn and ends in Error with this
+    // code, unless a stop came first.
+    const quint64 generation = m_generation;
+    QTimer::singleShot(0, this, [this, generation, error] {
+        if (generation != m_generation || m_stopping)
+            return;
+        stop();
+        if (!m_shutdownPending)
+            setLastError(error);
+    });
 }
 
 void OpenVpnProtocol::setConnectedIfCurrent(quint64 generation)

@@ -54,6 +54,20 @@ public:
     static QString lifecycleFileName() { return QStringLiteral("ky-udp-native-lifecycle.jsonl"); }
     static constexpr char kLifecycleSchema[] = "ky.windows.udp-native-lifecycle.v1";
 
+    // What every protocol made afterwards in this process starts with: the
+    // probe's endpoints and options, and the lifecycle file's folder (empty:
+    // the application data folder). The product keeps the defaults; a
+    // connection driven end to end names the test's own.
+    struct Defaults
+    {
+        KyProbeEndpoints endpoints;
+        KyProbeOptions options;
+        QString lifecycleFolder;
+        int timeoutMs = 0; // 0: the base's time-out
+    };
+    static Defaults defaults();
+    static void setDefaults(const Defaults &defaults);
+
     explicit OpenVpnProtocol(const QJsonObject &configuration, QObject *parent = nullptr);
     ~OpenVpnProtocol() override;
 
@@ -118,6 +132,8 @@ protected:
     bool routesIntoTunnel(const QHostAddress &address, quint64 generation, const WindowsTunnelProof &proof) const;
 
 private:
+    // Reports the error and ends the attempt with it: a stop, then Error.
+    void giveUp(ErrorCode error);
     void readConfiguration();
     ErrorCode allowServerThroughKillSwitch(IpcInterfaceReplica &replica);
     bool prepareRouting(IpcInterfaceReplica &replica, int adapterIndex);

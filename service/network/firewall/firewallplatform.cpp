@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include "platform/firewall/inmemoryfilterengine.h"
+#include "platform/testhooks/testhooks.h"
 
 namespace corvel {
 
@@ -28,11 +29,9 @@ std::shared_ptr<FilterEngine> systemEngine()
     const auto engine = std::make_shared<InMemoryFilterEngine>(
             QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
                     .filePath(QStringLiteral("filter-engine-sublayers.json")));
-#if KY_FILTER_TABLE_HOOK
     // Test builds only: a test judges the running service's traffic decisions
     // from this file.
-    engine->setTableFile(qEnvironmentVariable("KY_FILTER_TABLE_FILE"));
-#endif
+    engine->setTableFile(KY_TEST_HOOK_SETTING("KY_FILTER_TABLE_FILE"));
     return engine;
 }
 

@@ -3,11 +3,13 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include "platform/testhooks/testhooks.h"
+
 namespace corvel {
 
 std::unique_ptr<PingTicker> PingTicker::forService()
 {
-    const QString socketPath = qEnvironmentVariable("KY_SERVICE_PING_TICKS");
+    const QString socketPath = KY_TEST_HOOK_SETTING("KY_SERVICE_PING_TICKS");
     if (!socketPath.isEmpty()) {
         auto ticker = std::make_unique<SocketPingTicker>(socketPath);
         if (ticker->isListening())

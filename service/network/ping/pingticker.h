@@ -19,8 +19,8 @@ class PingTicker : public QObject
 public:
     using QObject::QObject;
 
-    // The timer, unless KY_SERVICE_PING_TICKS names the local socket a test
-    // run ticks the loop through.
+    // The timer; in the test build, the local socket KY_SERVICE_PING_TICKS
+    // names when it is set, which a test run ticks the loop through.
     static std::unique_ptr<PingTicker> forService();
 
     virtual void start(int intervalMs) = 0;

@@ -1,9 +1,12 @@
 #include "tests/platform/network/testnetworknamespace.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <linux/if_tun.h>
 #include <net/if.h>
@@ -38,10 +41,25 @@ bool runIp(const QStringList &arguments, const QByteArray &input, QString *error
     return ok;
 }
 
+// Namespaces of this purpose whose run ended without removing them (CTest
+// kills a test at its time-out): their names hold a pid that no longer lives.
+void removeStaleNamespaces(const QString &purpose)
+{
+    const QString prefix = QStringLiteral("ky-%1-").arg(purpose);
+    for (const QString &entry : QDir(QStringLiteral("/run/netns")).entryList(QDir::Files | QDir::NoDotAndDotDot)) {
+        if (!entry.startsWith(prefix))
+            continue;
+        bool isPid = false;
+        const qint64 pid = entry.mid(prefix.size()).toLongLong(&isPid);
+        if (isPid && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            runIp({ "netns", "delete", entry }, {}, nullptr);
+    }
+}
+
 } // namespace
 
 TestNetworkNamespace::TestNetworkNamespace(const QString &purpose)
-    : m_name(QStringLiteral("ky-%1-%2").arg(purpose).arg(QCoreApplication::applicationPid()))
+    : m_purpose(purpose), m_name(QStringLiteral("ky-%1-%2").arg(purpose).arg(QCoreApplication::applicationPid()))
 {
 }
 
@@ -55,6 +73,7 @@ QString TestNetworkNamespace::create()
     if (::geteuid() != 0)
         return QStringLiteral("network namespaces need root");
     QString error;
+    removeStaleNamespaces(m_purpose);
     // A namespace of this name can only be a leftover of a crashed run of this pid.
     runIp({ "netns", "delete", m_name }, {}, nullptr);
     if (!runIp({ "netns", "add", m_name }, {}, &error))

@@ -9,7 +9,8 @@
 
 // A network namespace of the test's own, named per run, that the calling
 // (main) thread enters: the route table reads and the children it starts see
-// only this namespace. Leaving it deletes it, also when the test failed.
+// only this namespace. Leaving it deletes it, also when the test failed; making
+// it removes those of the same purpose whose run died without doing so.
 class TestNetworkNamespace
 {
 public:
@@ -42,6 +43,7 @@ public:
     bool openTun(const QString &name);
 
 private:
+    QString m_purpose;
     QString m_name;
     QList<int> m_tunFds;
     int m_originalNamespace = -1;

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "client/connection/connectioncontroller.h"
+#include "client/connection/openvpn/openvpnprotocol.h"
 #include "client/connection/vpnconnection.h"
 #include "client/connection/xrayprotocol/xrayprotocol.h"
 #include "common/model/serverconfigtype.h"
@@ -57,6 +58,7 @@ struct ConnectionDriver::Parts
     QList<Vpn::ConnectionState> states;
     QList<int> errors;
     QString lastServerId;
+    qsizetype connectFrom = 0;
 
     Parts()
     {
@@ -111,7 +113,8 @@ ConnectionDriver::~ConnectionDriver() = default;
 
 bool ConnectionDriver::handles(const QString &command)
 {
-    return command == QLatin1String("xray-options") || command == QLatin1String("server-add")
+    return command == QLatin1String("xray-options") || command == QLatin1String("openvpn-options")
+        || command == QLatin1String("server-add")
         || command == QLatin1String("split-sites") || command.startsWith(QLatin1String("vpn-"));
 }
 
@@ -136,6 +139,24 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
         XrayProtocol::setDefaultOptions(options);
         return { { "cmd", command }, { "ok", !options.probeOptions.extraCaCertificates.isEmpty() } };
     }
+    if (command == QLatin1String("openvpn-options")) {
+        const QJsonObject given = decoded(words.value(1));
+        OpenVpnProtocol::Defaults defaults;
+        defaults.endpoints.checkHost = given.value("checkHost").toString();
+        defaults.endpoints.faviconHost = given.value("faviconHost").toString();
+        defaults.endpoints.traceHost = given.value("traceHost").toString();
+        defaults.endpoints.traceAddress = given.value("traceAddress").toString();
+        defaults.endpoints.secondTraceAddress = given.value("secondTraceAddress").toString();
+        defaults.options.checkHost = defaults.endpoints.checkHost;
+        defaults.options.extraCaCertificates = QSslCertificate::fromPath(given.value("caFile").toString());
+        defaults.options.recordFolder = given.value("recordsFolder").toString();
+        defaults.options.roundPauseMs = 50;
+        defaults.options.watchdogIntervalMs = 100;
+        defaults.lifecycleFolder = given.value("recordsFolder").toString();
+        defaults.timeoutMs = given.value("timeoutMs").toInt();
+        OpenVpnProtocol::setDefaults(defaults);
+        return { { "cmd", command }, { "ok", !defaults.options.extraCaCertificates.isEmpty() } };
+    }
     if (command == QLatin1String("server-add")) {
         const QJsonObject record = decoded(words.value(1));
         const QString id = parts->servers.addServer(QString(), record, getConfigType(record));
@@ -152,7 +173,16 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
         return { { "cmd", command }, { "ok", parts->settings.isSitesSplitTunnelingEnabled() } };
     }
     const qsizetype from = parts->states.size();
+    if (command == QLatin1String("vpn-wait")) {
+        QList<Vpn::ConnectionState> wanted;
+        const QMetaEnum names = QMetaEnum::fromType<Vpn::ConnectionState>();
+        for (const QString &name : words.mid(2))
+            wanted << Vpn::ConnectionState(names.keyToValue(name.toLatin1().constData()));
+        const bool seen = parts->waitFor(wanted, parts->connectFrom, words.value(1).toInt());
+        return parts->report(command, seen, parts->connectFrom);
+    }
     if (command == QLatin1String("vpn-connect")) {
+        parts->connectFrom = from;
         const QString id = parts->lastServerId;
         const ErrorCode possible = parts->controller.checkConnectionPossibility(id);
         if (possible != ErrorCode::NoError) {

@@ -12,10 +12,16 @@
 //                            trusts: "checkHost", "faviconHost", "traceHost",
 //                            "traceAddress", "secondTraceAddress", "caFile",
 //                            "recordsFolder", "rulesFile"
+//   openvpn-options BASE64JSON  the same for the OpenVPN protocol's system
+//                            tunnel probe; its lifecycle file goes to
+//                            "recordsFolder" too; "timeoutMs" shortens
+//                            the connection's time-out
 //   server-add BASE64JSON    stores the server record; "id" holds its id
 //   split-sites SITE...      routes only these sites through the tunnel
 //   vpn-connect MS           connects to the server stored last and waits up
 //                            to MS for Connected or Error
+//   vpn-wait MS STATE...     waits up to MS for one of these states (by
+//                            name) since the last vpn-connect
 //   vpn-disconnect MS        disconnects and waits up to MS for Disconnected
 // Each reply holds "states" (every state the controller reported, by name),
 // "state" (the last one) and "errors" (the protocol errors, by number).

@@ -28,7 +28,7 @@ public:
     {
         if (!root.isValid())
             return false;
-        folder = root.filePath(QStringLiteral("install"));
+        folder = root.filePath(installFolder);
         tmp = root.filePath(QStringLiteral("tmp"));
         return QDir().mkpath(folder) && QDir().mkpath(tmp)
             && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
@@ -170,6 +170,8 @@ public:
     }
 
     QTemporaryDir root;
+    // Where in root the programs lie; set before create().
+    QString installFolder = QStringLiteral("install");
     QString folder;
     QString tmp;
     // A command the service and the driver run under, its program first;

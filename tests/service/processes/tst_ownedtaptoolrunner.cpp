@@ -78,6 +78,8 @@ private slots:
         QTest::newRow("folder writable by group") << "group";
         QTest::newRow("folder writable by others") << "others";
         QTest::newRow("no digest built in") << "no digest";
+        QTest::newRow("another test-build digest") << "test digest";
+        QTest::newRow("no digest, none for a test build") << "no digests";
     }
 
     void identityRefusals()
@@ -101,6 +103,12 @@ private slots:
             QVERIFY(::chmod(folder.constData(), 0757) == 0);
         } else if (setup == "no digest") {
             settings.pinnedDigest.clear();
+        } else if (setup == "test digest") {
+            settings.pinnedDigest = QByteArray(64, 'a');
+            settings.testBuildDigest = QByteArray(64, 'b');
+        } else if (setup == "no digests") {
+            settings.pinnedDigest.clear();
+            settings.testBuildDigest.clear();
         }
 
         QString word;
@@ -185,6 +193,25 @@ private slots:
         QCryptographicHash digest(QCryptographicHash::Sha256);
         QVERIFY(digest.addData(&tool));
         QCOMPARE(runner.settings().pinnedDigest, digest.result().toHex());
+        // Only the test build also runs the tool's test build.
+        QFile testBuild(QStringLiteral(KY_OWNED_TAP_TESTBUILD));
+        QVERIFY(testBuild.open(QIODevice::ReadOnly));
+        QCryptographicHash testDigest(QCryptographicHash::Sha256);
+        QVERIFY(testDigest.addData(&testBuild));
+        QCOMPARE(runner.settings().testBuildDigest,
+                 KY_ACCEPTANCE_HOOKS ? testDigest.result().toHex() : QByteArray());
+    }
+
+    // The tool's test build runs under the digest pinned for it, in place of the deliverable's.
+    void runsTheFileOfTheTestBuildDigest()
+    {
+        OwnedTapToolRunner::Settings settings = m_standIn->settings();
+        settings.testBuildDigest = settings.pinnedDigest;
+        settings.pinnedDigest = QByteArray(64, 'a');
+        m_standIn->setScenario("ready");
+        QString word;
+        QVERIFY(!OwnedTapToolRunner(settings).run("query", {}, &word).isEmpty());
+        QCOMPARE(word, QString());
     }
 
 private:

@@ -868,17 +868,23 @@ private slots:
         QVERIFY(openvpn.waitForConnected(5000));
         QSignalSpy errors(&protocol, &VpnProtocol::protocolError);
         QSignalSpy bytes(&protocol, &VpnProtocol::bytesChanged);
+        QList<bool> connectedAtError;
+        connect(&protocol, &VpnProtocol::protocolError, this,
+                [&] { connectedAtError << protocol.isManagementConnected(); });
 
         openvpn.write((lines + ">BYTECOUNT:5,6\r\n").toUtf8());
         QTRY_COMPARE(errors.count(), 1);
         QCOMPARE(errors.at(0).at(0).value<ErrorCode>(), ErrorCode::OpenVpnUnknownError);
-        QCOMPARE(protocol.isManagementConnected(), managementConnected);
+        QCOMPARE(connectedAtError, QList<bool> { managementConnected });
+
+        // Then the attempt ends: a confirmed stop, and Error with the code.
+        QTRY_COMPARE(protocol.connectionState(), Vpn::Error);
+        QCOMPARE(protocol.lastError(), ErrorCode::OpenVpnUnknownError);
+        QVERIFY(!protocol.isTeardownPending());
+        QCOMPARE(events(lifecycleRecords(lifecyclePath())).constLast(), QStringLiteral("cleanup-confirmed"));
         QTest::qWait(50);
         QCOMPARE(bytes.count(), managementConnected ? 1 : 0);
-
-        protocol.stop();
-        QCOMPARE(protocol.connectionState(), Vpn::Disconnected);
-        QVERIFY(!protocol.isTeardownPending());
+        QCOMPARE(errors.count(), 1);
     }
 
     void logLinesReachTheBase()

@@ -176,13 +176,19 @@ QString ManagementSessionLab::startServer()
     return launchServer(config);
 }
 
+void ManagementSessionLab::serveIn(const QString &nameSpace, const QString &address)
+{
+    m_serverNs = nameSpace;
+    m_address = address;
+}
+
 QString ManagementSessionLab::startTunnelServer()
 {
     const QString config = QStringLiteral("dev tun\nproto udp\nlocal %1\nport 1194\ntopology subnet\n"
                                           "server 10.214.0.0 255.255.255.0\ndh none\nkeepalive 1 10\nverb 3\n"
                                           "auth SHA256\ntls-version-min 1.2\n"
                                           "data-ciphers AES-256-GCM:AES-128-GCM:CHACHA20-POLY1305\n")
-                               .arg(serverAddress())
+                               .arg(m_address)
         + inlineCredentials(QStringLiteral("server"));
     return launchServer(config);
 }
@@ -225,7 +231,7 @@ QString ManagementSessionLab::clientProfile(const QString &dnsServer) const
                           "remote-cert-tls server\nverify-x509-name server name\ntls-version-min 1.2\nauth SHA256\n"
                           "data-ciphers AES-256-GCM:AES-128-GCM:CHACHA20-POLY1305\nredirect-gateway def1\n"
                           "dhcp-option DNS %2\nverb 0\n")
-               .arg(serverAddress(), dnsServer)
+               .arg(m_address, dnsServer)
         + inlineCredentials(QStringLiteral("client"));
 }
 

@@ -32,6 +32,11 @@ public:
     // Host n of the served network behind the server.
     static QString servedAddress(int host) { return QStringLiteral("10.216.0.%1").arg(host); }
 
+    // Runs the OpenVPN server in a namespace someone else made and removes,
+    // listening on `address` there; call before starting it.
+    void serveIn(const QString &nameSpace, const QString &address);
+    QString listenAddress() const { return m_address; }
+
     // The veth end in the test's namespace, which carries its default route.
     QString ownLinkName() const { return m_ownEnd; }
     QString serverNamespace() const { return m_serverNs; }
@@ -70,6 +75,7 @@ private:
 
     TestNetworkNamespace m_own;
     QString m_serverNs;
+    QString m_address = serverAddress();
     QString m_ownEnd;
     QString m_serverEnd;
     bool m_serverNsMade = false;

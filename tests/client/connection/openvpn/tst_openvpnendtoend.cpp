@@ -1,0 +1,450 @@
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
+#include "platform/firewall/filtertablefile.h"
+#include "support/managementsessionlab.h"
+#include "support/namespacewebservices.h"
+#include "tests/service/host/serviceinstallation.h"
+#include "tests/support/endtoend/endtoendnetwork.h"
+#include "tests/support/fixtureunavailable.h"
+
+using namespace corvel;
+
+namespace {
+
+constexpr int kConnectWaitMs = 60000;
+constexpr int kDisconnectWaitMs = 30000;
+
+// The probe's names and addresses, all behind the OpenVPN server: the client
+// reaches them only through the tunnel.
+const QStringList kNames { QStringLiteral("check.ovpn.test"), QStringLiteral("favicon.ovpn.test"),
+                           QStringLiteral("trace.ovpn.test") };
+const QString kSite = ManagementSessionLab::servedAddress(11);
+const QString kFirstLiteral = ManagementSessionLab::servedAddress(12);
+const QString kSecondLiteral = ManagementSessionLab::servedAddress(13);
+const QString kResolver = ManagementSessionLab::servedAddress(53);
+
+QString compact(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString base64(const QJsonObject &object)
+{
+    return QString::fromLatin1(compact(object).toUtf8().toBase64());
+}
+
+// A stored server whose OpenVPN container holds the profile as imported.
+QJsonObject openVpnServer(const QString &profile)
+{
+    const QJsonObject openvpn { { "last_config", compact(QJsonObject { { "config", profile } }) } };
+    return { { "hostName", EndToEndNetwork::kPeerAddress },
+             { "description", "End to end" },
+             { "dns1", kResolver },
+             { "dns2", kResolver },
+             { "containers", QJsonArray { QJsonObject { { "container", "corvel-openvpn" }, { "openvpn", openvpn } } } },
+             { "defaultContainer", "corvel-openvpn" } };
+}
+
+QStringList stateNames(const QJsonObject &reply)
+{
+    QStringList names;
+    for (const QJsonValue &state : reply.value("states").toArray())
+        names << state.toString();
+    return names;
+}
+
+bool processGone(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+QJsonArray ipJson(const QString &nameSpace, const QStringList &arguments)
+{
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), QStringList { "-j", "-n", nameSpace } + arguments);
+    ip.waitForFinished(ServiceInstallation::kWaitMs);
+    return QJsonDocument::fromJson(ip.readAllStandardOutput()).array();
+}
+
+// The service and an open driver in the client namespace, with the snapshot
+// taken once the service served; both end by their pids when a test leaves early.
+struct Run
+{
+    QProcess service;
+    QProcess driver;
+    QStringList before;
+    ~Run()
+    {
+        EndToEndNetwork::stopByPid(driver);
+        EndToEndNetwork::stopByPid(service);
+    }
+};
+
+} // namespace
+
+// A stored OpenVPN server connected through the client's connection path
+// against the real service, in two network namespaces of the run's own. The
+// service prepares the owned adapter with the tool's test build (a TUN link
+// in the client namespace), starts OpenVPN through the wrapper beside it and
+// lifts everything again on the way out; the client proves the tunnel in the
+// namespace's own tables and probes nginx behind the server through it.
+// Everything must be as it was once a connection is over.
+class TestOpenVpnEndToEnd : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<EndToEndNetwork> network;
+    std::unique_ptr<ManagementSessionLab> lab;
+    std::unique_ptr<NamespaceWebServices> web;
+    std::unique_ptr<ServiceInstallation> installation;
+    QString unavailable;
+
+    QString recordsFolder() const { return installation->root.filePath(QStringLiteral("records")); }
+    QString dnsFolder() const { return installation->root.filePath(QStringLiteral("interface-dns")); }
+    QString caFile() const { return installation->root.filePath(QStringLiteral("web-ca.pem")); }
+    QString programFiles() const { return installation->root.filePath(QStringLiteral("Program Files")); }
+
+    QStringList dnsStoreFiles() const { return QDir(dnsFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
+
+    QStringList lifecycleEvents() const
+    {
+        QFile file(recordsFolder() + QStringLiteral("/ky-udp-native-lifecycle.jsonl"));
+        QStringList names;
+        if (!file.open(QIODevice::ReadOnly))
+            return names;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (!line.isEmpty())
+                names << QJsonDocument::fromJson(line).object().value("event").toString();
+        }
+        return names;
+    }
+
+    // The client namespace's links that are no veth and no loopback: the owned adapter's.
+    QStringList tunLinks() const
+    {
+        QStringList names;
+        for (const QJsonValue &link : ipJson(network->clientNamespace(), { "-d", "link", "show" })) {
+            const QJsonObject object = link.toObject();
+            if (object.value("linkinfo").toObject().value("info_kind") == QLatin1String("tun"))
+                names << object.value("ifname").toString();
+        }
+        return names;
+    }
+
+    // Everything of the client namespace a connection may change.
+    QStringList cleanStateSnapshot() const
+    {
+        QStringList snapshot = network->clientSnapshot();
+        for (const QString &file : dnsStoreFiles())
+            snapshot << "dns " + file;
+        return snapshot;
+    }
+
+    QString installTestBuildTool()
+    {
+        const QString tapFolder = installation->folder + QStringLiteral("/tap");
+        QFile package(tapFolder + QStringLiteral("/OemVista.inf"));
+        if (!QDir().mkpath(tapFolder) || !package.open(QIODevice::WriteOnly)
+            || package.write("; the kernel's TUN driver needs no package\n") < 0)
+            return QStringLiteral("cannot write the adapter package");
+        const QString locks = installation->root.filePath(QStringLiteral("locks"));
+        if (!QDir().mkpath(installation->root.filePath(QStringLiteral("registry"))) || !QDir().mkpath(locks)
+            || !QFile::setPermissions(locks, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            return QStringLiteral("cannot make the tool's registry and lock folders");
+        if (!installation->addProgram(QStringLiteral(KY_OWNED_TAP_TESTBUILD), QStringLiteral("ky-owned-tap")))
+            return QStringLiteral("cannot install the tool's test build");
+        installation->extraEnvironment.insert("KY_OWNED_TAP_TEST_PROGRAM_FILES", programFiles());
+        installation->extraEnvironment.insert("KY_OWNED_TAP_TEST_REGISTRY", installation->root.filePath("registry"));
+        installation->extraEnvironment.insert("KY_OWNED_TAP_TEST_LOCKS", locks);
+        return {};
+    }
+
+    QString writeCaFile() const
+    {
+        QFile file(caFile());
+        if (!file.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write the web CA");
+        for (const QSslCertificate &certificate : web->caCertificates())
+            file.write(certificate.toPem());
+        return {};
+    }
+
+    QStringList driverSetUp(QProcess &driver, const QJsonObject &server, int timeoutMs)
+    {
+        const QJsonObject options { { "timeoutMs", timeoutMs },
+                                    { "checkHost", kNames.at(0) },
+                                    { "faviconHost", kNames.at(1) },
+                                    { "traceHost", kNames.at(2) },
+                                    { "traceAddress", kFirstLiteral },
+                                    { "secondTraceAddress", kSecondLiteral },
+                                    { "caFile", caFile() },
+                                    { "recordsFolder", recordsFolder() } };
+        QStringList failed;
+        for (const QString &command : { QStringLiteral("connect"), "openvpn-options " + base64(options),
+                                        "server-add " + base64(server) }) {
+            const QJsonObject reply = ServiceInstallation::ask(driver, command);
+            if (!reply.value("ok").toBool())
+                failed << command.section(u' ', 0, 0) + u' ' + compact(reply);
+        }
+        return failed;
+    }
+
+    // Starts the service and a driver that holds the server; check
+    // QTest::currentTestFailed() afterwards.
+    void begin(Run &run, const QString &profile, int timeoutMs = 0)
+    {
+        QDir(recordsFolder()).removeRecursively();
+        QVERIFY(installation->startService(run.service));
+        run.before = cleanStateSnapshot();
+        QVERIFY(installation->openDriver(run.driver));
+        QCOMPARE(driverSetUp(run.driver, openVpnServer(profile), timeoutMs), QStringList());
+    }
+
+    QJsonObject connect(Run &run)
+    {
+        return ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs),
+                                        kConnectWaitMs + 5000);
+    }
+
+    // The processes in the client namespace besides the service and the driver.
+    QList<qint64> tunnelProcesses(const Run &run) const
+    {
+        QList<qint64> pids = network->clientProcesses();
+        pids.removeAll(run.service.processId());
+        pids.removeAll(run.driver.processId());
+        return pids;
+    }
+
+    // What must hold once a connection is over, whichever way it ended.
+    void verifyCleanState(const Run &run)
+    {
+        QStringList now;
+        // The service lifts the last of it once it confirmed the stop.
+        (void)QTest::qWaitFor([&] {
+            now = cleanStateSnapshot();
+            return now == run.before && lifecycleEvents().value(lifecycleEvents().size() - 1) == "cleanup-confirmed";
+        }, ServiceInstallation::kWaitMs);
+        QCOMPARE(lifecycleEvents().constLast(), QStringLiteral("cleanup-confirmed"));
+        QCOMPARE(tunLinks(), QStringList());
+        QCOMPARE(now, run.before);
+        const std::optional<FilterTable> filters = readFilterTable(installation->filterTablePath());
+        QVERIFY(filters);
+        QVERIFY(filters->filters.isEmpty());
+    }
+
+    // Ends the driver, checks that nothing of the connection is left, then
+    // ends the service as the system does and checks its exit.
+    void end(Run &run)
+    {
+        run.driver.closeWriteChannel();
+        if (!run.driver.waitForFinished(ServiceInstallation::kWaitMs))
+            EndToEndNetwork::stopByPid(run.driver);
+        verifyCleanState(run);
+        QCOMPARE(network->clientProcesses(), QList<qint64> { run.service.processId() });
+        EndToEndNetwork::stopByPid(run.service);
+        QCOMPARE(run.service.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.service.exitCode(), 0);
+    }
+
+    QString startFixture()
+    {
+        network = std::make_unique<EndToEndNetwork>();
+        if (QString error = network->start({ QStringLiteral("direct.ovpn.test") }); !error.isEmpty())
+            return error;
+        lab = std::make_unique<ManagementSessionLab>();
+        lab->serveIn(network->serverNamespace(), EndToEndNetwork::kPeerAddress);
+        if (QString error = lab->makeCredentials(); !error.isEmpty())
+            return error;
+        if (QString error = lab->addServedAddresses({ kSite, kFirstLiteral, kSecondLiteral, kResolver }); !error.isEmpty())
+            return error;
+        if (QString error = lab->startTunnelServer(); !error.isEmpty())
+            return error;
+        web = std::make_unique<NamespaceWebServices>(network->serverNamespace());
+        if (QString error = web->start(kNames, kSite, { kFirstLiteral, kSecondLiteral }, kResolver); !error.isEmpty())
+            return error;
+
+        installation = std::make_unique<ServiceInstallation>();
+        // Where the tool's test build accepts to run from, as the tool does under Program Files.
+        installation->installFolder = QStringLiteral("Program Files/KestrelYard");
+        if (!installation->create()
+            || !installation->addProgram(QStringLiteral(KY_OPENVPN_WRAPPER), QStringLiteral("openvpn")))
+            return QStringLiteral("cannot fill the test installation folder");
+        if (QString error = installTestBuildTool(); !error.isEmpty())
+            return error;
+        if (QString error = writeCaFile(); !error.isEmpty())
+            return error;
+        installation->launcher = { QStandardPaths::findExecutable("ip", { "/usr/sbin", "/sbin", "/usr/bin" }),
+                                   "netns", "exec", network->clientNamespace() };
+        installation->extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dnsFolder());
+        installation->extraEnvironment.insert("KY_PHYSICAL_LINKS", network->uplink());
+        QDir().mkpath(dnsFolder());
+        return {};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (::geteuid() != 0)
+            unavailable = QStringLiteral("network namespaces need root");
+        if (unavailable.isEmpty())
+            unavailable = ManagementSessionLab::unavailableReason();
+        if (unavailable.isEmpty())
+            unavailable = NamespaceWebServices::unavailableReason();
+        if (unavailable.isEmpty())
+            unavailable = startFixture();
+    }
+
+    void init()
+    {
+        if (!unavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(unavailable);
+    }
+
+    void cleanupTestCase()
+    {
+        installation.reset();
+        web.reset();
+        lab.reset();
+        network.reset();
+    }
+
+    // Connected only after the namespace's tables prove the tunnel and the
+    // probe passed through it; Disconnect leaves the namespace as it was.
+    void connectsThroughTheTunnelAndLeavesNothingBehind()
+    {
+        Run run;
+        begin(run, lab->clientProfile(kResolver));
+        if (QTest::currentTestFailed())
+            return;
+
+        const QJsonObject connected = connect(run);
+        QVERIFY2(connected.value("ok").toBool(), qPrintable(compact(connected)));
+        QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
+        QCOMPARE(stateNames(connected).count(QStringLiteral("Connected")), 1);
+
+        // Connected came only after the proof, the routing and the probe, in this order.
+        const QStringList expected { "management-connected", "windows-proof-ready", "routing-prepared",
+                                     "reachability-probe-start", "reachability-probe-passed" };
+        QStringList inOrder;
+        for (const QString &event : lifecycleEvents()) {
+            if (expected.contains(event) && !inOrder.contains(event))
+                inOrder << event;
+        }
+        QCOMPARE(inOrder, expected);
+
+        // The probe's requests came from the tunnel address with the product's user agent.
+        const QString log = web->accessLog();
+        QVERIFY2(log.contains(ManagementSessionLab::firstTunnelClient() + " \"KestrelYard/Windows-System-Tunnel\""),
+                 qPrintable(log));
+
+        // The half-default routes are OpenVPN's, on the owned link.
+        const QStringList owned = tunLinks();
+        QCOMPARE(owned.size(), 1);
+        QStringList halves;
+        for (const QJsonValue &route : ipJson(network->clientNamespace(), { "route" })) {
+            const QJsonObject object = route.toObject();
+            if (object.value("dst") == "0.0.0.0/1" || object.value("dst") == "128.0.0.0/1")
+                halves << object.value("dst").toString() + " " + object.value("gateway").toString() + " "
+                                + object.value("dev").toString();
+        }
+        halves.sort();
+        QCOMPARE(halves, QStringList({ "0.0.0.0/1 " + ManagementSessionLab::tunnelGateway() + " " + owned.first(),
+                                       "128.0.0.0/1 " + ManagementSessionLab::tunnelGateway() + " " + owned.first() }));
+        const QList<qint64> openvpn = tunnelProcesses(run);
+        QCOMPARE(openvpn.size(), 1);
+
+        const QJsonObject disconnected = ServiceInstallation::ask(
+            run.driver, QStringLiteral("vpn-disconnect %1").arg(kDisconnectWaitMs), kDisconnectWaitMs + 5000);
+        QVERIFY2(disconnected.value("ok").toBool(), qPrintable(compact(disconnected)));
+        QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
+        QVERIFY(processGone(openvpn.first()));
+        end(run);
+    }
+
+    // Profiles the launch refuses: an error before OpenVPN ever starts, and
+    // the adapter prepared for it is released again.
+    void refusedProfileNeverStartsOpenVpn_data()
+    {
+        QTest::addColumn<QString>("profile");
+        if (!lab)
+            return;
+        QTest::newRow("loopback DNS server") << lab->clientProfile(QStringLiteral("127.0.0.1"));
+        QTest::newRow("a directive more") << lab->clientProfile(kResolver).replace("verb 0\n", "verb 0\nmute 20\n");
+    }
+    void refusedProfileNeverStartsOpenVpn()
+    {
+        QFETCH(QString, profile);
+        Run run;
+        begin(run, profile);
+        if (QTest::currentTestFailed())
+            return;
+
+        const QJsonObject failed = connect(run);
+        QVERIFY2(failed.value("ok").toBool(), qPrintable(compact(failed)));
+        QCOMPARE(failed.value("state").toString(), QStringLiteral("Error"));
+        QVERIFY(!stateNames(failed).contains(QStringLiteral("Connected")));
+        QCOMPARE(failed.value("errors").toArray(), QJsonArray { 702 });
+        QVERIFY(!lifecycleEvents().contains(QStringLiteral("process-start-issued")));
+        QCOMPARE(tunnelProcesses(run), QList<qint64>());
+        end(run);
+    }
+
+    // The server gone mid-session: OpenVPN's keepalive restarts the
+    // connection, the client shows Reconnecting, and when no tunnel comes
+    // back within the (shortened) time-out the stop is confirmed.
+    void serverGoneMidSessionTimesOut()
+    {
+        Run run;
+        begin(run, lab->clientProfile(kResolver), 3000);
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonObject connected = connect(run);
+        QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
+        const QList<qint64> openvpn = tunnelProcesses(run);
+
+        lab->stopServer();
+        const QJsonObject reconnecting =
+            ServiceInstallation::ask(run.driver, QStringLiteral("vpn-wait 30000 Reconnecting"), 35000);
+        QVERIFY2(reconnecting.value("ok").toBool(), qPrintable(compact(reconnecting)));
+        const QJsonObject ended =
+            ServiceInstallation::ask(run.driver, QStringLiteral("vpn-wait 20000 Disconnected Error"), 25000);
+        QVERIFY2(ended.value("ok").toBool(), qPrintable(compact(ended)));
+        for (const qint64 pid : openvpn)
+            QVERIFY(QTest::qWaitFor([pid] { return processGone(pid); }, ServiceInstallation::kWaitMs));
+        end(run);
+        // The next test connects again.
+        const QString error = lab->startTunnelServer();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    // Last: the web side stays down from here on. The tunnel stands but
+    // carries nothing the probe can reach: 805 and never Connected.
+    void unreachableWebGives805()
+    {
+        web->stopWeb();
+        Run run;
+        begin(run, lab->clientProfile(kResolver));
+        if (QTest::currentTestFailed())
+            return;
+
+        const QJsonObject failed = connect(run);
+        QVERIFY2(failed.value("ok").toBool(), qPrintable(compact(failed)));
+        QCOMPARE(failed.value("state").toString(), QStringLiteral("Error"));
+        QVERIFY(!stateNames(failed).contains(QStringLiteral("Connected")));
+        QCOMPARE(failed.value("lastError").toInt(), 805);
+        QVERIFY(lifecycleEvents().contains(QStringLiteral("reachability-probe-failed")));
+        end(run);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOpenVpnEndToEnd)
+#include "tst_openvpnendtoend.moc"

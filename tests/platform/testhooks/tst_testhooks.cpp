@@ -1,0 +1,36 @@
+#include <QTest>
+
+#include "platform/testhooks/testhooks.h"
+#include "productsettings.h"
+
+// The service's test-only settings: what the test build reads, and that the
+// product build reads none of them, whatever its environment holds.
+class TestTestHooks : public QObject
+{
+    Q_OBJECT
+
+    const QList<QByteArray> names { "KY_FILTER_TABLE_FILE", "KY_MACHINE_SETTINGS_DIR", "KY_SERVICE_PING_TICKS" };
+
+private slots:
+    void productIgnoresTheEnvironment()
+    {
+        for (const QByteArray &name : names)
+            qputenv(name.constData(), "/tmp/elsewhere/" + name);
+        QCOMPARE(productTestSettings(), QStringList({ QString(), QString(), QString() }));
+        for (const QByteArray &name : names)
+            qunsetenv(name.constData());
+    }
+
+    void testBuildReadsIt()
+    {
+        if (!KY_TEST_HOOKS)
+            QSKIP("configured without KY_ACCEPTANCE_HOOKS");
+        qputenv("KY_FILTER_TABLE_FILE", "/tmp/table.json");
+        QCOMPARE(KY_TEST_HOOK_SETTING("KY_FILTER_TABLE_FILE"), QStringLiteral("/tmp/table.json"));
+        qunsetenv("KY_FILTER_TABLE_FILE");
+        QCOMPARE(KY_TEST_HOOK_SETTING("KY_FILTER_TABLE_FILE"), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTestHooks)
+#include "tst_testhooks.moc"
