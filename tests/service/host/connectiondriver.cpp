@@ -155,6 +155,9 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
         defaults.lifecycleFolder = given.value("recordsFolder").toString();
         defaults.timeoutMs = given.value("timeoutMs").toInt();
         OpenVpnProtocol::setDefaults(defaults);
+        // The window's traffic mode decides whether an OpenVPN server runs alone or under the Xray underlay.
+        if (const QString mode = given.value("trafficMode").toString(); !mode.isEmpty())
+            QSettings().setValue(QStringLiteral("KestrelYardV4/trafficMode"), mode);
         return { { "cmd", command }, { "ok", !defaults.options.extraCaCertificates.isEmpty() } };
     }
     if (command == QLatin1String("server-add")) {

@@ -181,6 +181,7 @@ class TestOpenVpnEndToEnd : public QObject
     QStringList driverSetUp(QProcess &driver, const QJsonObject &server, int timeoutMs)
     {
         const QJsonObject options { { "timeoutMs", timeoutMs },
+                                    { "trafficMode", "global" },
                                     { "checkHost", kNames.at(0) },
                                     { "faviconHost", kNames.at(1) },
                                     { "traceHost", kNames.at(2) },
