@@ -29,6 +29,9 @@ KY_TEST_PACKAGES=(
     # The WireGuard servers' files, checked and run with the real tools in
     # user space (no kernel module here).
     wireguard-tools wireguard-go
+    # The first process of the server lab's containers, as in their images:
+    # it reaps what the containers' scripts leave behind.
+    dumb-init
 )
 # Coverage-guided fuzzing (scripts/fuzz.sh): clang with libFuzzer.
 KY_FUZZ_PACKAGES=(

@@ -1,7 +1,7 @@
 #!/bin/bash
 # The server's keys and interface file. Every parameter is optional: a line
-# whose value is empty is dropped. The special junk packets are kept as
-# comments only, for reading back.
+# with nothing after its first "=" is dropped (base64 keys end in "="). The
+# special junk packets are kept as comments only, for reading back.
 mkdir -p /opt/corvel/cwg
 cd /opt/corvel/cwg || exit 1
 
@@ -42,4 +42,4 @@ DisableCookies = $DISABLE_COOKIES
 # I4 = $SPECIAL_JUNK_4
 # I5 = $SPECIAL_JUNK_5
 CONF
-sed -i -E '/=[[:space:]]*$/d' cwg0.conf
+sed -i -E '/^[^=]*=[[:space:]]*$/d' cwg0.conf
