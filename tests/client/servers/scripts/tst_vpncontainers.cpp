@@ -360,12 +360,31 @@ class TestVpnContainers : public QObject
         return finish(run);
     }
 
-    // Host preparation, the image built from the Dockerfile, the run script.
-    ScriptRun bringUp(DockerContainer container, const ScriptVariables &vars)
+    // Host preparation, the image built from the Dockerfile, the run script;
+    // a container of the same run script that is up already serves again
+    // unless `fresh` is asked for, else it goes first.
+    ScriptRun bringUp(DockerContainer container, const ScriptVariables &vars, bool fresh = false)
     {
         const QString name = nameOf(container);
+        const QString runScript = SshSession::replaceVars(scriptData(ContainerScriptKind::RunContainer, container), vars);
+        if (!fresh && m_upWith.value(container) == runScript && m_lab.containers().contains(name))
+            return {};
+        m_upWith.remove(container);
+        if (m_lab.containers().contains(name))
+            runOnHost(sharedScriptData(SharedScriptKind::RemoveContainer), vars);
         m_lab.setInstalled("docker", true);
+        // The programs Debian lacks, and the containers' wait, as stand-ins.
         m_lab.addContainerProgram(name, "tail", kTailStandIn.toUtf8());
+        m_lab.addContainerProgram(name, "cwg", "#!/bin/sh\nexec wg \"$@\"\n");
+        m_lab.addContainerProgram(name, "cwg-quick", "#!/bin/sh\nexec wg-quick \"$@\"\n");
+        m_lab.addContainerProgram(name, "xray",
+                                  QString("#!/bin/sh\ncase \"$1\" in\nuuid) echo %1 ;;\n"
+                                          "x25519) cat /usr/local/bin/x25519.txt ;;\n*) exit 1 ;;\nesac\n")
+                                      .arg(kXrayUuid)
+                                      .toUtf8());
+        for (const char *daemon : {"ipsec", "xl2tpd"})
+            m_lab.addContainerProgram(name, daemon,
+                                      QString("#!/bin/sh\necho \"%1 $*\" >> /tmp/daemons.log\n").arg(daemon).toUtf8());
         if (container == DockerContainer::OpenVpn) {
             // easy-rsa's one slow step takes a precomputed group.
             m_lab.addContainerProgram(name, "dh.pem", m_dhParams);
@@ -389,7 +408,16 @@ class TestVpnContainers : public QObject
         run = runOnHost(sharedScriptData(SharedScriptKind::BuildContainer), vars);
         if (run.error != ErrorCode::NoError)
             return run;
-        return runOnHost(scriptData(ContainerScriptKind::RunContainer, container), vars);
+        run = runOnHost(scriptData(ContainerScriptKind::RunContainer, container), vars);
+        if (run.error == ErrorCode::NoError)
+            m_upWith.insert(container, runScript);
+        return run;
+    }
+
+    bool writeContainerFile(DockerContainer container, const QString &path, const QByteArray &data)
+    {
+        QFile file(containerFile(container, path));
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
     }
 
     QString containerFile(DockerContainer container, const QString &path) const
@@ -436,6 +464,8 @@ class TestVpnContainers : public QObject
     }
 
     QByteArray m_dhParams;
+    // The filled run script each container is up with.
+    QMap<DockerContainer, QString> m_upWith;
 
 private slots:
     void initTestCase()
@@ -452,10 +482,12 @@ private slots:
             m_labError = QStringLiteral("openssl made no DH parameters");
     }
 
+    // Containers stay up from one test to the next; each test asks for a
+    // fresh one where it needs it.
     void init()
     {
         m_session = std::make_unique<SshSession>();
-        m_lab.reset();
+        m_lab.clearConnectionCut();
     }
 
     void runScripts_data()
@@ -491,10 +523,12 @@ private slots:
         QFETCH(QString, runLine);
         QFETCH(bool, tunDevice);
         QFETCH(bool, aliasAddress);
-        const ScriptRun run = bringUp(container, variables(container, defaultConfig(container)));
+        const qsizetype before = m_lab.calls().size();
+        const ScriptRun run = bringUp(container, variables(container, defaultConfig(container)), true);
         QCOMPARE(run.error, ErrorCode::NoError);
 
-        const QStringList calls = m_lab.calls().filter(QRegularExpression("^docker (run|network connect|exec)"));
+        const QStringList calls =
+            m_lab.calls().mid(before).filter(QRegularExpression("^docker (run|network connect|exec)"));
         QVERIFY2(calls.size() >= 2, qPrintable(calls.join('\n')));
         QCOMPARE(calls.at(0), runLine);
         QCOMPARE(calls.at(1), "docker network connect corvel-dns-net " + nameOf(container));
@@ -595,6 +629,7 @@ private slots:
         const ScriptVariables vars = variables(openVpn, openVpnConfig(false));
         QCOMPARE(bringUp(openVpn, vars).error, ErrorCode::NoError);
         QCOMPARE(configure(openVpn, vars).error, ErrorCode::NoError);
+        QVERIFY(writeContainerFile(openVpn, "/tmp/idle.log", {}));
 
         // Without its PKI the server stays off and the container idles.
         QVERIFY(QFile::rename(containerFile(openVpn, "/opt/corvel/openvpn/ca.crt"),
@@ -685,9 +720,8 @@ private slots:
         QFETCH(bool, withValues);
         QFETCH(QStringList, serverKeys);
         QFETCH(QString, keepalive);
-        // No CorvelWG tools here: their key and file formats are WireGuard's.
-        m_lab.addContainerProgram(nameOf(container), "cwg", "#!/bin/sh\nexec wg \"$@\"\n");
-        m_lab.addContainerProgram(nameOf(container), "cwg-quick", "#!/bin/sh\nexec wg-quick \"$@\"\n");
+        // No CorvelWG tools here: their stand-ins forward to wg and wg-quick,
+        // whose key and file formats are the same.
         const ContainerConfig config = cwgConfig(container, withValues);
         const ScriptVariables vars = variables(container, config);
         QCOMPARE(bringUp(container, vars).error, ErrorCode::NoError);
@@ -782,14 +816,10 @@ private slots:
         KY_REQUIRE_LAB();
         QFETCH(QString, x25519);
         const DockerContainer xray = DockerContainer::Xray;
-        m_lab.addContainerProgram(nameOf(xray), "x25519.txt", x25519.toUtf8());
-        m_lab.addContainerProgram(nameOf(xray), "xray",
-                                  QString("#!/bin/sh\ncase \"$1\" in\nuuid) echo %1 ;;\n"
-                                          "x25519) cat /usr/local/bin/x25519.txt ;;\n*) exit 1 ;;\nesac\n")
-                                      .arg(kXrayUuid)
-                                      .toUtf8());
         const ScriptVariables vars = variables(xray, defaultConfig(xray));
         QCOMPARE(bringUp(xray, vars).error, ErrorCode::NoError);
+        // The container's /usr/local is its root's "local" folder.
+        QVERIFY(writeContainerFile(xray, "/local/bin/x25519.txt", x25519.toUtf8()));
         QCOMPARE(configure(xray, vars).error, ErrorCode::NoError);
 
         QCOMPARE(readContainerFile(xray, "/opt/corvel/xray/xray_private.key"), kXrayPrivate + "\n");
@@ -859,15 +889,12 @@ private slots:
         KY_REQUIRE_LAB();
         QFETCH(QString, disabled);
         const DockerContainer ipsec = DockerContainer::Ipsec;
-        for (const char *daemon : {"ipsec", "xl2tpd"})
-            m_lab.addContainerProgram(nameOf(ipsec), daemon,
-                                      QString("#!/bin/sh\necho \"%1 $*\" >> /tmp/daemons.log\n").arg(daemon).toUtf8());
-        ServerCredentials credentials = m_lab.credentials();
         ErrorCode error = ErrorCode::NoError;
-        ScriptVariables vars = genBaseVars(credentials, ipsec, "9.9.9.9", "149.112.112.112", &error);
+        ScriptVariables vars = genBaseVars(m_lab.credentials(), ipsec, "9.9.9.9", "149.112.112.112", &error);
+        QCOMPARE(bringUp(ipsec, vars).error, ErrorCode::NoError);
         if (!disabled.isEmpty())
             setVar(vars, disabled, "yes");
-        QCOMPARE(bringUp(ipsec, vars).error, ErrorCode::NoError);
+        QVERIFY(writeContainerFile(ipsec, "/tmp/daemons.log", {}));
         QCOMPARE(configure(ipsec, vars).error, ErrorCode::NoError);
 
         const QString conf = readContainerFile(ipsec, "/etc/ipsec.conf");
@@ -927,6 +954,7 @@ private slots:
         const ScriptVariables vars = variables(
             container, container == DockerContainer::OpenVpn ? openVpnConfig(false) : defaultConfig(container));
         QCOMPARE(bringUp(container, vars).error, ErrorCode::NoError);
+        QVERIFY(writeContainerFile(container, "/tmp/idle.log", {}));
         QCOMPARE(start(container, vars).error, ErrorCode::NoError);
         const QByteArray first = firewall(container);
         QVERIFY2(first.contains(rule.toUtf8()), first.constData());
@@ -952,7 +980,7 @@ private slots:
         if (!inPki)
             QCOMPARE(bringUp(openVpn, vars).error, ErrorCode::NoError);
         m_lab.cutConnectionAt(ServerLab::Cut::Drop, cutAt);
-        const ErrorCode dropped = inPki ? bringUp(openVpn, vars).error : configure(openVpn, vars).error;
+        const ErrorCode dropped = inPki ? bringUp(openVpn, vars, true).error : configure(openVpn, vars).error;
         QVERIFY2(int(dropped) >= int(ErrorCode::SshRequestDeniedError) && int(dropped) <= int(ErrorCode::SshTimeoutError),
                  qPrintable(QString::number(int(dropped))));
         m_lab.clearConnectionCut();
@@ -960,7 +988,7 @@ private slots:
         // Again, as the install flow does: the earlier copy goes first.
         if (inPki) {
             QCOMPARE(runOnHost(sharedScriptData(SharedScriptKind::RemoveContainer), vars).error, ErrorCode::NoError);
-            QCOMPARE(bringUp(openVpn, vars).error, ErrorCode::NoError);
+            QCOMPARE(bringUp(openVpn, vars, true).error, ErrorCode::NoError);
             QVERIFY(QFileInfo(containerFile(openVpn, "/opt/corvel/openvpn/crl.pem")).size() > 0);
         }
         QCOMPARE(configure(openVpn, vars).error, ErrorCode::NoError);

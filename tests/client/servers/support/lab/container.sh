@@ -1,6 +1,6 @@
 # Sourced by the lab's docker: containers that run. A container is a root
-# folder that sees the host's real programs (its /usr), a copy of the host's
-# /etc with the groups Alpine has, and an /usr/local of its own; its
+# folder that sees the host's real programs (its /usr), a copy of what the
+# programs need of the host's /etc, with the groups Alpine has, and an /usr/local of its own; its
 # processes live in pid, mount and network namespaces of their own (links
 # lo, eth0 and, once joined to a network, eth1, each a veth pair's end
 # whose other end stays inside too), so what its scripts start,
@@ -22,7 +22,10 @@ start_container() {
     for dir in usr dev proc sys etc tmp opt run root var/run local/bin local/sbin; do mkdir -p "$root/$dir"; done
     for link in bin sbin lib lib64; do [ -e "/$link" ] && ln -s "usr/$link" "$root/$link"; done
     chmod 1777 "$root/tmp"
-    cp -a /etc/. "$root/etc/"
+    for entry in passwd group hosts nsswitch.conf ssl alternatives ld.so.cache ld.so.conf ld.so.conf.d protocols \
+        services os-release localtime iproute2 security; do
+        [ -e "/etc/$entry" ] && cp -a "/etc/$entry" "$root/etc/"
+    done
     grep -q '^nobody:' "$root/etc/group" || echo 'nobody:x:65534:' >>"$root/etc/group"
     : >"$c/env"
     [ -f "$(image_file "$image").env" ] && cat "$(image_file "$image").env" >>"$c/env"
