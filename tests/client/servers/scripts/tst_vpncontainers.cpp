@@ -148,6 +148,29 @@ ContainerConfig defaultConfig(DockerContainer container)
 }
 
 const QString kLabHost = QStringLiteral("127.0.0.1");
+// The longest values the grammars admit.
+const QString kLongestHost = QString(63, 'a') + "." + QString(63, 'b') + "." + QString(63, 'c') + "." + QString(61, 'd');
+const QString kWidestIpv6 = QStringLiteral("ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255");
+const QString kWidestJunk = "<b 0x" + QString(4096, 'f') + "><r 99999><rc 99999><rd 99999><c><t>";
+const QString kWidestHeader = QStringLiteral("4294967295-4294967295");
+
+// Whether OpenVPN takes every option of the file: it shows its settings
+// only once they all passed its checks, so the run ends at that line.
+bool openVpnAccepts(const QString &path, QString *output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start("openvpn", {"--config", path, "--verb", "4"});
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired() && !output->contains("Current Parameter Settings")
+           && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(100);
+        *output += QString::fromUtf8(process.readAll());
+    }
+    process.kill();
+    process.waitForFinished(5000);
+    return output->contains("Current Parameter Settings") && !output->contains("Options error");
+}
 const QString kTailStandIn = QStringLiteral("#!/bin/sh\necho \"$*\" >> /tmp/idle.log\n");
 
 // The REALITY key pair the xray stand-in prints, in the two label forms.
@@ -464,6 +487,7 @@ class TestVpnContainers : public QObject
     }
 
     QByteArray m_dhParams;
+    QString m_issuedProfile;
     // The filled run script each container is up with.
     QMap<DockerContainer, QString> m_upWith;
 
@@ -693,6 +717,75 @@ private slots:
         QVERIFY2(lab.startServer(serverConf, &log), qPrintable(log));
         QVERIFY2(lab.connectClient(profile, &log), qPrintable(log));
         QVERIFY(lab.pingThroughTunnel());
+        m_issuedProfile = profile;
+    }
+
+    // The longest values the grammars admit still give files the tools take.
+    void longestValues()
+    {
+        KY_REQUIRE_LAB();
+        // A profile with the longest host name and the widest IPv6 address.
+        if (m_issuedProfile.isEmpty())
+            QSKIP("no profile was issued");
+        for (const QString &host : {kLongestHost, kWidestIpv6}) {
+            QString profile = m_issuedProfile;
+            profile.replace(QRegularExpression("\nremote \S+ "), "\nremote " + host + " ");
+            profile.replace("\nnobind\n", "\nnobind\nport 65535\n");
+            QFile file(m_dir->filePath("longest.ovpn"));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(profile.toUtf8());
+            file.close();
+            QString output;
+            QVERIFY2(openVpnAccepts(file.fileName(), &output), qPrintable(output));
+        }
+
+        // CorvelWG with the widest junk and magic-header values: each line
+        // once and whole, and the file still taken by wg-quick.
+        const DockerContainer cwg = DockerContainer::Cwg2;
+        ContainerConfig config = cwgConfig(cwg, true);
+        CwgServerConfig &server = config.getCwgProtocolConfig()->serverConfig;
+        server.i1 = server.i2 = server.i3 = server.i4 = server.i5 = kWidestJunk;
+        server.h1 = server.h2 = server.h3 = server.h4 = kWidestHeader;
+        server.jc = server.jmin = server.jmax = server.s1 = server.s2 = server.s3 = server.s4 = "4294967295";
+        server.port = "65535";
+        const ScriptVariables vars = variables(cwg, config, kLongestHost);
+        QCOMPARE(bringUp(cwg, vars).error, ErrorCode::NoError);
+        QCOMPARE(configure(cwg, vars).error, ErrorCode::NoError);
+        const QString conf = readContainerFile(cwg, "/opt/corvel/cwg/cwg0.conf");
+        QCOMPARE(conf.count("\nH4 = " + kWidestHeader + "\n"), 1);
+        QCOMPARE(conf.count("\n# I5 = " + kWidestJunk + "\n"), 1);
+        QByteArray stripped;
+        QVERIFY2(succeeds("wg-quick", {"strip", containerFile(cwg, "/opt/corvel/cwg/cwg0.conf")}, &stripped),
+                 stripped.constData());
+
+        // Client files with the longest host and the widest address.
+        for (const QString &host : {kLongestHost, kWidestIpv6}) {
+            ScriptVariables client = variables(cwg, config, host);
+            client += {{"$WIREGUARD_CLIENT_IP", "255.255.255.255"},
+                       {"$WIREGUARD_CLIENT_PRIVATE_KEY", readContainerFile(cwg, "/opt/corvel/cwg/wireguard_server_private_key.key").trimmed()},
+                       {"$WIREGUARD_SERVER_PUBLIC_KEY", readContainerFile(cwg, "/opt/corvel/cwg/wireguard_server_public_key.key").trimmed()},
+                       {"$WIREGUARD_PSK", readContainerFile(cwg, "/opt/corvel/cwg/wireguard_psk.key").trimmed()},
+                       {"$PRIMARY_DNS", kWidestIpv6},
+                       {"$SECONDARY_DNS", kLongestHost},
+                       {"$WIREGUARD_SERVER_PORT", "65535"}};
+            for (const DockerContainer kind : {DockerContainer::Cwg2, DockerContainer::Cwg, DockerContainer::WireGuard}) {
+                const QString text = substituteInTemplate(scriptData(ContainerScriptKind::ConfTemplate, kind), client);
+                QVERIFY(text.contains(":65535\n"));
+                QFile file(m_dir->filePath("wgl.conf"));
+                QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(text.toUtf8());
+                file.close();
+                QVERIFY2(succeeds("wg-quick", {"strip", file.fileName()}, &stripped), stripped.constData());
+                QVERIFY(stripped.contains("Endpoint = " + host.toUtf8() + ":65535"));
+            }
+            const QString xray = substituteInTemplate(
+                scriptData(ContainerScriptKind::JsonTemplate, DockerContainer::Xray),
+                variables(DockerContainer::Xray, defaultConfig(DockerContainer::Xray), host)
+                    + ScriptVariables{{"$XRAY_CLIENT_ID", kXrayUuid}, {"$XRAY_PUBLIC_KEY", kXrayPublic},
+                                      {"$XRAY_SHORT_ID", "0123456789abcdef"}});
+            const QJsonObject parsed = QJsonDocument::fromJson(xray.toUtf8()).object();
+            QCOMPARE(parsed["outbounds"][0]["settings"]["vnext"][0]["address"].toString(), host);
+        }
     }
 
     void cwgFiles_data()
