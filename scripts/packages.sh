@@ -28,6 +28,12 @@ KY_TEST_PACKAGES=(
     # as root it starts only with QTWEBENGINE_DISABLE_SANDBOX=1).
     qt6-webengine-dev
     sudo iptables psmisc lsof util-linux bash dash shellcheck
+    # The WireGuard servers' files, checked and run with the real tools in
+    # user space (no kernel module here).
+    wireguard-tools wireguard-go
+    # The first process of the server lab's containers, as in their images:
+    # it reaps what the containers' scripts leave behind.
+    dumb-init
 )
 # Coverage-guided fuzzing (scripts/fuzz.sh): clang with libFuzzer.
 KY_FUZZ_PACKAGES=(

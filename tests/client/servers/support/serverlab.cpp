@@ -7,6 +7,8 @@
 
 #include <utility>
 
+#include <csignal>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include "client/servers/ssh/client.h"
@@ -45,6 +47,8 @@ QStringList ServerLab::standIns()
 
 ServerLab::~ServerLab()
 {
+    if (m_started)
+        stopContainers();
     if (m_sshd)
         m_sshd->stop();
 }
@@ -123,6 +127,8 @@ void ServerLab::reset()
         return;
     m_sshd->resume();
     clearConnectionCut();
+    stopContainers();
+    QDir(labPath("container-extras")).removeRecursively();
     for (const QString &log : {"calls.log", "commands.log", "answers"})
         writeFile(labPath(log), {});
     for (const QString &folder : {"state", "docker/containers", "docker/images", "docker/networks", "docker/volumes"}) {
@@ -153,6 +159,50 @@ void ServerLab::reset()
     restore.write(m_freshFirewall);
     restore.closeWriteChannel();
     restore.waitForFinished(30000);
+}
+
+void ServerLab::stopContainers()
+{
+    for (const QString &name : containers()) {
+        QFile pidFile(labPath("docker/containers/" + name + "/pid"));
+        if (!pidFile.open(QIODevice::ReadOnly))
+            continue;
+        const pid_t pid = pid_t(pidFile.readAll().trimmed().toLongLong());
+        // The first process of the container's pid namespace: the kernel
+        // ends the others with it.
+        if (pid > 1)
+            ::kill(pid, SIGKILL);
+        pidFile.close();
+        pidFile.remove();
+    }
+}
+
+QString ServerLab::containerRoot(const QString &name) const
+{
+    return labPath("docker/containers/" + name + "/root");
+}
+
+QByteArray ServerLab::runInContainer(const QString &name, const QStringList &command) const
+{
+    return run("sh", QStringList{labPath("bin/docker.sh"), "exec", "-i", name} + command);
+}
+
+bool ServerLab::addContainerProgram(const QString &name, const QString &program, const QByteArray &script)
+{
+    const QString folder = labPath("container-extras/" + name + "/local/bin");
+    if (!QDir().mkpath(folder) || !writeFile(folder + "/" + program, script).isEmpty())
+        return false;
+    return QFile::setPermissions(folder + "/" + program, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                     | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                     | QFileDevice::ReadOther | QFileDevice::ExeOther);
+}
+
+void ServerLab::addContainerEnvironment(const QString &name, const QString &line)
+{
+    QDir().mkpath(labPath("container-extras/" + name));
+    QFile file(labPath("container-extras/" + name + "/env"));
+    if (file.open(QIODevice::Append))
+        file.write(line.toUtf8() + "\n");
 }
 
 corvel::ServerCredentials ServerLab::credentials(const QString &user) const

@@ -87,6 +87,16 @@ public:
     // Network name to the options it was created with.
     QMap<QString, QString> networks() const;
     QString serviceState(const QString &unit) const;
+
+    // Containers that `docker run` starts run for real (lab/container.sh):
+    // their root folder, and a command run inside one as its root (stdout,
+    // empty on failure; not in the call log).
+    QString containerRoot(const QString &name) const;
+    QByteArray runInContainer(const QString &name, const QStringList &command) const;
+    // For containers of this name started from now on: a program in their
+    // /usr/local/bin, a line "NAME=VALUE" added to their environment.
+    bool addContainerProgram(const QString &name, const QString &program, const QByteArray &script);
+    void addContainerEnvironment(const QString &name, const QString &line);
     // Keys and values the sysctl stand-in was given.
     QMap<QString, QString> sysctlValues() const;
 
@@ -99,6 +109,8 @@ private:
     static QString labPath(const QString &relative);
     static QString writeFile(const QString &path, const QByteArray &data);
     QString startServer(Programs programs);
+    // Every process of every running container ends.
+    void stopContainers();
     // Words for the lab's program script: "install A B remove C".
     static bool changePrograms(const QStringList &changes);
 

@@ -9,6 +9,7 @@ no_container() {
 
 # Image names may hold "/": kept with "%" in its place.
 image_file() { echo "$d/images/$(echo "$1" | sed 's|:latest$||; s|/|%|g')"; }
+. /tmp/ky-lab/bin/container.sh
 
 # Fills a Go template of Docker's with a container's fields.
 container_line() {
@@ -98,6 +99,7 @@ stop | start | restart | kill)
     for name in "$@"; do
         case "$name" in -*) continue ;; esac
         [ -d "$d/containers/$name" ] || no_container "$name"
+        [ "$command" = stop ] || [ "$command" = kill ] && stop_container "$name"
         if [ "$command" = stop ] || [ "$command" = kill ]; then echo exited; else echo running; fi >"$d/containers/$name/state"
         echo "$name"
     done
@@ -106,11 +108,28 @@ rm)
     for name in "$@"; do
         case "$name" in -*) continue ;; esac
         [ -d "$d/containers/$name" ] || no_container "$name"
+        stop_container "$name"
         rm -rf "${d:?}/containers/$name"
         echo "$name"
     done
     ;;
 exec | cp | logs)
+    # A container that runs carries the command out.
+    if [ "$command" = exec ]; then
+        detach=""
+        while [ $# -gt 0 ]; do
+            case "$1" in
+            -d) detach=1 ;;
+            -*) ;;
+            *) break ;;
+            esac
+            shift
+        done
+        [ -d "$d/containers/$1" ] || no_container "$1"
+        [ -s "$d/containers/$1/pid" ] && exec_in_container "$detach" "$@"
+    elif [ "$command" = cp ] && [ -d "$(container_root "${2%%:*}")" ]; then
+        exec cp "$1" "$(container_root "${2%%:*}")/${2#*:}"
+    fi
     for word in "$@"; do
         case "$word" in -*) continue ;; esac
         name="${word%%:*}"
@@ -163,6 +182,9 @@ build)
         exit 1
     fi
     new_id >"$(image_file "$tag")"
+    # The image's environment, for its containers.
+    sed -n -E 's/^ENV[[:space:]]+([A-Za-z_][A-Za-z0-9_]*)[=[:space:]]+"?([^"]*)"?[[:space:]]*$/\1=\2/p' "$folder/Dockerfile" \
+        >"$(image_file "$tag").env"
     echo "Successfully tagged ${tag}:latest"
     ;;
 run)
@@ -198,6 +220,7 @@ run)
     for volume in $volumes; do
         case "$volume" in /*) ;; *) touch "$d/volumes/$volume" ;; esac
     done
+    start_container "$name" "$image"
     cat "$c/id"
     ;;
 network)
@@ -224,7 +247,10 @@ network)
         echo
         ;;
     rm) remove_entries networks "network %s not found" "$@" ;;
-    connect | disconnect) [ -d "$d/containers/$2" ] || no_container "$2" ;;
+    connect | disconnect)
+        [ -d "$d/containers/$2" ] || no_container "$2"
+        [ "$sub" = connect ] && join_network "$2"
+        ;;
     esac
     ;;
 volume)

@@ -53,7 +53,7 @@ if ! mount -t overlay ky-lab-etc -o "lowerdir=/etc,upperdir=$lab/etc-upper,workd
 fi
 printf '127.0.1.1 %s\n' "$(hostname)" >>/etc/hosts
 
-for script in shim.sh common.sh docker.sh ssh-command.sh cut-connection.sh program.sh; do
+for script in shim.sh common.sh docker.sh container.sh ssh-command.sh cut-connection.sh program.sh; do
     cp "$support/$script" "$lab/bin/$script"
 done
 chmod 755 "$lab" "$lab/bin" "$lab/bin/"*.sh "$lab/shims"

@@ -1,0 +1,27 @@
+#!/bin/bash
+# Runs at every container start: the interface from its file, when there is
+# one, and the forwarding rules, each added once.
+echo "Container startup"
+
+subnet='$CWG_SUBNET_IP/$WIREGUARD_SUBNET_CIDR'
+add_rule() {
+    table="$1"
+    shift
+    iptables -t "$table" -C "$@" 2>/dev/null || iptables -t "$table" -A "$@"
+}
+
+cwg-quick down /opt/corvel/cwg/cwg0.conf 2>/dev/null
+if [ -f /opt/corvel/cwg/cwg0.conf ]; then
+    cwg-quick up /opt/corvel/cwg/cwg0.conf
+fi
+
+add_rule filter INPUT -i cwg0 -j ACCEPT
+add_rule filter FORWARD -i cwg0 -j ACCEPT
+add_rule filter OUTPUT -o cwg0 -j ACCEPT
+add_rule filter FORWARD -i cwg0 -o eth0 -s "$subnet" -j ACCEPT
+add_rule filter FORWARD -i cwg0 -o eth1 -s "$subnet" -j ACCEPT
+add_rule filter FORWARD -m state --state ESTABLISHED,RELATED -j ACCEPT
+add_rule nat POSTROUTING -s "$subnet" -o eth0 -j MASQUERADE
+add_rule nat POSTROUTING -s "$subnet" -o eth1 -j MASQUERADE
+
+tail -f /dev/null
