@@ -196,6 +196,12 @@ int modeOf(const QString &path)
     return ::stat(path.toLocal8Bit().constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
 }
 
+const QFileDevice::Permissions kExecutable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+    | QFileDevice::ReadOther | QFileDevice::ExeOther;
+// SOCKS5 keeps its configuration below /usr/local, which the lab gives its
+// containers as a folder of the lab's own.
+const QString k3proxyFolder = QStringLiteral("/usr/local/3proxy");
+
 struct ImageBuild
 {
     QString output;
@@ -214,6 +220,9 @@ class TestServiceContainers : public QObject
 
     ContainerServer m_server;
     QString m_serverError;
+    // One connection for the runs of a test function, as the install flow
+    // keeps one; a run that fails gets a fresh one.
+    std::unique_ptr<SshSession> m_session;
 
     struct ScriptRun
     {
@@ -245,9 +254,17 @@ class TestServiceContainers : public QObject
             {"mv", containerfixtures::mv()},           {"mtproto-proxy", containerfixtures::child()},
             {"tproxy-server", containerfixtures::child()}, {"caddy", containerfixtures::child()},
         };
+        // Inside a container the session's PATH starts with the stand-in
+        // folder of the host, so that folder inside the container is searched.
+        const QString programFolder = inside(container, m_server.sshd().path("bin"));
         for (const auto &[program, text] : programs)
-            if (!m_server.addContainerProgram(container, program, text))
+            if (!writeFile(programFolder + "/" + program, text.toUtf8(), kExecutable))
                 return false;
+        if (container == DockerContainer::Socks5Proxy) {
+            QDir(k3proxyFolder).removeRecursively();
+            if (runProgram("install", {"-d", "-o", SshServerFixture::kPasswordUser, k3proxyFolder}).exitCode != 0)
+                return false;
+        }
         return writeFile(inside(container, "/fixtures/proxy-secret"), "proxy secret bytes")
             && writeFile(inside(container, "/fixtures/proxy-multi.conf"), "proxy_for 1 192.0.2.1:8888;\n")
             && writeFile(inside(container, "/fixtures/echo"), kEchoAddress.toUtf8() + "\n")
@@ -279,10 +296,11 @@ class TestServiceContainers : public QObject
             run.output += chunk;
             return ErrorCode::NoError;
         };
-        SshSession session;
-        run.error = session.runContainerScript(m_server.credentials(), container,
-                                               SshSession::replaceVars(scriptData(kind, container), vars), collect,
-                                               collect);
+        run.error = m_session->runContainerScript(m_server.credentials(), container,
+                                                  SshSession::replaceVars(scriptData(kind, container), vars), collect,
+                                                  collect);
+        if (run.error != ErrorCode::NoError)
+            m_session = std::make_unique<SshSession>();
         return run;
     }
 
@@ -305,8 +323,7 @@ class TestServiceContainers : public QObject
                      "cp \"/release/${url##*/}\" \"$out\"\n"},
         };
         for (auto it = standIns.cbegin(); it != standIns.cend(); ++it)
-            writeFile(root + "/standins/" + it.key(), it.value().toUtf8(),
-                      QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther);
+            writeFile(root + "/standins/" + it.key(), it.value().toUtf8(), kExecutable);
         QDir().mkpath(root + "/release");
         for (const QString &file : QDir(release).entryList(QDir::Files))
             QFile::copy(release + "/" + file, root + "/release/" + file);
@@ -333,14 +350,20 @@ private slots:
         for (const char *tool : {"python3", "caddy", "unbound-checkconf", "tor", "openssl"})
             if (QStandardPaths::findExecutable(tool).isEmpty() && QStandardPaths::findExecutable(tool, {"/usr/sbin"}).isEmpty())
                 m_serverError = QString("%1 is not installed").arg(tool);
-        // The programs the start scripts name by path, on the lab's own
-        // copies of the program folders (the lab started, so these are not
-        // the host's).
+        if (!m_serverError.isEmpty())
+            return;
+        // The lab started, so its mount namespace is the test's own: /usr/local
+        // becomes a layer over the host's that goes with the test, where the
+        // containers (which share the host's /usr) find SOCKS5's folder and the
+        // programs the start scripts name by path.
+        const ProgramRun layer = runProgram(
+            "sh", {"-c", "mkdir -p /tmp/ky-usr-local/upper /tmp/ky-usr-local/work && mount -t overlay ky-usr-local "
+                         "-o lowerdir=/usr/local,upperdir=/tmp/ky-usr-local/upper,workdir=/tmp/ky-usr-local/work "
+                         "/usr/local"});
+        if (layer.exitCode != 0)
+            m_serverError = "cannot lay the lab's /usr/local: " + QString::fromUtf8(layer.output);
         for (const char *path : {"/usr/local/bin/telemt", "/usr/bin/3proxy"})
-            if (m_serverError.isEmpty() && !writeFile(path, containerfixtures::child().toUtf8(),
-                                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                          | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                                          | QFileDevice::ExeOther))
+            if (m_serverError.isEmpty() && !writeFile(path, containerfixtures::child().toUtf8(), kExecutable))
                 m_serverError = QString("cannot place %1 in the lab").arg(path);
     }
 
@@ -348,6 +371,7 @@ private slots:
     {
         if (!m_serverError.isEmpty())
             KY_FIXTURE_UNAVAILABLE(m_serverError);
+        m_session = std::make_unique<SshSession>();
     }
 
     void secretChoice_data()
@@ -775,7 +799,7 @@ private slots:
 
         const QString root = work.filePath("image");
         const ImageBuild build = buildImage(DockerContainer::Telemt, root, machine, work.filePath("release"));
-        const QString installed = root + "/usr-local-bin/telemt";
+        const QString installed = root + "/.usr-upper/local/bin/telemt";
         if (asset.isEmpty()) {
             QVERIFY2(!build.succeeded, qPrintable(build.output));
             QVERIFY(!QFileInfo::exists(installed));
@@ -1052,7 +1076,9 @@ private slots:
         const ScriptVariables vars = variables(container, fields);
         QCOMPARE(runInside(container, ContainerScriptKind::ConfigureContainer, vars).error, ErrorCode::NoError);
         const QString cfg = "/usr/local/3proxy/conf/3proxy.cfg";
-        const QStringList written = QString::fromUtf8(readInside(container, cfg)).split('\n');
+        QFile file(cfg);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList written = QString::fromUtf8(file.readAll()).split('\n');
         QCOMPARE(written.size(), 9); // eight lines and the end
         QCOMPARE(written.mid(0, 5), QStringList({"#!/bin/3proxy", "config " + cfg, "timeouts 1 5 30 60 180 1800 15 60",
                                                  usersLine, "log /usr/local/3proxy/logs/3proxy.log"}));
@@ -1060,7 +1086,7 @@ private slots:
         for (const char *field : {"%N", "%p", "%E", "%U", "%C", "%c", "%R", "%r", "%O", "%I", "%n", "%T"})
             QVERIFY2(written.at(5).contains(field), field);
         QCOMPARE(written.mid(6), QStringList({"auth " + auth, "socks -p1080", QString()}));
-        QCOMPARE(modeOf(inside(container, cfg)), 0600);
+        QCOMPARE(modeOf(cfg), 0600);
         if (!usersLine.isEmpty())
             QCOMPARE(QRegularExpression("users (\\w+):CL:(\\w+)").match(written.join('\n')).captured(1), "proxy_user");
 
