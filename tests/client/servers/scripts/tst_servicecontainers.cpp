@@ -198,9 +198,6 @@ int modeOf(const QString &path)
 
 const QFileDevice::Permissions kExecutable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
     | QFileDevice::ReadOther | QFileDevice::ExeOther;
-// SOCKS5 keeps its configuration below /usr/local, which the lab gives its
-// containers as a folder of the lab's own.
-const QString k3proxyFolder = QStringLiteral("/usr/local/3proxy");
 
 struct ImageBuild
 {
@@ -254,27 +251,29 @@ class TestServiceContainers : public QObject
             {"mv", containerfixtures::mv()},           {"mtproto-proxy", containerfixtures::child()},
             {"tproxy-server", containerfixtures::child()}, {"caddy", containerfixtures::child()},
         };
-        // Inside a container the session's PATH starts with the stand-in
-        // folder of the host, so that folder inside the container is searched.
-        const QString programFolder = inside(container, m_server.sshd().path("bin"));
-        for (const auto &[program, text] : programs)
-            if (!writeFile(programFolder + "/" + program, text.toUtf8(), kExecutable))
+        // Runs in the image sandbox find the stand-ins in /standins; runs over
+        // SSH in the host's stand-in folder, which the session's PATH names
+        // first, inside the container.
+        const QStringList programFolders = {inside(container, "/standins"),
+                                            inside(container, m_server.sshd().path("bin"))};
+        for (const QString &folder : programFolders)
+            for (const auto &[program, text] : programs)
+                if (!writeFile(folder + "/" + program, text.toUtf8(), kExecutable))
+                    return false;
+        // The programs the start scripts name by path, in the layer the
+        // sandbox lays over the host's /usr.
+        for (const char *path : {"/.usr-upper/local/bin/telemt", "/.usr-upper/bin/3proxy"})
+            if (!writeFile(inside(container, path), containerfixtures::child().toUtf8(), kExecutable))
                 return false;
-        if (container == DockerContainer::Socks5Proxy) {
-            QDir(k3proxyFolder).removeRecursively();
-            if (runProgram("install", {"-d", "-o", SshServerFixture::kPasswordUser, k3proxyFolder}).exitCode != 0)
-                return false;
-        }
         return writeFile(inside(container, "/fixtures/proxy-secret"), "proxy secret bytes")
             && writeFile(inside(container, "/fixtures/proxy-multi.conf"), "proxy_for 1 192.0.2.1:8888;\n")
             && writeFile(inside(container, "/fixtures/echo"), kEchoAddress.toUtf8() + "\n")
-            && writeFile(inside(container, "/fixtures/hostname-i"), kInternalAddress.toUtf8() + " \n")
-            && m_server.handOver(container);
+            && writeFile(inside(container, "/fixtures/hostname-i"), kInternalAddress.toUtf8() + " \n");
     }
 
     bool makePipe(DockerContainer container, const QString &path)
     {
-        return ::mkfifo(inside(container, path).toLocal8Bit().constData(), 0666) == 0 && m_server.handOver(container);
+        return ::mkfifo(inside(container, path).toLocal8Bit().constData(), 0666) == 0;
     }
 
     ScriptVariables variables(DockerContainer container, const QJsonObject &fields) const
@@ -289,9 +288,35 @@ class TestServiceContainers : public QObject
         return vars;
     }
 
+    // Runs a container script in the container's folder as the container's
+    // shell would, in the image sandbox: quick, and what the scripts do is
+    // the same as over SSH.
     ScriptRun runInside(DockerContainer container, ContainerScriptKind kind, const ScriptVariables &vars)
     {
         ScriptRun run;
+        if (!writeFile(inside(container, "/opt/corvel/kyrun.sh"),
+                       SshSession::replaceVars(scriptData(kind, container), vars).toUtf8())) {
+            run.error = ErrorCode::InternalError;
+            return run;
+        }
+        const ProgramRun program = runProgram("sh", {sourceFilePath("tests/client/servers/scripts/support/run-in-image.sh"),
+                                                     inside(container, QString()),
+                                                     containerScriptShell(container) + " /opt/corvel/kyrun.sh"});
+        run.output = QString::fromUtf8(program.output);
+        if (program.exitCode < 0)
+            run.error = ErrorCode::InternalError;
+        return run;
+    }
+
+    // The install flow's own path: uploaded and run over SSH by the docker
+    // stand-in inside the container.
+    ScriptRun runOverSsh(DockerContainer container, ContainerScriptKind kind, const ScriptVariables &vars)
+    {
+        ScriptRun run;
+        if (!m_server.handOver(container)) {
+            run.error = ErrorCode::InternalError;
+            return run;
+        }
         const SshSession::OutputCallback collect = [&run](const QString &chunk, libssh::Client &) {
             run.output += chunk;
             return ErrorCode::NoError;
@@ -350,21 +375,6 @@ private slots:
         for (const char *tool : {"python3", "caddy", "unbound-checkconf", "tor", "openssl"})
             if (QStandardPaths::findExecutable(tool).isEmpty() && QStandardPaths::findExecutable(tool, {"/usr/sbin"}).isEmpty())
                 m_serverError = QString("%1 is not installed").arg(tool);
-        if (!m_serverError.isEmpty())
-            return;
-        // The lab started, so its mount namespace is the test's own: /usr/local
-        // becomes a layer over the host's that goes with the test, where the
-        // containers (which share the host's /usr) find SOCKS5's folder and the
-        // programs the start scripts name by path.
-        const ProgramRun layer = runProgram(
-            "sh", {"-c", "mkdir -p /tmp/ky-usr-local/upper /tmp/ky-usr-local/work && mount -t overlay ky-usr-local "
-                         "-o lowerdir=/usr/local,upperdir=/tmp/ky-usr-local/upper,workdir=/tmp/ky-usr-local/work "
-                         "/usr/local"});
-        if (layer.exitCode != 0)
-            m_serverError = "cannot lay the lab's /usr/local: " + QString::fromUtf8(layer.output);
-        for (const char *path : {"/usr/local/bin/telemt", "/usr/bin/3proxy"})
-            if (m_serverError.isEmpty() && !writeFile(path, containerfixtures::child().toUtf8(), kExecutable))
-                m_serverError = QString("cannot place %1 in the lab").arg(path);
     }
 
     void init()
@@ -404,7 +414,7 @@ private slots:
         QFETCH(QString, expected);
         QVERIFY(prepare(container));
         if (!saved.isEmpty())
-            QVERIFY(writeFile(inside(container, "/data/secret"), saved) && m_server.handOver(container));
+            QVERIFY(writeFile(inside(container, "/data/secret"), saved));
         ScriptVariables vars = variables(container, baseFields(container));
         setVar(vars, "$" + prefixOf(container) + "_REGENERATE_SECRET", regenerate);
         setVar(vars, "$" + prefixOf(container) + "_SECRET", given);
@@ -468,13 +478,13 @@ private slots:
             }
             return runProgram("sh", {"/tmp/ky-lab/bin/cut-connection.sh", "drop", pids.first()}).exitCode == 0;
         });
-        const ScriptRun dropped = runInside(container, ContainerScriptKind::ConfigureContainer, vars);
+        const ScriptRun dropped = runOverSsh(container, ContainerScriptKind::ConfigureContainer, vars);
         QVERIFY(cut.get());
         QVERIFY2(dropped.error != ErrorCode::NoError, qPrintable(dropped.output));
         QCOMPARE(readInside(container, "/data/secret"), (kSaved + "\n").toLatin1());
 
         QFile::remove(inside(container, "/tmp/hold"));
-        const ScriptRun again = runInside(container, ContainerScriptKind::ConfigureContainer, vars);
+        const ScriptRun again = runOverSsh(container, ContainerScriptKind::ConfigureContainer, vars);
         QCOMPARE(again.error, ErrorCode::NoError);
         QVERIFY(lines(again.output).contains("[*] Secret: " + kSaved));
         QCOMPARE(readInside(container, "/data/secret"), (kSaved + "\n").toLatin1());
@@ -612,7 +622,6 @@ private slots:
             QFile::remove(inside(container, "/fixtures/echo"));
         else
             QVERIFY(writeFile(inside(container, "/fixtures/echo"), echoAddress.toUtf8() + "\n"));
-        QVERIFY(m_server.handOver(container));
 
         const ScriptRun run = runInside(container, ContainerScriptKind::ContainerStartup,
                                         variables(container, fields));
@@ -756,7 +765,7 @@ private slots:
     {
         const DockerContainer container = DockerContainer::Telemt;
         QVERIFY(prepare(container));
-        QVERIFY(writeFile(inside(container, "/data/config.toml"), "[general]\n") && m_server.handOver(container));
+        QVERIFY(writeFile(inside(container, "/data/config.toml"), "[general]\n"));
         const ScriptRun run = runInside(container, ContainerScriptKind::ContainerStartup,
                                         variables(container, baseFields(container)));
         QCOMPARE(run.error, ErrorCode::NoError);
@@ -1076,7 +1085,7 @@ private slots:
         const ScriptVariables vars = variables(container, fields);
         QCOMPARE(runInside(container, ContainerScriptKind::ConfigureContainer, vars).error, ErrorCode::NoError);
         const QString cfg = "/usr/local/3proxy/conf/3proxy.cfg";
-        QFile file(cfg);
+        QFile file(inside(container, "/.usr-upper/local/3proxy/conf/3proxy.cfg"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList written = QString::fromUtf8(file.readAll()).split('\n');
         QCOMPARE(written.size(), 9); // eight lines and the end
@@ -1086,7 +1095,7 @@ private slots:
         for (const char *field : {"%N", "%p", "%E", "%U", "%C", "%c", "%R", "%r", "%O", "%I", "%n", "%T"})
             QVERIFY2(written.at(5).contains(field), field);
         QCOMPARE(written.mid(6), QStringList({"auth " + auth, "socks -p1080", QString()}));
-        QCOMPARE(modeOf(cfg), 0600);
+        QCOMPARE(modeOf(file.fileName()), 0600);
         if (!usersLine.isEmpty())
             QCOMPARE(QRegularExpression("users (\\w+):CL:(\\w+)").match(written.join('\n')).captured(1), "proxy_user");
 
@@ -1119,8 +1128,7 @@ private slots:
 
         const DockerContainer container = DockerContainer::TorWebSite;
         QVERIFY(prepare(container));
-        QVERIFY(writeFile(inside(container, "/var/lib/tor/hidden_service/hostname"), onion)
-                && m_server.handOver(container));
+        QVERIFY(writeFile(inside(container, "/var/lib/tor/hidden_service/hostname"), onion));
         const ScriptRun run = runInside(container, ContainerScriptKind::ConfigureContainer,
                                         variables(container, {}));
         QCOMPARE(run.error, ErrorCode::NoError);
