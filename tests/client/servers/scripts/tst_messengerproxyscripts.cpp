@@ -140,6 +140,23 @@ private slots:
         QCOMPARE(labels, QStringList({"tg://", web}));
     }
 
+    // The three proxies choose their secret by one rule, written alike.
+    void secretRuleIsTheSameInTheThreeProxies()
+    {
+        QStringList rules;
+        for (const DockerContainer container : {DockerContainer::MtProxy, DockerContainer::Telemt, DockerContainer::TProxy}) {
+            const QString script = scriptData(ContainerScriptKind::ConfigureContainer, container);
+            const qsizetype begin = script.indexOf("# The proxy's secret");
+            const qsizetype end = script.indexOf("mv /data/secret.new /data/secret\n");
+            QVERIFY2(begin >= 0 && end > begin, qPrintable(ContainerProps::containerToString(container)));
+            QString rule = script.mid(begin, end - begin);
+            static const QRegularExpression prefix(QStringLiteral("\\$(MTPROXY|TELEMT|TPROXY)_"));
+            rules.append(rule.replace(prefix, "$PROXY_"));
+        }
+        QCOMPARE(rules.at(1), rules.at(0));
+        QCOMPARE(rules.at(2), rules.at(0));
+    }
+
     void startScriptKeepsTheReadBackShapes_data()
     {
         QTest::addColumn<QJsonObject>("fields");

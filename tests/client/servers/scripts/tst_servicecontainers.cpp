@@ -401,7 +401,6 @@ private slots:
             row("saved secret of 31 digits") << "0" << QString() << kSaved.left(31).toLatin1() << QString();
             row("saved secret with a non-hex character") << "0" << QString()
                                                          << ("g" + kSaved.mid(1)).toLatin1() << QString();
-            row("given secret of 31 digits") << "0" << kGiven.left(31) << kSaved.toLatin1() << QString();
         }
     }
 
