@@ -24,6 +24,9 @@ KY_TEST_PACKAGES=(
     dnsmasq-base
     nginx
     microsocks
+    # The service containers' own readers: the web server's and the resolver's
+    # configuration checks, and Tor writing an onion name.
+    caddy unbound tor
     # The embedded browser runtime of the checkout probe (Chromium inside;
     # as root it starts only with QTWEBENGINE_DISABLE_SANDBOX=1).
     qt6-webengine-dev

@@ -6,7 +6,7 @@ for corvel_container in corvel-cwg corvel-cwg2 corvel-wireguard corvel-openvpn c
   if sudo docker images --format '{{.Repository}}' | grep -qx "$corvel_container"; then sudo docker rmi "$corvel_container"; fi;\
   if sudo docker volume ls --format '{{.Name}}' | grep -qx "$corvel_container-data"; then sudo docker volume rm "$corvel_container-data"; fi;\
 done;\
-for corvel_base_image in corvelvpn/corvelwg-go corvelvpn/corvel-wg corvelvpn/ipsec-server; do \
+for corvel_base_image in corvelvpn/corvelwg-go corvelvpn/corvel-wg corvelvpn/ipsec-server corvelvpn/base corvelvpn/mtproxy corvelvpn/tproxy; do \
   if sudo docker images --format '{{.Repository}}' | grep -qx "$corvel_base_image"; then sudo docker rmi "$corvel_base_image"; fi;\
 done;\
 if sudo docker network ls --format '{{.Name}}' | grep -qx 'corvel-dns-net'; then sudo docker network rm 'corvel-dns-net'; fi;\

@@ -197,7 +197,7 @@ run)
         -p | --publish) ports="$ports $2"; shift ;;
         -v | --volume) volumes="$volumes ${2%%:*}"; shift ;;
         --network | --restart | --cap-add | --sysctl | -e | --env | --log-driver | --log-opt | --device | --mount | \
-            --hostname | --ip | -w | --entrypoint | -h) shift ;;
+            --hostname | --ip | -w | --entrypoint | -h | --ulimit) shift ;;
         -*) ;;
         *) break ;;
         esac

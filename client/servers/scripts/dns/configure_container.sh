@@ -1,0 +1,1 @@
+# The resolver's whole configuration comes with its image.
