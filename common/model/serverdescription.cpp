@@ -72,6 +72,13 @@ void setDescriptions(ServerDescription &description, const ServerConfig &record,
     description.collapsedDescription = baseDescription + protocolLabel(record) + record.hostName;
 }
 
+// Store purchases are renewed by the store, not from here; a subscription
+// the server ended has no date that matters.
+bool hasDatedSubscription(const ApiConfig &api)
+{
+    return !api.isInAppPurchase && !api.subscriptionExpiredByServer && !api.subscriptionEndDate.isEmpty();
+}
+
 } // namespace
 
 ServerDescription buildServerDescription(const ApiV2ServerConfig &record, bool, const QDateTime &nowUtc)
@@ -93,20 +100,32 @@ ServerDescription buildServerDescription(const ApiV2ServerConfig &record, bool, 
     description.adEndpoint = api.serviceInfo.adEndpoint;
     description.isRenewalAvailable = api.serviceInfo.isRenewalAvailable;
 
-    // Store purchases are renewed by the store, not from here.
-    if (!api.isInAppPurchase) {
-        if (api.subscriptionExpiredByServer) {
-            description.isSubscriptionExpired = true;
-        } else if (!api.subscriptionEndDate.isEmpty()) {
-            description.isSubscriptionExpired = isSubscriptionExpired(api.subscriptionEndDate, nowUtc);
-            description.isSubscriptionExpiringSoon =
-                isSubscriptionExpiringSoon(api.subscriptionEndDate, kSubscriptionExpiringSoonDays, nowUtc);
-        }
+    if (api.subscriptionExpiredByServer && !api.isInAppPurchase) {
+        description.isSubscriptionExpired = true;
+    } else if (hasDatedSubscription(api)) {
+        description.isSubscriptionExpired = isSubscriptionExpired(api.subscriptionEndDate, nowUtc);
+        description.isSubscriptionExpiringSoon =
+            isSubscriptionExpiringSoon(api.subscriptionEndDate, kSubscriptionExpiringSoonDays, nowUtc);
     }
 
     description.collapsedDescription = description.baseDescription;
     description.expandedDescription = description.baseDescription;
     return description;
+}
+
+QDateTime nextSubscriptionFlagsChange(const ApiV2ServerConfig &record, const QDateTime &nowUtc)
+{
+    if (!hasDatedSubscription(record.apiConfig))
+        return {};
+    const QDateTime end = parseGatewayDateTime(record.apiConfig.subscriptionEndDate);
+    if (!end.isValid())
+        return {};
+    const QDateTime soon = end.addDays(-kSubscriptionExpiringSoonDays);
+    if (nowUtc < soon)
+        return soon;
+    if (nowUtc < end)
+        return end;
+    return {};
 }
 
 ServerDescription buildServerDescription(const LegacyApiV1ServerConfig &record, bool)

@@ -58,6 +58,11 @@ inline constexpr char kFamilyResolverPrefix[] = "Corvel DNS | ";
 // container as resolver; the backend kinds ignore it.
 ServerDescription buildServerDescription(const ApiV2ServerConfig &record, bool useFamilyResolver,
                                          const QDateTime &nowUtc = QDateTime::currentDateTimeUtc());
+// The first moment after nowUtc at which the backend record's description
+// reads differently (its subscription turns expiring soon, then expired);
+// invalid when it never will.
+QDateTime nextSubscriptionFlagsChange(const ApiV2ServerConfig &record,
+                                      const QDateTime &nowUtc = QDateTime::currentDateTimeUtc());
 ServerDescription buildServerDescription(const LegacyApiV1ServerConfig &record, bool useFamilyResolver);
 ServerDescription buildServerDescription(const SelfHostedServerConfig &record, bool useFamilyResolver);
 ServerDescription buildServerDescription(const ThirdPartyServerConfig &record, bool useFamilyResolver);

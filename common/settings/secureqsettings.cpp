@@ -7,6 +7,7 @@
 #include "common/settings/settingslocation.h"
 
 #include <QDataStream>
+#include <QtEndian>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -49,6 +50,24 @@ bool isReadableList(const QVariant &value)
     const QByteArray json = value.toByteArray();
     return json.trimmed().isEmpty() || QJsonDocument::fromJson(json).isArray();
 }
+// The stream form of a QVariant holding a byte array, as QDataStream writes
+// it (type id, null flag 0, length, bytes; big-endian), taken over without a
+// copy; nothing for any other form, which QDataStream then reads.
+std::optional<QByteArray> takeStreamedByteArray(QByteArray &plaintext)
+{
+    constexpr qsizetype kHeaderSize = 4 + 1 + 4;
+    if (plaintext.size() < kHeaderSize)
+        return std::nullopt;
+    const auto *header = reinterpret_cast<const uchar *>(plaintext.constData());
+    const quint32 typeId = qFromBigEndian<quint32>(header);
+    const quint32 length = qFromBigEndian<quint32>(header + 5);
+    if (typeId != QMetaType::QByteArray || header[4] != 0 || qsizetype(length) != plaintext.size() - kHeaderSize)
+        return std::nullopt;
+    // Removing from the front of an unshared array only moves its start.
+    plaintext.remove(0, kHeaderSize);
+    return std::move(plaintext);
+}
+
 } // namespace
 
 struct SecureQSettings::Secret
@@ -309,10 +328,14 @@ QVariant SecureQSettings::decryptStoredValue(const QByteArray &stored, bool *key
         return {};
     }
 
-    const QByteArray ciphertext = stored.mid(kMagic.size());
-    const QByteArray plaintext = CryptoUtils::decryptAes256Cbc(ciphertext, key, iv);
+    // Megabytes for a long server list: read in place, not copied.
+    const QByteArray ciphertext =
+        QByteArray::fromRawData(stored.constData() + kMagic.size(), stored.size() - kMagic.size());
+    QByteArray plaintext = CryptoUtils::decryptAes256Cbc(ciphertext, key, iv);
     if (plaintext.isEmpty() && !ciphertext.isEmpty())
         qCritical() << "error when decrypting the settings value";
+    if (std::optional<QByteArray> bytes = takeStreamedByteArray(plaintext))
+        return QVariant(std::move(*bytes));
 
     QDataStream stream(plaintext);
     QVariant result;

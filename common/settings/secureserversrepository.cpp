@@ -76,7 +76,7 @@ std::optional<ServerList> SecureServersRepository::readStoredList() const
     if (!stored.isValid())
         return std::nullopt;
     const QByteArray json = stored.toByteArray();
-    if (json.trimmed().isEmpty())
+    if (QByteArrayView(json).trimmed().isEmpty())
         return ServerList::fromStored({}, storedDefault, legacyIndex);
     return ServerList::fromStoredText(json, storedDefault, legacyIndex);
 }
@@ -329,6 +329,20 @@ ServerConfigType SecureServersRepository::serverConfigType(const QString &id) co
     QMutexLocker lock(&m_mutex);
     refreshIfUnreadable();
     return m_list.index().kind(id);
+}
+
+QList<SecureServersRepository::ListedServer> SecureServersRepository::listedServers() const
+{
+    QMutexLocker lock(&m_mutex);
+    refreshIfUnreadable();
+    QList<ListedServer> listed;
+    listed.reserve(m_list.count());
+    for (const QString &id : m_list.ids()) {
+        const std::optional<StoredServerFacts> facts = m_list.index().facts(id);
+        if (facts)
+            listed.append({id, facts->kind, facts->revision});
+    }
+    return listed;
 }
 
 // Only the record asked for is read, and only when it is of the kind asked for.

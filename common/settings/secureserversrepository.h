@@ -31,6 +31,16 @@ public:
     static const QString kDefaultServerIdKey;
     static const QString kLegacyDefaultServerIndexKey;
 
+    // A server as the list holds it now: its revision changes with every
+    // write or reload of its record, so whatever was worked out from the
+    // record may be kept while the revision stays.
+    struct ListedServer
+    {
+        QString id;
+        corvel::ServerConfigType kind = corvel::ServerConfigType::Invalid;
+        quint64 revision = 0;
+    };
+
     // Milliseconds of a monotonic clock; tests pass their own.
     using Clock = std::function<qint64()>;
     // How often, at most, reads try again to load a list that could not be read.
@@ -60,6 +70,8 @@ public:
     int indexOfServerId(const QString &id) const;
     // Invalid for an unknown id.
     corvel::ServerConfigType serverConfigType(const QString &id) const;
+    // Every server in list order, read at once.
+    QList<ListedServer> listedServers() const;
 
     std::optional<corvel::ApiV2ServerConfig> apiV2Server(const QString &id) const;
     std::optional<corvel::LegacyApiV1ServerConfig> legacyApiV1Server(const QString &id) const;

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QUuid>
 
+#include <atomic>
 #include <memory>
 
 const QString ServerList::kIdKey = QStringLiteral("storageServerId");
@@ -19,6 +20,42 @@ QByteArray elementText(const QJsonObject &record)
 {
     const QByteArray single = QJsonDocument(QJsonArray{record}).toJson(QJsonDocument::Compact);
     return single.mid(1, single.size() - 2);
+}
+
+// Unique within the process, so that a list read again (a restored backup)
+// never repeats a revision of the list before it.
+quint64 nextRevision()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
+// An element of an older, indented list in the compact form: the white space
+// outside its strings goes, the rest stays byte for byte. For what
+// QJsonDocument wrote indented this is what it writes compact, without
+// parsing the record and writing it again.
+QByteArray withoutSpaces(QByteArrayView text)
+{
+    QByteArray compact(text.size(), Qt::Uninitialized);
+    char *out = compact.data();
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            *out++ = c;
+            if (c == '\\' && i + 1 < text.size())
+                *out++ = text[++i];
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+            *out++ = c;
+        } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+            *out++ = c;
+        }
+    }
+    compact.truncate(out - compact.constData());
+    return compact;
 }
 
 void warnNotARecord()
@@ -75,12 +112,14 @@ std::optional<ServerList> ServerList::fromStoredText(const QByteArray &json, con
         const StoredServerFacts facts = StoredServerFacts::of(element.summary);
         if (facts.kind == corvel::ServerConfigType::Invalid)
             continue;
-        // Most records keep the text they were stored with; a new id or an
-        // older indented list makes it written anew.
-        if (storedId != id || element.spaced) {
+        // Records keep the text they were stored with, without the spaces of
+        // an older indented list; only a new id makes it written anew.
+        if (storedId != id) {
             QJsonObject stored = QJsonDocument::fromJson(element.text.toByteArray()).object();
             stored.insert(kIdKey, id);
             list.store(id, elementText(stored), facts, stored);
+        } else if (element.spaced) {
+            list.store(id, withoutSpaces(element.text), facts, {});
         } else {
             list.store(id, QByteArray::fromRawData(element.text.data(), element.text.size()), facts, {});
         }
@@ -179,7 +218,9 @@ void ServerList::store(const QString &id, const QByteArray &text, const StoredSe
         m_parsed.remove(id);
     else
         m_parsed.insert(id, parsed);
-    m_index.insert(id, facts);
+    StoredServerFacts revised = facts;
+    revised.revision = nextRevision();
+    m_index.insert(id, revised);
 }
 
 void ServerList::append(const QString &id, const QJsonObject &record)

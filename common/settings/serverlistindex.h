@@ -21,6 +21,10 @@ struct StoredServerFacts
     corvel::ServerConfigType kind = corvel::ServerConfigType::Invalid;
     QString displayName;
     int gatewayCrc = 0; // "crc" of gateway records; 0 for other kinds
+    // Changes whenever the record is loaded or written, and never comes back
+    // for other content: what was worked out from a record may be kept as
+    // long as its revision stays the same.
+    quint64 revision = 0;
 
     // The "storageServerId" member, if present, plays no part.
     static StoredServerFacts of(const QJsonObject &record);

@@ -3,12 +3,17 @@
 #include "common/core/containerprops.h"
 #include "common/settings/secureserversrepository.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace corvel {
 
 ServersController::ServersController(SecureServersRepository *serversRepository,
                                      SecureAppSettingsRepository *appSettingsRepository, QObject *parent)
     : QObject(parent), m_serversRepository(serversRepository), m_appSettingsRepository(appSettingsRepository)
 {
+    if (QCoreApplication *application = QCoreApplication::instance(); application && application->thread() == thread())
+        application->installEventFilter(this);
     if (m_serversRepository->serversCount() == 0)
         return;
     const QString defaultId = m_serversRepository->defaultServerId();
@@ -44,35 +49,52 @@ void ServersController::removeServer(const QString &serverId)
     m_serversRepository->removeServer(serverId);
 }
 
+namespace {
+
+ServerDescriptionCache::Built describeRecord(const SecureServersRepository &servers,
+                                             const SecureServersRepository::ListedServer &server,
+                                             bool useCorvelDns, const QDateTime &nowUtc)
+{
+    const QString &id = server.id;
+    ServerDescriptionCache::Built built;
+    if (isLegacyApiConfigType(server.kind)) {
+        if (const auto record = servers.legacyApiV1Server(id))
+            built.description = buildServerDescription(*record, useCorvelDns);
+    } else if (isApiV2ConfigType(server.kind)) {
+        if (const auto record = servers.apiV2Server(id)) {
+            built.description = buildServerDescription(*record, useCorvelDns, nowUtc);
+            built.changesAt = nextSubscriptionFlagsChange(*record, nowUtc);
+        }
+    } else if (server.kind == ServerConfigType::SelfHosted) {
+        if (const auto record = servers.selfHostedServer(id))
+            built.description = buildServerDescription(*record, useCorvelDns);
+    } else if (server.kind == ServerConfigType::Native) {
+        if (const auto record = servers.nativeServer(id))
+            built.description = buildServerDescription(*record, useCorvelDns);
+    } else if (server.kind == ServerConfigType::ThirdParty) {
+        if (const auto record = servers.thirdPartyServer(id))
+            built.description = buildServerDescription(*record, useCorvelDns);
+    }
+    return built;
+}
+
+} // namespace
+
 QList<ServerDescription> ServersController::getServerDescriptions(bool useCorvelDns) const
 {
-    QList<ServerDescription> rows;
-    const QStringList ids = m_serversRepository->serverIds();
-    for (const QString &id : ids) {
-        std::optional<ServerDescription> row;
-        const ServerConfigType kind = m_serversRepository->serverConfigType(id);
-        if (isLegacyApiConfigType(kind)) {
-            if (const auto record = m_serversRepository->legacyApiV1Server(id))
-                row = buildServerDescription(*record, useCorvelDns);
-        } else if (isApiV2ConfigType(kind)) {
-            if (const auto record = m_serversRepository->apiV2Server(id))
-                row = buildServerDescription(*record, useCorvelDns);
-        } else if (kind == ServerConfigType::SelfHosted) {
-            if (const auto record = m_serversRepository->selfHostedServer(id))
-                row = buildServerDescription(*record, useCorvelDns);
-        } else if (kind == ServerConfigType::Native) {
-            if (const auto record = m_serversRepository->nativeServer(id))
-                row = buildServerDescription(*record, useCorvelDns);
-        } else if (kind == ServerConfigType::ThirdParty) {
-            if (const auto record = m_serversRepository->thirdPartyServer(id))
-                row = buildServerDescription(*record, useCorvelDns);
-        }
-        if (!row)
-            continue;
-        row->serverId = id;
-        rows.append(*row);
-    }
-    return rows;
+    return m_descriptions.describe(
+        m_serversRepository->listedServers(), useCorvelDns, m_clock(),
+        [this](const SecureServersRepository::ListedServer &server, bool useFamilyResolver, const QDateTime &nowUtc) {
+            return describeRecord(*m_serversRepository, server, useFamilyResolver, nowUtc);
+        });
+}
+
+// The descriptions hold translated texts.
+bool ServersController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        m_descriptions.forget();
+    return QObject::eventFilter(watched, event);
 }
 
 std::optional<ServerConfig> readCommonRecord(const SecureServersRepository &servers, const QString &serverId)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "client/servers/controllers/serverdescriptioncache.h"
 #include "common/core/containers.h"
 #include "common/model/apiv2serverconfig.h"
 #include "common/model/containerconfig.h"
@@ -43,7 +44,8 @@ public:
     void setDefaultServer(const QString &serverId);
     void removeServer(const QString &serverId);
 
-    // One row per readable server of a known kind, in list order.
+    // One row per readable server of a known kind, in list order. Only the
+    // records written since the last call are read and described again.
     QList<ServerDescription> getServerDescriptions(bool useCorvelDns) const;
     QString getServerName(const QString &serverId) const;
     // True only when the repository stored the new name.
@@ -60,6 +62,12 @@ public:
     bool isServerFromApiAlreadyExists(const QString &userCountryCode, const QString &serviceType,
                                       const QString &serviceProtocol) const;
 
+    // The time the subscription flags of backend servers are judged at.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     std::optional<ServerConfig> commonRecord(const QString &serverId) const
     {
@@ -73,6 +81,8 @@ private:
 
     SecureServersRepository *m_serversRepository;
     SecureAppSettingsRepository *m_appSettingsRepository;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTimeUtc(); };
+    mutable ServerDescriptionCache m_descriptions;
 };
 
 } // namespace corvel

@@ -297,6 +297,27 @@ private slots:
         QTEST(d.isSubscriptionExpired, "expired");
         QTEST(d.isSubscriptionExpiringSoon, "expiringSoon");
     }
+
+    // A description kept until the announced moment reads the same as one
+    // built afresh up to it, and differently from it on.
+    void subscriptionFlagsChangeWhenAnnounced_data() { subscriptionFlags_data(); }
+    void subscriptionFlagsChangeWhenAnnounced()
+    {
+        QFETCH(QJsonObject, api);
+        const ApiV2ServerConfig record = ApiV2ServerConfig::fromJson(backend(api));
+        const auto flags = [&record](const QDateTime &at) {
+            const ServerDescription d = buildServerDescription(record, false, at);
+            return std::pair(d.isSubscriptionExpired, d.isSubscriptionExpiringSoon);
+        };
+        const QDateTime changesAt = nextSubscriptionFlagsChange(record, kNow);
+        if (!changesAt.isValid()) {
+            QCOMPARE(flags(kNow.addYears(100)), flags(kNow));
+            return;
+        }
+        QVERIFY(changesAt > kNow);
+        QCOMPARE(flags(changesAt.addMSecs(-1)), flags(kNow));
+        QVERIFY(flags(changesAt) != flags(kNow));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestServerDescription)

@@ -82,6 +82,20 @@ private slots:
         }
     }
 
+    // Of the cold load, the settings library's own share: reading the file
+    // and parsing the escaped text of every value, before anything of the
+    // store or the repository runs.
+    void readTheSettingsFileCold()
+    {
+        const QString stored = QSettings(kOrg, kApp).fileName();
+        const QString coldApp = QStringLiteral("Bench Cold Read");
+        QVERIFY(QFile::copy(stored, QFileInfo(stored).dir().filePath(coldApp + ".conf")));
+        QBENCHMARK_ONCE {
+            QSettings settings(kOrg, coldApp);
+            QVERIFY(settings.allKeys().contains("Servers/serversList"));
+        }
+    }
+
     // The same with the file already read (as after invalidateCache).
     void loadAThousandFromMemory()
     {

@@ -280,6 +280,8 @@ private slots:
         auto state = [this] {
             QStringList seen{m_repository->serverIds().join(','), m_repository->defaultServerId(),
                              m_repository->nextAvailableServerName()};
+            for (const auto &listed : m_repository->listedServers())
+                seen << QString::number(listed.revision);
             for (const QString &id : m_repository->serverIds()) {
                 seen << QString::number(int(m_repository->serverConfigType(id)));
                 if (const auto native = m_repository->nativeServer(id))
@@ -304,6 +306,42 @@ private slots:
         else
             QVERIFY(!m_repository->clearServers());
         QCOMPARE(state(), before);
+    }
+
+    // What was worked out from a record may be kept while its revision
+    // stays: only a write of that record, or reading the list again, changes
+    // it.
+    void revisionsChangeWithTheirRecordOnly()
+    {
+        m_repository->addServer("A", native("a"), ServerConfigType::Native);
+        m_repository->addServer("B", selfHosted("b"), ServerConfigType::SelfHosted);
+        const auto revisions = [this] {
+            QMap<QString, quint64> byId;
+            for (const auto &listed : m_repository->listedServers())
+                byId.insert(listed.id, listed.revision);
+            return byId;
+        };
+        const auto first = revisions();
+        QCOMPARE(first.keys(), (QStringList{"A", "B"}));
+        QCOMPARE(m_repository->listedServers().at(1).kind, ServerConfigType::SelfHosted);
+
+        QVERIFY(m_repository->setDefaultServer("B"));
+        QVERIFY(!m_repository->editServer("B", native("b"), ServerConfigType::SelfHosted));
+        QCOMPARE(revisions(), first);
+
+        QVERIFY(m_repository->editServer("A", native("a2"), ServerConfigType::Native));
+        const auto second = revisions();
+        QVERIFY(second.value("A") != first.value("A"));
+        QCOMPARE(second.value("B"), first.value("B"));
+
+        m_repository->addServer("C", native("c"), ServerConfigType::Native);
+        QVERIFY(m_repository->removeServer("C"));
+        QCOMPARE(revisions(), second);
+
+        m_repository->invalidateCache();
+        const auto third = revisions();
+        QVERIFY(third.value("A") != second.value("A"));
+        QVERIFY(third.value("B") != second.value("B"));
     }
 
     void addServer()

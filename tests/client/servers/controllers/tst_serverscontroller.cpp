@@ -38,6 +38,9 @@ QJsonObject gatewayRecord()
 } // namespace
 
 Q_DECLARE_METATYPE(Probe)
+class TestServersController;
+using DescriptionChange = std::function<void(TestServersController &, ServersController &)>;
+Q_DECLARE_METATYPE(DescriptionChange)
 
 // The server list as the window's controllers read and change it, over the
 // real repositories on a store that holds every kind of record.
@@ -182,6 +185,67 @@ private slots:
         QCOMPARE(ids, m_servers->serverIds());
         QVERIFY(rows.first().isServerFromGatewayApi);
         QVERIFY(!rows.at(2).isServerFromGatewayApi);
+    }
+
+    // Descriptions kept from an earlier refresh read exactly as a refresh
+    // from scratch after every kind of change.
+    void keptDescriptionsFollowEveryChange_data()
+    {
+        using Change = DescriptionChange;
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<bool>("resolver");
+        QTest::newRow("rename") << Change([](auto &, auto &c) { QVERIFY(c.editServerName("self", "Renamed")); })
+                                << false;
+        QTest::newRow("default container")
+            << Change([](auto &, auto &c) { c.setDefaultContainer("native", DockerContainer::OpenVpn); }) << false;
+        QTest::newRow("add") << Change([](auto &t, auto &) { t.add("more", records::legacy()); }) << false;
+        QTest::newRow("remove") << Change([](auto &, auto &c) { c.removeServer("self"); }) << false;
+        QTest::newRow("default server") << Change([](auto &, auto &c) { c.setDefaultServer("third"); }) << false;
+        QTest::newRow("resolver asked for") << Change([](auto &, auto &) {}) << true;
+        // A restored backup: the same id, other content, read again.
+        QTest::newRow("list read again") << Change([](auto &t, auto &) {
+            QJsonObject restored = records::selfHosted(records::xrayContainer("tls"));
+            restored.insert("storageServerId", "self");
+            QVERIFY(t.m_settings->store()->setValue(SecureServersRepository::kServersListKey,
+                                                    QJsonDocument(QJsonArray{restored}).toJson(QJsonDocument::Compact)));
+            t.m_servers->invalidateCache();
+        }) << false;
+    }
+    void keptDescriptionsFollowEveryChange()
+    {
+        using Change = DescriptionChange;
+        QFETCH(Change, change);
+        QFETCH(bool, resolver);
+        storeEveryKind();
+        ServersController controller(m_servers.get(), m_appSettings.get());
+        controller.getServerDescriptions(false); // kept from here on
+        change(*this, controller);
+        const QList<ServerDescription> kept = controller.getServerDescriptions(resolver);
+        const ServersController fresh(m_servers.get(), m_appSettings.get());
+        QCOMPARE(kept, fresh.getServerDescriptions(resolver));
+        QCOMPARE(kept.size(), m_servers->serversCount());
+    }
+
+    // A backend subscription turns expiring soon while the list is shown,
+    // without any change of the record.
+    void keptDescriptionsFollowTheClock()
+    {
+        QJsonObject record = gatewayRecord();
+        QJsonObject api = record.value("api_config").toObject();
+        api.insert("subscription", QJsonObject{{"end_date", "2026-07-31T12:00:00Z"}});
+        record.insert("api_config", api);
+        add("gw", record);
+        ServersController controller(m_servers.get(), m_appSettings.get());
+        QDateTime now(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
+        controller.setClock([&now] { return now; });
+
+        QVERIFY(!controller.getServerDescriptions(false).first().isSubscriptionExpiringSoon);
+        now = QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC);
+        QVERIFY(controller.getServerDescriptions(false).first().isSubscriptionExpiringSoon);
+        now = QDateTime(QDate(2026, 7, 31), QTime(12, 0), Qt::UTC);
+        const ServerDescription ended = controller.getServerDescriptions(false).first();
+        QVERIFY(ended.isSubscriptionExpired);
+        QVERIFY(!ended.isSubscriptionExpiringSoon);
     }
 
     void renames_data()

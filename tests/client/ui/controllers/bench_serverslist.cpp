@@ -126,7 +126,20 @@ private slots:
         QCOMPARE(m_view->property("count").toInt(), kServers);
     }
 
-    // Of the refresh, the share of reading and describing every stored record.
+    // The first refresh after a start: every stored record read and
+    // described.
+    void describeThousandServersFirstTime()
+    {
+        QList<ServerDescription> descriptions;
+        QBENCHMARK {
+            const ServersController fresh(m_servers.get(), m_appSettings.get());
+            descriptions = fresh.getServerDescriptions(false);
+        }
+        QCOMPARE(descriptions.size(), kServers);
+    }
+
+    // Of the refresh, the share of the descriptions: only records written
+    // since the last refresh are read again.
     void describeThousandServers()
     {
         QList<ServerDescription> descriptions;
