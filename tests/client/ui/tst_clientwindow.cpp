@@ -55,29 +55,27 @@ public:
 
     QString display() const { return m_display; }
 
-    // Runs an X client program against the display; true when it succeeded.
-    bool exec(const QString &program, const QStringList &arguments) const
+    // Runs an X client program against the display; its standard output,
+    // or nothing when it failed.
+    std::optional<QByteArray> output(const QString &program, const QStringList &arguments) const
     {
         QProcess tool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), m_display);
         tool.setProcessEnvironment(env);
         tool.start(program, arguments);
-        return tool.waitForFinished(ClientHome::kWaitMs) && tool.exitStatus() == QProcess::NormalExit
-            && tool.exitCode() == 0;
+        if (!tool.waitForFinished(ClientHome::kWaitMs) || tool.exitStatus() != QProcess::NormalExit
+            || tool.exitCode() != 0)
+            return std::nullopt;
+        return tool.readAllStandardOutput();
     }
-
-    // Runs an X client program against the display; its standard output.
     QByteArray run(const QString &program, const QStringList &arguments) const
     {
-        QProcess tool;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        tool.setProcessEnvironment(env);
-        tool.start(program, arguments);
-        if (!tool.waitForFinished(ClientHome::kWaitMs) || tool.exitCode() != 0)
-            return {};
-        return tool.readAllStandardOutput();
+        return output(program, arguments).value_or(QByteArray());
+    }
+    bool exec(const QString &program, const QStringList &arguments) const
+    {
+        return output(program, arguments).has_value();
     }
 
 private:

@@ -25,7 +25,7 @@
 #include "common/settings/secureserversrepository.h"
 #include "common/settings/serverlist.h"
 #include "serverlistsamples.h"
-#include "tests/support/sourcepath.h"
+#include "tests/client/ui/shell/shellmocks.h"
 
 using namespace corvel;
 
@@ -75,20 +75,12 @@ private slots:
         m_ui->updateModel();
 
         // The other controllers are the shell test's stand-ins.
-        QQmlComponent mocks(&m_engine,
-                            QUrl::fromLocalFile(sourceFilePath(QStringLiteral("tests/client/ui/shell/ShellMocks.qml"))));
-        m_mocks.reset(mocks.create());
-        QVERIFY2(m_mocks, qPrintable(mocks.errorString()));
-        QQmlContext *context = m_engine.rootContext();
-        const std::pair<const char *, const char *> names[] = {
-            { "ConnectionController", "connection" }, { "PageController", "pages" },
-            { "SettingsController", "settings" },     { "InstallController", "install" },
-            { "SystemController", "system" },
-        };
-        for (const auto &[name, property] : names)
-            context->setContextProperty(QString::fromLatin1(name), m_mocks->property(property).value<QObject *>());
-        context->setContextProperty(QStringLiteral("ServersModel"), &m_serversModel);
-        context->setContextProperty(QStringLiteral("ServersUiController"), m_ui.get());
+        QString error;
+        m_mocks = publishShellMocks(&m_engine, { QStringLiteral("ServersModel"), QStringLiteral("ServersUiController") },
+                                    &error);
+        QVERIFY2(m_mocks, qPrintable(error));
+        m_engine.rootContext()->setContextProperty(QStringLiteral("ServersModel"), &m_serversModel);
+        m_engine.rootContext()->setContextProperty(QStringLiteral("ServersUiController"), m_ui.get());
 
         QQmlComponent window(&m_engine, QUrl(QStringLiteral("qrc:/ui/qml/main2.qml")));
         m_window.reset(qobject_cast<QQuickWindow *>(window.create()));

@@ -1,5 +1,3 @@
-#include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
 
@@ -8,6 +6,7 @@
 #include "client/ui/windowcontext.h"
 #include "common/core/containerprops.h"
 #include "common/core/protocolprops.h"
+#include "shellmocks.h"
 #include "tests/support/sourcepath.h"
 
 // The window shell as the client loads it, over recording stand-ins of the
@@ -20,20 +19,10 @@ public slots:
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {
-        QQmlComponent component(engine, QUrl::fromLocalFile(sourceFilePath(QStringLiteral("tests/client/ui/shell/ShellMocks.qml"))));
-        m_mocks.reset(component.create());
+        QString error;
+        m_mocks = publishShellMocks(engine, {}, &error);
         if (!m_mocks)
-            qFatal("%s", qPrintable(component.errorString()));
-        QQmlContext *context = engine->rootContext();
-        context->setContextProperty(QStringLiteral("ShellMocks"), m_mocks.get());
-        const std::pair<const char *, const char *> names[] = {
-            { "ConnectionController", "connection" }, { "PageController", "pages" },
-            { "ServersUiController", "servers" },     { "ServersModel", "serversModel" },
-            { "SettingsController", "settings" },     { "InstallController", "install" },
-            { "SystemController", "system" },
-        };
-        for (const auto &[name, property] : names)
-            context->setContextProperty(QString::fromLatin1(name), m_mocks->property(property).value<QObject *>());
+            qFatal("%s", qPrintable(error));
     }
 
 private:
