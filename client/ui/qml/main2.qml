@@ -410,7 +410,7 @@ Window {
             root.kyShowNotification(message)
         }
         function onShowBusyIndicator(visible) {
-            root.kyBusy = visible
+            root.kyShowBusy(visible)
         }
         function onShowPassphraseRequestDrawer() {
             passphraseDrawer.open()

@@ -237,7 +237,7 @@ QString lastItemLine(const ClientRun &client, const QString &name)
 
 bool click(const VirtualDisplay &display, const QPoint &point)
 {
-    return display.exec(QStringLiteral("xdotool"), { "mousemove", "--sync", QString::number(point.x()),
+    return display.exec(QStringLiteral("xdotool"), { "mousemove", QString::number(point.x()),
                                                      QString::number(point.y()), "click", "1" });
 }
 

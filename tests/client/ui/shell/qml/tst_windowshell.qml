@@ -373,8 +373,10 @@ TestCase {
         const window = makeWindow()
         PageController.showBusyIndicator(true)
         verify(window.kyBusy)
+        verify(!item(window, "homeConnectButton").interactive)
         PageController.showBusyIndicator(false)
         verify(!window.kyBusy)
+        compare(PageController.calls, ["disableControls true", "disableControls false"])
     }
 
     function test_connectButton() {
