@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -235,6 +236,18 @@ QString lastItemLine(const ClientRun &client, const QString &name)
     return {};
 }
 
+// Whether a process of that program name runs anywhere on the machine: the
+// client's pre-check looks for the service by its name alone.
+bool programRuns(const QString &name)
+{
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList({ QStringLiteral("[0-9]*") }, QDir::Dirs);
+    for (const QString &pid : pids) {
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith(u'/' + name))
+            return true;
+    }
+    return false;
+}
+
 bool click(const VirtualDisplay &display, const QPoint &point)
 {
     return display.exec(QStringLiteral("xdotool"), { "mousemove", QString::number(point.x()),
@@ -383,6 +396,8 @@ private slots:
             QVERIFY2(waitForItem(client, QStringLiteral("homeStateText"), QStringLiteral(" text=Connect$"), mark)
                      .rect.isValid(),
                  qPrintable(client.observedLines().mid(mark).join(u'\n')));
+        if (programRuns(QStringLiteral("KestrelYard-service")))
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("another KestrelYard-service runs on this machine"));
         // The window may show the last state a moment late: a click that
         // stopped an attempt still running is followed by another. Settings
         // and back again clear the error line of the attempt before.
@@ -404,6 +419,9 @@ private slots:
             if (outcome.captured(1).startsWith(QLatin1String("homeErrorLine"))) {
                 error = waitForItem(client, QStringLiteral("homeErrorLine"), QStringLiteral("ErrorCode: 103\\."), mark);
             } else if (!outcome.captured(1).endsWith(QLatin1String(" text=Connect"))) {
+                // An attempt began: the pre-check saw a service of someone else.
+                if (programRuns(QStringLiteral("KestrelYard-service")))
+                    KY_FIXTURE_UNAVAILABLE(QStringLiteral("another KestrelYard-service runs on this machine"));
                 QVERIFY(waitForItem(client, QStringLiteral("homeStateText"), QStringLiteral(" text=Connect$"), mark)
                             .rect.isValid());
             }
