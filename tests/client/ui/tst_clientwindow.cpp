@@ -422,8 +422,9 @@ private slots:
                 // An attempt began: the pre-check saw a service of someone else.
                 if (programRuns(QStringLiteral("KestrelYard-service")))
                     KY_FIXTURE_UNAVAILABLE(QStringLiteral("another KestrelYard-service runs on this machine"));
-                QVERIFY(waitForItem(client, QStringLiteral("homeStateText"), QStringLiteral(" text=Connect$"), mark)
-                            .rect.isValid());
+                QVERIFY2(waitForItem(client, QStringLiteral("homeStateText"), QStringLiteral(" text=Connect$"), mark)
+                             .rect.isValid(),
+                         qPrintable(client.observedLines().mid(mark).join(u'\n')));
             }
         }
         QVERIFY2(error.rect.isValid(), qPrintable(client.observedLines().join(u'\n')));
