@@ -415,7 +415,8 @@ private slots:
             QVERIFY(click(display, origin + button.rect.center()));
             const QRegularExpressionMatch outcome = client.waitForObservedMatch(
                 QRegularExpression(QStringLiteral("^item (homeErrorLine .*ErrorCode: 103\\..*|homeStateText .*)$")), mark);
-            QVERIFY2(outcome.hasMatch(), qPrintable(client.observedLines().mid(mark).join(u'\n')));
+            QVERIFY2(outcome.hasMatch(),
+                     qPrintable(client.observedLines().mid(mark).join(u'\n') + u'\n' + client.endDescription()));
             if (outcome.captured(1).startsWith(QLatin1String("homeErrorLine"))) {
                 error = waitForItem(client, QStringLiteral("homeErrorLine"), QStringLiteral("ErrorCode: 103\\."), mark);
             } else if (!outcome.captured(1).endsWith(QLatin1String(" text=Connect"))) {
@@ -424,7 +425,7 @@ private slots:
                     KY_FIXTURE_UNAVAILABLE(QStringLiteral("another KestrelYard-service runs on this machine"));
                 QVERIFY2(waitForItem(client, QStringLiteral("homeStateText"), QStringLiteral(" text=Connect$"), mark)
                              .rect.isValid(),
-                         qPrintable(client.observedLines().mid(mark).join(u'\n')));
+                         qPrintable(client.observedLines().mid(mark).join(u'\n') + u'\n' + client.endDescription()));
             }
         }
         QVERIFY2(error.rect.isValid(), qPrintable(client.observedLines().join(u'\n')));

@@ -175,6 +175,18 @@ public:
     // Standard error without the observed lines.
     QString standardError() const { return m_stderr.join(u'\n'); }
     QStringList observedLines() const { return m_observed; }
+    // How the run stands, for failure messages: still running, or how it ended.
+    QString endDescription()
+    {
+        collect();
+        if (m_process.state() != QProcess::NotRunning)
+            return QStringLiteral("the client still runs");
+        const bool normal = m_process.exitStatus() == QProcess::NormalExit;
+        return QStringLiteral("the client ended: %1 %2\n%3")
+            .arg(normal ? QStringLiteral("exit code") : QStringLiteral("crashed, signal"))
+            .arg(m_process.exitCode())
+            .arg(standardError());
+    }
     qsizetype observedCount() const { return m_observed.size(); }
 
 private:
