@@ -5,7 +5,7 @@ KY_BUILD_PACKAGES=(
     qt6-svg-dev
     qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
     qml6-module-qtquick-templates qml6-module-qtqml-workerscript qml6-module-qt-labs-platform
-    qml6-module-qtquick qml6-module-qtquick-dialogs
+    qml6-module-qtquick qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
     qml6-module-qtqml qml6-module-qtqml-models
     qtkeychain-qt6-dev libssh-dev libqrcodegencpp-dev libssl-dev zlib1g-dev
     fonts-dejavu-core fonts-inter famfamfam-flag-png tango-icon-theme
@@ -17,7 +17,7 @@ KY_TEST_PACKAGES=(
     dbus dbus-bin gnome-keyring libsecret-1-0
     openssl
     openssh-server openssh-client openvpn easy-rsa libnss3-tools v2ray iproute2 iputils-ping
-    zbar-tools python3 xauth xvfb x11-utils imagemagick
+    zbar-tools python3 xauth xvfb x11-utils imagemagick xdotool
     v2ray shadowsocks-libev
     socat
     jq

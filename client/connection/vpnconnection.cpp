@@ -202,11 +202,14 @@ void VpnConnection::connectToVpn(const QString &serverId, DockerContainer contai
         setConnectionState(Vpn::Error);
         return;
     }
-    createProtocolConnections();
-
     const Snapshot started = snapshot();
     const auto stillCurrent = [&] { return intentHolds() && attemptHolds(started) && protocolHolds(started); };
     const QSharedPointer<VpnProtocol> protocol = m_protocol;
+    // Asking the service whether it answers waits in an event loop: a close
+    // delivered meanwhile drops this protocol, and the attempt is over.
+    createProtocolConnections();
+    if (!stillCurrent())
+        return;
 
     ErrorCode result = protocol->prepare();
     if (!stillCurrent())

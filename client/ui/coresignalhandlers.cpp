@@ -15,6 +15,7 @@
 #include "client/ui/controllers/settingscontroller.h"
 #include "client/ui/controllers/settingsuicontroller.h"
 #include "client/ui/corecontroller.h"
+#include "client/ui/pagecontroller.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureserversrepository.h"
 
@@ -39,6 +40,7 @@ void CoreSignalHandlers::connectAllHandlers()
     initInstallControllerHandler();
     initTranslationHandler();
     initServersRepositoryHandler();
+    initPageControllerHandler();
 
     connect(m_core->usersController(), &UsersController::revokeFinished, m_core->exportController(),
             &ExportController::revokeFinished);
@@ -123,6 +125,20 @@ void CoreSignalHandlers::initServersRepositoryHandler()
         if (m_core->serversRepository()->apiV2Server(serverId))
             m_core->apiNewsUiController()->fetchNews(false);
     });
+}
+
+// The window's popups and drawers show what the native side reports.
+void CoreSignalHandlers::initPageControllerHandler()
+{
+    PageController *pages = m_core->pageController();
+    ConnectionUiController *connection = m_core->connectionUiController();
+    connect(connection, &ConnectionUiController::connectionErrorOccurred, pages,
+            qOverload<ErrorCode>(&PageController::showErrorMessage));
+    connect(connection, &ConnectionUiController::unsupportedConnectDrawerRequested, pages,
+            &PageController::unsupportedConnectDrawerRequested);
+    connect(connection, &ConnectionUiController::connectionNotice, pages, &PageController::showNotificationMessage);
+    connect(m_core->installUiController(), &InstallUiController::installationErrorOccurred, pages,
+            qOverload<ErrorCode>(&PageController::showErrorMessage));
 }
 
 } // namespace corvel

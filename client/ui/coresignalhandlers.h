@@ -22,6 +22,7 @@ private:
     void initServersRepositoryHandler();
     void initInstallControllerHandler();
     void initTranslationHandler();
+    void initPageControllerHandler();
 
     CoreController *m_core;
 };

@@ -6,6 +6,7 @@
 #include "client/connection/protocol/connectionstate.h"
 #include "client/models/publichostinputvalidator.h"
 #include "client/ui/clientcommandline.h"
+#include "client/ui/pageloader.h"
 #include "client/ui/sortfilter/sortfiltertypes.h"
 #include "client/update/controllers/updatestate.h"
 #include "common/logging/logger.h"
@@ -21,6 +22,7 @@ void registerWindowTypes(ContainerProps *containerProps, ProtocolProps *protocol
     registerConnectionStateTypes();
     UpdateState::registerQmlType("UpdateState");
     registerSortFilterTypes();
+    PageLoader::registerQmlType();
     // The public host field of both messenger proxies' settings pages.
     for (const char *module : { "MtProxyConfig", "TelemtConfig" })
         qmlRegisterType<PublicHostInputValidator>(module, 1, 0, "PublicHostInputValidator");

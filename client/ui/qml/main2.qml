@@ -1,21 +1,397 @@
 import QtQuick
 import QtQuick.Window
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Dialogs
+import PageEnum 1.0
+import SortFilterProxyModel 0.2
+import "Components"
 
-// The window's entry point; the product surface grows here.
+// The client's only window: a frameless light surface with its own title
+// strip, a header, one scrolling page column chosen by kyPage, and the shell's
+// popups and drawers. Every text of the surface goes through kyTr or kyUiCopy
+// with kyLanguage; texts that carry outside data are shown as plain text.
 Window {
     id: root
 
-    width: 380
-    height: 640
-    visible: true
-    title: "Kestrel Yard"
-    color: "#0e0e11"
+    objectName: "mainWindow"
+    flags: Qt.Window | Qt.FramelessWindowHint | Qt.WindowMinimizeButtonHint
+    // The start-up logic shows it.
+    visible: false
+    color: "transparent"
+    title: ""
 
-    // Until the tray holds the client, closing the window ends it.
-    onClosing: Qt.quit()
+    readonly property int kyAvailableWidth: Screen.desktopAvailableWidth > 0 ? Screen.desktopAvailableWidth : 1280
+    readonly property int kyAvailableHeight: Screen.desktopAvailableHeight > 0 ? Screen.desktopAvailableHeight : 900
+    readonly property int kyRadius: (visibility === Window.Maximized || visibility === Window.FullScreen) ? 0 : 24
+    readonly property int kyPreferredHeight: Math.min(kyAvailableHeight - 24, Math.max(600, Math.min(840,
+        kyPage === "checkout" ? 800
+                              : chrome.height + 30 + header.implicitHeight + 10 + pageColumn.implicitHeight)))
+
+    width: Math.min(400, kyAvailableWidth - 24)
+    height: kyPreferredHeight
+    minimumWidth: Math.min(400, kyAvailableWidth - 24)
+    minimumHeight: Math.min(600, kyAvailableHeight - 24)
+    maximumWidth: 600
+    maximumHeight: Math.max(760, kyAvailableHeight - 24)
+
+    // Shell state.
+    property string kyPage: "home"
+    property string kyLanguage: "en"
+    property string kyLanguagePreference: "system"
+    readonly property var kyLanguageCodes: ["system", "zh", "zh-Hant", "en", "ar", "de", "es", "fa", "fr", "hi", "id",
+                                            "ja", "ko", "pt", "ru", "th", "tr", "vi"]
+    readonly property var kyLanguageNames: [kyTr("跟随系统"), "简体中文", "繁體中文", "English", "العربية", "Deutsch",
+                                            "Español", "فارسی", "Français", "हिन्दी", "Bahasa Indonesia", "日本語",
+                                            "한국어", "Português", "Русский", "ไทย", "Türkçe", "Tiếng Việt"]
+    property bool kyCloseToTray: true
+    property string kyError: ""
+    property string kyNotice: ""
+    readonly property color kyInk: "#173F4E"
+    readonly property color kyMuted: "#6C858E"
+    readonly property color kyAccent: "#087E7A"
+    readonly property color kyDanger: "#C4372F"
+    readonly property color kySurfaceColour: "#F4F7F5"
+    readonly property color kyLine: "#C7DADB"
+
+    // Where the language, help and information pages return to, and the
+    // information page shown with the one it was opened from.
+    property string kyLanguageReturnPage: "home"
+    property string kyHelpReturnPage: "settings"
+    property string kyInformationReturnPage: "settings"
+    property string kyInformationPage: ""
+    property string kyInformationParent: ""
+    // The account's sign-in; the account pages set it.
+    property bool kySignedIn: false
+    property bool kyBusy: false
+    // How long a notification stays.
+    property int kyNotificationMs: 3000
+    // The number of stored servers.
+    property int kyServerCount: 0
+    // The system's UI languages; null reads them from the locale each time.
+    property var kySystemLanguages: null
+
+    readonly property var kyBackTargets: ["home", "settings", "plan", "routes", "details", "usage", "password",
+                                          "devices", "email", "deletion", "help", "recovery", "information"]
+    readonly property string kySaveFailedText: "设置未能保存到电脑；本次仍可使用。"
+    readonly property string kyFontFamily: ({ "hi": "Nirmala UI", "ko": "Malgun Gothic", "th": "Leelawadee UI",
+                                              "ja": "Yu Gothic UI", "zh": "Microsoft YaHei UI",
+                                              "zh-Hant": "Microsoft JhengHei UI" })[kyLanguage] || "Segoe UI"
+    readonly property bool kyMirrored: kyLanguage === "ar" || kyLanguage === "fa"
+    readonly property bool kyConnectionActive: ConnectionController.isConnected
+                                               || ConnectionController.isConnectionInProgress
+
+    // Texts.
+
+    function kyTr(text) {
+        return text === null || text === undefined ? "" : String(text)
+    }
+
+    function kyUiCopy(zh, zhHant, en) {
+        if (kyLanguage === "zh")
+            return zh
+        if (kyLanguage === "zh-Hant")
+            return zhHant
+        return en
+    }
+
+    function kyRouteError805() {
+        return kyUiCopy("网络路由异常，请重新连接。", "網路路由異常，請重新連線。",
+                        "The network route failed. Please connect again.")
+    }
+
+    // What the error popup shows for an error text: the text without tags,
+    // and the localised route message for error 805.
+    function kyErrorDisplayText(text) {
+        const plain = kyTr(text).replace(/<[^>]*>/g, "")
+        if (/^ErrorCode:\s*805\.\s/.test(plain))
+            return "805 \u00B7 " + kyRouteError805()
+        return plain
+    }
+
+    // Language.
+
+    function kyResolveLanguage(preference) {
+        let candidates = [preference]
+        if (preference === "system" || preference === undefined || preference === null || preference === "")
+            candidates = kySystemLanguages !== null ? kySystemLanguages : Qt.locale().uiLanguages
+        for (let i = 0; i < candidates.length; ++i) {
+            const name = String(candidates[i]).replace(/_/g, "-")
+            if (/^zh-(TW|HK|MO|Hant)/i.test(name))
+                return "zh-Hant"
+            const base = name.split("-")[0].toLowerCase()
+            if (base !== "system" && kyLanguageCodes.indexOf(base) > 0)
+                return base
+        }
+        return "en"
+    }
+
+    function kyChooseLanguage(code) {
+        if (kyLanguageCodes.indexOf(code) < 0)
+            return
+        const stored = kySave("languagePreferenceV2", code)
+        kyLanguagePreference = code
+        kyLanguage = kyResolveLanguage(code)
+        if (!stored)
+            return
+        if (kyError === kySaveFailedText)
+            kyError = ""
+        if (kyPage === "language")
+            kyGoBack()
+    }
+
+    function kyApplicationStateChanged(state) {
+        if (state === Qt.ApplicationActive && kyLanguagePreference === "system")
+            kyLanguage = kyResolveLanguage("system")
+    }
+
+    // Preferences.
+
+    function kyPreference(key, fallback) {
+        return ConnectionController.kyPreference(key, fallback)
+    }
+
+    function kySave(key, value) {
+        if (ConnectionController.kyStorePreference(key, String(value)))
+            return true
+        kyError = kySaveFailedText
+        return false
+    }
+
+    function kyTrayPreferenceAtStartup(migrated, closeToTray) {
+        return migrated === "1" ? closeToTray !== "false" : true
+    }
+
+    function kySetTrayRun(enabled) {
+        const trayStored = kySave("closeToTray", enabled ? "true" : "false")
+        const migrationStored = kySave("trayPreferenceV39", "1")
+        if (trayStored && migrationStored)
+            kyCloseToTray = enabled
+    }
+
+    // Navigation.
+
+    function kyOpenPage(page) {
+        kyError = ""
+        kyNotice = ""
+        kyPage = page
+    }
+
+    function kyOpenLanguagePage() {
+        kyLanguageReturnPage = kyPage
+        kyOpenPage("language")
+    }
+
+    function kyOpenSettings() {
+        kyOpenPage("settings")
+        kyReloadAccount()
+    }
+
+    // The account pages reload the account here.
+    function kyReloadAccount() {
+    }
+
+    function kyCloseCheckout() {
+        ConnectionController.kyCloseSecureCheckout()
+        kyOpenPage("plan")
+    }
+
+    function kyGoBack() {
+        if (kyPage === "checkout") {
+            kyCloseCheckout()
+            return
+        }
+        if (kyPage === "information"
+                && ((kyInformationPage === "refund" && kyInformationParent === "terms")
+                    || (kyInformationPage === "contact" && kyInformationParent === "privacy"))) {
+            kyInformationPage = kyInformationParent
+            kyInformationParent = ""
+            return
+        }
+        let target = "home"
+        if (kyPage === "information")
+            target = kyInformationReturnPage
+        else if (kyPage === "language")
+            target = kyLanguageReturnPage
+        else if (kyPage === "help")
+            target = kyHelpReturnPage
+        else if (["devices", "password", "email", "deletion", "announcements"].indexOf(kyPage) >= 0)
+            target = "settings"
+        if (kyBackTargets.indexOf(target) < 0)
+            target = "home"
+        if ((kyPage === "help" || kyPage === "information")
+                && kyHelpReturnPage === "information" && kyInformationReturnPage === "help") {
+            target = "settings"
+            kyHelpReturnPage = "settings"
+            kyInformationReturnPage = "settings"
+        }
+        if (kyPage === "deletion" && !kySignedIn)
+            target = "home"
+        kyOpenPage(target)
+        if (target === "settings")
+            kyReloadAccount()
+    }
+
+    function kyHeaderButtonActivated() {
+        if (kyPage === "home")
+            kyOpenSettings()
+        else
+            kyGoBack()
+    }
+
+    // Escape goes back; an open dialog keeps it. True when consumed.
+    function kyHandleWindowKey(key) {
+        if (key !== Qt.Key_Escape)
+            return false
+        if (confirmDialog.opened || confirmDialog.visible)
+            return false
+        if (kyPage !== "home")
+            kyGoBack()
+        return true
+    }
+
+    // Closing, quitting and the connection.
+
+    function kyConfirm(action, title, message) {
+        confirmDialog.action = action
+        confirmDialog.titleText = title
+        confirmDialog.messageText = message
+        confirmDialog.open()
+    }
+
+    function kyRequestClose() {
+        if (kyCloseToTray)
+            PageController.closeWindow()
+        else
+            kyConfirm("quit", kyUiCopy("断开连接并退出？", "斷開連線並退出？", "Disconnect and exit?"),
+                      kyUiCopy("这将断开 VPN 并退出 KYVPN。", "這將斷開 VPN 並退出 KYVPN。",
+                               "This disconnects the VPN and exits KYVPN."))
+    }
+
+    function kyConfirmAccepted(action) {
+        if (action === "quit")
+            kyStop("quit")
+    }
+
+    // Stops the connection and closes the gate again; "quit" also ends the
+    // client.
+    function kyStop(reason) {
+        ConnectionController.kyAllowConnection(false)
+        if (kyConnectionActive)
+            ConnectionController.closeConnection()
+        if (reason === "quit")
+            PageController.closeApplication()
+    }
+
+    function kyConnectButtonActivated() {
+        if (kyConnectionActive) {
+            kyStop("user")
+            return
+        }
+        kyError = ""
+        ConnectionController.kyAllowConnection(true)
+        ConnectionController.openConnection()
+    }
+
+    function kyShowError(text) {
+        kyError = kyErrorDisplayText(text)
+        errorPopup.open()
+    }
+
+    function kyShowNotification(text) {
+        notificationPopup.text = kyTr(text)
+        notificationPopup.open()
+        notificationTimer.restart()
+    }
+
+    function kyShowBusy(visible) {
+        kyBusy = visible
+        PageController.disableControls(visible)
+    }
+
+    function showQuestionDrawer(headerText, descriptionText, yesText, noText, yesFunction, noFunction) {
+        questionDrawer.headerText = kyTr(headerText)
+        questionDrawer.descriptionText = kyTr(descriptionText)
+        questionDrawer.yesText = kyTr(yesText)
+        questionDrawer.noText = kyTr(noText)
+        questionDrawer.yesFunction = function() {
+            questionDrawer.close()
+            if (yesFunction)
+                yesFunction()
+        }
+        questionDrawer.noFunction = function() {
+            questionDrawer.close()
+            if (noFunction)
+                noFunction()
+        }
+        questionDrawer.open()
+    }
+
+    function showUnsupportedConnectDrawer() {
+        unsupportedDrawer.open()
+    }
+
+    function kyRemoveUnsupportedServer() {
+        if (ConnectionController.isConnected) {
+            kyShowError(kyUiCopy("连接进行中，无法删除服务器", "連線進行中，無法刪除伺服器",
+                                 "Cannot remove server during active connection"))
+            return
+        }
+        const serverId = ServersUiController.defaultServerId
+        if (typeof InstallController.removeServer === "function")
+            InstallController.removeServer(serverId)
+        else
+            ServersUiController.removeServer(serverId)
+        unsupportedDrawer.close()
+    }
+
+    function kyFlagSource(code) {
+        const name = kyTr(code).toLowerCase()
+        return /^[a-z]{2}$/.test(name) ? "qrc:/countriesFlags/" + name + ".png" : ""
+    }
+
+    // The name filter takes the text literally.
+    function kyLiteralPattern(text) {
+        return kyTr(text).replace(/[.*+?^${}()|[\]\\]/g, "\\$&")
+    }
+
+    onClosing: (close) => {
+        close.accepted = false
+        kyRequestClose()
+    }
+
+    onFrameSwapped: {
+        if (ConnectionController.kyUpdateStartupPending)
+            ConnectionController.kyAcknowledgeUpdateStartup()
+    }
+
+    Component.onCompleted: {
+        let preference = kyPreference("languagePreferenceV2", "system")
+        if (kyLanguageCodes.indexOf(preference) < 0)
+            preference = "system"
+        kyLanguagePreference = preference
+        kyLanguage = kyResolveLanguage(preference)
+        kyServerCount = ServersModel.rowCount()
+        kyCloseToTray = kyTrayPreferenceAtStartup(kyPreference("trayPreferenceV39", ""),
+                                                  kyPreference("closeToTray", ""))
+    }
 
     Connections {
-        target: typeof PageController !== "undefined" ? PageController : null
+        target: ServersModel
+        function onModelReset() { root.kyServerCount = ServersModel.rowCount() }
+        function onRowsInserted() { root.kyServerCount = ServersModel.rowCount() }
+        function onRowsRemoved() { root.kyServerCount = ServersModel.rowCount() }
+    }
+
+    Connections {
+        target: Qt.application
+        function onStateChanged() {
+            root.kyApplicationStateChanged(Qt.application.state)
+        }
+    }
+
+    Connections {
+        target: PageController
 
         function onRaiseMainWindow() {
             root.show()
@@ -25,12 +401,929 @@ Window {
         function onHideMainWindow() {
             root.hide()
         }
+        function onShowErrorMessage(message) {
+            // The error code form comes back as its banner text.
+            if (typeof message === "string")
+                root.kyShowError(message)
+        }
+        function onShowNotificationMessage(message) {
+            root.kyShowNotification(message)
+        }
+        function onShowBusyIndicator(visible) {
+            root.kyShowBusy(visible)
+        }
+        function onShowPassphraseRequestDrawer() {
+            passphraseDrawer.open()
+        }
+        function onGoToPageSettingsBackup() {
+            PageController.goToPage(PageEnum.PageSettingsBackup)
+        }
+        function onUnsupportedConnectDrawerRequested() {
+            root.showUnsupportedConnectDrawer()
+        }
     }
 
-    Image {
-        anchors.centerIn: parent
-        source: "qrc:/images/app/icon.svg"
-        sourceSize.width: 96
-        sourceSize.height: 96
+    Connections {
+        target: ConnectionController
+
+        function onConnectionStateChanged() {
+            if (!root.kyConnectionActive)
+                ConnectionController.kyAllowConnection(false)
+        }
+        function onConnectionErrorOccurred() {
+            ConnectionController.kyAllowConnection(false)
+        }
+        function onKyTrayQuitRequested() {
+            root.kyConfirm("quit", root.kyUiCopy("断开连接并退出？", "斷開連線並退出？", "Disconnect and exit?"),
+                           root.kyUiCopy("这会断开 VPN 并退出 KYVPN。", "這會斷開 VPN 並退出 KYVPN。",
+                                         "This will disconnect the VPN and exit KYVPN."))
+        }
+    }
+
+    Connections {
+        target: SettingsController
+        ignoreUnknownSignals: true
+        function onChangeSettingsFinished(message) {
+            root.kyShowNotification(message)
+        }
+    }
+
+    // Inline components of the surface.
+
+    component KyText: Text {
+        color: root.kyInk
+        font.family: root.kyFontFamily
+        font.pixelSize: 14
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+    }
+
+    component KyButton: AbstractButton {
+        id: kyButton
+
+        property bool actionEnabled: true
+        property bool visuallyUnavailable: false
+        property string unavailableReason: ""
+        property bool primary: false
+        signal activated()
+
+        implicitHeight: 46
+        implicitWidth: Math.max(120, buttonLabel.implicitWidth + 32)
+        font.family: root.kyFontFamily
+        font.pixelSize: 15
+        ToolTip.timeout: 4000
+
+        background: Rectangle {
+            radius: 15
+            color: kyButton.primary ? (kyButton.visuallyUnavailable ? "#9DB9B8" : root.kyAccent)
+                                    : (kyButton.hovered ? "#E2ECEC" : "#FFFFFF")
+            border.color: kyButton.primary ? "transparent" : (kyButton.activeFocus ? root.kyAccent : root.kyLine)
+        }
+        contentItem: Text {
+            id: buttonLabel
+            text: root.kyTr(kyButton.text)
+            textFormat: Text.PlainText
+            font: kyButton.font
+            color: kyButton.primary ? "#FFFFFF" : root.kyInk
+            opacity: kyButton.visuallyUnavailable ? 0.6 : 1
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
+        onClicked: {
+            if (actionEnabled) {
+                activated()
+            } else if (unavailableReason.length > 0) {
+                root.kyError = root.kyTr(unavailableReason)
+                ToolTip.show(root.kyTr(unavailableReason), 4000)
+            }
+        }
+    }
+
+    component KyActionButton: KyButton {
+        property bool purchase: false
+        primary: purchase
+        font.pixelSize: 18
+        font.weight: Font.DemiBold
+    }
+
+    component KyField: TextField {
+        id: kyField
+        implicitHeight: 48
+        font.family: root.kyFontFamily
+        font.pixelSize: 14
+        color: root.kyInk
+        // Typed text reads left to right in every language.
+        LayoutMirroring.enabled: false
+        horizontalAlignment: Text.AlignLeft
+        background: Rectangle {
+            radius: 10
+            color: "#FFFFFF"
+            border.width: kyField.activeFocus ? 2 : 1
+            border.color: kyField.activeFocus ? "#087E7A" : root.kyLine
+        }
+    }
+
+    component KyPasswordField: KyField {
+        id: kyPasswordField
+        property bool revealed: false
+        echoMode: revealed ? TextInput.Normal : TextInput.Password
+        rightPadding: 44
+        onVisibleChanged: if (!visible) revealed = false
+        onEnabledChanged: if (!enabled) revealed = false
+        AbstractButton {
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 40
+            height: 40
+            focusPolicy: Qt.NoFocus
+            contentItem: Text {
+                text: kyPasswordField.revealed ? "\u25C9" : "\u25CE"
+                textFormat: Text.PlainText
+                color: root.kyMuted
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            onClicked: kyPasswordField.revealed = !kyPasswordField.revealed
+        }
+    }
+
+    component KyCheckBox: CheckBox {
+        font.family: root.kyFontFamily
+        font.pixelSize: 14
+    }
+
+    component KySwitch: Switch {
+        font.family: root.kyFontFamily
+        font.pixelSize: 14
+    }
+
+    component KyScrollBar: ScrollBar {
+        id: kyScrollBar
+        contentItem: Rectangle {
+            implicitWidth: 4
+            radius: 2
+            color: root.kyMuted
+            opacity: kyScrollBar.active ? 0.7 : 0.25
+        }
+    }
+
+    component KyDialog: Dialog {
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(root.width - 48, 340)
+        font.family: root.kyFontFamily
+        Overlay.modal: Rectangle {
+            color: "#40000000"
+            radius: root.kyRadius
+        }
+        background: Rectangle {
+            radius: 18
+            color: "#FFFFFF"
+            border.color: root.kyLine
+        }
+    }
+
+    component KyChoice: AbstractButton {
+        id: kyChoice
+        property bool selected: false
+        implicitHeight: 48
+        font.family: root.kyFontFamily
+        background: Rectangle {
+            radius: 12
+            color: kyChoice.selected ? "#E2F1EF" : (kyChoice.hovered ? "#EEF4F3" : "transparent")
+        }
+        contentItem: RowLayout {
+            Text {
+                Layout.fillWidth: true
+                text: kyChoice.text
+                textFormat: Text.PlainText
+                font: kyChoice.font
+                color: root.kyInk
+                elide: Text.ElideRight
+            }
+            Text {
+                text: kyChoice.selected ? "\u2713" : ""
+                textFormat: Text.PlainText
+                color: root.kyAccent
+                font.pixelSize: 16
+            }
+        }
+    }
+
+    component KyMenuChoice: AbstractButton {
+        id: kyMenuChoice
+        property string description: ""
+        implicitHeight: 56
+        font.family: root.kyFontFamily
+        background: Rectangle {
+            radius: 12
+            color: kyMenuChoice.hovered ? "#EEF4F3" : "#FFFFFF"
+            border.color: root.kyLine
+        }
+        contentItem: Column {
+            leftPadding: 14
+            topPadding: 8
+            Text {
+                text: root.kyTr(kyMenuChoice.text)
+                textFormat: Text.PlainText
+                font.family: root.kyFontFamily
+                font.pixelSize: 15
+                color: root.kyInk
+            }
+            Text {
+                text: root.kyTr(kyMenuChoice.description)
+                textFormat: Text.PlainText
+                font.family: root.kyFontFamily
+                font.pixelSize: 12
+                color: root.kyMuted
+                visible: text.length > 0
+            }
+        }
+    }
+
+    component KyComboBox: ComboBox {
+        id: kyComboBox
+        font.family: root.kyFontFamily
+        popup.height: Math.min(290, popup.contentItem.implicitHeight + 2)
+        // Kept inside the window in both reading directions.
+        popup.x: Math.max(-kyComboBox.mapToItem(null, 0, 0).x,
+                          Math.min(0, root.width - kyComboBox.mapToItem(null, 0, 0).x - popup.width))
+    }
+
+    component KyFlag: Item {
+        id: kyFlag
+        property string code: ""
+        // An image the caller already knows, else the flag of the code.
+        property string imageSource: ""
+        implicitWidth: 30
+        implicitHeight: 22
+        Image {
+            id: flagImage
+            anchors.fill: parent
+            source: kyFlag.imageSource.length > 0 ? kyFlag.imageSource : root.kyFlagSource(kyFlag.code)
+            fillMode: Image.PreserveAspectFit
+            visible: status === Image.Ready
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 4
+            color: "#E3E8E8"
+            visible: flagImage.status !== Image.Ready
+            Text {
+                anchors.centerIn: parent
+                text: kyFlag.code.length > 0 ? kyFlag.code.substring(0, 3).toUpperCase() : "\u2014"
+                textFormat: Text.PlainText
+                font.pixelSize: 10
+                color: root.kyMuted
+            }
+        }
+    }
+
+    // The popups, drawers and dialogs of the shell.
+
+    Popup {
+        id: errorPopup
+        objectName: "errorPopup"
+        x: 18
+        y: 48
+        width: root.width - 36
+        padding: 12
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        background: Rectangle {
+            radius: 12
+            color: "#FDECEA"
+            border.color: "#F3B8B2"
+        }
+        contentItem: RowLayout {
+            KyText {
+                objectName: "errorPopupText"
+                Layout.fillWidth: true
+                text: root.kyError
+                color: root.kyDanger
+                maximumLineCount: 6
+                elide: Text.ElideRight
+            }
+            AbstractButton {
+                Layout.preferredWidth: 28
+                Layout.preferredHeight: 28
+                Accessible.name: root.kyTr("关闭")
+                contentItem: Text {
+                    text: "\u2715"
+                    textFormat: Text.PlainText
+                    color: root.kyDanger
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: errorPopup.close()
+            }
+        }
+    }
+
+    Popup {
+        id: notificationPopup
+        objectName: "notificationPopup"
+        property string text: ""
+        x: 18
+        y: root.height - height - 24
+        width: root.width - 36
+        padding: 12
+        closePolicy: Popup.NoAutoClose
+        background: Rectangle {
+            radius: 12
+            color: "#E4F4EE"
+            border.color: "#A9D8C6"
+        }
+        contentItem: KyText {
+            objectName: "notificationText"
+            text: notificationPopup.text
+            maximumLineCount: 4
+            elide: Text.ElideRight
+        }
+    }
+
+    Timer {
+        id: notificationTimer
+        interval: root.kyNotificationMs
+        onTriggered: notificationPopup.close()
+    }
+
+    Drawer {
+        id: passphraseDrawer
+        objectName: "passphraseDrawer"
+        property bool saved: false
+        edge: Qt.BottomEdge
+        width: root.width
+        height: root.height * 0.35
+        onAboutToShow: {
+            saved = false
+            passphraseField.text = ""
+            root.kyBusy = false
+        }
+        onClosed: {
+            if (!saved)
+                PageController.passphraseRequestDrawerClosed("")
+        }
+        background: Rectangle {
+            color: "#FFFFFF"
+            radius: 18
+        }
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 18
+            spacing: 10
+            KyText {
+                Layout.fillWidth: true
+                text: root.kyTr("请输入私钥密码")
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+            }
+            KyPasswordField {
+                id: passphraseField
+                objectName: "passphraseField"
+                Layout.fillWidth: true
+            }
+            KyButton {
+                objectName: "passphraseSave"
+                Layout.fillWidth: true
+                primary: true
+                text: "保存"
+                onActivated: {
+                    passphraseDrawer.saved = true
+                    PageController.passphraseRequestDrawerClosed(passphraseField.text)
+                    passphraseDrawer.close()
+                }
+            }
+        }
+    }
+
+    Drawer {
+        id: questionDrawer
+        objectName: "questionDrawer"
+        property string headerText: ""
+        property string descriptionText: ""
+        property string yesText: ""
+        property string noText: ""
+        property var yesFunction: function() {}
+        property var noFunction: function() {}
+        edge: Qt.BottomEdge
+        width: root.width
+        height: questionColumn.implicitHeight + 36
+        background: Rectangle {
+            color: "#FFFFFF"
+            radius: 18
+        }
+        ColumnLayout {
+            id: questionColumn
+            anchors.fill: parent
+            anchors.margins: 18
+            spacing: 10
+            KyText {
+                Layout.fillWidth: true
+                text: questionDrawer.headerText
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+            }
+            KyText {
+                Layout.fillWidth: true
+                text: questionDrawer.descriptionText
+                color: root.kyMuted
+            }
+            KyButton {
+                Layout.fillWidth: true
+                primary: true
+                text: questionDrawer.yesText
+                onActivated: questionDrawer.yesFunction()
+            }
+            KyButton {
+                Layout.fillWidth: true
+                text: questionDrawer.noText
+                visible: questionDrawer.noText.length > 0
+                onActivated: questionDrawer.noFunction()
+            }
+        }
+    }
+
+    Drawer {
+        id: unsupportedDrawer
+        objectName: "unsupportedDrawer"
+        edge: Qt.BottomEdge
+        width: root.width
+        height: unsupportedColumn.implicitHeight + 36
+        background: Rectangle {
+            color: "#FFFFFF"
+            radius: 18
+        }
+        ColumnLayout {
+            id: unsupportedColumn
+            anchors.fill: parent
+            anchors.margins: 18
+            spacing: 10
+            KyText {
+                Layout.fillWidth: true
+                text: root.kyTr("此服务器的配置格式已不再支持")
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+            }
+            KyText {
+                Layout.fillWidth: true
+                color: root.kyMuted
+                text: root.kyTr("请删除此服务器，然后重新导入新的配置。")
+            }
+            KyButton {
+                objectName: "unsupportedRemove"
+                Layout.fillWidth: true
+                primary: true
+                text: "删除服务器"
+                onActivated: root.kyRemoveUnsupportedServer()
+            }
+            KyButton {
+                Layout.fillWidth: true
+                text: "取消"
+                onActivated: unsupportedDrawer.close()
+            }
+        }
+    }
+
+    KyDialog {
+        id: confirmDialog
+        objectName: "confirmDialog"
+        property string action: ""
+        property string titleText: ""
+        property string messageText: ""
+        title: ""
+        header: KyText {
+            padding: 18
+            bottomPadding: 0
+            text: confirmDialog.titleText
+            font.pixelSize: 17
+            font.weight: Font.DemiBold
+        }
+        contentItem: KyText {
+            text: confirmDialog.messageText
+            color: root.kyMuted
+        }
+        footer: RowLayout {
+            spacing: 10
+            KyButton {
+                Layout.fillWidth: true
+                Layout.margins: 12
+                text: "取消"
+                onActivated: confirmDialog.reject()
+            }
+            KyButton {
+                objectName: "confirmAccept"
+                Layout.fillWidth: true
+                Layout.margins: 12
+                primary: true
+                text: "确定"
+                onActivated: confirmDialog.accept()
+            }
+        }
+        onAccepted: root.kyConfirmAccepted(action)
+    }
+
+    FileDialog {
+        id: mainFileDialog
+        objectName: "mainFileDialog"
+        property bool isSaveMode: false
+        fileMode: isSaveMode ? FileDialog.SaveFile : FileDialog.OpenFile
+        onAccepted: {
+            if (typeof SystemController.fileDialogClosed === "function")
+                SystemController.fileDialogClosed(true)
+        }
+        onRejected: {
+            if (typeof SystemController.fileDialogClosed === "function")
+                SystemController.fileDialogClosed(false)
+        }
+    }
+
+    // The surface.
+
+    Item {
+        id: surfaceRoot
+        anchors.fill: parent
+        focus: true
+        LayoutMirroring.enabled: root.kyMirrored
+        LayoutMirroring.childrenInherit: true
+        Keys.onPressed: (event) => {
+            if (root.kyHandleWindowKey(event.key))
+                event.accepted = true
+        }
+
+        Rectangle {
+            id: backdrop
+            anchors.fill: parent
+            color: root.kySurfaceColour
+            border.color: root.kyLine
+            radius: root.kyRadius
+        }
+
+        KyWindowChrome {
+            id: chrome
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            targetWindow: root
+            ink: root.kyInk
+            minimizeLabel: root.kyTr("最小化")
+            closeLabel: root.kyTr("关闭")
+        }
+
+        Control {
+            id: surface
+            anchors.top: chrome.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            leftPadding: 18
+            rightPadding: 18
+            topPadding: 12
+            bottomPadding: 18
+            enabled: !root.kyBusy
+            font.family: root.kyFontFamily
+            font.pixelSize: 14
+
+            contentItem: ColumnLayout {
+                spacing: 10
+
+                RowLayout {
+                    id: header
+                    Layout.fillWidth: true
+                    implicitHeight: 44
+                    spacing: 8
+
+                    KyBrandWordmark {
+                        ink: root.kyInk
+                        accent: root.kyAccent
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                    }
+                    AbstractButton {
+                        objectName: "headerLanguage"
+                        visible: root.kyPage !== "checkout"
+                        implicitHeight: 36
+                        implicitWidth: languageLabel.implicitWidth + 12
+                        contentItem: Text {
+                            id: languageLabel
+                            text: root.kyLanguageNames[Math.max(0, root.kyLanguageCodes.indexOf(root.kyLanguagePreference))]
+                                  + "  \u203A"
+                            textFormat: Text.PlainText
+                            font.family: root.kyFontFamily
+                            font.pixelSize: 13
+                            color: root.kyMuted
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        onClicked: root.kyOpenLanguagePage()
+                    }
+                    KyButton {
+                        objectName: "headerButton"
+                        implicitWidth: 88
+                        implicitHeight: 36
+                        text: root.kyPage === "home" ? "设置" : "\u2039 返回"
+                        onActivated: root.kyHeaderButtonActivated()
+                    }
+                }
+
+                Flickable {
+                    id: pageFlick
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    contentHeight: pageColumn.implicitHeight
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: KyScrollBar {}
+
+                    Column {
+                        id: pageColumn
+                        width: pageFlick.width
+                        spacing: 10
+
+                        // Home: the stored servers and the connect button.
+                        Column {
+                            id: homePage
+                            objectName: "homePage"
+                            width: parent.width
+                            spacing: 10
+                            visible: root.kyPage === "home"
+
+                            readonly property int rowHeight: 58
+                            readonly property int screenful: 5
+
+                            KyConnectionIndicator {
+                                objectName: "homeConnectButton"
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                connected: ConnectionController.isConnected
+                                busy: ConnectionController.isConnectionInProgress
+                                available: serverList.count > 0
+                                interactive: !root.kyBusy
+                                motionEnabled: root.visible
+                                accent: root.kyAccent
+                                label: ConnectionController.connectionStateText
+                                onClicked: root.kyConnectButtonActivated()
+                            }
+                            KyText {
+                                objectName: "homeStateText"
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                text: ConnectionController.connectionStateText
+                                font.pixelSize: 16
+                                font.weight: Font.DemiBold
+                            }
+                            KyText {
+                                objectName: "homeErrorLine"
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                visible: text.length > 0
+                                text: root.kyError
+                                color: root.kyDanger
+                                maximumLineCount: 4
+                                elide: Text.ElideRight
+                            }
+                            KyText {
+                                objectName: "homeNoticeLine"
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                visible: text.length > 0
+                                text: root.kyNotice
+                                color: root.kyAccent
+                            }
+                            KyField {
+                                id: serverFilter
+                                objectName: "homeServerFilter"
+                                width: parent.width
+                                visible: root.kyServerCount > homePage.screenful || text.length > 0
+                                placeholderText: root.kyTr("搜索服务器")
+                            }
+                            KyText {
+                                objectName: "homeEmpty"
+                                width: parent.width
+                                visible: serverList.count === 0
+                                horizontalAlignment: Text.AlignHCenter
+                                color: root.kyMuted
+                                text: serverFilter.text.length > 0 ? root.kyTr("没有匹配的服务器")
+                                                                   : root.kyTr("还没有服务器。导入密钥或配置文件后即可连接。")
+                            }
+                            ListView {
+                                id: serverList
+                                objectName: "homeServerList"
+                                width: parent.width
+                                height: Math.min(count, homePage.screenful) * homePage.rowHeight
+                                clip: true
+                                boundsBehavior: Flickable.StopAtBounds
+                                reuseItems: true
+                                ScrollBar.vertical: KyScrollBar {}
+                                model: SortFilterProxyModel {
+                                    id: serversProxy
+                                    sourceModel: ServersModel
+                                    filters: RegExpFilter {
+                                        roleName: "name"
+                                        pattern: root.kyLiteralPattern(serverFilter.text)
+                                        caseSensitivity: Qt.CaseInsensitive
+                                    }
+                                }
+                                delegate: AbstractButton {
+                                    id: serverRow
+
+                                    required property int index
+                                    required property string name
+                                    required property string serverDescription
+                                    required property string serverId
+                                    required property bool isDefault
+
+                                    objectName: "homeServerRow"
+                                    width: ListView.view.width
+                                    height: homePage.rowHeight
+                                    Accessible.name: name
+                                    background: Rectangle {
+                                        radius: 12
+                                        color: serverRow.isDefault ? "#E2F1EF"
+                                                                   : (serverRow.hovered ? "#EEF4F3" : "transparent")
+                                        border.color: serverRow.isDefault ? root.kyAccent : "transparent"
+                                    }
+                                    contentItem: RowLayout {
+                                        spacing: 10
+                                        KyFlag {
+                                            Layout.leftMargin: 10
+                                            imageSource: ServersUiController.serverImagePath(serverRow.serverId)
+                                            visible: imageSource.length > 0
+                                        }
+                                        Column {
+                                            Layout.fillWidth: true
+                                            Text {
+                                                width: parent.width
+                                                text: serverRow.name
+                                                textFormat: Text.PlainText
+                                                elide: Text.ElideRight
+                                                maximumLineCount: 1
+                                                font.family: root.kyFontFamily
+                                                font.pixelSize: 15
+                                                font.weight: serverRow.isDefault ? Font.DemiBold : Font.Normal
+                                                color: root.kyInk
+                                            }
+                                            Text {
+                                                width: parent.width
+                                                text: serverRow.serverDescription
+                                                textFormat: Text.PlainText
+                                                elide: Text.ElideRight
+                                                maximumLineCount: 1
+                                                font.family: root.kyFontFamily
+                                                font.pixelSize: 12
+                                                color: root.kyMuted
+                                            }
+                                        }
+                                        Text {
+                                            objectName: "homeServerDefaultMark"
+                                            Layout.rightMargin: 12
+                                            visible: serverRow.isDefault
+                                            text: root.kyTr("默认") + " \u2713"
+                                            textFormat: Text.PlainText
+                                            font.family: root.kyFontFamily
+                                            font.pixelSize: 12
+                                            color: root.kyAccent
+                                        }
+                                    }
+                                    onClicked: ServersUiController.setDefaultServer(serverId)
+                                }
+                            }
+                        }
+
+                        // Settings: what the shell itself offers.
+                        Column {
+                            objectName: "settingsPage"
+                            width: parent.width
+                            spacing: 10
+                            visible: root.kyPage === "settings"
+
+                            KyText {
+                                width: parent.width
+                                visible: root.kyError.length > 0
+                                text: root.kyError
+                                color: root.kyDanger
+                            }
+                            RowLayout {
+                                width: parent.width
+                                KyText {
+                                    Layout.fillWidth: true
+                                    text: root.kyTr("关闭窗口时最小化到托盘")
+                                }
+                                KySwitch {
+                                    objectName: "settingsTraySwitch"
+                                    checked: root.kyCloseToTray
+                                    onToggled: {
+                                        root.kySetTrayRun(checked)
+                                        checked = Qt.binding(function() { return root.kyCloseToTray })
+                                    }
+                                }
+                            }
+                            KyMenuChoice {
+                                width: parent.width
+                                text: "语言"
+                                description: root.kyLanguageNames[Math.max(0, root.kyLanguageCodes.indexOf(root.kyLanguagePreference))]
+                                onClicked: root.kyOpenLanguagePage()
+                            }
+                            KyMenuChoice {
+                                objectName: "settingsQuit"
+                                width: parent.width
+                                text: "退出 KYVPN"
+                                onClicked: root.kyConfirm("quit", root.kyUiCopy("断开连接并退出？", "斷開連線並退出？",
+                                                                                "Disconnect and exit?"),
+                                                          root.kyUiCopy("这将断开 VPN 并退出 KYVPN。",
+                                                                        "這將斷開 VPN 並退出 KYVPN。",
+                                                                        "This disconnects the VPN and exits KYVPN."))
+                            }
+                            KyText {
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                color: root.kyMuted
+                                font.pixelSize: 12
+                                text: "KYVPN \u00B7 " + (typeof SettingsController.getAppVersion === "function"
+                                                         ? SettingsController.getAppVersion() : "")
+                            }
+                        }
+
+                        // Language: one row per preference.
+                        Column {
+                            objectName: "languagePage"
+                            width: parent.width
+                            spacing: 2
+                            visible: root.kyPage === "language"
+                            // Language names read in their own direction.
+                            LayoutMirroring.enabled: false
+
+                            KyText {
+                                width: parent.width
+                                visible: root.kyError.length > 0
+                                text: root.kyError
+                                color: root.kyDanger
+                            }
+                            Repeater {
+                                model: root.kyLanguageCodes
+                                KyChoice {
+                                    required property int index
+                                    required property string modelData
+                                    width: parent.width
+                                    text: root.kyLanguageNames[index]
+                                    selected: root.kyLanguagePreference === modelData
+                                    onClicked: root.kyChooseLanguage(modelData)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // Resize handles: edges 4 px thick, corners 18 by 18.
+        Repeater {
+            model: [
+                { edges: Qt.LeftEdge, cursor: Qt.SizeHorCursor },
+                { edges: Qt.RightEdge, cursor: Qt.SizeHorCursor },
+                { edges: Qt.TopEdge, cursor: Qt.SizeVerCursor },
+                { edges: Qt.BottomEdge, cursor: Qt.SizeVerCursor },
+                { edges: Qt.TopEdge | Qt.LeftEdge, cursor: Qt.SizeFDiagCursor },
+                { edges: Qt.TopEdge | Qt.RightEdge, cursor: Qt.SizeBDiagCursor },
+                { edges: Qt.BottomEdge | Qt.LeftEdge, cursor: Qt.SizeBDiagCursor },
+                { edges: Qt.BottomEdge | Qt.RightEdge, cursor: Qt.SizeFDiagCursor }
+            ]
+
+            MouseArea {
+                required property var modelData
+
+                readonly property bool atLeft: (modelData.edges & Qt.LeftEdge) !== 0
+                readonly property bool atRight: (modelData.edges & Qt.RightEdge) !== 0
+                readonly property bool atTop: (modelData.edges & Qt.TopEdge) !== 0
+                readonly property bool atBottom: (modelData.edges & Qt.BottomEdge) !== 0
+                readonly property bool corner: (atLeft || atRight) && (atTop || atBottom)
+
+                // The handles follow the window's edges, not the reading direction.
+                LayoutMirroring.enabled: false
+                objectName: "resizeHandle"
+                width: corner ? 18 : ((atLeft || atRight) ? 4 : surfaceRoot.width - 36)
+                height: corner ? 18 : ((atTop || atBottom) ? 4 : surfaceRoot.height - 36)
+                x: atLeft ? 0 : (atRight ? surfaceRoot.width - width : 18)
+                y: atTop ? 0 : (atBottom ? surfaceRoot.height - height : 18)
+                cursorShape: modelData.cursor
+                acceptedButtons: Qt.LeftButton
+                onPressed: root.startSystemResize(modelData.edges)
+            }
+        }
+
+        // The busy indicator over the surface.
+        Rectangle {
+            anchors.fill: parent
+            visible: root.kyBusy
+            color: "#66F4F7F5"
+            radius: root.kyRadius
+            BusyIndicator {
+                objectName: "busyIndicator"
+                anchors.centerIn: parent
+                running: root.kyBusy
+            }
+            MouseArea {
+                anchors.fill: parent
+            }
+        }
     }
 }

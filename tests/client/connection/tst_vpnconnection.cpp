@@ -12,6 +12,32 @@
 using namespace corvel;
 using namespace corvel::ipctest;
 
+namespace {
+
+// A service that is not there: asking whether it answers waits, and what
+// the thread's event loop delivers meanwhile is handled inside that wait.
+class AbsentService : public ConnectionService
+{
+public:
+    std::function<void()> whileWaiting;
+
+    bool isReachable() override
+    {
+        if (const std::function<void()> delivered = std::exchange(whileWaiting, nullptr))
+            delivered();
+        return false;
+    }
+    bool flushDns() override { return false; }
+    bool clearSavedRoutes() override { return false; }
+    bool refreshKillSwitch(bool) override { return false; }
+    void routeAddList(const QString &, const QStringList &) override {}
+    void routeDeleteList(const QString &, const QStringList &) override {}
+    void flushDnsLater(QObject *, std::function<void(bool)> done) override { done(false); }
+    void connectNetworkEvents(QObject *, const char *) override {}
+};
+
+} // namespace
+
 class TestVpnConnection : public QObject
 {
     Q_OBJECT
@@ -308,6 +334,23 @@ private slots:
             QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
         }
         QCOMPARE(errors.count(), 0);
+    }
+
+    // The service went away: a close arrives while the connect still asks
+    // whether the service answers. The attempt ends there, its protocol
+    // stopped and never prepared, and the connection reads Disconnected.
+    void closeWhileAskingForAGoneServiceEndsTheAttempt()
+    {
+        ConnectionRig rig;
+        const auto service = std::make_shared<AbsentService>();
+        rig.vpn.setService(service);
+        service->whileWaiting = [&rig] { rig.vpn.disconnectFromVpnForIntent(rig.vpn.takeNewIntent()); };
+        QSignalSpy states(&rig.vpn, &VpnConnection::connectionStateChanged);
+        rig.connect();
+        QVERIFY(!service->whileWaiting);
+        QCOMPARE(rig.journal, QStringList({"stop"}));
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
+        QCOMPARE(signalledStates(states).last(), int(Vpn::Disconnected));
     }
 
     // The work on Connected follows the container of the request, not the

@@ -1,8 +1,21 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QTest>
 
+#include <unistd.h>
+
+#include "client/ui/clientidentity.h"
+#include "common/model/serverconfigtype.h"
+#include "common/settings/secureqsettings.h"
+#include "common/settings/secureserversrepository.h"
+#include "serverrecords.h"
 #include "support/clientprocess.h"
+#include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/fixtureunavailable.h"
 
 namespace {
@@ -43,17 +56,27 @@ public:
 
     QString display() const { return m_display; }
 
-    // Runs an X client program against the display; its standard output.
-    QByteArray run(const QString &program, const QStringList &arguments) const
+    // Runs an X client program against the display; its standard output,
+    // or nothing when it failed.
+    std::optional<QByteArray> output(const QString &program, const QStringList &arguments) const
     {
         QProcess tool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), m_display);
         tool.setProcessEnvironment(env);
         tool.start(program, arguments);
-        if (!tool.waitForFinished(ClientHome::kWaitMs) || tool.exitCode() != 0)
-            return {};
+        if (!tool.waitForFinished(ClientHome::kWaitMs) || tool.exitStatus() != QProcess::NormalExit
+            || tool.exitCode() != 0)
+            return std::nullopt;
         return tool.readAllStandardOutput();
+    }
+    QByteArray run(const QString &program, const QStringList &arguments) const
+    {
+        return output(program, arguments).value_or(QByteArray());
+    }
+    bool exec(const QString &program, const QStringList &arguments) const
+    {
+        return output(program, arguments).has_value();
     }
 
 private:
@@ -62,7 +85,174 @@ private:
 };
 
 const QRgb kDesktop = qRgb(255, 255, 255);
-const QRgb kWindowColour = qRgb(0x0e, 0x0e, 0x11);
+const QRgb kSurfaceColour = qRgb(0xf4, 0xf7, 0xf5);
+
+// Where the client's window sits on the display: its origin and size, once
+// it is mapped with more than a sliver.
+std::optional<QRect> windowGeometry(const VirtualDisplay &display)
+{
+    const QString tree = QString::fromUtf8(display.run(QStringLiteral("xwininfo"), { "-root", "-tree" }));
+    static const QRegularExpression window(
+        QStringLiteral("Kestrel ?Yard[^\\n]*\\s(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)"));
+    QRegularExpressionMatchIterator matches = window.globalMatch(tree);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        if (match.captured(1).toInt() > 48 && match.captured(2).toInt() > 48)
+            return QRect(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
+                         match.captured(2).toInt());
+    }
+    return std::nullopt;
+}
+
+std::optional<QRect> waitForWindow(const VirtualDisplay &display)
+{
+    QDeadlineTimer deadline(ClientHome::kWaitMs);
+    while (!deadline.hasExpired()) {
+        if (const std::optional<QRect> geometry = windowGeometry(display))
+            return geometry;
+        QTest::qWait(50);
+    }
+    return std::nullopt;
+}
+
+// Screenshots for review, never compared pixel by pixel.
+QString screenshotPath(const QString &name)
+{
+    const QString build = qEnvironmentVariable("KY_BUILD_DIR", QDir::currentPath());
+    const QString folder = QDir(build).filePath(QStringLiteral("screenshots"));
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name);
+}
+
+// The client's own store in its home, filled through the repository, its
+// key in the test command's keyring as the client keeps it.
+class ClientStore
+{
+public:
+    explicit ClientStore(const ClientHome &home)
+    {
+        const QString config = home.home() + QStringLiteral("/.config");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
+    }
+
+    // Three servers of different kinds; their ids in list order.
+    QStringList fill()
+    {
+        SecureQSettings store(corvel::client_identity::organizationName, corvel::client_identity::applicationName);
+        SecureServersRepository servers(&store);
+        QStringList ids;
+        const std::pair<QString, QJsonObject> entries[] = {
+            { QStringLiteral("Home Lab OpenVPN"), records::selfHosted(records::openVpnContainer()) },
+            { QStringLiteral("Native Reality"), records::native(records::xrayContainer(QStringLiteral("reality"))) },
+            { QStringLiteral("Imported <b>Profile</b>"), records::native(records::openVpnContainer(true)) },
+        };
+        for (const auto &[name, template_] : entries) {
+            QJsonObject record = template_;
+            record.insert(QStringLiteral("description"), name);
+            record.insert(QStringLiteral("name"), name);
+            const QString id = servers.addServer(QString(), record, corvel::getConfigType(record));
+            if (servers.serverConfigType(id) == corvel::ServerConfigType::Invalid)
+                return {};
+            ids << id;
+        }
+        servers.setDefaultServer(ids.first());
+        return ids;
+    }
+
+    QString defaultServerId()
+    {
+        SecureQSettings store(corvel::client_identity::organizationName, corvel::client_identity::applicationName);
+        return SecureServersRepository(&store).defaultServerId();
+    }
+};
+
+// The service in its console form beside the client, in an installation
+// folder of the test's own; stopped by its pid.
+class ConsoleService
+{
+public:
+    ~ConsoleService() { stop(); }
+
+    QString start(const ClientHome &home, const QString &folder)
+    {
+        m_process.setProcessEnvironment(home.environment());
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start(folder + QStringLiteral("/KestrelYard-service"), { QStringLiteral("-e") });
+        if (!m_process.waitForStarted(ClientHome::kWaitMs))
+            return QStringLiteral("the service does not start: ") + m_process.errorString();
+        const QString socket = home.tmp() + QStringLiteral("/local:KestrelYardIpcInterface");
+        QDeadlineTimer deadline(ClientHome::kWaitMs);
+        while (!QFile::exists(socket)) {
+            if (deadline.hasExpired() || m_process.state() != QProcess::Running)
+                return QStringLiteral("the service does not listen");
+            QTest::qWait(50);
+        }
+        return {};
+    }
+
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+        if (!m_process.waitForFinished(ClientHome::kWaitMs))
+            m_process.kill();
+    }
+
+private:
+    QProcess m_process;
+};
+
+struct ItemBox
+{
+    QRect rect;
+    QString rest;
+};
+
+// "item <name> <x> <y> <w> <h> <properties>" lines of the observed client.
+ItemBox waitForItem(ClientRun &client, const QString &name, const QString &pattern = QString(), qsizetype from = 0)
+{
+    const QRegularExpression line(QStringLiteral("^item %1 (-?\\d+) (-?\\d+) (\\d+) (\\d+)(.*%2.*)$")
+                                      .arg(QRegularExpression::escape(name), pattern));
+    const QRegularExpressionMatch match = client.waitForObservedMatch(line, from);
+    if (!match.hasMatch())
+        return {};
+    return { QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+                   match.captured(4).toInt()),
+             match.captured(5) };
+}
+
+// The item's line as last written.
+QString lastItemLine(const ClientRun &client, const QString &name)
+{
+    const QStringList lines = client.observedLines();
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        const QString text = line->section(u'\t', 2);
+        if (text.startsWith(QStringLiteral("item ") + name + u' '))
+            return text;
+    }
+    return {};
+}
+
+// Whether a process of that program name runs anywhere on the machine: the
+// client's pre-check looks for the service by its name alone.
+bool programRuns(const QString &name)
+{
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList({ QStringLiteral("[0-9]*") }, QDir::Dirs);
+    for (const QString &pid : pids) {
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith(u'/' + name))
+            return true;
+    }
+    return false;
+}
+
+bool click(const VirtualDisplay &display, const QPoint &point)
+{
+    return display.exec(QStringLiteral("xdotool"), { "mousemove", QString::number(point.x()),
+                                                     QString::number(point.y()), "click", "1" });
+}
 
 } // namespace
 
@@ -72,7 +262,7 @@ class TestClientWindow : public QObject
 
 private slots:
     // The real window on a real X server: its corners are cut, so the
-    // desktop shows at the corner and the window 24 pixels in.
+    // desktop shows at the corner and the surface 24 pixels in.
     void roundedWindowOnTheDesktop()
     {
         VirtualDisplay display;
@@ -89,22 +279,18 @@ private slots:
         QVERIFY2(client.waitForObserved(QStringLiteral("The main window is shown")),
                  qPrintable(client.standardError()));
 
-        const QString screenshot = QDir::current().filePath(QStringLiteral("client-window.png"));
+        const QString screenshot = screenshotPath(QStringLiteral("client-window.png"));
         QPoint origin(-1, -1);
         QImage image;
         QDeadlineTimer deadline(ClientHome::kWaitMs);
         bool shaped = false;
         while (!shaped && !deadline.hasExpired()) {
-            const QString tree = QString::fromUtf8(display.run(QStringLiteral("xwininfo"), { "-root", "-tree" }));
-            static const QRegularExpression window(
-                QStringLiteral("\"Kestrel Yard[^\\n]*\\s(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)"));
-            const QRegularExpressionMatch match = window.match(tree);
-            if (match.hasMatch() && match.captured(1).toInt() > 48) {
-                origin = QPoint(match.captured(3).toInt(), match.captured(4).toInt());
+            if (const std::optional<QRect> geometry = windowGeometry(display)) {
+                origin = geometry->topLeft();
                 display.run(QStringLiteral("import"), { "-window", "root", screenshot });
                 image = QImage(screenshot);
                 shaped = !image.isNull() && image.pixel(origin) == kDesktop
-                    && image.pixel(origin + QPoint(24, 24)) == kWindowColour;
+                    && image.pixel(origin + QPoint(24, 24)) == kSurfaceColour;
             }
             if (!shaped)
                 QTest::qWait(50);
@@ -112,6 +298,139 @@ private slots:
         QVERIFY2(!image.isNull(), "no screenshot of the display");
         QVERIFY2(shaped, qPrintable(QStringLiteral("window at %1,%2; see %3")
                                         .arg(origin.x()).arg(origin.y()).arg(screenshot)));
+        QCOMPARE(client.terminate(), 0);
+    }
+
+    // The program as the README's run command starts it, with three stored
+    // servers and the service in its console form, all in a network
+    // namespace of the test's own: the home list, choosing the default,
+    // connecting, and the refusal once the service is gone.
+    void homeEndToEnd()
+    {
+        if (::geteuid() != 0)
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the network namespace needs root"));
+        TestNetworkNamespace network(QStringLiteral("clientshell"));
+        if (const QString error = network.enter(); !error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
+        network.run(QStringLiteral("link set lo up"));
+
+        VirtualDisplay display;
+        if (!display.start())
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("Xvfb cannot start"));
+        ClientHome home;
+        ClientStore store(home);
+        const QStringList ids = store.fill();
+        if (ids.size() != 3)
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the keyring does not take the store's key (use scripts/run-tests.sh)"));
+
+        const QString folder = home.path(QStringLiteral("install"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(QStringLiteral(KY_SERVICE_BINARY), folder + "/KestrelYard-service"));
+        QVERIFY(QFile::copy(QStringLiteral(KY_CORE_LIBRARY), folder + "/libKYCore.so"));
+        QVERIFY(QFile::copy(QStringLiteral(KY_CLIENT_BINARY), folder + "/KestrelYard"));
+        QVERIFY(QFile::copy(QStringLiteral(KY_OBSERVED_CLIENT), folder + "/KestrelYard-observed"));
+        ConsoleService service;
+        if (const QString error = service.start(home, folder); !error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
+
+        QProcessEnvironment env = home.environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display.display());
+        env.insert(QStringLiteral("KY_OBSERVE_WINDOW_ITEMS"), QStringLiteral("1"));
+
+        // The program itself, as start.sh runs it: no arguments.
+        {
+            ClientRun program(home, folder + "/KestrelYard");
+            program.setEnvironment(env);
+            program.start({});
+            const std::optional<QRect> window = waitForWindow(display);
+            QVERIFY2(window, qPrintable(program.standardError()));
+            display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(QStringLiteral("home.png")) });
+
+            ClientRun second(home, folder + "/KestrelYard");
+            second.setEnvironment(env);
+            second.start({});
+            QCOMPARE(second.waitForExit(), 0);
+            qInfo("A second start ended after %lld ms", second.elapsedMs());
+            QVERIFY(program.isRunning());
+            QCOMPARE(program.terminate(), 0);
+        }
+
+        ClientRun client(home, folder + "/KestrelYard-observed");
+        client.setEnvironment(env);
+        client.start({});
+        const std::optional<QRect> window = waitForWindow(display);
+        QVERIFY2(window, qPrintable(client.standardError()));
+        const QPoint origin = window->topLeft();
+
+        // The three names, literally, the first one marked as the default.
+        ItemBox rows[3];
+        const char *names[] = { "Home Lab OpenVPN", "Native Reality", "Imported <b>Profile</b>" };
+        for (int i = 0; i < 3; ++i) {
+            rows[i] = waitForItem(client, QStringLiteral("homeServerRow"),
+                                  QStringLiteral("name=") + QRegularExpression::escape(QString::fromLatin1(names[i])));
+            QVERIFY2(rows[i].rect.isValid(), names[i]);
+        }
+        QVERIFY2(rows[0].rest.contains(QLatin1String("isDefault=true")), qPrintable(rows[0].rest));
+        QVERIFY(rows[1].rest.contains(QLatin1String("isDefault=false")));
+
+        // Choosing the second row makes it the default in the repository.
+        qsizetype mark = client.observedCount();
+        QVERIFY(click(display, origin + rows[1].rect.center()));
+        QVERIFY(waitForItem(client, QStringLiteral("homeServerRow"), QStringLiteral("name=Native Reality isDefault=true"),
+                            mark).rect.isValid());
+        QCOMPARE(store.defaultServerId(), ids.at(1));
+        display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(QStringLiteral("home-default.png")) });
+
+        // Connect asks the connection for that server.
+        const ItemBox button = waitForItem(client, QStringLiteral("homeConnectButton"));
+        QVERIFY(button.rect.isValid());
+        QVERIFY(click(display, origin + button.rect.center()));
+        QVERIFY2(client.waitForObserved(QStringLiteral("Trying to connect to VPN, server id is ") + ids.at(1)),
+                 qPrintable(client.observedLines().join(u'\n')));
+
+        // Without the service the attempt ends; the next click is refused.
+        mark = client.observedCount();
+        service.stop();
+        if (!lastItemLine(client, QStringLiteral("homeStateText")).endsWith(QLatin1String(" text=Connect")))
+            QVERIFY2(waitForItem(client, QStringLiteral("homeStateText"), QStringLiteral(" text=Connect$"), mark)
+                     .rect.isValid(),
+                 qPrintable(client.observedLines().mid(mark).join(u'\n')));
+        if (programRuns(QStringLiteral("KestrelYard-service")))
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("another KestrelYard-service runs on this machine"));
+        // The window may show the last state a moment late: a click that
+        // stopped an attempt still running is followed by another. Settings
+        // and back again clear the error line of the attempt before.
+        const ItemBox headerButton = waitForItem(client, QStringLiteral("headerButton"));
+        QVERIFY(headerButton.rect.isValid());
+        ItemBox error;
+        for (int attempt = 0; attempt < 3 && !error.rect.isValid(); ++attempt) {
+            mark = client.observedCount();
+            QVERIFY(click(display, origin + headerButton.rect.center()));
+            QVERIFY(waitForItem(client, QStringLiteral("settingsPage"), QString(), mark).rect.isValid());
+            mark = client.observedCount();
+            QVERIFY(click(display, origin + headerButton.rect.center()));
+            QVERIFY(waitForItem(client, QStringLiteral("homeConnectButton"), QString(), mark).rect.isValid());
+            mark = client.observedCount();
+            QVERIFY(click(display, origin + button.rect.center()));
+            const QRegularExpressionMatch outcome = client.waitForObservedMatch(
+                QRegularExpression(QStringLiteral("^item (homeErrorLine .*ErrorCode: 103\\..*|homeStateText .*)$")), mark);
+            QVERIFY2(outcome.hasMatch(),
+                     qPrintable(client.observedLines().mid(mark).join(u'\n') + u'\n' + client.endDescription()));
+            if (outcome.captured(1).startsWith(QLatin1String("homeErrorLine"))) {
+                error = waitForItem(client, QStringLiteral("homeErrorLine"), QStringLiteral("ErrorCode: 103\\."), mark);
+            } else if (!outcome.captured(1).endsWith(QLatin1String(" text=Connect"))) {
+                // An attempt began: the pre-check saw a service of someone else.
+                if (programRuns(QStringLiteral("KestrelYard-service")))
+                    KY_FIXTURE_UNAVAILABLE(QStringLiteral("another KestrelYard-service runs on this machine"));
+                QVERIFY2(waitForItem(client, QStringLiteral("homeStateText"), QStringLiteral(" text=Connect$"), mark)
+                             .rect.isValid(),
+                         qPrintable(client.observedLines().mid(mark).join(u'\n') + u'\n' + client.endDescription()));
+            }
+        }
+        QVERIFY2(error.rect.isValid(), qPrintable(client.observedLines().join(u'\n')));
+        QVERIFY(!error.rest.contains(QLatin1Char('<')));
+        display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(QStringLiteral("home-error.png")) });
         QCOMPARE(client.terminate(), 0);
     }
 };

@@ -16,6 +16,7 @@
 #include "client/ui/controllers/settingscontroller.h"
 #include "client/ui/controllers/settingsuicontroller.h"
 #include "client/ui/corecontroller.h"
+#include "client/ui/pagecontroller.h"
 #include "client/ui/windowcontext.h"
 #include "common/ipc/ipcclient.h"
 #include "common/logging/logobserver.h"
@@ -367,6 +368,25 @@ private slots:
         emit core->exportController()->revokeClientRequested("s0", 0, DockerContainer::OpenVpn);
         QVERIFY(revoked.wait());
         QCOMPARE(revoked.first().first().value<ErrorCode>(), ErrorCode::InternalError);
+    }
+
+    // What the connection reports reaches the window's popups and drawers.
+    void connectionReachesThePages()
+    {
+        const auto core = build();
+        PageController *pages = core->pageController();
+        ConnectionUiController *connection = core->connectionUiController();
+        QSignalSpy banners(pages, qOverload<QString>(&PageController::showErrorMessage));
+        QSignalSpy notices(pages, &PageController::showNotificationMessage);
+        QSignalSpy unsupported(pages, &PageController::unsupportedConnectDrawerRequested);
+        emit connection->connectionErrorOccurred(ErrorCode::CorvelServiceNotRunning);
+        emit connection->connectionNotice(QStringLiteral("Per-application split tunnelling is not applied"));
+        emit connection->unsupportedConnectDrawerRequested();
+        QCOMPARE(banners.count(), 1);
+        QCOMPARE(banners.first().first().toString(), PageController::errorBanner(ErrorCode::CorvelServiceNotRunning));
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.first().first().toString(), QStringLiteral("Per-application split tunnelling is not applied"));
+        QCOMPARE(unsupported.count(), 1);
     }
 
     // Every change the repository reports reaches the window's server list:

@@ -6,6 +6,7 @@ import ContainerProps 1.0
 import ProtocolEnum 1.0
 import ProtocolProps 1.0
 import UpdateState 1.0
+import PageEnum 1.0
 import MtProxyConfig 1.0 as MtProxyConfig
 import TelemtConfig 1.0 as TelemtConfig
 
@@ -37,7 +38,9 @@ Item {
                 { tag: "TransportProto", value: TransportProto.Tcp, expected: 1 },
                 { tag: "ServiceType", value: ServiceType.Vpn, expected: 1 },
                 { tag: "ConnectionState", value: ConnectionState.Connected, expected: 4 },
-                { tag: "UpdateState", value: UpdateState.DownloadError, expected: 3 }
+                { tag: "UpdateState", value: UpdateState.DownloadError, expected: 3 },
+                { tag: "PageEnum home", value: PageEnum.PageHome, expected: 1 },
+                { tag: "PageEnum update", value: PageEnum.PageUpdate, expected: 71 }
             ]
         }
 
@@ -51,7 +54,8 @@ Item {
                 { tag: "TransportProto", module: "ProtocolEnum", type: "TransportProto" },
                 { tag: "ServiceType", module: "ProtocolEnum", type: "ServiceType" },
                 { tag: "ConnectionState", module: "ConnectionState", type: "ConnectionState" },
-                { tag: "UpdateState", module: "UpdateState", type: "UpdateState" }
+                { tag: "UpdateState", module: "UpdateState", type: "UpdateState" },
+                { tag: "PageEnum", module: "PageEnum", type: "PageEnum" }
             ]
         }
 

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -110,6 +111,27 @@ public:
     }
     bool waitForStart() { return waitForObserved(QStringLiteral("Started Kestrel Yard version 5.0.2.323")); }
 
+    // Waits until the client logs a text the expression matches; the
+    // match, or no match when it ends first or the wait runs out.
+    // Lines before `from` are not looked at.
+    QRegularExpressionMatch waitForObservedMatch(const QRegularExpression &expression, qsizetype from = 0)
+    {
+        QDeadlineTimer deadline(ClientHome::kWaitMs);
+        qsizetype checked = from;
+        while (!deadline.hasExpired()) {
+            collect();
+            for (; checked < m_observed.size(); ++checked) {
+                QRegularExpressionMatch match = expression.match(m_observed.at(checked).section(u'\t', 2));
+                if (match.hasMatch())
+                    return match;
+            }
+            if (m_process.state() == QProcess::NotRunning)
+                break;
+            m_process.waitForReadyRead(100);
+        }
+        return {};
+    }
+
     // Where a text was logged first among the observed lines; -1 when never.
     int observedIndex(const QString &text) const
     {
@@ -153,6 +175,19 @@ public:
     // Standard error without the observed lines.
     QString standardError() const { return m_stderr.join(u'\n'); }
     QStringList observedLines() const { return m_observed; }
+    // How the run stands, for failure messages: still running, or how it ended.
+    QString endDescription()
+    {
+        collect();
+        if (m_process.state() != QProcess::NotRunning)
+            return QStringLiteral("the client still runs");
+        const bool normal = m_process.exitStatus() == QProcess::NormalExit;
+        return QStringLiteral("the client ended: %1 %2\n%3")
+            .arg(normal ? QStringLiteral("exit code") : QStringLiteral("crashed, signal"))
+            .arg(m_process.exitCode())
+            .arg(standardError());
+    }
+    qsizetype observedCount() const { return m_observed.size(); }
 
 private:
     void collect()

@@ -1,3 +1,9 @@
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QHash>
+#include <QTimer>
+
 #include <cstdio>
 
 #include "client/ui/clientmain.h"
@@ -6,14 +12,83 @@
 
 // The client of the test build, which also writes the text of every log line
 // to standard error as "observed<TAB>[LEVEL]<TAB>text", for tests to follow
-// its start-up from outside.
+// its start-up from outside. With KY_OBSERVE_WINDOW_ITEMS set it also writes
+// the named, visible items of the shown main window, each time one changes:
+// "observed<TAB>[ITEM]<TAB>item <name> <x> <y> <width> <height> <texts>",
+// in window coordinates, so that a test can click them on the display.
+
+namespace {
+
+void writeObserved(const QByteArray &level, const QString &text)
+{
+    const QByteArray line = "observed\t" + level + '\t' + text.toUtf8().replace('\n', ' ') + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+QString shortText(const QVariant &value)
+{
+    QString text = value.toString().left(160);
+    text.replace(u'\t', u' ');
+    return text;
+}
+
+void describeItems(QQuickItem *item, QList<std::pair<QQuickItem *, QString>> *lines)
+{
+    if (!item->isVisible())
+        return;
+    if (!item->objectName().isEmpty() && item->width() > 0 && item->height() > 0) {
+        const QPointF origin = item->mapToScene(QPointF(0, 0));
+        QString line = QStringLiteral("item %1 %2 %3 %4 %5")
+                           .arg(item->objectName())
+                           .arg(qRound(origin.x()))
+                           .arg(qRound(origin.y()))
+                           .arg(qRound(item->width()))
+                           .arg(qRound(item->height()));
+        for (const char *property : { "text", "name", "isDefault" }) {
+            const QVariant value = item->property(property);
+            if (value.isValid())
+                line += QStringLiteral(" %1=%2").arg(QLatin1String(property), shortText(value));
+        }
+        lines->append({ item, line });
+    }
+    for (QQuickItem *child : item->childItems())
+        describeItems(child, lines);
+}
+
+void observeWindowItems()
+{
+    if (qEnvironmentVariableIsEmpty("KY_OBSERVE_WINDOW_ITEMS"))
+        return;
+    auto *timer = new QTimer(QCoreApplication::instance());
+    // The last line of each item: a line is written when it changes.
+    auto *last = new QHash<QQuickItem *, QString>;
+    QObject::connect(timer, &QTimer::timeout, timer, [last] {
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            auto *quick = qobject_cast<QQuickWindow *>(window);
+            if (!quick || quick->objectName() != QLatin1String("mainWindow") || !quick->isExposed())
+                continue;
+            QList<std::pair<QQuickItem *, QString>> lines;
+            describeItems(quick->contentItem(), &lines);
+            QHash<QQuickItem *, QString> current;
+            for (const auto &[item, line] : lines) {
+                current.insert(item, line);
+                if (last->value(item) != line)
+                    writeObserved("[ITEM]", line);
+            }
+            *last = current;
+        }
+    });
+    timer->start(100);
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     corvel::setLogObserver([](const QString &, corvel::LogLevel level, const QString &message) {
-        const QByteArray line = "observed\t" + corvel::logLevelTag(level).toUtf8() + '\t'
-            + message.toUtf8().replace('\n', ' ') + '\n';
-        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-        std::fflush(stderr);
+        writeObserved(corvel::logLevelTag(level).toUtf8(), message);
     });
+    qAddPreRoutine(observeWindowItems);
     return corvel::runClient(argc, argv, corvel::ClientBuild { true });
 }

@@ -1,0 +1,80 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+
+#include "tests/support/benchscale.h"
+
+// Cold start to the first frame, offscreen: the client of the test build and
+// the least Qt Quick window program, started in turn, each several times.
+// Each reports its time from main to its first frame; the benchmark prints
+// both medians and their ratio (the goal is 2 or less).
+class BenchClientStartup : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+    // The program's reported time, or -1 when it did not report.
+    double firstFrame(const QString &program)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), m_home.path());
+        env.insert(QStringLiteral("TMPDIR"), m_home.path());
+        // A runtime folder of its own: no other client answers its start.
+        const QString runtime = m_home.filePath(QStringLiteral("runtime"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        for (const char *name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+            env.remove(QString::fromLatin1(name));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(program, {});
+        if (!process.waitForFinished(60000))
+            return -1;
+        const QByteArray output = process.readAllStandardOutput();
+        const qsizetype at = output.indexOf("first-frame ");
+        if (at < 0)
+            return -1;
+        return output.mid(at + 12).trimmed().split('\n').first().toDouble();
+    }
+
+    static double median(QList<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        const qsizetype n = values.size();
+        return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+    }
+
+private slots:
+    void coldStartToFirstFrame()
+    {
+        const int runs = kyFullBenchmark() ? 15 : 5;
+        QList<double> client;
+        QList<double> minimal;
+        // One start of each first: files and libraries come into the cache.
+        QVERIFY(firstFrame(QStringLiteral(KY_FIRST_FRAME_CLIENT)) > 0);
+        QVERIFY(firstFrame(QStringLiteral(KY_MINIMAL_WINDOW)) > 0);
+        for (int i = 0; i < runs; ++i) {
+            const double c = firstFrame(QStringLiteral(KY_FIRST_FRAME_CLIENT));
+            const double m = firstFrame(QStringLiteral(KY_MINIMAL_WINDOW));
+            QVERIFY2(c > 0, "the client did not show a frame");
+            QVERIFY2(m > 0, "the minimal window did not show a frame");
+            client << c;
+            minimal << m;
+        }
+        const double clientMedian = median(client);
+        const double minimalMedian = median(minimal);
+        qInfo("first frame, median of %d: client %.1f ms, minimal Qt Quick window %.1f ms, ratio %.2f", runs,
+              clientMedian, minimalMedian, clientMedian / minimalMedian);
+    }
+};
+
+QTEST_GUILESS_MAIN(BenchClientStartup)
+#include "bench_clientstartup.moc"

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+// For the start-up benchmark: the time from main to the first frame a named
+// window shows, printed as "first-frame <ms>" on standard output.
+namespace firstframe {
+
+inline QElapsedTimer &clock()
+{
+    static QElapsedTimer timer;
+    return timer;
+}
+
+inline void startClock()
+{
+    clock().start();
+}
+
+// Looks for the window as soon as the event loop runs; after its first
+// frame, prints and calls done.
+inline void watch(const QString &objectName, std::function<void()> done)
+{
+    auto *timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(1);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, objectName, done] {
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            auto *quick = qobject_cast<QQuickWindow *>(window);
+            if (!quick || quick->objectName() != objectName)
+                continue;
+            timer->stop();
+            QObject::connect(quick, &QQuickWindow::frameSwapped, quick, [done] {
+                static bool printed = false;
+                if (printed)
+                    return;
+                printed = true;
+                std::printf("first-frame %lld\n", static_cast<long long>(clock().elapsed()));
+                std::fflush(stdout);
+                QTimer::singleShot(0, done);
+            });
+            return;
+        }
+    });
+    timer->start();
+}
+
+} // namespace firstframe

@@ -1,0 +1,84 @@
+import QtQuick
+
+// Stand-ins of the controllers the window shell calls, recording what it asks.
+QtObject {
+    id: mocks
+
+    property QtObject connection: QtObject {
+        property bool isConnected: false
+        property bool isConnectionInProgress: false
+        property string connectionStateText: "Connect"
+        property bool kyUpdateStartupPending: false
+        property var stored: ({})
+        property bool failWrites: false
+        property var calls: []
+        signal connectionStateChanged()
+        signal connectionErrorOccurred(int errorCode)
+        signal kyTrayQuitRequested()
+        function kyPreference(key, fallback) { return stored.hasOwnProperty(key) ? stored[key] : fallback }
+        function kyStorePreference(key, value) {
+            calls.push("store " + key + "=" + value)
+            if (failWrites)
+                return false
+            stored[key] = value
+            return true
+        }
+        function kyAllowConnection(allowed) { calls.push("allow " + allowed) }
+        function openConnection() { calls.push("open") }
+        function closeConnection() { calls.push("close") }
+        function kyCloseSecureCheckout() { calls.push("close checkout") }
+        function kyAcknowledgeUpdateStartup() { calls.push("acknowledge") }
+    }
+
+    property QtObject pages: QtObject {
+        property var calls: []
+        property var passphrases: []
+        signal raiseMainWindow()
+        signal hideMainWindow()
+        signal showErrorMessage(var errorMessage)
+        signal showNotificationMessage(string message)
+        signal showBusyIndicator(bool visible)
+        signal showPassphraseRequestDrawer()
+        signal goToPageSettingsBackup()
+        signal unsupportedConnectDrawerRequested()
+        function closeWindow() { calls.push("closeWindow"); hideMainWindow() }
+        function closeApplication() { calls.push("closeApplication") }
+        function disableControls(disabled) { calls.push("disableControls " + disabled) }
+        function passphraseRequestDrawerClosed(passphrase) { passphrases.push(passphrase) }
+        function goToPage(page) { calls.push("goToPage " + page) }
+    }
+
+    property QtObject servers: QtObject {
+        property string defaultServerId: "b"
+        property var calls: []
+        function setDefaultServer(id) { calls.push("default " + id) }
+        function removeServer(id) { calls.push("remove " + id) }
+        function serverImagePath(id) { return "" }
+    }
+
+    property ListModel serversModel: ListModel {}
+
+    property QtObject settings: QtObject {
+        signal changeSettingsFinished(string message)
+        function getAppVersion() { return "5.0.2.323" }
+    }
+
+    property QtObject install: QtObject {}
+
+    property QtObject system: QtObject {
+        property var calls: []
+        function fileDialogClosed(accepted) { calls.push(accepted) }
+    }
+
+    function reset() {
+        connection.isConnected = false
+        connection.isConnectionInProgress = false
+        connection.stored = {}
+        connection.failWrites = false
+        connection.calls = []
+        pages.calls = []
+        pages.passphrases = []
+        servers.calls = []
+        serversModel.clear()
+    }
+}

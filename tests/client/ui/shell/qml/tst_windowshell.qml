@@ -1,0 +1,507 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+
+// The window shell's logic: closing and the tray preference, preferences that
+// cannot be stored, the keyboard, going back, the language, the popups and
+// drawers, the connect button and texts from outside shown literally.
+TestCase {
+    id: testCase
+    name: "WindowShell"
+    when: windowShown
+
+    readonly property string saveFailed: "设置未能保存到电脑；本次仍可使用。"
+    property var windowComponent: Qt.createComponent("qrc:/ui/qml/main2.qml")
+
+    function init() {
+        ShellMocks.reset()
+    }
+
+    function makeWindow(stored) {
+        if (stored)
+            ConnectionController.stored = stored
+        compare(windowComponent.status, Component.Ready, windowComponent.errorString())
+        const window = createTemporaryObject(windowComponent, testCase)
+        verify(window)
+        return window
+    }
+
+    function item(window, name) {
+        const found = findChild(window.contentItem, name)
+        verify(found, name)
+        return found
+    }
+
+    function addServer(name, id, isDefault) {
+        ServersModel.append({ name: name, serverDescription: "OpenVPN", serverId: id, isDefault: isDefault })
+    }
+
+    function test_closeWithTrayHides() {
+        const window = makeWindow()
+        window.show()
+        tryVerify(function() { return window.visible })
+        verify(window.kyCloseToTray)
+        window.close()
+        tryVerify(function() { return !window.visible })
+        compare(PageController.calls, ["closeWindow"])
+    }
+
+    function test_closeWithoutTrayAsks_data() {
+        return [
+            { tag: "en", language: "en", title: "Disconnect and exit?",
+              message: "This disconnects the VPN and exits KYVPN." },
+            { tag: "zh", language: "zh", title: "断开连接并退出？", message: "这将断开 VPN 并退出 KYVPN。" }
+        ]
+    }
+
+    function test_closeWithoutTrayAsks(row) {
+        const window = makeWindow({ trayPreferenceV39: "1", closeToTray: "false", languagePreferenceV2: row.language })
+        window.show()
+        verify(!window.kyCloseToTray)
+        window.close()
+        const confirm = findChild(window, "confirmDialog")
+        verify(confirm.visible)
+        compare(confirm.titleText, row.title)
+        compare(confirm.messageText, row.message)
+        verify(window.visible)
+        compare(PageController.calls, [])
+        ConnectionController.isConnected = true
+        confirm.accept()
+        compare(ConnectionController.calls, ["allow false", "close"])
+        compare(PageController.calls, ["closeApplication"])
+    }
+
+    function test_trayQuitRequestAsks() {
+        const window = makeWindow()
+        ConnectionController.kyTrayQuitRequested()
+        const confirm = findChild(window, "confirmDialog")
+        verify(confirm.visible)
+        compare(confirm.messageText, "This will disconnect the VPN and exit KYVPN.")
+    }
+
+    function test_trayPreferenceAtStartup_data() {
+        return [
+            { tag: "nothing stored", stored: {}, expected: true },
+            { tag: "old false without migration", stored: { closeToTray: "false" }, expected: true },
+            { tag: "migrated false", stored: { trayPreferenceV39: "1", closeToTray: "false" }, expected: false },
+            { tag: "migrated true", stored: { trayPreferenceV39: "1", closeToTray: "true" }, expected: true },
+            { tag: "migrated, no choice", stored: { trayPreferenceV39: "1" }, expected: true },
+            { tag: "other migration mark", stored: { trayPreferenceV39: "2", closeToTray: "false" }, expected: true }
+        ]
+    }
+
+    function test_trayPreferenceAtStartup(row) {
+        const window = makeWindow(row.stored)
+        compare(window.kyCloseToTray, row.expected)
+    }
+
+    function test_setTrayRun() {
+        const window = makeWindow()
+        window.kySetTrayRun(false)
+        verify(!window.kyCloseToTray)
+        compare(ConnectionController.stored.closeToTray, "false")
+        compare(ConnectionController.stored.trayPreferenceV39, "1")
+        compare(window.kyError, "")
+    }
+
+    function test_failedWriteKeepsChoice() {
+        const window = makeWindow()
+        ConnectionController.failWrites = true
+        window.kySetTrayRun(false)
+        verify(window.kyCloseToTray)
+        compare(window.kyError, saveFailed)
+
+        window.kyError = ""
+        window.kyOpenLanguagePage()
+        window.kyChooseLanguage("de")
+        compare(window.kyLanguagePreference, "de")
+        compare(window.kyLanguage, "de")
+        compare(window.kyError, saveFailed)
+        compare(window.kyPage, "language")
+
+        ConnectionController.failWrites = false
+        window.kyChooseLanguage("fr")
+        compare(window.kyError, "")
+        compare(window.kyPage, "home")
+    }
+
+    function test_escape_data() {
+        return [
+            { tag: "home", page: "home", dialog: false, consumed: true, after: "home" },
+            { tag: "devices", page: "devices", dialog: false, consumed: true, after: "settings" },
+            { tag: "usage", page: "usage", dialog: false, consumed: true, after: "home" },
+            { tag: "open dialog", page: "devices", dialog: true, consumed: false, after: "devices" }
+        ]
+    }
+
+    function test_escape(row) {
+        const window = makeWindow()
+        window.kyPage = row.page
+        if (row.dialog)
+            window.kyConfirm("quit", "t", "m")
+        compare(window.kyHandleWindowKey(Qt.Key_Escape), row.consumed)
+        compare(window.kyPage, row.after)
+        verify(!window.kyHandleWindowKey(Qt.Key_A))
+    }
+
+    function test_escapeKeyOnTheSurface() {
+        const window = makeWindow()
+        window.show()
+        window.requestActivate()
+        tryVerify(function() { return window.active })
+        window.kyPage = "devices"
+        keyClick(Qt.Key_Escape)
+        compare(window.kyPage, "settings")
+    }
+
+    function test_goBack_data() {
+        return [
+            { tag: "home", page: "home", expected: "home" },
+            { tag: "details", page: "details", expected: "home" },
+            { tag: "devices", page: "devices", expected: "settings" },
+            { tag: "password", page: "password", expected: "settings" },
+            { tag: "email", page: "email", expected: "settings" },
+            { tag: "announcements", page: "announcements", expected: "settings" },
+            { tag: "deletion signed in", page: "deletion", signedIn: true, expected: "settings" },
+            { tag: "deletion signed out", page: "deletion", signedIn: false, expected: "home" },
+            { tag: "language from plan", page: "language", languageReturn: "plan", expected: "plan" },
+            { tag: "language from checkout", page: "language", languageReturn: "checkout", expected: "home" },
+            { tag: "help from settings", page: "help", helpReturn: "settings", expected: "settings" },
+            { tag: "help from routes", page: "help", helpReturn: "routes", expected: "routes" },
+            { tag: "information from help", page: "information", informationReturn: "help", expected: "help" },
+            { tag: "help and information loop", page: "help", helpReturn: "information",
+              informationReturn: "help", expected: "settings", resetReturns: true },
+            { tag: "information and help loop", page: "information", helpReturn: "information",
+              informationReturn: "help", expected: "settings", resetReturns: true },
+            { tag: "refund from terms", page: "information", information: "refund", parent: "terms",
+              informationReturn: "help", expected: "information", expectedInformation: "terms" },
+            { tag: "contact from privacy", page: "information", information: "contact", parent: "privacy",
+              expected: "information", expectedInformation: "privacy" },
+            { tag: "refund alone", page: "information", information: "refund", parent: "",
+              informationReturn: "plan", expected: "plan" },
+            { tag: "checkout", page: "checkout", expected: "plan", checkoutClosed: true }
+        ]
+    }
+
+    function test_goBack(row) {
+        const window = makeWindow()
+        window.kySignedIn = row.signedIn === true
+        if (row.languageReturn !== undefined)
+            window.kyLanguageReturnPage = row.languageReturn
+        if (row.helpReturn !== undefined)
+            window.kyHelpReturnPage = row.helpReturn
+        if (row.informationReturn !== undefined)
+            window.kyInformationReturnPage = row.informationReturn
+        if (row.information !== undefined) {
+            window.kyInformationPage = row.information
+            window.kyInformationParent = row.parent
+        }
+        window.kyPage = row.page
+        window.kyGoBack()
+        compare(window.kyPage, row.expected)
+        if (row.expectedInformation !== undefined)
+            compare(window.kyInformationPage, row.expectedInformation)
+        if (row.resetReturns) {
+            compare(window.kyHelpReturnPage, "settings")
+            compare(window.kyInformationReturnPage, "settings")
+        }
+        compare(ConnectionController.calls.indexOf("close checkout") >= 0, row.checkoutClosed === true)
+    }
+
+    function test_headerButton() {
+        const window = makeWindow()
+        window.kyHeaderButtonActivated()
+        compare(window.kyPage, "settings")
+        window.kyHeaderButtonActivated()
+        compare(window.kyPage, "home")
+    }
+
+    function test_resolveLanguage_data() {
+        return [
+            { tag: "zh_HK", system: ["zh_HK"], expected: "zh-Hant" },
+            { tag: "zh-TW", system: ["zh-TW"], expected: "zh-Hant" },
+            { tag: "zh-Hant-CN", system: ["zh-Hant-CN"], expected: "zh-Hant" },
+            { tag: "ZH_mo", system: ["ZH_mo"], expected: "zh-Hant" },
+            { tag: "zh-CN", system: ["zh-CN"], expected: "zh" },
+            { tag: "pt-BR", system: ["pt-BR"], expected: "pt" },
+            { tag: "sv", system: ["sv"], expected: "en" },
+            { tag: "sv then de", system: ["sv-SE", "de-AT"], expected: "de" },
+            { tag: "no languages", system: [], expected: "en" },
+            { tag: "AR upper case", system: ["AR_EG"], expected: "ar" },
+            { tag: "the word system", system: ["system"], expected: "en" }
+        ]
+    }
+
+    function test_resolveLanguage(row) {
+        const window = makeWindow()
+        window.kySystemLanguages = row.system
+        compare(window.kyResolveLanguage("system"), row.expected)
+        if (row.system.length === 1)
+            compare(window.kyResolveLanguage(row.system[0]), row.expected)
+    }
+
+    function test_startupLanguage_data() {
+        return [
+            { tag: "stored fa", stored: "fa", preference: "fa", language: "fa", mirrored: true },
+            { tag: "stored zh-Hant", stored: "zh-Hant", preference: "zh-Hant", language: "zh-Hant", mirrored: false },
+            { tag: "outside the list", stored: "xx", preference: "system" },
+            { tag: "markup", stored: "<b>de</b>", preference: "system" }
+        ]
+    }
+
+    function test_startupLanguage(row) {
+        const window = makeWindow({ languagePreferenceV2: row.stored })
+        compare(window.kyLanguagePreference, row.preference)
+        if (row.language !== undefined) {
+            compare(window.kyLanguage, row.language)
+            compare(window.kyMirrored, row.mirrored)
+        }
+        const language = findChild(window.contentItem, "headerLanguage")
+        verify(language.contentItem.text.indexOf("\u203A") > 0)
+    }
+
+    function test_reresolvedOnActivation() {
+        const window = makeWindow()
+        window.kySystemLanguages = ["de-DE"]
+        window.kyApplicationStateChanged(Qt.ApplicationActive)
+        compare(window.kyLanguage, "de")
+        window.kySystemLanguages = ["ja"]
+        window.kyApplicationStateChanged(Qt.ApplicationInactive)
+        compare(window.kyLanguage, "de")
+        window.kyApplicationStateChanged(Qt.ApplicationActive)
+        compare(window.kyLanguage, "ja")
+        window.kyChooseLanguage("fr")
+        window.kyApplicationStateChanged(Qt.ApplicationActive)
+        compare(window.kyLanguage, "fr")
+        window.kyChooseLanguage("nope")
+        compare(window.kyLanguagePreference, "fr")
+    }
+
+    function test_errorText_data() {
+        return [
+            { tag: "805", text: "ErrorCode: 805. Route failure", expected: "805 \u00B7 " },
+            { tag: "805 banner", text: "<a href=\"x\" style=\"color: #FBB26A;\">ErrorCode: 805</a>. Route",
+              expected: "805 \u00B7 " },
+            { tag: "8050", text: "ErrorCode: 8050. Other", expected: "ErrorCode: 8050. Other" },
+            { tag: "103 banner", text: "<a href=\"troubleshooting\" style=\"color: #FBB26A;\">ErrorCode: 103</a>. "
+                                       + "Background service is not running",
+              expected: "ErrorCode: 103. Background service is not running" },
+            { tag: "tags", text: "<b>bold</b> <img src=x>text", expected: "bold text" }
+        ]
+    }
+
+    function test_errorText(row) {
+        const window = makeWindow()
+        PageController.showErrorMessage(row.text)
+        if (row.expected.indexOf("805 ") === 0)
+            compare(window.kyError, row.expected + window.kyRouteError805())
+        else
+            compare(window.kyError, row.expected)
+        verify(findChild(window, "errorPopup").visible)
+        const line = item(window, "homeErrorLine")
+        compare(line.textFormat, Text.PlainText)
+    }
+
+    function test_notificationCloses() {
+        const window = makeWindow()
+        window.kyNotificationMs = 30
+        PageController.showNotificationMessage("Split tunnelling by application is not applied")
+        const popup = findChild(window, "notificationPopup")
+        verify(popup.visible)
+        compare(popup.text, "Split tunnelling by application is not applied")
+        tryVerify(function() { return !popup.visible })
+    }
+
+    function test_notificationIntervalDefault() {
+        const window = makeWindow()
+        compare(window.kyNotificationMs, 3000)
+    }
+
+    function test_passphraseDrawer() {
+        const window = makeWindow()
+        window.show()
+        const drawer = findChild(window, "passphraseDrawer")
+        window.kyBusy = true
+        PageController.showPassphraseRequestDrawer()
+        tryVerify(function() { return drawer.opened })
+        verify(!window.kyBusy)
+        findChild(window, "passphraseField").text = "secret"
+        drawer.close()
+        tryVerify(function() { return !drawer.visible })
+        compare(PageController.passphrases, [""])
+
+        PageController.showPassphraseRequestDrawer()
+        tryVerify(function() { return drawer.opened })
+        compare(findChild(window, "passphraseField").text, "")
+        findChild(window, "passphraseField").text = "secret"
+        findChild(window, "passphraseSave").activated()
+        tryVerify(function() { return !drawer.visible })
+        compare(PageController.passphrases, ["", "secret"])
+    }
+
+    function test_unsupportedDrawer_data() {
+        return [
+            { tag: "disconnected", connected: false, removed: ["remove b"] },
+            { tag: "connected", connected: true, removed: [] }
+        ]
+    }
+
+    function test_unsupportedDrawer(row) {
+        const window = makeWindow()
+        ConnectionController.isConnected = row.connected
+        PageController.unsupportedConnectDrawerRequested()
+        verify(findChild(window, "unsupportedDrawer").visible)
+        findChild(window, "unsupportedRemove").activated()
+        compare(ServersUiController.calls, row.removed)
+        compare(window.kyError.length > 0, row.connected)
+    }
+
+    function test_questionDrawerClosesFirst() {
+        const window = makeWindow()
+        window.show()
+        const drawer = findChild(window, "questionDrawer")
+        const order = []
+        drawer.aboutToHide.connect(function() { order.push("closed") })
+        window.showQuestionDrawer("h", "d", "yes", "no", function() { order.push("yes") }, null)
+        tryVerify(function() { return drawer.opened })
+        drawer.yesFunction()
+        compare(order, ["closed", "yes"])
+        tryVerify(function() { return !drawer.visible })
+    }
+
+    function test_busyIndicator() {
+        const window = makeWindow()
+        PageController.showBusyIndicator(true)
+        verify(window.kyBusy)
+        verify(!item(window, "homeConnectButton").interactive)
+        PageController.showBusyIndicator(false)
+        verify(!window.kyBusy)
+        compare(PageController.calls, ["disableControls true", "disableControls false"])
+    }
+
+    function test_connectButton() {
+        const window = makeWindow()
+        addServer("Alpha", "a", true)
+        window.kyConnectButtonActivated()
+        compare(ConnectionController.calls, ["allow true", "open"])
+        ConnectionController.connectionErrorOccurred(103)
+        compare(ConnectionController.calls, ["allow true", "open", "allow false"])
+
+        ConnectionController.calls = []
+        ConnectionController.isConnectionInProgress = true
+        window.kyConnectButtonActivated()
+        compare(ConnectionController.calls, ["allow false", "close"])
+
+        ConnectionController.calls = []
+        ConnectionController.isConnectionInProgress = false
+        ConnectionController.connectionStateChanged()
+        compare(ConnectionController.calls, ["allow false"])
+    }
+
+    function test_homeList() {
+        addServer("Alpha", "a", false)
+        addServer("Beta", "b", true)
+        addServer("Gamma", "c", false)
+        const window = makeWindow()
+        window.show()
+        const list = item(window, "homeServerList")
+        tryCompare(list, "count", 3)
+        verify(!findChild(window.contentItem, "homeServerFilter").visible)
+        const mark = findChild(list.contentItem, "homeServerDefaultMark")
+        verify(mark)
+        tryVerify(function() { return list.itemAtIndex(2) !== null })
+        list.itemAtIndex(2).clicked()
+        compare(ServersUiController.calls, ["default c"])
+    }
+
+    function test_filterAppearsBeyondAScreenful() {
+        for (let i = 0; i < 12; ++i)
+            addServer("Server " + i, "s" + i, i === 0)
+        addServer("a.b (x)", "dots", false)
+        const window = makeWindow()
+        window.show()
+        const filter = item(window, "homeServerFilter")
+        verify(filter.visible)
+        const list = item(window, "homeServerList")
+        filter.text = "server 1"
+        tryCompare(list, "count", 3)
+        filter.text = "a.b (x"
+        tryCompare(list, "count", 1)
+        filter.text = ""
+        tryCompare(list, "count", 13)
+    }
+
+    function test_outsideTextsShownLiterally_data() {
+        return [
+            { tag: "10,000 characters", name: "N".repeat(10000) },
+            { tag: "markup", name: "<b>bold</b><img src=\"file:///etc/passwd\">&amp;" }
+        ]
+    }
+
+    function test_outsideTextsShownLiterally(row) {
+        addServer(row.name, "x", true)
+        const window = makeWindow()
+        window.show()
+        const list = item(window, "homeServerList")
+        tryCompare(list, "count", 1)
+        const rowItem = list.itemAtIndex(0)
+        compare(rowItem.name, row.name)
+        verify(rowItem.width <= list.width)
+        const texts = []
+        function collect(node) {
+            for (let i = 0; i < node.children.length; ++i) {
+                const child = node.children[i]
+                if (child.text === row.name)
+                    texts.push(child)
+                collect(child)
+            }
+        }
+        collect(rowItem)
+        verify(texts.length > 0)
+        compare(texts[0].textFormat, Text.PlainText)
+        PageController.showNotificationMessage(row.name)
+        compare(findChild(window, "notificationText").textFormat, Text.PlainText)
+        // Still usable: the header button works.
+        window.kyHeaderButtonActivated()
+        compare(window.kyPage, "settings")
+    }
+
+    function test_emptyStore() {
+        const window = makeWindow()
+        window.show()
+        verify(item(window, "homeEmpty").visible)
+        compare(item(window, "homeServerList").count, 0)
+        window.kyConnectButtonActivated()
+        compare(ConnectionController.calls, ["allow true", "open"])
+    }
+
+    function test_frameSwapAcknowledgesUpdateStartup() {
+        ConnectionController.kyUpdateStartupPending = true
+        const window = makeWindow()
+        window.show()
+        tryVerify(function() { return ConnectionController.calls.indexOf("acknowledge") >= 0 })
+        ConnectionController.kyUpdateStartupPending = false
+    }
+
+    function test_windowShape() {
+        const window = makeWindow()
+        compare(window.objectName, "mainWindow")
+        verify(!window.visible)
+        compare(window.title, "")
+        verify((window.flags & Qt.FramelessWindowHint) !== 0)
+        compare(window.kyRadius, 24)
+        compare(window.maximumWidth, 600)
+        verify(window.height >= Math.min(600, window.kyAvailableHeight - 24))
+        let handles = 0
+        function count(node) {
+            for (let i = 0; i < node.children.length; ++i) {
+                if (node.children[i].objectName === "resizeHandle")
+                    ++handles
+                count(node.children[i])
+            }
+        }
+        count(window.contentItem)
+        compare(handles, 8)
+        compare(findChild(window, "mainFileDialog").objectName, "mainFileDialog")
+    }
+}

@@ -1,0 +1,41 @@
+#include <QQmlEngine>
+#include <QtQuickTest>
+
+#include <memory>
+
+#include "client/ui/windowcontext.h"
+#include "common/core/containerprops.h"
+#include "common/core/protocolprops.h"
+#include "shellmocks.h"
+#include "tests/support/sourcepath.h"
+
+// The window shell as the client loads it, over recording stand-ins of the
+// controllers (ShellMocks.qml), published under the names the window uses.
+class Setup : public QObject
+{
+    Q_OBJECT
+public slots:
+    void applicationAvailable() { corvel::registerWindowTypes(&m_containerProps, &m_protocolProps); }
+
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        QString error;
+        m_mocks = publishShellMocks(engine, {}, &error);
+        if (!m_mocks)
+            qFatal("%s", qPrintable(error));
+    }
+
+private:
+    corvel::ContainerProps m_containerProps;
+    corvel::ProtocolProps m_protocolProps;
+    std::unique_ptr<QObject> m_mocks;
+};
+
+int main(int argc, char **argv)
+{
+    Setup setup;
+    const QByteArray sources = sourceFilePath(QStringLiteral("tests/client/ui/shell/qml")).toUtf8();
+    return quick_test_main_with_setup(argc, argv, "windowshell", sources.constData(), &setup);
+}
+
+#include "tst_windowshell.moc"
