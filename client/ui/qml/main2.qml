@@ -6,6 +6,8 @@ import QtQuick.Dialogs
 import PageEnum 1.0
 import SortFilterProxyModel 0.2
 import "Components"
+import "lib/KyText.js" as KyText
+import "lib/KyLocales.js" as KyLocales
 
 // The client's only window: a frameless light surface with its own title
 // strip, a header, one scrolling page column chosen by kyPage, and the shell's
@@ -84,20 +86,19 @@ Window {
     // Texts.
 
     function kyTr(text) {
-        return text === null || text === undefined ? "" : String(text)
+        return KyText.tr(text, kyLanguage)
     }
 
     function kyUiCopy(zh, zhHant, en) {
-        if (kyLanguage === "zh")
-            return zh
-        if (kyLanguage === "zh-Hant")
-            return zhHant
-        return en
+        return KyText.uiCopy(zh, zhHant, en, kyLanguage)
+    }
+
+    function kyTraditional(text) {
+        return KyText.traditional(text)
     }
 
     function kyRouteError805() {
-        return kyUiCopy("网络路由异常，请重新连接。", "網路路由異常，請重新連線。",
-                        "The network route failed. Please connect again.")
+        return KyLocales.networkRouteError805(kyLanguage)
     }
 
     // What the error popup shows for an error text: the text without tags,

@@ -293,8 +293,10 @@ TestCase {
     function test_errorText(row) {
         const window = makeWindow()
         PageController.showErrorMessage(row.text)
-        if (row.expected.indexOf("805 ") === 0)
+        if (row.expected.indexOf("805 ") === 0) {
+            verify(window.kyRouteError805().length > 0)
             compare(window.kyError, row.expected + window.kyRouteError805())
+        }
         else
             compare(window.kyError, row.expected)
         verify(findChild(window, "errorPopup").visible)
