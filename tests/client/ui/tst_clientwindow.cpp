@@ -345,7 +345,6 @@ private slots:
             program.start({});
             const std::optional<QRect> window = waitForWindow(display);
             QVERIFY2(window, qPrintable(program.standardError()));
-            display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(QStringLiteral("home.png")) });
 
             ClientRun second(home, folder + "/KestrelYard");
             second.setEnvironment(env);
@@ -373,6 +372,8 @@ private slots:
         }
         QVERIFY2(rows[0].rest.contains(QLatin1String("isDefault=true")), qPrintable(rows[0].rest));
         QVERIFY(rows[1].rest.contains(QLatin1String("isDefault=false")));
+        // Taken once the rows are drawn: at mapping time the window has no frame yet.
+        display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(QStringLiteral("home.png")) });
 
         // Choosing the second row makes it the default in the repository.
         qsizetype mark = client.observedCount();
