@@ -7,6 +7,9 @@
 #include <QQmlEngine>
 #include <QTranslator>
 
+#include "client/ui/windowcontext.h"
+#include "common/core/containerprops.h"
+#include "common/core/protocolprops.h"
 #include "resources/resourceroots.h"
 
 using namespace corvel;
@@ -93,6 +96,10 @@ private slots:
     void mainWindowCompiles()
     {
         QVERIFY(QFile::exists(resource_roots::qml + "/main2.qml"));
+        // The window imports the program's own QML modules; the program registers them before loading it.
+        ContainerProps containerProps;
+        ProtocolProps protocolProps;
+        registerWindowTypes(&containerProps, &protocolProps);
         QQmlEngine engine;
         QQmlComponent component(&engine, QUrl("qrc:/ui/qml/main2.qml"));
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
