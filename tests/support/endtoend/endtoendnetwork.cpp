@@ -344,3 +344,17 @@ void EndToEndNetwork::stopNginx()
     if (m_nginx)
         stopByPid(*m_nginx);
 }
+
+EndToEndRun::~EndToEndRun()
+{
+    EndToEndNetwork::stopByPid(driver);
+    EndToEndNetwork::stopByPid(service);
+}
+
+QStringList driverStateNames(const QJsonObject &reply)
+{
+    QStringList names;
+    for (const QJsonValue &state : reply.value("states").toArray())
+        names << state.toString();
+    return names;
+}

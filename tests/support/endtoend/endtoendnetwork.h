@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -89,3 +90,17 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_processes;
     QProcess *m_nginx = nullptr;
 };
+
+// The service and an open driver in the client namespace, with the snapshot
+// taken once the service served; both end by their pids when a test leaves early.
+struct EndToEndRun
+{
+    QProcess service;
+    QProcess driver;
+    QStringList before;
+    ~EndToEndRun();
+};
+
+// The connection states a driver's reply lists, in order.
+QStringList driverStateNames(const QJsonObject &reply);
+

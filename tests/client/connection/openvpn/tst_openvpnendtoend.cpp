@@ -54,14 +54,6 @@ QJsonObject openVpnServer(const QString &profile)
              { "defaultContainer", "corvel-openvpn" } };
 }
 
-QStringList stateNames(const QJsonObject &reply)
-{
-    QStringList names;
-    for (const QJsonValue &state : reply.value("states").toArray())
-        names << state.toString();
-    return names;
-}
-
 bool processGone(qint64 pid)
 {
     return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
@@ -74,20 +66,6 @@ QJsonArray ipJson(const QString &nameSpace, const QStringList &arguments)
     ip.waitForFinished(ServiceInstallation::kWaitMs);
     return QJsonDocument::fromJson(ip.readAllStandardOutput()).array();
 }
-
-// The service and an open driver in the client namespace, with the snapshot
-// taken once the service served; both end by their pids when a test leaves early.
-struct Run
-{
-    QProcess service;
-    QProcess driver;
-    QStringList before;
-    ~Run()
-    {
-        EndToEndNetwork::stopByPid(driver);
-        EndToEndNetwork::stopByPid(service);
-    }
-};
 
 } // namespace
 
@@ -201,7 +179,7 @@ class TestOpenVpnEndToEnd : public QObject
 
     // Starts the service and a driver that holds the server; check
     // QTest::currentTestFailed() afterwards.
-    void begin(Run &run, const QString &profile, int timeoutMs = 0)
+    void begin(EndToEndRun &run, const QString &profile, int timeoutMs = 0)
     {
         QDir(recordsFolder()).removeRecursively();
         QVERIFY(installation->startService(run.service));
@@ -210,14 +188,14 @@ class TestOpenVpnEndToEnd : public QObject
         QCOMPARE(driverSetUp(run.driver, openVpnServer(profile), timeoutMs), QStringList());
     }
 
-    QJsonObject connect(Run &run)
+    QJsonObject connect(EndToEndRun &run)
     {
         return ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs),
                                         kConnectWaitMs + 5000);
     }
 
     // The processes in the client namespace besides the service and the driver.
-    QList<qint64> tunnelProcesses(const Run &run) const
+    QList<qint64> tunnelProcesses(const EndToEndRun &run) const
     {
         QList<qint64> pids = network->clientProcesses();
         pids.removeAll(run.service.processId());
@@ -226,7 +204,7 @@ class TestOpenVpnEndToEnd : public QObject
     }
 
     // What must hold once a connection is over, whichever way it ended.
-    void verifyCleanState(const Run &run)
+    void verifyCleanState(const EndToEndRun &run)
     {
         QStringList now;
         // The service lifts the last of it once it confirmed the stop.
@@ -244,7 +222,7 @@ class TestOpenVpnEndToEnd : public QObject
 
     // Ends the driver, checks that nothing of the connection is left, then
     // ends the service as the system does and checks its exit.
-    void end(Run &run)
+    void end(EndToEndRun &run)
     {
         run.driver.closeWriteChannel();
         if (!run.driver.waitForFinished(ServiceInstallation::kWaitMs))
@@ -322,7 +300,7 @@ private slots:
     // probe passed through it; Disconnect leaves the namespace as it was.
     void connectsThroughTheTunnelAndLeavesNothingBehind()
     {
-        Run run;
+        EndToEndRun run;
         begin(run, lab->clientProfile(kResolver));
         if (QTest::currentTestFailed())
             return;
@@ -330,7 +308,7 @@ private slots:
         const QJsonObject connected = connect(run);
         QVERIFY2(connected.value("ok").toBool(), qPrintable(compact(connected)));
         QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
-        QCOMPARE(stateNames(connected).count(QStringLiteral("Connected")), 1);
+        QCOMPARE(driverStateNames(connected).count(QStringLiteral("Connected")), 1);
 
         // Connected came only after the proof, the routing and the probe, in this order.
         const QStringList expected { "management-connected", "windows-proof-ready", "routing-prepared",
@@ -384,7 +362,7 @@ private slots:
     void refusedProfileNeverStartsOpenVpn()
     {
         QFETCH(QString, profile);
-        Run run;
+        EndToEndRun run;
         begin(run, profile);
         if (QTest::currentTestFailed())
             return;
@@ -392,7 +370,7 @@ private slots:
         const QJsonObject failed = connect(run);
         QVERIFY2(failed.value("ok").toBool(), qPrintable(compact(failed)));
         QCOMPARE(failed.value("state").toString(), QStringLiteral("Error"));
-        QVERIFY(!stateNames(failed).contains(QStringLiteral("Connected")));
+        QVERIFY(!driverStateNames(failed).contains(QStringLiteral("Connected")));
         QCOMPARE(failed.value("errors").toArray(), QJsonArray { 702 });
         QVERIFY(!lifecycleEvents().contains(QStringLiteral("process-start-issued")));
         QCOMPARE(tunnelProcesses(run), QList<qint64>());
@@ -404,7 +382,7 @@ private slots:
     // back within the (shortened) time-out the stop is confirmed.
     void serverGoneMidSessionTimesOut()
     {
-        Run run;
+        EndToEndRun run;
         begin(run, lab->clientProfile(kResolver), 3000);
         if (QTest::currentTestFailed())
             return;
@@ -432,7 +410,7 @@ private slots:
     void unreachableWebGives805()
     {
         web->stopWeb();
-        Run run;
+        EndToEndRun run;
         begin(run, lab->clientProfile(kResolver));
         if (QTest::currentTestFailed())
             return;
@@ -440,7 +418,7 @@ private slots:
         const QJsonObject failed = connect(run);
         QVERIFY2(failed.value("ok").toBool(), qPrintable(compact(failed)));
         QCOMPARE(failed.value("state").toString(), QStringLiteral("Error"));
-        QVERIFY(!stateNames(failed).contains(QStringLiteral("Connected")));
+        QVERIFY(!driverStateNames(failed).contains(QStringLiteral("Connected")));
         QCOMPARE(failed.value("lastError").toInt(), 805);
         QVERIFY(lifecycleEvents().contains(QStringLiteral("reachability-probe-failed")));
         end(run);

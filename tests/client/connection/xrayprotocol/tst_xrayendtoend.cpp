@@ -65,28 +65,6 @@ QJsonObject inboundWithAccount(const QString &user, const QString &password)
     return inbound;
 }
 
-QStringList stateNames(const QJsonObject &reply)
-{
-    QStringList names;
-    for (const QJsonValue &state : reply.value("states").toArray())
-        names << state.toString();
-    return names;
-}
-
-// The service and an open driver in the client namespace, with the snapshot
-// taken once the service served; both end by their pids when a test leaves early.
-struct Run
-{
-    QProcess service;
-    QProcess driver;
-    QStringList before;
-    ~Run()
-    {
-        EndToEndNetwork::stopByPid(driver);
-        EndToEndNetwork::stopByPid(service);
-    }
-};
-
 } // namespace
 
 // A stored Xray server connected through the client's connection path
@@ -158,7 +136,7 @@ class TestXrayEndToEnd : public QObject
 
     // Starts the service and a driver that holds the server; check
     // QTest::currentTestFailed() afterwards.
-    void begin(Run &run, const QJsonObject &server)
+    void begin(EndToEndRun &run, const QJsonObject &server)
     {
         QVERIFY(installation->startService(run.service));
         run.before = network->clientSnapshot();
@@ -166,7 +144,7 @@ class TestXrayEndToEnd : public QObject
         QCOMPARE(driverSetUp(run.driver, server), QStringList());
     }
 
-    QJsonObject connect(Run &run)
+    QJsonObject connect(EndToEndRun &run)
     {
         return ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs),
                                         kConnectWaitMs + 5000);
@@ -174,7 +152,7 @@ class TestXrayEndToEnd : public QObject
 
     // Ends the driver, checks that nothing of the connection is left, then
     // ends the service as the system does and checks its exit.
-    void end(Run &run, const QList<quint16> &socksPorts)
+    void end(EndToEndRun &run, const QList<quint16> &socksPorts)
     {
         run.driver.closeWriteChannel();
         if (!run.driver.waitForFinished(ServiceInstallation::kWaitMs))
@@ -230,7 +208,7 @@ private slots:
     {
         QFETCH(QJsonObject, inbound);
         const qsizetype requestsBefore = network->serverRequests().size();
-        Run run;
+        EndToEndRun run;
         begin(run, xrayServer(inbound));
         if (QTest::currentTestFailed())
             return;
@@ -238,7 +216,7 @@ private slots:
         const QJsonObject connected = connect(run);
         QVERIFY2(connected.value("ok").toBool(), QJsonDocument(connected).toJson().constData());
         QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
-        QCOMPARE(stateNames(connected).count(QStringLiteral("Connected")), 1);
+        QCOMPARE(driverStateNames(connected).count(QStringLiteral("Connected")), 1);
 
         // The check's requests came through the core, out of the client's
         // uplink (the check ends at its first passing answer, so which of its
@@ -278,7 +256,7 @@ private slots:
     void failingCheckEndsIn805AndStopsClean()
     {
         network->stopNginx();
-        Run run;
+        EndToEndRun run;
         begin(run, xrayServer(inboundWithoutAccount()));
         if (QTest::currentTestFailed())
             return;
@@ -286,7 +264,7 @@ private slots:
         const QJsonObject failed = connect(run);
         QVERIFY2(failed.value("ok").toBool(), QJsonDocument(failed).toJson().constData());
         QCOMPARE(failed.value("state").toString(), QStringLiteral("Error"));
-        QVERIFY(!stateNames(failed).contains(QStringLiteral("Connected")));
+        QVERIFY(!driverStateNames(failed).contains(QStringLiteral("Connected")));
         QCOMPARE(failed.value("lastError").toInt(), 805);
         QCOMPARE(shutdownStages().constLast(), QStringLiteral("safe-stop"));
 
