@@ -474,16 +474,13 @@ class TestVpnContainers : public QObject
     // Until the server has dropped its rights, the last step of its start.
     bool waitForOpenVpnServing(DockerContainer container, QString *pid)
     {
-        const QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired()) {
+        return QTest::qWaitFor([&] {
             const QStringList processes = openVpnProcesses(container);
-            if (processes.size() == 1 && processes.first().simplified().endsWith(" nobody")) {
-                *pid = processes.first().simplified().section(' ', 0, 0);
-                return true;
-            }
-            QThread::msleep(50);
-        }
-        return false;
+            if (processes.size() != 1 || !processes.first().simplified().endsWith(" nobody"))
+                return false;
+            *pid = processes.first().simplified().section(' ', 0, 0);
+            return true;
+        }, 20000);
     }
 
     QByteArray m_dhParams;
@@ -725,11 +722,18 @@ private slots:
     {
         KY_REQUIRE_LAB();
         // A profile with the longest host name and the widest IPv6 address.
-        if (m_issuedProfile.isEmpty())
-            QSKIP("no profile was issued");
-        for (const QString &host : {kLongestHost, kWidestIpv6}) {
+        QVERIFY2(!m_issuedProfile.isEmpty(), "no profile was issued: openVpnServerAndIssuedClientConnect failed");
+        // OpenVPN reads option lines of at most 254 characters, so the longest
+        // host it takes is shorter than the longest name DNS admits.
+        const QRegularExpression remoteLine("\nremote \\S+( [^\n]*)\n");
+        const QString remoteRest = remoteLine.match(m_issuedProfile).captured(1);
+        QString longestOpenVpnHost = kLongestHost.left(254 - int(QStringLiteral("remote ").size() + remoteRest.size()));
+        while (longestOpenVpnHost.endsWith(u'.'))
+            longestOpenVpnHost.chop(1);
+        for (const QString &host : {longestOpenVpnHost, kWidestIpv6}) {
             QString profile = m_issuedProfile;
-            profile.replace(QRegularExpression("\nremote \S+ "), "\nremote " + host + " ");
+            profile.replace(remoteLine, "\nremote " + host + "\\1\n");
+            QVERIFY(profile.contains("\nremote " + host + ' '));
             profile.replace("\nnobind\n", "\nnobind\nport 65535\n");
             QFile file(m_dir->filePath("longest.ovpn"));
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

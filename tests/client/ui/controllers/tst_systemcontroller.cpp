@@ -90,8 +90,6 @@ private slots:
     {
         QFETCH(QString, relativePath);
         QFETCH(bool, needsPermissions);
-        if (needsPermissions && geteuid() == 0)
-            QSKIP("root writes into read-only folders; the other rows cover an unwritable place");
 
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("readonly"));
@@ -101,7 +99,10 @@ private slots:
         DesktopUrlRecorder desktop;
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^SystemController::saveFile: cannot open .*file\\.conf"));
-        QVERIFY(!SystemController::saveFile(dir.filePath(relativePath), "data"));
+        // Root writes into folders without write rights; /proc takes no new file from anyone.
+        const QString path = needsPermissions && geteuid() == 0 ? QStringLiteral("/proc/file.conf")
+                                                                : dir.filePath(relativePath);
+        QVERIFY(!SystemController::saveFile(path, "data"));
         QVERIFY(desktop.opened.isEmpty());
         QFile::setPermissions(dir.filePath("readonly"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
