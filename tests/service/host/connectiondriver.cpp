@@ -59,6 +59,8 @@ struct ConnectionDriver::Parts
     QList<int> errors;
     QString lastServerId;
     qsizetype connectFrom = 0;
+    qsizetype errorsAtConnect = 0;
+    static constexpr int kErrorFollowsStateMs = 2000;
 
     Parts()
     {
@@ -89,6 +91,17 @@ struct ConnectionDriver::Parts
                 return false;
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
+    }
+
+    // The connection thread reports its Error state before the error that
+    // caused it; a report waits, bounded, for that error to cross over too.
+    void awaitErrorOfErrorState(qsizetype errorsBefore)
+    {
+        if (states.isEmpty() || states.constLast() != Vpn::Error)
+            return;
+        QDeadlineTimer deadline(kErrorFollowsStateMs);
+        while (errors.size() == errorsBefore && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
 
     QJsonObject report(const QString &command, bool ok, qsizetype from) const
@@ -182,10 +195,12 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
         for (const QString &name : words.mid(2))
             wanted << Vpn::ConnectionState(names.keyToValue(name.toLatin1().constData()));
         const bool seen = parts->waitFor(wanted, parts->connectFrom, words.value(1).toInt());
+        parts->awaitErrorOfErrorState(parts->errorsAtConnect);
         return parts->report(command, seen, parts->connectFrom);
     }
     if (command == QLatin1String("vpn-connect")) {
         parts->connectFrom = from;
+        parts->errorsAtConnect = parts->errors.size();
         const QString id = parts->lastServerId;
         const ErrorCode possible = parts->controller.checkConnectionPossibility(id);
         if (possible != ErrorCode::NoError) {
@@ -196,6 +211,7 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
         const ErrorCode opened = parts->controller.openConnection(id);
         const bool ended = opened == ErrorCode::NoError
             && parts->waitFor({ Vpn::Connected, Vpn::Error }, from, words.value(1).toInt());
+        parts->awaitErrorOfErrorState(parts->errorsAtConnect);
         return parts->report(command, ended, from);
     }
     if (command == QLatin1String("vpn-disconnect")) {
