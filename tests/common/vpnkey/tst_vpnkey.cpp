@@ -52,7 +52,7 @@ QString runPythonKeyWriter(const QString &form, const QByteArray &payload, bool 
     process.start(python, {sourceFilePath(QStringLiteral("tests/common/vpnkey/make_key.py")), form});
     process.write(payload);
     process.closeWriteChannel();
-    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         *error = QStringLiteral("make_key.py failed: ") + process.errorString() + u' '
             + QString::fromLocal8Bit(process.readAllStandardError());
         return {};

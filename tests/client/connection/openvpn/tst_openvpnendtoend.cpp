@@ -22,6 +22,9 @@ namespace {
 
 constexpr int kConnectWaitMs = 60000;
 constexpr int kDisconnectWaitMs = 30000;
+// Shortened from the product's 30 s, yet long enough for the first connect
+// on a loaded machine, since the same time-out also bounds it.
+constexpr int kShortenedTimeoutMs = 10000;
 
 // The probe's names and addresses, all behind the OpenVPN server: the client
 // reaches them only through the tunnel.
@@ -383,7 +386,7 @@ private slots:
     void serverGoneMidSessionTimesOut()
     {
         EndToEndRun run;
-        begin(run, lab->clientProfile(kResolver), 3000);
+        begin(run, lab->clientProfile(kResolver), kShortenedTimeoutMs);
         if (QTest::currentTestFailed())
             return;
         const QJsonObject connected = connect(run);

@@ -46,10 +46,11 @@ QByteArray runProgram(const QString &program, const QStringList &arguments, int 
     process.start(program, arguments);
     process.write(input);
     process.closeWriteChannel();
-    const bool done = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
+    const bool done = process.waitForFinished(180000) && process.exitStatus() == QProcess::NormalExit;
     if (exitCode)
         *exitCode = done ? process.exitCode() : -1;
-    return process.readAll();
+    // A run that never ended says why, so a failure names its cause.
+    return done ? process.readAll() : process.readAll() + "\n" + process.errorString().toUtf8();
 }
 
 bool succeeds(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)

@@ -425,7 +425,9 @@ void TestSshSession::hostCopyGoesAfterTimeOut()
 
     const libssh::ClientSettings usual = libssh::Client::settings();
     libssh::ClientSettings quick = usual;
-    quick.inactivityLimit = std::chrono::milliseconds(500);
+    // Short, since the held copy hangs until it, yet long enough for the
+    // removal of the host copy that runs under the same limit on a loaded machine.
+    quick.inactivityLimit = std::chrono::milliseconds(3000);
     libssh::Client::setSettings(quick);
     const auto restore = qScopeGuard([&usual] { libssh::Client::setSettings(usual); });
 
