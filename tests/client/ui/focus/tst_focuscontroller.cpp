@@ -50,14 +50,16 @@ private slots:
         QTest::addColumn<QStringList>("steps");
 
         const QStringList toF = { "default", "defaultFocusItem", "Tab", "a", "Tab", "b", "Tab", "c", "Tab", "f" };
-        QTest::newRow("Tab on the last item focuses the first") << "row.qml" << toF + QStringList{ "Tab", "a" };
+        QTest::newRow("Tab on the last item focuses the first")
+            << "row.qml" << toF + QStringList{ "Tab", "farRow", "Tab", "a" };
         QTest::newRow("Backtab on the first item focuses the last")
-            << "row.qml" << QStringList{ "default", "defaultFocusItem", "Tab", "a", "Backtab", "f" };
+            << "row.qml"
+            << QStringList{ "default", "defaultFocusItem", "Tab", "a", "Backtab", "farRow", "Backtab", "f" };
         QTest::newRow("a row right to left backward")
             << "row.qml" << toF + QStringList{ "Backtab", "c", "Backtab", "b", "Backtab", "a" };
         QTest::newRow("the arrows move as Tab and Backtab")
             << "row.qml"
-            << QStringList{ "default", "defaultFocusItem", "Down", "a", "Right", "b", "Up", "a", "Left", "f" };
+            << QStringList{ "default", "defaultFocusItem", "Down", "a", "Right", "b", "Up", "a", "Left", "farRow" };
         QTest::newRow("items a repeater made and items made at run time")
             << "repeater.qml"
             << QStringList{ "default", "defaultFocusItem", "Tab", "repeated0", "Tab", "repeated1", "Tab",

@@ -2,7 +2,7 @@ import QtQuick
 
 // Items on rows, declared out of screen order, with those the chain skips:
 // disabled, not focusable, a focusable item's own child, and one beyond
-// what the window shows.
+// what the window shows; a list view beyond it still counts.
 Window {
     width: 400
     height: 300
@@ -26,5 +26,18 @@ Window {
         width: 400
         height: 40
         FocusBox { objectName: "outside"; y: 500 }
+        ListView {
+            objectName: "farList"
+            property bool isFocusable: true
+            y: 500
+            width: 400
+            height: 40
+            model: 1
+            delegate: Item {
+                width: 400
+                height: 40
+                FocusBox { objectName: "farRow" }
+            }
+        }
     }
 }
