@@ -17,9 +17,9 @@ Item {
         function test_filterSets_data() {
             return [
                 // Protocols that are installed or may be installed: not Cwg, Cloak or
-                // ShadowSocks unless installed.
+                // ShadowSocks unless installed; SSXray is neither protocol nor service.
                 { tag: "protocols, write access", filters: ContainersModelFilters.getWriteAccessProtocolsListFilters(),
-                  rows: [1, 2, 3, 4, 5, 7, 8, 9] },
+                  rows: [1, 2, 3, 4, 5, 7, 8] },
                 { tag: "protocols, read access", filters: ContainersModelFilters.getReadAccessProtocolsListFilters(),
                   rows: [1, 4, 5, 8] },
                 { tag: "services, write access", filters: ContainersModelFilters.getWriteAccessServicesListFilters(),
