@@ -113,6 +113,8 @@ Item {
             ["HomeServerLabel", "Components", true, { serverName: "Home", serverDescription: "Germany" }]
         ]
 
+        property var created: []
+
         readonly property var textProperties: ["text", "headerText", "descriptionText", "bodyText", "footerText",
             "textString", "hint", "stateText", "serverName", "serverDescription", "version", "releaseNotes",
             "textFieldText", "placeholderText", "drawerTitle", "copyText"]
@@ -129,6 +131,7 @@ Item {
                 properties.height = 120
             const control = component.createObject(stage, properties)
             verify(control, row.name)
+            created.push(control)
             return control
         }
 
@@ -147,8 +150,13 @@ Item {
         }
 
         function cleanup() {
-            for (let i = stage.children.length - 1; i >= 0; --i)
-                stage.children[i].destroy()
+            // Popups and drawers are no children of the stage: each created object is kept.
+            for (const object of created) {
+                if (object instanceof Popup)
+                    object.close()
+                object.destroy()
+            }
+            created = []
             FocusController.resetRootObject()
             StoredLanguage.setBurmese(false)
         }
@@ -254,7 +262,7 @@ Item {
             verify(GC.isDesktop)
             verify(!GC.isMobile)
             GC.copyToClipBoard("vpn://copied")
-            const paste = Qt.createQmlObject("import QtQuick; TextEdit {}", stage)
+            const paste = createTemporaryQmlObject("import QtQuick; TextEdit {}", stage)
             paste.paste()
             compare(paste.text, "vpn://copied")
         }
