@@ -19,6 +19,9 @@ void registerWindowTypes(ContainerProps *containerProps, ProtocolProps *protocol
 {
     qRegisterMetaType<ServerCredentials>("ServerCredentials");
     registerDefinitionTypes(containerProps, protocolProps);
+    // The filter sets of the page interface's container lists.
+    qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/ui/qml/Filters/ContainersModelFilters.qml")),
+                             "ContainersModelFilters", 1, 0, "ContainersModelFilters");
     registerConnectionStateTypes();
     UpdateState::registerQmlType("UpdateState");
     registerSortFilterTypes();

@@ -13,8 +13,9 @@ class ProtocolProps;
 
 // The types the window's QML imports: the value types that travel in queued
 // signals, the container and protocol singletons, the enumerations as
-// uncreatable types ("Error: only enums") and the sort and filter types of
-// the lists. The caller keeps both objects alive as long as any engine.
+// uncreatable types ("Error: only enums"), the sort and filter types of
+// the lists and the container lists' filter sets. The caller keeps both
+// objects alive as long as any engine.
 void registerWindowTypes(ContainerProps *containerProps, ProtocolProps *protocolProps);
 
 // The root properties the application object gives the window before the

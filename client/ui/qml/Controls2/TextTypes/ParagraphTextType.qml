@@ -1,0 +1,12 @@
+import QtQuick
+import Style 1.0
+
+Text {
+    lineHeight: 24 + LanguageUiController.lineHeightAppend
+    lineHeightMode: Text.FixedHeight
+    color: CorvelStyle.color.paleGray
+    font.family: CorvelStyle.fontFamily
+    font.pixelSize: 16
+    font.weight: 400
+    wrapMode: Text.Wrap
+}
