@@ -3,6 +3,7 @@
 #include "common/settings/memorycredentialstore.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
+#include "common/settings/settingsfilesnapshot.h"
 #include "settingssandbox.h"
 
 using namespace corvel;
@@ -93,6 +94,18 @@ private slots:
         QBENCHMARK_ONCE {
             QSettings settings(kOrg, coldApp);
             QVERIFY(settings.allKeys().contains("Servers/serversList"));
+        }
+    }
+
+    // The same read as the store does it at start, without QSettings.
+    void readTheSettingsFileSnapshotCold()
+    {
+        const QString stored = QSettings(kOrg, kApp).fileName();
+        const QString cold = QFileInfo(stored).dir().filePath(QStringLiteral("Bench Cold Snapshot.conf"));
+        QVERIFY(QFile::copy(stored, cold));
+        QBENCHMARK_ONCE {
+            const std::optional<SettingsFileSnapshot> snapshot = SettingsFileSnapshot::read(cold);
+            QVERIFY(snapshot && snapshot->values().contains("Servers/serversList"));
         }
     }
 
