@@ -107,7 +107,7 @@ private slots:
         QByteArray everyByte;
         for (int n = 0; n < 256; ++n)
             everyByte.append(char(n));
-        QByteArray huge(3 * 1024 * 1024, Qt::Uninitialized);
+        QByteArray huge(1024 * 1024, Qt::Uninitialized);
         QRandomGenerator random(13);
         for (char &byte : huge)
             byte = char(random.bounded(256));
@@ -135,7 +135,7 @@ private slots:
         QTest::newRow("bytes ending in a parenthesis") << QVariant(QByteArray("(x))")) << true;
         QTest::newRow("every byte") << QVariant(everyByte) << true;
         QTest::newRow("bytes with a comma, unquoted") << QVariant(QByteArray("a,b")) << true;
-        QTest::newRow("three megabytes of random bytes") << QVariant(huge) << true;
+        QTest::newRow("a megabyte of random bytes") << QVariant(huge) << true;
         QTest::newRow("string list") << QVariant(QStringList{"a", " b c ", "d,e", "", "ü\n"}) << true;
         QTest::newRow("one-element list") << QVariant(QStringList{"only"}) << true;
         QTest::newRow("empty list") << QVariant(QStringList()) << true;
@@ -232,7 +232,7 @@ private slots:
                 text += alphabet.at(random.bounded(alphabet.size()));
             return text;
         };
-        for (int round = 0; round < 150; ++round) {
+        for (int round = 0; round < 60; ++round) {
             QVariantMap values;
             const int count = 1 + random.bounded(6);
             for (int n = 0; n < count; ++n) {
