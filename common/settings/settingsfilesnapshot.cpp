@@ -4,8 +4,39 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+
+namespace {
+// The last snapshot of each file read in this process: another store of the
+// same file takes it while the file is unchanged, as QSettings shares what it
+// read between its objects. Its values are shared, not copied.
+QMutex &cacheMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+QHash<QString, SettingsFileSnapshot> &cache()
+{
+    static QHash<QString, SettingsFileSnapshot> snapshots;
+    return snapshots;
+}
+} // namespace
 
 std::optional<SettingsFileSnapshot> SettingsFileSnapshot::read(const QString &fileName)
+{
+    QMutexLocker lock(&cacheMutex());
+    if (const auto cached = cache().constFind(fileName); cached != cache().cend() && cached->isCurrent())
+        return *cached;
+    std::optional<SettingsFileSnapshot> snapshot = readFile(fileName);
+    if (snapshot)
+        cache().insert(fileName, *snapshot);
+    else
+        cache().remove(fileName);
+    return snapshot;
+}
+
+std::optional<SettingsFileSnapshot> SettingsFileSnapshot::readFile(const QString &fileName)
 {
     SettingsFileSnapshot snapshot;
     snapshot.m_fileName = fileName;

@@ -33,6 +33,7 @@ private:
         bool operator==(const Stamp &other) const = default;
     };
     static Stamp stampOf(const QString &fileName);
+    static std::optional<SettingsFileSnapshot> readFile(const QString &fileName);
 
     QString m_fileName;
     Stamp m_stamp;

@@ -109,9 +109,13 @@ private slots:
         }
     }
 
-    // The same with the file already read (as after invalidateCache).
+    // The same with the file already read in this process (a first store
+    // read it, as after invalidateCache).
     void loadAThousandFromMemory()
     {
+        QCOMPARE(SecureServersRepository(std::make_unique<SecureQSettings>(kOrg, kApp, m_keychain).get())
+                         .serversCount(),
+                 1000);
         QBENCHMARK {
             SecureQSettings store(kOrg, kApp, m_keychain);
             SecureServersRepository repository(&store);
