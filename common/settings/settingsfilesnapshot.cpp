@@ -7,6 +7,10 @@
 #include <QHash>
 #include <QMutex>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 // The last snapshot of each file read in this process: another store of the
 // same file takes it while the file is unchanged, as QSettings shares what it
@@ -76,5 +80,11 @@ SettingsFileSnapshot::Stamp SettingsFileSnapshot::stampOf(const QString &fileNam
     const QFileInfo info(fileName);
     if (!info.exists())
         return {};
-    return {true, info.size(), info.lastModified(), info.metadataChangeTime()};
+    quint64 identity = 0;
+#ifdef Q_OS_UNIX
+    struct stat status = {};
+    if (::stat(QFile::encodeName(fileName).constData(), &status) == 0)
+        identity = quint64(status.st_ino);
+#endif
+    return {true, info.size(), info.lastModified(), info.metadataChangeTime(), identity};
 }

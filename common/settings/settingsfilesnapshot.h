@@ -24,12 +24,15 @@ public:
     const QMap<QString, QVariant> &values() const { return m_values; }
 
 private:
+    // File times tick coarsely (milliseconds): the file's identity tells a
+    // replaced file apart too, as every write of QSettings makes a new file.
     struct Stamp
     {
         bool exists = false;
         qint64 size = 0;
         QDateTime modified;
         QDateTime metadataChanged;
+        quint64 identity = 0;
         bool operator==(const Stamp &other) const = default;
     };
     static Stamp stampOf(const QString &fileName);
