@@ -4,6 +4,7 @@
 #include "common/settings/cryptoutils.h"
 #include "common/settings/keychaincredentialstore.h"
 #include "common/settings/legacysettingsmigration.h"
+#include "common/settings/settingsfilesnapshot.h"
 #include "common/settings/settingslocation.h"
 
 #include <QDataStream>
@@ -36,6 +37,13 @@ const QString kInstallationUuidKey = QStringLiteral("Conf/installationUuid");
 const QString kServersListKey = QStringLiteral("Servers/serversList");
 const QString kDefaultServerIdKey = QStringLiteral("Servers/defaultServerId");
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+// Where the native settings are an INI file with case-sensitive keys (not the
+// registry of Windows, nor the property lists of macOS).
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+constexpr bool kNativeIsIniFile = true;
+#else
+constexpr bool kNativeIsIniFile = false;
+#endif
 
 QString timeStamp()
 {
@@ -96,7 +104,8 @@ SecureQSettings::SecureQSettings(const QString &organization, const QString &app
       m_encryptionEnabled(encryptionEnabled),
       m_credentials(std::move(credentials))
 {
-    openSettings();
+    m_fileName = locateSettingsFile();
+    takeSnapshot();
     keepDamagedFileAside();
     // Made before anyone writes it, this store or other code of the client.
     ensureOwnerOnlyFile();
@@ -132,8 +141,19 @@ void SecureQSettings::migrateFromLegacyOrganisation(const QString &organization,
     if (organization != corvel::kSettingsOrganization || application != corvel::kSettingsApplication)
         return;
     QSettings legacy(corvel::kLegacySettingsOrganization, corvel::kSettingsApplication);
-    if (corvel::migrateLegacySettings(*m_settings, legacy) == corvel::LegacyMigrationResult::Failed)
+    if (legacy.allKeys().isEmpty())
+        return;
+    // The migration reads and writes the file through QSettings.
+    m_snapshot.reset();
+    if (corvel::migrateLegacySettings(settings(), legacy) == corvel::LegacyMigrationResult::Failed)
         qWarning() << "KYVPN settings migration could not be completed; original settings retained";
+}
+
+QSettings &SecureQSettings::settings()
+{
+    if (!m_settings)
+        openSettings();
+    return *m_settings;
 }
 
 // Also reopened from whatever thread writes: the settings object joins the
@@ -146,14 +166,83 @@ void SecureQSettings::openSettings()
     m_settings->installEventFilter(this);
 }
 
+// Where QSettings keeps the file, found without opening it there (QSettings
+// reads and splits the whole file as soon as it is made): the settings of a
+// neighbouring application name lie in the same folder, with the same
+// extension.
+QString SecureQSettings::locateSettingsFile()
+{
+    if (!kNativeIsIniFile)
+        return settings().fileName();
+    const QFileInfo neighbour(QSettings(m_organization, m_application + QStringLiteral(".neighbour")).fileName());
+    return neighbour.dir().filePath(m_application + QLatin1Char('.') + neighbour.suffix());
+}
+
+// QSettings also reads the organisation's file and the system's files for
+// keys this file lacks; when any of them holds a key, reads go through it.
+bool SecureQSettings::readsOtherFilesToo()
+{
+    const QSettings organisation(m_organization, m_application + QStringLiteral(".neighbour"));
+    const QSettings system(QSettings::NativeFormat, QSettings::SystemScope, m_organization, m_application);
+    return !organisation.allKeys().isEmpty() || !system.allKeys().isEmpty();
+}
+
+void SecureQSettings::takeSnapshot()
+{
+    m_snapshot.reset();
+    if (!kNativeIsIniFile || readsOtherFilesToo())
+        return;
+    if (std::optional<SettingsFileSnapshot> snapshot = SettingsFileSnapshot::read(m_fileName))
+        m_snapshot = std::make_unique<SettingsFileSnapshot>(std::move(*snapshot));
+}
+
+// The snapshot while the file holds what it was read from. Only reads come
+// from it: every write goes through QSettings and ends it. A file another
+// writer changed is read again.
+const SettingsFileSnapshot *SecureQSettings::currentSnapshot()
+{
+    if (m_snapshot && !m_snapshot->isCurrent())
+        takeSnapshot();
+    return m_snapshot.get();
+}
+
+// QSettings once the snapshot is gone, up to date with the file: it reads
+// a file another writer changed again only when it is synced.
+QSettings &SecureQSettings::currentSettings()
+{
+    settings().sync();
+    return settings();
+}
+
+bool SecureQSettings::storedContains(const QString &key)
+{
+    if (const SettingsFileSnapshot *snapshot = currentSnapshot())
+        return snapshot->values().contains(key);
+    return currentSettings().contains(key);
+}
+
+QVariant SecureQSettings::storedValue(const QString &key)
+{
+    if (const SettingsFileSnapshot *snapshot = currentSnapshot())
+        return snapshot->values().value(key);
+    return currentSettings().value(key);
+}
+
+QStringList SecureQSettings::storedKeys()
+{
+    if (const SettingsFileSnapshot *snapshot = currentSnapshot())
+        return snapshot->values().keys();
+    return currentSettings().allKeys();
+}
+
 // The file holds the servers' credentials (encrypted) and the user's settings:
 // it is made owner-only before Qt first writes it, and Qt keeps the mode of an
 // existing file when it replaces it.
 void SecureQSettings::ensureOwnerOnlyFile() const
 {
-    const QString path = m_settings->fileName();
-    if (m_settings->format() != QSettings::NativeFormat && m_settings->format() != QSettings::IniFormat)
+    if (!kNativeIsIniFile)
         return;
+    const QString &path = m_fileName;
     QFile file(path);
     if (file.exists()) {
         if (file.permissions() & ~(kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser))
@@ -169,16 +258,16 @@ void SecureQSettings::ensureOwnerOnlyFile() const
 bool SecureQSettings::commit()
 {
     ensureOwnerOnlyFile();
-    m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    settings().sync();
+    return settings().status() == QSettings::NoError;
 }
 
 void SecureQSettings::applyRaw(const RawChange &change)
 {
     if (change.second)
-        m_settings->setValue(change.first, *change.second);
+        settings().setValue(change.first, *change.second);
     else
-        m_settings->remove(change.first);
+        settings().remove(change.first);
 }
 
 // Applies the changes and writes them out. When the file does not take them,
@@ -187,16 +276,18 @@ bool SecureQSettings::writeRaw(const QList<RawChange> &changes)
 {
     // The settings' status keeps its first error: after one, they are opened
     // afresh, so that this write is judged by its own outcome.
-    if (m_settings->status() != QSettings::NoError)
+    if (m_settings && m_settings->status() != QSettings::NoError)
         openSettings();
     QList<RawChange> previous;
     previous.reserve(changes.size());
     for (const RawChange &change : changes) {
-        previous.append({change.first, m_settings->contains(change.first)
-                                               ? std::optional<QVariant>(m_settings->value(change.first))
+        previous.append({change.first, storedContains(change.first)
+                                               ? std::optional<QVariant>(storedValue(change.first))
                                                : std::nullopt});
-        applyRaw(change);
     }
+    m_snapshot.reset();
+    for (const RawChange &change : changes)
+        applyRaw(change);
     if (commit())
         return true;
     qCritical() << "SecureQSettings: the settings file did not take the change; it is undone";
@@ -210,7 +301,7 @@ bool SecureQSettings::writeRaw(const QList<RawChange> &changes)
 // what it did parse, so that later writes are judged by their own outcome.
 void SecureQSettings::keepDamagedFileAside()
 {
-    QFile file(m_settings->fileName());
+    QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly) || file.size() == 0 || !looksDamaged(file))
         return;
     file.close();
@@ -222,7 +313,7 @@ void SecureQSettings::keepDamagedFileAside()
     QFile::setPermissions(copy, kOwnerOnly);
     m_damagedFileCopy = copy;
     qCritical() << "SecureQSettings: the settings file could not be read whole; it was copied to" << copy;
-    if (m_settings->status() != QSettings::NoError)
+    if (settings().status() != QSettings::NoError)
         rewriteParsedContent();
 }
 
@@ -230,25 +321,26 @@ void SecureQSettings::keepDamagedFileAside()
 // named without any server list.
 bool SecureQSettings::looksDamaged(QFile &file)
 {
-    if (m_settings->status() == QSettings::FormatError || m_settings->allKeys().isEmpty())
+    // The snapshot reads only files QSettings reads without a format error.
+    if ((!currentSnapshot() && settings().status() == QSettings::FormatError) || storedKeys().isEmpty())
         return true;
     if (file.seek(file.size() - 1) && file.read(1) != "\n")
         return true;
-    return !m_settings->contains(kServersListKey)
-            && !m_settings->value(kDefaultServerIdKey).toString().isEmpty();
+    return !storedContains(kServersListKey) && !storedValue(kDefaultServerIdKey).toString().isEmpty();
 }
 
 void SecureQSettings::rewriteParsedContent()
 {
+    m_snapshot.reset();
     QList<RawChange> parsed;
-    const QStringList keys = m_settings->allKeys();
+    const QStringList keys = settings().allKeys();
     for (const QString &key : keys)
-        parsed.append({key, m_settings->value(key)});
-    m_settings->clear();
+        parsed.append({key, settings().value(key)});
+    settings().clear();
     for (const RawChange &change : parsed)
         applyRaw(change);
     ensureOwnerOnlyFile();
-    m_settings->sync();
+    settings().sync();
     openSettings();
 }
 
@@ -262,13 +354,13 @@ QString SecureQSettings::damagedFileCopy() const
 // was converted, so a start without the credential store tries again later.
 void SecureQSettings::convertPlainValues()
 {
-    if (!m_encryptionEnabled || m_settings->value(kEncryptedFlagKey, false).toBool())
+    if (!m_encryptionEnabled || storedValue(kEncryptedFlagKey).toBool())
         return;
 
     bool allConverted = true;
-    const QStringList keys = m_settings->allKeys();
+    const QStringList keys = storedKeys();
     for (const QString &key : keys) {
-        if (!isEncryptedKey(key) || isEncryptedForm(m_settings->value(key)))
+        if (!isEncryptedKey(key) || isEncryptedForm(storedValue(key)))
             continue;
         const QVariant plain = value(key);
         if (!plain.isValid() || !setValue(key, plain)) {
@@ -300,10 +392,10 @@ QVariant SecureQSettings::value(const QString &key, const QVariant &defaultValue
     QMutexLocker lock(&m_mutex);
     if (const auto cached = m_cache.constFind(key); cached != m_cache.cend())
         return *cached;
-    if (!m_settings->contains(key))
+    if (!storedContains(key))
         return defaultValue;
 
-    QVariant result = m_settings->value(key);
+    QVariant result = storedValue(key);
     if (!result.isValid())
         qWarning() << "SecureQSettings::value invalid QVariant value";
 
@@ -414,7 +506,7 @@ QByteArray SecureQSettings::encryptValue(const QVariant &value)
 bool SecureQSettings::contains(const QString &key)
 {
     QMutexLocker lock(&m_mutex);
-    return m_settings->contains(key);
+    return storedContains(key);
 }
 
 bool SecureQSettings::isEncryptionAvailable()
@@ -442,9 +534,9 @@ bool SecureQSettings::isEncryptionAvailableWithoutWaiting()
 bool SecureQSettings::preserveStoredValue(const QString &key, const QString &recoveryKey)
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_settings->contains(key))
+    if (!storedContains(key))
         return false;
-    const QVariant raw = m_settings->value(key);
+    const QVariant raw = storedValue(key);
     const QString target = freeRecoveryKey(recoveryKey, raw);
     if (target.isEmpty())
         return true;
@@ -459,16 +551,16 @@ bool SecureQSettings::preserveStoredValue(const QString &key, const QString &rec
 // already.
 QString SecureQSettings::freeRecoveryKey(const QString &base, const QVariant &raw)
 {
-    const QStringList keys = m_settings->allKeys();
+    const QStringList keys = storedKeys();
     for (const QString &key : keys) {
-        if (key.startsWith(base) && m_settings->value(key) == raw)
+        if (key.startsWith(base) && storedValue(key) == raw)
             return {};
     }
-    if (!m_settings->contains(base))
+    if (!storedContains(base))
         return base;
     const QString stamped = base + QLatin1Char('-') + timeStamp();
     QString candidate = stamped;
-    for (int n = 2; m_settings->contains(candidate); ++n)
+    for (int n = 2; storedContains(candidate); ++n)
         candidate = stamped + QLatin1Char('-') + QString::number(n);
     return candidate;
 }
@@ -476,14 +568,14 @@ QString SecureQSettings::freeRecoveryKey(const QString &base, const QVariant &ra
 // A server list is stored, but it does not read as a list.
 bool SecureQSettings::isStoredListUnreadable()
 {
-    return m_settings->contains(kServersListKey) && !isReadableList(value(kServersListKey));
+    return storedContains(kServersListKey) && !isReadableList(value(kServersListKey));
 }
 
 QByteArray SecureQSettings::backupAppConfig()
 {
     QMutexLocker lock(&m_mutex);
     QJsonObject backup;
-    const QStringList keys = m_settings->allKeys();
+    const QStringList keys = storedKeys();
     for (const QString &key : keys) {
         if (isDeviceLocalKey(key))
             continue;
@@ -532,7 +624,7 @@ bool SecureQSettings::restoreAppConfig(const QByteArray &backup, bool *writeFail
     // The list the backup replaces may be all that is left of the user's servers.
     QList<RawChange> keptAside;
     if (object.contains(kServersListKey) && isStoredListUnreadable()) {
-        const QVariant raw = m_settings->value(kServersListKey);
+        const QVariant raw = storedValue(kServersListKey);
         if (const QString target = freeRecoveryKey(kUnreadableServersListKey, raw); !target.isEmpty())
             keptAside.append({target, raw});
     }
@@ -548,7 +640,7 @@ bool SecureQSettings::clearSettings()
 {
     QMutexLocker lock(&m_mutex);
     QList<RawChange> removals;
-    const QStringList keys = m_settings->allKeys();
+    const QStringList keys = storedKeys();
     for (const QString &key : keys)
         removals.append({key, std::nullopt});
     if (!writeRaw(removals))

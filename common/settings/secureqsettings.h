@@ -13,6 +13,7 @@
 
 class CredentialStore;
 class QFile;
+class SettingsFileSnapshot;
 
 // The client's one persistent key-value store: a QSettings of the organisation
 // and application with a memory cache; the values of a few keys are stored
@@ -87,7 +88,16 @@ private:
     // A key with its new stored form, or with none to remove it.
     using RawChange = std::pair<QString, std::optional<QVariant>>;
 
+    QSettings &settings();
     void openSettings();
+    QString locateSettingsFile();
+    bool readsOtherFilesToo();
+    void takeSnapshot();
+    const SettingsFileSnapshot *currentSnapshot();
+    QSettings &currentSettings();
+    bool storedContains(const QString &key);
+    QVariant storedValue(const QString &key);
+    QStringList storedKeys();
     void ensureOwnerOnlyFile() const;
     bool commit();
     bool writeRaw(const QList<RawChange> &changes);
@@ -116,7 +126,11 @@ private:
 
     const QString m_organization;
     const QString m_application;
+    // Opened at the first write, or for reading when the file cannot be read
+    // without it: until then reads come from the snapshot.
     std::unique_ptr<QSettings> m_settings;
+    QString m_fileName;
+    std::unique_ptr<SettingsFileSnapshot> m_snapshot;
     QString m_damagedFileCopy;
     QHash<QString, QVariant> m_cache;
     const QStringList m_encryptedKeys;

@@ -3,6 +3,7 @@
 #include "common/settings/memorycredentialstore.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
+#include "common/settings/settingsfilesnapshot.h"
 #include "settingssandbox.h"
 
 using namespace corvel;
@@ -96,9 +97,25 @@ private slots:
         }
     }
 
-    // The same with the file already read (as after invalidateCache).
+    // The same read as the store does it at start, without QSettings.
+    void readTheSettingsFileSnapshotCold()
+    {
+        const QString stored = QSettings(kOrg, kApp).fileName();
+        const QString cold = QFileInfo(stored).dir().filePath(QStringLiteral("Bench Cold Snapshot.conf"));
+        QVERIFY(QFile::copy(stored, cold));
+        QBENCHMARK_ONCE {
+            const std::optional<SettingsFileSnapshot> snapshot = SettingsFileSnapshot::read(cold);
+            QVERIFY(snapshot && snapshot->values().contains("Servers/serversList"));
+        }
+    }
+
+    // The same with the file already read in this process (a first store
+    // read it, as after invalidateCache).
     void loadAThousandFromMemory()
     {
+        QCOMPARE(SecureServersRepository(std::make_unique<SecureQSettings>(kOrg, kApp, m_keychain).get())
+                         .serversCount(),
+                 1000);
         QBENCHMARK {
             SecureQSettings store(kOrg, kApp, m_keychain);
             SecureServersRepository repository(&store);

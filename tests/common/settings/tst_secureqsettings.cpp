@@ -5,6 +5,7 @@
 #include "common/settings/secureqsettings.h"
 #include "settingssandbox.h"
 
+#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
@@ -219,6 +220,65 @@ private slots:
         QCOMPARE(store->value("Conf/missing", 7).toInt(), 7);
         setRawValue("Conf/missing", 8);
         QCOMPARE(store->value("Conf/missing", 7).toInt(), 8);
+    }
+
+    // The file is read at start without QSettings; what another writer
+    // changes afterwards is read from the file, not from that first reading.
+    void aFileChangedByAnotherWriterIsReadAfresh_data()
+    {
+        QTest::addColumn<bool>("throughQSettings");
+        QTest::newRow("written through QSettings") << true;
+        QTest::newRow("replaced by another program") << false;
+    }
+    void aFileChangedByAnotherWriterIsReadAfresh()
+    {
+        QFETCH(bool, throughQSettings);
+        setRawValue("Conf/first", "one");
+        setRawValue("Conf/second", "two");
+        auto store = openStore();
+        QCOMPARE(store->value("Conf/first").toString(), QStringLiteral("one"));
+        QVERIFY(!store->contains("Conf/third"));
+        if (throughQSettings) {
+            setRawValue("Conf/second", "a longer second value");
+            setRawValue("Conf/third", "three");
+        } else {
+            QSaveFile file(QSettings(kOrg, kApp).fileName());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[Conf]\nencrypted=true\nfirst=one\nsecond=a longer second value\nthird=three\n");
+            QVERIFY(file.commit());
+        }
+        QCOMPARE(store->value("Conf/second").toString(), QStringLiteral("a longer second value"));
+        QVERIFY(store->contains("Conf/third"));
+        // A change of the store keeps what the other writer wrote.
+        QVERIFY(store->setValue("Conf/fourth", 4));
+        QCOMPARE(rawValue("Conf/third").toString(), QStringLiteral("three"));
+    }
+
+    // QSettings also reads the organisation's file for keys this file lacks;
+    // so does the store, and a file QSettings reads in ways of its own
+    // (comments here) is read by QSettings itself.
+    void valuesAreReadAsQSettingsReadsThem_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("the organisation's file") << kOrg + ".conf" << QByteArray("[Conf]\nextra=from elsewhere\n");
+        QTest::newRow("a comment") << kOrg + "/" + kApp + ".conf"
+                                   << QByteArray("; kept by hand\n[Conf]\nextra=from elsewhere ; note\n");
+    }
+    void valuesAreReadAsQSettingsReadsThem()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, text);
+        setRawValue(kList, kListJson);
+        QFile file(QDir(m_sandbox->path()).filePath(fileName));
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(text);
+        file.close();
+        auto store = openStore();
+        QCOMPARE(store->value("Conf/extra").toString(), QStringLiteral("from elsewhere"));
+        QCOMPARE(store->value(kList).toByteArray(), kListJson);
+        QVERIFY(store->contains("Conf/extra"));
     }
 
     void disabledEncryptionWritesPlainAndStillDecrypts()

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace corvel {
+
+// The keys and values QSettings reads from the text of an INI settings file
+// where keys are case-sensitive (every platform but Windows and macOS), in a
+// single pass and without QSettings' per-character work on long values.
+// It takes the forms QSettings writes: sections, escaped keys, quoted and
+// escaped values, string lists, "@ByteArray", "@Variant", "@String" and
+// "@Invalid".
+// Anything else (comments, continued lines, a key twice, other "@" forms, a
+// line QSettings would call a format error) gives nothing, and the caller
+// reads the file with QSettings.
+std::optional<QMap<QString, QVariant>> parseIniSettings(QByteArrayView text);
+
+} // namespace corvel
