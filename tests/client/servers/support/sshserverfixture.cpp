@@ -213,7 +213,11 @@ QString SshServerFixture::makeKeys()
         QFile file(path("authorized_keys/" + user));
         if (!file.open(QIODevice::WriteOnly))
             return QStringLiteral("cannot write authorized_keys");
-        file.write((publicPart("client_key") + "\n").toUtf8());
+        const QString command = m_options.keyUserCommands.value(user);
+        const QString entryOptions = command.isEmpty()
+            ? QString()
+            : QString("command=\"%1\" ").arg(QString(command).replace('"', "\\\""));
+        file.write((entryOptions + publicPart("client_key") + "\n").toUtf8());
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -27,6 +28,9 @@ public:
         QStringList keyUsers;   // more users who log in with the client key ("root" allowed)
         QString path;           // the PATH of every login, in place of the stand-ins' one
         QString forceCommand;   // runs for every exec request, the client's command in SSH_ORIGINAL_COMMAND
+        // Key users whose authorized-keys entry forces a command, as server
+        // images do that refuse root: user -> command.
+        QMap<QString, QString> keyUserCommands;
     };
 
     SshServerFixture();
