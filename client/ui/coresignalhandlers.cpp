@@ -175,7 +175,11 @@ void CoreSignalHandlers::initAutoConnectAtStart()
     m_autoConnectTimer->setInterval(options.autoConnectDelay);
     connect(m_autoConnectTimer, &QTimer::timeout, this, [this] {
         m_autoConnectTimer->deleteLater();
-        m_core->connectionUiController()->toggleConnection();
+        // The user asked for this connection in the settings: it passes the
+        // window's gate (an update start-up still keeps it shut).
+        ConnectionUiController *connection = m_core->connectionUiController();
+        connection->kyAllowConnection(true);
+        connection->toggleConnection();
     });
     m_autoConnectTimer->start();
 }

@@ -8,12 +8,8 @@ namespace corvel {
 
 namespace {
 const QString kTitle = QStringLiteral("KYVPN");
-
-// Translated in the context the translation files use for this class.
-QString text(const char *source)
-{
-    return QCoreApplication::translate("NotificationHandler", source);
-}
+// The balloons' texts are translated in this context.
+const char *const kContext = "NotificationHandler";
 } // namespace
 
 NotificationHandler *NotificationHandler::create(QObject *parent)
@@ -27,10 +23,10 @@ void NotificationHandler::setConnectionState(Vpn::ConnectionState state)
 {
     if (state == Vpn::ConnectionState::Connected) {
         m_wasConnected = true;
-        notify(ConnectionStateMessage, kTitle, text("VPN Connected"), kMessageTimeMs);
+        notify(ConnectionStateMessage, kTitle, QCoreApplication::translate(kContext, "VPN Connected"), kMessageTimeMs);
     } else if (state == Vpn::ConnectionState::Disconnected && m_wasConnected) {
         m_wasConnected = false;
-        notify(ConnectionStateMessage, kTitle, text("VPN Disconnected"), kMessageTimeMs);
+        notify(ConnectionStateMessage, kTitle, QCoreApplication::translate(kContext, "VPN Disconnected"), kMessageTimeMs);
     }
 }
 

@@ -372,7 +372,10 @@ private slots:
             graph.addDefault(records::native(records::openVpnContainer()));
         graph.fixture.settings.setAutoConnect(autoConnect);
         CoreController &core = graph.build();
+        // The window has not opened its gate: the setting opens it.
+        core.connectionUiController()->kyAllowConnection(false);
         QSignalSpy prepared(core.connectionUiController(), &ConnectionUiController::prepareConfig);
+        QSignalSpy opened(core.connectionController(), &ConnectionController::openConnectionRequested);
         QCOMPARE(core.signalHandlers()->isAutoConnectPending(), connects);
         if (connects)
             QVERIFY(prepared.wait());
@@ -380,6 +383,9 @@ private slots:
         QTRY_VERIFY(!core.signalHandlers()->isAutoConnectPending());
         QCoreApplication::processEvents();
         QCOMPARE(prepared.count(), connects ? 1 : 0);
+        // The road goes on to the connection's open request.
+        if (connects)
+            QTRY_COMPARE(opened.count(), 1);
     }
 
     void autoConnectWaitsASecondByDefault()

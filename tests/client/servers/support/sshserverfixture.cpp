@@ -278,6 +278,15 @@ QString SshServerFixture::foreignKnownHostsLine() const
     return QString("[127.0.0.1]:%1 %2").arg(m_port).arg(m_foreignPublicKey);
 }
 
+QString SshServerFixture::writeKnownHostsFile() const
+{
+    QFile known(path("known_hosts"));
+    if (!known.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    known.write((knownHostsLine() + "\n").toUtf8());
+    return known.fileName();
+}
+
 corvel::ServerCredentials SshServerFixture::passwordCredentials() const
 {
     return {QStringLiteral("127.0.0.1"), kPasswordUser, kPassword, m_port};

@@ -48,6 +48,9 @@ public:
     QString knownHostsLine() const;
     // A known-hosts line for this address that names a different key.
     QString foreignKnownHostsLine() const;
+    // Writes a known-hosts file that trusts this server; its path, empty
+    // when it cannot be written.
+    QString writeKnownHostsFile() const;
 
     corvel::ServerCredentials passwordCredentials() const;
     corvel::ServerCredentials keyCredentials(bool withPassphrase) const;

@@ -101,12 +101,9 @@ private slots:
         m_serverError = m_server.start();
         if (!m_serverError.isEmpty())
             return;
-        QFile known(m_server.path("known_hosts"));
-        QVERIFY(known.open(QIODevice::WriteOnly));
-        known.write((m_server.knownHostsLine() + "\n").toUtf8());
-        known.close();
         libssh::ClientSettings settings;
-        settings.knownHostsFile = known.fileName();
+        settings.knownHostsFile = m_server.writeKnownHostsFile();
+        QVERIFY(!settings.knownHostsFile.isEmpty());
         settings.globalKnownHostsFile = m_server.path("no_global_known_hosts");
         settings.connectTimeout = std::chrono::seconds(10);
         settings.inactivityLimit = std::chrono::seconds(20);
