@@ -53,6 +53,7 @@ class MtProxyConfigModel;
 class NetworkReachabilityController;
 class NewsController;
 class NewsModel;
+class NotificationHandler;
 class OpenVpnConfigModel;
 class PageController;
 class ProtocolsModel;
@@ -131,6 +132,12 @@ public:
     ServersUiController *serversUiController() const { return m_serversUiController; }
     SubscriptionUiController *subscriptionUiController() const { return m_subscriptionUiController; }
     ApiNewsUiController *apiNewsUiController() const { return m_apiNewsUiController; }
+    UpdateUiController *updateUiController() const { return m_updateUiController; }
+    ApiCountryModel *apiCountryModel() const { return m_apiCountryModel; }
+    CoreSignalHandlers *signalHandlers() const { return m_signalHandlers; }
+    // The tray's handler, made by the signal handlers as this object's child.
+    NotificationHandler *notificationHandler() const { return m_notificationHandler; }
+    void setNotificationHandler(NotificationHandler *handler) { m_notificationHandler = handler; }
 
 signals:
     void translationsUpdated();
@@ -222,6 +229,7 @@ private:
     UpdateUiController *m_updateUiController = nullptr;
 
     CoreSignalHandlers *m_signalHandlers = nullptr;
+    NotificationHandler *m_notificationHandler = nullptr;
     QStringList m_publishedNames;
 };
 

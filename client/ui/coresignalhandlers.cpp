@@ -1,9 +1,13 @@
 #include "client/ui/coresignalhandlers.h"
 
+#include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "client/account/controllers/apinewsuicontroller.h"
 #include "client/account/controllers/subscriptionuicontroller.h"
+#include "client/account/models/apicountrymodel.h"
+#include "client/config/import/importcontroller.h"
+#include "client/connection/connectioncontroller.h"
 #include "client/config/export/exportcontroller.h"
 #include "client/servers/controllers/installcontroller.h"
 #include "client/servers/controllers/serverscontroller.h"
@@ -16,10 +20,30 @@
 #include "client/ui/controllers/settingsuicontroller.h"
 #include "client/ui/corecontroller.h"
 #include "client/ui/pagecontroller.h"
+#include "client/ui/pageloader.h"
+#include "client/ui/tray/notificationhandler.h"
+#include "client/ui/tray/systemtraynotificationhandler.h"
+#include "client/update/controllers/updateuicontroller.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureserversrepository.h"
 
 namespace corvel {
+
+namespace {
+std::optional<CoreSignalHandlers::StartOptions> s_startOptions;
+
+CoreSignalHandlers::StartOptions startOptions()
+{
+    if (s_startOptions)
+        return *s_startOptions;
+    return {QCoreApplication::arguments(), std::chrono::milliseconds(1000)};
+}
+} // namespace
+
+void CoreSignalHandlers::overrideStartOptions(std::optional<StartOptions> options)
+{
+    s_startOptions = std::move(options);
+}
 
 CoreSignalHandlers::CoreSignalHandlers(CoreController *coreController, QObject *parent)
     : QObject(parent), m_core(coreController)
@@ -44,6 +68,138 @@ void CoreSignalHandlers::connectAllHandlers()
 
     connect(m_core->usersController(), &UsersController::revokeFinished, m_core->exportController(),
             &ExportController::revokeFinished);
+
+    initImportHandler();
+    initConnectRoad();
+    initAutoConnectAtStart();
+    initNotificationHandler();
+}
+
+// A key imported while no connection is up becomes the one to connect to and
+// the one the pages show.
+void CoreSignalHandlers::initImportHandler()
+{
+    connect(m_core->importController(), &ImportController::importFinished, this, [this] {
+        if (m_core->connectionUiController()->isConnected())
+            return;
+        ServersController *servers = m_core->serversController();
+        const QString serverId = servers->getServerId(servers->getServersCount() - 1);
+        if (!serverId.isEmpty())
+            servers->setDefaultServer(serverId);
+        m_core->serversUiController()->setProcessedServerId(serverId);
+    });
+
+    connect(m_core->serversUiController(), &ServersUiController::updateApiCountryModel, this, [this] {
+        const QString serverId = m_core->serversUiController()->getProcessedServerId();
+        if (serverId.isEmpty())
+            return;
+        if (const auto gateway = m_core->serversRepository()->apiV2Server(serverId))
+            m_core->apiCountryModel()->updateModel(gateway->apiConfig.availableCountries,
+                                                   gateway->apiConfig.serverCountryCode);
+    });
+}
+
+void CoreSignalHandlers::initConnectRoad()
+{
+    connect(m_core->connectionUiController(), &ConnectionUiController::prepareConfig, this,
+            &CoreSignalHandlers::prepareConfig);
+    connect(m_core->subscriptionUiController(), &SubscriptionUiController::configValidated, this,
+            &CoreSignalHandlers::onConfigValidated);
+    connect(m_core->installUiController(), &InstallUiController::configValidated, this,
+            &CoreSignalHandlers::onConfigValidated);
+    // A validation that fails with an error shows its banner elsewhere; the
+    // attempt must not stay in Preparing.
+    connect(m_core->installUiController(), &InstallUiController::installationErrorOccurred, this,
+            &CoreSignalHandlers::onValidationFailed);
+    connect(m_core->subscriptionUiController(), &SubscriptionUiController::errorOccurred, this,
+            &CoreSignalHandlers::onValidationFailed);
+}
+
+void CoreSignalHandlers::prepareConfig()
+{
+    ConnectionController *connection = m_core->connectionController();
+    connection->setConnectionState(Vpn::ConnectionState::Preparing);
+    const QString serverId = m_core->serversController()->getDefaultServerId();
+    if (serverId.isEmpty()) {
+        connection->setConnectionState(Vpn::ConnectionState::Disconnected);
+        return;
+    }
+    const ServerConfigType type = m_core->serversRepository()->serverConfigType(serverId);
+    m_validating = true;
+    if (isApiV2ConfigType(type) || isLegacyApiConfigType(type))
+        m_core->subscriptionUiController()->validateConfig();
+    else
+        m_core->installUiController()->validateConfig();
+}
+
+void CoreSignalHandlers::onConfigValidated(bool isValid)
+{
+    m_validating = false;
+    ConnectionController *connection = m_core->connectionController();
+    if (!isValid) {
+        connection->setConnectionState(Vpn::ConnectionState::Disconnected);
+        return;
+    }
+    // A connection refused without an error (not allowed now, a drawer
+    // instead of a banner) must not leave the attempt in Preparing.
+    bool requested = false;
+    const QMetaObject::Connection watch = connect(connection, &ConnectionController::openConnectionRequested, this,
+                                                  [&requested] { requested = true; });
+    m_core->connectionUiController()->openConnection();
+    disconnect(watch);
+    if (!requested && m_core->connectionUiController()->isConnectionInProgress())
+        connection->setConnectionState(Vpn::ConnectionState::Disconnected);
+}
+
+void CoreSignalHandlers::onValidationFailed()
+{
+    if (!m_validating)
+        return;
+    m_validating = false;
+    m_core->connectionController()->setConnectionState(Vpn::ConnectionState::Disconnected);
+}
+
+// Decided once: never after the installer started the program, only with
+// automatic connection on and a server to connect to.
+void CoreSignalHandlers::initAutoConnectAtStart()
+{
+    const StartOptions options = startOptions();
+    if (options.arguments.contains(QLatin1String(kInstallerLaunchArgument)))
+        return;
+    if (!m_core->settingsController()->isAutoConnectEnabled())
+        return;
+    if (m_core->serversController()->getDefaultServerId().isEmpty())
+        return;
+    m_autoConnectTimer = new QTimer(this);
+    m_autoConnectTimer->setSingleShot(true);
+    m_autoConnectTimer->setInterval(options.autoConnectDelay);
+    connect(m_autoConnectTimer, &QTimer::timeout, this, [this] {
+        m_autoConnectTimer->deleteLater();
+        // The user asked for this connection in the settings: it passes the
+        // window's gate (an update start-up still keeps it shut).
+        ConnectionUiController *connection = m_core->connectionUiController();
+        connection->kyAllowConnection(true);
+        connection->toggleConnection();
+    });
+    m_autoConnectTimer->start();
+}
+
+void CoreSignalHandlers::initNotificationHandler()
+{
+    NotificationHandler *handler = NotificationHandler::create(m_core);
+    m_core->setNotificationHandler(handler);
+    ConnectionUiController *connection = m_core->connectionUiController();
+    connect(m_core->connectionController(), &ConnectionController::connectionStateChanged, handler,
+            &NotificationHandler::setConnectionState);
+    connect(handler, &NotificationHandler::raiseRequested, m_core->pageController(), &PageController::raiseMainWindow);
+    connect(handler, &NotificationHandler::connectRequested, connection,
+            &ConnectionUiController::kyTrayConnectRequested);
+    connect(handler, &NotificationHandler::disconnectRequested, connection,
+            &ConnectionUiController::kyTrayDisconnectRequested);
+    connect(handler, &NotificationHandler::quitRequested, connection, &ConnectionUiController::kyTrayQuitRequested);
+    connect(m_core, &CoreController::translationsUpdated, handler, &NotificationHandler::onTranslationsUpdated);
+    if (auto *tray = qobject_cast<SystemTrayNotificationHandler *>(handler))
+        connect(m_core, &CoreController::websiteUrlChanged, tray, &SystemTrayNotificationHandler::updateWebsiteUrl);
 }
 
 void CoreSignalHandlers::initExportControllerHandler()
@@ -90,6 +246,12 @@ void CoreSignalHandlers::initInstallControllerHandler()
                 DockerContainer container) { users->appendClient(serverId, clientId, clientName, container); },
         Qt::DirectConnection);
     connect(users, &UsersController::adminConfigRevoked, installer, &InstallController::clearCachedProfile);
+    // A server chosen in the pages is not the one whose credentials were typed.
+    connect(m_core->serversUiController(), &ServersUiController::processedServerIdChanged, installUi,
+            [installUi](const QString &serverId) {
+                if (!serverId.isEmpty())
+                    installUi->clearProcessedServerCredentials();
+            });
 }
 
 void CoreSignalHandlers::initTranslationHandler()
@@ -132,13 +294,32 @@ void CoreSignalHandlers::initPageControllerHandler()
 {
     PageController *pages = m_core->pageController();
     ConnectionUiController *connection = m_core->connectionUiController();
-    connect(connection, &ConnectionUiController::connectionErrorOccurred, pages,
+    // A refused or failed connection shows its banner and is over.
+    connect(connection, &ConnectionUiController::connectionErrorOccurred, this, [this](ErrorCode errorCode) {
+        if (errorCode == ErrorCode::NoError)
+            return;
+        emit m_core->pageController()->showErrorMessage(errorCode);
+        m_core->connectionController()->setConnectionState(Vpn::ConnectionState::Disconnected);
+    });
+    SubscriptionUiController *subscription = m_core->subscriptionUiController();
+    connect(subscription, &SubscriptionUiController::errorOccurred, pages,
             qOverload<ErrorCode>(&PageController::showErrorMessage));
+    connect(subscription, &SubscriptionUiController::unsupportedConnectDrawerRequested, pages,
+            &PageController::unsupportedConnectDrawerRequested);
     connect(connection, &ConnectionUiController::unsupportedConnectDrawerRequested, pages,
             &PageController::unsupportedConnectDrawerRequested);
     connect(connection, &ConnectionUiController::connectionNotice, pages, &PageController::showNotificationMessage);
     connect(m_core->installUiController(), &InstallUiController::installationErrorOccurred, pages,
             qOverload<ErrorCode>(&PageController::showErrorMessage));
+    // The passphrase of an encrypted key is asked in a drawer while the
+    // login check waits.
+    connect(m_core->installUiController(), &InstallUiController::passphraseRequestStarted, pages,
+            &PageController::showPassphraseRequestDrawer);
+    connect(pages, &PageController::passphraseRequestDrawerClosed, m_core->installUiController(),
+            &InstallUiController::setEncryptedPassphrase);
+    connect(m_core->updateUiController(), &UpdateUiController::updateFound, this, [this] {
+        emit m_core->pageController()->goToPage(PageLoader::PageUpdate, true);
+    });
 }
 
 } // namespace corvel

@@ -1,6 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
 
 namespace corvel {
 
@@ -17,14 +23,41 @@ public:
 
     void connectAllHandlers();
 
+    // What the automatic connection at start looks at: the program's
+    // arguments and the wait before it connects. Tests set other values
+    // before the core controller is built; nullopt goes back to the program's.
+    struct StartOptions
+    {
+        QStringList arguments;
+        std::chrono::milliseconds autoConnectDelay{1000};
+    };
+    static void overrideStartOptions(std::optional<StartOptions> options);
+    static constexpr const char *kInstallerLaunchArgument = "--ky-installer-launch";
+
+    // Whether the automatic connection at start is armed and has not fired.
+    bool isAutoConnectPending() const { return m_autoConnectTimer && m_autoConnectTimer->isActive(); }
+
 private:
     void initExportControllerHandler();
     void initServersRepositoryHandler();
     void initInstallControllerHandler();
     void initTranslationHandler();
     void initPageControllerHandler();
+    void initImportHandler();
+    void initConnectRoad();
+    void initAutoConnectAtStart();
+    void initNotificationHandler();
+    // Step 1 of a connect request: Preparing, then the default server's
+    // validator; Disconnected without a default server.
+    void prepareConfig();
+    // Step 2: a valid configuration opens the connection.
+    void onConfigValidated(bool isValid);
+    void onValidationFailed();
 
     CoreController *m_core;
+    QPointer<QTimer> m_autoConnectTimer;
+    // A connect request waits for a validator's answer.
+    bool m_validating = false;
 };
 
 } // namespace corvel

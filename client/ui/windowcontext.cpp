@@ -7,6 +7,7 @@
 #include "client/models/publichostinputvalidator.h"
 #include "client/ui/clientcommandline.h"
 #include "client/ui/pageloader.h"
+#include "client/ui/qrcodereader.h"
 #include "client/ui/sortfilter/sortfiltertypes.h"
 #include "client/update/controllers/updatestate.h"
 #include "common/logging/logger.h"
@@ -29,6 +30,7 @@ void registerWindowTypes(ContainerProps *containerProps, ProtocolProps *protocol
     // The public host field of both messenger proxies' settings pages.
     for (const char *module : { "MtProxyConfig", "TelemtConfig" })
         qmlRegisterType<PublicHostInputValidator>(module, 1, 0, "PublicHostInputValidator");
+    qmlRegisterType<QRCodeReader>("QRCodeReader", 1, 0, "QRCodeReader");
 }
 
 void setWindowRootProperties(QQmlContext *context, const QStringList &arguments, const ClientBuild &build)

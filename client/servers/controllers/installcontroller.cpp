@@ -4,6 +4,7 @@
 #include <QMetaObject>
 
 #include "client/servers/controllers/serverscontroller.h"
+#include "client/servers/ssh/sshsession.h"
 
 namespace corvel {
 
@@ -24,10 +25,29 @@ void InstallController::addEmptyServer(const ServerCredentials &)
     refuse("adding a server");
 }
 
-ErrorCode InstallController::checkSshConnection(ServerCredentials &, QString &output, const std::function<QString()> &)
+ErrorCode InstallController::checkSshConnection(ServerCredentials &credentials, QString &output,
+                                                 const std::function<QString()> &passphraseCallback)
 {
     output.clear();
-    return refuse("the connection check");
+    SshSession session;
+    if (isPrivateKey(credentials.secretData)) {
+        if (!passphraseCallback)
+            return ErrorCode::SshPrivateKeyError;
+        QString decryptedKey;
+        const ErrorCode error = session.getDecryptedPrivateKey(credentials, decryptedKey, passphraseCallback);
+        if (error != ErrorCode::NoError)
+            return error;
+        // Later operations with these credentials must not ask again.
+        credentials.secretData = decryptedKey;
+    }
+    ErrorCode error = ErrorCode::NoError;
+    output = session.checkSshConnection(credentials, error);
+    return error;
+}
+
+bool InstallController::isPrivateKey(const QString &secretData)
+{
+    return secretData.contains(QLatin1String("BEGIN")) && secretData.contains(QLatin1String("PRIVATE KEY"));
 }
 
 void InstallController::clearCachedProfile(const QString &, DockerContainer)
@@ -44,20 +64,20 @@ ErrorCode InstallController::installServer(const ServerCredentials &, DockerCont
                                            bool &newlyInstalled)
 {
     newlyInstalled = false;
-    return refuse("installing a server");
+    return m_standInInstall ? m_standInInstall(newlyInstalled) : refuse("installing a server");
 }
 
 ErrorCode InstallController::installContainer(const QString &, DockerContainer, int, TransportProto,
                                               bool &newlyInstalled)
 {
     newlyInstalled = false;
-    return refuse("installing a container");
+    return m_standInInstall ? m_standInInstall(newlyInstalled) : refuse("installing a container");
 }
 
 bool InstallController::isServerAlreadyExists(const ServerCredentials &, int &existingServerIndex)
 {
-    existingServerIndex = -1;
-    return false;
+    existingServerIndex = m_standInExistingServer.value_or(-1);
+    return m_standInExistingServer.has_value();
 }
 
 ErrorCode InstallController::mountSftpDrive(const ServerCredentials &, const QString &, const QString &,
@@ -96,7 +116,8 @@ ErrorCode InstallController::removeContainer(const QString &, DockerContainer)
 
 ErrorCode InstallController::scanServerForInstalledContainers(const QString &)
 {
-    return refuse("scanning a server");
+    bool newlyInstalled = false;
+    return m_standInInstall ? m_standInInstall(newlyInstalled) : refuse("scanning a server");
 }
 
 ErrorCode InstallController::setContainerEnabled(const QString &, DockerContainer, bool)

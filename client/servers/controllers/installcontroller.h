@@ -27,8 +27,9 @@ struct MtProxyContainerDiagnostics
     QString statsEndpoint;
 };
 
-// Sets up and maintains containers on the user's own servers. Until the
-// installers are built it answers as a client without them: every operation
+// Sets up and maintains containers on the user's own servers. The SSH login
+// check is real. Until the installers are built the rest answers as a
+// client without them: every operation
 // that would touch a server or the stored list is refused (InternalError,
 // one log line) and stores nothing; queries find nothing. The validation
 // before connecting answers from the stored record alone, so a connection to
@@ -45,8 +46,17 @@ public:
     // The validation's answer; without one, whether the stored server holds a
     // container configuration.
     void setStandInValidation(std::optional<bool> valid) { m_standInValidation = valid; }
+    // What an installation or a scan does instead of refusing: the test's
+    // call changes the stored list as the server's answer would and answers.
+    using StandInInstall = std::function<ErrorCode(bool &newlyInstalled)>;
+    void setStandInInstall(StandInInstall install) { m_standInInstall = std::move(install); }
+    // The stored server a new installation would find again.
+    void setStandInExistingServer(std::optional<int> index) { m_standInExistingServer = index; }
 
     void addEmptyServer(const ServerCredentials &credentials);
+    // Logs in and runs the connection check over SSH, its output in output.
+    // An encrypted private key is decrypted first with the passphrase the
+    // callback gives, and the credentials keep the decrypted key.
     ErrorCode checkSshConnection(ServerCredentials &credentials, QString &output,
                                  const std::function<QString()> &passphraseCallback);
     void clearCachedProfile(const QString &serverId, DockerContainer container);
@@ -88,11 +98,15 @@ signals:
 
 private:
     ErrorCode refuse(const char *operation) const;
+    // The secret holds a PEM private key rather than a password.
+    static bool isPrivateKey(const QString &secretData);
 
     SecureServersRepository *m_serversRepository;
     SecureAppSettingsRepository *m_appSettingsRepository;
     ErrorCode m_standInError = ErrorCode::InternalError;
     std::optional<bool> m_standInValidation;
+    StandInInstall m_standInInstall;
+    std::optional<int> m_standInExistingServer;
     std::atomic_bool m_cancelRequested = false;
     QString m_tproxyHostName;
     QString m_tproxyAcmeEmail;

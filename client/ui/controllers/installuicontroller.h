@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QRegularExpression>
 
+#include "common/core/containers.h"
 #include "common/core/errorcode.h"
+#include "common/model/servercredentials.h"
 
 namespace corvel {
 
@@ -24,9 +27,12 @@ class UsersController;
 class WireGuardConfigModel;
 class XrayConfigModel;
 
-// The window's handle on server set-up and container settings, published as
-// "InstallController". So far it validates the default server before a
-// connection.
+// The window's handle on the user's own servers, published as
+// "InstallController": it collects the SSH credentials of a new server,
+// checks the login (asking for the passphrase of an encrypted key while the
+// check waits), installs, scans, reboots, empties and removes servers through
+// the install controller and turns the outcomes into translated messages.
+// The default server or container moves only while no connection is up.
 class InstallUiController : public QObject
 {
     Q_OBJECT
@@ -41,18 +47,82 @@ public:
                         TelemtConfigModel *telemtConfigModel, TProxyConfigModel *tproxyConfigModel,
                         ConnectionController *connectionController, QObject *parent = nullptr);
 
+    const ServerCredentials &processedServerCredentials() const { return m_processedServerCredentials; }
+
+    // What a server answers instead of running commands when another user
+    // must log in; matched untranslated, as the server sends it.
+    static constexpr const char *kWrongUserAnswer = "Please login as the user";
+
 public slots:
+    void install(corvel::DockerContainer container, int port, corvel::TransportProto transportProto,
+                 const QString &serverId);
+    // "host:port" stores both; a host alone keeps the stored port. A port
+    // text that is not 1-65535 is refused (false): the host, user and secret
+    // are still stored, the previous port is kept.
+    bool setProcessedServerCredentials(const QString &hostName, const QString &userName, const QString &secretData);
+    void clearProcessedServerCredentials();
+    void scanServerForInstalledContainers(const QString &serverId);
+    void removeServer(const QString &serverId);
+    void rebootServer(const QString &serverId);
+    void removeAllContainers(const QString &serverId);
+    QRegularExpression ipAddressRegExp();
+    void mountSftpDrive(const QString &serverId, const QString &port, const QString &password,
+                        const QString &userName);
+    // Logs in with the processed credentials and runs the connection check;
+    // false after an error signal or the wrong-user message.
+    bool checkSshConnection();
+    void setEncryptedPassphrase(const QString &passphrase);
+    void addEmptyServer();
     // configValidated(false) without a default server; otherwise the
     // installer's validation answers.
     void validateConfig();
 
+    int defaultPort(int protocolIndex);
+    int getPortForInstall(int protocolIndex);
+    int defaultTransportProto(int protocolIndex);
+    bool defaultPortChangeable(int protocolIndex);
+    bool defaultTransportProtoChangeable(int protocolIndex);
+
 signals:
-    void configValidated(bool isValid);
+    void installContainerFinished(QString finishMessage, bool isServiceInstall);
+    void installServerFinished(QString finishMessage);
+    void updateContainerFinished(QString message, bool closePage);
+    void scanServerFinished(bool isInstalledContainerFound);
+    void rebootServerFinished(QString finishedMessage);
+    void removeServerFinished(QString finishedMessage);
+    void removeAllContainersFinished(QString finishedMessage);
+    void removeContainerFinished(QString finishedMessage);
+    void setContainerEnabledFinished(bool enabled);
+    void containerStatusRefreshed(int status, int errorCode);
+    void containerDiagnosticsRefreshed(bool portReachable, bool upstreamReachable, int clientsConnected,
+                                       QString lastConfigRefresh, QString statsEndpoint);
+    void containerSecretFetched(QString secret);
     void installationErrorOccurred(corvel::ErrorCode errorCode);
+    void wrongInstallationUser(QString message);
+    void serverAlreadyExists(int serverIndex);
+    void passphraseRequestStarted();
+    void passphraseRequestFinished();
     void serverIsBusy(bool isBusy);
     void cancelInstallation();
+    void cachedProfileCleared(QString message);
+    void apiConfigRemoved(QString message);
+    void configValidated(bool isValid);
 
 private:
+    void installOnNewServer(DockerContainer container, int port, TransportProto transportProto);
+    void installOnStoredServer(DockerContainer container, int port, TransportProto transportProto,
+                               const QString &serverId);
+    // The containers of the server's self-hosted record; -1 after reporting
+    // InternalError when there is none.
+    int containerCount(const QString &serverId);
+    QString installedMessage(DockerContainer container, bool newlyInstalled) const;
+    // Asks the window for the key's passphrase and waits for it, keeping
+    // the window responsive.
+    QString requestPassphrase();
+    bool isConnected() const;
+    // Emits the error when there is one; true when there was none.
+    bool succeeded(ErrorCode error);
+
     InstallController *m_installController;
     ServersController *m_serversController;
     SettingsController *m_settingsController;
@@ -70,6 +140,10 @@ private:
     TelemtConfigModel *m_telemtConfigModel;
     TProxyConfigModel *m_tproxyConfigModel;
     ConnectionController *m_connectionController;
+
+    ServerCredentials m_processedServerCredentials;
+    QString m_passphrase;
+    bool m_passphraseDelivered = false;
 };
 
 } // namespace corvel

@@ -431,6 +431,14 @@ Window {
             if (!root.kyConnectionActive)
                 ConnectionController.kyAllowConnection(false)
         }
+        // The tray's entries act as the connect button does.
+        function onKyTrayConnectRequested() {
+            if (!root.kyConnectionActive)
+                root.kyConnectButtonActivated()
+        }
+        function onKyTrayDisconnectRequested() {
+            root.kyStop("user")
+        }
         function onConnectionErrorOccurred() {
             ConnectionController.kyAllowConnection(false)
         }

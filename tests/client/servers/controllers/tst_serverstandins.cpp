@@ -63,12 +63,6 @@ private slots:
         QTest::addColumn<Operation>("operation");
         const ServerCredentials credentials{"203.0.113.5", "root", "pw", 22};
         auto row = [](const char *tag, Operation operation) { QTest::newRow(tag) << operation; };
-        row("check SSH", [=](InstallController &c) {
-            ServerCredentials copy = credentials;
-            QString output = "left over";
-            const ErrorCode code = c.checkSshConnection(copy, output, [] { return QString(); });
-            return output.isEmpty() ? code : ErrorCode::NoError;
-        });
         row("install server", [=](InstallController &c) {
             bool fresh = true;
             const ErrorCode code = c.installServer(credentials, DockerContainer::Xray, 443, TransportProto::Tcp, fresh);

@@ -106,13 +106,11 @@ void TestSshSession::initTestCase()
     const QString error = m_server.start();
     if (!error.isEmpty())
         QFAIL(qPrintable(error));
-    QFile known(m_server.path("known_hosts"));
-    QVERIFY(known.open(QIODevice::WriteOnly));
-    known.write((m_server.knownHostsLine() + "\n").toUtf8());
-    known.close();
+    const QString knownHosts = m_server.writeKnownHostsFile();
+    QVERIFY(!knownHosts.isEmpty());
 
     libssh::ClientSettings settings;
-    settings.knownHostsFile = known.fileName();
+    settings.knownHostsFile = knownHosts;
     settings.globalKnownHostsFile = m_server.path("no_global_known_hosts");
     settings.connectTimeout = std::chrono::seconds(10);
     settings.inactivityLimit = std::chrono::seconds(20);

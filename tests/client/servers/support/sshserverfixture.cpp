@@ -213,7 +213,11 @@ QString SshServerFixture::makeKeys()
         QFile file(path("authorized_keys/" + user));
         if (!file.open(QIODevice::WriteOnly))
             return QStringLiteral("cannot write authorized_keys");
-        file.write((publicPart("client_key") + "\n").toUtf8());
+        const QString command = m_options.keyUserCommands.value(user);
+        const QString entryOptions = command.isEmpty()
+            ? QString()
+            : QString("command=\"%1\" ").arg(QString(command).replace('"', "\\\""));
+        file.write((entryOptions + publicPart("client_key") + "\n").toUtf8());
     }
     return {};
 }
@@ -272,6 +276,15 @@ QString SshServerFixture::knownHostsLine() const
 QString SshServerFixture::foreignKnownHostsLine() const
 {
     return QString("[127.0.0.1]:%1 %2").arg(m_port).arg(m_foreignPublicKey);
+}
+
+QString SshServerFixture::writeKnownHostsFile() const
+{
+    QFile known(path("known_hosts"));
+    if (!known.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    known.write((knownHostsLine() + "\n").toUtf8());
+    return known.fileName();
 }
 
 corvel::ServerCredentials SshServerFixture::passwordCredentials() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -27,6 +28,9 @@ public:
         QStringList keyUsers;   // more users who log in with the client key ("root" allowed)
         QString path;           // the PATH of every login, in place of the stand-ins' one
         QString forceCommand;   // runs for every exec request, the client's command in SSH_ORIGINAL_COMMAND
+        // Key users whose authorized-keys entry forces a command, as server
+        // images do that refuse root: user -> command.
+        QMap<QString, QString> keyUserCommands;
     };
 
     SshServerFixture();
@@ -44,6 +48,9 @@ public:
     QString knownHostsLine() const;
     // A known-hosts line for this address that names a different key.
     QString foreignKnownHostsLine() const;
+    // Writes a known-hosts file that trusts this server; its path, empty
+    // when it cannot be written.
+    QString writeKnownHostsFile() const;
 
     corvel::ServerCredentials passwordCredentials() const;
     corvel::ServerCredentials keyCredentials(bool withPassphrase) const;

@@ -86,6 +86,17 @@ Item {
             proxy.destroy()
         }
 
+        // The camera reader is creatable and inert here: it never reports a code.
+        function test_qrCodeReader() {
+            const reader = Qt.createQmlObject(`import QRCodeReader 1.0
+                QRCodeReader { property int codes: 0; onCodeReaded: codes++ }`, root, "qrCodeReader")
+            reader.setCameraSize(Qt.rect(0, 0, 640, 480))
+            reader.startReading()
+            reader.stopReading()
+            compare(reader.codes, 0)
+            reader.destroy()
+        }
+
         function test_singletons() {
             verify(ContainerProps.isUnsupportedContainer(5))
             verify(!ContainerProps.isUnsupportedContainer(8))

@@ -15,6 +15,8 @@ QtObject {
         signal connectionStateChanged()
         signal connectionErrorOccurred(int errorCode)
         signal kyTrayQuitRequested()
+        signal kyTrayConnectRequested()
+        signal kyTrayDisconnectRequested()
         function kyPreference(key, fallback) { return stored.hasOwnProperty(key) ? stored[key] : fallback }
         function kyStorePreference(key, value) {
             calls.push("store " + key + "=" + value)

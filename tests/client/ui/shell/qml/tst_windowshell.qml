@@ -400,6 +400,23 @@ TestCase {
         compare(ConnectionController.calls, ["allow false"])
     }
 
+    // The tray's entries act as the connect button does.
+    function test_trayConnectAndDisconnect() {
+        const window = makeWindow()
+        addServer("Alpha", "a", true)
+        ConnectionController.kyTrayConnectRequested()
+        compare(ConnectionController.calls, ["allow true", "open"])
+        ConnectionController.isConnectionInProgress = true
+        ConnectionController.connectionStateChanged()
+        ConnectionController.kyTrayConnectRequested()
+        compare(ConnectionController.calls, ["allow true", "open"])
+
+        ConnectionController.calls = []
+        ConnectionController.kyTrayDisconnectRequested()
+        compare(ConnectionController.calls, ["allow false", "close"])
+        ConnectionController.isConnectionInProgress = false
+    }
+
     function test_homeList() {
         addServer("Alpha", "a", false)
         addServer("Beta", "b", true)

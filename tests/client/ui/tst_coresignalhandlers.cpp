@@ -1,0 +1,403 @@
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+#include <functional>
+
+#include "client/account/controllers/subscriptionuicontroller.h"
+#include "client/account/models/apicountrymodel.h"
+#include "client/config/import/importcontroller.h"
+#include "client/connection/connectioncontroller.h"
+#include "client/connection/vpnconnection.h"
+#include "client/servers/controllers/installcontroller.h"
+#include "client/servers/controllers/serverscontroller.h"
+#include "client/ui/controllers/connectionuicontroller.h"
+#include "client/ui/controllers/installuicontroller.h"
+#include "client/ui/controllers/serversuicontroller.h"
+#include "client/ui/controllers/settingscontroller.h"
+#include "client/ui/corecontroller.h"
+#include "client/ui/coresignalhandlers.h"
+#include "client/ui/pagecontroller.h"
+#include "client/ui/pageloader.h"
+#include "client/ui/tray/systemtraynotificationhandler.h"
+#include "client/update/controllers/updateuicontroller.h"
+#include "common/ipc/ipcclient.h"
+#include "fakeprotocol.h"
+#include "platform/system/inmemoryprocesslist.h"
+#include "serverrecords.h"
+#include "settingsfixture.h"
+
+using namespace corvel;
+
+namespace {
+
+const InMemoryProcessList kServiceRunning({ProcessSnapshot::Failure::None, {"init", "KestrelYard-service"}});
+
+using Send = std::function<void(CoreController &)>;
+using Observe = std::function<QObject *(CoreController &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Send)
+Q_DECLARE_METATYPE(Observe)
+
+// The wiring between the client's objects: the forwarding rows, the connect
+// road from the window's request to the connection's open request, the
+// automatic connection at start, the import follow-up and the tray.
+class TestCoreSignalHandlers : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_tempDir; // the service's pipe would be here: none listens
+
+    // The program's graph over a store of its own, with the connection on a
+    // worker thread and scripted protocols, the service taken as running.
+    struct Graph
+    {
+        SettingsFixture fixture;
+        QThread worker;
+        QSharedPointer<VpnConnection> vpn;
+        std::unique_ptr<CoreController> core;
+
+        Graph()
+        {
+            vpn.reset(new VpnConnection(nullptr, nullptr), &QObject::deleteLater);
+            vpn->setProtocolFactory(
+                [](DockerContainer, const QJsonObject &configuration) { return new FakeProtocol(configuration); });
+        }
+
+        CoreController &build()
+        {
+            core = std::make_unique<CoreController>(vpn, &fixture.store, nullptr);
+            vpn->moveToThread(&worker);
+            worker.start();
+            core->connectionController()->setProcessList(&kServiceRunning);
+            core->connectionUiController()->kyAllowConnection(true);
+            return *core;
+        }
+
+        ~Graph()
+        {
+            // The start-up news fetch answers from the event loop; the news
+            // controller must not go before it has.
+            for (int turn = 0; turn < 3; ++turn)
+                QCoreApplication::processEvents();
+            core.reset();
+            QMetaObject::invokeMethod(vpn.data(), [this] { vpn->moveToThread(QCoreApplication::instance()->thread()); },
+                                      Qt::BlockingQueuedConnection);
+            worker.quit();
+            worker.wait();
+        }
+
+        QString addDefault(const QJsonObject &record)
+        {
+            const QString id = fixture.add(record);
+            fixture.servers.setDefaultServer(id);
+            return id;
+        }
+    };
+
+    static QList<int> states(const QSignalSpy &spy)
+    {
+        QList<int> seen;
+        for (const QList<QVariant> &call : spy)
+            seen << call.first().value<Vpn::ConnectionState>();
+        return seen;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TMPDIR", m_tempDir.path().toUtf8());
+        IpcClient::Waits waits;
+        waits.serviceMs = 200;
+        IpcClient::setWaits(waits);
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("KYVPN"));
+    }
+
+    void cleanup() { CoreSignalHandlers::overrideStartOptions(std::nullopt); }
+
+    void forwarding_data()
+    {
+        QTest::addColumn<Send>("send");
+        QTest::addColumn<Observe>("receiver");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::addColumn<QVariantList>("arguments");
+
+        const auto pages = [](CoreController &c) -> QObject * { return c.pageController(); };
+        const auto connection = [](CoreController &c) -> QObject * { return c.connectionUiController(); };
+        const auto installUi = [](CoreController &c) -> QObject * { return c.installUiController(); };
+        const auto error = QVariant::fromValue(ErrorCode::SshTimeoutError);
+
+        QTest::newRow("subscription error") << Send([](CoreController &c) {
+            emit c.subscriptionUiController()->errorOccurred(ErrorCode::SshTimeoutError);
+        }) << Observe(pages) << QByteArray(SIGNAL(showErrorMessage(corvel::ErrorCode))) << QVariantList{error};
+        QTest::newRow("installer busy") << Send([](CoreController &c) { emit c.installController()->serverIsBusy(true); })
+                                        << Observe(installUi) << QByteArray(SIGNAL(serverIsBusy(bool)))
+                                        << QVariantList{true};
+        QTest::newRow("passphrase asked") << Send([](CoreController &c) {
+            emit c.installUiController()->passphraseRequestStarted();
+        }) << Observe(pages) << QByteArray(SIGNAL(showPassphraseRequestDrawer())) << QVariantList{};
+        QTest::newRow("passphrase given") << Send([](CoreController &c) {
+            emit c.pageController()->passphraseRequestDrawerClosed("secret");
+        }) << Observe(installUi) << QByteArray(SIGNAL(passphraseRequestFinished())) << QVariantList{};
+        QTest::newRow("subscription unsupported") << Send([](CoreController &c) {
+            emit c.subscriptionUiController()->unsupportedConnectDrawerRequested();
+        }) << Observe(pages) << QByteArray(SIGNAL(unsupportedConnectDrawerRequested())) << QVariantList{};
+        QTest::newRow("connection unsupported") << Send([](CoreController &c) {
+            emit c.connectionUiController()->unsupportedConnectDrawerRequested();
+        }) << Observe(pages) << QByteArray(SIGNAL(unsupportedConnectDrawerRequested())) << QVariantList{};
+        QTest::newRow("update found") << Send([](CoreController &c) { emit c.updateUiController()->updateFound(); })
+                                      << Observe(pages)
+                                      << QByteArray(SIGNAL(goToPage(corvel::PageLoader::PageEnum, bool)))
+                                      << QVariantList{QVariant::fromValue(PageLoader::PageUpdate), true};
+        QTest::newRow("tray raise") << Send([](CoreController &c) {
+            emit c.notificationHandler()->raiseRequested();
+        }) << Observe(pages) << QByteArray(SIGNAL(raiseMainWindow())) << QVariantList{};
+        QTest::newRow("tray connect") << Send([](CoreController &c) {
+            emit c.notificationHandler()->connectRequested();
+        }) << Observe(connection) << QByteArray(SIGNAL(kyTrayConnectRequested())) << QVariantList{};
+        QTest::newRow("tray disconnect") << Send([](CoreController &c) {
+            emit c.notificationHandler()->disconnectRequested();
+        }) << Observe(connection) << QByteArray(SIGNAL(kyTrayDisconnectRequested())) << QVariantList{};
+        QTest::newRow("tray quit") << Send([](CoreController &c) { emit c.notificationHandler()->quitRequested(); })
+                                   << Observe(connection) << QByteArray(SIGNAL(kyTrayQuitRequested()))
+                                   << QVariantList{};
+        QTest::newRow("connection state to the tray") << Send([](CoreController &c) {
+            c.connectionController()->setConnectionState(Vpn::Connected);
+        }) << Observe([](CoreController &c) -> QObject * { return c.notificationHandler(); })
+                                                      << QByteArray(SIGNAL(notificationShown(QString, QString)))
+                                                      << QVariantList{"KYVPN", "VPN Connected"};
+    }
+
+    void forwarding()
+    {
+        QFETCH(Send, send);
+        QFETCH(Observe, receiver);
+        QFETCH(QByteArray, signal);
+        QFETCH(QVariantList, arguments);
+        Graph graph;
+        CoreController &core = graph.build();
+        QSignalSpy spy(receiver(core), signal.constData());
+        QVERIFY(spy.isValid());
+        send(core);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first(), arguments);
+    }
+
+    void connectionErrors_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("no error") << 0 << false;
+        QTest::newRow("service not running") << int(ErrorCode::CorvelServiceNotRunning) << true;
+    }
+
+    void connectionErrors()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, shown);
+        Graph graph;
+        CoreController &core = graph.build();
+        QSignalSpy banners(core.pageController(), qOverload<QString>(&PageController::showErrorMessage));
+        QSignalSpy stateChanges(core.connectionController(), &ConnectionController::connectionStateChanged);
+        emit core.connectionUiController()->connectionErrorOccurred(ErrorCode(code));
+        QCOMPARE(banners.count(), shown ? 1 : 0);
+        QCOMPARE(states(stateChanges), shown ? QList<int>{Vpn::Disconnected} : QList<int>{});
+    }
+
+    void processedServerClearsTypedCredentials()
+    {
+        Graph graph;
+        CoreController &core = graph.build();
+        const QJsonObject record = records::native(records::openVpnContainer());
+        const QString id = core.serversRepository()->addServer(QString(), record, getConfigType(record));
+        InstallUiController *installUi = core.installUiController();
+        installUi->setProcessedServerCredentials("203.0.113.5:2222", "root", "pw");
+        core.serversUiController()->setProcessedServerId(QString());
+        QCOMPARE(installUi->processedServerCredentials().port, 2222);
+        core.serversUiController()->setProcessedServerId(id);
+        QCOMPARE(installUi->processedServerCredentials(), ServerCredentials());
+    }
+
+    void cancelReachesTheInstaller()
+    {
+        Graph graph;
+        CoreController &core = graph.build();
+        emit core.installUiController()->cancelInstallation();
+        QVERIFY(core.installController()->isCancelRequested());
+    }
+
+    void trayFollowsTranslationsAndTheSite()
+    {
+        Graph graph;
+        CoreController &core = graph.build();
+        auto *tray = qobject_cast<SystemTrayNotificationHandler *>(core.notificationHandler());
+        QVERIFY(tray);
+        QCOMPARE(tray->parent(), &core);
+        emit core.websiteUrlChanged("https://www.kestrelyard.example/de/");
+        QCOMPARE(tray->websiteUrl(), "https://www.kestrelyard.example/de/");
+        QAction *show = tray->menu()->actions().first();
+        show->setText("stale");
+        emit core.translationsUpdated();
+        QCOMPARE(show->text(), "Show KYVPN");
+    }
+
+    void importFollowUp_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("disconnected") << false;
+        QTest::newRow("connected") << true;
+    }
+
+    void importFollowUp()
+    {
+        QFETCH(bool, connected);
+        Graph graph;
+        const QString first = graph.addDefault(records::native(records::openVpnContainer()));
+        CoreController &core = graph.build();
+        core.serversUiController()->setProcessedServerId(first);
+        if (connected)
+            core.connectionController()->setConnectionState(Vpn::Connected);
+        QCOMPARE(core.connectionUiController()->isConnected(), connected);
+        const QJsonObject record = records::native(records::openVpnContainer(true));
+        const QString imported = core.serversRepository()->addServer(QString(), record, getConfigType(record));
+        emit core.importController()->importFinished();
+        QCOMPARE(core.serversController()->getDefaultServerId(), connected ? first : imported);
+        QCOMPARE(core.serversUiController()->getProcessedServerId(), connected ? first : imported);
+    }
+
+    void gatewayCountriesReachTheModel()
+    {
+        Graph graph;
+        QJsonObject gateway = records::gateway(records::openVpnContainer());
+        QJsonObject apiConfig = gateway.value("api_config").toObject();
+        apiConfig.insert("available_countries",
+                         QJsonArray{QJsonObject{{"server_country_code", "DE"}, {"server_country_name", "Germany"}}});
+        apiConfig.insert("server_country_code", "DE");
+        gateway.insert("api_config", apiConfig);
+        const QString id = graph.fixture.add(gateway);
+        CoreController &core = graph.build();
+        core.serversUiController()->setProcessedServerId(id);
+        emit core.serversUiController()->updateApiCountryModel();
+        QCOMPARE(core.apiCountryModel()->rowCount(), 1);
+    }
+
+    void connectRoad_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("validator");
+        QTest::addColumn<bool>("opens");
+
+        for (const bool valid : {true, false}) {
+            const char *answer = valid ? "valid" : "invalid";
+            QTest::addRow("gateway, %s", answer) << "gateway" << valid << "subscription" << valid;
+            QTest::addRow("legacy gateway, %s", answer) << "legacy" << valid << "subscription" << false;
+            QTest::addRow("self-hosted, %s", answer) << "self-hosted" << valid << "install" << valid;
+            QTest::addRow("native, %s", answer) << "native" << valid << "install" << valid;
+        }
+        QTest::newRow("no default server") << "none" << true << "" << false;
+    }
+
+    void connectRoad()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, valid);
+        QFETCH(QString, validator);
+        QFETCH(bool, opens);
+        Graph graph;
+        if (kind == "gateway")
+            graph.addDefault(records::gateway(records::openVpnContainer()));
+        else if (kind == "legacy")
+            graph.addDefault(records::legacy());
+        else if (kind == "self-hosted")
+            graph.addDefault(records::selfHosted(records::openVpnContainer()));
+        else if (kind == "native")
+            graph.addDefault(records::native(records::openVpnContainer()));
+        CoreController &core = graph.build();
+        core.subscriptionUiController()->setStandInValidation(valid);
+        core.installController()->setStandInValidation(valid);
+        QSignalSpy subscription(core.subscriptionUiController(), &SubscriptionUiController::configValidated);
+        QSignalSpy install(core.installUiController(), &InstallUiController::configValidated);
+        QSignalSpy stateChanges(core.connectionController(), &ConnectionController::connectionStateChanged);
+        QSignalSpy opened(core.connectionController(), &ConnectionController::openConnectionRequested);
+        QSignalSpy banners(core.pageController(), qOverload<QString>(&PageController::showErrorMessage));
+
+        emit core.connectionUiController()->prepareConfig();
+        QCOMPARE(states(stateChanges).value(0), int(Vpn::Preparing));
+        if (!validator.isEmpty())
+            QTRY_COMPARE(subscription.count() + install.count(), 1);
+        QCOMPARE(subscription.count(), validator == "subscription" ? 1 : 0);
+        QCOMPARE(install.count(), validator == "install" ? 1 : 0);
+
+        if (opens) {
+            QCOMPARE(opened.count(), 1);
+            QTRY_VERIFY(states(stateChanges).contains(int(Vpn::Connecting)));
+        } else {
+            // Refused, invalid or without a server: never left in Preparing.
+            QCOMPARE(opened.count(), 0);
+            QCOMPARE(states(stateChanges).last(), int(Vpn::Disconnected));
+        }
+        // The legacy gateway is refused with the drawer, not a banner.
+        QCOMPARE(banners.count(), 0);
+    }
+
+    void autoConnectAtStart_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("autoConnect");
+        QTest::addColumn<bool>("defaultServer");
+        QTest::addColumn<bool>("connects");
+        const QStringList plain{"KestrelYard"};
+        const QStringList installer{"KestrelYard", "--ky-installer-launch"};
+        QTest::newRow("on, with a server") << plain << true << true << true;
+        QTest::newRow("installer launch") << installer << true << true << false;
+        QTest::newRow("installer flag in another case") << QStringList{"KestrelYard", "--KY-installer-launch"} << true
+                                                        << true << true;
+        QTest::newRow("off") << plain << false << true << false;
+        QTest::newRow("no server") << plain << true << false << false;
+    }
+
+    void autoConnectAtStart()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, autoConnect);
+        QFETCH(bool, defaultServer);
+        QFETCH(bool, connects);
+        CoreSignalHandlers::overrideStartOptions(
+            CoreSignalHandlers::StartOptions{arguments, std::chrono::milliseconds(0)});
+        Graph graph;
+        if (defaultServer)
+            graph.addDefault(records::native(records::openVpnContainer()));
+        graph.fixture.settings.setAutoConnect(autoConnect);
+        CoreController &core = graph.build();
+        // The window has not opened its gate: the setting opens it.
+        core.connectionUiController()->kyAllowConnection(false);
+        QSignalSpy prepared(core.connectionUiController(), &ConnectionUiController::prepareConfig);
+        QSignalSpy opened(core.connectionController(), &ConnectionController::openConnectionRequested);
+        QCOMPARE(core.signalHandlers()->isAutoConnectPending(), connects);
+        if (connects)
+            QVERIFY(prepared.wait());
+        // Once: the timer is gone, and nothing more comes.
+        QTRY_VERIFY(!core.signalHandlers()->isAutoConnectPending());
+        QCoreApplication::processEvents();
+        QCOMPARE(prepared.count(), connects ? 1 : 0);
+        // The road goes on to the connection's open request.
+        if (connects)
+            QTRY_COMPARE(opened.count(), 1);
+    }
+
+    void autoConnectWaitsASecondByDefault()
+    {
+        Graph graph;
+        graph.addDefault(records::native(records::openVpnContainer()));
+        graph.fixture.settings.setAutoConnect(true);
+        CoreController &core = graph.build();
+        QVERIFY(core.signalHandlers()->isAutoConnectPending());
+        QCOMPARE(core.signalHandlers()->findChild<QTimer *>()->interval(), 1000);
+    }
+};
+
+QTEST_MAIN(TestCoreSignalHandlers)
+#include "tst_coresignalhandlers.moc"
