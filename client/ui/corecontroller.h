@@ -132,6 +132,13 @@ public:
     SubscriptionUiController *subscriptionUiController() const { return m_subscriptionUiController; }
     ApiNewsUiController *apiNewsUiController() const { return m_apiNewsUiController; }
 
+    // Split tunnelling and the DNS exceptions.
+    AppSplitTunnelingController *appSplitTunnelingController() const { return m_appSplitTunnelingController.get(); }
+    IpSplitTunnelingController *ipSplitTunnelingController() const { return m_ipSplitTunnelingController; }
+    AppSplitTunnelingUiController *appSplitTunnelingUiController() const { return m_appSplitTunnelingUiController; }
+    IpSplitTunnelingUiController *ipSplitTunnelingUiController() const { return m_ipSplitTunnelingUiController; }
+    AllowedDnsUiController *allowedDnsUiController() const { return m_allowedDnsUiController; }
+
 signals:
     void translationsUpdated();
     void websiteUrlChanged(QString newUrl);

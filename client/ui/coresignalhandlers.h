@@ -18,6 +18,8 @@ public:
     void connectAllHandlers();
 
 private:
+    void initSettingsControllerHandler();
+    void initSplitTunnelingModelHandler();
     void initExportControllerHandler();
     void initServersRepositoryHandler();
     void initInstallControllerHandler();

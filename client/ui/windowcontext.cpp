@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 
 #include "client/connection/protocol/connectionstate.h"
+#include "client/models/installedappsmodel.h"
 #include "client/models/publichostinputvalidator.h"
 #include "client/ui/clientcommandline.h"
 #include "client/ui/pageloader.h"
@@ -26,6 +27,8 @@ void registerWindowTypes(ContainerProps *containerProps, ProtocolProps *protocol
     // The public host field of both messenger proxies' settings pages.
     for (const char *module : { "MtProxyConfig", "TelemtConfig" })
         qmlRegisterType<PublicHostInputValidator>(module, 1, 0, "PublicHostInputValidator");
+    // The application picker makes its own list.
+    qmlRegisterType<InstalledAppsModel>("InstalledAppsModel", 1, 0, "InstalledAppsModel");
 }
 
 void setWindowRootProperties(QQmlContext *context, const QStringList &arguments, const ClientBuild &build)
