@@ -139,6 +139,13 @@ public:
     NotificationHandler *notificationHandler() const { return m_notificationHandler; }
     void setNotificationHandler(NotificationHandler *handler) { m_notificationHandler = handler; }
 
+    // Split tunnelling and the DNS exceptions.
+    AppSplitTunnelingController *appSplitTunnelingController() const { return m_appSplitTunnelingController.get(); }
+    IpSplitTunnelingController *ipSplitTunnelingController() const { return m_ipSplitTunnelingController; }
+    AppSplitTunnelingUiController *appSplitTunnelingUiController() const { return m_appSplitTunnelingUiController; }
+    IpSplitTunnelingUiController *ipSplitTunnelingUiController() const { return m_ipSplitTunnelingUiController; }
+    AllowedDnsUiController *allowedDnsUiController() const { return m_allowedDnsUiController; }
+
 signals:
     void translationsUpdated();
     void websiteUrlChanged(QString newUrl);

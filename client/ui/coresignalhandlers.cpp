@@ -12,12 +12,15 @@
 #include "client/servers/controllers/installcontroller.h"
 #include "client/servers/controllers/serverscontroller.h"
 #include "client/servers/controllers/userscontroller.h"
+#include "client/ui/controllers/appsplittunnelingcontroller.h"
 #include "client/ui/controllers/connectionuicontroller.h"
 #include "client/ui/controllers/installuicontroller.h"
+#include "client/ui/controllers/ipsplittunnelingcontroller.h"
 #include "client/ui/controllers/languageuicontroller.h"
 #include "client/ui/controllers/serversuicontroller.h"
 #include "client/ui/controllers/settingscontroller.h"
 #include "client/ui/controllers/settingsuicontroller.h"
+#include "client/ui/controllers/splittunnelingwiring.h"
 #include "client/ui/corecontroller.h"
 #include "client/ui/pagecontroller.h"
 #include "client/ui/pageloader.h"
@@ -52,6 +55,7 @@ CoreSignalHandlers::CoreSignalHandlers(CoreController *coreController, QObject *
 
 void CoreSignalHandlers::connectAllHandlers()
 {
+    initSettingsControllerHandler();
     initExportControllerHandler();
 
     SubscriptionUiController *subscription = m_core->subscriptionUiController();
@@ -73,6 +77,7 @@ void CoreSignalHandlers::connectAllHandlers()
     initConnectRoad();
     initAutoConnectAtStart();
     initNotificationHandler();
+    initSplitTunnelingModelHandler();
 }
 
 // A key imported while no connection is up becomes the one to connect to and
@@ -200,6 +205,30 @@ void CoreSignalHandlers::initNotificationHandler()
     connect(m_core, &CoreController::translationsUpdated, handler, &NotificationHandler::onTranslationsUpdated);
     if (auto *tray = qobject_cast<SystemTrayNotificationHandler *>(handler))
         connect(m_core, &CoreController::websiteUrlChanged, tray, &SystemTrayNotificationHandler::updateWebsiteUrl);
+}
+
+// A backup restore or a settings reset changes the split-tunnelling settings
+// behind the controllers' backs: they take the new state over.
+void CoreSignalHandlers::initSettingsControllerHandler()
+{
+    SettingsController *settings = m_core->settingsController();
+    IpSplitTunnelingController *sites = m_core->ipSplitTunnelingController();
+    AppSplitTunnelingController *apps = m_core->appSplitTunnelingController();
+    connect(settings, &SettingsController::siteSplitTunnelingRouteModeChanged, this,
+            [sites](RouteMode mode) { sites->setRouteMode(mode); });
+    connect(settings, &SettingsController::siteSplitTunnelingToggled, this,
+            [sites](bool enabled) { sites->toggleSplitTunneling(enabled); });
+    connect(settings, &SettingsController::appSplitTunnelingRouteModeChanged, this,
+            [apps](AppsRouteMode mode) { apps->setRouteMode(mode); });
+    connect(settings, &SettingsController::appSplitTunnelingToggled, this,
+            [apps](bool enabled) { apps->toggleSplitTunneling(enabled); });
+    connect(settings, &SettingsController::appSplitTunnelingClearAppsList, this, [apps] { apps->clearAppsList(); });
+}
+
+void CoreSignalHandlers::initSplitTunnelingModelHandler()
+{
+    connectSplitTunnelingModels(m_core->appSettingsRepository(), m_core->ipSplitTunnelingUiController(),
+                                m_core->allowedDnsUiController(), m_core->appSplitTunnelingUiController());
 }
 
 void CoreSignalHandlers::initExportControllerHandler()

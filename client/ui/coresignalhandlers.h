@@ -38,6 +38,8 @@ public:
     bool isAutoConnectPending() const { return m_autoConnectTimer && m_autoConnectTimer->isActive(); }
 
 private:
+    void initSettingsControllerHandler();
+    void initSplitTunnelingModelHandler();
     void initExportControllerHandler();
     void initServersRepositoryHandler();
     void initInstallControllerHandler();

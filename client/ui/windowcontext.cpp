@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 
 #include "client/connection/protocol/connectionstate.h"
+#include "client/models/installedappsmodel.h"
 #include "client/models/publichostinputvalidator.h"
 #include "client/ui/clientcommandline.h"
 #include "client/ui/pageloader.h"
@@ -31,6 +32,8 @@ void registerWindowTypes(ContainerProps *containerProps, ProtocolProps *protocol
     for (const char *module : { "MtProxyConfig", "TelemtConfig" })
         qmlRegisterType<PublicHostInputValidator>(module, 1, 0, "PublicHostInputValidator");
     qmlRegisterType<QRCodeReader>("QRCodeReader", 1, 0, "QRCodeReader");
+    // The application picker makes its own list.
+    qmlRegisterType<InstalledAppsModel>("InstalledAppsModel", 1, 0, "InstalledAppsModel");
 }
 
 void setWindowRootProperties(QQmlContext *context, const QStringList &arguments, const ClientBuild &build)

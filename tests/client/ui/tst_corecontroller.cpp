@@ -9,8 +9,11 @@
 #include "client/servers/controllers/installcontroller.h"
 #include "client/ui/controllers/installuicontroller.h"
 #include "client/servers/controllers/serverscontroller.h"
+#include "client/ui/controllers/alloweddnsuicontroller.h"
+#include "client/ui/controllers/appsplittunnelingcontroller.h"
 #include "client/ui/controllers/connectionuicontroller.h"
 #include "client/ui/controllers/focuscontroller.h"
+#include "client/ui/controllers/ipsplittunnelingcontroller.h"
 #include "client/ui/controllers/languageuicontroller.h"
 #include "client/ui/controllers/serversuicontroller.h"
 #include "client/ui/controllers/settingscontroller.h"
@@ -96,6 +99,15 @@ QSet<QString> childClasses(const CoreController &core)
     for (const QObject *child : core.children())
         classes.insert(className(child));
     return classes;
+}
+
+QStringList modelColumn(QQmlApplicationEngine &engine, const char *model, const QByteArray &role)
+{
+    auto *list = engine.rootContext()->contextProperty(model).value<QAbstractItemModel *>();
+    QStringList values;
+    for (int row = 0; list && row < list->rowCount(); ++row)
+        values.append(list->index(row, 0).data(list->roleNames().key(role)).toString());
+    return values;
 }
 
 } // namespace
@@ -433,6 +445,50 @@ private slots:
         defaultChanged.clear();
         core->appSettingsRepository()->setUseCorvelDns(!core->appSettingsRepository()->useCorvelDns());
         QCOMPARE(defaultChanged.size(), 1);
+    }
+
+    // A restore or reset reaches the split-tunnelling controllers, and every
+    // stored change of their lists the published models.
+    void settingsChangesReachTheControllers()
+    {
+        CoreController core({}, m_settings->store(), nullptr);
+        SettingsController *settings = core.settingsController();
+        SecureAppSettingsRepository *repository = core.appSettingsRepository();
+        QVERIFY(core.appSplitTunnelingController()->addApp({ "a", "pkg.a", "" }));
+
+        emit settings->siteSplitTunnelingRouteModeChanged(RouteMode::VpnAllExceptSites);
+        emit settings->siteSplitTunnelingToggled(true);
+        emit settings->appSplitTunnelingRouteModeChanged(AppsRouteMode::VpnOnlyForwardApps);
+        emit settings->appSplitTunnelingToggled(true);
+        QCOMPARE(core.ipSplitTunnelingController()->getRouteMode(), int(RouteMode::VpnAllExceptSites));
+        QCOMPARE(repository->routeMode(), RouteMode::VpnAllExceptSites);
+        QVERIFY(repository->isSitesSplitTunnelingEnabled());
+        QCOMPARE(core.appSplitTunnelingController()->getRouteMode(), int(AppsRouteMode::VpnOnlyForwardApps));
+        QVERIFY(repository->isAppsSplitTunnelingEnabled());
+
+        core.appSplitTunnelingController()->setRouteMode(AppsRouteMode::VpnAllExceptApps);
+        QCOMPARE(core.appSplitTunnelingController()->getAppsList().size(), 1);
+        emit settings->appSplitTunnelingClearAppsList();
+        QVERIFY(core.appSplitTunnelingController()->getAppsList().isEmpty());
+        QVERIFY(repository->vpnApps(AppsRouteMode::VpnAllExceptApps).isEmpty());
+    }
+
+    void publishedModelsFollowTheStore()
+    {
+        QQmlApplicationEngine engine;
+        CoreController core({}, m_settings->store(), &engine);
+        QVERIFY(core.ipSplitTunnelingController()->addSite("10.0.0.0/8"));
+        QCOMPARE(modelColumn(engine, "IpSplitTunnelingModel", "url"), QStringList{ "10.0.0.0/8" });
+        core.ipSplitTunnelingController()->setRouteMode(RouteMode::VpnAllExceptSites);
+        QCOMPARE(modelColumn(engine, "IpSplitTunnelingModel", "url"), QStringList());
+
+        core.allowedDnsUiController()->addDns("9.9.9.9");
+        QCOMPARE(modelColumn(engine, "AllowedDnsModel", "ip"), QStringList{ "9.9.9.9" });
+
+        QVERIFY(core.appSplitTunnelingController()->addApp({ "Mail", "pkg.mail", "" }));
+        QCOMPARE(modelColumn(engine, "AppSplitTunnelingModel", "appPath"), QStringList{ "Mail" });
+        core.appSplitTunnelingController()->setRouteMode(AppsRouteMode::VpnOnlyForwardApps);
+        QCOMPARE(modelColumn(engine, "AppSplitTunnelingModel", "appPath"), QStringList());
     }
 };
 

@@ -104,6 +104,15 @@ Item {
             verify(typeof ProtocolProps === "object" && ProtocolProps !== null)
         }
 
+        // The picker makes its own list, and lists nothing on this platform.
+        function test_installedAppsModel() {
+            const picker = Qt.createQmlObject(`import InstalledAppsModel 1.0
+                InstalledAppsModel {}`, root, "installedApps")
+            picker.updateModel()
+            compare(picker.rowCount(), 0)
+            picker.destroy()
+        }
+
         function test_publicHostField_data() {
             return [
                 { tag: "MtProxyConfig", field: mtProxyHostField },
