@@ -133,7 +133,7 @@ class TestInstallerReadback : public QObject
     QString m_labError;
     std::unique_ptr<SshSession> m_session;
     QByteArray m_dhParams;
-    QString m_onion;
+    QSet<DockerContainer> m_imagesBuilt;
 
     ScriptVariables variables(DockerContainer container, const ContainerConfig &config)
     {
@@ -201,19 +201,24 @@ class TestInstallerReadback : public QObject
                                       "exec /usr/share/easy-rsa/easyrsa \"$@\"\n");
             m_lab.addContainerEnvironment(name, "PATH=/usr/local/bin:/usr/share/easy-rsa:/usr/sbin:/usr/bin:/sbin:/bin");
         }
-        ScriptRun prepared = runOnHost(sharedScriptData(SharedScriptKind::PrepareHost), vars);
-        if (prepared.error != ErrorCode::NoError)
-            return prepared;
-        runOnHost("sudo rm -f /opt/corvel/" + name + "/Dockerfile", vars);
+        // The host's folder and the image of each kind are made once per
+        // program.
         ScriptRun run;
-        run.error = m_session->uploadFile(m_lab.credentials(),
-                                          scriptData(ContainerScriptKind::Dockerfile, container).toUtf8(),
-                                          "/opt/corvel/" + name + "/Dockerfile");
-        if (run.error != ErrorCode::NoError)
-            return finish(run);
-        run = runOnHost(sharedScriptData(SharedScriptKind::BuildContainer), vars);
-        if (run.error != ErrorCode::NoError)
-            return run;
+        if (!m_imagesBuilt.contains(container)) {
+            ScriptRun prepared = runOnHost(sharedScriptData(SharedScriptKind::PrepareHost), vars);
+            if (prepared.error != ErrorCode::NoError)
+                return prepared;
+            runOnHost("sudo rm -f /opt/corvel/" + name + "/Dockerfile", vars);
+            run.error = m_session->uploadFile(m_lab.credentials(),
+                                              scriptData(ContainerScriptKind::Dockerfile, container).toUtf8(),
+                                              "/opt/corvel/" + name + "/Dockerfile");
+            if (run.error != ErrorCode::NoError)
+                return finish(run);
+            run = runOnHost(sharedScriptData(SharedScriptKind::BuildContainer), vars);
+            if (run.error != ErrorCode::NoError)
+                return run;
+            m_imagesBuilt.insert(container);
+        }
         run = runOnHost(scriptData(ContainerScriptKind::RunContainer, container), vars);
         if (run.error != ErrorCode::NoError)
             return run;
