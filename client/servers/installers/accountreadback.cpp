@@ -4,8 +4,17 @@
 #include <QStringList>
 
 #include "client/servers/scriptlib/scriptvaluepolicy.h"
+#include "common/utils/utils.h"
 
 namespace corvel {
+
+void setGeneratedAccount(ProxyAccountSettings *account, const QString &user)
+{
+    if (!account)
+        return;
+    account->userName = user;
+    account->password = Utils::getRandomString(16);
+}
 
 ErrorCode applyTorHostname(const QString &output, TorProtocolConfig &tor)
 {

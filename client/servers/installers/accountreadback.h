@@ -7,6 +7,10 @@
 
 namespace corvel {
 
+// The account a new SFTP or SOCKS5 container gets: the user and a fresh
+// 16-character password from the system's generator on every call.
+void setGeneratedAccount(ProxyAccountSettings *account, const QString &user);
+
 // What the Tor, SFTP and SOCKS5 containers show of their settings, taken
 // into the container's configuration.
 

@@ -3,7 +3,6 @@
 #include "client/servers/installers/accountreadback.h"
 #include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
-#include "common/utils/utils.h"
 
 namespace corvel {
 
@@ -12,10 +11,7 @@ SftpInstaller::SftpInstaller(QObject *parent) : InstallerBase(parent) {}
 ContainerConfig SftpInstaller::createDefaultConfig(DockerContainer container, int port, TransportProto transportProto)
 {
     ContainerConfig config = InstallerBase::createDefaultConfig(container, port, transportProto);
-    if (SftpProtocolConfig *sftp = config.getSftpProtocolConfig()) {
-        sftp->userName = QStringLiteral("sftp_user");
-        sftp->password = Utils::getRandomString(16);
-    }
+    setGeneratedAccount(config.getSftpProtocolConfig(), QStringLiteral("sftp_user"));
     return config;
 }
 

@@ -2,7 +2,6 @@
 
 #include "client/servers/installers/accountreadback.h"
 #include "client/servers/ssh/sshsession.h"
-#include "common/utils/utils.h"
 
 namespace corvel {
 
@@ -11,10 +10,7 @@ Socks5Installer::Socks5Installer(QObject *parent) : InstallerBase(parent) {}
 ContainerConfig Socks5Installer::createDefaultConfig(DockerContainer container, int port, TransportProto transportProto)
 {
     ContainerConfig config = InstallerBase::createDefaultConfig(container, port, transportProto);
-    if (Socks5ProxyProtocolConfig *socks = config.getSocks5ProxyProtocolConfig()) {
-        socks->userName = QStringLiteral("proxy_user");
-        socks->password = Utils::getRandomString(16);
-    }
+    setGeneratedAccount(config.getSocks5ProxyProtocolConfig(), QStringLiteral("proxy_user"));
     return config;
 }
 
