@@ -501,6 +501,55 @@ private slots:
                  expected);
     }
 
+    // The command itself, run by a shell over stand-ins for what it asks
+    // (sudo, ss, curl, conntrack, docker, stat): only established
+    // connections from public addresses count, each address once.
+    void diagnosticsCommandCountsPublicClients()
+    {
+        QTemporaryDir bin;
+        const QMap<QString, QByteArray> standIns = {
+            {"sudo", "#!/bin/sh\nexec \"$@\"\n"},
+            {"ss", "#!/bin/sh\necho 'LISTEN 0 4096 0.0.0.0:8443 0.0.0.0:* users:((\"mtproto-proxy\",pid=7,fd=3))'\n"},
+            {"curl", "#!/bin/sh\nprintf 200\n"},
+            {"docker", "#!/bin/sh\nshift 2\nexec \"$@\"\n"},
+            {"stat", "#!/bin/sh\necho '2026-03-04 05:06:07.890123 +0000'\n"},
+            {"conntrack",
+             "#!/bin/sh\ncat <<'EOF'\n"
+             "tcp 6 431999 ESTABLISHED src=198.51.100.7 dst=172.17.0.2 sport=50000 dport=8443 src=172.17.0.2 dst=198.51.100.7\n"
+             "tcp 6 431999 ESTABLISHED src=198.51.100.7 dst=172.17.0.2 sport=50001 dport=8443 src=172.17.0.2 dst=198.51.100.7\n"
+             "tcp 6 431999 ESTABLISHED src=203.0.113.5 dst=172.17.0.2 sport=50002 dport=8443\n"
+             "tcp 6 431999 ESTABLISHED src=2001:db8::5 dst=172.17.0.2 sport=50002 dport=8443\n"
+             "tcp 6 120 TIME_WAIT src=192.0.2.9 dst=172.17.0.2 sport=50003 dport=8443\n"
+             "tcp 6 431999 ESTABLISHED src=10.0.0.1 dst=172.17.0.2 sport=50004 dport=8443\n"
+             "tcp 6 431999 ESTABLISHED src=192.168.1.2 dst=172.17.0.2 sport=50005 dport=8443\n"
+             "tcp 6 431999 ESTABLISHED src=172.20.0.1 dst=172.17.0.2 sport=50006 dport=8443\n"
+             "tcp 6 431999 ESTABLISHED src=127.0.0.1 dst=172.17.0.2 sport=50007 dport=8443\n"
+             "tcp 6 431999 ESTABLISHED src=fe80::1 dst=172.17.0.2 sport=50008 dport=8443\n"
+             "tcp 6 431999 ESTABLISHED src=fd12:3456::1 dst=172.17.0.2 sport=50009 dport=8443\n"
+             "EOF\n"},
+        };
+        for (auto it = standIns.cbegin(); it != standIns.cend(); ++it) {
+            QFile file(bin.filePath(it.key()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(it.value());
+            file.close();
+            QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        }
+        QProcess shell;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", bin.path() + ":/usr/bin:/bin");
+        shell.setProcessEnvironment(environment);
+        shell.start("/bin/sh", {"-c", mtproxydiagnostics::command(DockerContainer::MtProxy, 8443)});
+        QVERIFY(shell.waitForFinished(30000));
+        MtProxyContainerDiagnostics diagnostics;
+        mtproxydiagnostics::read(QString::fromUtf8(shell.readAllStandardOutput()), diagnostics);
+        QVERIFY(diagnostics.portReachable);
+        QVERIFY(diagnostics.upstreamReachable);
+        QCOMPARE(diagnostics.clientsConnected, 3); // 198.51.100.7, 203.0.113.5, 2001:db8::5
+        QCOMPARE(diagnostics.lastConfigRefresh, "2026-03-04 05:06:07");
+        QCOMPARE(diagnostics.statsEndpoint, QString());
+    }
+
     void diagnosticsCommand()
     {
         const QString command = mtproxydiagnostics::command(DockerContainer::Telemt, 8443);
