@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "client/servers/installers/mtproxycontainerdiagnostics.h"
 #include "common/core/containers.h"
 #include "common/core/errorcode.h"
 #include "common/model/containerconfig.h"
@@ -16,16 +17,6 @@ class SecureAppSettingsRepository;
 class SecureServersRepository;
 
 namespace corvel {
-
-// What the diagnostics of an MTProxy or Telemt container report.
-struct MtProxyContainerDiagnostics
-{
-    bool portReachable = false;
-    bool upstreamReachable = false;
-    int clientsConnected = -1; // -1 when unknown
-    QString lastConfigRefresh;
-    QString statsEndpoint;
-};
 
 // Sets up and maintains containers on the user's own servers. The SSH login
 // check is real. Until the installers are built the rest answers as a

@@ -229,6 +229,16 @@ ErrorCode checkScriptVariables(const ScriptVariables &vars)
     return ErrorCode::NoError;
 }
 
+QString scriptNamePattern()
+{
+    return kNameChars;
+}
+
+QString scriptPasswordPattern()
+{
+    return kPasswordChars;
+}
+
 bool isSafeRemotePath(const QString &path)
 {
     return matchesWhole("/[A-Za-z0-9._/@+=:-]{0,4095}", path) && !path.split('/').contains("..");

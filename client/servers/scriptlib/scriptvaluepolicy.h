@@ -39,6 +39,10 @@ bool isValidScriptValue(ScriptValueKind kind, const QString &value);
 // ServerCheckFailed for the first value that breaks its grammar or whose name
 // is not registered; empty values always pass.
 ErrorCode checkScriptVariables(const ScriptVariables &vars);
+// The name and password grammars as regular-expression fragments, for
+// readers that find such values inside a server's files.
+QString scriptNamePattern();
+QString scriptPasswordPattern();
 // An absolute path on the server or in a container that needs no quoting.
 bool isSafeRemotePath(const QString &path);
 

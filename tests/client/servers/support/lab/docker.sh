@@ -24,11 +24,11 @@ container_line() {
     format="$2"
     [ -n "$format" ] || format='{{.ID}}   {{.Image}}   {{.Command}}   {{.Status}}   {{.Ports}}   {{.Names}}'
     printf '%s\n' "$format" | awk -v id="$(cat "$c/id")" -v image="$(cat "$c/image")" \
-        -v command="\"$(cat "$c/command")\"" -v status="$status" -v state="$state" -v ports="$ports" -v name="$1" \
+        -v command="\"$(cat "$c/command")\"" -v cmd="$(cat "$c/command")" -v status="$status" -v state="$state" -v ports="$ports" -v name="$1" \
         -v running="$([ "$state" = running ] && echo true || echo false)" '{
         gsub(/\{\{ *\.ID *\}\}/, id); gsub(/\{\{ *\.Image *\}\}/, image); gsub(/\{\{ *\.Command *\}\}/, command)
         gsub(/\{\{ *\.Status *\}\}/, status); gsub(/\{\{ *\.State *\}\}/, state); gsub(/\{\{ *\.Ports *\}\}/, ports)
-        gsub(/\{\{ *\.Names *\}\}/, name); gsub(/\{\{ *\.Name *\}\}/, "/" name)
+        gsub(/\{\{ *\.Config\.Cmd *\}\}/, "[" cmd "]"); gsub(/\{\{ *\.Names *\}\}/, name); gsub(/\{\{ *\.Name *\}\}/, "/" name)
         gsub(/\{\{ *\.State\.Status *\}\}/, state); gsub(/\{\{ *\.State\.Running *\}\}/, running)
         print }'
 }
