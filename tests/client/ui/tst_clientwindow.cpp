@@ -301,6 +301,27 @@ private slots:
         QCOMPARE(client.terminate(), 0);
     }
 
+    // The window with its account script over the real controllers: it is
+    // shown, and the QML engine reports nothing about the window's files.
+    void accountScriptLoads()
+    {
+        VirtualDisplay display;
+        if (!display.start())
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("Xvfb cannot start"));
+        ClientHome home;
+        ClientRun client(home);
+        QProcessEnvironment env = home.environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display.display());
+        client.setEnvironment(env);
+        client.start({});
+        QVERIFY2(client.waitForObserved(QStringLiteral("The main window is shown")),
+                 qPrintable(client.standardError()));
+        QCOMPARE(client.terminate(), 0);
+        const QString log = client.standardError();
+        QVERIFY2(!log.contains(QLatin1String("qrc:/ui/qml/")), qPrintable(log));
+    }
+
     // The program as the README's run command starts it, with three stored
     // servers and the service in its console form, all in a network
     // namespace of the test's own: the home list, choosing the default,

@@ -5,7 +5,13 @@ Answers come from a JSON script file that the test replaces atomically; every
 request is appended to a log file (one JSON object a line) before it is
 answered, so a test that has its answer also finds the request in the log.
 
-Script: {"version": n, "routes": [{"method": "GET", "path": "/x", "answers": [answer, ...]}]}
+Script: {"version": n, "routes": [{"method": "GET", "path": "/x", "answers": [answer, ...]}],
+         "dropConnections": n, "closeAfterAnswer": false}
+With closeAfterAnswer every answer closes its connection, unscripted ones too.
+The first n connections accepted under a version are closed before the TLS
+handshake and logged as {"dropped": true}: a lost answer that no HTTP stack
+sends again by itself (Qt sends a request again when a connection it had
+set up closes before the answer).
 A route matches the request target exactly, or its path without the query.
 The n-th request of a route gets its n-th answer, the last one repeats; the
 counts start again whenever the script's version changes. Unscripted
@@ -24,8 +30,11 @@ Answer members (all optional):
   chunkBytes, pauseMs   send the body in chunks with a pause after each
   ending                "answer" (default; a "Connection: close" header closes
                         the connection after the body); "close": close before the status
-                        line; "hang": send nothing, hold the connection;
-                        "stall": send everything, then hold the connection
+                        line (Qt's HTTP stack sends a GET again then); "drop": send a
+                        line that is no status line, then close (the answer is lost
+                        and nothing is sent again); "hang": send nothing, hold the connection;
+                        "stall": send everything, then hold the connection (held
+                        connections end as "drop" when the script's version changes)
 """
 
 import argparse
@@ -50,17 +59,38 @@ class Script:
         self.version = None
         self.routes = []
         self.counts = {}
+        self.dropped = 0
+
+    def version_on_disk(self):
+        try:
+            with open(self.path, "rb") as handle:
+                return json.load(handle).get("version")
+        except (OSError, ValueError):
+            return None
+
+    def document(self):
+        try:
+            with open(self.path, "rb") as handle:
+                document = json.load(handle)
+        except (OSError, ValueError):
+            document = {"version": None, "routes": []}
+        if document.get("version") != self.version:
+            self.version = document.get("version")
+            self.counts = {}
+            self.dropped = 0
+        return document
+
+    def take_connection_drop(self):
+        with self.lock:
+            document = self.document()
+            if self.dropped < int(document.get("dropConnections", 0)):
+                self.dropped += 1
+                return True
+            return False
 
     def answer_for(self, method, target):
         with self.lock:
-            try:
-                with open(self.path, "rb") as handle:
-                    document = json.load(handle)
-            except (OSError, ValueError):
-                document = {"version": None, "routes": []}
-            if document.get("version") != self.version:
-                self.version = document.get("version")
-                self.counts = {}
+            document = self.document()
             routes = document.get("routes", [])
             path = target.split("?", 1)[0]
             chosen = None
@@ -74,11 +104,16 @@ class Script:
                         chosen = index
                         break
             if chosen is None:
-                return {"status": 404, "reason": "Not Found"}
-            answers = routes[chosen].get("answers") or [{}]
-            count = self.counts.get(chosen, 0)
-            self.counts[chosen] = count + 1
-            return answers[min(count, len(answers) - 1)]
+                answer = {"status": 404, "reason": "Not Found"}
+            else:
+                answers = routes[chosen].get("answers") or [{}]
+                count = self.counts.get(chosen, 0)
+                self.counts[chosen] = count + 1
+                answer = answers[min(count, len(answers) - 1)]
+            if document.get("closeAfterAnswer"):
+                answer = dict(answer)
+                answer["headers"] = list(answer.get("headers", [])) + [["Connection", "close"]]
+            return answer
 
 
 class RequestLog:
@@ -86,9 +121,9 @@ class RequestLog:
         self.lock = threading.Lock()
         self.handle = open(path, "a", encoding="utf-8")
 
-    def append(self, method, target, headers, body):
+    def append(self, method, target, headers, body, dropped=False):
         line = json.dumps({"method": method, "target": target, "headers": headers,
-                           "bodyBase64": base64.b64encode(body).decode("ascii")})
+                           "bodyBase64": base64.b64encode(body).decode("ascii"), "dropped": dropped})
         with self.lock:
             self.handle.write(line + "\n")
             self.handle.flush()
@@ -160,6 +195,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if ending == "close":
             self.close_connection = True
             return
+        if ending == "drop":
+            self.close_connection = True
+            self.wfile.write(b"DROPPED\r\n\r\n")
+            self.wfile.flush()
+            return
         if ending == "hang":
             self.hold()
             return
@@ -168,10 +208,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.hold()
 
     def hold(self):
+        # Until the client closes, or the test replaces the script: a held
+        # connection must not outlive the case that asked for it.
         self.close_connection = True
+        version = self.server.script.version_on_disk()
+        self.connection.settimeout(0.1)
         try:
-            while self.connection.recv(65536):
-                pass
+            while True:
+                try:
+                    if not self.connection.recv(65536):
+                        return
+                except socket.timeout:
+                    if self.server.script.version_on_disk() != version:
+                        # Lost like "drop", so that no HTTP stack sends the
+                        # request once more into the next case.
+                        self.connection.settimeout(None)
+                        self.wfile.write(b"DROPPED\r\n\r\n")
+                        self.wfile.flush()
+                        return
         except (OSError, ssl.SSLError):
             pass
 
@@ -228,6 +282,10 @@ class Server(http.server.ThreadingHTTPServer):
     def finish_request(self, request, client_address):
         # The handshake runs on the connection's own thread, so a client that
         # never completes it holds up nobody else.
+        if self.script.take_connection_drop():
+            self.log.append("", "", [], b"", dropped=True)
+            request.close()
+            return
         try:
             request.settimeout(None)
             tls = self.context.wrap_socket(request, server_side=True)
