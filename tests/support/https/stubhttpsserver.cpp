@@ -25,7 +25,6 @@ QString endingWord(StubAnswer::Ending ending)
 {
     switch (ending) {
     case StubAnswer::Ending::Close: return QStringLiteral("close");
-    case StubAnswer::Ending::Drop: return QStringLiteral("drop");
     case StubAnswer::Ending::Hang: return QStringLiteral("hang");
     case StubAnswer::Ending::Stall: return QStringLiteral("stall");
     case StubAnswer::Ending::Answer: break;
@@ -195,9 +194,9 @@ void StubHttpsServer::dropConnections(int count)
     writeScript();
 }
 
-void StubHttpsServer::setCloseAfterEveryAnswer(bool close)
+void StubHttpsServer::setSingleUseConnections(bool close)
 {
-    m_closeAfterEveryAnswer = close;
+    m_singleUseConnections = close;
     writeScript();
 }
 
@@ -225,7 +224,7 @@ void StubHttpsServer::writeScript()
     if (!file.open(QIODevice::WriteOnly)
         || file.write(QJsonDocument(QJsonObject { { "version", ++m_version }, { "routes", routes },
                                               { "dropConnections", m_dropConnections },
-                                              { "closeAfterAnswer", m_closeAfterEveryAnswer } })
+                                              { "singleUseConnections", m_singleUseConnections } })
                               .toJson()) < 0
         || !file.commit())
         qWarning("the stub's script cannot be written");

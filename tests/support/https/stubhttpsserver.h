@@ -16,8 +16,7 @@ struct StubAnswer
 {
     enum class Ending {
         Answer, // status, headers, body; then close only without a declared length or with "Connection: close"
-        Close,  // close the connection before the status line (Qt's HTTP stack sends a GET again)
-        Drop,   // a line that is no status line, then close: the answer is lost, nothing is sent again
+        Close,  // close the connection before the status line (Qt's HTTP stack may send it again)
         Hang,   // send nothing and hold the connection
         Stall,  // send everything, then hold the connection
     };
@@ -89,9 +88,10 @@ public:
     // count starts again with every change of the script.
     void dropConnections(int count);
     int droppedConnections() const;
-    // Every answer closes its connection, so no request goes out on a
-    // connection an earlier answer left open.
-    void setCloseAfterEveryAnswer(bool close);
+    // Every answer closes its connection, and a held connection ends as a
+    // drop once the script changes: no connection outlives its request or
+    // the case that scripted it.
+    void setSingleUseConnections(bool close);
 
     QList<StubRequest> requests() const;
     int requestCount(const QByteArray &method, const QString &path) const;
@@ -107,7 +107,7 @@ private:
     quint16 m_port = 0;
     int m_version = 0;
     int m_dropConnections = 0;
-    bool m_closeAfterEveryAnswer = false;
+    bool m_singleUseConnections = false;
     qint64 m_logOffset = 0;
     QList<std::pair<std::pair<QByteArray, QString>, QList<StubAnswer>>> m_routes;
 };

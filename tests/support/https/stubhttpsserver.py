@@ -6,8 +6,9 @@ request is appended to a log file (one JSON object a line) before it is
 answered, so a test that has its answer also finds the request in the log.
 
 Script: {"version": n, "routes": [{"method": "GET", "path": "/x", "answers": [answer, ...]}],
-         "dropConnections": n, "closeAfterAnswer": false}
-With closeAfterAnswer every answer closes its connection, unscripted ones too.
+         "dropConnections": n, "singleUseConnections": false}
+With singleUseConnections every answer closes its connection, unscripted ones
+too, and a held connection ends with a line that is no status line once the script's version changes.
 The first n connections accepted under a version are closed before the TLS
 handshake and logged as {"dropped": true}: a lost answer that no HTTP stack
 sends again by itself (Qt sends a request again when a connection it had
@@ -30,11 +31,9 @@ Answer members (all optional):
   chunkBytes, pauseMs   send the body in chunks with a pause after each
   ending                "answer" (default; a "Connection: close" header closes
                         the connection after the body); "close": close before the status
-                        line (Qt's HTTP stack sends a GET again then); "drop": send a
-                        line that is no status line, then close (the answer is lost
-                        and nothing is sent again); "hang": send nothing, hold the connection;
-                        "stall": send everything, then hold the connection (held
-                        connections end as "drop" when the script's version changes)
+                        line (Qt's HTTP stack may send the request again then);
+                        "hang": send nothing, hold the connection;
+                        "stall": send everything, then hold the connection
 """
 
 import argparse
@@ -61,12 +60,12 @@ class Script:
         self.counts = {}
         self.dropped = 0
 
-    def version_on_disk(self):
+    def document_on_disk(self):
         try:
             with open(self.path, "rb") as handle:
-                return json.load(handle).get("version")
+                return json.load(handle)
         except (OSError, ValueError):
-            return None
+            return {}
 
     def document(self):
         try:
@@ -110,7 +109,7 @@ class Script:
                 count = self.counts.get(chosen, 0)
                 self.counts[chosen] = count + 1
                 answer = answers[min(count, len(answers) - 1)]
-            if document.get("closeAfterAnswer"):
+            if document.get("singleUseConnections"):
                 answer = dict(answer)
                 answer["headers"] = list(answer.get("headers", [])) + [["Connection", "close"]]
             return answer
@@ -195,11 +194,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if ending == "close":
             self.close_connection = True
             return
-        if ending == "drop":
-            self.close_connection = True
-            self.wfile.write(b"DROPPED\r\n\r\n")
-            self.wfile.flush()
-            return
         if ending == "hang":
             self.hold()
             return
@@ -208,20 +202,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.hold()
 
     def hold(self):
-        # Until the client closes, or the test replaces the script: a held
-        # connection must not outlive the case that asked for it.
+        # Until the client closes, or, with single-use connections, until the
+        # test replaces the script.
         self.close_connection = True
-        version = self.server.script.version_on_disk()
-        self.connection.settimeout(0.1)
+        document = self.server.script.document_on_disk()
+        version = document.get("version")
+        release = bool(document.get("singleUseConnections"))
+        if release:
+            self.connection.settimeout(0.1)
         try:
             while True:
                 try:
                     if not self.connection.recv(65536):
                         return
                 except socket.timeout:
-                    if self.server.script.version_on_disk() != version:
-                        # Lost like "drop", so that no HTTP stack sends the
-                        # request once more into the next case.
+                    if release and self.server.script.document_on_disk().get("version") != version:
+                        # No status line: the answer is lost, and no HTTP stack
+                        # sends the request once more into the next case.
                         self.connection.settimeout(None)
                         self.wfile.write(b"DROPPED\r\n\r\n")
                         self.wfile.flush()

@@ -26,8 +26,6 @@ StubAnswer answerFromMap(const QVariantMap &map)
     const QString ending = map.value(QStringLiteral("ending")).toString();
     if (ending == QLatin1String("close"))
         answer.ending = StubAnswer::Ending::Close;
-    else if (ending == QLatin1String("drop"))
-        answer.ending = StubAnswer::Ending::Drop;
     else if (ending == QLatin1String("hang"))
         answer.ending = StubAnswer::Ending::Hang;
     else if (ending == QLatin1String("stall"))
@@ -54,7 +52,7 @@ QString BackendStubs::start()
         // makes Qt's HTTP stack send the request again by itself, which would
         // blur what the script sent.
         for (StubHttpsServer *server : { m_api.get(), m_website.get() })
-            server->setCloseAfterEveryAnswer(true);
+            server->setSingleUseConnections(true);
     }
     if (m_unavailable.isEmpty())
         m_authority.trustInDefaultConfiguration();

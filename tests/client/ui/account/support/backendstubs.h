@@ -38,8 +38,8 @@ public:
 
     // Answers of one route, each a map: status, headers ([[name, value]...]),
     // body (text) or bodyBase64 or generatedBytes, declaredLength, delayMs,
-    // chunkBytes, pauseMs, extraBase64, ending ("answer", "close", "drop",
-    // "hang", "stall"; "drop" loses the answer without Qt sending it again).
+    // chunkBytes, pauseMs, extraBase64, ending ("answer", "close", "hang",
+    // "stall"). dropConnections loses answers for certain.
     Q_INVOKABLE void script(const QString &origin, const QString &method, const QString &path,
                             const QVariantList &answers);
     // Every request received so far, in order: method, target, path, body,
