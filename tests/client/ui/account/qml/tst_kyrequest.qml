@@ -687,16 +687,29 @@ Item {
             compare(mocks.clock.failures, [])
         }
 
+        // A thousand calls of every ending: answered, failing at once,
+        // expired and aborted; the sweep leaves no record behind.
         function test_thousandCallsLeaveNothing() {
             BackendStubs.script("api", "GET", "/api/me", [{ body: "{}" }])
+            BackendStubs.script("api", "GET", root.heldPath, [{ ending: "hang" }])
             const account = root.makeAccount(calls, { kyToken: "t1" })
+            const cyclic = {}
+            cyclic.self = cyclic
             let answered = 0
-            for (let i = 0; i < 1000; ++i)
-                account.kyRequest("GET", "/api/me", null, function() { answered += 1 }, "account")
-            tryVerify(function() { return answered === 1000 }, 60000)
+            const count = function() { answered += 1 }
+            for (let i = 0; i < 100; ++i)
+                account.kyRequest("GET", "/api/me", null, count, "account")
+            tryVerify(function() { return answered === 100 }, 60000)
+            for (let i = 0; i < 800; ++i)
+                account.kyRequest("POST", "/api/devices", cyclic, count, "account")
+            compare(answered, 900)
+            for (let i = 0; i < 100; ++i)
+                account.kyRequest("GET", root.heldPath, null, count, "connection")
             compare(account.kyRequests.length, 1000)
+            account.kyAbort(false)
             mocks.clock.advance(500)
             compare(account.kyRequests.length, 0)
+            compare(answered, 900)
         }
     }
 }
