@@ -3,6 +3,7 @@ import QtTest
 import "../support"
 import "qrc:/ui/qml/lib/KyText.js" as KyText
 import "qrc:/ui/qml/lib/KyBackend.js" as KyBackend
+import "qrc:/ui/qml"
 
 // The account script's backend client against the API and website stubs:
 // rewriting, headers, retries and deadlines on the manual clock, receipt
@@ -83,6 +84,42 @@ Item {
         if (BackendStubs.required)
             testCase.fail("the backend stubs cannot start: " + BackendStubs.unavailable)
         testCase.skip("the backend stubs cannot start: " + BackendStubs.unavailable)
+    }
+
+    // The window's clock: its timers follow the boot time it is handed, in
+    // due order, and 0 ms is the next turn of the event loop.
+    TestCase {
+        id: productClock
+        name: "ProductClock"
+
+        QtObject {
+            id: boot
+            property real now: 5000
+            function kyBootMilliseconds() { return now }
+        }
+
+        Component {
+            id: productClockComponent
+            KyClock {}
+        }
+
+        function test_timersFollowTheBootTime() {
+            const clock = createTemporaryObject(productClockComponent, productClock, { bootSource: boot })
+            compare(clock.bootMs(), 5000)
+            const seen = []
+            clock.after(30, function() { seen.push("later") })
+            const repeating = clock.every(20, function() { seen.push("every " + boot.now) })
+            clock.after(0, function() { seen.push("next turn") })
+            compare(seen, [])
+            tryCompare(seen, "length", 1)
+            compare(seen, ["next turn"])
+            boot.now = 5030
+            tryCompare(seen, "length", 3)
+            compare(seen, ["next turn", "every 5030", "later"])
+            clock.cancel(repeating)
+            compare(clock.queue.entries.length, 0)
+            verify(!clock.wake.running)
+        }
     }
 
     TestCase {
