@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include "client/account/origins/backendorigins.h"
 #include "client/ui/clientidentity.h"
 #include "common/core/startupconstants.h"
 
@@ -30,6 +31,9 @@ ClientCommandLine::ClientCommandLine(const ClientBuild &build)
                                                  QStringLiteral("Private spare-computer acceptance driver")))),
       m_openVpnUdpTest(hidden(QCommandLineOption(kOpenVpnUdpTestOption,
                                                  QStringLiteral("Private OpenVPN UDP acceptance entry")))),
+      m_backendOrigins(hidden(QCommandLineOption(kBackendOriginsOption,
+                                                 QStringLiteral("Private loopback backend origins for this run"),
+                                                 QStringLiteral("origins")))),
       m_installerLaunch(hidden(QCommandLineOption(
           installer_options::launch, QStringLiteral("Open the UI after installation without auto-connecting")))),
       m_installerLanguage(hidden(QCommandLineOption(installer_options::language,
@@ -48,7 +52,7 @@ void ClientCommandLine::addOptions()
     m_parser.addVersionOption();
     m_parser.addOptions({ m_autostart, m_cleanup, m_connect, m_import });
     if (m_build.acceptanceHooks)
-        m_parser.addOptions({ m_nineNodeMatrix, m_openVpnUdpTest });
+        m_parser.addOptions({ m_nineNodeMatrix, m_openVpnUdpTest, m_backendOrigins });
     m_parser.addOptions({ m_installerLaunch, m_installerLanguage, m_updateProof });
 }
 
@@ -97,6 +101,15 @@ bool ClientCommandLine::applyHiddenOptions()
     if (m_parser.isSet(m_installerLanguage) && !applyInstallerLanguage()) {
         qCritical("Installer language could not be applied");
         return false;
+    }
+    if (m_build.acceptanceHooks && m_parser.isSet(m_backendOrigins)) {
+        BackendOrigins origins;
+        QString error;
+        if (!BackendOrigins::parseTestRun(m_parser.value(m_backendOrigins), &origins, &error)) {
+            qCritical("Backend origins could not be applied: %s", qPrintable(error));
+            return false;
+        }
+        BackendOrigins::replaceForRun(origins);
     }
     return true;
 }

@@ -21,6 +21,7 @@ public:
     static inline const QString kLanguagePreferenceKey = QStringLiteral("KestrelYardV4/languagePreferenceV2");
     static inline const QString kNineNodeMatrixOption = QStringLiteral("ky-private-nine-node-matrix");
     static inline const QString kOpenVpnUdpTestOption = QStringLiteral("ky-private-openvpn-udp-test");
+    static inline const QString kBackendOriginsOption = QStringLiteral("ky-private-backend-origins");
 
     explicit ClientCommandLine(const ClientBuild &build);
 
@@ -42,9 +43,10 @@ public:
     bool installerLaunch() const { return m_parser.isSet(m_installerLaunch); }
     bool nineNodeMatrix() const;
 
-    // Checks the update proof and applies the installer's language. False when
+    // Checks the update proof, applies the installer's language and, in a
+    // build with acceptance hooks, a test run's backend origins. False when
     // start-up must end here: a proof without the installer's launch or with a
-    // malformed nonce, or a language that cannot be applied (logged).
+    // malformed nonce, a language or origins that cannot be applied (logged).
     bool applyHiddenOptions();
 
     static bool isUpdateProofNonce(const QString &nonce);
@@ -61,6 +63,7 @@ private:
     const QCommandLineOption m_import;
     QCommandLineOption m_nineNodeMatrix;
     QCommandLineOption m_openVpnUdpTest;
+    QCommandLineOption m_backendOrigins;
     QCommandLineOption m_installerLaunch;
     QCommandLineOption m_installerLanguage;
     QCommandLineOption m_updateProof;

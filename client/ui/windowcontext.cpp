@@ -3,6 +3,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 
+#include "client/account/origins/backendorigins.h"
 #include "client/connection/protocol/connectionstate.h"
 #include "client/models/installedappsmodel.h"
 #include "client/models/publichostinputvalidator.h"
@@ -28,6 +29,7 @@ void registerWindowTypes(ContainerProps *containerProps, ProtocolProps *protocol
     UpdateState::registerQmlType("UpdateState");
     registerSortFilterTypes();
     PageLoader::registerQmlType();
+    registerBackendOriginsType();
     // The public host field of both messenger proxies' settings pages.
     for (const char *module : { "MtProxyConfig", "TelemtConfig" })
         qmlRegisterType<PublicHostInputValidator>(module, 1, 0, "PublicHostInputValidator");

@@ -1,5 +1,6 @@
 #include "client/ui/controllers/languageuicontroller.h"
 
+#include "client/account/origins/backendorigins.h"
 #include "client/ui/controllers/settingscontroller.h"
 
 namespace corvel {
@@ -10,7 +11,10 @@ LanguageUiController::LanguageUiController(SettingsController *settingsControlle
 {
 }
 
-QString LanguageUiController::siteOrigin() { return QStringLiteral(KY_SITE_ORIGIN); }
+QString LanguageUiController::siteOrigin()
+{
+    return BackendOrigins::originText(BackendOrigins::current().website) + u'/';
+}
 
 LanguageSettings::AvailableLanguageEnum LanguageUiController::storedLanguage() const
 {

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import QtQuick.Dialogs
 import PageEnum 1.0
 import SortFilterProxyModel 0.2
+import KyBackendOrigins 1.0
 import "Components"
 import "lib/KyText.js" as KyText
 import "lib/KyLocales.js" as KyLocales
@@ -354,6 +355,28 @@ Window {
     // The name filter takes the text literally.
     function kyLiteralPattern(text) {
         return kyTr(text).replace(/[.*+?^${}()|[\]\\]/g, "\\$&")
+    }
+
+    // The account script: the backend client and the account flows. The
+    // controllers a test window may lack are handed over only when published.
+    KyAccount {
+        id: kyAccount
+        shell: root
+        clock: KyClock {
+            bootSource: ConnectionController
+        }
+        connection: ConnectionController
+        imports: typeof ImportController !== "undefined" ? ImportController : null
+        servers: ServersUiController
+        settings: SettingsController
+        ipSplitTunneling: typeof IpSplitTunnelingController !== "undefined" ? IpSplitTunnelingController : null
+        appSplitTunneling: typeof AppSplitTunnelingController !== "undefined" ? AppSplitTunnelingController : null
+        install: InstallController
+        subscription: typeof SubscriptionUiController !== "undefined" ? SubscriptionUiController : null
+        pages: PageController
+        updates: typeof UpdateController !== "undefined" ? UpdateController : null
+        apiOrigin: KyBackendOrigins.api
+        websiteOrigin: KyBackendOrigins.website
     }
 
     onClosing: (close) => {

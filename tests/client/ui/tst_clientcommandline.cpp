@@ -2,9 +2,11 @@
 #include <QSettings>
 #include <QTest>
 
+#include "client/account/origins/backendorigins.h"
 #include "client/ui/clientcommandline.h"
 #include "logcapture.h"
 
+using corvel::BackendOrigins;
 using corvel::ClientBuild;
 using corvel::ClientCommandLine;
 
@@ -76,6 +78,11 @@ private slots:
             << QStringLiteral("Unknown option 'ky-private-openvpn-udp-test'.");
         QTest::newRow("matrix option (product)") << QStringList { "--ky-private-nine-node-matrix" } << false
                                                  << QStringLiteral("Unknown option 'ky-private-nine-node-matrix'.");
+        QTest::newRow("backend origins (test build)") << QStringList { "--ky-private-backend-origins", "x" } << true
+                                                      << QString();
+        QTest::newRow("backend origins (product)")
+            << QStringList { "--ky-private-backend-origins", "x" } << false
+            << QStringLiteral("Unknown option 'ky-private-backend-origins'.");
     }
 
     void options()
@@ -144,6 +151,42 @@ private slots:
         QCOMPARE(commandLine.applyHiddenOptions(), goesOn);
         QCOMPARE(log.lines().contains(kCritical), critical);
         QCOMPARE(QSettings().value(ClientCommandLine::kLanguagePreferenceKey).toString(), storedLanguage);
+    }
+
+    void backendOrigins_data()
+    {
+        QTest::addColumn<QString>("origins");
+        QTest::addColumn<bool>("goesOn");
+        QTest::addColumn<QString>("api");
+        const QString product = BackendOrigins::originText(BackendOrigins::product().api);
+        QTest::newRow("loopback origins") << "api=https://127.0.0.1:4431,website=https://127.0.0.1:4432" << true
+                                          << "https://127.0.0.1:4431";
+        QTest::newRow("another host") << "api=https://192.0.2.7:4431,website=https://127.0.0.1:4432" << false
+                                      << product;
+        QTest::newRow("api alone") << "api=https://127.0.0.1:4431" << false << product;
+    }
+
+    // The test build's origins for one run: applied only when well formed;
+    // anything else ends start-up with a critical line.
+    void backendOrigins()
+    {
+        QFETCH(QString, origins);
+        QFETCH(bool, goesOn);
+        QFETCH(QString, api);
+        BackendOrigins::replaceForRun(BackendOrigins::product());
+        ClientCommandLine commandLine(ClientBuild { true });
+        commandLine.addOptions();
+        QVERIFY(commandLine.parse(withProgram({ "--ky-private-backend-origins", origins })));
+        LogCapture log;
+        QCOMPARE(commandLine.applyHiddenOptions(), goesOn);
+        const QStringList lines = log.lines();
+        QCOMPARE(std::any_of(lines.begin(), lines.end(),
+                             [](const QString &line) {
+                                 return line.startsWith(QLatin1String("critical: Backend origins could not be applied"));
+                             }),
+                 !goesOn);
+        QCOMPARE(BackendOrigins::originText(BackendOrigins::current().api), api);
+        BackendOrigins::replaceForRun(BackendOrigins::product());
     }
 
     void connectIndex_data()

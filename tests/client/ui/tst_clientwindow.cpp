@@ -115,6 +115,17 @@ std::optional<QRect> waitForWindow(const VirtualDisplay &display)
     return std::nullopt;
 }
 
+// Starts the client on the display; true once its window is shown.
+bool showOnDisplay(ClientRun &client, const ClientHome &home, const VirtualDisplay &display)
+{
+    QProcessEnvironment env = home.environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display.display());
+    client.setEnvironment(env);
+    client.start({});
+    return client.waitForObserved(QStringLiteral("The main window is shown"));
+}
+
 // Screenshots for review, never compared pixel by pixel.
 QString screenshotPath(const QString &name)
 {
@@ -271,13 +282,7 @@ private slots:
 
         ClientHome home;
         ClientRun client(home);
-        QProcessEnvironment env = home.environment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), display.display());
-        client.setEnvironment(env);
-        client.start({});
-        QVERIFY2(client.waitForObserved(QStringLiteral("The main window is shown")),
-                 qPrintable(client.standardError()));
+        QVERIFY2(showOnDisplay(client, home, display), qPrintable(client.standardError()));
 
         const QString screenshot = screenshotPath(QStringLiteral("client-window.png"));
         QPoint origin(-1, -1);
@@ -299,6 +304,21 @@ private slots:
         QVERIFY2(shaped, qPrintable(QStringLiteral("window at %1,%2; see %3")
                                         .arg(origin.x()).arg(origin.y()).arg(screenshot)));
         QCOMPARE(client.terminate(), 0);
+    }
+
+    // The window with its account script over the real controllers: it is
+    // shown, and the QML engine reports nothing about the window's files.
+    void accountScriptLoads()
+    {
+        VirtualDisplay display;
+        if (!display.start())
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("Xvfb cannot start"));
+        ClientHome home;
+        ClientRun client(home);
+        QVERIFY2(showOnDisplay(client, home, display), qPrintable(client.standardError()));
+        QCOMPARE(client.terminate(), 0);
+        const QString log = client.standardError();
+        QVERIFY2(!log.contains(QLatin1String("qrc:/ui/qml/")), qPrintable(log));
     }
 
     // The program as the README's run command starts it, with three stored

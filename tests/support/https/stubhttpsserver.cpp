@@ -184,7 +184,28 @@ void StubHttpsServer::script(const QByteArray &method, const QString &path, cons
 void StubHttpsServer::clearScript()
 {
     m_routes.clear();
+    m_dropConnections = 0;
     writeScript();
+}
+
+void StubHttpsServer::dropConnections(int count)
+{
+    m_dropConnections = count;
+    writeScript();
+}
+
+void StubHttpsServer::setSingleUseConnections(bool close)
+{
+    m_singleUseConnections = close;
+    writeScript();
+}
+
+int StubHttpsServer::droppedConnections() const
+{
+    int count = 0;
+    for (const StubRequest &request : requests())
+        count += request.dropped ? 1 : 0;
+    return count;
 }
 
 void StubHttpsServer::writeScript()
@@ -201,7 +222,10 @@ void StubHttpsServer::writeScript()
     }
     QSaveFile file(m_dir.filePath(QStringLiteral("script.json")));
     if (!file.open(QIODevice::WriteOnly)
-        || file.write(QJsonDocument(QJsonObject { { "version", ++m_version }, { "routes", routes } }).toJson()) < 0
+        || file.write(QJsonDocument(QJsonObject { { "version", ++m_version }, { "routes", routes },
+                                              { "dropConnections", m_dropConnections },
+                                              { "singleUseConnections", m_singleUseConnections } })
+                              .toJson()) < 0
         || !file.commit())
         qWarning("the stub's script cannot be written");
 }
@@ -223,6 +247,7 @@ QList<StubRequest> StubHttpsServer::requests() const
         for (const QJsonValue &header : object.value("headers").toArray())
             request.headers.append({ header[0].toString().toLatin1(), header[1].toString().toUtf8() });
         request.body = QByteArray::fromBase64(object.value("bodyBase64").toString().toLatin1());
+        request.dropped = object.value("dropped").toBool();
         requests.append(request);
     }
     return requests;
@@ -232,7 +257,8 @@ int StubHttpsServer::requestCount(const QByteArray &method, const QString &path)
 {
     int count = 0;
     for (const StubRequest &request : requests()) {
-        if (request.method == method && (request.target == path.toUtf8() || request.path() == path.toUtf8()))
+        if (!request.dropped && request.method == method
+            && (request.target == path.toUtf8() || request.path() == path.toUtf8()))
             ++count;
     }
     return count;

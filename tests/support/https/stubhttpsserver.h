@@ -16,7 +16,7 @@ struct StubAnswer
 {
     enum class Ending {
         Answer, // status, headers, body; then close only without a declared length or with "Connection: close"
-        Close,  // close the connection before the status line
+        Close,  // close the connection before the status line (Qt's HTTP stack may send it again)
         Hang,   // send nothing and hold the connection
         Stall,  // send everything, then hold the connection
     };
@@ -49,6 +49,7 @@ struct StubRequest
     QByteArray target; // path with query, as sent
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    bool dropped = false; // a connection closed before the handshake (no method, no target)
 
     QByteArray header(const QByteArray &name) const; // first of that name, any case; empty when absent
     QByteArray path() const { return target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?')); }
@@ -83,6 +84,14 @@ public:
     // its path without the query. The route's counts start again.
     void script(const QByteArray &method, const QString &path, const QList<StubAnswer> &answers);
     void clearScript();
+    // Closes the next `count` connections before the TLS handshake; the
+    // count starts again with every change of the script.
+    void dropConnections(int count);
+    int droppedConnections() const;
+    // Every answer closes its connection, and a held connection ends as a
+    // drop once the script changes: no connection outlives its request or
+    // the case that scripted it.
+    void setSingleUseConnections(bool close);
 
     QList<StubRequest> requests() const;
     int requestCount(const QByteArray &method, const QString &path) const;
@@ -97,6 +106,8 @@ private:
     QProcess m_process;
     quint16 m_port = 0;
     int m_version = 0;
+    int m_dropConnections = 0;
+    bool m_singleUseConnections = false;
     qint64 m_logOffset = 0;
     QList<std::pair<std::pair<QByteArray, QString>, QList<StubAnswer>>> m_routes;
 };

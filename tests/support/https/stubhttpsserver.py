@@ -5,7 +5,14 @@ Answers come from a JSON script file that the test replaces atomically; every
 request is appended to a log file (one JSON object a line) before it is
 answered, so a test that has its answer also finds the request in the log.
 
-Script: {"version": n, "routes": [{"method": "GET", "path": "/x", "answers": [answer, ...]}]}
+Script: {"version": n, "routes": [{"method": "GET", "path": "/x", "answers": [answer, ...]}],
+         "dropConnections": n, "singleUseConnections": false}
+With singleUseConnections every answer closes its connection, unscripted ones
+too, and a held connection ends with a line that is no status line once the script's version changes.
+The first n connections accepted under a version are closed before the TLS
+handshake and logged as {"dropped": true}: a lost answer that no HTTP stack
+sends again by itself (Qt sends a request again when a connection it had
+set up closes before the answer).
 A route matches the request target exactly, or its path without the query.
 The n-th request of a route gets its n-th answer, the last one repeats; the
 counts start again whenever the script's version changes. Unscripted
@@ -24,7 +31,8 @@ Answer members (all optional):
   chunkBytes, pauseMs   send the body in chunks with a pause after each
   ending                "answer" (default; a "Connection: close" header closes
                         the connection after the body); "close": close before the status
-                        line; "hang": send nothing, hold the connection;
+                        line (Qt's HTTP stack may send the request again then);
+                        "hang": send nothing, hold the connection;
                         "stall": send everything, then hold the connection
 """
 
@@ -50,17 +58,38 @@ class Script:
         self.version = None
         self.routes = []
         self.counts = {}
+        self.dropped = 0
+
+    def document_on_disk(self):
+        try:
+            with open(self.path, "rb") as handle:
+                return json.load(handle)
+        except (OSError, ValueError):
+            return {}
+
+    def document(self):
+        try:
+            with open(self.path, "rb") as handle:
+                document = json.load(handle)
+        except (OSError, ValueError):
+            document = {"version": None, "routes": []}
+        if document.get("version") != self.version:
+            self.version = document.get("version")
+            self.counts = {}
+            self.dropped = 0
+        return document
+
+    def take_connection_drop(self):
+        with self.lock:
+            document = self.document()
+            if self.dropped < int(document.get("dropConnections", 0)):
+                self.dropped += 1
+                return True
+            return False
 
     def answer_for(self, method, target):
         with self.lock:
-            try:
-                with open(self.path, "rb") as handle:
-                    document = json.load(handle)
-            except (OSError, ValueError):
-                document = {"version": None, "routes": []}
-            if document.get("version") != self.version:
-                self.version = document.get("version")
-                self.counts = {}
+            document = self.document()
             routes = document.get("routes", [])
             path = target.split("?", 1)[0]
             chosen = None
@@ -74,11 +103,16 @@ class Script:
                         chosen = index
                         break
             if chosen is None:
-                return {"status": 404, "reason": "Not Found"}
-            answers = routes[chosen].get("answers") or [{}]
-            count = self.counts.get(chosen, 0)
-            self.counts[chosen] = count + 1
-            return answers[min(count, len(answers) - 1)]
+                answer = {"status": 404, "reason": "Not Found"}
+            else:
+                answers = routes[chosen].get("answers") or [{}]
+                count = self.counts.get(chosen, 0)
+                self.counts[chosen] = count + 1
+                answer = answers[min(count, len(answers) - 1)]
+            if document.get("singleUseConnections"):
+                answer = dict(answer)
+                answer["headers"] = list(answer.get("headers", [])) + [["Connection", "close"]]
+            return answer
 
 
 class RequestLog:
@@ -86,9 +120,9 @@ class RequestLog:
         self.lock = threading.Lock()
         self.handle = open(path, "a", encoding="utf-8")
 
-    def append(self, method, target, headers, body):
+    def append(self, method, target, headers, body, dropped=False):
         line = json.dumps({"method": method, "target": target, "headers": headers,
-                           "bodyBase64": base64.b64encode(body).decode("ascii")})
+                           "bodyBase64": base64.b64encode(body).decode("ascii"), "dropped": dropped})
         with self.lock:
             self.handle.write(line + "\n")
             self.handle.flush()
@@ -168,10 +202,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.hold()
 
     def hold(self):
+        # Until the client closes, or, with single-use connections, until the
+        # test replaces the script.
         self.close_connection = True
+        document = self.server.script.document_on_disk()
+        version = document.get("version")
+        release = bool(document.get("singleUseConnections"))
+        if release:
+            self.connection.settimeout(0.1)
         try:
-            while self.connection.recv(65536):
-                pass
+            while True:
+                try:
+                    if not self.connection.recv(65536):
+                        return
+                except socket.timeout:
+                    if release and self.server.script.document_on_disk().get("version") != version:
+                        # No status line: the answer is lost, and no HTTP stack
+                        # sends the request once more into the next case.
+                        self.connection.settimeout(None)
+                        self.wfile.write(b"DROPPED\r\n\r\n")
+                        self.wfile.flush()
+                        return
         except (OSError, ssl.SSLError):
             pass
 
@@ -228,6 +279,10 @@ class Server(http.server.ThreadingHTTPServer):
     def finish_request(self, request, client_address):
         # The handshake runs on the connection's own thread, so a client that
         # never completes it holds up nobody else.
+        if self.script.take_connection_drop():
+            self.log.append("", "", [], b"", dropped=True)
+            request.close()
+            return
         try:
             request.settimeout(None)
             tls = self.context.wrap_socket(request, server_side=True)
