@@ -745,136 +745,40 @@ Window {
         }
     }
 
-    Drawer {
+    KyQuestionDrawer {
         id: questionDrawer
         objectName: "questionDrawer"
-        property string headerText: ""
-        property string descriptionText: ""
-        property string yesText: ""
-        property string noText: ""
         property var yesFunction: function() {}
         property var noFunction: function() {}
-        edge: Qt.BottomEdge
-        width: root.width
-        height: questionColumn.implicitHeight + 36
-        background: Rectangle {
-            color: "#FFFFFF"
-            radius: 18
-        }
-        ColumnLayout {
-            id: questionColumn
-            anchors.fill: parent
-            anchors.margins: 18
-            spacing: 10
-            KyText {
-                Layout.fillWidth: true
-                text: questionDrawer.headerText
-                font.pixelSize: 16
-                font.weight: Font.DemiBold
-            }
-            KyText {
-                Layout.fillWidth: true
-                text: questionDrawer.descriptionText
-                color: root.kyMuted
-            }
-            KyButton {
-                Layout.fillWidth: true
-                primary: true
-                text: questionDrawer.yesText
-                onActivated: questionDrawer.yesFunction()
-            }
-            KyButton {
-                Layout.fillWidth: true
-                text: questionDrawer.noText
-                visible: questionDrawer.noText.length > 0
-                onActivated: questionDrawer.noFunction()
-            }
-        }
+        onYesActivated: yesFunction()
+        onNoActivated: noFunction()
     }
 
-    Drawer {
+    KyQuestionDrawer {
         id: subscriptionExpiredDrawer
         objectName: "subscriptionExpiredDrawer"
-        edge: Qt.BottomEdge
-        width: root.width
-        height: expiredColumn.implicitHeight + 36
-        background: Rectangle {
-            color: "#FFFFFF"
-            radius: 18
+        headerText: root.kyTr("订阅已到期")
+        descriptionText: root.kyTr("此服务器的订阅已到期，续订后即可继续连接。")
+        yesText: "查看套餐"
+        yesObjectName: "subscriptionRenew"
+        noText: "关闭"
+        onYesActivated: {
+            close()
+            root.kyOpenPage("plan")
         }
-        ColumnLayout {
-            id: expiredColumn
-            anchors.fill: parent
-            anchors.margins: 18
-            spacing: 10
-            KyText {
-                Layout.fillWidth: true
-                text: root.kyTr("订阅已到期")
-                font.pixelSize: 16
-                font.weight: Font.DemiBold
-            }
-            KyText {
-                Layout.fillWidth: true
-                color: root.kyMuted
-                text: root.kyTr("此服务器的订阅已到期，续订后即可继续连接。")
-            }
-            KyButton {
-                objectName: "subscriptionRenew"
-                Layout.fillWidth: true
-                primary: true
-                text: "查看套餐"
-                onActivated: {
-                    subscriptionExpiredDrawer.close()
-                    root.kyOpenPage("plan")
-                }
-            }
-            KyButton {
-                Layout.fillWidth: true
-                text: "关闭"
-                onActivated: subscriptionExpiredDrawer.close()
-            }
-        }
+        onNoActivated: close()
     }
 
-    Drawer {
+    KyQuestionDrawer {
         id: unsupportedDrawer
         objectName: "unsupportedDrawer"
-        edge: Qt.BottomEdge
-        width: root.width
-        height: unsupportedColumn.implicitHeight + 36
-        background: Rectangle {
-            color: "#FFFFFF"
-            radius: 18
-        }
-        ColumnLayout {
-            id: unsupportedColumn
-            anchors.fill: parent
-            anchors.margins: 18
-            spacing: 10
-            KyText {
-                Layout.fillWidth: true
-                text: root.kyTr("此服务器的配置格式已不再支持")
-                font.pixelSize: 16
-                font.weight: Font.DemiBold
-            }
-            KyText {
-                Layout.fillWidth: true
-                color: root.kyMuted
-                text: root.kyTr("请删除此服务器，然后重新导入新的配置。")
-            }
-            KyButton {
-                objectName: "unsupportedRemove"
-                Layout.fillWidth: true
-                primary: true
-                text: "删除服务器"
-                onActivated: root.kyRemoveUnsupportedServer()
-            }
-            KyButton {
-                Layout.fillWidth: true
-                text: "取消"
-                onActivated: unsupportedDrawer.close()
-            }
-        }
+        headerText: root.kyTr("此服务器的配置格式已不再支持")
+        descriptionText: root.kyTr("请删除此服务器，然后重新导入新的配置。")
+        yesText: "删除服务器"
+        yesObjectName: "unsupportedRemove"
+        noText: "取消"
+        onYesActivated: root.kyRemoveUnsupportedServer()
+        onNoActivated: close()
     }
 
     KyDialog {
