@@ -201,7 +201,9 @@ void CoreController::createUiControllers()
             m_appSplitTunnelingUiController = new AppSplitTunnelingUiController(
                 m_appSplitTunnelingController.get(), m_appSplitTunnelingModel, this));
     publish("SystemController", m_systemController = new SystemController(this));
-    m_networkReachabilityController = new NetworkReachabilityController(this);
+    // Access until the system's network information is followed, after the
+    // first frame.
+    m_networkReachabilityController = new NetworkReachabilityController(nullptr, this);
     publish("NetworkReachabilityController", m_networkReachabilityController);
     publish("NetworkReachability", m_networkReachabilityController);
     publish("ServicesCatalogUiController",
@@ -254,6 +256,14 @@ void CoreController::connectToServerByIndex(int index)
     qDebug("Server %d given on the command line becomes the default", index);
     m_serversController->setDefaultServer(serverId);
     m_connectionUiController->toggleConnection();
+}
+
+void CoreController::startAfterFirstFrame()
+{
+    if (m_startedAfterFirstFrame)
+        return;
+    m_startedAfterFirstFrame = true;
+    m_networkReachabilityController->followSystem();
 }
 
 void CoreController::setQmlRoot()

@@ -103,6 +103,9 @@ public:
     // connection; a row without a server does nothing.
     void connectToServerByIndex(int index);
     void setQmlRoot();
+    // What the window's first frame does not need: called once it is shown
+    // (or, starting hidden, once the event loop runs).
+    void startAfterFirstFrame();
     PageController *pageController() const { return m_pageController; }
 
     // Installs the translation of the locale (none for English, or when no
@@ -238,6 +241,7 @@ private:
     CoreSignalHandlers *m_signalHandlers = nullptr;
     NotificationHandler *m_notificationHandler = nullptr;
     QStringList m_publishedNames;
+    bool m_startedAfterFirstFrame = false;
 };
 
 } // namespace corvel

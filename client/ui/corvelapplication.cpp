@@ -178,9 +178,30 @@ void CorvelApplication::attachMainWindow(QQuickWindow *window)
     connect(window, &QWindow::visibilityChanged, this, &CorvelApplication::updateWindowMask);
     connect(window, &QWindow::screenChanged, this, &CorvelApplication::updateWindowMask);
     updateWindowMask();
-    if (!(m_coreController && m_coreController->pageController()->shouldStartMinimized()))
+    const bool startsHidden = m_coreController && m_coreController->pageController()->shouldStartMinimized();
+    if (!startsHidden)
         window->show();
     qDebug("The main window is shown");
+    startAfterFirstFrame(window, startsHidden);
+}
+
+// What the first frame does not need waits for it; a window that starts
+// hidden shows no frame, so then the next turn of the event loop runs it.
+void CorvelApplication::startAfterFirstFrame(QQuickWindow *window, bool startsHidden)
+{
+    const auto start = [this] {
+        if (m_coreController)
+            m_coreController->startAfterFirstFrame();
+    };
+    if (startsHidden) {
+        QTimer::singleShot(0, this, start);
+        return;
+    }
+    connect(
+        window, &QQuickWindow::frameSwapped, this, [this, start] { QTimer::singleShot(0, this, start); },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    // A frame swapped before this connection: the work still starts.
+    QTimer::singleShot(kAfterFirstFrameLatestMs, this, start);
 }
 
 void CorvelApplication::updateWindowMask()

@@ -36,6 +36,9 @@ class CorvelApplication : public QApplication
     Q_OBJECT
 public:
     static constexpr int kWindowCornerRadius = 24;
+    // At the latest this long after the window is attached, what waits for
+    // its first frame starts anyway.
+    static constexpr int kAfterFirstFrameLatestMs = 1000;
     static inline const QUrl kMainUrl = QUrl(QStringLiteral("qrc:/ui/qml/main2.qml"));
 
     CorvelApplication(int &argc, char **argv, const ClientBuild &build);
@@ -72,6 +75,7 @@ protected:
 private:
     void onMainObjectCreated(QObject *object, const QUrl &url);
     void updateWindowMask();
+    void startAfterFirstFrame(QQuickWindow *window, bool startsHidden);
     [[noreturn]] void leaveWithWorkerBusy();
 
     const ClientBuild m_build;

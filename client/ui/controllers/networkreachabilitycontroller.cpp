@@ -6,6 +6,11 @@ namespace corvel {
 
 NetworkReachabilityController::NetworkReachabilityController(QObject *parent) : QObject(parent)
 {
+    followSystem();
+}
+
+void NetworkReachabilityController::followSystem()
+{
     follow(ReachabilitySource::fromSystem(this));
 }
 

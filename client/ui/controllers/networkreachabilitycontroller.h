@@ -22,6 +22,9 @@ public:
     NetworkReachabilityController(ReachabilitySource *source, QObject *parent);
 
     bool hasInternetAccess() const { return m_hasInternetAccess; }
+    // Starts following Qt's network information, when a backend loads.
+    // Loading it takes a while, so the client does it after its first frame.
+    void followSystem();
 
 signals:
     void hasInternetAccessChanged();

@@ -73,6 +73,13 @@ Window {
     property int kyServerCount: 0
     // The system's UI languages; null reads them from the locale each time.
     property var kySystemLanguages: null
+    // Connection modes: the protocol ("auto", "udp", "tcp") and the traffic
+    // routing ("smart", "global").
+    property string kyMode: "auto"
+    property string kyTrafficMode: "smart"
+    // The plan line of the home page; the account pages fill it.
+    property string kyPlanSummary: ""
+    property bool kyPlanNeedsRenewal: false
 
     readonly property var kyBackTargets: ["home", "settings", "plan", "routes", "details", "usage", "password",
                                           "devices", "email", "deletion", "help", "recovery", "information"]
@@ -169,6 +176,30 @@ Window {
         const migrationStored = kySave("trayPreferenceV39", "1")
         if (trayStored && migrationStored)
             kyCloseToTray = enabled
+    }
+
+    // Connection modes. A change while a connection runs or the window is
+    // busy belongs to the account's switching flow; here it is refused.
+    function kyModeFromPreference(value) {
+        return ["auto", "udp", "tcp"].indexOf(value) >= 0 ? value : "auto"
+    }
+
+    function kyTrafficModeFromPreference(value) {
+        return value === "global" ? "global" : "smart"
+    }
+
+    function kyChooseProtocolMode(mode) {
+        if (["auto", "udp", "tcp"].indexOf(mode) < 0 || mode === kyMode || kyConnectionActive || kyBusy)
+            return false
+        kyMode = mode
+        return kySave("mode", mode)
+    }
+
+    function kyChooseTrafficMode(mode) {
+        if ((mode !== "smart" && mode !== "global") || mode === kyTrafficMode || kyConnectionActive || kyBusy)
+            return false
+        kyTrafficMode = mode
+        return kySave("trafficMode", mode)
     }
 
     // Navigation.
@@ -333,6 +364,41 @@ Window {
         unsupportedDrawer.open()
     }
 
+    // The captcha of a pending backend request: a new one replaces what the
+    // dialog shows; an answer waits behind the busy indicator.
+    function kyShowCaptcha(captchaId, imageBase64, hint) {
+        if (captchaDialog.visible)
+            kyShowBusy(false)
+        captchaDialog.captchaId = String(captchaId)
+        captchaDialog.imageBase64 = String(imageBase64)
+        captchaDialog.hint = String(hint)
+        captchaDialog.answer = ""
+        captchaDialog.open()
+    }
+
+    function kyCaptchaAnswer(text) {
+        return String(text).replace(/\s/g, "").replace(/[^0-9]/g, "").substring(0, 6)
+    }
+
+    function kySubmitCaptcha() {
+        const solution = kyCaptchaAnswer(captchaDialog.answer)
+        if (solution.length === 0)
+            return
+        const captchaId = captchaDialog.captchaId
+        kyShowBusy(true)
+        Qt.callLater(function() { SubscriptionUiController.onCaptchaSolved(captchaId, solution) })
+    }
+
+    function kyDismissCaptcha() {
+        kyShowBusy(false)
+        captchaDialog.close()
+    }
+
+    function kyPaymentErrorText() {
+        return kyUiCopy("无法在应用内打开支付，请稍后重试。", "無法在應用程式內開啟付款，請稍後重試。",
+                        "In-app payment could not be opened. Please try again.")
+    }
+
     function kyRemoveUnsupportedServer() {
         if (ConnectionController.isConnected) {
             kyShowError(kyUiCopy("连接进行中，无法删除服务器", "連線進行中，無法刪除伺服器",
@@ -396,6 +462,8 @@ Window {
         kyLanguagePreference = preference
         kyLanguage = kyResolveLanguage(preference)
         kyServerCount = ServersModel.rowCount()
+        kyMode = kyModeFromPreference(kyPreference("mode", "auto"))
+        kyTrafficMode = kyTrafficModeFromPreference(kyPreference("trafficMode", "smart"))
         kyCloseToTray = kyTrayPreferenceAtStartup(kyPreference("trayPreferenceV39", ""),
                                                   kyPreference("closeToTray", ""))
     }
@@ -480,235 +548,25 @@ Window {
         }
     }
 
-    // Inline components of the surface.
-
-    component KyText: Text {
-        color: root.kyInk
-        font.family: root.kyFontFamily
-        font.pixelSize: 14
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-    }
-
-    component KyButton: AbstractButton {
-        id: kyButton
-
-        property bool actionEnabled: true
-        property bool visuallyUnavailable: false
-        property string unavailableReason: ""
-        property bool primary: false
-        signal activated()
-
-        implicitHeight: 46
-        implicitWidth: Math.max(120, buttonLabel.implicitWidth + 32)
-        font.family: root.kyFontFamily
-        font.pixelSize: 15
-        ToolTip.timeout: 4000
-
-        background: Rectangle {
-            radius: 15
-            color: kyButton.primary ? (kyButton.visuallyUnavailable ? "#9DB9B8" : root.kyAccent)
-                                    : (kyButton.hovered ? "#E2ECEC" : "#FFFFFF")
-            border.color: kyButton.primary ? "transparent" : (kyButton.activeFocus ? root.kyAccent : root.kyLine)
+    Connections {
+        target: typeof SubscriptionUiController !== "undefined" ? SubscriptionUiController : null
+        ignoreUnknownSignals: true
+        function onCaptchaRequired(captchaId, captchaImageBase64, hint) {
+            root.kyShowCaptcha(captchaId, captchaImageBase64, hint)
         }
-        contentItem: Text {
-            id: buttonLabel
-            text: root.kyTr(kyButton.text)
-            textFormat: Text.PlainText
-            font: kyButton.font
-            color: kyButton.primary ? "#FFFFFF" : root.kyInk
-            opacity: kyButton.visuallyUnavailable ? 0.6 : 1
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
+        function onCaptchaFlowDismissRequested() {
+            root.kyDismissCaptcha()
         }
-        onClicked: {
-            if (actionEnabled) {
-                activated()
-            } else if (unavailableReason.length > 0) {
-                root.kyError = root.kyTr(unavailableReason)
-                ToolTip.show(root.kyTr(unavailableReason), 4000)
-            }
+        function onErrorOccurred() {
+            if (captchaDialog.visible)
+                root.kyShowBusy(false)
         }
-    }
-
-    component KyActionButton: KyButton {
-        property bool purchase: false
-        primary: purchase
-        font.pixelSize: 18
-        font.weight: Font.DemiBold
-    }
-
-    component KyField: TextField {
-        id: kyField
-        implicitHeight: 48
-        font.family: root.kyFontFamily
-        font.pixelSize: 14
-        color: root.kyInk
-        // Typed text reads left to right in every language.
-        LayoutMirroring.enabled: false
-        horizontalAlignment: Text.AlignLeft
-        background: Rectangle {
-            radius: 10
-            color: "#FFFFFF"
-            border.width: kyField.activeFocus ? 2 : 1
-            border.color: kyField.activeFocus ? "#087E7A" : root.kyLine
+        function onSubscriptionExpiredOnServer() {
+            subscriptionExpiredDrawer.open()
         }
-    }
-
-    component KyPasswordField: KyField {
-        id: kyPasswordField
-        property bool revealed: false
-        echoMode: revealed ? TextInput.Normal : TextInput.Password
-        rightPadding: 44
-        onVisibleChanged: if (!visible) revealed = false
-        onEnabledChanged: if (!enabled) revealed = false
-        AbstractButton {
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            width: 40
-            height: 40
-            focusPolicy: Qt.NoFocus
-            contentItem: Text {
-                text: kyPasswordField.revealed ? "\u25C9" : "\u25CE"
-                textFormat: Text.PlainText
-                color: root.kyMuted
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-            onClicked: kyPasswordField.revealed = !kyPasswordField.revealed
-        }
-    }
-
-    component KyCheckBox: CheckBox {
-        font.family: root.kyFontFamily
-        font.pixelSize: 14
-    }
-
-    component KySwitch: Switch {
-        font.family: root.kyFontFamily
-        font.pixelSize: 14
-    }
-
-    component KyScrollBar: ScrollBar {
-        id: kyScrollBar
-        contentItem: Rectangle {
-            implicitWidth: 4
-            radius: 2
-            color: root.kyMuted
-            opacity: kyScrollBar.active ? 0.7 : 0.25
-        }
-    }
-
-    component KyDialog: Dialog {
-        modal: true
-        anchors.centerIn: Overlay.overlay
-        width: Math.min(root.width - 48, 340)
-        font.family: root.kyFontFamily
-        Overlay.modal: Rectangle {
-            color: "#40000000"
-            radius: root.kyRadius
-        }
-        background: Rectangle {
-            radius: 18
-            color: "#FFFFFF"
-            border.color: root.kyLine
-        }
-    }
-
-    component KyChoice: AbstractButton {
-        id: kyChoice
-        property bool selected: false
-        implicitHeight: 48
-        font.family: root.kyFontFamily
-        background: Rectangle {
-            radius: 12
-            color: kyChoice.selected ? "#E2F1EF" : (kyChoice.hovered ? "#EEF4F3" : "transparent")
-        }
-        contentItem: RowLayout {
-            Text {
-                Layout.fillWidth: true
-                text: kyChoice.text
-                textFormat: Text.PlainText
-                font: kyChoice.font
-                color: root.kyInk
-                elide: Text.ElideRight
-            }
-            Text {
-                text: kyChoice.selected ? "\u2713" : ""
-                textFormat: Text.PlainText
-                color: root.kyAccent
-                font.pixelSize: 16
-            }
-        }
-    }
-
-    component KyMenuChoice: AbstractButton {
-        id: kyMenuChoice
-        property string description: ""
-        implicitHeight: 56
-        font.family: root.kyFontFamily
-        background: Rectangle {
-            radius: 12
-            color: kyMenuChoice.hovered ? "#EEF4F3" : "#FFFFFF"
-            border.color: root.kyLine
-        }
-        contentItem: Column {
-            leftPadding: 14
-            topPadding: 8
-            Text {
-                text: root.kyTr(kyMenuChoice.text)
-                textFormat: Text.PlainText
-                font.family: root.kyFontFamily
-                font.pixelSize: 15
-                color: root.kyInk
-            }
-            Text {
-                text: root.kyTr(kyMenuChoice.description)
-                textFormat: Text.PlainText
-                font.family: root.kyFontFamily
-                font.pixelSize: 12
-                color: root.kyMuted
-                visible: text.length > 0
-            }
-        }
-    }
-
-    component KyComboBox: ComboBox {
-        id: kyComboBox
-        font.family: root.kyFontFamily
-        popup.height: Math.min(290, popup.contentItem.implicitHeight + 2)
-        // Kept inside the window in both reading directions.
-        popup.x: Math.max(-kyComboBox.mapToItem(null, 0, 0).x,
-                          Math.min(0, root.width - kyComboBox.mapToItem(null, 0, 0).x - popup.width))
-    }
-
-    component KyFlag: Item {
-        id: kyFlag
-        property string code: ""
-        // An image the caller already knows, else the flag of the code.
-        property string imageSource: ""
-        implicitWidth: 30
-        implicitHeight: 22
-        Image {
-            id: flagImage
-            anchors.fill: parent
-            source: kyFlag.imageSource.length > 0 ? kyFlag.imageSource : root.kyFlagSource(kyFlag.code)
-            fillMode: Image.PreserveAspectFit
-            visible: status === Image.Ready
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: 4
-            color: "#E3E8E8"
-            visible: flagImage.status !== Image.Ready
-            Text {
-                anchors.centerIn: parent
-                text: kyFlag.code.length > 0 ? kyFlag.code.substring(0, 3).toUpperCase() : "\u2014"
-                textFormat: Text.PlainText
-                font.pixelSize: 10
-                color: root.kyMuted
-            }
+        // The link is never opened from here: the payment error says so.
+        function onRenewalLinkReceived() {
+            root.kyShowError(root.kyPaymentErrorText())
         }
     }
 
@@ -780,6 +638,95 @@ Window {
         onTriggered: notificationPopup.close()
     }
 
+    KyDialog {
+        id: captchaDialog
+        objectName: "captchaDialog"
+        property string captchaId: ""
+        property string imageBase64: ""
+        property string hint: ""
+        property alias answer: captchaField.text
+        closePolicy: Popup.CloseOnEscape
+        header: RowLayout {
+            KyText {
+                Layout.fillWidth: true
+                padding: 18
+                bottomPadding: 0
+                text: root.kyTr("请输入图中的数字")
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+            }
+            AbstractButton {
+                objectName: "captchaClose"
+                Layout.preferredWidth: 36
+                Layout.preferredHeight: 36
+                Layout.rightMargin: 10
+                Layout.topMargin: 10
+                Accessible.name: root.kyTr("关闭")
+                contentItem: Text {
+                    text: "\u2715"
+                    textFormat: Text.PlainText
+                    color: root.kyMuted
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                // Only closes: the pending request waits for the next captcha.
+                onClicked: captchaDialog.close()
+            }
+        }
+        contentItem: ColumnLayout {
+            spacing: 10
+            Image {
+                objectName: "captchaImage"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 220
+                Layout.preferredHeight: 80
+                fillMode: Image.PreserveAspectFit
+                cache: false
+                // Only the picture the backend sent, read as PNG data.
+                source: /^[A-Za-z0-9+\/=\s]+$/.test(captchaDialog.imageBase64)
+                        ? "data:image/png;base64," + captchaDialog.imageBase64.replace(/\s/g, "") : ""
+            }
+            KyText {
+                objectName: "captchaHint"
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: captchaDialog.hint
+                color: root.kyMuted
+                horizontalAlignment: Text.AlignHCenter
+            }
+            KyField {
+                id: captchaField
+                objectName: "captchaField"
+                Layout.fillWidth: true
+                maximumLength: 6
+                inputMethodHints: Qt.ImhDigitsOnly
+                validator: RegularExpressionValidator { regularExpression: /[0-9]{0,6}/ }
+                placeholderText: root.kyTr("验证码")
+                onAccepted: root.kySubmitCaptcha()
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+                KyButton {
+                    objectName: "captchaRefresh"
+                    Layout.fillWidth: true
+                    text: "换一张"
+                    onActivated: SubscriptionUiController.onRefreshCaptchaRequested()
+                }
+                KyButton {
+                    objectName: "captchaSubmit"
+                    Layout.fillWidth: true
+                    primary: true
+                    actionEnabled: root.kyCaptchaAnswer(captchaField.text).length > 0
+                    visuallyUnavailable: !actionEnabled
+                    text: "确定"
+                    onActivated: root.kySubmitCaptcha()
+                }
+            }
+        }
+        onOpened: captchaField.forceActiveFocus()
+    }
+
     Drawer {
         id: passphraseDrawer
         objectName: "passphraseDrawer"
@@ -829,92 +776,40 @@ Window {
         }
     }
 
-    Drawer {
+    KyQuestionDrawer {
         id: questionDrawer
         objectName: "questionDrawer"
-        property string headerText: ""
-        property string descriptionText: ""
-        property string yesText: ""
-        property string noText: ""
         property var yesFunction: function() {}
         property var noFunction: function() {}
-        edge: Qt.BottomEdge
-        width: root.width
-        height: questionColumn.implicitHeight + 36
-        background: Rectangle {
-            color: "#FFFFFF"
-            radius: 18
-        }
-        ColumnLayout {
-            id: questionColumn
-            anchors.fill: parent
-            anchors.margins: 18
-            spacing: 10
-            KyText {
-                Layout.fillWidth: true
-                text: questionDrawer.headerText
-                font.pixelSize: 16
-                font.weight: Font.DemiBold
-            }
-            KyText {
-                Layout.fillWidth: true
-                text: questionDrawer.descriptionText
-                color: root.kyMuted
-            }
-            KyButton {
-                Layout.fillWidth: true
-                primary: true
-                text: questionDrawer.yesText
-                onActivated: questionDrawer.yesFunction()
-            }
-            KyButton {
-                Layout.fillWidth: true
-                text: questionDrawer.noText
-                visible: questionDrawer.noText.length > 0
-                onActivated: questionDrawer.noFunction()
-            }
-        }
+        onYesActivated: yesFunction()
+        onNoActivated: noFunction()
     }
 
-    Drawer {
+    KyQuestionDrawer {
+        id: subscriptionExpiredDrawer
+        objectName: "subscriptionExpiredDrawer"
+        headerText: root.kyTr("订阅已到期")
+        descriptionText: root.kyTr("此服务器的订阅已到期，续订后即可继续连接。")
+        yesText: "查看套餐"
+        yesObjectName: "subscriptionRenew"
+        noText: "关闭"
+        onYesActivated: {
+            close()
+            root.kyOpenPage("plan")
+        }
+        onNoActivated: close()
+    }
+
+    KyQuestionDrawer {
         id: unsupportedDrawer
         objectName: "unsupportedDrawer"
-        edge: Qt.BottomEdge
-        width: root.width
-        height: unsupportedColumn.implicitHeight + 36
-        background: Rectangle {
-            color: "#FFFFFF"
-            radius: 18
-        }
-        ColumnLayout {
-            id: unsupportedColumn
-            anchors.fill: parent
-            anchors.margins: 18
-            spacing: 10
-            KyText {
-                Layout.fillWidth: true
-                text: root.kyTr("此服务器的配置格式已不再支持")
-                font.pixelSize: 16
-                font.weight: Font.DemiBold
-            }
-            KyText {
-                Layout.fillWidth: true
-                color: root.kyMuted
-                text: root.kyTr("请删除此服务器，然后重新导入新的配置。")
-            }
-            KyButton {
-                objectName: "unsupportedRemove"
-                Layout.fillWidth: true
-                primary: true
-                text: "删除服务器"
-                onActivated: root.kyRemoveUnsupportedServer()
-            }
-            KyButton {
-                Layout.fillWidth: true
-                text: "取消"
-                onActivated: unsupportedDrawer.close()
-            }
-        }
+        headerText: root.kyTr("此服务器的配置格式已不再支持")
+        descriptionText: root.kyTr("请删除此服务器，然后重新导入新的配置。")
+        yesText: "删除服务器"
+        yesObjectName: "unsupportedRemove"
+        noText: "取消"
+        onYesActivated: root.kyRemoveUnsupportedServer()
+        onNoActivated: close()
     }
 
     KyDialog {
@@ -1121,6 +1016,15 @@ Window {
                                 text: root.kyNotice
                                 color: root.kyAccent
                             }
+                            KyPlanEntry {
+                                objectName: "homePlanEntry"
+                                width: parent.width
+                                visible: root.kySignedIn
+                                text: "我的套餐"
+                                detail: root.kyPlanSummary
+                                attention: root.kyPlanNeedsRenewal
+                                onActivated: root.kyOpenPage("plan")
+                            }
                             KyField {
                                 id: serverFilter
                                 objectName: "homeServerFilter"
@@ -1222,83 +1126,117 @@ Window {
                         }
 
                         // Settings: what the shell itself offers.
-                        Column {
-                            objectName: "settingsPage"
+                        Loader {
                             width: parent.width
-                            spacing: 10
-                            visible: root.kyPage === "settings"
+                            // Created when shown: the first frame needs only the home page.
+                            active: root.kyPage === "settings"
+                            visible: active
+                            sourceComponent: Component {
+                                Column {
+                                    objectName: "settingsPage"
+                                    width: parent.width
+                                    spacing: 10
 
-                            KyText {
-                                width: parent.width
-                                visible: root.kyError.length > 0
-                                text: root.kyError
-                                color: root.kyDanger
-                            }
-                            RowLayout {
-                                width: parent.width
-                                KyText {
-                                    Layout.fillWidth: true
-                                    text: root.kyTr("关闭窗口时最小化到托盘")
-                                }
-                                KySwitch {
-                                    objectName: "settingsTraySwitch"
-                                    checked: root.kyCloseToTray
-                                    onToggled: {
-                                        root.kySetTrayRun(checked)
-                                        checked = Qt.binding(function() { return root.kyCloseToTray })
+                                    KyText {
+                                        width: parent.width
+                                        visible: root.kyError.length > 0
+                                        text: root.kyError
+                                        color: root.kyDanger
+                                    }
+                                    RowLayout {
+                                        width: parent.width
+                                        KyText {
+                                            Layout.fillWidth: true
+                                            text: root.kyTr("关闭窗口时最小化到托盘")
+                                        }
+                                        KySwitch {
+                                            objectName: "settingsTraySwitch"
+                                            checked: root.kyCloseToTray
+                                            onToggled: {
+                                                root.kySetTrayRun(checked)
+                                                checked = Qt.binding(function() { return root.kyCloseToTray })
+                                            }
+                                        }
+                                    }
+                                    KyText {
+                                        width: parent.width
+                                        text: root.kyTr("连接模式")
+                                        color: root.kyMuted
+                                        font.pixelSize: 12
+                                    }
+                                    KyHomeModeSelector {
+                                        objectName: "settingsTrafficMode"
+                                        width: parent.width
+                                        current: root.kyTrafficMode
+                                        busy: root.kyBusy || root.kyConnectionActive
+                                        onChosen: (value) => root.kyChooseTrafficMode(value)
+                                    }
+                                    KyHomeProtocolSelector {
+                                        objectName: "settingsProtocolMode"
+                                        width: parent.width
+                                        current: root.kyMode
+                                        busy: root.kyBusy || root.kyConnectionActive
+                                        onChosen: (value) => root.kyChooseProtocolMode(value)
+                                    }
+                                    KyMenuChoice {
+                                        width: parent.width
+                                        text: "语言"
+                                        description: root.kyLanguageNames[Math.max(0, root.kyLanguageCodes.indexOf(root.kyLanguagePreference))]
+                                        onClicked: root.kyOpenLanguagePage()
+                                    }
+                                    KyMenuChoice {
+                                        objectName: "settingsQuit"
+                                        width: parent.width
+                                        text: "退出 KYVPN"
+                                        onClicked: root.kyConfirm("quit", root.kyUiCopy("断开连接并退出？", "斷開連線並退出？",
+                                                                                        "Disconnect and exit?"),
+                                                                  root.kyUiCopy("这将断开 VPN 并退出 KYVPN。",
+                                                                                "這將斷開 VPN 並退出 KYVPN。",
+                                                                                "This disconnects the VPN and exits KYVPN."))
+                                    }
+                                    KyText {
+                                        width: parent.width
+                                        horizontalAlignment: Text.AlignHCenter
+                                        color: root.kyMuted
+                                        font.pixelSize: 12
+                                        text: "KYVPN \u00B7 " + (typeof SettingsController.getAppVersion === "function"
+                                                                 ? SettingsController.getAppVersion() : "")
                                     }
                                 }
-                            }
-                            KyMenuChoice {
-                                width: parent.width
-                                text: "语言"
-                                description: root.kyLanguageNames[Math.max(0, root.kyLanguageCodes.indexOf(root.kyLanguagePreference))]
-                                onClicked: root.kyOpenLanguagePage()
-                            }
-                            KyMenuChoice {
-                                objectName: "settingsQuit"
-                                width: parent.width
-                                text: "退出 KYVPN"
-                                onClicked: root.kyConfirm("quit", root.kyUiCopy("断开连接并退出？", "斷開連線並退出？",
-                                                                                "Disconnect and exit?"),
-                                                          root.kyUiCopy("这将断开 VPN 并退出 KYVPN。",
-                                                                        "這將斷開 VPN 並退出 KYVPN。",
-                                                                        "This disconnects the VPN and exits KYVPN."))
-                            }
-                            KyText {
-                                width: parent.width
-                                horizontalAlignment: Text.AlignHCenter
-                                color: root.kyMuted
-                                font.pixelSize: 12
-                                text: "KYVPN \u00B7 " + (typeof SettingsController.getAppVersion === "function"
-                                                         ? SettingsController.getAppVersion() : "")
                             }
                         }
 
                         // Language: one row per preference.
-                        Column {
-                            objectName: "languagePage"
+                        Loader {
                             width: parent.width
-                            spacing: 2
-                            visible: root.kyPage === "language"
-                            // Language names read in their own direction.
-                            LayoutMirroring.enabled: false
-
-                            KyText {
-                                width: parent.width
-                                visible: root.kyError.length > 0
-                                text: root.kyError
-                                color: root.kyDanger
-                            }
-                            Repeater {
-                                model: root.kyLanguageCodes
-                                KyChoice {
-                                    required property int index
-                                    required property string modelData
+                            // Created when shown: the first frame needs only the home page.
+                            active: root.kyPage === "language"
+                            visible: active
+                            sourceComponent: Component {
+                                Column {
+                                    objectName: "languagePage"
                                     width: parent.width
-                                    text: root.kyLanguageNames[index]
-                                    selected: root.kyLanguagePreference === modelData
-                                    onClicked: root.kyChooseLanguage(modelData)
+                                    spacing: 2
+                                    // Language names read in their own direction.
+                                    LayoutMirroring.enabled: false
+
+                                    KyText {
+                                        width: parent.width
+                                        visible: root.kyError.length > 0
+                                        text: root.kyError
+                                        color: root.kyDanger
+                                    }
+                                    Repeater {
+                                        model: root.kyLanguageCodes
+                                        KyChoice {
+                                            required property int index
+                                            required property string modelData
+                                            width: parent.width
+                                            text: root.kyLanguageNames[index]
+                                            selected: root.kyLanguagePreference === modelData
+                                            onClicked: root.kyChooseLanguage(modelData)
+                                        }
+                                    }
                                 }
                             }
                         }

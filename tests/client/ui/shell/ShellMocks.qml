@@ -67,6 +67,17 @@ QtObject {
 
     property QtObject install: QtObject {}
 
+    property QtObject subscription: QtObject {
+        property var calls: []
+        signal captchaRequired(string captchaId, string captchaImageBase64, string hint)
+        signal captchaFlowDismissRequested()
+        signal subscriptionExpiredOnServer()
+        signal errorOccurred(int errorCode)
+        signal renewalLinkReceived(string url)
+        function onCaptchaSolved(captchaId, solution) { calls.push("solved " + captchaId + " " + solution) }
+        function onRefreshCaptchaRequested() { calls.push("refresh") }
+    }
+
     property QtObject system: QtObject {
         property var calls: []
         function fileDialogClosed(accepted) { calls.push(accepted) }
@@ -81,6 +92,7 @@ QtObject {
         pages.calls = []
         pages.passphrases = []
         servers.calls = []
+        subscription.calls = []
         serversModel.clear()
     }
 }

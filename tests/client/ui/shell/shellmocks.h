@@ -29,7 +29,7 @@ inline std::unique_ptr<QObject> publishShellMocks(QQmlEngine *engine, const QStr
         { "ConnectionController", "connection" }, { "PageController", "pages" },
         { "ServersUiController", "servers" },     { "ServersModel", "serversModel" },
         { "SettingsController", "settings" },     { "InstallController", "install" },
-        { "SystemController", "system" },
+        { "SystemController", "system" },         { "SubscriptionUiController", "subscription" },
     };
     for (const auto &[name, property] : names) {
         if (!keep.contains(QLatin1String(name)))

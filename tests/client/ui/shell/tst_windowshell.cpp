@@ -1,3 +1,5 @@
+#include <QDir>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
 
@@ -23,6 +25,11 @@ public slots:
         m_mocks = publishShellMocks(engine, {}, &error);
         if (!m_mocks)
             qFatal("%s", qPrintable(error));
+        // Screenshots for review go under screenshots/ in the build folder.
+        const QString folder =
+            QDir(qEnvironmentVariable("KY_BUILD_DIR", QDir::currentPath())).filePath(QStringLiteral("screenshots"));
+        QDir().mkpath(folder);
+        engine->rootContext()->setContextProperty(QStringLiteral("ScreenshotFolder"), folder);
     }
 
 private:

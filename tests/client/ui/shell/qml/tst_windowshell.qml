@@ -523,4 +523,191 @@ TestCase {
         compare(handles, 8)
         compare(findChild(window, "mainFileDialog").objectName, "mainFileDialog")
     }
+
+    readonly property string pixel: "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg=="
+
+    function screenshot(window, name) {
+        // For review only: never compared.
+        grabImage(window.contentItem).save(ScreenshotFolder + "/" + name + ".png")
+    }
+
+    function test_captchaDialog() {
+        const window = makeWindow()
+        window.show()
+        const dialog = findChild(window, "captchaDialog")
+        SubscriptionUiController.captchaRequired("c1", pixel, "<b>Six digits</b>")
+        tryVerify(function() { return dialog.opened })
+        tryCompare(findChild(window, "captchaImage"), "status", Image.Ready)
+        compare(findChild(window, "captchaHint").text, "<b>Six digits</b>")
+        compare(findChild(window, "captchaHint").textFormat, Text.PlainText)
+        screenshot(window, "shell-captcha")
+
+        // Nothing typed: nothing sent.
+        findChild(window, "captchaSubmit").clicked()
+        verify(!window.kyBusy)
+        compare(SubscriptionUiController.calls, [])
+
+        findChild(window, "captchaRefresh").activated()
+        compare(SubscriptionUiController.calls, ["refresh"])
+
+        dialog.answer = "123456"
+        findChild(window, "captchaSubmit").activated()
+        verify(window.kyBusy)
+        tryCompare(SubscriptionUiController, "calls", ["refresh", "solved c1 123456"])
+
+        // A new captcha replaces the old one and lifts the busy indicator.
+        SubscriptionUiController.captchaRequired("c2", pixel, "")
+        verify(!window.kyBusy)
+        compare(dialog.captchaId, "c2")
+        compare(dialog.answer, "")
+        verify(!findChild(window, "captchaHint").visible)
+
+        window.kyShowBusy(true)
+        SubscriptionUiController.errorOccurred(1)
+        verify(!window.kyBusy)
+
+        window.kyShowBusy(true)
+        SubscriptionUiController.captchaFlowDismissRequested()
+        verify(!window.kyBusy)
+        tryVerify(function() { return !dialog.visible })
+
+        // Closed, an error leaves the busy indicator alone.
+        window.kyShowBusy(true)
+        SubscriptionUiController.errorOccurred(1)
+        verify(window.kyBusy)
+    }
+
+    function test_captchaCloseOnlyCloses() {
+        const window = makeWindow()
+        window.show()
+        const dialog = findChild(window, "captchaDialog")
+        SubscriptionUiController.captchaRequired("c1", pixel, "")
+        tryVerify(function() { return dialog.opened })
+        findChild(window, "captchaClose").clicked()
+        tryVerify(function() { return !dialog.visible })
+        compare(SubscriptionUiController.calls, [])
+    }
+
+    function test_captchaBadInput_data() {
+        return [
+            { tag: "not base64", image: "\"><img src=x>", answer: "12ab34", sent: "1234" },
+            { tag: "a URL", image: "file:///etc/passwd", answer: "1234567890", sent: "123456" },
+            { tag: "huge", image: "A".repeat(100000), answer: "\u0661\u0662", sent: "" }
+        ]
+    }
+
+    function test_captchaBadInput(row) {
+        const window = makeWindow()
+        window.show()
+        SubscriptionUiController.captchaRequired("c", row.image, "")
+        const image = findChild(window, "captchaImage")
+        verify(String(image.source).indexOf("file:") < 0)
+        verify(String(image.source) === "" || String(image.source).indexOf("data:image/png;base64,") === 0)
+        compare(window.kyCaptchaAnswer(row.answer), row.sent)
+        findChild(window, "captchaDialog").answer = row.answer
+        findChild(window, "captchaSubmit").clicked()
+        if (row.sent.length > 0)
+            tryCompare(SubscriptionUiController, "calls", ["solved c " + row.sent])
+        else
+            compare(SubscriptionUiController.calls, [])
+    }
+
+    function test_subscriptionExpiredDrawer() {
+        const window = makeWindow()
+        window.show()
+        const drawer = findChild(window, "subscriptionExpiredDrawer")
+        SubscriptionUiController.subscriptionExpiredOnServer()
+        tryVerify(function() { return drawer.opened })
+        screenshot(window, "shell-subscription-expired")
+        findChild(window, "subscriptionRenew").activated()
+        tryVerify(function() { return !drawer.visible })
+        compare(window.kyPage, "plan")
+    }
+
+    function test_renewalLinkNeverOpened() {
+        const window = makeWindow()
+        SubscriptionUiController.renewalLinkReceived("https://example.invalid/pay")
+        compare(window.kyError, "In-app payment could not be opened. Please try again.")
+        verify(findChild(window, "errorPopup").visible)
+    }
+
+    function test_planEntry() {
+        const window = makeWindow()
+        window.show()
+        const entry = item(window, "homePlanEntry")
+        verify(!entry.visible)
+        window.kySignedIn = true
+        window.kyPlanSummary = "<i>VIP</i> until 2027-01-01"
+        window.kyPlanNeedsRenewal = true
+        verify(entry.visible)
+        entry.clicked()
+        compare(window.kyPage, "plan")
+    }
+
+    function test_modesAtStartup_data() {
+        return [
+            { tag: "nothing stored", stored: {}, mode: "auto", traffic: "smart" },
+            { tag: "udp and global", stored: { mode: "udp", trafficMode: "global" }, mode: "udp", traffic: "global" },
+            { tag: "tcp", stored: { mode: "tcp" }, mode: "tcp", traffic: "smart" },
+            { tag: "unknown values", stored: { mode: "UDP", trafficMode: "Global" }, mode: "auto", traffic: "smart" }
+        ]
+    }
+
+    function test_modesAtStartup(row) {
+        const window = makeWindow(row.stored)
+        compare(window.kyMode, row.mode)
+        compare(window.kyTrafficMode, row.traffic)
+    }
+
+    function test_chooseModes_data() {
+        return [
+            { tag: "traffic", kind: "traffic", value: "global", stored: "trafficMode=global", changed: true },
+            { tag: "protocol", kind: "protocol", value: "tcp", stored: "mode=tcp", changed: true },
+            { tag: "unknown protocol", kind: "protocol", value: "quic", changed: false },
+            { tag: "unknown traffic", kind: "traffic", value: "direct", changed: false },
+            { tag: "while connected", kind: "protocol", value: "udp", connected: true, changed: false },
+            { tag: "while busy", kind: "traffic", value: "global", busy: true, changed: false },
+            { tag: "write fails", kind: "protocol", value: "udp", failWrites: true, stored: "mode=udp",
+              changed: true, saveFailed: true }
+        ]
+    }
+
+    function test_chooseModes(row) {
+        const window = makeWindow()
+        window.show()
+        ConnectionController.isConnected = row.connected === true
+        ConnectionController.failWrites = row.failWrites === true
+        if (row.busy)
+            window.kyShowBusy(true)
+        window.kyPage = "settings"
+        const selector = item(window, row.kind === "traffic" ? "settingsTrafficMode" : "settingsProtocolMode")
+        const before = row.kind === "traffic" ? window.kyTrafficMode : window.kyMode
+        if (row.kind === "traffic")
+            window.kyChooseTrafficMode(row.value)
+        else
+            window.kyChooseProtocolMode(row.value)
+        const after = row.kind === "traffic" ? window.kyTrafficMode : window.kyMode
+        compare(after, row.changed ? row.value : before)
+        compare(selector.current, after)
+        compare(selector.enabled, !(row.connected || row.busy))
+        const stores = ConnectionController.calls.filter(function(call) { return call.indexOf("store ") === 0 })
+        compare(stores, row.stored ? ["store " + row.stored] : [])
+        compare(window.kyError, row.saveFailed ? saveFailed : "")
+    }
+
+    function test_modeSelectorClicks() {
+        const window = makeWindow()
+        window.show()
+        window.kyPage = "settings"
+        const traffic = item(window, "settingsTrafficMode")
+        const protocol = item(window, "settingsProtocolMode")
+        waitForRendering(window.contentItem)
+        mouseClick(findChild(traffic, "segment_global"))
+        compare(window.kyTrafficMode, "global")
+        mouseClick(findChild(protocol, "segment_udp"))
+        compare(window.kyMode, "udp")
+        screenshot(window, "shell-settings")
+        compare(ConnectionController.stored.trafficMode, "global")
+        compare(ConnectionController.stored.mode, "udp")
+    }
 }

@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A piece of the window surface; it reads the window's texts, fonts and
+// colours from the window ("root") it is created in.
+AbstractButton {
+    id: kyChoice
+    property bool selected: false
+    implicitHeight: 48
+    font.family: root.kyFontFamily
+    background: Rectangle {
+        radius: 12
+        color: kyChoice.selected ? "#E2F1EF" : (kyChoice.hovered ? "#EEF4F3" : "transparent")
+    }
+    contentItem: RowLayout {
+        Text {
+            Layout.fillWidth: true
+            text: kyChoice.text
+            textFormat: Text.PlainText
+            font: kyChoice.font
+            color: root.kyInk
+            elide: Text.ElideRight
+        }
+        Text {
+            text: kyChoice.selected ? "\u2713" : ""
+            textFormat: Text.PlainText
+            color: root.kyAccent
+            font.pixelSize: 16
+        }
+    }
+}

@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+
+// A piece of the window surface; it reads the window's texts, fonts and
+// colours from the window ("root") it is created in.
+KyField {
+    id: kyPasswordField
+    property bool revealed: false
+    echoMode: revealed ? TextInput.Normal : TextInput.Password
+    rightPadding: 44
+    onVisibleChanged: if (!visible) revealed = false
+    onEnabledChanged: if (!enabled) revealed = false
+    AbstractButton {
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        width: 40
+        height: 40
+        focusPolicy: Qt.NoFocus
+        contentItem: Text {
+            text: kyPasswordField.revealed ? "\u25C9" : "\u25CE"
+            textFormat: Text.PlainText
+            color: root.kyMuted
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        onClicked: kyPasswordField.revealed = !kyPasswordField.revealed
+    }
+}
