@@ -120,18 +120,10 @@ class TestSmartEndToEnd : public QObject
                                         kConnectWaitMs + 5000);
     }
 
-    QList<qint64> tunnelProcesses(const EndToEndRun &run) const
-    {
-        QList<qint64> pids = network->clientProcesses();
-        pids.removeAll(run.service.processId());
-        pids.removeAll(run.driver.processId());
-        return pids;
-    }
-
     // What must hold once a connection is over, whichever way it ended: the
     // OpenVPN half confirmed its cleanup, no TUN link, route, address, DNS
     // setting, filter, listener or process of it is left.
-    void verifyCleanState(const EndToEndRun &run, const QList<quint16> &listenersDuring)
+    void verifyCleanState(const EndToEndRun &run)
     {
         QStringList now;
         (void)QTest::qWaitFor([&] {
@@ -141,19 +133,18 @@ class TestSmartEndToEnd : public QObject
         QCOMPARE(lifecycleEvents().value(lifecycleEvents().size() - 1), QStringLiteral("cleanup-confirmed"));
         QCOMPARE(tunLinks(), (QMap<QString, int>()));
         QCOMPARE(now, run.before);
-        for (const quint16 port : listenersDuring)
-            QVERIFY2(!network->clientTcpListeners().contains(port), qPrintable(QString::number(port)));
+        QCOMPARE(network->clientTcpListeners(), QList<quint16>());
         const std::optional<FilterTable> filters = readFilterTable(installation->filterTablePath());
         QVERIFY(filters);
         QVERIFY(filters->filters.isEmpty());
     }
 
-    void end(EndToEndRun &run, const QList<quint16> &listenersDuring = {})
+    void end(EndToEndRun &run)
     {
         run.driver.closeWriteChannel();
         if (!run.driver.waitForFinished(ServiceInstallation::kWaitMs))
             EndToEndNetwork::stopByPid(run.driver);
-        verifyCleanState(run, listenersDuring);
+        verifyCleanState(run);
         QCOMPARE(network->clientProcesses(), QList<qint64> { run.service.processId() });
         EndToEndNetwork::stopByPid(run.service);
         QCOMPARE(run.service.exitStatus(), QProcess::NormalExit);
