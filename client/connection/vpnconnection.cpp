@@ -240,7 +240,12 @@ void VpnConnection::replaceProtocol(VpnProtocol *protocol)
 {
     if (m_protocol)
         disconnect(m_protocol.data(), nullptr, this, nullptr);
-    m_protocol.reset(protocol);
+    // reset(nullptr) would hand a null object to the protocol's
+    // shared-from-this link, which Qt does not guard against.
+    if (protocol)
+        m_protocol.reset(protocol);
+    else
+        m_protocol.reset();
     ++m_protocolGeneration;
     publishLastError();
 }

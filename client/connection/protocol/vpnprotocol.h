@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QSharedPointer>
 #include <QString>
 #include <QTimer>
 
@@ -14,7 +15,10 @@ namespace corvel {
 // The base of every tunnel protocol: the protocol's own view of the tunnel
 // with its rules, the last error, traffic counters, the tunnel's addresses,
 // the run-time configuration and a time-out for a tunnel that never comes up.
-class VpnProtocol : public QObject
+// A protocol that waits for the service inside a slot of its own holds
+// itself through sharedFromThis() meanwhile: its owner may let go of it from
+// an event that the wait delivers.
+class VpnProtocol : public QObject, public QEnableSharedFromThis<VpnProtocol>
 {
     Q_OBJECT
 public:

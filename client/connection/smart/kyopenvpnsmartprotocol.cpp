@@ -59,6 +59,8 @@ bool isOwnTunnelName(const QString &name)
 // control is back in the event loop, never under its own feet.
 QSharedPointer<VpnProtocol> holdHalf(VpnProtocol *half)
 {
+    if (!half)
+        return {};
     return QSharedPointer<VpnProtocol>(half, &QObject::deleteLater);
 }
 

@@ -171,6 +171,7 @@ ErrorCode XrayProtocol::start()
         [this, attempt, resolver](const QJsonObject &resolved) {
             if (m_resolver != resolver || isStale(attempt))
                 return;
+            const QSharedPointer<VpnProtocol> hold = sharedFromThis();
             m_resolver = nullptr;
             resolver->deleteLater();
             m_xrayConfig = resolved;
@@ -393,6 +394,7 @@ void XrayProtocol::onTun2SocksOutput(quint64 attempt, int stream)
 {
     if (isStale(attempt) || !m_processReplica)
         return;
+    const QSharedPointer<VpnProtocol> hold = sharedFromThis();
     const QSharedPointer<IpcProcessInterfaceReplica> process = m_processReplica;
     QRemoteObjectPendingReply<QByteArray> reply = stream == Tun2SocksOutputScanner::StandardError
         ? process->readAllStandardError()
@@ -538,9 +540,15 @@ void XrayProtocol::startDataPlaneCheck(quint64 attempt, const std::shared_ptr<Ky
     };
 
     recordPhase(QStringLiteral("https_begin"));
+    // Handled on the next turn: the probe is still inside its own call, and
+    // the protocol may go once the answer is handled.
     const auto completion = [self, attempt, readiness](bool ok) {
-        if (self)
-            self->onDataPlaneChecked(attempt, readiness, ok);
+        if (!self)
+            return;
+        QTimer::singleShot(0, self.data(), [self, attempt, readiness, ok] {
+            if (self)
+                self->onDataPlaneChecked(attempt, readiness, ok);
+        });
     };
     m_probe = m_options.probeStarter ? m_options.probeStarter(this, request, completion)
                                      : startProductProbe(m_options, this, request, completion);
@@ -548,6 +556,7 @@ void XrayProtocol::startDataPlaneCheck(quint64 attempt, const std::shared_ptr<Ky
 
 void XrayProtocol::onDataPlaneChecked(quint64 attempt, const std::shared_ptr<KyStartupReadiness> &readiness, bool ok)
 {
+    const QSharedPointer<VpnProtocol> hold = sharedFromThis();
     if (m_probe)
         m_probe->deleteLater();
     if (isStale(attempt))

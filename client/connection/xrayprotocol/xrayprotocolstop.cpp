@@ -37,6 +37,7 @@ XrayProtocol::~XrayProtocol()
 
 void XrayProtocol::stop()
 {
+    const QSharedPointer<VpnProtocol> hold = sharedFromThis();
     qDebug() << "XrayProtocol::stop()";
     m_cancelled = true;
     if (m_resolver) {
@@ -137,6 +138,7 @@ void XrayProtocol::onTun2SocksFinished(quint64 attempt, int exitCode, int exitSt
 {
     if (isStale(attempt))
         return;
+    const QSharedPointer<VpnProtocol> hold = sharedFromThis();
     const bool busyBefore = m_outputScanner.patternSeen(Tun2SocksOutputScanner::kResourceBusy);
     if (const QSharedPointer<IpcProcessInterfaceReplica> process = m_processReplica) {
         // What tun2socks wrote last says why it ended; a read that fails
@@ -166,6 +168,7 @@ void XrayProtocol::onTun2SocksFinished(quint64 attempt, int exitCode, int exitSt
         QTimer::singleShot(m_options.waits.busyRetryMs, this, [this, attempt] {
             if (isStale(attempt))
                 return;
+            const QSharedPointer<VpnProtocol> hold = sharedFromThis();
             for (const QMetaObject::Connection &connection : std::as_const(m_processConnections))
                 disconnect(connection);
             m_processConnections.clear();

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "client/connection/connectioncontroller.h"
+#include "client/connection/ikev2/ikev2protocol.h"
 #include "client/connection/openvpn/openvpnprotocol.h"
 #include "client/connection/vpnconnection.h"
 #include "client/connection/xrayprotocol/xrayprotocol.h"
@@ -19,6 +20,7 @@
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
+#include "platform/remoteaccess/inmemoryremoteaccess.h"
 
 using namespace corvel;
 
@@ -58,6 +60,8 @@ struct ConnectionDriver::Parts
     QList<Vpn::ConnectionState> states;
     QList<int> errors;
     QString lastServerId;
+    // The remote-access service IKEv2 dials through, shared with every protocol made after ikev2-options.
+    std::shared_ptr<platform::InMemoryRemoteAccess> remoteAccess;
     qsizetype connectFrom = 0;
     qsizetype errorsAtConnect = 0;
     static constexpr int kErrorFollowsStateMs = 2000;
@@ -127,7 +131,7 @@ ConnectionDriver::~ConnectionDriver() = default;
 bool ConnectionDriver::handles(const QString &command)
 {
     return command == QLatin1String("xray-options") || command == QLatin1String("openvpn-options")
-        || command == QLatin1String("server-add")
+        || command == QLatin1String("server-add") || command.startsWith(QLatin1String("ikev2-"))
         || command == QLatin1String("split-sites") || command.startsWith(QLatin1String("vpn-"));
 }
 
@@ -172,6 +176,30 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
         if (const QString mode = given.value("trafficMode").toString(); !mode.isEmpty())
             QSettings().setValue(QStringLiteral("KestrelYardV4/trafficMode"), mode);
         return { { "cmd", command }, { "ok", !defaults.options.extraCaCertificates.isEmpty() } };
+    }
+    if (command == QLatin1String("ikev2-options")) {
+        const QJsonObject given = decoded(words.value(1));
+        QList<platform::InMemoryRemoteAccess::DialStep> script;
+        for (const QJsonValue &state : given.value("dialStates").toArray())
+            script << platform::InMemoryRemoteAccess::DialStep { std::uint32_t(state.toInt()), 0 };
+        parts->remoteAccess = std::make_shared<platform::InMemoryRemoteAccess>();
+        parts->remoteAccess->setDialScript(script);
+        Ikev2Protocol::Options options;
+        options.waits.hangUpPauseMs = given.value("hangUpPauseMs").toInt();
+        options.remoteAccess = parts->remoteAccess;
+        // No PowerShell here: its run is recorded, not made.
+        options.powerShell = std::make_shared<platform::RecordingPowerShellRunner>();
+        options.temporaryFolder = given.value("temporaryFolder").toString();
+        Ikev2Protocol::setDefaultOptions(options);
+        return { { "cmd", command }, { "ok", !options.temporaryFolder.isEmpty() } };
+    }
+    if (command == QLatin1String("ikev2-journal")) {
+        QJsonArray journal;
+        if (parts->remoteAccess) {
+            for (const QString &line : parts->remoteAccess->journal())
+                journal << line;
+        }
+        return { { "cmd", command }, { "ok", bool(parts->remoteAccess) }, { "journal", journal } };
     }
     if (command == QLatin1String("server-add")) {
         const QJsonObject record = decoded(words.value(1));

@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
 
@@ -143,6 +144,14 @@ QString EndToEndNetwork::makeLinks()
     if (!QDir().mkpath(m_resolverFolder) || !resolver.open(QIODevice::WriteOnly)
         || resolver.write(QStringLiteral("nameserver %1\n").arg(kServerAddress).toLatin1()) < 0)
         return QStringLiteral("cannot write %1").arg(resolver.fileName());
+    return {};
+}
+
+QString EndToEndNetwork::addServerAddress(const QString &addressWithPrefix)
+{
+    QString error;
+    if (!m_server.ip({ "addr", "add", addressWithPrefix, "dev", m_uplink + u's' }, &error))
+        return error;
     return {};
 }
 
@@ -356,5 +365,60 @@ QStringList driverStateNames(const QJsonObject &reply)
     QStringList names;
     for (const QJsonValue &state : reply.value("states").toArray())
         names << state.toString();
+    return names;
+}
+
+QString compactJson(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString base64Json(const QJsonObject &object)
+{
+    return QString::fromLatin1(QJsonDocument(object).toJson(QJsonDocument::Compact).toBase64());
+}
+
+bool processGone(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+QJsonArray namespaceIpJson(const QString &nameSpace, const QStringList &arguments)
+{
+    QProcess ip;
+    ip.start(findProgram("ip"), QStringList { "-j", "-n", nameSpace } + arguments);
+    ip.waitForFinished(kWaitMs);
+    return QJsonDocument::fromJson(ip.readAllStandardOutput()).array();
+}
+
+QMap<QString, int> namespaceTunLinks(const QString &nameSpace)
+{
+    QMap<QString, int> links;
+    for (const QJsonValue &link : namespaceIpJson(nameSpace, { "-d", "link", "show" })) {
+        const QJsonObject object = link.toObject();
+        if (object.value("linkinfo").toObject().value("info_kind") == QLatin1String("tun"))
+            links.insert(object.value("ifname").toString(), object.value("ifindex").toInt());
+    }
+    return links;
+}
+
+QJsonArray openVpnLifecycle(const QString &recordsFolder)
+{
+    QFile file(recordsFolder + QStringLiteral("/ky-udp-native-lifecycle.jsonl"));
+    QJsonArray entries;
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.isEmpty())
+            entries << QJsonDocument::fromJson(line).object();
+    }
+    return entries;
+}
+
+QStringList openVpnLifecycleEvents(const QString &recordsFolder)
+{
+    QStringList names;
+    for (const QJsonValue &entry : openVpnLifecycle(recordsFolder))
+        names << entry.toObject().value("event").toString();
     return names;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -43,6 +45,10 @@ public:
     // host names dnsmasq gives the server's address and nginx's certificate
     // holds. Empty once everything answers, else why not.
     QString start(const QStringList &names);
+    // Puts one more address (with its prefix) on the server's end of the
+    // link, for a server that must not sit in a private range; the client
+    // reaches it over its default route. Empty on success, else why not.
+    QString addServerAddress(const QString &addressWithPrefix);
 
     QString clientNamespace() const { return m_client.name(); }
     QString serverNamespace() const { return m_server.name(); }
@@ -103,4 +109,23 @@ struct EndToEndRun
 
 // The connection states a driver's reply lists, in order.
 QStringList driverStateNames(const QJsonObject &reply);
+
+// A JSON object as one compact line, and that line in base64 as the
+// driver's commands take it.
+QString compactJson(const QJsonObject &object);
+QString base64Json(const QJsonObject &object);
+
+// True once no process has that pid any more.
+bool processGone(qint64 pid);
+
+// `ip -j -n <namespace> ...` read as JSON; empty when it failed.
+QJsonArray namespaceIpJson(const QString &nameSpace, const QStringList &arguments);
+
+// The namespace's TUN links (owned adapters, tun2), name to index.
+QMap<QString, int> namespaceTunLinks(const QString &nameSpace);
+
+// The OpenVPN protocol's lifecycle records in the folder, oldest first,
+// and their event names.
+QJsonArray openVpnLifecycle(const QString &recordsFolder);
+QStringList openVpnLifecycleEvents(const QString &recordsFolder);
 

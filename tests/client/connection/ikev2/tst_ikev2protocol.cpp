@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/connection/ikev2/ikev2protocol.h"
+#include "clientpkcs12.h"
 #include "common/ipc/ipcclient.h"
 #include "platform/remoteaccess/inmemoryremoteaccess.h"
 #include "platform/system/systemdirectory.h"
@@ -81,17 +82,6 @@ class TestIkev2Protocol : public QObject
     QStringList certificateFolderEntries() const
     {
         return QDir(m_certificateFolder.path()).entryList(QDir::Files | QDir::Hidden);
-    }
-    static int runOpenSsl(const QStringList &arguments, const QString &password = QString())
-    {
-        QProcess openssl;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KY_TEST_PASS"), password);
-        openssl.setProcessEnvironment(environment);
-        openssl.start(QStringLiteral("openssl"), arguments);
-        if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit)
-            return -1;
-        return openssl.exitCode();
     }
     // Runs on the service's thread when it starts the certificate utility:
     // looks at the file, opens it as the utility would, and answers on the
@@ -169,19 +159,8 @@ private slots:
         SystemDirectory::setPath(m_tmp.filePath(QStringLiteral("system32")));
         IpcClient::setWaits({ 1000, 3000, 3000 });
 
-        const QString key = m_fixtures.filePath("key.pem");
-        const QString cert = m_fixtures.filePath("cert.pem");
-        const QString pfx = m_fixtures.filePath("client.p12");
-        QCOMPARE(runOpenSsl({ "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                              "-keyout", key, "-out", cert, "-subj", "/CN=ikev2-client", "-days", "2" }),
-                 0);
-        QCOMPARE(runOpenSsl({ "pkcs12", "-export", "-inkey", key, "-in", cert, "-out", pfx, "-passout",
-                              "env:KY_TEST_PASS" },
-                            kPassword),
-                 0);
-        QFile file(pfx);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        m_pkcs12 = file.readAll();
+        m_pkcs12 = makeClientPkcs12(m_fixtures.path(), kPassword);
+        QVERIFY(!m_pkcs12.isEmpty());
 
         m_imports = std::make_shared<QList<ImportSeen>>();
         m_importBehaviour = std::make_shared<ImportBehaviour>(ImportBehaviour::Utility);

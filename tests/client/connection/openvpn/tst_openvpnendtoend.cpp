@@ -5,8 +5,6 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include <cerrno>
-#include <csignal>
 #include <unistd.h>
 
 #include "platform/firewall/filtertablefile.h"
@@ -14,6 +12,7 @@
 #include "support/namespacewebservices.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
+#include "tests/support/endtoend/ownedtaptestbuild.h"
 #include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;
@@ -35,39 +34,16 @@ const QString kFirstLiteral = ManagementSessionLab::servedAddress(12);
 const QString kSecondLiteral = ManagementSessionLab::servedAddress(13);
 const QString kResolver = ManagementSessionLab::servedAddress(53);
 
-QString compact(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-QString base64(const QJsonObject &object)
-{
-    return QString::fromLatin1(compact(object).toUtf8().toBase64());
-}
-
 // A stored server whose OpenVPN container holds the profile as imported.
 QJsonObject openVpnServer(const QString &profile)
 {
-    const QJsonObject openvpn { { "last_config", compact(QJsonObject { { "config", profile } }) } };
+    const QJsonObject openvpn { { "last_config", compactJson(QJsonObject { { "config", profile } }) } };
     return { { "hostName", EndToEndNetwork::kPeerAddress },
              { "description", "End to end" },
              { "dns1", kResolver },
              { "dns2", kResolver },
              { "containers", QJsonArray { QJsonObject { { "container", "corvel-openvpn" }, { "openvpn", openvpn } } } },
              { "defaultContainer", "corvel-openvpn" } };
-}
-
-bool processGone(qint64 pid)
-{
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
-}
-
-QJsonArray ipJson(const QString &nameSpace, const QStringList &arguments)
-{
-    QProcess ip;
-    ip.start(QStringLiteral("ip"), QStringList { "-j", "-n", nameSpace } + arguments);
-    ip.waitForFinished(ServiceInstallation::kWaitMs);
-    return QJsonDocument::fromJson(ip.readAllStandardOutput()).array();
 }
 
 } // namespace
@@ -92,34 +68,13 @@ class TestOpenVpnEndToEnd : public QObject
     QString recordsFolder() const { return installation->root.filePath(QStringLiteral("records")); }
     QString dnsFolder() const { return installation->root.filePath(QStringLiteral("interface-dns")); }
     QString caFile() const { return installation->root.filePath(QStringLiteral("web-ca.pem")); }
-    QString programFiles() const { return installation->root.filePath(QStringLiteral("Program Files")); }
 
     QStringList dnsStoreFiles() const { return QDir(dnsFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
 
-    QStringList lifecycleEvents() const
-    {
-        QFile file(recordsFolder() + QStringLiteral("/ky-udp-native-lifecycle.jsonl"));
-        QStringList names;
-        if (!file.open(QIODevice::ReadOnly))
-            return names;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (!line.isEmpty())
-                names << QJsonDocument::fromJson(line).object().value("event").toString();
-        }
-        return names;
-    }
+    QStringList lifecycleEvents() const { return openVpnLifecycleEvents(recordsFolder()); }
 
-    // The client namespace's links that are no veth and no loopback: the owned adapter's.
-    QStringList tunLinks() const
-    {
-        QStringList names;
-        for (const QJsonValue &link : ipJson(network->clientNamespace(), { "-d", "link", "show" })) {
-            const QJsonObject object = link.toObject();
-            if (object.value("linkinfo").toObject().value("info_kind") == QLatin1String("tun"))
-                names << object.value("ifname").toString();
-        }
-        return names;
-    }
+    // The client namespace's TUN links: the owned adapter's.
+    QStringList tunLinks() const { return namespaceTunLinks(network->clientNamespace()).keys(); }
 
     // Everything of the client namespace a connection may change.
     QStringList cleanStateSnapshot() const
@@ -128,25 +83,6 @@ class TestOpenVpnEndToEnd : public QObject
         for (const QString &file : dnsStoreFiles())
             snapshot << "dns " + file;
         return snapshot;
-    }
-
-    QString installTestBuildTool()
-    {
-        const QString tapFolder = installation->folder + QStringLiteral("/tap");
-        QFile package(tapFolder + QStringLiteral("/OemVista.inf"));
-        if (!QDir().mkpath(tapFolder) || !package.open(QIODevice::WriteOnly)
-            || package.write("; the kernel's TUN driver needs no package\n") < 0)
-            return QStringLiteral("cannot write the adapter package");
-        const QString locks = installation->root.filePath(QStringLiteral("locks"));
-        if (!QDir().mkpath(installation->root.filePath(QStringLiteral("registry"))) || !QDir().mkpath(locks)
-            || !QFile::setPermissions(locks, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-            return QStringLiteral("cannot make the tool's registry and lock folders");
-        if (!installation->addProgram(QStringLiteral(KY_OWNED_TAP_TESTBUILD), QStringLiteral("ky-owned-tap")))
-            return QStringLiteral("cannot install the tool's test build");
-        installation->extraEnvironment.insert("KY_OWNED_TAP_TEST_PROGRAM_FILES", programFiles());
-        installation->extraEnvironment.insert("KY_OWNED_TAP_TEST_REGISTRY", installation->root.filePath("registry"));
-        installation->extraEnvironment.insert("KY_OWNED_TAP_TEST_LOCKS", locks);
-        return {};
     }
 
     QString writeCaFile() const
@@ -171,11 +107,11 @@ class TestOpenVpnEndToEnd : public QObject
                                     { "caFile", caFile() },
                                     { "recordsFolder", recordsFolder() } };
         QStringList failed;
-        for (const QString &command : { QStringLiteral("connect"), "openvpn-options " + base64(options),
-                                        "server-add " + base64(server) }) {
+        for (const QString &command : { QStringLiteral("connect"), "openvpn-options " + base64Json(options),
+                                        "server-add " + base64Json(server) }) {
             const QJsonObject reply = ServiceInstallation::ask(driver, command);
             if (!reply.value("ok").toBool())
-                failed << command.section(u' ', 0, 0) + u' ' + compact(reply);
+                failed << command.section(u' ', 0, 0) + u' ' + compactJson(reply);
         }
         return failed;
     }
@@ -260,7 +196,8 @@ class TestOpenVpnEndToEnd : public QObject
         if (!installation->create()
             || !installation->addProgram(QStringLiteral(KY_OPENVPN_WRAPPER), QStringLiteral("openvpn")))
             return QStringLiteral("cannot fill the test installation folder");
-        if (QString error = installTestBuildTool(); !error.isEmpty())
+        if (QString error = installOwnedTapTestBuild(*installation, QStringLiteral(KY_OWNED_TAP_TESTBUILD));
+            !error.isEmpty())
             return error;
         if (QString error = writeCaFile(); !error.isEmpty())
             return error;
@@ -309,7 +246,7 @@ private slots:
             return;
 
         const QJsonObject connected = connect(run);
-        QVERIFY2(connected.value("ok").toBool(), qPrintable(compact(connected)));
+        QVERIFY2(connected.value("ok").toBool(), qPrintable(compactJson(connected)));
         QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
         QCOMPARE(driverStateNames(connected).count(QStringLiteral("Connected")), 1);
 
@@ -332,7 +269,7 @@ private slots:
         const QStringList owned = tunLinks();
         QCOMPARE(owned.size(), 1);
         QStringList halves;
-        for (const QJsonValue &route : ipJson(network->clientNamespace(), { "route" })) {
+        for (const QJsonValue &route : namespaceIpJson(network->clientNamespace(), { "route" })) {
             const QJsonObject object = route.toObject();
             if (object.value("dst") == "0.0.0.0/1" || object.value("dst") == "128.0.0.0/1")
                 halves << object.value("dst").toString() + " " + object.value("gateway").toString() + " "
@@ -346,7 +283,7 @@ private slots:
 
         const QJsonObject disconnected = ServiceInstallation::ask(
             run.driver, QStringLiteral("vpn-disconnect %1").arg(kDisconnectWaitMs), kDisconnectWaitMs + 5000);
-        QVERIFY2(disconnected.value("ok").toBool(), qPrintable(compact(disconnected)));
+        QVERIFY2(disconnected.value("ok").toBool(), qPrintable(compactJson(disconnected)));
         QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
         QVERIFY(processGone(openvpn.first()));
         end(run);
@@ -371,7 +308,7 @@ private slots:
             return;
 
         const QJsonObject failed = connect(run);
-        QVERIFY2(failed.value("ok").toBool(), qPrintable(compact(failed)));
+        QVERIFY2(failed.value("ok").toBool(), qPrintable(compactJson(failed)));
         QCOMPARE(failed.value("state").toString(), QStringLiteral("Error"));
         QVERIFY(!driverStateNames(failed).contains(QStringLiteral("Connected")));
         QCOMPARE(failed.value("errors").toArray(), QJsonArray { 702 });
@@ -396,10 +333,10 @@ private slots:
         lab->stopServer();
         const QJsonObject reconnecting =
             ServiceInstallation::ask(run.driver, QStringLiteral("vpn-wait 30000 Reconnecting"), 35000);
-        QVERIFY2(reconnecting.value("ok").toBool(), qPrintable(compact(reconnecting)));
+        QVERIFY2(reconnecting.value("ok").toBool(), qPrintable(compactJson(reconnecting)));
         const QJsonObject ended =
             ServiceInstallation::ask(run.driver, QStringLiteral("vpn-wait 20000 Disconnected Error"), 25000);
-        QVERIFY2(ended.value("ok").toBool(), qPrintable(compact(ended)));
+        QVERIFY2(ended.value("ok").toBool(), qPrintable(compactJson(ended)));
         for (const qint64 pid : openvpn)
             QVERIFY(QTest::qWaitFor([pid] { return processGone(pid); }, ServiceInstallation::kWaitMs));
         end(run);
@@ -419,7 +356,7 @@ private slots:
             return;
 
         const QJsonObject failed = connect(run);
-        QVERIFY2(failed.value("ok").toBool(), qPrintable(compact(failed)));
+        QVERIFY2(failed.value("ok").toBool(), qPrintable(compactJson(failed)));
         QCOMPARE(failed.value("state").toString(), QStringLiteral("Error"));
         QVERIFY(!driverStateNames(failed).contains(QStringLiteral("Connected")));
         QCOMPARE(failed.value("lastError").toInt(), 805);

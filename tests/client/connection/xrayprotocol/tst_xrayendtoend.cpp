@@ -26,11 +26,6 @@ const QString kCheckHost = QStringLiteral("check.e2e.test");
 const QString kFaviconHost = QStringLiteral("favicon.e2e.test");
 const QString kTraceHost = QStringLiteral("trace.e2e.test");
 
-QString base64(const QJsonObject &object)
-{
-    return QString::fromLatin1(QJsonDocument(object).toJson(QJsonDocument::Compact).toBase64());
-}
-
 QJsonObject xrayServer(const QJsonObject &socksInbound)
 {
     const QJsonObject document { { "log", QJsonObject { { "loglevel", "warning" } } },
@@ -111,8 +106,8 @@ class TestXrayEndToEnd : public QObject
                                     { "recordsFolder", recordsFolder() },
                                     { "rulesFile", sourceFilePath("client/connection/xray/ky-routing-rules.json") } };
         QStringList failed;
-        for (const QString &command : { QStringLiteral("connect"), "xray-options " + base64(options),
-                                        "server-add " + base64(server), QStringLiteral("split-sites 198.51.100.0/24") }) {
+        for (const QString &command : { QStringLiteral("connect"), "xray-options " + base64Json(options),
+                                        "server-add " + base64Json(server), QStringLiteral("split-sites 198.51.100.0/24") }) {
             const QJsonObject reply = ServiceInstallation::ask(driver, command);
             if (!reply.value("ok").toBool())
                 failed << command.section(u' ', 0, 0) + u' ' + QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));

@@ -407,6 +407,35 @@ private slots:
         QCOMPARE(exit.value("retryCount").toInt(), 0);
     }
 
+    // The owner stops and lets go of the protocol from an event delivered
+    // while the protocol waits for the service inside its own handler (here,
+    // for the tunnel adapter): the protocol outlives that wait and goes once
+    // the handler is done, instead of being freed under it.
+    void releasedDuringItsOwnWaitGoesAfterIt()
+    {
+        QSharedPointer<XrayProtocol> held(m_rig->protocol(XrayProtocolRig::runtimeConfiguration(plainConfig())).release());
+        const QPointer<XrayProtocol> watch = held.data();
+        bool aliveAfterRelease = false;
+        bool released = false;
+        m_service->queueAnswer("createTun", IpcAnswer::none());
+        m_service->setCallObserver([&](const RecordedIpcCall &call) {
+            if (call.name() != "createTun")
+                return;
+            QMetaObject::invokeMethod(this, [&] {
+                m_service->release();
+                held->stop();
+                held.reset();
+                aliveAfterRelease = !watch.isNull();
+                released = true;
+            }, Qt::QueuedConnection);
+        });
+        startUntilStackReady(*held);
+        QTRY_VERIFY(released);
+        m_service->setCallObserver(nullptr);
+        QVERIFY(aliveAfterRelease);
+        QTRY_VERIFY(watch.isNull());
+    }
+
     // No character of the account moves the URL's parts: what tun2socks
     // reads back is the account the inbound has.
     void proxyUrlCarriesTheAccountIntact_data()

@@ -1,0 +1,228 @@
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <unistd.h>
+
+#include "platform/firewall/filtertablefile.h"
+#include "support/managementsessionlab.h"
+#include "tests/service/host/serviceinstallation.h"
+#include "tests/support/endtoend/endtoendnetwork.h"
+#include "tests/support/endtoend/ownedtaptestbuild.h"
+#include "tests/support/fixtureunavailable.h"
+#include "tests/support/sourcepath.h"
+
+using namespace corvel;
+
+namespace {
+
+constexpr int kConnectWaitMs = 90000;
+constexpr int kDisconnectWaitMs = 60000;
+
+// The OpenVPN server sits on an address outside every private range, as the
+// smart mode demands of a server; the client reaches it over its uplink.
+const QString kServerAddress = QStringLiteral("203.0.113.10");
+// What the reachability check asks for; dnsmasq gives the names nginx's address.
+const QStringList kNames { QStringLiteral("check.smart.test"), QStringLiteral("favicon.smart.test"),
+                           QStringLiteral("trace.smart.test") };
+
+QJsonObject openVpnServer(const QString &profile)
+{
+    const QJsonObject openvpn { { "last_config", compactJson(QJsonObject { { "config", profile } }) } };
+    return { { "hostName", kServerAddress },
+             { "description", "Smart end to end" },
+             { "dns1", EndToEndNetwork::kServerAddress },
+             { "dns2", EndToEndNetwork::kServerAddress },
+             { "containers", QJsonArray { QJsonObject { { "container", "corvel-openvpn" }, { "openvpn", openvpn } } } },
+             { "defaultContainer", "corvel-openvpn" } };
+}
+
+} // namespace
+
+// A stored OpenVPN server connected in the smart traffic mode through the
+// client's connection path against the real service, in two network
+// namespaces of the run's own: the OpenVPN half runs Debian's OpenVPN over
+// the owned adapter's test build, then the Xray half asks the service for
+// the proxy-core stand-in. Everything must be as it was once a connection
+// is over, whichever half ended it.
+class TestSmartEndToEnd : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<EndToEndNetwork> network;
+    std::unique_ptr<ManagementSessionLab> lab;
+    std::unique_ptr<ServiceInstallation> installation;
+    QString unavailable;
+
+    QString recordsFolder() const { return installation->root.filePath(QStringLiteral("records")); }
+    QString dnsFolder() const { return installation->root.filePath(QStringLiteral("interface-dns")); }
+    QString coreControlFile() const { return installation->root.filePath(QStringLiteral("core-control.json")); }
+    QStringList dnsStoreFiles() const { return QDir(dnsFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
+
+    QStringList lifecycleEvents() const { return openVpnLifecycleEvents(recordsFolder()); }
+
+    QMap<QString, int> tunLinks() const { return namespaceTunLinks(network->clientNamespace()); }
+
+    QStringList cleanStateSnapshot() const
+    {
+        QStringList snapshot = network->clientSnapshot();
+        for (const QString &file : dnsStoreFiles())
+            snapshot << "dns " + file;
+        return snapshot;
+    }
+
+    QStringList driverSetUp(QProcess &driver)
+    {
+        QJsonObject probe { { "checkHost", kNames.at(0) },
+                            { "faviconHost", kNames.at(1) },
+                            { "traceHost", kNames.at(2) },
+                            { "traceAddress", EndToEndNetwork::kServerAddress },
+                            { "secondTraceAddress", EndToEndNetwork::kServerAddress },
+                            { "caFile", network->caFile() },
+                            { "recordsFolder", recordsFolder() } };
+        QJsonObject openvpn = probe;
+        openvpn.insert("trafficMode", "smart");
+        QJsonObject xray = probe;
+        xray.insert("rulesFile", sourceFilePath("client/connection/xray/ky-routing-rules.json"));
+        const QString profile = lab->clientProfile(EndToEndNetwork::kServerAddress);
+        QStringList failed;
+        for (const QString &command : { QStringLiteral("connect"), "openvpn-options " + base64Json(openvpn),
+                                        "xray-options " + base64Json(xray), "server-add " + base64Json(openVpnServer(profile)),
+                                        }) {
+            const QJsonObject reply = ServiceInstallation::ask(driver, command);
+            if (!reply.value("ok").toBool())
+                failed << command.section(u' ', 0, 0) + u' ' + compactJson(reply);
+        }
+        return failed;
+    }
+
+    // Starts the service and a driver that holds the server; check
+    // QTest::currentTestFailed() afterwards.
+    void begin(EndToEndRun &run, const QByteArray &coreControl = "{}")
+    {
+        QDir(recordsFolder()).removeRecursively();
+        QFile control(coreControlFile());
+        QVERIFY(control.open(QIODevice::WriteOnly) && control.write(coreControl) == coreControl.size());
+        control.close();
+        QVERIFY(installation->startService(run.service));
+        run.before = cleanStateSnapshot();
+        QVERIFY(installation->openDriver(run.driver));
+        QCOMPARE(driverSetUp(run.driver), QStringList());
+    }
+
+    QJsonObject connect(EndToEndRun &run)
+    {
+        return ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs),
+                                        kConnectWaitMs + 5000);
+    }
+
+    // What must hold once a connection is over, whichever way it ended: the
+    // OpenVPN half confirmed its cleanup, no TUN link, route, address, DNS
+    // setting, filter, listener or process of it is left.
+    void verifyCleanState(const EndToEndRun &run)
+    {
+        QStringList now;
+        (void)QTest::qWaitFor([&] {
+            now = cleanStateSnapshot();
+            return now == run.before && lifecycleEvents().value(lifecycleEvents().size() - 1) == "cleanup-confirmed";
+        }, ServiceInstallation::kWaitMs);
+        QCOMPARE(lifecycleEvents().value(lifecycleEvents().size() - 1), QStringLiteral("cleanup-confirmed"));
+        QCOMPARE(tunLinks(), (QMap<QString, int>()));
+        QCOMPARE(now, run.before);
+        QCOMPARE(network->clientTcpListeners(), QList<quint16>());
+        const std::optional<FilterTable> filters = readFilterTable(installation->filterTablePath());
+        QVERIFY(filters);
+        QVERIFY(filters->filters.isEmpty());
+    }
+
+    void end(EndToEndRun &run)
+    {
+        run.driver.closeWriteChannel();
+        if (!run.driver.waitForFinished(ServiceInstallation::kWaitMs))
+            EndToEndNetwork::stopByPid(run.driver);
+        verifyCleanState(run);
+        QCOMPARE(network->clientProcesses(), QList<qint64> { run.service.processId() });
+        EndToEndNetwork::stopByPid(run.service);
+        QCOMPARE(run.service.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.service.exitCode(), 0);
+    }
+
+    QString startFixture()
+    {
+        network = std::make_unique<EndToEndNetwork>();
+        if (QString error = network->start(kNames); !error.isEmpty())
+            return error;
+        if (QString error = network->addServerAddress(kServerAddress + QStringLiteral("/24")); !error.isEmpty())
+            return error;
+        lab = std::make_unique<ManagementSessionLab>();
+        lab->serveIn(network->serverNamespace(), kServerAddress);
+        if (QString error = lab->makeCredentials(); !error.isEmpty())
+            return error;
+        if (QString error = lab->startTunnelServer(); !error.isEmpty())
+            return error;
+
+        installation = std::make_unique<ServiceInstallation>();
+        // Where the tool's test build accepts to run from, as the tool does under Program Files.
+        installation->installFolder = QStringLiteral("Program Files/KestrelYard");
+        if (!installation->create()
+            || !installation->addProgram(QStringLiteral(KY_OPENVPN_WRAPPER), QStringLiteral("openvpn"))
+            || !installation->addProgram(QStringLiteral(KY_TUN2SOCKS_STANDIN), QStringLiteral("tun2socks")))
+            return QStringLiteral("cannot fill the test installation folder");
+        if (QString error = installOwnedTapTestBuild(*installation, QStringLiteral(KY_OWNED_TAP_TESTBUILD));
+            !error.isEmpty())
+            return error;
+        installation->launcher = { QStandardPaths::findExecutable("ip", { "/usr/sbin", "/sbin", "/usr/bin" }),
+                                   "netns", "exec", network->clientNamespace() };
+        installation->extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dnsFolder());
+        installation->extraEnvironment.insert("KY_PHYSICAL_LINKS", network->uplink());
+        installation->extraEnvironment.insert("KY_KYCORE_CONTROL", coreControlFile());
+        QDir().mkpath(dnsFolder());
+        return {};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        unavailable = ManagementSessionLab::unavailableReason();
+        if (unavailable.isEmpty())
+            unavailable = startFixture();
+    }
+
+    void init()
+    {
+        if (!unavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(unavailable);
+    }
+
+    void cleanupTestCase()
+    {
+        installation.reset();
+        lab.reset();
+        network.reset();
+    }
+
+    // The Xray half fails after the OpenVPN half stood: the connection ends
+    // in Error, never Connected, and OpenVPN is stopped and cleaned up too.
+    void failingXrayHalfStopsBothHalves()
+    {
+        EndToEndRun run;
+        begin(run, R"({"startError": "scripted start failure"})");
+        if (QTest::currentTestFailed())
+            return;
+
+        const QJsonObject failed = connect(run);
+        QVERIFY2(failed.value("ok").toBool(), qPrintable(compactJson(failed)));
+        QCOMPARE(failed.value("state").toString(), QStringLiteral("Error"));
+        QVERIFY(!driverStateNames(failed).contains(QStringLiteral("Connected")));
+        QVERIFY2(failed.value("lastError").toInt() != 0, qPrintable(compactJson(failed)));
+        QVERIFY(lifecycleEvents().contains(QStringLiteral("smart-underlay-ready")));
+        end(run);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSmartEndToEnd)
+#include "tst_smartendtoend.moc"
