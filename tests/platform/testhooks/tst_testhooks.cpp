@@ -21,12 +21,12 @@ private slots:
             qunsetenv(name.constData());
     }
 
+    // A build configured without the hooks reads nothing either.
     void testBuildReadsIt()
     {
-        if (!KY_TEST_HOOKS)
-            QSKIP("configured without KY_ACCEPTANCE_HOOKS");
         qputenv("KY_FILTER_TABLE_FILE", "/tmp/table.json");
-        QCOMPARE(KY_TEST_HOOK_SETTING("KY_FILTER_TABLE_FILE"), QStringLiteral("/tmp/table.json"));
+        QCOMPARE(KY_TEST_HOOK_SETTING("KY_FILTER_TABLE_FILE"),
+                 KY_TEST_HOOKS ? QStringLiteral("/tmp/table.json") : QString());
         qunsetenv("KY_FILTER_TABLE_FILE");
         QCOMPARE(KY_TEST_HOOK_SETTING("KY_FILTER_TABLE_FILE"), QString());
     }

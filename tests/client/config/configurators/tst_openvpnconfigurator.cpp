@@ -176,8 +176,8 @@ private slots:
 
     void issuedProfileConnects()
     {
-        if (m_issuedProfile.isEmpty())
-            QSKIP("no profile was issued");
+        // It connects with the profile the case before issued: that case failing fails this one too.
+        QVERIFY2(!m_issuedProfile.isEmpty(), "the case before issued no profile");
         const QString reason = OpenVpnNamespaceLab::unavailableReason();
         if (!reason.isEmpty())
             KY_FIXTURE_UNAVAILABLE(reason);
