@@ -7,6 +7,7 @@
 #include "client/connection/localsocketcontroller.h"
 #include "client/connection/payloadsender.h"
 #include "client/connection/runtimeconfiguration.h"
+#include "client/connection/smart/kyopenvpnsmartprotocol.h"
 #include "client/connection/storedserver.h"
 #include "client/connection/vpnconnection.h"
 #include "common/core/containerprops.h"
@@ -187,9 +188,16 @@ QJsonObject ConnectionController::createVpnConfiguration(const DnsPair &dns, boo
     settings.isSitesSplitTunnelingEnabled = m_appSettingsRepository->isSitesSplitTunnelingEnabled();
     settings.routeMode = m_appSettingsRepository->routeMode();
 
-    // Protocols without a configurator keep their stored client part as it is.
+    // Protocols without a configurator keep their stored client part as it
+    // is, and so does a profile the smart mode will run: its proxy core
+    // steers the traffic, and the routing edits for site split tunnelling
+    // would make it a profile that neither the smart mode nor the service
+    // runs.
     ProtocolConfig protocolConfig = containerConfig.protocolConfig;
-    if (const std::unique_ptr<ConfiguratorBase> configurator = createConfigurator(protocol, nullptr))
+    const bool smartModeRunsProfile = protocol == Proto::OpenVpn
+        && KyOpenVpnSmartProtocol::isSmartTrafficModeRequestedFor(protocolConfig.nativeConfig());
+    const std::unique_ptr<ConfiguratorBase> configurator = smartModeRunsProfile ? nullptr : createConfigurator(protocol, nullptr);
+    if (configurator)
         protocolConfig = configurator->processConfigWithLocalSettings(settings, protocolConfig);
     QJsonObject protocolPart = protocolConfig.clientConfigToJson();
 

@@ -6,6 +6,7 @@
 #include "service/network/control/systemnetworkcontrol.h"
 #include "service/processes/ownedtapadapterclient.h"
 #include "service/processes/ownedtaptoolrunner.h"
+#include "service/xray/xray.h"
 #include "platform/network/routetable.h"
 
 int main(int argc, char **argv)
@@ -21,6 +22,11 @@ int main(int argc, char **argv)
         // The owned adapter comes from the tool beside the service.
         tapTool = std::make_unique<corvel::OwnedTapToolRunner>();
         ownedTap = std::make_unique<corvel::OwnedTapAdapterClient>(*tapTool, corvel::RouteTable::writableSystem());
+        // The proxy core's sockets go out through the VPN adapter only when
+        // it is the one this tool owns and holds ready.
+        corvel::XrayEnvironment xray;
+        xray.ownedTap = ownedTap.get();
+        corvel::Xray::instance().setEnvironment(xray);
         parts.network = network.get();
         parts.ownedTap = ownedTap.get();
         parts.log = &log;

@@ -109,7 +109,10 @@ OpenVpnProtocol::OpenVpnProtocol(const QJsonObject &configuration, QObject *pare
         setTimeoutInterval(processDefaults().timeoutMs);
     readConfiguration();
     m_readinessTimer.setInterval(kReadinessIntervalMs);
-    connect(&m_readinessTimer, &QTimer::timeout, this, &OpenVpnProtocol::tryWindowsReady);
+    // Queued: the check waits for the service inside, and its owner may let
+    // go of the protocol meanwhile; it then goes from an event of its own,
+    // never from under the timer that called it.
+    connect(&m_readinessTimer, &QTimer::timeout, this, &OpenVpnProtocol::tryWindowsReady, Qt::QueuedConnection);
     connect(&m_managementServer, &ManagementServer::readyRead, this,
             &OpenVpnProtocol::onReadyReadDataFromManagementServer);
 }
@@ -383,7 +386,7 @@ int OpenVpnProtocol::readStateLine(const QString &line)
         m_managementConnected = true;
         writeLifecycleEvent(QStringLiteral("management-connected"));
         m_readinessTimer.start();
-        tryWindowsReady();
+        scheduleReadinessCheck();
         return 1;
     }
     if (line.contains(QLatin1String("EXITING,SIGTER"))) {
@@ -414,7 +417,16 @@ void OpenVpnProtocol::readPushReply(const QString &line)
     m_pushedGateway = pushed->gateway;
     m_pushedSubnetTopology = pushed->subnetTopology;
     if (m_managementConnected)
-        tryWindowsReady();
+        scheduleReadinessCheck();
+}
+
+void OpenVpnProtocol::scheduleReadinessCheck()
+{
+    const quint64 generation = m_generation;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == m_generation)
+            tryWindowsReady();
+    });
 }
 
 WindowsTunnelProof OpenVpnProtocol::proveTunnel() const
@@ -435,6 +447,9 @@ void OpenVpnProtocol::tryWindowsReady()
     if (uplink.interfaceIndex == 0 || !uplink.hardware || int(uplink.interfaceIndex) == proof.vpnAdapterIndex)
         return;
 
+    // The routing below waits for the service in local event loops: should
+    // the owner let go meanwhile, the protocol goes once this check is done.
+    const QSharedPointer<VpnProtocol> hold = sharedFromThis();
     const FlagRestorer running(m_readinessCheckRunning, true);
     const quint64 generation = m_generation;
     writeLifecycleEvent(QStringLiteral("windows-proof-ready"));

@@ -125,8 +125,10 @@ protected:
     void readByteCountLine(const QString &line);
     void writeLifecycleEvent(const QString &event);
 
-    // One readiness tick: run by the 100 ms timer and by the management reader.
+    // One readiness tick: run by the 100 ms timer and, on the next turn, by
+    // the management reader; always from an event of its own.
     void tryWindowsReady();
+    void scheduleReadinessCheck();
     WindowsTunnelProof proveTunnel() const;
     // True when the address is routed into the proven tunnel and the proof still holds.
     bool routesIntoTunnel(const QHostAddress &address, quint64 generation, const WindowsTunnelProof &proof) const;

@@ -83,9 +83,12 @@ void KyOpenVpnSmartProtocol::setDefaultEnvironment(const Environment &environmen
 
 bool KyOpenVpnSmartProtocol::isSmartTrafficModeRequested(const QJsonObject &configuration)
 {
-    if (readTrafficModePreference() != kSmartTrafficMode)
-        return false;
-    return parseUdpProfile(profileText(configuration));
+    return isSmartTrafficModeRequestedFor(profileText(configuration));
+}
+
+bool KyOpenVpnSmartProtocol::isSmartTrafficModeRequestedFor(const QString &profile)
+{
+    return readTrafficModePreference() == kSmartTrafficMode && parseUdpProfile(profile);
 }
 
 QJsonObject KyOpenVpnSmartProtocol::xrayHalfConfiguration(const QJsonObject &configuration)

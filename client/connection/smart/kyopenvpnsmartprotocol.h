@@ -43,6 +43,8 @@ public:
     // The factory's test for the OpenVpn container: the window asks for the
     // smart mode and the profile is one this mode can run.
     static bool isSmartTrafficModeRequested(const QJsonObject &configuration);
+    // The same test on the stored profile text.
+    static bool isSmartTrafficModeRequestedFor(const QString &profile);
     // The Xray half's run-time configuration: this one, as an Xray
     // connection whose core has only the local SOCKS inbound.
     static QJsonObject xrayHalfConfiguration(const QJsonObject &configuration);

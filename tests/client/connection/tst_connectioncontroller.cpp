@@ -2,14 +2,19 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QNetworkDatagram>
+#include <QSettings>
 #include <QUdpSocket>
 #include <QtTest>
 
+#include "client/config/configurators/openvpnudpprofile.h"
 #include "client/connection/connectioncontroller.h"
+#include "client/connection/openvpn/openvpnprotocol.h"
+#include "client/connection/smart/kyopenvpnsmartprotocol.h"
 #include "client/connection/storedserver.h"
 #include "platform/system/inmemoryprocesslist.h"
 #include "support/connectionrig.h"
 #include "support/serverrecords.h"
+#include "tests/client/config/configurators/support/strictudpprofile.h"
 
 using namespace corvel;
 using namespace corvel::ipctest;
@@ -114,6 +119,45 @@ private slots:
         const QString id = fixture.add(records::selfHosted(records::openVpnContainer()));
         QVERIFY(!StoredServer::readAs(fixture.servers, id, ServerConfigType(kind)));
         QVERIFY(StoredServer::readAs(fixture.servers, id, ServerConfigType::SelfHosted));
+    }
+
+    // With site split tunnelling on, a strict profile the smart mode will
+    // run goes out as it is stored, and the factory builds the smart mode
+    // from it; under the global mode the routing edits apply and plain
+    // OpenVPN is built.
+    void smartModeRunsTheStoredProfileWithSiteSplitOn_data()
+    {
+        QTest::addColumn<QString>("trafficMode");
+        QTest::addColumn<bool>("smart");
+        QTest::newRow("smart") << "smart" << true;
+        QTest::newRow("global") << "global" << false;
+    }
+    void smartModeRunsTheStoredProfileWithSiteSplitOn()
+    {
+        QFETCH(QString, trafficMode);
+        QFETCH(bool, smart);
+        ConnectionRig rig;
+        QSettings().setValue(QStringLiteral("KestrelYardV4/trafficMode"), trafficMode);
+        rig.fixture.settings.setVpnSites(RouteMode::VpnOnlyForwardSites, {{"198.51.100.0/24", QString()}});
+        rig.fixture.settings.setRouteMode(RouteMode::VpnOnlyForwardSites);
+        rig.fixture.settings.setSitesSplitTunnelingEnabled(true);
+        const QString profile = udp_profile::strictProfile();
+        const QJsonObject openvpn{{"last_config", records::compact({{"config", profile}})}};
+        const QString id = rig.fixture.add(records::selfHosted({{"container", "corvel-openvpn"}, {"openvpn", openvpn}}));
+        ConnectionController controller(&rig.fixture.servers, &rig.fixture.settings, &rig.vpn);
+
+        QJsonObject configuration;
+        DockerContainer container = DockerContainer::None;
+        QCOMPARE(controller.prepareVpnConfiguration(id, &configuration, &container), ErrorCode::NoError);
+        QCOMPARE(container, DockerContainer::OpenVpn);
+        const QString sent = configuration.value("openvpn_config_data").toObject().value("config").toString();
+        QCOMPARE(sent == profile, smart);
+        QCOMPARE(parseUdpProfile(sent), smart);
+        const std::unique_ptr<VpnProtocol> built(VpnProtocol::factory(container, configuration));
+        QVERIFY(built);
+        QCOMPARE(qobject_cast<KyOpenVpnSmartProtocol *>(built.get()) != nullptr, smart);
+        QCOMPARE(qobject_cast<OpenVpnProtocol *>(built.get()) != nullptr, !smart);
+        QSettings().remove(QStringLiteral("KestrelYardV4/trafficMode"));
     }
 
     void openThenCloseMakesTheOpenStale()

@@ -1,4 +1,5 @@
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -835,6 +836,49 @@ private slots:
         QCOMPARE(calls(), QStringList({ "waitForFinished 1500", "stopAndConfirm",
                                         "releaseOwnedOpenVpnAdapterLease " + kLease, "clearSavedRoutes", "flushDns",
                                         "StartRoutingIpv6", "disableKillSwitch" }));
+    }
+
+    // The owner stops and lets go of the protocol from an event delivered
+    // while the readiness check waits for the service (here, for the IPv6
+    // block): the protocol outlives that wait and goes once the check is done,
+    // instead of being freed under it.
+    void releasedDuringTheReadinessWaitGoesAfterIt()
+    {
+        QSharedPointer<HeldOpenVpnProtocol> held(
+                new HeldOpenVpnProtocol(lifecycleFolder(), configurationWithProfile(strictProfile())));
+        const QPointer<OpenVpnProtocol> watch = held.data();
+        InMemoryRouteTable table;
+        fillTunnelTables(table);
+        held->setRouteTable(&table);
+        held->setSmartUnderlayMode(true);
+        quint16 port = 0;
+        held->setManagementPortChooser(freePortChooser(&port));
+        QCOMPARE(prepareReady(*held), ErrorCode::NoError);
+        QCOMPARE(held->start(), ErrorCode::NoError);
+        QTcpSocket openvpn;
+        openvpn.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(openvpn.waitForConnected(5000));
+
+        bool aliveAfterRelease = false;
+        bool released = false;
+        m_service->queueAnswer("StopRoutingIpv6", IpcAnswer::none());
+        m_service->setCallObserver([&](const RecordedIpcCall &call) {
+            if (call.name() != "StopRoutingIpv6")
+                return;
+            QMetaObject::invokeMethod(this, [&] {
+                m_service->release();
+                held->stop();
+                held.reset();
+                aliveAfterRelease = !watch.isNull();
+                released = true;
+            }, Qt::QueuedConnection);
+        });
+        openvpn.write((kPushed + kConnected).toUtf8());
+        QTRY_VERIFY(released);
+        m_service->setCallObserver(nullptr);
+        QVERIFY(aliveAfterRelease);
+        QTRY_VERIFY(watch.isNull());
+        QVERIFY(!events(lifecycleRecords(lifecyclePath())).contains(QStringLiteral("smart-underlay-ready")));
     }
 
     // Lines that contradict the tunnel's address end the reading with 701:

@@ -1,10 +1,14 @@
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -29,6 +33,13 @@ const QString kServerAddress = QStringLiteral("203.0.113.10");
 // What the reachability check asks for; dnsmasq gives the names nginx's address.
 const QStringList kNames { QStringLiteral("check.smart.test"), QStringLiteral("favicon.smart.test"),
                            QStringLiteral("trace.smart.test") };
+// Site split tunnelling is on, for a range nothing here uses.
+const QString kSplitSite = QStringLiteral("198.51.100.0/24");
+
+QDateTime utcTime(const QJsonValue &text)
+{
+    return QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
+}
 
 QJsonObject openVpnServer(const QString &profile)
 {
@@ -64,6 +75,51 @@ class TestSmartEndToEnd : public QObject
     QStringList dnsStoreFiles() const { return QDir(dnsFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
 
     QStringList lifecycleEvents() const { return openVpnLifecycleEvents(recordsFolder()); }
+    QString programData() const { return installation->root.filePath(QStringLiteral("ProgramData")); }
+    // The service's record of the proxy core's attempt.
+    QJsonObject coreRecord() const
+    {
+        QFile file(programData() + QStringLiteral("/Kestrel Yard/log/ky-xray-core-last-attempt.json"));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
+    // When the Xray half's stop last reached the stage, from its shutdown record.
+    QDateTime xrayShutdownStageTime(const QString &stage) const
+    {
+        QFile file(recordsFolder() + QStringLiteral("/ky-shutdown-stages.json"));
+        QDateTime last;
+        if (!file.open(QIODevice::ReadOnly))
+            return last;
+        for (const QJsonValue &entry : QJsonDocument::fromJson(file.readAll()).array()) {
+            if (entry.toObject().value("stage").toString() == stage)
+                last = utcTime(entry.toObject().value("atUTC"));
+        }
+        return last;
+    }
+    // When the OpenVPN half last recorded the event.
+    QDateTime lifecycleEventTime(const QString &event) const
+    {
+        QDateTime last;
+        for (const QJsonValue &record : openVpnLifecycle(recordsFolder())) {
+            if (record.toObject().value("event").toString() == event)
+                last = utcTime(record.toObject().value("observedAtUtc"));
+        }
+        return last;
+    }
+    // The owned adapter's link: the TUN link that is not the Xray half's.
+    QString ownedAdapterLink() const
+    {
+        for (const QString &name : tunLinks().keys()) {
+            if (name != QLatin1String("tun2"))
+                return name;
+        }
+        return {};
+    }
+    QString linkAddress(const QString &link) const
+    {
+        const QJsonArray links =
+                namespaceIpJson(network->clientNamespace(), { "-4", "address", "show", "dev", link });
+        return links.first().toObject().value("addr_info").toArray().first().toObject().value("local").toString();
+    }
 
     QMap<QString, int> tunLinks() const { return namespaceTunLinks(network->clientNamespace()); }
 
@@ -92,7 +148,7 @@ class TestSmartEndToEnd : public QObject
         QStringList failed;
         for (const QString &command : { QStringLiteral("connect"), "openvpn-options " + base64Json(openvpn),
                                         "xray-options " + base64Json(xray), "server-add " + base64Json(openVpnServer(profile)),
-                                        }) {
+                                        "split-sites " + kSplitSite }) {
             const QJsonObject reply = ServiceInstallation::ask(driver, command);
             if (!reply.value("ok").toBool())
                 failed << command.section(u' ', 0, 0) + u' ' + compactJson(reply);
@@ -180,6 +236,8 @@ class TestSmartEndToEnd : public QObject
         installation->extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dnsFolder());
         installation->extraEnvironment.insert("KY_PHYSICAL_LINKS", network->uplink());
         installation->extraEnvironment.insert("KY_KYCORE_CONTROL", coreControlFile());
+        // Where the service keeps its records.
+        installation->extraEnvironment.insert("XDG_DATA_DIRS", "/usr/share:" + programData());
         QDir().mkpath(dnsFolder());
         return {};
     }
@@ -203,6 +261,70 @@ private slots:
         installation.reset();
         lab.reset();
         network.reset();
+    }
+
+    // With site split tunnelling on, Connected comes once, only after both
+    // halves stood: the proxy core's sockets are bound to the OpenVPN link
+    // and the check's requests reach nginx from the tunnel's address.
+    // Disconnect stops the Xray half first, then OpenVPN.
+    void connectsOverBothHalvesAndStopsXrayFirst()
+    {
+        const qsizetype requestsBefore = network->serverRequests().size();
+        EndToEndRun run;
+        begin(run);
+        if (QTest::currentTestFailed())
+            return;
+
+        const QJsonObject connected = connect(run);
+        QVERIFY2(connected.value("ok").toBool(), qPrintable(compactJson(connected)));
+        QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
+        QCOMPARE(driverStateNames(connected).count(QStringLiteral("Connected")), 1);
+        QVERIFY(lifecycleEvents().contains(QStringLiteral("smart-underlay-ready")));
+        QVERIFY(tunLinks().contains(QStringLiteral("tun2")));
+        const QString adapter = ownedAdapterLink();
+        QVERIFY(!adapter.isEmpty());
+        const int adapterIndex = tunLinks().value(adapter);
+        const QString tunnelAddress = linkAddress(adapter);
+        QVERIFY2(tunnelAddress.startsWith(QLatin1String("10.214.0.")), qPrintable(tunnelAddress));
+
+        // Every socket the core opened went out bound to the OpenVPN link.
+        const QJsonObject core = coreRecord();
+        QVERIFY2(core.value("controllerRegistrationCalls").toInt() > 0, qPrintable(compactJson(core)));
+        const QJsonArray bindings = core.value("socketBindings").toArray();
+        QVERIFY2(!bindings.isEmpty(), qPrintable(compactJson(core)));
+        for (const QJsonValue &value : bindings) {
+            const QJsonObject binding = value.toObject();
+            QVERIFY2(binding.value("bindAttempted").toBool(), qPrintable(compactJson(binding)));
+            QCOMPARE(binding.value("selectedIdx").toInt(), adapterIndex);
+            QCOMPARE(binding.value("ipv4ReadbackIdx").toInt(), adapterIndex);
+            QVERIFY(!binding.value("applicableBindFailed").toBool());
+        }
+
+        // The check came through the core and the tunnel: nginx saw the
+        // tunnel's address (it logs a request once its answer is out).
+        QStringList requests;
+        QVERIFY(QTest::qWaitFor([&] {
+            requests = network->serverRequests().mid(requestsBefore);
+            return !requests.isEmpty();
+        }, ServiceInstallation::kWaitMs));
+        const QStringList passing { " GET /generate_204 204", " GET /favicon.ico 200", " GET /cdn-cgi/trace 200" };
+        for (const QString &request : requests) {
+            QVERIFY2(request.startsWith(tunnelAddress + u' '), qPrintable(request));
+            QVERIFY2(std::any_of(passing.begin(), passing.end(), [&](const QString &tail) { return request.endsWith(tail); }),
+                     qPrintable(request));
+        }
+
+        const QJsonObject disconnected = ServiceInstallation::ask(
+                run.driver, QStringLiteral("vpn-disconnect %1").arg(kDisconnectWaitMs), kDisconnectWaitMs + 5000);
+        QVERIFY2(disconnected.value("ok").toBool(), qPrintable(compactJson(disconnected)));
+        QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
+        const QDateTime xrayStopped = xrayShutdownStageTime(QStringLiteral("safe-stop"));
+        const QDateTime openVpnCleaned = lifecycleEventTime(QStringLiteral("cleanup-confirmed"));
+        QVERIFY(xrayStopped.isValid());
+        QVERIFY(openVpnCleaned.isValid());
+        QVERIFY2(xrayStopped <= openVpnCleaned,
+                 qPrintable(xrayStopped.toString(Qt::ISODateWithMs) + " > " + openVpnCleaned.toString(Qt::ISODateWithMs)));
+        end(run);
     }
 
     // The Xray half fails after the OpenVPN half stood: the connection ends
