@@ -10,7 +10,8 @@ using corvel::KyAccountCredentials;
 
 // The two reads that block the window on the real keyring: the kept session
 // at start-up, and the deletion page's receipts with the store full (32).
-// Prints the median of a series beside QBENCHMARK's figure.
+// Prints the median of a series beside QBENCHMARK's figures; the store
+// being full, a 33rd receipt is refused on the real keyring too.
 class BenchCredentialStore : public QObject
 {
     Q_OBJECT
@@ -45,13 +46,21 @@ private slots:
             const QString id = QStringLiteral("%1-0000-4000-8000-000000000000").arg(i, 8, 10, QChar('0'));
             QVERIFY(credentials.saveDeletionReceipt(id, QString("owner%1").arg(i), "token" + QString::number(i)));
         }
+        QVERIFY(!credentials.saveDeletionReceipt("00000099-0000-4000-8000-000000000000", "owner99", "token99"));
+    }
+
+    // Medians first: QBENCHMARK runs its test function more than once.
+    void medians()
+    {
+        KyAccountCredentials credentials = m_rig->credentials();
+        reportMedian("kyReadSession", [&] { credentials.readSession(); });
+        reportMedian("kyReadDeletionReceipts (32 receipts)", [&] { credentials.readDeletionReceipts(); });
     }
 
     void readSession()
     {
         KyAccountCredentials credentials = m_rig->credentials();
         QVERIFY(credentials.readSession().contains("\"ok\":true"));
-        reportMedian("kyReadSession", [&] { credentials.readSession(); });
         QBENCHMARK {
             credentials.readSession();
         }
@@ -61,7 +70,6 @@ private slots:
     {
         KyAccountCredentials credentials = m_rig->credentials();
         QCOMPARE(credentials.readDeletionReceipts().count("request_id"), 32);
-        reportMedian("kyReadDeletionReceipts (32 receipts)", [&] { credentials.readDeletionReceipts(); });
         QBENCHMARK {
             credentials.readDeletionReceipts();
         }

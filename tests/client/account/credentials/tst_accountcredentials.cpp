@@ -199,7 +199,6 @@ private slots:
             {"an accepted deletion is open",
              {"save 1 alice tA = true", "state 1 alice tA accepted = true", "save 2 alice tA2 = false"}},
             {"other accounts are independent", {"save 1 alice tA = true", "save 2 bob tB = true"}},
-            {"33rd receipt refused", {"fill 32", "writes = 32", "save 99 zed tZ = false", "writes = 0"}},
             {"unconfirmed to accepted and again",
              {"save 1 alice tA = true", "state 1 alice tA accepted = true", "state 1 alice tA accepted = true",
               "state 1 alice tA not_accepted = false", "list = 1:accepted"}},
@@ -236,6 +235,9 @@ private slots:
             for (const auto &[name, steps] : rows)
                 QTest::addRow("%s, %s", backend, name) << QString(backend) << steps;
         }
+        // Filling the keyring costs seconds; the benchmark fills it and checks the 33rd there.
+        QTest::newRow("memory, 33rd receipt refused")
+            << QString("memory") << QStringList{"fill 32", "writes = 32", "save 99 zed tZ = false", "writes = 0"};
     }
 
     void receiptRules()
