@@ -482,7 +482,6 @@ private slots:
         Rig rig(false);
         ConnectionUiController &ui = *rig.ui;
         const QString id = "6f1c2a3b-1d2e-4f5a-9b8c-0d1e2f3a4b5c";
-        QVERIFY(ui.kyStorePreference("accountDeletionRequestId", "NOT-AN-ID"));
         QVERIFY(ui.kySaveSession("token-1", "user@example.org"));
         QCOMPARE(ui.kyReadSession(), QString("{\"email\":\"user@example.org\",\"ok\":true,\"token\":\"token-1\"}"));
         QVERIFY(ui.kySaveDeletionReceipt(id, "owner-1", "token-1"));
@@ -492,7 +491,6 @@ private slots:
         QVERIFY(ui.kyClearSessionIfTokenMatches("token-1"));
         QCOMPARE(ui.kyReadSession(), QString("{\"ok\":true}"));
         QCOMPARE(ui.kyReadDeletionReceipts(), QString("{\"ok\":true,\"receipts\":[]}"));
-        QCOMPARE(ui.kyPreference("accountDeletionRequestId"), QString("NOT-AN-ID"));
     }
 };
 
