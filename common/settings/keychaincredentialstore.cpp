@@ -10,7 +10,8 @@
 
 struct KeychainCredentialStore::Request
 {
-    bool write = false;
+    enum class Kind { Read, Write, Remove };
+    Kind kind = Kind::Read;
     QString entry;
     QByteArray data;
 
@@ -70,9 +71,17 @@ CredentialStore::ReadResult KeychainCredentialStore::read(const QString &entry)
 CredentialStore::Status KeychainCredentialStore::write(const QString &entry, const QByteArray &data)
 {
     auto request = std::make_shared<Request>();
-    request->write = true;
+    request->kind = Request::Kind::Write;
     request->entry = entry;
     request->data = data;
+    return run(request).status;
+}
+
+CredentialStore::Status KeychainCredentialStore::remove(const QString &entry)
+{
+    auto request = std::make_shared<Request>();
+    request->kind = Request::Kind::Remove;
+    request->entry = entry;
     return run(request).status;
 }
 
@@ -89,7 +98,8 @@ CredentialStore::ReadResult KeychainCredentialStore::run(const std::shared_ptr<R
         return {Status::TimedOut, {}};
     // The late answer to the same read is taken as it is: asking again would
     // only repeat the wait. An error is not kept; the store is asked afresh.
-    const bool sameRead = answered && !answered->write && !request->write && answered->entry == request->entry;
+    const bool sameRead = answered && answered->kind == Request::Kind::Read && request->kind == Request::Kind::Read
+                          && answered->entry == request->entry;
     if (sameRead && (answered->result.status == Status::Ok || answered->result.status == Status::NotFound))
         return answered->result;
 
@@ -131,12 +141,19 @@ void KeychainCredentialStore::start(const std::shared_ptr<Request> &request) con
     QObject *context = jobContext();
     QMetaObject::invokeMethod(context, [request, service, context] {
         QKeychain::Job *job = nullptr;
-        if (request->write) {
+        switch (request->kind) {
+        case Request::Kind::Write: {
             auto *writeJob = new QKeychain::WritePasswordJob(service, context);
             writeJob->setBinaryData(request->data);
             job = writeJob;
-        } else {
+            break;
+        }
+        case Request::Kind::Remove:
+            job = new QKeychain::DeletePasswordJob(service, context);
+            break;
+        case Request::Kind::Read:
             job = new QKeychain::ReadPasswordJob(service, context);
+            break;
         }
         job->setAutoDelete(true);
         job->setKey(request->entry);
@@ -144,7 +161,7 @@ void KeychainCredentialStore::start(const std::shared_ptr<Request> &request) con
             switch (finished->error()) {
             case QKeychain::NoError:
                 request->result.status = Status::Ok;
-                if (!request->write)
+                if (request->kind == Request::Kind::Read)
                     request->result.data = static_cast<QKeychain::ReadPasswordJob *>(finished)->binaryData();
                 break;
             case QKeychain::EntryNotFound:

@@ -29,6 +29,7 @@ public:
 
     ReadResult read(const QString &entry) override;
     Status write(const QString &entry, const QByteArray &data) override;
+    Status remove(const QString &entry) override;
     bool isAwaitingAnswer() const override;
 
 private:

@@ -27,6 +27,17 @@ CredentialStore::Status MemoryCredentialStore::write(const QString &entry, const
     return Status::Ok;
 }
 
+CredentialStore::Status MemoryCredentialStore::remove(const QString &entry)
+{
+    runHook(entry);
+    QMutexLocker lock(&m_mutex);
+    if (m_hanging)
+        return Status::TimedOut;
+    if (m_writeFailure != Status::Ok)
+        return m_writeFailure;
+    return m_entries.remove(entry) ? Status::Ok : Status::NotFound;
+}
+
 void MemoryCredentialStore::setReadFailure(Status status)
 {
     QMutexLocker lock(&m_mutex);

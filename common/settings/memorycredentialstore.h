@@ -16,9 +16,10 @@ class MemoryCredentialStore : public CredentialStore
 public:
     ReadResult read(const QString &entry) override;
     Status write(const QString &entry, const QByteArray &data) override;
+    Status remove(const QString &entry) override;
     bool isAwaitingAnswer() const override;
 
-    // Ok means "behave like a working store".
+    // Ok means "behave like a working store". The write failure also fails removals.
     void setReadFailure(Status status);
     void setWriteFailure(Status status);
     void setHanging(bool hanging);

@@ -12,41 +12,6 @@ bool WindowAccountServices::refuse(const char *operation)
     return false;
 }
 
-bool WindowAccountServices::saveSession(const QString &, const QString &)
-{
-    return refuse("kySaveSession");
-}
-
-bool WindowAccountServices::clearSession()
-{
-    return refuse("kyClearSession");
-}
-
-bool WindowAccountServices::clearSessionIfTokenMatches(const QString &)
-{
-    return refuse("kyClearSessionIfTokenMatches");
-}
-
-bool WindowAccountServices::saveDeletionReceipt(const QString &, const QString &, const QString &)
-{
-    return refuse("kySaveDeletionReceipt");
-}
-
-bool WindowAccountServices::setDeletionReceiptState(const QString &, const QString &, const QString &, const QString &)
-{
-    return refuse("kySetDeletionReceiptState");
-}
-
-bool WindowAccountServices::clearDeletionReceipt(const QString &, const QString &, const QString &)
-{
-    return refuse("kyClearDeletionReceipt");
-}
-
-bool WindowAccountServices::archiveLegacyDeletionReceipt()
-{
-    return refuse("kyArchiveLegacyDeletionReceipt");
-}
-
 QString WindowAccountServices::checkoutEnvironmentStatus() const
 {
     return secureCheckoutEnvironmentStatus();

@@ -35,6 +35,9 @@ QString translated(const char *source)
 ConnectionUiController::ConnectionUiController(ConnectionController *connectionController,
                                                ServersController *serversController, QObject *parent)
     : QObject(parent),
+      m_accountServices(KyAccountCredentials::product([] {
+          return WindowPreferences::read(KyAccountCredentials::kLegacyPreferenceKey, QString());
+      })),
       m_connectionController(connectionController),
       m_serversController(serversController),
       m_connectionStateText(translated(QT_TRANSLATE_NOOP("ConnectionUiController", "Connect")))

@@ -18,6 +18,7 @@
 #include "platform/system/inmemoryprocesslist.h"
 #include "serverrecords.h"
 #include "settingsfixture.h"
+#include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;
 
@@ -457,20 +458,11 @@ private slots:
         QVERIFY(rig.ui->property("kyConnectionAllowed").toBool());
     }
 
-    void theAccountMembersAnswerAsWithoutAnAccountSurface()
+    void theAccountMembersAnswerAsWithoutAnEmbeddedBrowser()
     {
         Rig rig(false);
         ConnectionUiController &ui = *rig.ui;
-        QCOMPARE(ui.kyReadSession(), QString("{\"ok\":false}"));
-        QCOMPARE(ui.kyReadDeletionReceipts(), QString("{\"ok\":false}"));
         QCOMPARE(ui.kyReadRememberedLogin(), QString("{\"ok\":false}"));
-        QVERIFY(!ui.kySaveSession("token", "user@example.org"));
-        QVERIFY(!ui.kyClearSession());
-        QVERIFY(!ui.kyClearSessionIfTokenMatches("token"));
-        QVERIFY(!ui.kySaveDeletionReceipt("id", "owner", "token"));
-        QVERIFY(!ui.kySetDeletionReceiptState("id", "owner", "token", "confirmed"));
-        QVERIFY(!ui.kyClearDeletionReceipt("id", "owner", "token"));
-        QVERIFY(!ui.kyArchiveLegacyDeletionReceipt());
         QVERIFY(!ui.kyCanRememberLogin());
         QVERIFY(!ui.kySaveRememberedLogin("user@example.org", "secret"));
         QVERIFY(!ui.kyClearRememberedLogin());
@@ -479,6 +471,26 @@ private slots:
         QVERIFY(!ui.kyPreparePublicCheckout(&ui, "en", 1));
         QVERIFY(!ui.kyReadPublicInformation("job-1", "features", "en"));
         QCOMPARE(ui.kyCheckoutEnvironmentStatus(), QString("unsupported-host"));
+    }
+
+    // The kept sign-in and the deletion receipts go to the user's credential
+    // store under the product's names, so only a throw-away keyring will do.
+    void theAccountRecordsAreKeptInTheCredentialStore()
+    {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || !QDir::homePath().startsWith(QDir::tempPath()))
+            KY_FIXTURE_UNAVAILABLE("runs only with a throw-away HOME and keyring (scripts/run-tests.sh provides one)");
+        Rig rig(false);
+        ConnectionUiController &ui = *rig.ui;
+        const QString id = "6f1c2a3b-1d2e-4f5a-9b8c-0d1e2f3a4b5c";
+        QVERIFY(ui.kySaveSession("token-1", "user@example.org"));
+        QCOMPARE(ui.kyReadSession(), QString("{\"email\":\"user@example.org\",\"ok\":true,\"token\":\"token-1\"}"));
+        QVERIFY(ui.kySaveDeletionReceipt(id, "owner-1", "token-1"));
+        QVERIFY(ui.kySetDeletionReceiptState(id, "owner-1", "token-1", "accepted"));
+        QVERIFY(ui.kyReadDeletionReceipts().contains("\"state\":\"accepted\""));
+        QVERIFY(ui.kyClearDeletionReceipt(id, "owner-1", "token-1"));
+        QVERIFY(ui.kyClearSessionIfTokenMatches("token-1"));
+        QCOMPARE(ui.kyReadSession(), QString("{\"ok\":true}"));
+        QCOMPARE(ui.kyReadDeletionReceipts(), QString("{\"ok\":true,\"receipts\":[]}"));
     }
 };
 
