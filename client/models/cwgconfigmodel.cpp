@@ -179,9 +179,7 @@ void CwgConfigModel::updateModel(DockerContainer container, const CwgProtocolCon
 {
     beginResetModel();
     m_container = container;
-    m_settings.edited = protocolConfig;
-    vpnsettings::fillDefaults(m_settings.edited.serverConfig.subnetAddress, m_settings.edited.clientConfig);
-    m_settings.markLoaded();
+    m_settings.load(protocolConfig, vpnsettings::fillWireGuardFamilyDefaults<CwgProtocolConfig>);
     endResetModel();
 }
 

@@ -85,19 +85,19 @@ void OpenVpnConfigModel::updateModel(DockerContainer container, const OpenVpnPro
 {
     beginResetModel();
     m_container = container;
-    m_settings.edited = protocolConfig;
-    OpenVpnServerConfig &server = m_settings.edited.serverConfig;
-    fillEmpty(server.subnetAddress, "10.8.0.0");
-    fillEmpty(server.port, "1194");
-    fillEmpty(server.transportProto, container == DockerContainer::OpenVpn ? "udp" : "tcp");
-    fillEmpty(server.cipher, "AES-256-GCM");
-    fillEmpty(server.hash, "SHA512");
-    if (!m_settings.edited.clientConfig)
-        m_settings.edited.clientConfig.emplace();
-    // Extra client commands come with the DNS lock the page shows for them.
-    if (!m_settings.edited.clientConfig->blockOutsideDns && !server.additionalClientConfig.isEmpty())
-        m_settings.edited.clientConfig->blockOutsideDns = true;
-    m_settings.markLoaded();
+    m_settings.load(protocolConfig, [container](OpenVpnProtocolConfig &config) {
+        OpenVpnServerConfig &server = config.serverConfig;
+        fillEmpty(server.subnetAddress, "10.8.0.0");
+        fillEmpty(server.port, "1194");
+        fillEmpty(server.transportProto, container == DockerContainer::OpenVpn ? "udp" : "tcp");
+        fillEmpty(server.cipher, "AES-256-GCM");
+        fillEmpty(server.hash, "SHA512");
+        if (!config.clientConfig)
+            config.clientConfig.emplace();
+        // Extra client commands come with the DNS lock the page shows for them.
+        if (!config.clientConfig->blockOutsideDns && !server.additionalClientConfig.isEmpty())
+            config.clientConfig->blockOutsideDns = true;
+    });
     endResetModel();
 }
 

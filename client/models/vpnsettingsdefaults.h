@@ -11,15 +11,15 @@ inline constexpr const char *kDefaultSubnetAddress = "10.8.1.0";
 inline constexpr const char *kDefaultClientMtu = "1376";
 
 // The subnet and an empty client part with the default MTU, where missing.
-template<typename ClientConfig>
-void fillDefaults(QString &subnetAddress, std::optional<ClientConfig> &clientConfig)
+template<typename Config>
+void fillWireGuardFamilyDefaults(Config &config)
 {
-    if (subnetAddress.isEmpty())
-        subnetAddress = QLatin1String(kDefaultSubnetAddress);
-    if (!clientConfig)
-        clientConfig.emplace();
-    if (clientConfig->mtu.isEmpty())
-        clientConfig->mtu = QLatin1String(kDefaultClientMtu);
+    if (config.serverConfig.subnetAddress.isEmpty())
+        config.serverConfig.subnetAddress = QLatin1String(kDefaultSubnetAddress);
+    if (!config.clientConfig)
+        config.clientConfig.emplace();
+    if (config.clientConfig->mtu.isEmpty())
+        config.clientConfig->mtu = QLatin1String(kDefaultClientMtu);
 }
 
 // The configuration a settings page edits and the copy taken when it was
@@ -31,7 +31,15 @@ class EditedSettings
 public:
     Config edited;
 
-    void markLoaded() { m_loaded = edited; }
+    // Takes the configuration with the defaults the page fills in; that is
+    // what later edits are compared with.
+    template<typename FillDefaults>
+    void load(const Config &config, FillDefaults fillDefaults)
+    {
+        edited = config;
+        fillDefaults(edited);
+        m_loaded = edited;
+    }
     bool isServerSettingsEqual() const { return edited.hasEqualServerSettings(m_loaded); }
     Config take()
     {

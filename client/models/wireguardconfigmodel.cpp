@@ -44,9 +44,7 @@ void WireGuardConfigModel::updateModel(DockerContainer container, const WireGuar
 {
     beginResetModel();
     m_container = container;
-    m_settings.edited = protocolConfig;
-    vpnsettings::fillDefaults(m_settings.edited.serverConfig.subnetAddress, m_settings.edited.clientConfig);
-    m_settings.markLoaded();
+    m_settings.load(protocolConfig, vpnsettings::fillWireGuardFamilyDefaults<WireGuardProtocolConfig>);
     endResetModel();
 }
 
