@@ -104,6 +104,10 @@ CoreController::CoreController(const QSharedPointer<VpnConnection> &vpnConnectio
 
 CoreController::~CoreController()
 {
+    // Pool work uses the install and users controllers, children that go
+    // after this body; the SSH layer's time-outs bound the wait.
+    m_signalHandlers->waitForRevocations();
+    m_installUiController->waitForPoolWork();
     // The call's own IPC client ends with its thread, while the application
     // still runs.
     if (m_serviceLogSettingCall)

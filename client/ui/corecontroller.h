@@ -123,6 +123,7 @@ public:
     UsersController *usersController() const { return m_usersController; }
     InstallController *installController() const { return m_installController; }
     ExportController *exportController() const { return m_exportController; }
+    ClientManagementModel *clientManagementModel() const { return m_clientManagementModel; }
     ImportController *importController() const { return m_importController; }
     ConnectionController *connectionController() const { return m_connectionController; }
     SettingsController *settingsController() const { return m_settingsController; }

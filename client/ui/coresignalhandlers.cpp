@@ -9,6 +9,7 @@
 #include "client/config/import/importcontroller.h"
 #include "client/connection/connectioncontroller.h"
 #include "client/config/export/exportcontroller.h"
+#include "client/models/clientmanagementmodel.h"
 #include "client/servers/controllers/installcontroller.h"
 #include "client/servers/controllers/serverscontroller.h"
 #include "client/servers/controllers/userscontroller.h"
@@ -70,6 +71,11 @@ void CoreSignalHandlers::connectAllHandlers()
     initServersRepositoryHandler();
     initPageControllerHandler();
 
+    // Users-controller work on the pool reaches the list queued, on this thread.
+    connect(m_core->usersController(), &UsersController::clientsUpdated, m_core->clientManagementModel(),
+            &ClientManagementModel::updateModel);
+    connect(m_core->usersController(), &UsersController::clientRenamed, m_core->clientManagementModel(),
+            &ClientManagementModel::updateClientName);
     connect(m_core->usersController(), &UsersController::revokeFinished, m_core->exportController(),
             &ExportController::revokeFinished);
 
@@ -243,10 +249,10 @@ void CoreSignalHandlers::initExportControllerHandler()
     // Revoking works over SSH: it runs on the pool and reports through the
     // users controller's signals.
     connect(exporter, &ExportController::revokeClientRequested, this,
-            [users](const QString &serverId, int row, DockerContainer container) {
-                (void)QtConcurrent::run([users, serverId, row, container] {
+            [this, users](const QString &serverId, int row, DockerContainer container) {
+                m_revocations.track(QtConcurrent::run([users, serverId, row, container] {
                     users->revokeClient(serverId, row, container);
-                });
+                }));
             });
     connect(exporter, &ExportController::renameClientRequested, this,
             [users](const QString &serverId, int row, const QString &clientName, DockerContainer container) {

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <optional>
 
+#include "client/ui/controllers/pendingtasks.h"
+
 namespace corvel {
 
 class CoreController;
@@ -33,6 +35,11 @@ public:
     };
     static void overrideStartOptions(std::optional<StartOptions> options);
     static constexpr const char *kInstallerLaunchArgument = "--ky-installer-launch";
+
+    // Blocks until the client revocations running on the pool have ended;
+    // they use the users controller, so this comes before it goes.
+    void waitForRevocations() { m_revocations.waitForAll(); }
+    qsizetype pendingRevocations() const { return m_revocations.pendingCount(); }
 
     // Whether the automatic connection at start is armed and has not fired.
     bool isAutoConnectPending() const { return m_autoConnectTimer && m_autoConnectTimer->isActive(); }
@@ -60,6 +67,7 @@ private:
     QPointer<QTimer> m_autoConnectTimer;
     // A connect request waits for a validator's answer.
     bool m_validating = false;
+    PendingTasks m_revocations;
 };
 
 } // namespace corvel

@@ -50,14 +50,17 @@ bool InstallController::isPrivateKey(const QString &secretData)
     return secretData.contains(QLatin1String("BEGIN")) && secretData.contains(QLatin1String("PRIVATE KEY"));
 }
 
-void InstallController::clearCachedProfile(const QString &, DockerContainer)
+void InstallController::clearCachedProfile(const QString &serverId, DockerContainer container)
 {
-    refuse("clearing a stored profile");
+    if (m_containerOperations)
+        m_containerOperations->clearCachedProfile(serverId, container);
+    else
+        refuse("clearing a stored profile");
 }
 
-QString InstallController::fetchDockerContainerSecret(const QString &, DockerContainer)
+QString InstallController::fetchDockerContainerSecret(const QString &serverId, DockerContainer container)
 {
-    return {};
+    return m_containerOperations ? m_containerOperations->fetchDockerContainerSecret(serverId, container) : QString();
 }
 
 ErrorCode InstallController::installServer(const ServerCredentials &, DockerContainer, int, TransportProto,
@@ -86,16 +89,21 @@ ErrorCode InstallController::mountSftpDrive(const ServerCredentials &, const QSt
     return refuse("mounting a drive");
 }
 
-ErrorCode InstallController::queryContainerDiagnostics(const QString &, DockerContainer, int,
+ErrorCode InstallController::queryContainerDiagnostics(const QString &serverId, DockerContainer container, int port,
                                                        MtProxyContainerDiagnostics &diagnostics)
 {
     diagnostics = MtProxyContainerDiagnostics();
+    if (m_containerOperations)
+        return m_containerOperations->queryContainerDiagnostics(serverId, container, port, diagnostics);
     return refuse("the container diagnostics");
 }
 
-ErrorCode InstallController::queryDockerContainerStatus(const QString &, DockerContainer, int &status)
+ErrorCode InstallController::queryDockerContainerStatus(const QString &serverId, DockerContainer container,
+                                                        int &status)
 {
     status = 3; // unknown
+    if (m_containerOperations)
+        return m_containerOperations->queryDockerContainerStatus(serverId, container, status);
     return refuse("the container status");
 }
 
@@ -109,8 +117,10 @@ ErrorCode InstallController::removeAllContainers(const QString &)
     return refuse("removing all containers");
 }
 
-ErrorCode InstallController::removeContainer(const QString &, DockerContainer)
+ErrorCode InstallController::removeContainer(const QString &serverId, DockerContainer container)
 {
+    if (m_containerOperations)
+        return m_containerOperations->removeContainer(serverId, container);
     return refuse("removing a container");
 }
 
@@ -120,8 +130,10 @@ ErrorCode InstallController::scanServerForInstalledContainers(const QString &)
     return m_standInInstall ? m_standInInstall(newlyInstalled) : refuse("scanning a server");
 }
 
-ErrorCode InstallController::setContainerEnabled(const QString &, DockerContainer, bool)
+ErrorCode InstallController::setContainerEnabled(const QString &serverId, DockerContainer container, bool enabled)
 {
+    if (m_containerOperations)
+        return m_containerOperations->setContainerEnabled(serverId, container, enabled);
     return refuse("starting or stopping a container");
 }
 
@@ -131,14 +143,19 @@ void InstallController::setTProxyInstallOptions(const QString &hostName, const Q
     m_tproxyAcmeEmail = acmeEmail;
 }
 
-ErrorCode InstallController::updateClientConfig(const QString &, DockerContainer, const ContainerConfig &)
+ErrorCode InstallController::updateClientConfig(const QString &serverId, DockerContainer container,
+                                                const ContainerConfig &config)
 {
+    if (m_containerOperations)
+        return m_containerOperations->updateClientConfig(serverId, container, config);
     return refuse("storing a client configuration");
 }
 
-ErrorCode InstallController::updateServerConfig(const QString &, DockerContainer, const ContainerConfig &,
-                                                const ContainerConfig &)
+ErrorCode InstallController::updateServerConfig(const QString &serverId, DockerContainer container,
+                                                const ContainerConfig &oldConfig, const ContainerConfig &newConfig)
 {
+    if (m_containerOperations)
+        return m_containerOperations->updateServerConfig(serverId, container, oldConfig, newConfig);
     return refuse("updating a server's settings");
 }
 

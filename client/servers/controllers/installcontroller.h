@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "client/servers/controllers/containeroperationsstandin.h"
 #include "client/servers/installers/mtproxycontainerdiagnostics.h"
 #include "common/core/containers.h"
 #include "common/core/errorcode.h"
@@ -43,6 +44,9 @@ public:
     void setStandInInstall(StandInInstall install) { m_standInInstall = std::move(install); }
     // The stored server a new installation would find again.
     void setStandInExistingServer(std::optional<int> index) { m_standInExistingServer = index; }
+    // What the operations on an installed container do instead of refusing;
+    // null refuses again. The caller keeps it alive.
+    void setContainerOperationsStandIn(ContainerOperationsStandIn *operations) { m_containerOperations = operations; }
 
     void addEmptyServer(const ServerCredentials &credentials);
     // Logs in and runs the connection check over SSH, its output in output.
@@ -98,6 +102,7 @@ private:
     std::optional<bool> m_standInValidation;
     StandInInstall m_standInInstall;
     std::optional<int> m_standInExistingServer;
+    ContainerOperationsStandIn *m_containerOperations = nullptr;
     std::atomic_bool m_cancelRequested = false;
     QString m_tproxyHostName;
     QString m_tproxyAcmeEmail;

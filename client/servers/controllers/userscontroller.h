@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include "client/servers/controllers/clientsstandin.h"
 #include "common/core/containers.h"
 #include "common/core/errorcode.h"
 #include "common/model/containerconfig.h"
@@ -25,6 +26,9 @@ public:
 
     // What a refused operation reports; tests script other answers.
     void setStandInError(ErrorCode error) { m_standInError = error; }
+    // What the clients table answers instead; null refuses again. The caller
+    // keeps it alive.
+    void setClientsStandIn(ClientsStandIn *clients) { m_clients = clients; }
 
 public slots:
     void appendClient(const QString &serverId, const QString &clientId, const QString &clientName,
@@ -42,8 +46,11 @@ signals:
     void adminConfigRevoked(QString serverId, DockerContainer container);
 
 private:
+    void finishRevocation(ErrorCode error, const QString &serverId, DockerContainer container);
+
     SecureServersRepository *m_serversRepository;
     ErrorCode m_standInError = ErrorCode::InternalError;
+    ClientsStandIn *m_clients = nullptr;
 };
 
 } // namespace corvel

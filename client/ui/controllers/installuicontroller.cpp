@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "client/connection/connectioncontroller.h"
+#include "client/models/protocolsmodel.h"
 #include "client/servers/controllers/installcontroller.h"
 #include "client/servers/controllers/serverscontroller.h"
 #include "common/core/containerprops.h"
@@ -19,6 +22,33 @@ QString text(const char *source)
 {
     return QCoreApplication::translate("InstallUiController", source);
 }
+
+bool isKnownContainer(int containerIndex)
+{
+    return containerIndex != int(DockerContainer::None)
+        && ContainerProps::allContainers().contains(DockerContainer(containerIndex));
+}
+
+// The messenger proxies: their settings, state and secret are applied and
+// read behind the busy indicator.
+bool isMessengerProxy(DockerContainer container)
+{
+    return container == DockerContainer::MtProxy || container == DockerContainer::Telemt
+        || container == DockerContainer::TProxy;
+}
+
+bool isXray(DockerContainer container)
+{
+    return container == DockerContainer::Xray || container == DockerContainer::SSXray;
+}
+
+constexpr int kContainerStatusUnknown = 3;
+
+struct DiagnosticsAnswer
+{
+    ErrorCode error = ErrorCode::NoError;
+    MtProxyContainerDiagnostics diagnostics;
+};
 } // namespace
 
 InstallUiController::InstallUiController(
@@ -35,17 +65,9 @@ InstallUiController::InstallUiController(
       m_settingsController(settingsController),
       m_protocolsModel(protocolsModel),
       m_usersController(usersController),
-      m_cwgConfigModel(cwgConfigModel),
-      m_wireGuardConfigModel(wireGuardConfigModel),
-      m_openVpnConfigModel(openVpnConfigModel),
-      m_xrayConfigModel(xrayConfigModel),
-      m_torConfigModel(torConfigModel),
-      m_ikev2ConfigModel(ikev2ConfigModel),
-      m_sftpConfigModel(sftpConfigModel),
-      m_socks5ProxyConfigModel(socks5ProxyConfigModel),
-      m_mtProxyConfigModel(mtProxyConfigModel),
-      m_telemtConfigModel(telemtConfigModel),
-      m_tproxyConfigModel(tproxyConfigModel),
+      m_settingsModels{cwgConfigModel,     wireGuardConfigModel, openVpnConfigModel,     xrayConfigModel,
+                       torConfigModel,     ikev2ConfigModel,     sftpConfigModel,        socks5ProxyConfigModel,
+                       mtProxyConfigModel, telemtConfigModel,    tproxyConfigModel},
       m_connectionController(connectionController)
 {
     connect(m_installController, &InstallController::configValidated, this, &InstallUiController::configValidated);
@@ -293,6 +315,219 @@ bool InstallUiController::succeeded(ErrorCode error)
     if (error != ErrorCode::NoError)
         emit installationErrorOccurred(error);
     return error == ErrorCode::NoError;
+}
+
+template<typename Result, typename Work, typename Handler>
+void InstallUiController::runOnPool(Work work, Handler handler)
+{
+    auto *watcher = new QFutureWatcher<Result>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, handler = std::move(handler)] {
+        const Result result = watcher->result();
+        watcher->deleteLater();
+        handler(result);
+    });
+    const QFuture<Result> future = QtConcurrent::run(std::move(work));
+    m_poolWork.track(future);
+    watcher->setFuture(future);
+}
+
+void InstallUiController::updateServerConfig(const QString &serverId, int containerIndex, int protocolIndex,
+                                             bool closePage)
+{
+    if (!isKnownContainer(containerIndex))
+        return;
+    const auto container = DockerContainer(containerIndex);
+    const auto protocol = Proto(protocolIndex);
+    const std::optional<ContainerConfig> newConfig = m_settingsModels.build(container, protocol);
+    if (!newConfig)
+        return;
+    const ContainerConfig oldConfig = m_serversController->getContainerConfig(serverId, container);
+    InstallController *installer = m_installController;
+    auto work = [installer, serverId, container, oldConfig, newConfig = *newConfig] {
+        return installer->updateServerConfig(serverId, container, oldConfig, newConfig);
+    };
+    auto finish = [this, serverId, container, protocol, closePage](ErrorCode error) {
+        finishConfigUpdate(error, serverId, container, protocol, closePage);
+    };
+    if (isMessengerProxy(container)) {
+        emit serverIsBusy(true);
+        runOnPool<ErrorCode>(std::move(work), [this, finish](ErrorCode error) {
+            emit serverIsBusy(false);
+            finish(error);
+        });
+    } else if (isXray(container)) {
+        runOnPool<ErrorCode>(std::move(work), std::move(finish));
+    } else {
+        finish(work());
+    }
+}
+
+void InstallUiController::updateClientConfig(const QString &serverId, int containerIndex, int protocolIndex,
+                                             bool closePage)
+{
+    if (!isKnownContainer(containerIndex))
+        return;
+    const auto container = DockerContainer(containerIndex);
+    const auto protocol = Proto(protocolIndex);
+    const std::optional<ContainerConfig> config = m_settingsModels.build(container, protocol);
+    if (!config)
+        return;
+    finishConfigUpdate(m_installController->updateClientConfig(serverId, container, *config), serverId, container,
+                       protocol, closePage);
+}
+
+void InstallUiController::finishConfigUpdate(ErrorCode error, const QString &serverId, DockerContainer container,
+                                             Proto protocol, bool closePage)
+{
+    if (!succeeded(error))
+        return;
+    refreshProtocolsModel(serverId, container);
+    loadProtocolSettings(serverId, container, protocol);
+    emit updateContainerFinished(text("Settings updated successfully"), closePage);
+}
+
+void InstallUiController::updateProtocols(const QString &serverId, int containerIndex)
+{
+    if (isKnownContainer(containerIndex))
+        refreshProtocolsModel(serverId, DockerContainer(containerIndex));
+}
+
+void InstallUiController::refreshProtocolsModel(const QString &serverId, DockerContainer container)
+{
+    if (!m_protocolsModel)
+        return;
+    ContainerConfig stored = m_serversController->getContainerConfig(serverId, container);
+    stored.container = container;
+    m_protocolsModel->updateModel(stored);
+}
+
+void InstallUiController::openServerSettings(const QString &serverId, int containerIndex, int protocolIndex)
+{
+    if (isKnownContainer(containerIndex))
+        loadProtocolSettings(serverId, DockerContainer(containerIndex), Proto(protocolIndex));
+}
+
+void InstallUiController::openClientSettings(const QString &serverId, int containerIndex, int protocolIndex)
+{
+    openServerSettings(serverId, containerIndex, protocolIndex);
+}
+
+void InstallUiController::loadProtocolSettings(const QString &serverId, DockerContainer container, Proto protocol)
+{
+    ContainerConfig stored = m_serversController->getContainerConfig(serverId, container);
+    stored.container = container;
+    m_settingsModels.load(stored, protocol);
+}
+
+void InstallUiController::removeContainer(const QString &serverId, int containerIndex)
+{
+    if (!isKnownContainer(containerIndex))
+        return;
+    const auto container = DockerContainer(containerIndex);
+    const QString serverName = m_serversController->getServerName(serverId);
+    const QString containerName = ContainerProps::containerHumanNames().value(container);
+    InstallController *installer = m_installController;
+    auto work = [installer, serverId, container] { return installer->removeContainer(serverId, container); };
+    if (!isXray(container)) {
+        finishRemoval(work(), containerName, serverName);
+        return;
+    }
+    emit serverIsBusy(true);
+    runOnPool<ErrorCode>(std::move(work), [this, containerName, serverName](ErrorCode error) {
+        emit serverIsBusy(false);
+        finishRemoval(error, containerName, serverName);
+    });
+}
+
+void InstallUiController::finishRemoval(ErrorCode error, const QString &containerName, const QString &serverName)
+{
+    if (succeeded(error))
+        emit removeContainerFinished(text("%1 has been removed from the server '%2'").arg(containerName, serverName));
+}
+
+void InstallUiController::setContainerEnabled(const QString &serverId, int containerIndex, bool enabled)
+{
+    const auto container = DockerContainer(containerIndex);
+    if (!isMessengerProxy(container))
+        return;
+    InstallController *installer = m_installController;
+    emit serverIsBusy(true);
+    runOnPool<ErrorCode>([installer, serverId, container,
+                          enabled] { return installer->setContainerEnabled(serverId, container, enabled); },
+                         [this, serverId, container, enabled](ErrorCode error) {
+                             emit serverIsBusy(false);
+                             finishEnabling(error, serverId, container, enabled);
+                         });
+}
+
+void InstallUiController::finishEnabling(ErrorCode error, const QString &serverId, DockerContainer container,
+                                         bool enabled)
+{
+    if (!succeeded(error))
+        return;
+    refreshProtocolsModel(serverId, container);
+    emit setContainerEnabledFinished(enabled);
+}
+
+void InstallUiController::refreshContainerStatus(const QString &serverId, int containerIndex)
+{
+    const auto container = DockerContainer(containerIndex);
+    if (!isMessengerProxy(container))
+        return;
+    InstallController *installer = m_installController;
+    using Answer = std::pair<ErrorCode, int>;
+    runOnPool<Answer>(
+        [installer, serverId, container] {
+            int status = kContainerStatusUnknown;
+            const ErrorCode error = installer->queryDockerContainerStatus(serverId, container, status);
+            return Answer{error, error == ErrorCode::NoError ? status : kContainerStatusUnknown};
+        },
+        [this](const Answer &answer) { emit containerStatusRefreshed(answer.second, int(answer.first)); });
+}
+
+void InstallUiController::refreshContainerDiagnostics(const QString &serverId, int containerIndex, int port)
+{
+    const auto container = DockerContainer(containerIndex);
+    if (container != DockerContainer::MtProxy && container != DockerContainer::Telemt)
+        return;
+    InstallController *installer = m_installController;
+    runOnPool<DiagnosticsAnswer>(
+        [installer, serverId, container, port] {
+            DiagnosticsAnswer answer;
+            answer.error = installer->queryContainerDiagnostics(serverId, container, port, answer.diagnostics);
+            return answer;
+        },
+        [this](const DiagnosticsAnswer &answer) {
+            // A failed query reports nothing it may have half read.
+            const MtProxyContainerDiagnostics d =
+                answer.error == ErrorCode::NoError ? answer.diagnostics : MtProxyContainerDiagnostics();
+            emit containerDiagnosticsRefreshed(d.portReachable, d.upstreamReachable, d.clientsConnected,
+                                               d.lastConfigRefresh, d.statsEndpoint);
+        });
+}
+
+void InstallUiController::fetchContainerSecret(const QString &serverId, int containerIndex)
+{
+    const auto container = DockerContainer(containerIndex);
+    if (!isMessengerProxy(container))
+        return;
+    InstallController *installer = m_installController;
+    runOnPool<QString>(
+        [installer, serverId, container] { return installer->fetchDockerContainerSecret(serverId, container); },
+        [this](const QString &secret) { emit containerSecretFetched(secret); });
+}
+
+void InstallUiController::clearCachedProfile(const QString &serverId, int containerIndex)
+{
+    if (!isKnownContainer(containerIndex))
+        return;
+    const auto container = DockerContainer(containerIndex);
+    if (ContainerProps::containerService(container) == ServiceType::Other)
+        return;
+    m_installController->clearCachedProfile(serverId, container);
+    emit cachedProfileCleared(
+        text("%1 cached profile cleared").arg(ContainerProps::containerHumanNames().value(container)));
+    refreshProtocolsModel(serverId, container);
 }
 
 } // namespace corvel

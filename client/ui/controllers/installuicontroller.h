@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QRegularExpression>
 
+#include "client/ui/controllers/pendingtasks.h"
+#include "client/ui/controllers/protocolsettingsmodels.h"
 #include "common/core/containers.h"
 #include "common/core/errorcode.h"
 #include "common/model/servercredentials.h"
@@ -33,6 +35,9 @@ class XrayConfigModel;
 // check waits), installs, scans, reboots, empties and removes servers through
 // the install controller and turns the outcomes into translated messages.
 // The default server or container moves only while no connection is up.
+// It moves a container's settings between the stored record and the settings
+// models the pages edit, and applies, removes, starts and stops containers;
+// long work runs on the thread pool and answers on this object's thread.
 class InstallUiController : public QObject
 {
     Q_OBJECT
@@ -48,6 +53,11 @@ public:
                         ConnectionController *connectionController, QObject *parent = nullptr);
 
     const ServerCredentials &processedServerCredentials() const { return m_processedServerCredentials; }
+
+    // Blocks until the container operations running on the pool have ended;
+    // they use the install controller, so this comes before it goes.
+    void waitForPoolWork() { m_poolWork.waitForAll(); }
+    qsizetype pendingPoolWork() const { return m_poolWork.pendingCount(); }
 
     // What a server answers instead of running commands when another user
     // must log in; matched untranslated, as the server sends it.
@@ -76,6 +86,20 @@ public slots:
     // configValidated(false) without a default server; otherwise the
     // installer's validation answers.
     void validateConfig();
+
+    // The container operations; container and protocol are DockerContainer
+    // and Proto values, anything outside them is ignored.
+    void updateServerConfig(const QString &serverId, int containerIndex, int protocolIndex, bool closePage = true);
+    void updateClientConfig(const QString &serverId, int containerIndex, int protocolIndex, bool closePage = true);
+    void updateProtocols(const QString &serverId, int containerIndex);
+    void openServerSettings(const QString &serverId, int containerIndex, int protocolIndex);
+    void openClientSettings(const QString &serverId, int containerIndex, int protocolIndex);
+    void removeContainer(const QString &serverId, int containerIndex);
+    void setContainerEnabled(const QString &serverId, int containerIndex, bool enabled);
+    void refreshContainerStatus(const QString &serverId, int containerIndex);
+    void refreshContainerDiagnostics(const QString &serverId, int containerIndex, int port);
+    void fetchContainerSecret(const QString &serverId, int containerIndex);
+    void clearCachedProfile(const QString &serverId, int containerIndex);
 
     int defaultPort(int protocolIndex);
     int getPortForInstall(int protocolIndex);
@@ -123,27 +147,31 @@ private:
     // Emits the error when there is one; true when there was none.
     bool succeeded(ErrorCode error);
 
+    // Runs the work on the global pool; the handler gets its result on this
+    // object's thread through a watcher that goes once it has run.
+    template<typename Result, typename Work, typename Handler>
+    void runOnPool(Work work, Handler handler);
+    void loadProtocolSettings(const QString &serverId, DockerContainer container, Proto protocol);
+    void refreshProtocolsModel(const QString &serverId, DockerContainer container);
+    void finishConfigUpdate(ErrorCode error, const QString &serverId, DockerContainer container, Proto protocol,
+                            bool closePage);
+    void finishRemoval(ErrorCode error, const QString &containerName, const QString &serverName);
+    void finishEnabling(ErrorCode error, const QString &serverId, DockerContainer container, bool enabled);
+
     InstallController *m_installController;
     ServersController *m_serversController;
     SettingsController *m_settingsController;
     ProtocolsModel *m_protocolsModel;
     UsersController *m_usersController;
-    CwgConfigModel *m_cwgConfigModel;
-    WireGuardConfigModel *m_wireGuardConfigModel;
-    OpenVpnConfigModel *m_openVpnConfigModel;
-    XrayConfigModel *m_xrayConfigModel;
-    TorConfigModel *m_torConfigModel;
-    Ikev2ConfigModel *m_ikev2ConfigModel;
-    SftpConfigModel *m_sftpConfigModel;
-    Socks5ProxyConfigModel *m_socks5ProxyConfigModel;
-    MtProxyConfigModel *m_mtProxyConfigModel;
-    TelemtConfigModel *m_telemtConfigModel;
-    TProxyConfigModel *m_tproxyConfigModel;
+    ProtocolSettingsModels m_settingsModels;
     ConnectionController *m_connectionController;
 
     ServerCredentials m_processedServerCredentials;
     QString m_passphrase;
     bool m_passphraseDelivered = false;
+    // The owner waits for these before the install controller goes
+    // (waitForPoolWork); destroyed first, they are also waited for here.
+    PendingTasks m_poolWork;
 };
 
 } // namespace corvel

@@ -3,14 +3,18 @@
 #include <QtTest>
 
 #include <functional>
+#include <thread>
 
 #include "client/account/controllers/subscriptionuicontroller.h"
 #include "client/account/models/apicountrymodel.h"
+#include "client/config/export/exportcontroller.h"
 #include "client/config/import/importcontroller.h"
 #include "client/connection/connectioncontroller.h"
 #include "client/connection/vpnconnection.h"
+#include "client/models/clientmanagementmodel.h"
 #include "client/servers/controllers/installcontroller.h"
 #include "client/servers/controllers/serverscontroller.h"
+#include "client/servers/controllers/userscontroller.h"
 #include "client/ui/controllers/connectionuicontroller.h"
 #include "client/ui/controllers/installuicontroller.h"
 #include "client/ui/controllers/serversuicontroller.h"
@@ -26,6 +30,7 @@
 #include "platform/system/inmemoryprocesslist.h"
 #include "serverrecords.h"
 #include "settingsfixture.h"
+#include "tests/client/ui/support/scriptedoperations.h"
 
 using namespace corvel;
 
@@ -396,6 +401,85 @@ private slots:
         CoreController &core = graph.build();
         QVERIFY(core.signalHandlers()->isAutoConnectPending());
         QCOMPARE(core.signalHandlers()->findChild<QTimer *>()->interval(), 1000);
+    }
+
+    // The sharing page's requests reach the users controller, and its
+    // answers the clients list and the export controller; the revocation
+    // runs on the pool and answers on the GUI thread.
+    void clientManagement()
+    {
+        ScriptedClients clients;
+        clients.table = QJsonArray{QJsonObject{{"clientId", "a"}, {"userData", QJsonObject{{"clientName", "A"}}}},
+                                   QJsonObject{{"clientId", "b"}}};
+        Graph graph;
+        CoreController &core = graph.build();
+        core.usersController()->setClientsStandIn(&clients);
+        ExportController *exporter = core.exportController();
+        ClientManagementModel *model = core.clientManagementModel();
+        const auto wg = DockerContainer::Cwg;
+        const QString container = ContainerProps::containerToString(wg);
+
+        emit exporter->appendClientRequested("s1", "key-c", "C", wg);
+        emit exporter->updateClientsRequested("s1", wg);
+        QCOMPARE(model->rowCount(), 2);
+        emit exporter->renameClientRequested("s1", 1, "Phone", wg);
+        QCOMPARE(model->data(model->index(1), ClientManagementModel::ClientNameRole).toString(), "Phone");
+
+        QThread *const gui = QThread::currentThread();
+        QList<QThread *> answeredOn;
+        QList<ErrorCode> answers;
+        connect(exporter, &ExportController::revokeFinished, this, [&](ErrorCode code) {
+            answeredOn << QThread::currentThread();
+            answers << code;
+        });
+        emit exporter->revokeClientRequested("s1", 0, wg);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10000);
+        QCOMPARE(answers.first(), ErrorCode::NoError);
+        QCOMPARE(answeredOn.first(), gui);
+        // The shortened list comes on its own queued signal.
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 10000);
+        QCOMPARE(model->data(model->index(0), ClientManagementModel::ClientIdRole).toString(), "b");
+
+        const QList<ScriptedCalls::Call> calls = clients.calls();
+        QStringList requests;
+        for (const ScriptedCalls::Call &call : calls)
+            requests << call.operation;
+        QCOMPARE(requests, (QStringList{"append s1 " + container + " key-c C", "clients s1 " + container,
+                                        "rename s1 " + container + " 1 Phone", "revoke s1 " + container + " 0",
+                                        "clients s1 " + container}));
+        QCOMPARE(calls.at(2).thread, gui);
+        QVERIFY(calls.at(3).thread != gui);
+    }
+
+    // Quitting while a revocation and a container operation still run: the
+    // core controller waits for both before the controllers they use go.
+    void quitWhilePoolWorkRuns()
+    {
+        ScriptedClients clients;
+        clients.gate = std::make_unique<QSemaphore>();
+        Graph graph;
+        CoreController &core = graph.build();
+        const QString serverId = graph.fixture.add(records::selfHosted(records::openVpnContainer()));
+        ScriptedOperations operations(graph.fixture.servers, serverId);
+        operations.gate = std::make_unique<QSemaphore>();
+        core.usersController()->setClientsStandIn(&clients);
+        core.installController()->setContainerOperationsStandIn(&operations);
+
+        emit core.exportController()->revokeClientRequested(serverId, 0, DockerContainer::OpenVpn);
+        core.installUiController()->refreshContainerStatus(serverId, int(DockerContainer::MtProxy));
+        QVERIFY(QTest::qWaitFor([&] { return clients.entered >= 1 && operations.entered >= 1; }, 10000));
+        QCOMPARE(core.signalHandlers()->pendingRevocations(), 1);
+        QCOMPARE(core.installUiController()->pendingPoolWork(), 1);
+        std::thread releaser([&] {
+            clients.gate->release(2); // the revocation, then the list it reads
+            operations.gate->release(1);
+        });
+        for (int turn = 0; turn < 3; ++turn) // the start-up news fetch answers first
+            QCoreApplication::processEvents();
+        graph.core.reset();
+        releaser.join();
+        QCOMPARE(int(clients.completed), 2);
+        QCOMPARE(int(operations.completed), 1);
     }
 };
 
