@@ -3,22 +3,15 @@
 #include "client/config/export/exportcontroller.h"
 #include "client/ui/controllers/exportuicontroller.h"
 #include "common/model/serverconfigtype.h"
-#include "common/settings/secureappsettingsrepository.h"
-#include "common/settings/secureserversrepository.h"
 #include "desktopurlrecorder.h"
 #include "qrtestsupport.h"
 #include "tests/support/fixtureunavailable.h"
-#include "tests/support/keyringsettings.h"
+#include "tests/support/keyringrepositories.h"
+#include "testfiles.h"
 
 using namespace corvel;
 
 namespace {
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Text that does not compress, as keys are.
 QString keyLikeText(qsizetype size)
 {
@@ -32,9 +25,7 @@ class TestExportUiController : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<KeyringSettings> m_settings;
-    std::unique_ptr<SecureServersRepository> m_servers;
-    std::unique_ptr<SecureAppSettingsRepository> m_appSettings;
+    std::unique_ptr<KeyringRepositories> m_repositories;
     std::unique_ptr<ExportController> m_export;
     std::unique_ptr<ExportUiController> m_ui;
     std::unique_ptr<DesktopUrlRecorder> m_desktop;
@@ -50,12 +41,10 @@ private slots:
     void init()
     {
         QVERIFY(m_tmp.isValid());
-        m_settings = std::make_unique<KeyringSettings>();
-        if (!m_settings->available())
-            KY_FIXTURE_UNAVAILABLE(m_settings->unavailableReason());
-        m_servers = std::make_unique<SecureServersRepository>(m_settings->store());
-        m_appSettings = std::make_unique<SecureAppSettingsRepository>(m_settings->store());
-        m_export = std::make_unique<ExportController>(m_servers.get(), m_appSettings.get());
+        m_repositories = std::make_unique<KeyringRepositories>();
+        if (!m_repositories->available())
+            KY_FIXTURE_UNAVAILABLE(m_repositories->unavailableReason());
+        m_export = std::make_unique<ExportController>(m_repositories->servers.get(), m_repositories->appSettings.get());
         m_ui = std::make_unique<ExportUiController>(m_export.get());
         m_desktop = std::make_unique<DesktopUrlRecorder>();
     }
@@ -65,9 +54,7 @@ private slots:
         m_desktop.reset();
         m_ui.reset();
         m_export.reset();
-        m_appSettings.reset();
-        m_servers.reset();
-        m_settings.reset();
+        m_repositories.reset();
     }
 
     void fullAccessKeyIsHeldAndSaved()
@@ -76,8 +63,8 @@ private slots:
                                  {"description", "Home"},
                                  {"containers", QJsonArray{QJsonObject{{"container", "corvel-openvpn"}}}},
                                  {"defaultContainer", "corvel-openvpn"}};
-        const QString id = m_servers->addServer(QString(), record, ServerConfigType::SelfHosted);
-        QCOMPARE(m_servers->serversCount(), 1);
+        const QString id = m_repositories->servers->addServer(QString(), record, ServerConfigType::SelfHosted);
+        QCOMPARE(m_repositories->servers->serversCount(), 1);
 
         QSignalSpy changed(m_ui.get(), &ExportUiController::exportConfigChanged);
         m_ui->generateFullAccessConfig(id);
@@ -91,7 +78,7 @@ private slots:
 
         const QString file = m_tmp.filePath("key.vpn");
         m_ui->exportConfig(file);
-        QCOMPARE(QString::fromUtf8(readFile(file)), m_ui->getConfig());
+        QCOMPARE(QString::fromUtf8(readTestFile(file)), m_ui->getConfig());
     }
 
     // A failed generation: one change (the emptying), one error, nothing
@@ -125,7 +112,7 @@ private slots:
         kept.close();
         m_ui->exportConfig(file);
         QCOMPARE(errors.count(), 2);
-        QCOMPARE(readFile(file), QByteArray("the user's file"));
+        QCOMPARE(readTestFile(file), QByteArray("the user's file"));
     }
 
     void qrSeriesOfTwoThousandBytes()
@@ -168,7 +155,7 @@ private slots:
         QSignalSpy changed(m_ui.get(), &ExportUiController::exportConfigChanged);
         m_ui->setConfigFromString("second", file);
         QCOMPARE(changed.count(), 2);
-        QCOMPARE(readFile(file), QByteArray("second"));
+        QCOMPARE(readTestFile(file), QByteArray("second"));
     }
 
     void revocationOutcome_data()

@@ -2,10 +2,9 @@
 
 #include "client/config/import/importcontroller.h"
 #include "client/ui/controllers/importuicontroller.h"
-#include "common/settings/secureappsettingsrepository.h"
-#include "common/settings/secureserversrepository.h"
 #include "tests/support/fixtureunavailable.h"
-#include "tests/support/keyringsettings.h"
+#include "tests/support/keyringrepositories.h"
+#include "testfiles.h"
 
 using namespace corvel;
 
@@ -16,12 +15,6 @@ const QString kLink = QStringLiteral("vless://1b7f4d4e-8c1e-4b5e-9a7e-0000000000
 const QString kProfile = QStringLiteral("client\ndev tun\nremote 192.0.2.7 1194\nscript-security 2\nup /tmp/x.sh\n"
                                         "<ca>\n%1\n</ca>\n")
                              .arg(QString(64, u'c'));
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
 } // namespace
 
 // The import page's controller over the real import dispatcher, store and
@@ -30,9 +23,7 @@ class TestImportUiController : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<KeyringSettings> m_settings;
-    std::unique_ptr<SecureServersRepository> m_servers;
-    std::unique_ptr<SecureAppSettingsRepository> m_appSettings;
+    std::unique_ptr<KeyringRepositories> m_repositories;
     std::unique_ptr<ImportController> m_import;
     std::unique_ptr<ImportUiController> m_ui;
     QTemporaryDir m_tmp;
@@ -53,12 +44,10 @@ private slots:
     void init()
     {
         QVERIFY(m_tmp.isValid());
-        m_settings = std::make_unique<KeyringSettings>();
-        if (!m_settings->available())
-            KY_FIXTURE_UNAVAILABLE(m_settings->unavailableReason());
-        m_servers = std::make_unique<SecureServersRepository>(m_settings->store());
-        m_appSettings = std::make_unique<SecureAppSettingsRepository>(m_settings->store());
-        m_import = std::make_unique<ImportController>(m_servers.get(), m_appSettings.get());
+        m_repositories = std::make_unique<KeyringRepositories>();
+        if (!m_repositories->available())
+            KY_FIXTURE_UNAVAILABLE(m_repositories->unavailableReason());
+        m_import = std::make_unique<ImportController>(m_repositories->servers.get(), m_repositories->appSettings.get());
         m_ui = std::make_unique<ImportUiController>(m_import.get());
     }
 
@@ -66,16 +55,14 @@ private slots:
     {
         m_ui.reset();
         m_import.reset();
-        m_appSettings.reset();
-        m_servers.reset();
-        m_settings.reset();
+        m_repositories.reset();
     }
 
     void fileExtractionHoldsTheLastComponent()
     {
         QVERIFY(QDir().mkpath(m_tmp.filePath("one/two")));
         const QString path = m_tmp.filePath("one/two/office.ovpn");
-        QVERIFY(writeFile(path, kProfile.toUtf8()));
+        QVERIFY(writeTestFile(path, kProfile.toUtf8()));
         QSignalSpy changed(m_ui.get(), &ImportUiController::importConfigChanged);
         QVERIFY(m_ui->extractConfigFromFile(path));
         QCOMPARE(changed.count(), 1);
@@ -119,7 +106,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(qint64, sparseSize);
         QFETCH(int, error);
-        QVERIFY(writeFile(m_tmp.filePath("office.ovpn"), kProfile.toUtf8()));
+        QVERIFY(writeTestFile(m_tmp.filePath("office.ovpn"), kProfile.toUtf8()));
         QVERIFY(m_ui->extractConfigFromFile(m_tmp.filePath("office.ovpn")));
         const Held before = held();
 
@@ -135,7 +122,7 @@ private slots:
                 QVERIFY(file.open(QIODevice::WriteOnly));
                 QVERIFY(file.resize(sparseSize));
             } else if (!content.isEmpty()) {
-                QVERIFY(writeFile(path, content));
+                QVERIFY(writeTestFile(path, content));
             }
             extracted = m_ui->extractConfigFromFile(path);
         }
@@ -145,8 +132,8 @@ private slots:
         QCOMPARE(errors.at(0).at(1).toBool(), false);
         QCOMPARE(changed.count(), 0);
         QVERIFY(held() == before);
-        QVERIFY(!m_appSettings->isAutoConnect());
-        QCOMPARE(m_servers->serversCount(), 0);
+        QVERIFY(!m_repositories->appSettings->isAutoConnect());
+        QCOMPARE(m_repositories->servers->serversCount(), 0);
     }
 
     // The window hears the outcome while the configuration is still held;
@@ -161,7 +148,7 @@ private slots:
         m_ui->importConfig();
         QVERIFY(QJsonDocument::fromJson(heldAtFinish.toUtf8()).object().contains("containers"));
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(m_servers->serversCount(), 1);
+        QCOMPARE(m_repositories->servers->serversCount(), 1);
         QCOMPARE(QJsonDocument::fromJson(held().config.toUtf8()).object(), QJsonObject());
         QVERIFY(held().fileName.isEmpty() && held().warning.isEmpty() && !held().nativeWireGuard);
 
@@ -169,12 +156,12 @@ private slots:
         QSignalSpy errors(m_ui.get(), &ImportUiController::importErrorOccurred);
         m_ui->importConfig();
         QCOMPARE(errors.count(), 1);
-        QCOMPARE(m_servers->serversCount(), 1);
+        QCOMPARE(m_repositories->servers->serversCount(), 1);
     }
 
     void readTextFile()
     {
-        QVERIFY(writeFile(m_tmp.filePath("sites.txt"), "a.example\r\nb.example\n"));
+        QVERIFY(writeTestFile(m_tmp.filePath("sites.txt"), "a.example\r\nb.example\n"));
         QCOMPARE(m_ui->readTextFile(m_tmp.filePath("sites.txt")), QString("a.example\nb.example\n"));
         QCOMPARE(m_ui->readTextFile(m_tmp.filePath("missing.txt")), QString());
     }

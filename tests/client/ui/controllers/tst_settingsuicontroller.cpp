@@ -11,11 +11,10 @@
 #include "client/ui/controllers/settingscontroller.h"
 #include "client/ui/controllers/settingsuicontroller.h"
 #include "common/ipc/ipcclient.h"
-#include "common/settings/secureappsettingsrepository.h"
-#include "common/settings/secureserversrepository.h"
 #include "desktopurlrecorder.h"
+#include "testfiles.h"
 #include "tests/support/fixtureunavailable.h"
-#include "tests/support/keyringsettings.h"
+#include "tests/support/keyringrepositories.h"
 
 using namespace corvel;
 
@@ -29,18 +28,6 @@ QStringList methodNames(const QMetaObject &meta, QMetaMethod::MethodType type)
     }
     return names;
 }
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 // The settings pages' controller over the real core settings controller,
@@ -50,9 +37,7 @@ class TestSettingsUiController : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<KeyringSettings> m_settings;
-    std::unique_ptr<SecureServersRepository> m_servers;
-    std::unique_ptr<SecureAppSettingsRepository> m_appSettings;
+    std::unique_ptr<KeyringRepositories> m_repositories;
     std::unique_ptr<SettingsController> m_core;
     std::unique_ptr<SettingsUiController> m_ui;
     std::unique_ptr<DesktopUrlRecorder> m_desktop;
@@ -73,12 +58,11 @@ private slots:
 
     void init()
     {
-        m_settings = std::make_unique<KeyringSettings>();
-        if (!m_settings->available())
-            KY_FIXTURE_UNAVAILABLE(m_settings->unavailableReason());
-        m_servers = std::make_unique<SecureServersRepository>(m_settings->store());
-        m_appSettings = std::make_unique<SecureAppSettingsRepository>(m_settings->store());
-        m_core = std::make_unique<SettingsController>(m_servers.get(), m_appSettings.get());
+        m_repositories = std::make_unique<KeyringRepositories>();
+        if (!m_repositories->available())
+            KY_FIXTURE_UNAVAILABLE(m_repositories->unavailableReason());
+        m_core = std::make_unique<SettingsController>(m_repositories->servers.get(),
+                                                      m_repositories->appSettings.get());
         m_ui = std::make_unique<SettingsUiController>(m_core.get(), nullptr);
         m_desktop = std::make_unique<DesktopUrlRecorder>();
     }
@@ -88,9 +72,7 @@ private slots:
         m_desktop.reset();
         m_ui.reset();
         m_core.reset();
-        m_appSettings.reset();
-        m_servers.reset();
-        m_settings.reset();
+        m_repositories.reset();
     }
 
     void publishedInterfaceOrder()
@@ -187,20 +169,20 @@ private slots:
                                        {"password", QStringLiteral("secret-%1").arg(i)}, {"port", 22},
                                        {"containers", QJsonArray()}, {"defaultContainer", "ky-none"}});
         }
-        QVERIFY(m_settings->store()->setValue("Servers/serversList", QJsonDocument(servers).toJson()));
+        QVERIFY(m_repositories->store()->setValue("Servers/serversList", QJsonDocument(servers).toJson()));
         const QString file = m_tmp.filePath("private-backup.json");
-        QVERIFY(writeFile(file, "earlier backup"));
+        QVERIFY(writeTestFile(file, "earlier backup"));
         QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
 
         m_ui->backupAppConfig(file);
         struct stat status{};
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &status), 0);
         QCOMPARE(status.st_mode & 07777, mode_t(0600));
-        const QByteArray saved = readFile(file);
+        const QByteArray saved = readTestFile(file);
         QVERIFY(saved.contains("secret-199"));
 
         // A file size limit makes the write fail part-way, also for root.
-        QVERIFY(writeFile(file, "earlier backup"));
+        QVERIFY(writeTestFile(file, "earlier backup"));
         const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit original{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &original), 0);
@@ -210,7 +192,7 @@ private slots:
         m_ui->backupAppConfig(file);
         setrlimit(RLIMIT_FSIZE, &original);
         std::signal(SIGXFSZ, previousHandler);
-        QCOMPARE(readFile(file), QByteArray("earlier backup"));
+        QCOMPARE(readTestFile(file), QByteArray("earlier backup"));
     }
 
     void restoreRefusals_data()
@@ -232,16 +214,16 @@ private slots:
         QFETCH(int, error);
         const QString path = m_tmp.filePath(name);
         if (!content.isEmpty())
-            QVERIFY(writeFile(path, content));
+            QVERIFY(writeTestFile(path, content));
         m_ui->toggleAutoConnect(true);
-        const QByteArray before = m_settings->store()->backupAppConfig();
+        const QByteArray before = m_repositories->store()->backupAppConfig();
         QSignalSpy errors(m_ui.get(), &SettingsUiController::errorOccurred);
         QSignalSpy finished(m_ui.get(), &SettingsUiController::restoreBackupFinished);
         m_ui->restoreAppConfig(path);
         QCOMPARE(errors.count(), 1);
         QCOMPARE(int(errors.at(0).at(0).value<ErrorCode>()), error);
         QCOMPARE(finished.count(), 0);
-        QCOMPARE(m_settings->store()->backupAppConfig(), before);
+        QCOMPARE(m_repositories->store()->backupAppConfig(), before);
     }
 
     void clearSettingsAnnouncesTheReset()
@@ -273,7 +255,7 @@ private slots:
         QVERIFY2(object, qPrintable(component.errorString()));
         QCOMPARE(changed.count(), 1);
         QVERIFY(m_ui->isLoggingEnabled());
-        QVERIFY(m_appSettings->getLogEnableDate().isValid());
+        QVERIFY(m_repositories->appSettings->getLogEnableDate().isValid());
         m_ui->toggleLogging(false);
         QVERIFY(!m_ui->isLoggingEnabled());
     }
