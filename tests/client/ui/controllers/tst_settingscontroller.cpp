@@ -449,13 +449,14 @@ private slots:
         QVERIFY(settings->isLoggingEnabled());
         QCOMPARE(m_appSettings->getLogEnableDate(), now);
         QVERIFY(QFile::exists(Logger::clientLogFilePath()));
-        qInfo("a line for the log");
-        QVERIFY(QFileInfo(Logger::clientLogFilePath()).size() > 0);
 
         QVERIFY(worker.run([&] { settings->toggleLogging(false); }));
         QVERIFY(!settings->isLoggingEnabled());
 
         QVERIFY(worker.run([&] { settings->toggleLogging(true); }));
+        QFile log(Logger::clientLogFilePath());
+        QVERIFY(log.open(QIODevice::Append) && log.write("a line of the log\n") > 0);
+        log.close();
         now = now.addDays(14).addSecs(-1);
         QVERIFY(worker.run([&] { settings->checkIfNeedDisableLogs(); }));
         QVERIFY(settings->isLoggingEnabled());

@@ -11,6 +11,7 @@
 #include "client/ui/controllers/settingscontroller.h"
 #include "client/ui/controllers/settingsuicontroller.h"
 #include "common/ipc/ipcclient.h"
+#include "common/logging/logger.h"
 #include "desktopurlrecorder.h"
 #include "testfiles.h"
 #include "tests/support/fixtureunavailable.h"
@@ -258,6 +259,20 @@ private slots:
         QVERIFY(m_repositories->appSettings->getLogEnableDate().isValid());
         m_ui->toggleLogging(false);
         QVERIFY(!m_ui->isLoggingEnabled());
+    }
+
+    void logExportSavesTheClientLog()
+    {
+        m_ui->toggleLogging(true);
+        m_ui->toggleLogging(false);
+        QFile log(Logger::clientLogFilePath());
+        QVERIFY(log.open(QIODevice::Append));
+        QVERIFY(log.write("a line to export\n") > 0);
+        log.close();
+        const QString file = m_tmp.filePath("client.log");
+        m_ui->exportLogsFile(file);
+        QVERIFY(readTestFile(file).contains("a line to export"));
+        QCOMPARE(m_desktop->opened.size(), 1);
     }
 
     void constantAnswers()
