@@ -213,22 +213,12 @@ void CoreSignalHandlers::initNotificationHandler()
         connect(m_core, &CoreController::websiteUrlChanged, tray, &SystemTrayNotificationHandler::updateWebsiteUrl);
 }
 
-// A backup restore or a settings reset changes the split-tunnelling settings
-// behind the controllers' backs: they take the new state over.
 void CoreSignalHandlers::initSettingsControllerHandler()
 {
-    SettingsController *settings = m_core->settingsController();
-    IpSplitTunnelingController *sites = m_core->ipSplitTunnelingController();
-    AppSplitTunnelingController *apps = m_core->appSplitTunnelingController();
-    connect(settings, &SettingsController::siteSplitTunnelingRouteModeChanged, this,
-            [sites](RouteMode mode) { sites->setRouteMode(mode); });
-    connect(settings, &SettingsController::siteSplitTunnelingToggled, this,
-            [sites](bool enabled) { sites->toggleSplitTunneling(enabled); });
-    connect(settings, &SettingsController::appSplitTunnelingRouteModeChanged, this,
-            [apps](AppsRouteMode mode) { apps->setRouteMode(mode); });
-    connect(settings, &SettingsController::appSplitTunnelingToggled, this,
-            [apps](bool enabled) { apps->toggleSplitTunneling(enabled); });
-    connect(settings, &SettingsController::appSplitTunnelingClearAppsList, this, [apps] { apps->clearAppsList(); });
+    connect(m_core->settingsUiController(), &SettingsUiController::strictKillSwitchEnabledChanged,
+            m_core->connectionController(), &ConnectionController::requestKillSwitchModeChange);
+    connectSettingsToSplitTunneling(m_core->settingsController(), m_core->ipSplitTunnelingController(),
+                                    m_core->appSplitTunnelingController(), this);
 }
 
 void CoreSignalHandlers::initSplitTunnelingModelHandler()
@@ -322,6 +312,12 @@ void CoreSignalHandlers::initServersRepositoryHandler()
         if (m_core->serversRepository()->apiV2Server(serverId))
             m_core->apiNewsUiController()->fetchNews(false);
     });
+    // A restored backup brings a whole new server list.
+    connect(m_core->settingsUiController(), &SettingsUiController::restoreBackupFinished, this, [this] {
+        m_core->serversUiController()->updateModel();
+        if (m_core->serversUiController()->hasServersFromGatewayApi())
+            m_core->apiNewsUiController()->fetchNews(false);
+    });
 }
 
 // The window's popups and drawers show what the native side reports.
@@ -345,6 +341,8 @@ void CoreSignalHandlers::initPageControllerHandler()
             &PageController::unsupportedConnectDrawerRequested);
     connect(connection, &ConnectionUiController::connectionNotice, pages, &PageController::showNotificationMessage);
     connect(m_core->installUiController(), &InstallUiController::installationErrorOccurred, pages,
+            qOverload<ErrorCode>(&PageController::showErrorMessage));
+    connect(m_core->settingsUiController(), &SettingsUiController::errorOccurred, pages,
             qOverload<ErrorCode>(&PageController::showErrorMessage));
     // The passphrase of an encrypted key is asked in a drawer while the
     // login check waits.

@@ -1,5 +1,6 @@
 #include "common/settings/secureappsettingsrepository.h"
 
+#include "common/settings/restorablebackup.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/settingslocation.h"
 
@@ -449,10 +450,11 @@ void SecureAppSettingsRepository::setXraySavedConfigs(const QByteArray &configs)
 QByteArray SecureAppSettingsRepository::backupAppConfig() const { return m_settings->backupAppConfig(); }
 bool SecureAppSettingsRepository::restoreAppConfig(const QByteArray &backup)
 {
-    if (!isRestorableBackup(backup))
+    if (backup.size() > corvel::restorablebackup::maxBackupBytes || !isRestorableBackup(backup))
         return false;
+    const QJsonObject settings = corvel::restorableSettings(QJsonDocument::fromJson(backup).object());
     bool writeFailed = false;
-    if (m_settings->restoreAppConfig(backup, &writeFailed))
+    if (m_settings->restoreAppConfig(QJsonDocument(settings).toJson(QJsonDocument::Compact), &writeFailed))
         return true;
     if (writeFailed)
         emit saveFailed();

@@ -97,8 +97,11 @@ public:
     void setXraySavedConfigs(const QByteArray &configs);
 
     QByteArray backupAppConfig() const;
-    // False for anything that is not a backup, and when the store did not
-    // take it (then also saveFailed); nothing is written then.
+    // Takes only this client's known settings, each in its stored type
+    // (restorableSettings). False for anything that is not a backup, for a
+    // backup larger than restorablebackup::maxBackupBytes or with nothing
+    // known in it, and when the store did not take it (then also
+    // saveFailed); nothing is written then.
     bool restoreAppConfig(const QByteArray &backup);
     void clearSettings();
 

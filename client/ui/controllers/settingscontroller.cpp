@@ -1,7 +1,12 @@
 #include "client/ui/controllers/settingscontroller.h"
 
+#include <QJsonDocument>
+
 #include "client/ui/clientidentity.h"
+#include "common/logging/logger.h"
+#include "common/settings/restorablebackup.h"
 #include "common/settings/secureappsettingsrepository.h"
+#include "common/settings/secureserversrepository.h"
 #include "platform/autostart/autostartentry.h"
 #include "platform/fileversion/fileversion.h"
 
@@ -10,6 +15,24 @@ namespace corvel {
 namespace {
 // What the window shows as the gateway while the development one is chosen.
 const QString kDevEndpointText = QStringLiteral("Dev endpoint");
+const QString kAppPlatformKey = QStringLiteral("AppPlatform");
+const QString kThisPlatform = QStringLiteral("Windows");
+const QString kAutoStartKey = QStringLiteral("Conf/autoStart");
+constexpr int kLoggingDays = 14;
+
+// A backup's flag is on only for the bool true or a text reading "true" in
+// any case: other platforms write it either way.
+bool backupFlag(const QJsonObject &backup, const QString &key)
+{
+    return backup.value(key).toVariant().toString().toLower() == QStringLiteral("true");
+}
+
+template<typename Mode>
+Mode backupRouteMode(const QJsonObject &backup, const QString &key)
+{
+    const int mode = backup.value(key).toVariant().toInt();
+    return Mode(mode >= 0 && mode <= 2 ? mode : 0);
+}
 } // namespace
 
 SettingsController::SettingsController(SecureServersRepository *serversRepository,
@@ -138,5 +161,94 @@ void SettingsController::resetGatewayEndpoint() { m_appSettingsRepository->reset
 
 bool SettingsController::isHomeAdLabelVisible() const { return m_appSettingsRepository->isHomeAdLabelVisible(); }
 void SettingsController::disableHomeAdLabel() { m_appSettingsRepository->disableHomeAdLabel(); }
+
+bool SettingsController::isLoggingEnabled() const { return m_appSettingsRepository->isSaveLogs(); }
+
+void SettingsController::toggleLogging(bool enabled)
+{
+    m_appSettingsRepository->setSaveLogs(enabled);
+    if (!enabled) {
+        Logger::deInit();
+        Logger::setServiceLogsEnabled(false);
+        return;
+    }
+    if (!Logger::init(false))
+        qWarning("Initialization of debug subsystem failed");
+    Logger::setServiceLogsEnabled(true);
+    m_appSettingsRepository->setLogEnableDate(m_clock());
+}
+
+void SettingsController::clearLogs()
+{
+    Logger::clearLogs(false);
+    Logger::clearServiceLogs();
+}
+
+void SettingsController::checkIfNeedDisableLogs()
+{
+    if (!m_appSettingsRepository->isSaveLogs())
+        return;
+    m_loggingDisableDate = m_appSettingsRepository->getLogEnableDate().addDays(kLoggingDays);
+    // A date that cannot be read counts as long past: logging never stays on
+    // for good by accident.
+    if (m_loggingDisableDate.isValid() && m_loggingDisableDate > m_clock())
+        return;
+    m_appSettingsRepository->setSaveLogs(false);
+    Logger::deInit();
+    Logger::setServiceLogsEnabled(false);
+    Logger::clearLogs(false);
+    Logger::clearServiceLogs();
+}
+
+QByteArray SettingsController::backupAppConfig() const
+{
+    QJsonObject backup = QJsonDocument::fromJson(m_appSettingsRepository->backupAppConfig()).object();
+    backup.insert(kAppPlatformKey, kThisPlatform);
+    backup.insert(kAutoStartKey, isAutoStartEnabled());
+    backup.insert(QStringLiteral("Conf/killSwitchEnabled"), isKillSwitchEnabled());
+    backup.insert(QStringLiteral("Conf/strictKillSwitchEnabled"), isStrictKillSwitchEnabled());
+    backup.insert(QStringLiteral("Conf/useCorvelDns"), isCorvelDnsEnabled());
+    return QJsonDocument(backup).toJson(QJsonDocument::Indented);
+}
+
+ErrorCode SettingsController::restoreAppConfigFromData(const QByteArray &data)
+{
+    if (!m_appSettingsRepository->restoreAppConfig(data))
+        return ErrorCode::RestoreBackupInvalidError;
+    m_serversRepository->invalidateCache();
+
+    const QJsonObject backup = QJsonDocument::fromJson(data).object();
+    toggleAutoStart(backup.value(kAutoStartKey).toBool(false));
+    emitRestoredSplitTunneling(backup);
+    return ErrorCode::NoError;
+}
+
+void SettingsController::emitRestoredSplitTunneling(const QJsonObject &backup)
+{
+    const auto appsMode = backupRouteMode<AppsRouteMode>(backup, QStringLiteral("Conf/appsRouteMode"));
+    const bool appsEnabled = backupFlag(backup, QStringLiteral("Conf/appsSplitTunnelingEnabled"));
+    emit appSplitTunnelingRouteModeChanged(appsMode);
+    // Only the "all except" list is offered on this platform.
+    emit appSplitTunnelingRouteModeChanged(AppsRouteMode::VpnAllExceptApps);
+    // Application paths of another platform mean nothing here.
+    if (backup.contains(kAppPlatformKey) && backup.value(kAppPlatformKey).toString() != kThisPlatform)
+        emit appSplitTunnelingClearAppsList();
+    emit appSplitTunnelingToggled(appsEnabled);
+
+    const auto siteMode = backupRouteMode<RouteMode>(backup, QStringLiteral("Conf/routeMode"));
+    emit siteSplitTunnelingRouteModeChanged(siteMode);
+    emit siteSplitTunnelingToggled(backupFlag(backup, QStringLiteral("Conf/sitesSplitTunnelingEnabled")));
+}
+
+void SettingsController::clearSettings()
+{
+    m_appSettingsRepository->clearSettings();
+    m_serversRepository->clearServers();
+    emit siteSplitTunnelingRouteModeChanged(RouteMode::VpnOnlyForwardSites);
+    emit siteSplitTunnelingToggled(false);
+    emit appSplitTunnelingRouteModeChanged(AppsRouteMode::VpnAllExceptApps);
+    emit appSplitTunnelingToggled(false);
+    toggleAutoStart(false);
+}
 
 } // namespace corvel

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QLocale>
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
+#include "common/core/errorcode.h"
 #include "common/core/routemode.h"
 
 class SecureAppSettingsRepository;
@@ -19,8 +24,13 @@ class SettingsController : public QObject
 {
     Q_OBJECT
 public:
+    using Clock = std::function<QDateTime()>;
+
     SettingsController(SecureServersRepository *serversRepository, SecureAppSettingsRepository *appSettingsRepository,
                        QObject *parent = nullptr);
+
+    // What "now" is for the logging watch; the local time unless replaced.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
 
     // The file version of the executable when it has one, else the build's
     // version, date and an empty third part.
@@ -71,6 +81,25 @@ public:
     bool isHomeAdLabelVisible() const;
     void disableHomeAdLabel();
 
+    bool isLoggingEnabled() const;
+    // Opens or closes the client's log and switches the service's log; the
+    // service calls give up after the IPC client's wait.
+    void toggleLogging(bool enabled);
+    void clearLogs();
+    // Saved logging switches itself off 14 days after it was switched on,
+    // and both logs are emptied then.
+    void checkIfNeedDisableLogs();
+
+    // The stored settings and servers, decrypted, with the platform, the
+    // autostart entry and the effective kill-switch settings: it holds every
+    // password and key of the user's servers.
+    QByteArray backupAppConfig() const;
+    // RestoreBackupInvalidError, with nothing changed, for data that is not
+    // a backup this client can take.
+    ErrorCode restoreAppConfigFromData(const QByteArray &data);
+    // Everything but the installation id goes back to its default.
+    void clearSettings();
+
 signals:
     void siteSplitTunnelingRouteModeChanged(corvel::RouteMode mode);
     void siteSplitTunnelingToggled(bool enabled);
@@ -80,12 +109,14 @@ signals:
 
 private:
     static QString applicationVersion();
+    void emitRestoredSplitTunneling(const QJsonObject &backup);
 
     SecureServersRepository *m_serversRepository;
     SecureAppSettingsRepository *m_appSettingsRepository;
     const QString m_appVersion;
     QDateTime m_loggingDisableDate;
     bool m_devMode = false;
+    Clock m_clock = [] { return QDateTime::currentDateTime(); };
 };
 
 } // namespace corvel

@@ -48,11 +48,19 @@ QString SystemController::getFileName(const QString &acceptLabel, const QString 
     return getFileName(acceptLabel, nameFilter, selectedFile, isSaveMode, QString());
 }
 
-bool SystemController::saveFile(const QString &fileName, const QByteArray &data)
+bool SystemController::saveFile(const QString &fileName, const QByteArray &data, FileAccess access)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         qWarning() << "SystemController::saveFile: cannot open" << fileName;
+        return false;
+    }
+    // Narrowed before the first byte: the temporary file takes the place of
+    // the target, permissions included. A file that cannot be narrowed is
+    // not written at all.
+    if (access == FileAccess::OwnerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        qWarning() << "SystemController::saveFile: cannot make the file private" << fileName;
+        file.cancelWriting();
         return false;
     }
     if (file.write(data) != data.size() || !file.commit()) {

@@ -33,9 +33,14 @@ public:
         Q_UNUSED(y);
     }
 
+    // Who may read a saved file: as the user's other files, or the user alone
+    // (files holding passwords and keys).
+    enum class FileAccess { UserDefault, OwnerOnly };
+
     // Replaces the file only once every byte is written, so a failed save
     // keeps what the user had; then shows the folder that holds it.
-    static bool saveFile(const QString &fileName, const QByteArray &data);
+    static bool saveFile(const QString &fileName, const QByteArray &data,
+                         FileAccess access = FileAccess::UserDefault);
     static bool saveTextFile(const QString &fileName, const QString &text);
     // False when the file cannot be opened.
     static bool readFile(const QString &fileName, QByteArray &data);

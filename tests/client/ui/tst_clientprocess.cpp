@@ -254,6 +254,36 @@ private slots:
         QCOMPARE(home.storedValue(kLanguageKey).toString(), storedLanguage);
     }
 
+    // A configuration given with --import is stored before the window loads;
+    // anything that does not parse as one stores nothing, a backup included.
+    void commandLineImportIsStored_data()
+    {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("share link")
+            << "vless://1b7f4d4e-8c1e-4b5e-9a7e-000000000000@198.51.0.2:443?type=tcp&security=reality&sni=example.com"
+               "&fp=chrome&pbk=abc&sid=ab12#Link"
+            << true;
+        QTest::newRow("nonsense") << "no configuration at all" << false;
+        QTest::newRow("broken key") << "vpn://!!!" << false;
+        QTest::newRow("settings backup") << R"({"Servers/serversList":"[]","Conf/autoConnect":true})" << false;
+    }
+
+    void commandLineImportIsStored()
+    {
+        QFETCH(QString, data);
+        QFETCH(bool, stored);
+        ClientHome home;
+        ClientRun client(home);
+        client.start({ "--import", data });
+        QVERIFY2(client.waitForStart(), qPrintable(client.observedLines().join(u'\n')));
+        QCOMPARE(client.terminate(), 0);
+        const int importing = client.observedIndex(kImporting);
+        QVERIFY(importing >= 0 && importing < client.observedIndex(kLoading));
+        QCOMPARE(home.storedValue(QStringLiteral("Servers/serversList")).isValid(), stored);
+        QVERIFY(!home.storedValue(QStringLiteral("Conf/autoConnect")).isValid());
+    }
+
     // --- single instance ---
 
     void secondStartRaisesTheFirst()

@@ -19,6 +19,7 @@
 #include "client/ui/controllers/installuicontroller.h"
 #include "client/ui/controllers/serversuicontroller.h"
 #include "client/ui/controllers/settingscontroller.h"
+#include "client/ui/controllers/settingsuicontroller.h"
 #include "client/ui/corecontroller.h"
 #include "client/ui/coresignalhandlers.h"
 #include "client/ui/pagecontroller.h"
@@ -168,6 +169,14 @@ private slots:
         QTest::newRow("tray quit") << Send([](CoreController &c) { emit c.notificationHandler()->quitRequested(); })
                                    << Observe(connection) << QByteArray(SIGNAL(kyTrayQuitRequested()))
                                    << QVariantList{};
+        QTest::newRow("settings error") << Send([](CoreController &c) {
+            emit c.settingsUiController()->errorOccurred(ErrorCode::SshTimeoutError);
+        }) << Observe(pages) << QByteArray(SIGNAL(showErrorMessage(corvel::ErrorCode))) << QVariantList{error};
+        QTest::newRow("strict kill switch") << Send([](CoreController &c) {
+            emit c.settingsUiController()->strictKillSwitchEnabledChanged(true);
+        }) << Observe([](CoreController &c) -> QObject * { return c.connectionController(); })
+                                            << QByteArray(SIGNAL(killSwitchModeChangedRequested(bool)))
+                                            << QVariantList{true};
         QTest::newRow("connection state to the tray") << Send([](CoreController &c) {
             c.connectionController()->setConnectionState(Vpn::Connected);
         }) << Observe([](CoreController &c) -> QObject * { return c.notificationHandler(); })
@@ -270,6 +279,21 @@ private slots:
         emit core.importController()->importFinished();
         QCOMPARE(core.serversController()->getDefaultServerId(), connected ? first : imported);
         QCOMPARE(core.serversUiController()->getProcessedServerId(), connected ? first : imported);
+    }
+
+    // A restored backup brings its own server list to the window.
+    void restoredBackupRefreshesTheServerList()
+    {
+        Graph graph;
+        graph.addDefault(records::native(records::openVpnContainer()));
+        CoreController &core = graph.build();
+        const QByteArray backup = core.settingsController()->backupAppConfig();
+        core.serversUiController()->removeServerAtIndex(0);
+        QCOMPARE(core.serversUiController()->getServersCount(), 0);
+        QSignalSpy finished(core.settingsUiController(), &SettingsUiController::restoreBackupFinished);
+        core.settingsUiController()->restoreAppConfigFromData(backup);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(core.serversUiController()->getServersCount(), 1);
     }
 
     void gatewayCountriesReachTheModel()

@@ -2,19 +2,45 @@
 
 #include <functional>
 
+#include "client/ui/controllers/appsplittunnelingcontroller.h"
+#include "client/ui/controllers/ipsplittunnelingcontroller.h"
 #include "client/ui/controllers/settingscontroller.h"
+#include "client/ui/controllers/splittunnelingwiring.h"
+#include "common/ipc/ipcclient.h"
+#include "common/logging/logger.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureserversrepository.h"
 #include "platform/autostart/autostartentry.h"
 #include "platform/fileversion/fileversion.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/keyringsettings.h"
+#include "recordingipcservice.h"
+#include "tests/common/ipc/workerthread.h"
 
 using namespace corvel;
+using namespace corvel::ipctest;
 
 namespace {
 using Read = std::function<QVariant(const SettingsController &)>;
 using Write = std::function<void(SettingsController &, const QVariant &)>;
+
+const QString kSecret = QStringLiteral("s3cret-ssh-password");
+const InstalledAppInfo kApp{QStringLiteral("Browser"), QString(), QStringLiteral("C:/browser.exe")};
+
+// One self-hosted server whose SSH password is the secret a backup carries.
+QByteArray serverList()
+{
+    const QJsonObject server{{"hostName", "192.0.2.10"}, {"userName", "root"}, {"password", kSecret},
+                             {"port", 22}, {"description", "Home"}, {"storageServerId", "7d0c1a56-0000-4000-8000-000000000001"},
+                             {"containers", QJsonArray()}, {"defaultContainer", "ky-none"}};
+    return QJsonDocument(QJsonArray{server}).toJson();
+}
+
+// A JSON object of one text member of the given size.
+QByteArray largeBackup(qsizetype bytes)
+{
+    return QByteArray(R"({"Conf/primaryDns":"9.9.9.9","Conf/gatewayEndpoint":")") + QByteArray(bytes, 'a') + "\"}";
+}
 
 QString entryText(const QString &fileName)
 {
@@ -238,6 +264,239 @@ private slots:
         const QString created = settings->getInstallationUuid(true);
         QVERIFY(!QUuid(created).isNull());
         QCOMPARE(settings->getInstallationUuid(false), created);
+    }
+
+    // What a backup holds: every stored setting and the server list in
+    // clear, never this device's id, and the five keys the controller adds.
+    void backupDocument()
+    {
+        auto settings = controller();
+        QVERIFY(m_settings->store()->setValue("Servers/serversList", serverList()));
+        settings->toggleAutoConnect(true);
+        settings->toggleStrictKillSwitch(true);
+        settings->toggleAutoStart(true);
+        settings->toggleCorvelDns(true);
+        QVERIFY(!settings->getInstallationUuid(true).isEmpty());
+
+        const QByteArray document = settings->backupAppConfig();
+        QVERIFY2(document.contains("\n    \""), "indented");
+        const QJsonObject backup = QJsonDocument::fromJson(document).object();
+        QVERIFY(!backup.contains("Conf/installationUuid"));
+        QCOMPARE(backup.value("AppPlatform"), QJsonValue("Windows"));
+        QCOMPARE(backup.value("Conf/autoStart"), QJsonValue(true));
+        QCOMPARE(backup.value("Conf/killSwitchEnabled"), QJsonValue(true));
+        QCOMPARE(backup.value("Conf/strictKillSwitchEnabled"), QJsonValue(true));
+        QCOMPARE(backup.value("Conf/useCorvelDns"), QJsonValue(false));
+        QCOMPARE(backup.value("Conf/autoConnect").toVariant().toBool(), true);
+        QVERIFY(backup.value("Servers/serversList").toString().contains(kSecret));
+    }
+
+    // Restoring a backup: the table's backups against one starting state
+    // (application list of one entry, application and site split tunnelling
+    // off, autostart and start-minimised on, auto-connect off).
+    void restore_data()
+    {
+        QTest::addColumn<QByteArray>("backup"); // empty: one made here from another state
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("appsEnabled");
+        QTest::addColumn<bool>("appsListKept");
+        QTest::addColumn<bool>("autoStart");
+        QTest::addColumn<bool>("autoConnect");
+
+        const QByteArray dns = R"("Conf/primaryDns":"9.9.9.9")";
+        QTest::newRow("made here") << QByteArray() << 0 << true << true << true << true;
+        QTest::newRow("from another platform")
+            << "{" + dns + R"(,"AppPlatform":"Android","Conf/autoStart":true})" << 0 << false << false << true << false;
+        QTest::newRow("without a platform") << "{" + dns + R"(,"Conf/autoStart":true})" << 0 << false << true << true
+                                            << false;
+        QTest::newRow("apps flag as text")
+            << "{" + dns + R"(,"Conf/autoStart":true,"Conf/appsSplitTunnelingEnabled":"True"})" << 0 << true << true
+            << true << false;
+        QTest::newRow("apps flag as number")
+            << "{" + dns + R"(,"Conf/autoStart":true,"Conf/appsSplitTunnelingEnabled":1})" << 0 << false << true
+            << true << false;
+        QTest::newRow("without autostart") << "{" + dns + R"(,"Conf/autoConnect":true})" << 0 << false << true << false
+                                           << true;
+        QTest::newRow("unknown keys and wrong types")
+            << "{" + dns + R"(,"Conf/autoStart":true,"Conf/autoConnect":"yes","Conf/bogus":1,)"
+                   R"("Conf/installationUuid":"00000000-0000-4000-8000-000000000000","Servers/other":"x",)"
+                   R"("Conf/routeMode":7,"News/readIds":["a"]})"
+            << 0 << false << true << true << false;
+
+        const int invalid = int(ErrorCode::RestoreBackupInvalidError);
+        QTest::newRow("array") << QByteArray("[]") << invalid << false << true << true << false;
+        QTest::newRow("empty object") << QByteArray("{}") << invalid << false << true << true << false;
+        QTest::newRow("nothing known") << QByteArray(R"({"Conf/bogus":true,"AppPlatform":"Windows"})") << invalid
+                                       << false << true << true << false;
+        QTest::newRow("truncated") << "{" + dns + R"(,"Conf/autoConnect":tr)" << invalid << false << true << true
+                                   << false;
+        QTest::newRow("20 MiB") << largeBackup(20 << 20) << invalid << false << true << true << false;
+        QTest::newRow("invalid UTF-8") << QByteArray("{\"Conf/gatewayEndpoint\":\"\xff\xfe\"}") << invalid << false
+                                       << true << true << false;
+        QTest::newRow("nested 10000 deep")
+            << "{" + dns + R"(,"Conf/AllApps":)" + QByteArray(10000, '[') + QByteArray(10000, ']') + "}" << invalid
+            << false << true << true << false;
+    }
+
+    void restore()
+    {
+        QFETCH(QByteArray, backup);
+        QFETCH(int, error);
+        QFETCH(bool, appsEnabled);
+        QFETCH(bool, appsListKept);
+        QFETCH(bool, autoStart);
+        QFETCH(bool, autoConnect);
+
+        auto settings = controller();
+        IpSplitTunnelingController sites(m_appSettings.get());
+        AppSplitTunnelingController apps(m_appSettings.get());
+        QObject context;
+        connectSettingsToSplitTunneling(settings.get(), &sites, &apps, &context);
+        const QString uuid = settings->getInstallationUuid(true);
+
+        if (backup.isEmpty()) {
+            settings->toggleKillSwitch(false);
+            settings->toggleStrictKillSwitch(true);
+            settings->toggleAutoConnect(true);
+            sites.setRouteMode(RouteMode::VpnAllExceptSites);
+            sites.toggleSplitTunneling(true);
+            apps.toggleSplitTunneling(true);
+            settings->toggleAutoStart(true);
+            backup = settings->backupAppConfig();
+            settings->toggleKillSwitch(true);
+            settings->toggleStrictKillSwitch(false);
+            sites.setRouteMode(RouteMode::VpnOnlyForwardSites);
+        }
+        settings->toggleAutoConnect(false);
+        sites.toggleSplitTunneling(false);
+        apps.toggleSplitTunneling(false);
+        QVERIFY(apps.addApp(kApp));
+        settings->toggleAutoStart(true);
+        settings->toggleStartMinimized(true);
+        const QByteArray before = m_settings->store()->backupAppConfig();
+
+        QCOMPARE(int(settings->restoreAppConfigFromData(backup)), error);
+
+        QCOMPARE(settings->isAutoStartEnabled(), autoStart);
+        QCOMPARE(settings->isStartMinimizedEnabled(), autoStart);
+        QCOMPARE(settings->isAutoConnectEnabled(), autoConnect);
+        QCOMPARE(apps.getAppsList().contains(kApp), appsListKept);
+        QCOMPARE(m_appSettings->isAppsSplitTunnelingEnabled(), appsEnabled);
+        QCOMPARE(settings->getInstallationUuid(false), uuid);
+        if (error != 0) {
+            QCOMPARE(m_settings->store()->backupAppConfig(), before);
+            return;
+        }
+        QCOMPARE(m_appSettings->appsRouteMode(), AppsRouteMode::VpnAllExceptApps);
+        const bool madeHere = QTest::currentDataTag() == QByteArray("made here");
+        QCOMPARE(settings->isKillSwitchEnabled(), !madeHere);
+        QCOMPARE(settings->isStrictKillSwitchEnabled(), madeHere);
+        QCOMPARE(m_appSettings->isSitesSplitTunnelingEnabled(), madeHere);
+        QCOMPARE(m_appSettings->routeMode(), madeHere ? RouteMode::VpnAllExceptSites : RouteMode::VpnAllSites);
+        for (const char *key : {"Conf/bogus", "Servers/other", "Conf/autoStart", "AppPlatform", "News/readIds"})
+            QVERIFY2(!m_settings->store()->contains(key), key);
+        restart();
+        QCOMPARE(controller()->getInstallationUuid(false), uuid);
+    }
+
+    void clearSettingsKeepsTheInstallation()
+    {
+        auto settings = controller();
+        QStringList order;
+        connect(settings.get(), &SettingsController::siteSplitTunnelingRouteModeChanged, settings.get(),
+                [&order](RouteMode mode) { order << QStringLiteral("site mode %1").arg(int(mode)); });
+        connect(settings.get(), &SettingsController::siteSplitTunnelingToggled, settings.get(),
+                [&order](bool on) { order << QStringLiteral("site %1").arg(on); });
+        connect(settings.get(), &SettingsController::appSplitTunnelingRouteModeChanged, settings.get(),
+                [&order](AppsRouteMode mode) { order << QStringLiteral("app mode %1").arg(int(mode)); });
+        connect(settings.get(), &SettingsController::appSplitTunnelingToggled, settings.get(),
+                [&order](bool on) { order << QStringLiteral("app %1").arg(on); });
+        QVERIFY(m_settings->store()->setValue("Servers/serversList", serverList()));
+        m_servers->invalidateCache();
+        settings->toggleAutoConnect(true);
+        settings->toggleAutoStart(true);
+        settings->toggleStartMinimized(true);
+        const QString uuid = settings->getInstallationUuid(true);
+
+        settings->clearSettings();
+        QCOMPARE(order, (QStringList{"site mode 1", "site 0", "app mode 2", "app 0"}));
+        QCOMPARE(settings->getInstallationUuid(false), uuid);
+        QCOMPARE(m_servers->serversCount(), 0);
+        QVERIFY(!settings->isAutoConnectEnabled());
+        QVERIFY(!settings->isAutoStartEnabled());
+        QVERIFY(!m_appSettings->isStartMinimized());
+    }
+
+    // Logging over a recording service: on opens the client's log and asks
+    // the service to log, off closes both, and the 14-day watch (on an
+    // injected clock) switches it off and empties both logs.
+    void logging()
+    {
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toLocal8Bit());
+        const auto restoreTmp = qScopeGuard([&oldTmp] { qputenv("TMPDIR", oldTmp); });
+        RecordingIpcService service;
+        QVERIFY(service.listen());
+
+        QDateTime now = QDateTime::fromString("2026-03-01T10:00:00", Qt::ISODate);
+        auto settings = controller();
+        settings->setClock([&now] { return now; });
+        WorkerThread worker; // the service calls wait for answers this thread serves
+
+        QVERIFY(worker.run([&] { settings->toggleLogging(true); }));
+        QVERIFY(settings->isLoggingEnabled());
+        QCOMPARE(m_appSettings->getLogEnableDate(), now);
+        QVERIFY(QFile::exists(Logger::clientLogFilePath()));
+
+        QVERIFY(worker.run([&] { settings->toggleLogging(false); }));
+        QVERIFY(!settings->isLoggingEnabled());
+
+        QVERIFY(worker.run([&] { settings->toggleLogging(true); }));
+        QFile log(Logger::clientLogFilePath());
+        QVERIFY(log.open(QIODevice::Append) && log.write("a line of the log\n") > 0);
+        log.close();
+        now = now.addDays(14).addSecs(-1);
+        QVERIFY(worker.run([&] { settings->checkIfNeedDisableLogs(); }));
+        QVERIFY(settings->isLoggingEnabled());
+        now = now.addSecs(1);
+        QVERIFY(worker.run([&] { settings->checkIfNeedDisableLogs(); }));
+        QVERIFY(!settings->isLoggingEnabled());
+        QCOMPARE(QFileInfo(Logger::clientLogFilePath()).size(), 0);
+
+        QVERIFY(service.waitForCalls(5, 10000));
+        QStringList calls;
+        for (const RecordedIpcCall &call : service.calls())
+            calls << QString::fromLatin1(call.name()) + QLatin1Char(' ') + call.arguments.value(0).toString();
+        QCOMPARE(calls, (QStringList{"setLogsEnabled true", "setLogsEnabled false", "setLogsEnabled true",
+                                     "setLogsEnabled false", "clearLogs "}));
+    }
+
+    // Without the service every logging call still ends, each within the
+    // IPC client's wait, and the client's own log follows the setting.
+    void loggingWithoutTheService()
+    {
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toLocal8Bit());
+        const IpcClient::Waits original = IpcClient::waits();
+        IpcClient::setWaits({200, original.createProcessMs, original.processReplicaMs});
+        const auto restore = qScopeGuard([&] {
+            qputenv("TMPDIR", oldTmp);
+            IpcClient::setWaits(original);
+        });
+
+        auto settings = controller();
+        WorkerThread worker;
+        QVERIFY(worker.run([&] {
+            settings->toggleLogging(true);
+            settings->clearLogs();
+            settings->toggleLogging(false);
+        }));
+        QVERIFY(!settings->isLoggingEnabled());
+        QVERIFY(m_appSettings->getLogEnableDate().isValid());
     }
 };
 
