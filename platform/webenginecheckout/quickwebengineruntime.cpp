@@ -253,14 +253,19 @@ private:
     QPointer<QQuickItem> m_view;
 };
 
-// Escape inside the page closes the checkout; the page never sees it.
+// Escape inside the page closes the checkout; the page never sees it. The
+// key goes to the view's inner item, so it is caught at the window.
 class EscapeFilter : public QObject
 {
 public:
-    explicit EscapeFilter(Bridge *bridge) : QObject(bridge), m_bridge(bridge) {}
+    EscapeFilter(QQuickItem *view, Bridge *bridge) : QObject(bridge), m_view(view), m_bridge(bridge) {}
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape
+            || !m_view || !m_view->window())
+            return false;
+        QQuickItem *focused = m_view->window()->activeFocusItem();
+        if (!focused || (focused != m_view && !m_view->isAncestorOf(focused)))
             return false;
         if (m_bridge->events)
             m_bridge->events->escapePressed();
@@ -268,6 +273,7 @@ public:
     }
 
 private:
+    QPointer<QQuickItem> m_view;
     Bridge *m_bridge;
 };
 
@@ -277,7 +283,8 @@ public:
     Controller(QQuickItem *container, QQuickItem *view, Bridge *bridge)
         : m_container(container), m_view(view), m_bridge(bridge), m_viewAccess(view, bridge), m_settings(view)
     {
-        view->installEventFilter(new EscapeFilter(bridge));
+        if (view->window())
+            view->window()->installEventFilter(new EscapeFilter(view, bridge));
     }
     ~Controller() override { close(); }
 

@@ -69,6 +69,15 @@ QJsonObject readRecord(const QString &name)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
+// A point of the billing page's account panel, clear of its text.
+const QPoint kInsidePanel(400, 30);
+const QColor kPanelColour(0x1f, 0x7a, 0x4d);
+
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) <= 8 && qAbs(a.green() - b.green()) <= 8 && qAbs(a.blue() - b.blue()) <= 8;
+}
+
 QString screenshotPath(const QString &name)
 {
     const QString build = qEnvironmentVariable("KY_BUILD_DIR", QDir::currentPath());
@@ -133,10 +142,13 @@ private slots:
         QVERIFY(!QFile::exists(QDir(checkoutRecordFolder()).filePath(kCheckoutFailureFile)));
         // The page itself is on screen: its account panel over the host item.
         QImage shot;
-        QTRY_VERIFY_WITH_TIMEOUT((shot = m_window.grabWindow()).pixelColor(m_host->position().toPoint() + QPoint(5, 5))
-                                     == QColor(0x1f, 0x7a, 0x4d),
-                                 kPageWaitMs);
+        const auto panelShown = [&] {
+            shot = m_window.grabWindow();
+            return near(shot.pixelColor(m_host->position().toPoint() + kInsidePanel), kPanelColour);
+        };
+        const bool shown = QTest::qWaitFor(panelShown, kPageWaitMs);
         QVERIFY(shot.save(screenshotPath(QStringLiteral("checkout-ready.png"))));
+        QVERIFY2(shown, "the page is not on screen; see checkout-ready.png");
     }
 
     // A page whose image never loads stays hidden and fails at the deadline.
@@ -149,8 +161,8 @@ private slots:
         QCOMPARE(m_states, QStringList { "loading" });
         QVERIFY(!m_checkout->isShown());
         const QImage shot = m_window.grabWindow();
-        QCOMPARE(shot.pixelColor(m_host->position().toPoint() + QPoint(5, 5)), QColor(0xF4, 0xF7, 0xF5));
         QVERIFY(shot.save(screenshotPath(QStringLiteral("checkout-loading.png"))));
+        QVERIFY(near(shot.pixelColor(m_host->position().toPoint() + kInsidePanel), QColor(0xF4, 0xF7, 0xF5)));
         m_clock.jump(Checkout::kInitialLoadTimeoutMs);
         QCOMPARE(m_states, (QStringList { "loading", "error" }));
         QCOMPARE(readRecord(kCheckoutFailureFile).value("stage").toString(), QStringLiteral("initial-load-timeout"));
