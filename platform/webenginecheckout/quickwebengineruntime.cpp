@@ -337,8 +337,8 @@ private:
 class Environment : public BrowserEnvironment
 {
 public:
-    Environment(BrowserRuntime::EmbeddedOptions options, QObject *deliveries)
-        : m_options(std::move(options)), m_deliveries(deliveries)
+    Environment(BrowserRuntime::EmbeddedOptions options, QObject *deliveries, std::function<QQmlEngine *()> ownEngine)
+        : m_options(std::move(options)), m_deliveries(deliveries), m_ownEngine(std::move(ownEngine))
     {
     }
 
@@ -353,7 +353,7 @@ public:
             return hresult::InvalidArgument;
         QQmlEngine *engine = qmlEngine(container->parentItem());
         if (!engine)
-            engine = ownEngine();
+            engine = m_ownEngine();
         auto *bridge = new Bridge;
         QQmlComponent component(engine, kViewComponent);
         QObject *made = component.createWithInitialProperties(
@@ -384,16 +384,9 @@ public:
     }
 
 private:
-    QQmlEngine *ownEngine()
-    {
-        if (!m_engine)
-            m_engine = std::make_unique<QQmlEngine>();
-        return m_engine.get();
-    }
-
     BrowserRuntime::EmbeddedOptions m_options;
     QPointer<QObject> m_deliveries;
-    std::unique_ptr<QQmlEngine> m_engine;
+    std::function<QQmlEngine *()> m_ownEngine;
 };
 
 } // namespace
@@ -401,6 +394,15 @@ private:
 QuickWebEngineRuntime::QuickWebEngineRuntime() : m_deliveries(std::make_unique<QObject>()) {}
 
 QuickWebEngineRuntime::~QuickWebEngineRuntime() = default;
+
+QQmlEngine *QuickWebEngineRuntime::ownEngine()
+{
+    // One for every view whose host item has none: the view's type is
+    // compiled once. It goes with the application, before the plugin.
+    if (!m_engine)
+        m_engine = new QQmlEngine(QCoreApplication::instance());
+    return m_engine;
+}
 
 HResult QuickWebEngineRuntime::installedVersion(QString &version)
 {
@@ -444,7 +446,7 @@ HResult QuickWebEngineRuntime::requestEmbeddedEnvironment(const EmbeddedOptions 
     QMetaObject::invokeMethod(
         m_deliveries.get(),
         [this, options, done = std::move(done)] {
-            done(hresult::Ok, std::make_unique<Environment>(options, m_deliveries.get()));
+            done(hresult::Ok, std::make_unique<Environment>(options, m_deliveries.get(), [this] { return ownEngine(); }));
         },
         Qt::QueuedConnection);
     return hresult::Ok;

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "platform/browser/browserruntime.h"
+#include <QPointer>
+#include <QQmlEngine>
 
-class QQmlEngine;
+#include "platform/browser/browserruntime.h"
 
 namespace corvel::platform {
 
@@ -26,8 +27,11 @@ public:
     HResult requestEmbeddedEnvironment(const EmbeddedOptions &options, EnvironmentCompletion done) override;
 
 private:
+    QQmlEngine *ownEngine();
+
     // Receives the delayed completions; they die with the runtime.
     std::unique_ptr<QObject> m_deliveries;
+    QPointer<QQmlEngine> m_engine;
 };
 
 } // namespace corvel::platform
