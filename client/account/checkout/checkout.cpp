@@ -247,13 +247,20 @@ void Checkout::contentLoading(std::optional<quint64> id, std::optional<bool> err
         failure(QStringLiteral("checkout-initialization"), hresult::Fail);
 }
 
-void Checkout::domContentLoaded(std::optional<quint64> id)
+bool Checkout::isCurrentDocument(std::optional<quint64> id)
 {
     if (m_closing)
-        return;
-    if (!id)
-        return failure(QStringLiteral("checkout-initialization"), hresult::Fail);
-    if (*id != m_navigationId)
+        return false;
+    if (!id) {
+        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+        return false;
+    }
+    return *id == m_navigationId;
+}
+
+void Checkout::domContentLoaded(std::optional<quint64> id)
+{
+    if (!isCurrentDocument(id))
         return;
     if (m_billingPage && !m_billingReady)
         return startReadinessProbe(*id);
@@ -263,11 +270,7 @@ void Checkout::domContentLoaded(std::optional<quint64> id)
 
 void Checkout::navigationCompleted(std::optional<quint64> id, std::optional<bool> succeeded)
 {
-    if (m_closing)
-        return;
-    if (!id)
-        return failure(QStringLiteral("checkout-initialization"), hresult::Fail);
-    if (*id != m_navigationId)
+    if (!isCurrentDocument(id))
         return;
     if (!succeeded || !*succeeded)
         return failure(QStringLiteral("checkout-initialization"), hresult::Fail);

@@ -79,6 +79,8 @@ private:
     void focusLeft(FocusReason reason) override;
     void escapePressed() override;
 
+    // An event of the current navigation's document; an unreadable id fails.
+    bool isCurrentDocument(std::optional<quint64> id);
     void startReadinessProbe(quint64 navigation);
     void runReadinessProbe(quint64 navigation);
     void readinessAnswered(quint64 navigation, platform::HResult result, const QString &json);

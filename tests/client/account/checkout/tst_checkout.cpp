@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -511,6 +512,15 @@ private slots:
         QQuickWindow window;
         QQuickItem host(window.contentItem());
         setCheckoutBrowserRuntime(nullptr);
+        QVERIFY(!createSecureCheckout(&host, kCheckoutUrl, {}));
+        // No plugin, or a file that is none: the client goes on without a checkout.
+        QVERIFY(!loadCheckoutBrowserPlugin(QDir::temp().filePath("ky-no-such-plugin.so")));
+        QTemporaryFile notAPlugin(QDir::temp().filePath("ky-not-a-plugin-XXXXXX.so"));
+        QVERIFY(notAPlugin.open());
+        notAPlugin.write("text");
+        notAPlugin.close();
+        QVERIFY(!loadCheckoutBrowserPlugin(notAPlugin.fileName()));
+        QVERIFY(!checkoutBrowserRuntime());
         QVERIFY(!createSecureCheckout(&host, kCheckoutUrl, {}));
         ScriptedBrowserRuntime runtime({});
         setCheckoutBrowserRuntime(&runtime);
