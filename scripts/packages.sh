@@ -30,6 +30,9 @@ KY_TEST_PACKAGES=(
     # The embedded browser runtime of the checkout probe (Chromium inside;
     # as root it starts only with QTWEBENGINE_DISABLE_SANDBOX=1).
     qt6-webengine-dev
+    # The checkout's web view item in the window, and the test CA in the
+    # browser's own certificate store.
+    qml6-module-qtwebengine libnss3-tools
     sudo iptables psmisc lsof util-linux bash dash shellcheck
     # The WireGuard servers' files, checked and run with the real tools in
     # user space (no kernel module here).

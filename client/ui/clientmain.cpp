@@ -64,6 +64,8 @@ int runClient(int argc, char **argv, const ClientBuild &build)
     platform::allowAnyProcessToSetForeground();
     platform::setCurrentProcessApplicationId(client_identity::applicationUserModelId);
 
+    // The checkout's browser plugin, loaded later, draws with a shared context.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     CorvelApplication application(argc, argv, build);
     application.setWindowIcon(QIcon(QStringLiteral(":/images/app/icon.png")));
     writeApplicationIdEntry();

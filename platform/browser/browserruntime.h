@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QColor>
+#include <QRect>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "platform/faults/hresult.h"
+
+class QObject;
 
 namespace corvel::platform {
 
@@ -15,6 +20,70 @@ class BrowserHostWindow
 {
 public:
     virtual ~BrowserHostWindow() = default;
+};
+
+// A window the browser draws into, kept over an item of the client's own
+// window (its host item); hidden and empty until placed.
+class BrowserChildWindow : public BrowserHostWindow
+{
+public:
+    // In device pixels of the client's window.
+    virtual void setGeometry(const QRect &rect) = 0;
+    virtual void setVisible(bool visible) = 0;
+};
+
+// What the page does, as the view reports it. Every handler runs on the
+// browser's thread, from its event loop; a handler may delete the object the
+// sink belongs to, never the view while it reports.
+class BrowserViewEvents
+{
+public:
+    enum class FocusReason { Next, Previous };
+    // An id or flag the runtime could not read is left out.
+    struct Navigation
+    {
+        std::optional<quint64> id;
+        QUrl url;
+    };
+
+    virtual ~BrowserViewEvents() = default;
+    // Answers whether the navigation may go on.
+    virtual bool navigationStarting(const Navigation &navigation) = 0;
+    // The content of a navigation begins to load; errorPage is true for the
+    // runtime's own error page.
+    virtual void contentLoading(std::optional<quint64> id, std::optional<bool> errorPage) = 0;
+    virtual void domContentLoaded(std::optional<quint64> id) = 0;
+    virtual void navigationCompleted(std::optional<quint64> id, std::optional<bool> succeeded) = 0;
+    // A subframe navigates; answers whether it may.
+    virtual bool frameNavigationStarting(const QUrl &url) = 0;
+    // The page asks for a window of its own. The view never opens one: what
+    // the sink wants shown, it navigates to itself.
+    virtual void newWindowRequested(const QUrl &target) = 0;
+    // The page wants another program to open the link; it never is.
+    virtual void externalSchemeRequested(const QUrl &url) = 0;
+    // The web content hands focus back to the client's window.
+    virtual void focusLeft(FocusReason reason) = 0;
+    // Escape was pressed inside the web content.
+    virtual void escapePressed() = 0;
+};
+
+// The page of a controller. Permissions, downloads and certificate errors
+// never reach the sink: the view denies, cancels and refuses them itself.
+class BrowserView
+{
+public:
+    using ScriptCompletion = std::function<void(HResult, const QString &json)>;
+
+    virtual ~BrowserView() = default;
+    // The sink stays the view's until the view goes.
+    virtual HResult setEvents(BrowserViewEvents *events) = 0;
+    virtual HResult navigate(const QUrl &url) = 0;
+    virtual HResult stop() = 0;
+    // Runs the script in the page's own world; the completion carries its
+    // result as JSON text ("null" for none).
+    virtual HResult executeScript(const QString &script, ScriptCompletion done) = 0;
+    // Only requests the filter lets through go out.
+    virtual HResult setRequestFilter(std::function<bool(const QUrl &)> allow) = 0;
 };
 
 // What a page may do; each switch answers its own result.
@@ -50,6 +119,18 @@ public:
     virtual BrowserSettings *settings() = 0;
     virtual BrowserProfile *profile() = 0;
     virtual HResult close() = 0;
+
+    // What an embedded, visible controller offers beside the probe's needs.
+    // Null when the runtime lacks that interface.
+    virtual BrowserView *view() { return nullptr; }
+    // Turns off developer tools, context menus, script dialogs, password and
+    // form filling and the browser's own shortcuts.
+    virtual HResult lockDownFeatures() { return hresult::NoInterface; }
+    // The page's area inside its child window.
+    virtual HResult setBounds(const QRect &) { return hresult::NoInterface; }
+    virtual HResult notifyParentWindowMoved() { return hresult::NoInterface; }
+    virtual HResult moveFocusIntoContent() { return hresult::NoInterface; }
+    virtual HResult setBackgroundColor(const QColor &) { return hresult::NoInterface; }
 };
 
 struct ControllerOptions
@@ -92,6 +173,27 @@ public:
     virtual std::unique_ptr<BrowserHostWindow> createHiddenWindow(const QString &title) = 0;
     // As for requestController: a refused request, or a completion later.
     virtual HResult requestEnvironment(const QString &dataFolder, EnvironmentCompletion done) = 0;
+
+    // What a visible, embedded browser needs beside that.
+    struct EmbeddedOptions
+    {
+        QString dataFolder;
+        QString language; // the pages' language, as "de" or "zh-CN"
+    };
+    // The window the browser draws into, over the host item (a QQuickItem);
+    // null when it cannot be made.
+    virtual std::unique_ptr<BrowserChildWindow> createChildWindow(QObject *hostItem)
+    {
+        Q_UNUSED(hostItem);
+        return nullptr;
+    }
+    // As requestEnvironment, with the options. An empty language is refused.
+    virtual HResult requestEmbeddedEnvironment(const EmbeddedOptions &options, EnvironmentCompletion done)
+    {
+        Q_UNUSED(options);
+        Q_UNUSED(done);
+        return hresult::NoInterface;
+    }
 };
 
 } // namespace corvel::platform

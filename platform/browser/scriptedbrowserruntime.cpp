@@ -15,13 +15,101 @@ struct Context
     std::shared_ptr<ScriptedBrowserRecord> record;
     QPointer<QObject> deliveries;
 
-    // Later, through the event loop; never when the scenario keeps it silent.
+    // Later, through the event loop, or when a test delivers what it held;
+    // never when the scenario keeps it silent.
     void deliver(const QString &completion, std::function<void()> call) const
     {
         if (scenario.silentCompletion == completion || !deliveries)
             return;
+        if (record->holdCompletions) {
+            record->heldCompletions.append([deliveries = deliveries, call = std::move(call)] {
+                if (deliveries)
+                    call();
+            });
+            return;
+        }
         QMetaObject::invokeMethod(deliveries, std::move(call), Qt::QueuedConnection);
     }
+};
+
+class ChildWindow : public BrowserChildWindow
+{
+public:
+    explicit ChildWindow(std::shared_ptr<ScriptedBrowserRecord> record) : m_record(std::move(record))
+    {
+        ++m_record->liveChildWindows;
+    }
+    ~ChildWindow() override
+    {
+        --m_record->liveChildWindows;
+        m_record->childVisible = false;
+    }
+    void setGeometry(const QRect &rect) override { m_record->childGeometry = rect; }
+    void setVisible(bool visible) override { m_record->childVisible = visible; }
+
+private:
+    std::shared_ptr<ScriptedBrowserRecord> m_record;
+};
+
+class View : public BrowserView
+{
+public:
+    explicit View(Context context) : m_context(std::move(context)) {}
+    ~View() override
+    {
+        if (m_context.record->events == m_events)
+            m_context.record->events = nullptr;
+    }
+
+    HResult setEvents(BrowserViewEvents *events) override
+    {
+        if (const HResult refused = record().refusal(QStringLiteral("setEvents")))
+            return refused;
+        m_events = record().events = events;
+        return hresult::Ok;
+    }
+    HResult navigate(const QUrl &url) override
+    {
+        if (const HResult refused = record().refusal(QStringLiteral("navigate")))
+            return refused;
+        record().navigations.append(url);
+        return hresult::Ok;
+    }
+    HResult stop() override
+    {
+        if (const HResult refused = record().refusal(QStringLiteral("stop")))
+            return refused;
+        ++record().stops;
+        return hresult::Ok;
+    }
+    HResult executeScript(const QString &script, ScriptCompletion done) override
+    {
+        if (const HResult refused = record().refusal(QStringLiteral("executeScript")))
+            return refused;
+        record().scripts.append(script);
+        const Context context = m_context;
+        m_context.deliver(QStringLiteral("script"), [context, script, done = std::move(done)] {
+            if (context.record->scriptAnswer) {
+                const auto [result, json] = context.record->scriptAnswer(script);
+                done(result, json);
+            } else {
+                done(hresult::Ok, QStringLiteral("null"));
+            }
+        });
+        return hresult::Ok;
+    }
+    HResult setRequestFilter(std::function<bool(const QUrl &)> allow) override
+    {
+        if (const HResult refused = record().refusal(QStringLiteral("setRequestFilter")))
+            return refused;
+        record().requestFilterSet = bool(allow);
+        return hresult::Ok;
+    }
+
+private:
+    ScriptedBrowserRecord &record() { return *m_context.record; }
+    Context m_context;
+    BrowserViewEvents *m_events = nullptr;
 };
 
 class Window : public BrowserHostWindow
@@ -78,7 +166,8 @@ private:
 class Controller : public BrowserController
 {
 public:
-    explicit Controller(Context context) : m_context(std::move(context)), m_settings(*m_context.record), m_profile(m_context)
+    explicit Controller(Context context)
+        : m_context(std::move(context)), m_settings(*m_context.record), m_profile(m_context), m_view(m_context)
     {
         ++m_context.record->liveControllers;
         m_context.record->controllerVisible = true;
@@ -87,6 +176,8 @@ public:
 
     HResult setVisible(bool visible) override
     {
+        if (const HResult refused = m_context.record->refusal(QStringLiteral("setVisible")))
+            return refused;
         m_context.record->controllerVisible = visible;
         return hresult::Ok;
     }
@@ -104,10 +195,40 @@ public:
         return hresult::Ok;
     }
 
+    BrowserView *view() override { return &m_view; }
+    HResult lockDownFeatures() override { return set(QStringLiteral("lockDownFeatures"), record().lockedDown, true); }
+    HResult setBounds(const QRect &bounds) override
+    {
+        return set(QStringLiteral("setBounds"), record().bounds, bounds);
+    }
+    HResult notifyParentWindowMoved() override
+    {
+        return set(QStringLiteral("notifyParentWindowMoved"), record().parentMoves, record().parentMoves + 1);
+    }
+    HResult moveFocusIntoContent() override
+    {
+        return set(QStringLiteral("moveFocusIntoContent"), record().focusMovesIn, record().focusMovesIn + 1);
+    }
+    HResult setBackgroundColor(const QColor &color) override
+    {
+        return set(QStringLiteral("setBackgroundColor"), record().backgroundColor, color);
+    }
+
 private:
+    ScriptedBrowserRecord &record() { return *m_context.record; }
+    template<typename T>
+    HResult set(const QString &call, T &field, const T &value)
+    {
+        if (const HResult refused = record().refusal(call))
+            return refused;
+        field = value;
+        return hresult::Ok;
+    }
+
     Context m_context;
     Settings m_settings;
     Profile m_profile;
+    View m_view;
 };
 
 class Environment : public BrowserEnvironment
@@ -154,6 +275,13 @@ bool parseCompletion(const QString &text, HResult &result, bool &missing)
 }
 
 } // namespace
+
+void ScriptedBrowserRecord::deliverHeld()
+{
+    const QList<std::function<void()>> now = std::exchange(heldCompletions, {});
+    for (const std::function<void()> &completion : now)
+        completion();
+}
 
 std::optional<BrowserScenario> BrowserScenario::parse(const QString &text)
 {
@@ -247,6 +375,23 @@ HResult ScriptedBrowserRuntime::requestEnvironment(const QString &dataFolder, En
         done(scenario.environment, made ? std::make_unique<Environment>(context) : nullptr);
     });
     return hresult::Ok;
+}
+
+std::unique_ptr<BrowserChildWindow> ScriptedBrowserRuntime::createChildWindow(QObject *)
+{
+    if (m_record->refusedCalls.contains(QStringLiteral("childWindow")))
+        return nullptr;
+    return std::make_unique<ChildWindow>(m_record);
+}
+
+HResult ScriptedBrowserRuntime::requestEmbeddedEnvironment(const EmbeddedOptions &options, EnvironmentCompletion done)
+{
+    if (options.language.isEmpty())
+        return hresult::InvalidArgument;
+    if (const HResult refused = m_record->refusal(QStringLiteral("embeddedEnvironment")))
+        return refused;
+    m_record->language = options.language;
+    return requestEnvironment(options.dataFolder, std::move(done));
 }
 
 } // namespace corvel::platform

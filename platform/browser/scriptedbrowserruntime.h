@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -62,6 +64,41 @@ struct ScriptedBrowserRecord
     bool hostObjectsAllowed = true;
     bool webMessagesEnabled = true;
     bool siteDataCleared = false;
+
+    // The embedded browser of the checkout.
+    int liveChildWindows = 0;
+    QRect childGeometry;
+    bool childVisible = false;
+    QString language;
+    bool lockedDown = false;
+    QRect bounds;
+    int parentMoves = 0;
+    int focusMovesIn = 0;
+    QColor backgroundColor;
+    QList<QUrl> navigations;
+    int stops = 0;
+    QStringList scripts;
+    bool requestFilterSet = false;
+    // The sink of the live view: a test reports page events through it.
+    BrowserViewEvents *events = nullptr;
+
+    // What a test scripts. A call named here ("navigate", "stop",
+    // "executeScript", "setEvents", "setRequestFilter", "lockDownFeatures",
+    // "setBounds", "notifyParentWindowMoved", "moveFocusIntoContent",
+    // "setBackgroundColor", "setVisible", "childWindow",
+    // "embeddedEnvironment") is refused with its result.
+    QHash<QString, HResult> refusedCalls;
+    // A script's completion: its result and JSON text.
+    std::function<std::pair<HResult, QString>(const QString &script)> scriptAnswer;
+    // While set, environment, controller and script completions wait in
+    // heldCompletions until a test delivers them.
+    bool holdCompletions = false;
+    QList<std::function<void()>> heldCompletions;
+
+    HResult refusal(const QString &call) const { return refusedCalls.value(call, hresult::Ok); }
+    // Runs what is held now, in order; what those completions hold anew
+    // waits for the next call.
+    void deliverHeld();
 };
 
 // A browser runtime that answers as its scenario says, delivering every
@@ -73,12 +110,15 @@ public:
     ~ScriptedBrowserRuntime() override;
 
     const ScriptedBrowserRecord &record() const { return *m_record; }
+    ScriptedBrowserRecord &record() { return *m_record; }
 
     HResult installedVersion(QString &version) override;
     HResult initializeApartment() override;
     void releaseApartment() override;
     std::unique_ptr<BrowserHostWindow> createHiddenWindow(const QString &title) override;
     HResult requestEnvironment(const QString &dataFolder, EnvironmentCompletion done) override;
+    std::unique_ptr<BrowserChildWindow> createChildWindow(QObject *hostItem) override;
+    HResult requestEmbeddedEnvironment(const EmbeddedOptions &options, EnvironmentCompletion done) override;
 
 private:
     BrowserScenario m_scenario;

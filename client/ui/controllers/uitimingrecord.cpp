@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "client/account/checkout/billingreadiness.h"
+
 namespace corvel {
 
 namespace {
@@ -26,30 +28,6 @@ const QStringList &stageNames()
         QStringLiteral("document_loaded"),            QStringLiteral("failed"),
         QStringLiteral("closed"),                     QStringLiteral("anonymous_context_adopted"),
         QStringLiteral("anonymous_context_sanitized"),
-    };
-    return names;
-}
-
-const QStringList &websiteTimingNames()
-{
-    static const QStringList names = {
-        QStringLiteral("module_evaluated"),      QStringLiteral("language_resources_ready"),
-        QStringLiteral("catalog_requested"),     QStringLiteral("catalog_ready"),
-        QStringLiteral("handoff_requested"),     QStringLiteral("handoff_verified"),
-        QStringLiteral("session_ready"),         QStringLiteral("content_layout_frame"),
-        QStringLiteral("nav_dns_start"),         QStringLiteral("nav_connect_start"),
-        QStringLiteral("nav_tls_start"),         QStringLiteral("nav_connect_end"),
-        QStringLiteral("nav_request_start"),     QStringLiteral("nav_response_start"),
-        QStringLiteral("nav_response_end"),      QStringLiteral("nav_dom_interactive"),
-        QStringLiteral("nav_load_end"),          QStringLiteral("res_module_start"),
-        QStringLiteral("res_module_request"),    QStringLiteral("res_module_first_byte"),
-        QStringLiteral("res_module_end"),        QStringLiteral("res_locale_end"),
-        QStringLiteral("res_preference_end"),    QStringLiteral("res_system_end"),
-        QStringLiteral("res_bootstrap_end"),     QStringLiteral("res_extras_end"),
-        QStringLiteral("res_consistency_end"),   QStringLiteral("res_favicon_first_byte"),
-        QStringLiteral("res_favicon_end"),       QStringLiteral("res_module_dns_start"),
-        QStringLiteral("res_module_connect_start"), QStringLiteral("res_module_tls_start"),
-        QStringLiteral("res_module_connect_end"),
     };
     return names;
 }
@@ -110,7 +88,7 @@ bool UiTimingRecord::mergeWebsiteTimings(double serial, const QJsonObject &pageT
     if (!accepts(serial))
         return false;
     QJsonObject taken;
-    for (const QString &name : websiteTimingNames()) {
+    for (const QString &name : checkoutWebsiteTimingKeys()) {
         const QJsonValue value = pageTimings.value(name);
         if (value.isDouble() && std::isfinite(value.toDouble()) && value.toDouble() >= 0
             && value.toDouble() <= kMaxWebsiteTimingMs)

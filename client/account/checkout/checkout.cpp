@@ -1,0 +1,562 @@
+#include "client/account/checkout/checkout.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPluginLoader>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QThread>
+#include <QUrlQuery>
+
+#include "client/account/checkout/billingreadiness.h"
+#include "client/account/checkout/checkoutclock.h"
+#include "client/account/checkout/checkoutpolicy.h"
+#include "client/account/checkout/checkoutrecords.h"
+#include "client/account/checkout/checkoutscripts.h"
+#include "client/account/origins/backendorigins.h"
+#include "platform/browser/embeddedbrowserplugin.h"
+#include "platform/faults/lasterror.h"
+#include "platform/faults/systemerrors.h"
+#include "platform/system/interactivesession.h"
+
+namespace corvel {
+
+using platform::HResult;
+namespace hresult = platform::hresult;
+
+namespace {
+
+constexpr int kLayoutIntervalMs = 100;
+const QColor kLoadingSurface(0xF4, 0xF7, 0xF5);
+constexpr HResult kTimeout = hresult::fromSystemError(platform::system_error::Timeout);
+
+struct RuntimeSlot
+{
+    platform::BrowserRuntime *runtime = nullptr;
+    bool chosen = false; // set, or the plugin was looked for
+};
+
+RuntimeSlot &runtimeSlot()
+{
+    static RuntimeSlot slot;
+    return slot;
+}
+
+QString hexText(HResult result)
+{
+    return QString::number(quint32(result), 16);
+}
+
+// The checkout URL with exactly one "ky_payment_locale", the pages' language.
+QUrl withPaymentLocale(QUrl url, const QString &language)
+{
+    QUrlQuery query(url);
+    query.removeAllQueryItems(QStringLiteral("ky_payment_locale"));
+    query.addQueryItem(QStringLiteral("ky_payment_locale"), language);
+    url.setQuery(query);
+    return url;
+}
+
+} // namespace
+
+Checkout::Checkout(QQuickItem *host, const QUrl &url, Callbacks callbacks, platform::BrowserRuntime &runtime,
+                   CheckoutClock &clock)
+    : QObject(host), m_host(host), m_window(host ? host->window() : nullptr), m_url(url),
+      m_callbacks(std::move(callbacks)), m_runtime(runtime), m_clock(clock)
+{
+    m_childWindow = m_runtime.createChildWindow(host);
+    if (m_childWindow)
+        m_childWindow->setGeometry({});
+    m_layoutTimer.setInterval(kLayoutIntervalMs);
+    connect(&m_layoutTimer, &QTimer::timeout, this, &Checkout::syncLayout);
+    if (m_host) {
+        for (auto changed : { &QQuickItem::visibleChanged, &QQuickItem::xChanged, &QQuickItem::yChanged,
+                              &QQuickItem::widthChanged, &QQuickItem::heightChanged })
+            connect(m_host, changed, this, &Checkout::syncLayout);
+        connect(m_host, &QQuickItem::windowChanged, this, [this](QQuickWindow *window) {
+            if (window != m_window && !m_closing)
+                fail();
+        });
+        connect(m_host, &QQuickItem::activeFocusChanged, this, [this](bool focused) {
+            if (focused && m_revealed && m_controller)
+                m_controller->moveFocusIntoContent();
+        });
+    }
+    if (m_window)
+        connect(m_window, &QWindow::visibilityChanged, this, &Checkout::syncLayout);
+    m_layoutTimer.start();
+    QTimer::singleShot(0, this, &Checkout::begin);
+}
+
+Checkout::~Checkout()
+{
+    m_closing = true;
+    m_callbacks.onState = nullptr;
+    m_layoutTimer.stop();
+    if (m_controller)
+        m_controller->close();
+    m_view = nullptr;
+    m_controller.reset();
+    m_environment.reset();
+    m_childWindow.reset();
+    if (m_apartmentInitialized)
+        m_runtime.releaseApartment();
+    if (m_callbacks.onClosed)
+        m_callbacks.onClosed();
+    m_profileDir.remove();
+}
+
+void Checkout::begin()
+{
+    if (m_closing)
+        return;
+    if (!m_childWindow) {
+        const std::uint32_t error = platform::lastSystemError();
+        return failure(QStringLiteral("window-create"), error ? hresult::fromSystemError(error) : hresult::Fail);
+    }
+    if (!m_profileDir.isValid())
+        return failure(QStringLiteral("private-profile"), hresult::AccessDenied);
+    if (!checkoutHostSupported())
+        return failure(QStringLiteral("unsupported-host"), hresult::AccessDenied);
+    const quint64 generation = m_generation;
+    m_clock.singleShot(kInitialLoadTimeoutMs, this, [this, generation] {
+        if (current(generation) && !m_revealed)
+            failure(QStringLiteral("initial-load-timeout"), kTimeout);
+    });
+    const HResult apartment = m_runtime.initializeApartment();
+    if (hresult::failed(apartment))
+        return failure(QStringLiteral("com-initialization"), apartment);
+    m_apartmentInitialized = true;
+    const QString language = paymentLocaleFromUrl(m_url);
+    if (language.isEmpty())
+        return failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+    m_url = withPaymentLocale(m_url, language);
+    QPointer<Checkout> self(this);
+    const HResult request = m_runtime.requestEmbeddedEnvironment(
+        { m_profileDir.path(), language },
+        [self, generation](HResult result, std::unique_ptr<platform::BrowserEnvironment> environment) {
+            if (self && self->current(generation))
+                self->environmentCompleted(result, std::move(environment));
+        });
+    if (hresult::failed(request)) {
+        qWarning("KY checkout environment creation failed %s", qPrintable(hexText(request)));
+        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+    }
+}
+
+void Checkout::environmentCompleted(HResult result, std::unique_ptr<platform::BrowserEnvironment> environment)
+{
+    if (hresult::failed(result) || !environment) {
+        qWarning("KY checkout environment initialization failed %s", qPrintable(hexText(result)));
+        return failure(QStringLiteral("environment-create"), hresult::failed(result) ? result : hresult::Fail);
+    }
+    m_environment = std::move(environment);
+    reportStage(6);
+    if (m_closing)
+        return;
+    const std::optional<platform::ControllerOptions> options = m_environment->privateControllerOptions();
+    QPointer<Checkout> self(this);
+    const quint64 generation = m_generation;
+    const HResult request =
+        options ? m_environment->requestController(
+                      *m_childWindow, *options,
+                      [self, generation](HResult result, std::unique_ptr<platform::BrowserController> controller) {
+                          if (self && self->current(generation)) {
+                              self->controllerCompleted(result, std::move(controller));
+                          } else if (controller) {
+                              // Nobody wants it any more.
+                              controller->close();
+                          }
+                      })
+                : hresult::NoInterface;
+    if (hresult::failed(request))
+        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+}
+
+void Checkout::controllerCompleted(HResult result, std::unique_ptr<platform::BrowserController> controller)
+{
+    if (hresult::failed(result) || !controller)
+        return failure(QStringLiteral("controller-create"), hresult::failed(result) ? result : hresult::Fail);
+    m_controller = std::move(controller);
+    m_controllerGeneration = m_generation;
+    if (hresult::failed(m_controller->setVisible(false)) || !configureController())
+        return failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+    QPointer<Checkout> self(this);
+    reportStage(7);
+    if (!self || m_closing)
+        return;
+    if (hresult::failed(m_view->navigate(m_url)))
+        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+}
+
+bool Checkout::configureController()
+{
+    m_view = m_controller->view();
+    if (!m_view || !secureSettings())
+        return false;
+    if (hresult::failed(m_controller->setBackgroundColor(kLoadingSurface)))
+        return false;
+    m_lastRect = {};
+    m_shown = false;
+    syncLayout();
+    return true;
+}
+
+bool Checkout::secureSettings()
+{
+    platform::BrowserSettings *settings = m_controller->settings();
+    return settings && !hresult::failed(settings->setHostObjectsAllowed(false))
+           && !hresult::failed(settings->setWebMessagesEnabled(false))
+           && !hresult::failed(m_controller->lockDownFeatures())
+           && !hresult::failed(settings->setScriptEnabled(true)) && !hresult::failed(m_view->setEvents(this));
+}
+
+bool Checkout::navigationStarting(const Navigation &navigation)
+{
+    if (m_closing)
+        return false;
+    if (!isCheckoutNavigationAllowed(navigation.url)) {
+        block();
+        return false;
+    }
+    if (!navigation.id) {
+        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+        return false;
+    }
+    m_navigationId = *navigation.id;
+    m_billingPage = BackendOrigins::sameHostAndPort(navigation.url, BackendOrigins::current().website)
+                    && navigation.url.path() == m_url.path();
+    m_revealed = false;
+    m_readinessNavigation = 0;
+    ++m_timingRun; // a new page ends the old one's collection
+    m_navigationStartedMs = m_clock.elapsedMs();
+    syncLayout();
+    QPointer<Checkout> self(this);
+    reportStage(8);
+    if (self && !m_closing)
+        setState(QStringLiteral("loading"));
+    return self && !m_closing;
+}
+
+void Checkout::contentLoading(std::optional<quint64> id, std::optional<bool> errorPage)
+{
+    if (m_closing)
+        return;
+    if (!id || !errorPage || (*id == m_navigationId && *errorPage))
+        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+}
+
+bool Checkout::isCurrentDocument(std::optional<quint64> id)
+{
+    if (m_closing)
+        return false;
+    if (!id) {
+        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+        return false;
+    }
+    return *id == m_navigationId;
+}
+
+void Checkout::domContentLoaded(std::optional<quint64> id)
+{
+    if (!isCurrentDocument(id))
+        return;
+    if (m_billingPage && !m_billingReady)
+        return startReadinessProbe(*id);
+    m_revealed = true;
+    syncLayout();
+}
+
+void Checkout::navigationCompleted(std::optional<quint64> id, std::optional<bool> succeeded)
+{
+    if (!isCurrentDocument(id))
+        return;
+    if (!succeeded || !*succeeded)
+        return failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+    QPointer<Checkout> self(this);
+    reportStage(9);
+    if (!self || m_closing)
+        return;
+    if (m_billingPage && !m_billingReady)
+        return startReadinessProbe(*id);
+    reveal(true);
+}
+
+bool Checkout::frameNavigationStarting(const QUrl &url)
+{
+    return !m_closing && (url == QUrl(QStringLiteral("about:blank")) || isSecureWebUrl(url));
+}
+
+void Checkout::newWindowRequested(const QUrl &target)
+{
+    if (m_closing)
+        return;
+    if (!isCheckoutNavigationAllowed(target))
+        return block();
+    if (hresult::failed(m_view->navigate(target)))
+        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+}
+
+void Checkout::externalSchemeRequested(const QUrl &)
+{
+    if (!m_closing)
+        block();
+}
+
+void Checkout::focusLeft(FocusReason reason)
+{
+    if (m_closing || !m_host)
+        return;
+    const bool forward = reason == FocusReason::Next;
+    QQuickItem *next = m_host->nextItemInFocusChain(forward);
+    if (next && next != m_host)
+        next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+void Checkout::escapePressed()
+{
+    const quint64 generation = m_generation;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == m_generation)
+            delete this;
+    });
+}
+
+void Checkout::startReadinessProbe(quint64 navigation)
+{
+    if (m_closing || navigation != m_navigationId || !m_billingPage || m_readinessNavigation == navigation)
+        return;
+    m_readinessNavigation = navigation;
+    startTiming();
+    runReadinessProbe(navigation);
+}
+
+void Checkout::runReadinessProbe(quint64 navigation)
+{
+    if (m_closing || navigation != m_navigationId || !m_billingPage || !m_view)
+        return;
+    QPointer<Checkout> self(this);
+    const quint64 generation = m_generation;
+    const HResult request = m_view->executeScript(
+        billingReadinessScript(), [self, generation, navigation](HResult result, const QString &json) {
+            if (self && self->current(generation))
+                self->readinessAnswered(navigation, result, json);
+        });
+    if (hresult::failed(request))
+        failure(QStringLiteral("billing-readiness-probe"), request);
+}
+
+void Checkout::readinessAnswered(quint64 navigation, HResult result, const QString &json)
+{
+    if (!m_billingPage || navigation != m_navigationId)
+        return;
+    std::optional<QJsonObject> probe;
+    if (!hresult::failed(result))
+        probe = scriptResultObject(json, kMaxReadinessChars);
+    BillingReadiness readiness = BillingReadiness::NotYet;
+    if (probe) {
+        recordCheckoutReadiness(*probe);
+        readiness = evaluateBillingReadiness(*probe, !m_billingReady);
+    }
+    if (readiness == BillingReadiness::Failed)
+        return failure(QStringLiteral("billing-bootstrap-failed"), hresult::Fail);
+    if (readiness == BillingReadiness::Ready) {
+        m_billingReady = true;
+        return reveal(true);
+    }
+    if (m_clock.elapsedMs() - m_navigationStartedMs > kReadinessTimeoutMs)
+        return failure(QStringLiteral("billing-readiness-timeout"), kTimeout);
+    const quint64 generation = m_generation;
+    m_clock.singleShot(kReadinessRetryMs, this, [this, generation, navigation] {
+        if (current(generation))
+            runReadinessProbe(navigation);
+    });
+}
+
+void Checkout::reveal(bool ready)
+{
+    m_revealed = true;
+    syncLayout();
+    focusContentIfHostFocused();
+    QPointer<Checkout> self(this);
+    if (ready)
+        setState(QStringLiteral("ready"));
+    if (self && !m_closing)
+        startTiming();
+}
+
+void Checkout::startTiming()
+{
+    collectTiming(++m_timingRun, 0);
+}
+
+void Checkout::collectTiming(quint64 run, int attempt)
+{
+    if (m_closing || run != m_timingRun || !m_view || !m_callbacks.onTiming || !m_billingPage
+        || attempt >= kTimingAttempts)
+        return;
+    QPointer<Checkout> self(this);
+    const quint64 generation = m_generation;
+    const auto retry = [self, generation, run, attempt] {
+        if (self && self->current(generation))
+            self->m_clock.singleShot(kTimingRetryMs, self, [self, generation, run, attempt] {
+                if (self && self->current(generation))
+                    self->collectTiming(run, attempt + 1);
+            });
+    };
+    const HResult request = m_view->executeScript(
+        websiteTimingScript(), [self, generation, run, retry](HResult result, const QString &json) {
+            if (!self || !self->current(generation) || run != self->m_timingRun)
+                return;
+            const QJsonObject timing = hresult::failed(result) ? QJsonObject() : websiteTimingFromResult(json);
+            if (!timing.isEmpty())
+                self->m_callbacks.onTiming(timing);
+            if (!timing.contains(QLatin1String("content_layout_frame")))
+                retry();
+        });
+    if (hresult::failed(request))
+        retry();
+}
+
+void Checkout::recordCheckoutReadiness(const QJsonObject &probe)
+{
+    const qint64 elapsed = m_navigationStartedMs < 0 ? 0 : m_clock.elapsedMs() - m_navigationStartedMs;
+    corvel::recordCheckoutReadiness(probe, elapsed, &m_lastReadinessFlags);
+}
+
+void Checkout::syncLayout()
+{
+    if (!m_childWindow)
+        return;
+    QRect rect;
+    if (!m_closing && m_host && m_window && m_host->isVisible() && m_window->isVisible()
+        && m_window->visibility() != QWindow::Minimized && m_host->window() == m_window) {
+        const QRectF scene = m_host->mapRectToScene(QRectF(0, 0, m_host->width(), m_host->height()));
+        rect = checkoutDeviceRect(scene, m_window->size(), m_window->effectiveDevicePixelRatio());
+    }
+    if (rect.isNull() || !m_controller) {
+        if (m_shown)
+            hideBrowser();
+        return;
+    }
+    if (rect != m_lastRect) {
+        m_childWindow->setGeometry(rect);
+        m_controller->setBounds(QRect(0, 0, rect.width(), rect.height()));
+        m_lastRect = rect;
+    }
+    if (m_window->position() != m_lastWindowPos) {
+        m_controller->notifyParentWindowMoved();
+        m_lastWindowPos = m_window->position();
+    }
+    if (m_revealed && !m_shown) {
+        m_controller->setVisible(true);
+        m_childWindow->setVisible(true);
+        m_shown = true;
+    } else if (!m_revealed && m_shown) {
+        hideBrowser();
+    }
+}
+
+void Checkout::hideBrowser()
+{
+    if (m_childWindow)
+        m_childWindow->setVisible(false);
+    if (m_controller)
+        m_controller->setVisible(false);
+    m_shown = false;
+}
+
+void Checkout::focusContentIfHostFocused()
+{
+    if (m_host && m_host->hasActiveFocus() && m_controller)
+        m_controller->moveFocusIntoContent();
+}
+
+void Checkout::setState(const QString &state)
+{
+    if (m_callbacks.onState)
+        m_callbacks.onState(state);
+}
+
+void Checkout::reportStage(int stage)
+{
+    if (m_callbacks.onStage)
+        m_callbacks.onStage(stage);
+}
+
+void Checkout::failure(const QString &stage, HResult result)
+{
+    if (m_closing)
+        return;
+    recordCheckoutFailure(stage, result);
+    fail();
+}
+
+void Checkout::fail()
+{
+    close(QStringLiteral("error"));
+}
+
+void Checkout::block()
+{
+    close(QStringLiteral("blocked"));
+}
+
+void Checkout::close(const QString &state)
+{
+    m_closing = true;
+    QPointer<Checkout> self(this);
+    setState(state);
+    if (!self)
+        return;
+    if (m_view)
+        m_view->stop();
+    // Closing hides a shown browser.
+    syncLayout();
+}
+
+platform::BrowserRuntime *checkoutBrowserRuntime()
+{
+    RuntimeSlot &slot = runtimeSlot();
+    if (!slot.chosen) {
+        slot.chosen = true;
+        loadCheckoutBrowserPlugin(QCoreApplication::applicationDirPath() + u'/' + kCheckoutBrowserPlugin);
+    }
+    return slot.runtime;
+}
+
+void setCheckoutBrowserRuntime(platform::BrowserRuntime *runtime)
+{
+    runtimeSlot() = { runtime, true };
+}
+
+bool loadCheckoutBrowserPlugin(const QString &file)
+{
+    if (!QFileInfo::exists(file))
+        return false;
+    QPluginLoader loader(file);
+    auto *plugin = qobject_cast<platform::EmbeddedBrowserPlugin *>(loader.instance());
+    if (!plugin) {
+        qWarning("KY checkout browser not loaded: %s", qPrintable(loader.errorString()));
+        return false;
+    }
+    setCheckoutBrowserRuntime(&plugin->runtime());
+    return true;
+}
+
+bool checkoutHostSupported()
+{
+    return processHasInteractiveSession();
+}
+
+Checkout *createSecureCheckout(QQuickItem *host, const QUrl &url, Checkout::Callbacks callbacks)
+{
+    platform::BrowserRuntime *runtime = checkoutBrowserRuntime();
+    if (!runtime || !host || !host->window() || !isCheckoutUrl(url) || paymentLocaleFromUrl(url).isEmpty()
+        || !checkoutHostSupported() || host->thread() != QThread::currentThread())
+        return nullptr;
+    return new Checkout(host, url, std::move(callbacks), *runtime, CheckoutClock::system());
+}
+
+} // namespace corvel

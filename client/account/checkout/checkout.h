@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+#include "platform/browser/browserruntime.h"
+
+class QQuickItem;
+class QQuickWindow;
+
+namespace corvel {
+
+class CheckoutClock;
+
+// The embedded checkout: the web site's billing page, which hands the signed-in
+// account over to the payment provider, in a private browser kept exactly over
+// the host item of the client's window. It shows only the pages the policy
+// allows, stays hidden until the page is usable, opens nothing outside itself,
+// and fails visibly with a record support can read. GUI thread only; the host
+// item is its parent.
+class Checkout : public QObject, private platform::BrowserViewEvents
+{
+    Q_OBJECT
+
+public:
+    struct Callbacks
+    {
+        // "loading", "ready", "error" or "blocked".
+        std::function<void(const QString &)> onState;
+        // Once, when the object goes.
+        std::function<void()> onClosed;
+        // The UI-timing stages 6 to 9.
+        std::function<void(int)> onStage;
+        // The page's own timing figures.
+        std::function<void(const QJsonObject &)> onTiming;
+    };
+
+    static constexpr int kInitialLoadTimeoutMs = 45000;
+    static constexpr qint64 kReadinessTimeoutMs = 44999;
+    static constexpr int kReadinessRetryMs = 150;
+    static constexpr int kTimingRetryMs = 400;
+    static constexpr int kTimingAttempts = 30;
+    static constexpr qsizetype kMaxReadinessChars = 1024;
+
+    Checkout(QQuickItem *host, const QUrl &url, Callbacks callbacks, platform::BrowserRuntime &runtime,
+             CheckoutClock &clock);
+    ~Checkout() override;
+
+    // Writes the readiness record when the probe's flags differ from the last written.
+    void recordCheckoutReadiness(const QJsonObject &probe);
+
+    bool isRevealed() const { return m_revealed; }
+    bool isShown() const { return m_shown; }
+
+private:
+    void begin();
+    void environmentCompleted(platform::HResult result, std::unique_ptr<platform::BrowserEnvironment> environment);
+    void controllerCompleted(platform::HResult result, std::unique_ptr<platform::BrowserController> controller);
+    bool configureController();
+    bool secureSettings();
+
+    // BrowserViewEvents
+    bool navigationStarting(const Navigation &navigation) override;
+    void contentLoading(std::optional<quint64> id, std::optional<bool> errorPage) override;
+    void domContentLoaded(std::optional<quint64> id) override;
+    void navigationCompleted(std::optional<quint64> id, std::optional<bool> succeeded) override;
+    bool frameNavigationStarting(const QUrl &url) override;
+    void newWindowRequested(const QUrl &target) override;
+    void externalSchemeRequested(const QUrl &url) override;
+    void focusLeft(FocusReason reason) override;
+    void escapePressed() override;
+
+    // An event of the current navigation's document; an unreadable id fails.
+    bool isCurrentDocument(std::optional<quint64> id);
+    void startReadinessProbe(quint64 navigation);
+    void runReadinessProbe(quint64 navigation);
+    void readinessAnswered(quint64 navigation, platform::HResult result, const QString &json);
+    void startTiming();
+    void collectTiming(quint64 run, int attempt);
+    void reveal(bool ready);
+
+    void syncLayout();
+    void hideBrowser();
+    void focusContentIfHostFocused();
+    void setState(const QString &state);
+    void reportStage(int stage);
+    // Records the failure, then fails.
+    void failure(const QString &stage, platform::HResult result);
+    void fail();
+    void block();
+    // Fails or blocks: nothing more is shown or handled; the owner closes the object.
+    void close(const QString &state);
+    // Whether a completion or event captured now may still act.
+    bool current(quint64 generation) const { return !m_closing && generation == m_generation; }
+
+    QPointer<QQuickItem> m_host;
+    QPointer<QQuickWindow> m_window;
+    QUrl m_url;
+    Callbacks m_callbacks;
+    platform::BrowserRuntime &m_runtime;
+    CheckoutClock &m_clock;
+    QTemporaryDir m_profileDir;
+    std::unique_ptr<platform::BrowserChildWindow> m_childWindow;
+    QTimer m_layoutTimer;
+    bool m_apartmentInitialized = false;
+    bool m_closing = false;
+    bool m_shown = false;
+    bool m_revealed = false;
+    QJsonObject m_lastReadinessFlags;
+    qint64 m_navigationStartedMs = -1;
+    quint64 m_readinessNavigation = 0;
+    bool m_billingReady = false;
+    quint64 m_generation = 1;
+    quint64 m_controllerGeneration = 1;
+    quint64 m_navigationId = 0;
+    quint64 m_timingRun = 0;
+    bool m_billingPage = false;
+    QRect m_lastRect;
+    QPoint m_lastWindowPos;
+    std::unique_ptr<platform::BrowserEnvironment> m_environment;
+    std::unique_ptr<platform::BrowserController> m_controller;
+    platform::BrowserView *m_view = nullptr;
+};
+
+// The runtime checkouts are made with: the one set, else the browser plugin
+// beside the program, looked for on first use; none where there is no
+// embeddable browser, and then no checkout opens.
+platform::BrowserRuntime *checkoutBrowserRuntime();
+void setCheckoutBrowserRuntime(platform::BrowserRuntime *runtime);
+inline const QString kCheckoutBrowserPlugin = QStringLiteral("ky-checkout-webengine.so");
+// Loads that plugin file and takes its runtime; false when it cannot.
+bool loadCheckoutBrowserPlugin(const QString &file);
+
+// Whether this process may show the checkout: a person's desktop session.
+bool checkoutHostSupported();
+
+// A checkout of that URL over the host item, when the item has a window, the
+// URL is a checkout URL with a payment language, the host is supported, a
+// runtime is there and the item lives on this thread; otherwise none.
+Checkout *createSecureCheckout(QQuickItem *host, const QUrl &url, Checkout::Callbacks callbacks);
+
+} // namespace corvel

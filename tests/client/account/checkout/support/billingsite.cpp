@@ -1,0 +1,190 @@
+#include "billingsite.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "client/account/origins/backendorigins.h"
+
+namespace {
+
+const QString kToken = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJ0123_-Q");
+const QString kBillingPath = QStringLiteral("/de/billing/");
+const QString kProviderPath = QStringLiteral("/c/pay/cs_test_1");
+constexpr int kToolWaitMs = 60000;
+
+QByteArray pngImage()
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(QColor(0x33, 0x66, 0xcc));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(kToolWaitMs) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        return program + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAllStandardError())
+               + process.errorString();
+    return {};
+}
+
+QByteArray page(BillingSite::Page kind, const QString &provider, const QString &untrusted)
+{
+    using Page = BillingSite::Page;
+    const QString image = kind == Page::ImageMissing ? QStringLiteral("missing.png") : QStringLiteral("plan.png");
+    QString after;
+    if (kind == Page::GoesToBlog)
+        after = QStringLiteral("location.href = '/blog/';");
+    else if (kind == Page::OpensProvider)
+        after = QStringLiteral("setTimeout(function () { window.open('%1'); }, 200);").arg(provider + kProviderPath);
+    else if (kind == Page::OpensUntrusted)
+        after = QStringLiteral("setTimeout(function () { window.open('%1/pay'); }, 200);").arg(untrusted);
+    const bool ready = kind != Page::NeverReady && kind != Page::GoesToBlog;
+    return QStringLiteral(R"(<!doctype html>
+<html class="ky-client-billing" lang="de"><head><meta charset="utf-8"><title>Billing</title>
+<link rel="stylesheet" href="/assets/ky-consistency-r9.css">
+<script src="/assets/client-billing-bootstrap-20261022-r1.js"></script>
+<script type="module" src="/assets/billing-accounts-20261024-r17-de.js"></script>
+</head><body style="margin:0;font:16px sans-serif">
+<div id="account-panel" style="height:60px;background:#1f7a4d;color:#fff">Konto</div>
+<div id="billing-plans" style="height:120px;background:#e8eef8">Pläne <img src="/assets/%1" width="16" height="16"></div>
+<a href="/fr/privacy/">Datenschutz</a>
+<script>
+window.kyFixture = { ready: %2, expired: %3, after: function () { %4 } };
+</script>
+</body></html>)")
+        .arg(image, ready ? QStringLiteral("true") : QStringLiteral("false"),
+             kind == Page::Expired ? QStringLiteral("true") : QStringLiteral("false"), after)
+        .toUtf8();
+}
+
+// Runs after the document was parsed, as module scripts do.
+const QByteArray kModule = R"(
+const stages = window.kyBillingTiming.stages;
+stages.module_evaluated = performance.now();
+stages.handoff_requested = performance.now();
+stages.handoff_verified = performance.now();
+stages.session_ready = performance.now();
+stages.content_layout_frame = performance.now();
+window.kyBillingBoot.ready = window.kyFixture.ready;
+window.kyBillingBoot.expired = window.kyFixture.expired;
+if (!window.kyFixture.expired)
+    window.kyFixture.after();
+)";
+
+const QByteArray kBootstrap = R"(
+window.kyBillingTiming = { contract: "ky.billing.timing.v1", stages: {} };
+window.kyBillingBoot = { ready: false, expired: false };
+)";
+
+} // namespace
+
+BillingSite::BillingSite() = default;
+BillingSite::~BillingSite() = default;
+
+QString BillingSite::start()
+{
+    QString error = m_authority.create();
+    if (error.isEmpty())
+        error = m_otherAuthority.create();
+    if (!error.isEmpty())
+        return error;
+    m_website = std::make_unique<StubHttpsServer>(m_authority);
+    m_provider = std::make_unique<StubHttpsServer>(m_authority);
+    m_untrusted = std::make_unique<StubHttpsServer>(m_otherAuthority);
+    for (StubHttpsServer *server : { m_website.get(), m_provider.get(), m_untrusted.get() }) {
+        error = server->start();
+        if (!error.isEmpty())
+            return error;
+    }
+    corvel::BackendOrigins origins;
+    if (!corvel::BackendOrigins::parseTestRun(QStringLiteral("api=%1,website=%1,checkout=%2,payments=%3")
+                                                  .arg(m_website->origin(), m_provider->origin(), m_untrusted->origin()),
+                                              &origins, &error))
+        return error;
+    corvel::BackendOrigins::replaceForRun(origins);
+    m_provider->script("GET", kProviderPath,
+                       { StubAnswer::withBody("<!doctype html><title>Pay</title><p>Hosted checkout</p>", "text/html") });
+    m_untrusted->script("GET", QStringLiteral("/pay"), { StubAnswer::withBody("<p>never</p>", "text/html") });
+    serve(Page::Ready);
+    return trustInBrowser();
+}
+
+void BillingSite::serve(Page kind)
+{
+    m_website->clearScript();
+    m_website->script("GET", kBillingPath,
+                      { StubAnswer::withBody(page(kind, m_provider->origin(), m_untrusted->origin()), "text/html") });
+    m_website->script("GET", QStringLiteral("/assets/client-billing-bootstrap-20261022-r1.js"),
+                      { StubAnswer::withBody(kBootstrap, "text/javascript") });
+    m_website->script("GET", QStringLiteral("/assets/billing-accounts-20261024-r17-de.js"),
+                      { StubAnswer::withBody(kModule, "text/javascript") });
+    m_website->script("GET", QStringLiteral("/assets/ky-consistency-r9.css"),
+                      { StubAnswer::withBody("body { color: #111; }", "text/css") });
+    m_website->script("GET", QStringLiteral("/assets/plan.png"), { StubAnswer::withBody(pngImage(), "image/png") });
+    m_website->script("GET", QStringLiteral("/assets/missing.png"), { StubAnswer::withStatus(404) });
+    m_website->script("GET", QStringLiteral("/fr/privacy/"),
+                      { StubAnswer::withBody("<!doctype html><title>Datenschutz</title>", "text/html") });
+    m_website->script("GET", QStringLiteral("/blog/"), { StubAnswer::withBody("<p>blog</p>", "text/html") });
+}
+
+QUrl BillingSite::checkoutUrl() const
+{
+    return QUrl(m_website->origin() + kBillingPath + QStringLiteral("?ky_locale=de#ky_handoff=") + kToken);
+}
+
+QString BillingSite::trustInBrowser() const
+{
+    const QString database = QDir::home().filePath(QStringLiteral(".pki/nssdb"));
+    if (QFile::exists(QDir(database).filePath(QStringLiteral("cert9.db"))))
+        return {};
+    QDir().mkpath(database);
+    QString error = run(QStringLiteral("certutil"),
+                        { "-N", "-d", "sql:" + database, "--empty-password" });
+    if (error.isEmpty())
+        error = run(QStringLiteral("certutil"), { "-A", "-d", "sql:" + database, "-n", "ky-test-ca", "-t", "C,,", "-i",
+                                                  m_authority.certificateFile() });
+    return error;
+}
+
+int runOnVirtualDisplay(int argc, char **argv, const std::function<int(int, char **)> &program)
+{
+    if (!qEnvironmentVariableIsSet("KY_ON_VIRTUAL_DISPLAY")) {
+        // The whole program again, on a display of its own that goes with it.
+        qputenv("KY_ON_VIRTUAL_DISPLAY", "1");
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        if (::geteuid() == 0)
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        QTemporaryDir home;
+        home.setAutoRemove(false); // the program below ends this one
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("KY_VIRTUAL_DISPLAY_HOME", home.path().toLocal8Bit());
+        std::vector<char *> arguments { const_cast<char *>("xvfb-run"), const_cast<char *>("-a"),
+                                        const_cast<char *>("-s"), const_cast<char *>("-nolisten tcp -screen 0 1024x768x24") };
+        for (int i = 0; i < argc; ++i)
+            arguments.push_back(argv[i]);
+        arguments.push_back(nullptr);
+        ::execvp("xvfb-run", arguments.data());
+        qCritical("xvfb-run cannot start: %s", strerror(errno));
+        return 1;
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const int code = program(argc, argv);
+    QDir(qEnvironmentVariable("KY_VIRTUAL_DISPLAY_HOME")).removeRecursively();
+    return code;
+}
