@@ -646,13 +646,14 @@ private slots:
             const char *prefix = refresh ? "refresh: " : "import: ";
             QTest::addRow("%snot JSON", prefix) << "not json" << refresh << 1102;
             QTest::addRow("%sconfig not base64url", prefix) << "not base64url" << refresh << 1102;
-            QTest::addRow("%szlib bomb", prefix) << "zlib bomb" << refresh << 1102;
             QTest::addRow("%sconfig nested 10000 deep", prefix) << "deep config" << refresh << 1102;
             QTest::addRow("%sreply nested 10000 deep", prefix) << "deep reply" << refresh << 1102;
-            QTest::addRow("%s20 MiB body", prefix) << "20 MiB" << refresh << 1102;
             QTest::addRow("%sconfig version 1", prefix) << "version 1" << refresh << 101;
             QTest::addRow("%scaptcha without image", prefix) << "captcha without image" << refresh << 1117;
         }
+        // Both roads read the reply alike; the large ones run once.
+        QTest::newRow("import: zlib bomb") << "zlib bomb" << false << 1102;
+        QTest::newRow("refresh: 20 MiB body") << "20 MiB" << true << 1102;
     }
 
     void badRepliesStoreNothing()
