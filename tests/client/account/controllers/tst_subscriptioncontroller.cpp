@@ -103,7 +103,6 @@ private slots:
         m_stub = &m_host.stub();
     }
 
-
     void init()
     {
         m_settings = std::make_unique<KeyringSettings>();

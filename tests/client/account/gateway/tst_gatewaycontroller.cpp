@@ -15,7 +15,6 @@
 
 using namespace corvel;
 
-
 // The gateway controller sends nothing unless a transport is installed; the
 // common payload says who asks; the test transport maps the stub's answers
 // by one table.
@@ -34,7 +33,6 @@ private slots:
             KY_FIXTURE_UNAVAILABLE(error);
         m_stub = &m_host.stub();
     }
-
 
     void withoutTransportNothingIsSent()
     {
