@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QJsonArray>
-
-#include <utility>
+#include <QJsonObject>
 
 #include "common/core/errorcode.h"
 
@@ -10,8 +8,7 @@ class SecureAppSettingsRepository;
 
 namespace corvel {
 
-// The catalogue of the gateway's services. Until the gateway client is built
-// it answers as a client whose backend is not there: an empty catalogue.
+// The catalogue of the gateway's services.
 class ServicesCatalogController
 {
 public:
@@ -20,13 +17,12 @@ public:
     {
     }
 
-    // Tests script other answers.
-    void setStandInAnswer(ErrorCode error, const QJsonArray &services) { m_answer = {error, services}; }
-    std::pair<ErrorCode, QJsonArray> fetchServices() const { return m_answer; }
+    // The gateway's catalogue object; ApiServicesMissingError when the
+    // answer names no "services".
+    ErrorCode fetchServices(QJsonObject &services);
 
 private:
     SecureAppSettingsRepository *m_appSettingsRepository;
-    std::pair<ErrorCode, QJsonArray> m_answer { ErrorCode::NoError, QJsonArray() };
 };
 
 } // namespace corvel

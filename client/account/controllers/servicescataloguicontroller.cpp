@@ -2,6 +2,8 @@
 
 #include "client/account/controllers/servicescatalogcontroller.h"
 
+#include <QJsonObject>
+
 namespace corvel {
 
 ServicesCatalogUiController::ServicesCatalogUiController(ServicesCatalogController *servicesCatalogController,
@@ -12,7 +14,8 @@ ServicesCatalogUiController::ServicesCatalogUiController(ServicesCatalogControll
 
 bool ServicesCatalogUiController::fillAvailableServices()
 {
-    const auto [error, services] = m_servicesCatalogController->fetchServices();
+    QJsonObject services;
+    const ErrorCode error = m_servicesCatalogController->fetchServices(services);
     if (error != ErrorCode::NoError) {
         emit errorOccurred(error);
         return false;

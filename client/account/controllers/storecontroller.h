@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 class SecureAppSettingsRepository;
 class SecureServersRepository;
 
 namespace corvel {
 
-// The plans and purchases at the gateway. Until the gateway client is built
-// it holds only its repositories: nothing is asked and nothing stored.
+// Store purchases: this platform has no store, so there are none.
 class StoreController
 {
 public:
@@ -15,9 +17,14 @@ public:
     {
     }
 
+    QStringList activeStorePlanIds() const { return {}; }
+
 private:
     SecureServersRepository *m_serversRepository;
     SecureAppSettingsRepository *m_appSettingsRepository;
+    // Kept for a store that reports a purchase; nothing sets them here.
+    QString m_pendingProductId;
+    QString m_pendingTransactionId;
 };
 
 } // namespace corvel

@@ -125,26 +125,18 @@ private slots:
         QCOMPARE(failed.count(), 0);
     }
 
-    void catalogueFill_data()
+    // Without a gateway transport the catalogue cannot be read: the window
+    // hears the failure and the model stays empty.
+    void catalogueFillFailsWithoutGateway()
     {
-        QTest::addColumn<int>("error");
-        QTest::addColumn<bool>("filled");
-        QTest::newRow("empty catalogue") << int(ErrorCode::NoError) << true;
-        QTest::newRow("scripted failure") << int(ErrorCode::ApiNotFoundError) << false;
-    }
-
-    void catalogueFill()
-    {
-        QFETCH(int, error);
-        QFETCH(bool, filled);
         ServicesCatalogController catalogue(m_appSettings.get());
-        catalogue.setStandInAnswer(ErrorCode(error), QJsonArray());
         ApiServicesModel model;
         ServicesCatalogUiController controller(&catalogue, &model);
         QSignalSpy failed(&controller, &ServicesCatalogUiController::errorOccurred);
 
-        QCOMPARE(controller.fillAvailableServices(), filled);
-        QCOMPARE(failed.count(), filled ? 0 : 1);
+        QVERIFY(!controller.fillAvailableServices());
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().value<ErrorCode>(), ErrorCode::ApiNotFoundError);
         QCOMPARE(model.rowCount(), 0);
     }
 
