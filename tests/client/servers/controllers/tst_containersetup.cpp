@@ -52,6 +52,11 @@ ContainerConfig configOf(DockerContainer container, const QJsonObject &fields = 
 {
     const Proto proto = ContainerProps::defaultProtocol(container);
     std::unique_ptr<InstallerBase> installer(createInstaller(container, nullptr));
+    if (!installer) { // the WireGuard family has none here
+        ContainerConfig config;
+        config.container = container;
+        return config;
+    }
     ContainerConfig config = installer->createDefaultConfig(container, ProtocolProps::defaultPort(proto),
                                                             ProtocolProps::defaultTransportProto(proto));
     QJsonObject protocol = config.protocolConfig.toJson();
@@ -249,7 +254,9 @@ private slots:
         const bool starts = !scriptData(ContainerScriptKind::ContainerStartup, container).isEmpty();
         QCOMPARE(at.value("conntrack") >= 0, messenger);
         QCOMPARE(at.value("data volume removal") >= 0, messenger);
-        QCOMPARE(at.value("port check") >= 0, container != DockerContainer::Dns);
+        // The DNS resolver publishes no port, nor has the Tor site one.
+        QCOMPARE(at.value("port check") >= 0,
+                 container != DockerContainer::Dns && container != DockerContainer::TorWebSite);
         QCOMPARE(at.value("configure") >= 0, configures);
         QCOMPARE(at.value("Xray server configuration") >= 0, container == DockerContainer::Xray);
         QCOMPARE(at.value("start") >= 0, starts);
