@@ -459,13 +459,13 @@ private slots:
                                  "address already in use.\n";
         QTest::newRow("address in use") << inUse << M::Instead << ErrorCode::ServerPortAlreadyAllocatedError;
         QTest::newRow("name in use")
-            << QByteArray("docker: Error response from daemon: Conflict. The container name \"/corvel-socks5-proxy\" "
+            << QByteArray("docker: Error response from daemon: Conflict. The container name \"/corvel-socks5proxy\" "
                           "is already in use by container \"3f2a\".\n")
             << M::Instead << ErrorCode::ServerPortAlreadyAllocatedError;
         QTest::newRow("invalid publish") << QByteArray("docker: invalid publish opts format (should be "
                                                        "name=value but got '1080:1080/tcpx').\n")
                                          << M::Instead << ErrorCode::ServerDockerFailedError;
-        QTest::newRow("no such image") << QByteArray("Unable to find image 'corvel-socks5-proxy:latest' locally\n")
+        QTest::newRow("no such image") << QByteArray("Unable to find image 'corvel-socks5proxy:latest' locally\n")
                                        << M::Instead << ErrorCode::ServerDockerFailedError;
         // Standard error is not read: the run seems fine, and the next step
         // finds no container.
@@ -492,10 +492,10 @@ private slots:
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<ErrorCode>("expected");
         const QByteArray stopped = "Error response from daemon: Container 3f2a9c is not running\n";
-        QTest::newRow("no such container") << QByteArray("Error response from daemon: No such container: "
-                                                         "corvel-socks5-proxy\n")
+        const QByteArray name = nameOf(DockerContainer::Socks5Proxy).toUtf8();
+        QTest::newRow("no such container") << "Error response from daemon: No such container: " + name + "\n"
                                            << ErrorCode::ServerContainerMissingError;
-        QTest::newRow("any case") << QByteArray("ERROR RESPONSE FROM DAEMON: no such container: CORVEL-SOCKS5-PROXY\n")
+        QTest::newRow("any case") << "ERROR RESPONSE FROM DAEMON: no such container: " + name.toUpper() + "\n"
                                   << ErrorCode::ServerContainerMissingError;
         QTest::newRow("another container") << QByteArray("Error response from daemon: No such container: corvel-dns\n")
                                            << ErrorCode::NoError;
