@@ -161,6 +161,9 @@ ErrorCode InstallController::isUserInSudo(const ServerCredentials &credentials, 
     QString output;
     const ErrorCode error =
         runSharedScript(session, credentials, SharedScriptKind::CheckUserInSudo, DockerContainer::None, &output);
+    // A check that never reached the server says nothing about the account.
+    if (isConnectionFailure(error))
+        return error;
     return sudoCheck(credentials.userName, output, error);
 }
 
