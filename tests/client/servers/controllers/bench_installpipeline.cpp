@@ -38,7 +38,7 @@ QList<Step> stepsOf(DockerContainer container)
             {"Dockerfile", "sudo rm /opt/corvel/" + name + "/Dockerfile"},
             {"build", "sudo docker build"},
             {"run", "--name '" + name + "'"},
-            {"configure", "scp -t /tmp/"},
+            {"configure", "scp -t '/tmp/"},
             {"Xray server configuration", "/opt/corvel/xray/xray_uuid.key"},
             {"firewall", "sudo sysctl -w net.ipv4.ip_forward=1"},
             {"start", "/opt/corvel/start.sh"}};

@@ -97,7 +97,7 @@ QList<Step> stepsOf(DockerContainer container)
             {"removal", "sudo docker stop '" + name + "'"},
             {"data volume removal", "sudo docker volume rm -f " + name + "-data"},
             {"old Dockerfile removal", "sudo rm /opt/corvel/" + name + "/Dockerfile"},
-            {"Dockerfile upload", "scp -t /opt/corvel/" + name + "/Dockerfile"},
+            {"Dockerfile upload", "scp -t '/opt/corvel/" + name + "/Dockerfile'"},
             {"build", "sudo docker build --no-cache --pull -t '" + name + "'"},
             {"run", "--name '" + name + "'"},
             {"configure", "sudo docker exec -i " + name + " " + containerScriptShell(container) + " /opt/corvel/"},
