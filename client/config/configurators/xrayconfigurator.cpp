@@ -196,8 +196,14 @@ ErrorCode XrayConfigurator::readContainerKeyFile(DockerContainer container, cons
     for (int attempt = 1; attempt <= kKeyFileAttempts; ++attempt) {
         ErrorCode error = ErrorCode::NoError;
         const QByteArray bytes = sshSession()->getTextFileFromContainer(container, credentials, path, error);
+        // A missing file reads as empty and may still come; a read that
+        // never reached the server is that failure, not a late file.
+        if (error != ErrorCode::NoError) {
+            log().error() << "Xray readContainerKeyFile: read failed path=" << path << " error=" << code(error);
+            return error;
+        }
         text = QString::fromUtf8(bytes).remove(u'\n').remove(u'\r');
-        if (error == ErrorCode::NoError && !text.isEmpty())
+        if (!text.isEmpty())
             return ErrorCode::NoError;
         text.clear();
         if (attempt < kKeyFileAttempts)

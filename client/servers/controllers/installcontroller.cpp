@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QMetaObject>
+#include <QProcess>
 
 #include "client/servers/controllers/serverscontroller.h"
 #include "client/servers/ssh/sshsession.h"
@@ -12,6 +13,14 @@ InstallController::InstallController(SecureServersRepository *serversRepository,
                                      SecureAppSettingsRepository *appSettingsRepository, QObject *parent)
     : QObject(parent), m_serversRepository(serversRepository), m_appSettingsRepository(appSettingsRepository)
 {
+}
+
+InstallController::~InstallController()
+{
+    for (const std::shared_ptr<QProcess> &mount : std::as_const(m_mountProcesses)) {
+        mount->terminate();
+        mount->waitForFinished(3000);
+    }
 }
 
 ErrorCode InstallController::refuse(const char *operation) const
@@ -173,7 +182,11 @@ void InstallController::validateConfig(const QString &serverId)
 
 void InstallController::requestCancel()
 {
-    m_cancelRequested = true;
+    {
+        const std::lock_guard lock(m_cancelMutex);
+        m_cancelRequested = true;
+    }
+    m_cancelWake.notify_all();
 }
 
 } // namespace corvel

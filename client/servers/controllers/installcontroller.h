@@ -3,35 +3,67 @@
 #include <QObject>
 #include <QString>
 
+#include <QList>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "client/servers/controllers/containeroperationsstandin.h"
 #include "client/servers/installers/mtproxycontainerdiagnostics.h"
+#include "client/servers/scriptlib/scriptvariables.h"
 #include "common/core/containers.h"
 #include "common/core/errorcode.h"
 #include "common/model/containerconfig.h"
 #include "common/model/servercredentials.h"
 
+class QProcess;
 class SecureAppSettingsRepository;
 class SecureServersRepository;
 
 namespace corvel {
 
+class SshSession;
+
 // Sets up and maintains containers on the user's own servers. The SSH login
-// check is real. Until the installers are built the rest answers as a
-// client without them: every operation
-// that would touch a server or the stored list is refused (InternalError,
-// one log line) and stores nothing; queries find nothing. The validation
-// before connecting answers from the stored record alone, so a connection to
-// a stored server can go on.
+// check and the container set-up on a host are real. Until the install
+// operations are built the rest answers as a client without them: every
+// operation that would touch a server or the stored list is refused
+// (InternalError, one log line) and stores nothing; queries find nothing.
+// The validation before connecting answers from the stored record alone, so
+// a connection to a stored server can go on.
 class InstallController : public QObject
 {
     Q_OBJECT
 public:
     InstallController(SecureServersRepository *serversRepository, SecureAppSettingsRepository *appSettingsRepository,
                       QObject *parent = nullptr);
+    ~InstallController() override;
+
+    // Installs one container on the host, or rebuilds it (isUpdate): the
+    // account and package-manager checks, Docker, the port check (first
+    // installations only), the build, run, configuration and start. config
+    // gets what the container printed. One SSH connection serves every step;
+    // the first failing step's code ends it, and stored values that cannot
+    // go into the commands are refused before anything is sent.
+    ErrorCode runContainerSetup(const ServerCredentials &credentials, DockerContainer container,
+                                ContainerConfig &config, bool isUpdate);
+    ErrorCode configureContainerWorker(const ServerCredentials &credentials, DockerContainer container,
+                                       ContainerConfig &config, SshSession &session);
+    ErrorCode launchContainerStartScript(const ServerCredentials &credentials, DockerContainer container,
+                                         ContainerConfig &config, SshSession &session);
+    // The removal of a container (and of its data volume with withVolume).
+    static QString composeRemoveScript(const ScriptVariables &vars, bool withVolume);
+    // The values the configure script printed, put into config.
+    static void applyConfigureOutput(DockerContainer container, ContainerConfig &config, const QString &output);
+
+    // How long the package-manager wait pauses between its checks, and how
+    // many busy checks it makes before it gives up.
+    void setPackageManagerWait(std::chrono::milliseconds interval, int attempts);
 
     // What refused operations answer; tests script other answers.
     void setStandInError(ErrorCode error) { m_standInError = error; }
@@ -87,7 +119,10 @@ public slots:
 signals:
     void configValidated(bool isValid);
     void validationErrorOccurred(ErrorCode errorCode);
+    // True from the package-manager wait's own thread on every busy check,
+    // false from the caller's thread once the wait ended.
     void serverIsBusy(bool isBusy);
+    void cancelInstallationRequested();
     void clientRevocationRequested(QString serverId, ContainerConfig containerConfig, DockerContainer container);
     void clientAppendRequested(QString serverId, QString clientId, QString clientName, DockerContainer container);
 
@@ -95,6 +130,21 @@ private:
     ErrorCode refuse(const char *operation) const;
     // The secret holds a PEM private key rather than a password.
     static bool isPrivateKey(const QString &secretData);
+
+    // The steps of the container set-up.
+    ErrorCode isUserInSudo(const ServerCredentials &credentials, SshSession &session);
+    ErrorCode isServerDpkgBusy(const ServerCredentials &credentials, SshSession &session);
+    ErrorCode installDockerWorker(const ServerCredentials &credentials, DockerContainer container,
+                                  SshSession &session);
+    ErrorCode isServerPortBusy(const ServerCredentials &credentials, DockerContainer container,
+                               const ContainerConfig &config, SshSession &session);
+    ErrorCode buildContainerWorker(const ServerCredentials &credentials, DockerContainer container,
+                                   const ContainerConfig &config, SshSession &session);
+    ErrorCode runContainerWorker(const ServerCredentials &credentials, DockerContainer container,
+                                 ContainerConfig &config, SshSession &session);
+    // The package-manager checks, on a pool thread.
+    ErrorCode waitForPackageManager(const ServerCredentials &credentials, const QString &script,
+                                    SshSession &session);
 
     SecureServersRepository *m_serversRepository;
     SecureAppSettingsRepository *m_appSettingsRepository;
@@ -104,8 +154,14 @@ private:
     std::optional<int> m_standInExistingServer;
     ContainerOperationsStandIn *m_containerOperations = nullptr;
     std::atomic_bool m_cancelRequested = false;
+    // Wakes the package-manager wait when a cancel comes.
+    std::mutex m_cancelMutex;
+    std::condition_variable m_cancelWake;
+    std::chrono::milliseconds m_packageManagerInterval{10000};
+    int m_packageManagerAttempts = 30;
     QString m_tproxyHostName;
     QString m_tproxyAcmeEmail;
+    QList<std::shared_ptr<QProcess>> m_mountProcesses;
 };
 
 } // namespace corvel

@@ -23,6 +23,7 @@
 #include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
 #include "common/core/protocolprops.h"
+#include "labcontainerprograms.h"
 #include "serverlab.h"
 #include "tests/client/servers/scripts/support/containerfixtures.h"
 #include "tests/support/fixtureunavailable.h"
@@ -35,8 +36,7 @@ const QString kSecret = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString kExtraA = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
 const QString kExtraB = QStringLiteral("BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB");
 const QString kTag = QStringLiteral("fedcba9876543210fedcba9876543210");
-const QString kXrayUuid = QStringLiteral("1f0e6a52-2b0c-4c7e-9d3a-6f4e8b2c1a90");
-const QString kTailStandIn = QStringLiteral("#!/bin/sh\necho \"$*\" >> /tmp/idle.log\n");
+using labcontainerprograms::kXrayUuid;
 
 struct ScriptRun
 {
@@ -188,19 +188,12 @@ class TestInstallerReadback : public QObject
         if (m_lab.containers().contains(name))
             runOnHost(sharedScriptData(SharedScriptKind::RemoveContainer), vars);
         m_lab.setInstalled("docker", true);
-        m_lab.addContainerProgram(name, "tail", kTailStandIn.toUtf8());
+        labcontainerprograms::addIdleTail(m_lab, name);
         m_lab.addContainerProgram(name, "curl", containerfixtures::curl().toUtf8());
         m_lab.addContainerProgram(name, "hostname", containerfixtures::hostname().toUtf8());
         m_lab.addContainerProgram(name, "sleep", containerfixtures::sleep().toUtf8());
-        if (container == DockerContainer::OpenVpn) {
-            // easy-rsa's one slow step takes a precomputed group.
-            m_lab.addContainerProgram(name, "dh.pem", m_dhParams);
-            m_lab.addContainerProgram(name, "easyrsa",
-                                      "#!/bin/sh\nif [ \"$1\" = gen-dh ]; then mkdir -p pki && "
-                                      "cp /usr/local/bin/dh.pem pki/dh.pem && exit 0; fi\n"
-                                      "exec /usr/share/easy-rsa/easyrsa \"$@\"\n");
-            m_lab.addContainerEnvironment(name, "PATH=/usr/local/bin:/usr/share/easy-rsa:/usr/sbin:/usr/bin:/sbin:/bin");
-        }
+        if (container == DockerContainer::OpenVpn)
+            labcontainerprograms::addQuickEasyRsa(m_lab, name, m_dhParams);
         // The host's folder and the image of each kind are made once per
         // program.
         ScriptRun run;
@@ -306,8 +299,8 @@ private slots:
         for (const char *tool : {"openvpn", "tor", "openssl", "ss"})
             if (QStandardPaths::findExecutable(tool, {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}).isEmpty())
                 m_labError = QString("%1 is not installed").arg(tool);
-        m_dhParams = runProgram("openssl", {"genpkey", "-genparam", "-algorithm", "DH", "-pkeyopt", "group:ffdhe2048"});
-        if (!m_dhParams.startsWith("-----BEGIN DH PARAMETERS-----"))
+        m_dhParams = labcontainerprograms::makeDhParameters();
+        if (m_dhParams.isEmpty())
             m_labError = QStringLiteral("openssl made no DH parameters");
     }
 

@@ -17,6 +17,7 @@
 #include "client/servers/scriptlib/variablesubstitution.h"
 #include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
+#include "labcontainerprograms.h"
 #include "serverlab.h"
 #include "support/openvpnnamespacelab.h"
 #include "tests/support/fixtureunavailable.h"
@@ -172,12 +173,11 @@ bool openVpnAccepts(const QString &path, QString *output)
     process.waitForFinished(5000);
     return output->contains("Current Parameter Settings") && !output->contains("Options error");
 }
-const QString kTailStandIn = QStringLiteral("#!/bin/sh\necho \"$*\" >> /tmp/idle.log\n");
 
 // The REALITY key pair the xray stand-in prints, in the two label forms.
 const QString kXrayPrivate = QStringLiteral("aGVsbG8tcHJpdmF0ZS1rZXktb2YtdGhlLXNlcnZlcjA");
 const QString kXrayPublic = QStringLiteral("cHVibGljLWtleS1vZi10aGUtc2VydmVyLWZvci1hbGw");
-const QString kXrayUuid = QStringLiteral("1f0e6a52-2b0c-4c7e-9d3a-6f4e8b2c1a90");
+using labcontainerprograms::kXrayUuid;
 
 // Two network namespaces joined by a veth pair, each with a WireGuard
 // interface of Debian's wireguard-go (no kernel module here), set from
@@ -398,26 +398,15 @@ class TestVpnContainers : public QObject
             runOnHost(sharedScriptData(SharedScriptKind::RemoveContainer), vars);
         m_lab.setInstalled("docker", true);
         // The programs Debian lacks, and the containers' wait, as stand-ins.
-        m_lab.addContainerProgram(name, "tail", kTailStandIn.toUtf8());
+        labcontainerprograms::addIdleTail(m_lab, name);
         m_lab.addContainerProgram(name, "cwg", "#!/bin/sh\nexec wg \"$@\"\n");
         m_lab.addContainerProgram(name, "cwg-quick", "#!/bin/sh\nexec wg-quick \"$@\"\n");
-        m_lab.addContainerProgram(name, "xray",
-                                  QString("#!/bin/sh\ncase \"$1\" in\nuuid) echo %1 ;;\n"
-                                          "x25519) cat /usr/local/bin/x25519.txt ;;\n*) exit 1 ;;\nesac\n")
-                                      .arg(kXrayUuid)
-                                      .toUtf8());
+        labcontainerprograms::addXrayTool(m_lab, name);
         for (const char *daemon : {"ipsec", "xl2tpd"})
             m_lab.addContainerProgram(name, daemon,
                                       QString("#!/bin/sh\necho \"%1 $*\" >> /tmp/daemons.log\n").arg(daemon).toUtf8());
-        if (container == DockerContainer::OpenVpn) {
-            // easy-rsa's one slow step takes a precomputed group.
-            m_lab.addContainerProgram(name, "dh.pem", m_dhParams);
-            m_lab.addContainerProgram(name, "easyrsa",
-                                      "#!/bin/sh\nif [ \"$1\" = gen-dh ]; then mkdir -p pki && "
-                                      "cp /usr/local/bin/dh.pem pki/dh.pem && exit 0; fi\n"
-                                      "exec /usr/share/easy-rsa/easyrsa \"$@\"\n");
-            m_lab.addContainerEnvironment(name, "PATH=/usr/local/bin:/usr/share/easy-rsa:/usr/sbin:/usr/bin:/sbin:/bin");
-        }
+        if (container == DockerContainer::OpenVpn)
+            labcontainerprograms::addQuickEasyRsa(m_lab, name, m_dhParams);
         ScriptRun prepared = runOnHost(sharedScriptData(SharedScriptKind::PrepareHost), vars);
         if (prepared.error != ErrorCode::NoError)
             return prepared;
@@ -499,8 +488,8 @@ private slots:
         for (const char *tool : {"wg", "wg-quick", "openvpn", "iptables-save", "ip6tables-save"})
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 m_labError = QString("%1 is not installed").arg(tool);
-        m_dhParams = runProgram("openssl", {"genpkey", "-genparam", "-algorithm", "DH", "-pkeyopt", "group:ffdhe2048"});
-        if (!m_dhParams.startsWith("-----BEGIN DH PARAMETERS-----"))
+        m_dhParams = labcontainerprograms::makeDhParameters();
+        if (m_dhParams.isEmpty())
             m_labError = QStringLiteral("openssl made no DH parameters");
     }
 

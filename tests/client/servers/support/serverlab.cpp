@@ -129,8 +129,9 @@ void ServerLab::reset()
     clearConnectionCut();
     stopContainers();
     QDir(labPath("container-extras")).removeRecursively();
-    for (const QString &log : {"calls.log", "commands.log", "answers"})
+    for (const QString &log : {"calls.log", "commands.log", "answers", "replies.log"})
         writeFile(labPath(log), {});
+    QFile::remove(labPath("time-commands"));
     for (const QString &folder : {"state", "docker/containers", "docker/images", "docker/networks", "docker/volumes"}) {
         for (const QString &entry : entriesOf(labPath(folder))) {
             const QString path = labPath(folder + "/" + entry);
@@ -232,13 +233,33 @@ bool ServerLab::changePrograms(const QStringList &changes)
     return change.waitForFinished(60000) && change.exitStatus() == QProcess::NormalExit && change.exitCode() == 0;
 }
 
-void ServerLab::answer(const QString &program, const QString &callText, const QByteArray &output, int exitStatus)
+void ServerLab::answer(const QString &program, const QString &callText, const QByteArray &output, int exitStatus,
+                       AnswerManner manner)
 {
     QFile answers(labPath("answers"));
     if (!answers.open(QIODevice::Append))
         return;
+    static const QMap<AnswerManner, QByteArray> words{{AnswerManner::Instead, ""},
+                                                      {AnswerManner::OnStandardError, "stderr"},
+                                                      {AnswerManner::ThenAct, "act"},
+                                                      {AnswerManner::ThenReadReply, "reply"}};
     answers.write(program.toUtf8() + kFieldSeparator + QByteArray::number(exitStatus) + kFieldSeparator
-                  + callText.toUtf8().toBase64() + kFieldSeparator + output.toBase64() + "\n");
+                  + callText.toUtf8().toBase64() + kFieldSeparator + output.toBase64() + kFieldSeparator
+                  + words.value(manner) + "\n");
+}
+
+void ServerLab::clearAnswers()
+{
+    writeFile(labPath("answers"), {});
+    writeFile(labPath("replies.log"), {});
+}
+
+QStringList ServerLab::replies() const
+{
+    QFile log(labPath("replies.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
 QStringList ServerLab::calls() const
@@ -257,6 +278,24 @@ QStringList ServerLab::sshCommands() const
     QStringList commands = QString::fromUtf8(log.readAll()).split(QLatin1Char(kRecordSeparator));
     commands.removeLast(); // after the last separator
     return commands;
+}
+
+void ServerLab::timeSshCommands()
+{
+    writeFile(labPath("command-times.log"), {});
+    writeFile(labPath("time-commands"), {});
+}
+
+QList<qint64> ServerLab::sshCommandTimes() const
+{
+    QFile log(labPath("command-times.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    QList<qint64> times;
+    for (const QByteArray &line : log.readAll().split('\n'))
+        if (!line.isEmpty())
+            times.append(line.toLongLong());
+    return times;
 }
 
 void ServerLab::cutConnectionAt(Cut cut, const QString &text, int occurrence)

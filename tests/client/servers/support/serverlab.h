@@ -9,6 +9,15 @@
 
 #include "common/model/servercredentials.h"
 #include "sshserverfixture.h"
+#include "tests/support/fixtureunavailable.h"
+
+// Ends a test whose lab could not start, naming why (a failure where CI is
+// set); labError is what ServerLab::start() answered.
+#define KY_REQUIRE_SERVER_LAB(labError)                                                                                \
+    do {                                                                                                               \
+        if (!(labError).isEmpty())                                                                                     \
+            KY_FIXTURE_UNAVAILABLE(labError);                                                                          \
+    } while (false)
 
 // A Linux host of the test's own that server scripts may break: the test
 // program runs in a mount and network namespace of its own (registered with
@@ -57,14 +66,29 @@ public:
     // A stand-in or any other program appears on, or goes from, the host:
     // a program taken away is gone from every PATH.
     bool setInstalled(const QString &program, bool installed);
+    enum class AnswerManner {
+        Instead,         // print, end with the status instead of acting
+        OnStandardError, // the same on standard error
+        ThenAct,         // print, then act as without an answer
+        ThenReadReply,   // print, read one line of input (replies()), act
+    };
     // The next calls of `program` whose arguments contain `callText` print
-    // `output` and end with `exitStatus` instead of acting.
-    void answer(const QString &program, const QString &callText, const QByteArray &output, int exitStatus = 0);
+    // `output` and end with `exitStatus` instead of acting, or as `manner` says.
+    void answer(const QString &program, const QString &callText, const QByteArray &output, int exitStatus = 0,
+                AnswerManner manner = AnswerManner::Instead);
+    // No scripted answers any more.
+    void clearAnswers();
+    // "program: line" for each line a ThenReadReply answer read, in order.
+    QStringList replies() const;
 
     // "program arg ...", one per stand-in call, in order.
     QStringList calls() const;
     // The commands the SSH clients sent, in order.
     QStringList sshCommands() const;
+    // From now on (until reset) the arrival of every SSH command is timed:
+    // nanoseconds since the epoch, one per command sent since.
+    void timeSshCommands();
+    QList<qint64> sshCommandTimes() const;
 
     enum class Cut { Drop, Freeze };
     // At the `occurrence`-th SSH command or stand-in call containing `text`

@@ -62,7 +62,8 @@ chmod 777 "$lab/state" "$lab/rule" "$lab/docker" "$lab/docker/"*
 : >"$lab/calls.log"
 : >"$lab/commands.log"
 : >"$lab/answers"
-chmod 666 "$lab/calls.log" "$lab/commands.log" "$lab/answers"
+: >"$lab/replies.log"
+chmod 666 "$lab/calls.log" "$lab/commands.log" "$lab/answers" "$lab/replies.log"
 
 # Docker's bridge and the chains its daemon makes, as the firewall script
 # meets them on a real host.

@@ -7,18 +7,34 @@ name="${0##*/}"
 printf '%s\n' "$name $*" >>"$lab/calls.log"
 check_connection_rule call "$name $*"
 
-# Scripted answers: program|status|base64 call text|base64 output.
+# Scripted answers: program|status|base64 call text|base64 output|manner.
+# The manner's words: "stderr" prints there, "reply" then reads one line of
+# input into replies.log, "act" (implied by "reply") then goes on as without
+# an answer. The answers are read on descriptor 3, so the call's own input
+# stays for the reply.
 sep="$(printf '\037')"
-while IFS="$sep" read -r program status text output; do
+while IFS="$sep" read -r program status text output manner <&3; do
     [ "$program" = "$name" ] || continue
     text="$(printf '%s' "$text" | base64 -d)"
     case "$*" in
     *"$text"*)
-        printf '%s' "$output" | base64 -d
+        case "$manner" in
+        *stderr*) printf '%s' "$output" | base64 -d >&2 ;;
+        *) printf '%s' "$output" | base64 -d ;;
+        esac
+        case "$manner" in
+        *reply*)
+            IFS= read -r reply || reply="(no reply)"
+            printf '%s\n' "$name: $reply" >>"$lab/replies.log"
+            ;;
+        esac
+        case "$manner" in
+        *act* | *reply*) break ;;
+        esac
         exit "$status"
         ;;
     esac
-done <"$lab/answers"
+done 3<"$lab/answers"
 
 state="$lab/state"
 
