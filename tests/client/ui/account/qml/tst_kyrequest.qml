@@ -686,12 +686,15 @@ Item {
             compare(root.lastRequest("api").target, "/api/devices/d%201/release-status?request_id=x%26y")
         }
 
+        // The stalled transfer outlives the case (an aborted XMLHttpRequest keeps
+        // its connection), so it goes to the website stub: a connection of its
+        // own, which no later case's API call shares.
         function test_replyThatNeverEnds() {
-            BackendStubs.script("api", "GET", root.heldPath, [{ body: "{\"a\":", declaredLength: 1000,
-                                                               ending: "stall" }])
-            const account = root.makeAccount(calls, { kyToken: "t1" })
+            BackendStubs.script("website", "GET", root.heldPath, [{ body: "{\"a\":", declaredLength: 1000,
+                                                                   ending: "stall" }])
+            const account = root.makeAccount(calls, { kyToken: "t1", apiOrigin: BackendStubs.websiteOrigin })
             const result = root.send(account, "GET", root.heldPath, null, "account")
-            waitForRequests("api", 1)
+            waitForRequests("website", 1)
             mocks.clock.advance(20000)
             compare(result.calls, 1)
             compare(result.problem, "请求超时，请重试。")
