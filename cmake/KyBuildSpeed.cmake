@@ -58,4 +58,9 @@ function(ky_use_test_pch target)
         target_precompile_headers(ky_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/tests.h)
     endif()
     target_precompile_headers(${target} REUSE_FROM ky_test_pch)
+    # A test's moc output is included by its own source, so the generated
+    # collection file is nearly always empty; loading the compiled header for
+    # it would cost more than the whole file.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()

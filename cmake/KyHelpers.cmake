@@ -28,10 +28,25 @@ function(ky_add_library name)
     endif()
 endfunction()
 
+# <QtTest> includes all of Qt Core; in every test source it doubled the
+# test's compile and moc time, which dominates a cold build.
+function(ky_refuse_module_header_includes)
+    foreach(source IN LISTS ARGN)
+        get_filename_component(path ${source} ABSOLUTE)
+        if(path MATCHES "\\.(cpp|h)$" AND EXISTS ${path})
+            file(STRINGS ${path} module_includes REGEX "^#include <QtTest>")
+            if(module_includes)
+                message(FATAL_ERROR "${path}: include <QTest> and the Qt classes the test uses, not <QtTest>")
+            endif()
+        endif()
+    endforeach()
+endfunction()
+
 # ky_add_test(<name> LABEL <subsystem folder> SOURCES ... [LIBS ...] [ENV ...])
 # One Qt Test executable registered with CTest under the label of its folder.
 function(ky_add_test name)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV;LAUNCHER" ${ARGN})
+    ky_refuse_module_header_includes(${ARG_SOURCES})
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})

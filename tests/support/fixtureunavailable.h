@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QtTest>
+#include <QTest>
 
 // A fixture the test needs (a server, a tool, a privilege) cannot be had.
 // Where CI is set the machine is meant to provide it, so that is a failure;

@@ -4,7 +4,7 @@
 #include <QNetworkDatagram>
 #include <QSettings>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
 
 #include "client/config/configurators/openvpnudpprofile.h"
 #include "client/connection/connectioncontroller.h"

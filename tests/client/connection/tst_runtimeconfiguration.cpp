@@ -1,5 +1,5 @@
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 #include "client/connection/connectioncontroller.h"
 #include "client/connection/runtimeconfiguration.h"

@@ -1,6 +1,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "client/connection/ipcconnectionservice.h"
 #include "common/ipc/ipcclient.h"

@@ -1,5 +1,5 @@
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "client/connection/ikev2/ikev2protocol.h"
 #include "client/connection/openvpn/openvpnprotocol.h"

@@ -1,7 +1,7 @@
 #include <QAbstractItemModelTester>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "client/models/clientmanagementmodel.h"
 

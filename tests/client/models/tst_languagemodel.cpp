@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "client/models/languagemodel.h"
 #include "client/models/languagesettings.h"

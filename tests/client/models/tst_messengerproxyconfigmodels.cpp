@@ -2,7 +2,7 @@
 #include <QMetaMethod>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "client/models/protocolsmodel.h"
 #include "client/ui/pageloader.h"

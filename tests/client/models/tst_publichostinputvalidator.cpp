@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "client/models/mtproxyconfigmodel.h"
 #include "client/models/publichostinputvalidator.h"

@@ -1,7 +1,7 @@
 #include <QAbstractItemModelTester>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "client/models/sftpconfigmodel.h"
 #include "client/models/socks5proxyconfigmodel.h"

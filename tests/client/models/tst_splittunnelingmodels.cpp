@@ -1,7 +1,7 @@
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QtTest>
+#include <QTest>
 
 #include "client/models/alloweddnsmodel.h"
 #include "client/models/appsplittunnelingmodel.h"

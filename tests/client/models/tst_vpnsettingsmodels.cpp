@@ -1,6 +1,6 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "client/models/cwgconfigmodel.h"
 #include "client/models/ikev2configmodel.h"

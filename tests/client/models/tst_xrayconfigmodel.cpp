@@ -2,7 +2,7 @@
 #include <QJsonDocument>
 #include <QMetaMethod>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "client/config/configurators/xraystreamsettings.h"
 #include "client/models/xrayconfigmodel.h"

@@ -2,7 +2,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QUuid>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

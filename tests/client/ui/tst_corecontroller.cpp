@@ -1,7 +1,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 #include "client/account/controllers/apinewsuicontroller.h"
 #include "client/config/export/exportcontroller.h"

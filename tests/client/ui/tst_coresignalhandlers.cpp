@@ -1,6 +1,6 @@
 #include <QSignalSpy>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <thread>

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "client/update/updatemanifest.h"
 #include "client/update/updaterequest.h"

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "common/core/containerprops.h"
 #include "common/core/protocolprops.h"

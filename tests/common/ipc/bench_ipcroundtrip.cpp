@@ -3,7 +3,7 @@
 // local socket; each call waits for its answer, as the protocols' calls do.
 // Prints the median and the 99th percentile of the round trip.
 
-#include <QtTest>
+#include <QTest>
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 
 #include <QObject>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

@@ -1,4 +1,5 @@
-#include <QtTest>
+#include <QTest>
+#include <QStandardPaths>
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "common/records/jsonobjectfile.h"
 

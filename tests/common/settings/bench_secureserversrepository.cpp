@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "common/settings/memorycredentialstore.h"
 #include "common/settings/secureqsettings.h"

@@ -1,4 +1,5 @@
-#include <QtTest>
+#include <QTest>
+#include <QSettings>
 
 #include "common/settings/inisettingsparser.h"
 

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 #include <QLocalServer>
 
 #include "common/settings/keychaincredentialstore.h"

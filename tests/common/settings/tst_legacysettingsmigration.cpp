@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "common/settings/legacysettingsmigration.h"
 #include "common/settings/memorycredentialstore.h"

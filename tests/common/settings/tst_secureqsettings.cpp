@@ -1,4 +1,5 @@
-#include <QtTest>
+#include <QTest>
+#include <QSemaphore>
 
 #include "common/settings/cryptoutils.h"
 #include "common/settings/memorycredentialstore.h"

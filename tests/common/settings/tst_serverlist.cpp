@@ -1,5 +1,5 @@
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 #include "common/settings/serverlist.h"
 #include "serverlistsamples.h"

@@ -1,5 +1,5 @@
 #include "tests/support/fixtureunavailable.h"
-#include <QtTest>
+#include <QTest>
 
 #include "common/settings/memorycredentialstore.h"
 #include "common/settings/secureappsettingsrepository.h"

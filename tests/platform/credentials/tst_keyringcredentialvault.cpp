@@ -1,7 +1,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
-#include <QtTest>
+#include <QTest>
 
 #include "common/settings/keychaincredentialstore.h"
 #include "common/settings/memorycredentialstore.h"

@@ -2,7 +2,7 @@
 // table every 100 ms, and the probe's route check once per address; this
 // measures both reads on Linux in a namespace holding 5,000 routes.
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>

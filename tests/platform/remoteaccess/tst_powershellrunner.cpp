@@ -1,7 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "platform/remoteaccess/powershellrunner.h"
 #include "platform/system/systemdirectory.h"

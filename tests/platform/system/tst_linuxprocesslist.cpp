@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "platform/system/linuxprocesslist.h"
 #include "platform/system/logicaldrives.h"

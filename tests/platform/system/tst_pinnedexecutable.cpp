@@ -1,5 +1,5 @@
 #include "tests/support/fixtureunavailable.h"
-#include <QtTest>
+#include <QTest>
 
 #include <QCryptographicHash>
 #include <QProcess>

@@ -3,7 +3,7 @@
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "client/connection/xrayprotocol/tun2socksoutputscanner.h"
 #include "client/connection/xrayprotocol/xrayprotocol.h"

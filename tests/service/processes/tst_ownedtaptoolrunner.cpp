@@ -1,5 +1,6 @@
 #include <QCryptographicHash>
-#include <QtTest>
+#include <QTest>
+#include <QProcess>
 
 #include <sys/stat.h>
 

@@ -7,7 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "platform/kycore/kycorestandin.h"
 #include "platform/network/inmemoryroutetable.h"

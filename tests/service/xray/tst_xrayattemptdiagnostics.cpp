@@ -2,7 +2,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "service/xray/xrayattemptdiagnostics.h"
 #include "tests/service/xray/jsonfilecheck.h"

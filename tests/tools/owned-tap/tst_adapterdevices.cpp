@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "platform/devices/statefiledevicelayer.h"
 #include "platform/registry/registrystore.h"

@@ -1,4 +1,5 @@
-#include <QtTest>
+#include <QTest>
+#include <QRandomGenerator>
 
 #include "platform/registry/registrystore.h"
 #include "tools/owned-tap/ownerrecord.h"

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "client/account/controllers/apinewsuicontroller.h"
 #include "common/model/countrycode.h"

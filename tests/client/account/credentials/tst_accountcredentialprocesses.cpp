@@ -2,7 +2,7 @@
 #include <QJsonObject>
 #include <QJsonArray>
 #include <QLocalServer>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 

@@ -3,7 +3,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 #include "accountmodelset.h"
 #include "common/settings/secureappsettingsrepository.h"

@@ -1,5 +1,5 @@
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "client/account/models/apiaccountinfomodel.h"
 #include "client/account/models/apibenefitsmodel.h"

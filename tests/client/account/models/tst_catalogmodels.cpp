@@ -1,5 +1,5 @@
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "client/account/models/apiservicesmodel.h"
 #include "client/account/models/apisubscriptionplansmodel.h"

@@ -1,5 +1,5 @@
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "client/account/models/newsmodel.h"
 #include "common/settings/secureappsettingsrepository.h"

@@ -6,7 +6,7 @@
 #include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -1,6 +1,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
+#include <QRandomGenerator>
 
 #include "client/config/export/vpnkeyexport.h"
 #include "qrtestsupport.h"

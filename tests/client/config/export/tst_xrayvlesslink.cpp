@@ -1,6 +1,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 #include "client/config/export/xrayvlesslink.h"
 #include "client/config/sharelinks/vlesslinkparser.h"

@@ -1,5 +1,6 @@
 #include <QFile>
-#include <QtTest>
+#include <QTest>
+#include <QRandomGenerator>
 
 #include <climits>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QtTest>
+#include <QTest>
 
 #include "client/config/qr/qrcodeimage.h"
 #include "client/config/qr/qrseries.h"

@@ -1,5 +1,5 @@
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 

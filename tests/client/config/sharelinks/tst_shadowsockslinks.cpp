@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "client/config/sharelinks/ssdlinkparser.h"
 #include "client/config/sharelinks/sslinkparser.h"

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "client/config/sharelinks/trojanlinkparser.h"
 #include "client/config/sharelinks/xrayoutboundbuilders.h"

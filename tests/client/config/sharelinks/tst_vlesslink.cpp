@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "client/config/sharelinks/jsonpath.h"
 #include "client/config/sharelinks/vlesslinkbuilder.h"

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "client/config/sharelinks/vmesslinkparser.h"
 #include "client/config/sharelinks/vmessurilinkparser.h"

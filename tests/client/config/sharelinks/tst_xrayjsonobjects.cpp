@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "client/config/sharelinks/jsonconverters.h"
 #include "client/config/sharelinks/streamsettingsobject.h"

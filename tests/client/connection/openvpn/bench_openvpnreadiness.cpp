@@ -4,7 +4,7 @@
 // reads both and does not prove, and one run of the predicate, in a
 // namespace holding 5,000 routes.
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>

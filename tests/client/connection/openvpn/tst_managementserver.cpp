@@ -1,7 +1,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QtTest>
+#include <QTest>
 
 #include "client/connection/openvpn/managementserver.h"
 #include "support/logcapture.h"

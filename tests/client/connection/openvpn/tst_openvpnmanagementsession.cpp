@@ -1,5 +1,5 @@
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 #include "client/connection/openvpn/managementserver.h"
 #include "client/connection/openvpn/openvpnlines.h"

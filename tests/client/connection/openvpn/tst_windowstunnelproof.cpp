@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 #include <QtEndian>
 
 #include "client/connection/openvpn/windowstunnelproof.h"

@@ -3,7 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
 
 #include <optional>
 

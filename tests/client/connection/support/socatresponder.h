@@ -6,7 +6,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
 
 // A socat responder on loopback: every peer's first bytes (as many as the
 // test expects) are recorded in a file, then the prepared answer is sent

@@ -2,7 +2,7 @@
 #include "common/vless/vlesspeer.h"
 #include "xrayfixtures.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace corvel;
 

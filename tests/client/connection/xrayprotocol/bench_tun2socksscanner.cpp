@@ -1,6 +1,6 @@
 // Throughput of the tun2socks output scanner on output shaped like the
 // program's own log, fed in 4 KiB chunks to both streams.
-#include <QtTest>
+#include <QTest>
 
 #include "client/connection/xrayprotocol/tun2socksoutputscanner.h"
 

@@ -1,5 +1,5 @@
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "client/connection/xrayprotocol/xrayprotocol.h"
 #include "common/ipc/ipcclient.h"

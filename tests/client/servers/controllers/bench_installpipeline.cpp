@@ -1,7 +1,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 #include <cstdio>
 #include <memory>

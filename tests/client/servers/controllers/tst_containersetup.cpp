@@ -10,7 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <csignal>

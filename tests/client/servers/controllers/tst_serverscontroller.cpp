@@ -1,7 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "client/servers/installers/accountreadback.h"
 #include "client/servers/installers/messengerreadback.h"

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "client/servers/scriptlib/protocolvars.h"
 #include "common/model/camouflagehost.h"

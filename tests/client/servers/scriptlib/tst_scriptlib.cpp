@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "client/servers/scriptlib/basevars.h"
 #include "client/servers/scriptlib/scriptkinds.h"

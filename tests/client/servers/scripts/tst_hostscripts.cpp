@@ -1,6 +1,6 @@
 #include <QFileInfo>
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

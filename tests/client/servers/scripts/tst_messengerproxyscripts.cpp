@@ -2,7 +2,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 #include "client/servers/scriptlib/basevars.h"
 #include "client/servers/scriptlib/messengerhosts.h"

@@ -2,7 +2,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 #include "client/servers/scriptlib/basevars.h"
 #include "client/servers/scriptlib/protocolvars.h"

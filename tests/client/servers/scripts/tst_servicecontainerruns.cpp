@@ -1,5 +1,5 @@
 #include <QJsonObject>
-#include <QtTest>
+#include <QTest>
 
 #include "client/servers/scriptlib/basevars.h"
 #include "client/servers/scriptlib/protocolvars.h"

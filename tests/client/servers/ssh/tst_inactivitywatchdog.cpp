@@ -1,5 +1,5 @@
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "client/servers/ssh/inactivitywatchdog.h"
 

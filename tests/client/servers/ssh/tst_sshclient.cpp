@@ -3,7 +3,9 @@
 #include <QRandomGenerator>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
+#include <QTemporaryFile>
 
 #include "client/servers/ssh/client.h"
 #include "sshserverfixture.h"

@@ -1,7 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QUuid>
-#include <QtTest>
+#include <QTest>
 
 #include "client/servers/scriptlib/basevars.h"
 #include "client/servers/scriptlib/protocolvars.h"

@@ -6,7 +6,7 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>

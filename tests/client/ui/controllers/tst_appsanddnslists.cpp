@@ -1,6 +1,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 #include "splittunnelingtest.h"
 

@@ -6,7 +6,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTranslator>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "client/config/export/exportcontroller.h"
 #include "client/ui/controllers/exportuicontroller.h"

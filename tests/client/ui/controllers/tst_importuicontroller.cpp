@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "client/config/import/importcontroller.h"
 #include "client/ui/controllers/importuicontroller.h"

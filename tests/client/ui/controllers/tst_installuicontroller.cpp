@@ -2,7 +2,7 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QTranslator>
-#include <QtTest>
+#include <QTest>
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
-#include <QtTest>
+#include <QTest>
 
 #include "client/models/languagemodel.h"
 #include "client/ui/controllers/languageuicontroller.h"

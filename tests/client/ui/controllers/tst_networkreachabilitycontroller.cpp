@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "client/ui/controllers/networkreachabilitycontroller.h"
 #include "client/ui/controllers/reachabilitysource.h"

@@ -2,7 +2,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 #include "client/ui/controllers/siteinput.h"
 #include "splittunnelingtest.h"

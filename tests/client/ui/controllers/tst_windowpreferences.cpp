@@ -1,6 +1,6 @@
 #include <QDir>
 #include <QSettings>
-#include <QtTest>
+#include <QTest>
 
 #include "client/ui/controllers/windowpreferences.h"
 #include "settingssandbox.h"

@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTranslator>
-#include <QtTest>
+#include <QTest>
 
 #include "client/ui/controllers/languageuicontroller.h"
 #include "client/ui/tray/notificationhandler.h"

@@ -4,7 +4,7 @@
 // 5,000 against tables of 5,000 and 20,000 rows, on Linux in a namespace
 // and in memory, per 1,000 routes: the cost per route should stay flat.
 
-#include <QtTest>
+#include <QTest>
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

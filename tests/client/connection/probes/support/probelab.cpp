@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTcpSocket>
-#include <QtTest>
+#include <QTest>
 
 #include <sched.h>
 #include <unistd.h>
