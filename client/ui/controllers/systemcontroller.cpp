@@ -13,6 +13,9 @@ namespace corvel {
 QString SystemController::getFileName(const QString &acceptLabel, const QString &nameFilter,
                                       const QString &selectedFile, bool isSaveMode, const QString &defaultSuffix)
 {
+    // The window makes its dialogs after its first frame, or now when asked.
+    if (m_qmlRoot && m_qmlRoot->metaObject()->indexOfMethod("kyEnsurePopups()") >= 0)
+        QMetaObject::invokeMethod(m_qmlRoot, "kyEnsurePopups");
     const QPointer<QObject> dialog = m_qmlRoot ? m_qmlRoot->findChild<QObject *>(QStringLiteral("mainFileDialog")) : nullptr;
     if (!dialog)
         return {};

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Window
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Dialogs
 import PageEnum 1.0
 import SortFilterProxyModel 0.2
 import KyBackendOrigins 1.0
@@ -276,6 +275,7 @@ Window {
     function kyHandleWindowKey(key) {
         if (key !== Qt.Key_Escape)
             return false
+        kyEnsurePopups()
         if (confirmDialog.opened || confirmDialog.visible)
             return false
         if (kyPage !== "home")
@@ -286,6 +286,7 @@ Window {
     // Closing, quitting and the connection.
 
     function kyConfirm(action, title, message) {
+        kyEnsurePopups()
         confirmDialog.action = action
         confirmDialog.titleText = title
         confirmDialog.messageText = message
@@ -327,11 +328,13 @@ Window {
     }
 
     function kyShowError(text) {
+        kyEnsurePopups()
         kyError = kyErrorDisplayText(text)
         errorPopup.open()
     }
 
     function kyShowNotification(text) {
+        kyEnsurePopups()
         notificationPopup.text = kyTr(text)
         notificationPopup.open()
         notificationTimer.restart()
@@ -343,6 +346,7 @@ Window {
     }
 
     function showQuestionDrawer(headerText, descriptionText, yesText, noText, yesFunction, noFunction) {
+        kyEnsurePopups()
         questionDrawer.headerText = kyTr(headerText)
         questionDrawer.descriptionText = kyTr(descriptionText)
         questionDrawer.yesText = kyTr(yesText)
@@ -361,12 +365,14 @@ Window {
     }
 
     function showUnsupportedConnectDrawer() {
+        kyEnsurePopups()
         unsupportedDrawer.open()
     }
 
     // The captcha of a pending backend request: a new one replaces what the
     // dialog shows; an answer waits behind the busy indicator.
     function kyShowCaptcha(captchaId, imageBase64, hint) {
+        kyEnsurePopups()
         if (captchaDialog.visible)
             kyShowBusy(false)
         captchaDialog.captchaId = String(captchaId)
@@ -381,6 +387,7 @@ Window {
     }
 
     function kySubmitCaptcha() {
+        kyEnsurePopups()
         const solution = kyCaptchaAnswer(captchaDialog.answer)
         if (solution.length === 0)
             return
@@ -390,6 +397,7 @@ Window {
     }
 
     function kyDismissCaptcha() {
+        kyEnsurePopups()
         kyShowBusy(false)
         captchaDialog.close()
     }
@@ -410,7 +418,8 @@ Window {
             InstallController.removeServer(serverId)
         else
             ServersUiController.removeServer(serverId)
-        unsupportedDrawer.close()
+        if (unsupportedDrawer)
+            unsupportedDrawer.close()
     }
 
     function kyFlagSource(code) {
@@ -451,6 +460,8 @@ Window {
     }
 
     onFrameSwapped: {
+        if (!shellPopups.active)
+            Qt.callLater(kyEnsurePopups)
         if (ConnectionController.kyUpdateStartupPending)
             ConnectionController.kyAcknowledgeUpdateStartup()
     }
@@ -505,6 +516,7 @@ Window {
             root.kyShowBusy(visible)
         }
         function onShowPassphraseRequestDrawer() {
+            root.kyEnsurePopups()
             passphraseDrawer.open()
         }
         function onGoToPageSettingsBackup() {
@@ -558,10 +570,11 @@ Window {
             root.kyDismissCaptcha()
         }
         function onErrorOccurred() {
-            if (captchaDialog.visible)
+            if (captchaDialog && captchaDialog.visible)
                 root.kyShowBusy(false)
         }
         function onSubscriptionExpiredOnServer() {
+            root.kyEnsurePopups()
             subscriptionExpiredDrawer.open()
         }
         // The link is never opened from here: the payment error says so.
@@ -570,298 +583,331 @@ Window {
         }
     }
 
-    // The popups, drawers and dialogs of the shell.
+    // The popups, drawers and dialogs of the shell. None is seen in the first
+    // frame, so they are made after it, or when something needs one first:
+    // every function that touches them calls kyEnsurePopups.
+    readonly property var errorPopup: shellPopups.item ? shellPopups.item.popups.errorPopup : null
+    readonly property var notificationPopup: shellPopups.item ? shellPopups.item.popups.notificationPopup : null
+    readonly property var notificationTimer: shellPopups.item ? shellPopups.item.popups.notificationTimer : null
+    readonly property var captchaDialog: shellPopups.item ? shellPopups.item.popups.captchaDialog : null
+    readonly property var passphraseDrawer: shellPopups.item ? shellPopups.item.popups.passphraseDrawer : null
+    readonly property var questionDrawer: shellPopups.item ? shellPopups.item.popups.questionDrawer : null
+    readonly property var subscriptionExpiredDrawer: shellPopups.item ? shellPopups.item.popups.subscriptionExpiredDrawer : null
+    readonly property var unsupportedDrawer: shellPopups.item ? shellPopups.item.popups.unsupportedDrawer : null
+    readonly property var confirmDialog: shellPopups.item ? shellPopups.item.popups.confirmDialog : null
 
-    Popup {
-        id: errorPopup
-        objectName: "errorPopup"
-        x: 18
-        y: 48
-        width: root.width - 36
-        padding: 12
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        background: Rectangle {
-            radius: 12
-            color: "#FDECEA"
-            border.color: "#F3B8B2"
-        }
-        contentItem: RowLayout {
-            KyText {
-                objectName: "errorPopupText"
-                Layout.fillWidth: true
-                text: root.kyError
-                color: root.kyDanger
-                maximumLineCount: 6
-                elide: Text.ElideRight
-            }
-            AbstractButton {
-                Layout.preferredWidth: 28
-                Layout.preferredHeight: 28
-                Accessible.name: root.kyTr("关闭")
-                contentItem: Text {
-                    text: "\u2715"
-                    textFormat: Text.PlainText
-                    color: root.kyDanger
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                onClicked: errorPopup.close()
-            }
-        }
+    function kyEnsurePopups() {
+        shellPopups.active = true
     }
 
-    Popup {
-        id: notificationPopup
-        objectName: "notificationPopup"
-        property string text: ""
-        x: 18
-        y: root.height - height - 24
-        width: root.width - 36
-        padding: 12
-        closePolicy: Popup.NoAutoClose
-        background: Rectangle {
-            radius: 12
-            color: "#E4F4EE"
-            border.color: "#A9D8C6"
-        }
-        contentItem: KyText {
-            objectName: "notificationText"
-            text: notificationPopup.text
-            maximumLineCount: 4
-            elide: Text.ElideRight
-        }
-    }
-
+    // A window that starts hidden shows no frame: the popups come a moment later.
     Timer {
-        id: notificationTimer
-        interval: root.kyNotificationMs
-        onTriggered: notificationPopup.close()
+        interval: 1000
+        running: !shellPopups.active
+        onTriggered: root.kyEnsurePopups()
     }
 
-    KyDialog {
-        id: captchaDialog
-        objectName: "captchaDialog"
-        property string captchaId: ""
-        property string imageBase64: ""
-        property string hint: ""
-        property alias answer: captchaField.text
-        closePolicy: Popup.CloseOnEscape
-        header: RowLayout {
-            KyText {
-                Layout.fillWidth: true
-                padding: 18
-                bottomPadding: 0
-                text: root.kyTr("请输入图中的数字")
-                font.pixelSize: 17
-                font.weight: Font.DemiBold
-            }
-            AbstractButton {
-                objectName: "captchaClose"
-                Layout.preferredWidth: 36
-                Layout.preferredHeight: 36
-                Layout.rightMargin: 10
-                Layout.topMargin: 10
-                Accessible.name: root.kyTr("关闭")
-                contentItem: Text {
-                    text: "\u2715"
-                    textFormat: Text.PlainText
-                    color: root.kyMuted
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
+    Loader {
+        id: shellPopups
+        anchors.fill: parent
+        active: false
+        sourceComponent: Component {
+            Item {
+                readonly property var popups: ({
+                    errorPopup: errorPopup,
+                    notificationPopup: notificationPopup,
+                    notificationTimer: notificationTimer,
+                    captchaDialog: captchaDialog,
+                    passphraseDrawer: passphraseDrawer,
+                    questionDrawer: questionDrawer,
+                    subscriptionExpiredDrawer: subscriptionExpiredDrawer,
+                    unsupportedDrawer: unsupportedDrawer,
+                    confirmDialog: confirmDialog
+                })
+
+                Popup {
+                    id: errorPopup
+                    objectName: "errorPopup"
+                    x: 18
+                    y: 48
+                    width: root.width - 36
+                    padding: 12
+                    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+                    background: Rectangle {
+                        radius: 12
+                        color: "#FDECEA"
+                        border.color: "#F3B8B2"
+                    }
+                    contentItem: RowLayout {
+                        KyText {
+                            objectName: "errorPopupText"
+                            Layout.fillWidth: true
+                            text: root.kyError
+                            color: root.kyDanger
+                            maximumLineCount: 6
+                            elide: Text.ElideRight
+                        }
+                        AbstractButton {
+                            Layout.preferredWidth: 28
+                            Layout.preferredHeight: 28
+                            Accessible.name: root.kyTr("关闭")
+                            contentItem: Text {
+                                text: "\u2715"
+                                textFormat: Text.PlainText
+                                color: root.kyDanger
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            onClicked: errorPopup.close()
+                        }
+                    }
                 }
-                // Only closes: the pending request waits for the next captcha.
-                onClicked: captchaDialog.close()
-            }
-        }
-        contentItem: ColumnLayout {
-            spacing: 10
-            Image {
-                objectName: "captchaImage"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 220
-                Layout.preferredHeight: 80
-                fillMode: Image.PreserveAspectFit
-                cache: false
-                // Only the picture the backend sent, read as PNG data.
-                source: /^[A-Za-z0-9+\/=\s]+$/.test(captchaDialog.imageBase64)
-                        ? "data:image/png;base64," + captchaDialog.imageBase64.replace(/\s/g, "") : ""
-            }
-            KyText {
-                objectName: "captchaHint"
-                Layout.fillWidth: true
-                visible: text.length > 0
-                text: captchaDialog.hint
-                color: root.kyMuted
-                horizontalAlignment: Text.AlignHCenter
-            }
-            KyField {
-                id: captchaField
-                objectName: "captchaField"
-                Layout.fillWidth: true
-                maximumLength: 6
-                inputMethodHints: Qt.ImhDigitsOnly
-                validator: RegularExpressionValidator { regularExpression: /[0-9]{0,6}/ }
-                placeholderText: root.kyTr("验证码")
-                onAccepted: root.kySubmitCaptcha()
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 10
-                KyButton {
-                    objectName: "captchaRefresh"
-                    Layout.fillWidth: true
-                    text: "换一张"
-                    onActivated: SubscriptionUiController.onRefreshCaptchaRequested()
+
+                Popup {
+                    id: notificationPopup
+                    objectName: "notificationPopup"
+                    property string text: ""
+                    x: 18
+                    y: root.height - height - 24
+                    width: root.width - 36
+                    padding: 12
+                    closePolicy: Popup.NoAutoClose
+                    background: Rectangle {
+                        radius: 12
+                        color: "#E4F4EE"
+                        border.color: "#A9D8C6"
+                    }
+                    contentItem: KyText {
+                        objectName: "notificationText"
+                        text: notificationPopup.text
+                        maximumLineCount: 4
+                        elide: Text.ElideRight
+                    }
                 }
-                KyButton {
-                    objectName: "captchaSubmit"
-                    Layout.fillWidth: true
-                    primary: true
-                    actionEnabled: root.kyCaptchaAnswer(captchaField.text).length > 0
-                    visuallyUnavailable: !actionEnabled
-                    text: "确定"
-                    onActivated: root.kySubmitCaptcha()
+
+                Timer {
+                    id: notificationTimer
+                    interval: root.kyNotificationMs
+                    onTriggered: notificationPopup.close()
+                }
+
+                KyDialog {
+                    id: captchaDialog
+                    objectName: "captchaDialog"
+                    property string captchaId: ""
+                    property string imageBase64: ""
+                    property string hint: ""
+                    property alias answer: captchaField.text
+                    closePolicy: Popup.CloseOnEscape
+                    header: RowLayout {
+                        KyText {
+                            Layout.fillWidth: true
+                            padding: 18
+                            bottomPadding: 0
+                            text: root.kyTr("请输入图中的数字")
+                            font.pixelSize: 17
+                            font.weight: Font.DemiBold
+                        }
+                        AbstractButton {
+                            objectName: "captchaClose"
+                            Layout.preferredWidth: 36
+                            Layout.preferredHeight: 36
+                            Layout.rightMargin: 10
+                            Layout.topMargin: 10
+                            Accessible.name: root.kyTr("关闭")
+                            contentItem: Text {
+                                text: "\u2715"
+                                textFormat: Text.PlainText
+                                color: root.kyMuted
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            // Only closes: the pending request waits for the next captcha.
+                            onClicked: captchaDialog.close()
+                        }
+                    }
+                    contentItem: ColumnLayout {
+                        spacing: 10
+                        Image {
+                            objectName: "captchaImage"
+                            Layout.alignment: Qt.AlignHCenter
+                            Layout.preferredWidth: 220
+                            Layout.preferredHeight: 80
+                            fillMode: Image.PreserveAspectFit
+                            cache: false
+                            // Only the picture the backend sent, read as PNG data.
+                            source: /^[A-Za-z0-9+\/=\s]+$/.test(captchaDialog.imageBase64)
+                                    ? "data:image/png;base64," + captchaDialog.imageBase64.replace(/\s/g, "") : ""
+                        }
+                        KyText {
+                            objectName: "captchaHint"
+                            Layout.fillWidth: true
+                            visible: text.length > 0
+                            text: captchaDialog.hint
+                            color: root.kyMuted
+                            horizontalAlignment: Text.AlignHCenter
+                        }
+                        KyField {
+                            id: captchaField
+                            objectName: "captchaField"
+                            Layout.fillWidth: true
+                            maximumLength: 6
+                            inputMethodHints: Qt.ImhDigitsOnly
+                            validator: RegularExpressionValidator { regularExpression: /[0-9]{0,6}/ }
+                            placeholderText: root.kyTr("验证码")
+                            onAccepted: root.kySubmitCaptcha()
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 10
+                            KyButton {
+                                objectName: "captchaRefresh"
+                                Layout.fillWidth: true
+                                text: "换一张"
+                                onActivated: SubscriptionUiController.onRefreshCaptchaRequested()
+                            }
+                            KyButton {
+                                objectName: "captchaSubmit"
+                                Layout.fillWidth: true
+                                primary: true
+                                actionEnabled: root.kyCaptchaAnswer(captchaField.text).length > 0
+                                visuallyUnavailable: !actionEnabled
+                                text: "确定"
+                                onActivated: root.kySubmitCaptcha()
+                            }
+                        }
+                    }
+                    onOpened: captchaField.forceActiveFocus()
+                }
+
+                Drawer {
+                    id: passphraseDrawer
+                    objectName: "passphraseDrawer"
+                    property bool saved: false
+                    edge: Qt.BottomEdge
+                    width: root.width
+                    height: root.height * 0.35
+                    onAboutToShow: {
+                        saved = false
+                        passphraseField.text = ""
+                        root.kyBusy = false
+                    }
+                    onClosed: {
+                        if (!saved)
+                            PageController.passphraseRequestDrawerClosed("")
+                    }
+                    background: Rectangle {
+                        color: "#FFFFFF"
+                        radius: 18
+                    }
+                    ColumnLayout {
+                        anchors.fill: parent
+                        anchors.margins: 18
+                        spacing: 10
+                        KyText {
+                            Layout.fillWidth: true
+                            text: root.kyTr("请输入私钥密码")
+                            font.pixelSize: 16
+                            font.weight: Font.DemiBold
+                        }
+                        KyPasswordField {
+                            id: passphraseField
+                            objectName: "passphraseField"
+                            Layout.fillWidth: true
+                        }
+                        KyButton {
+                            objectName: "passphraseSave"
+                            Layout.fillWidth: true
+                            primary: true
+                            text: "保存"
+                            onActivated: {
+                                passphraseDrawer.saved = true
+                                PageController.passphraseRequestDrawerClosed(passphraseField.text)
+                                passphraseDrawer.close()
+                            }
+                        }
+                    }
+                }
+
+                KyQuestionDrawer {
+                    id: questionDrawer
+                    objectName: "questionDrawer"
+                    property var yesFunction: function() {}
+                    property var noFunction: function() {}
+                    onYesActivated: yesFunction()
+                    onNoActivated: noFunction()
+                }
+
+                KyQuestionDrawer {
+                    id: subscriptionExpiredDrawer
+                    objectName: "subscriptionExpiredDrawer"
+                    headerText: root.kyTr("订阅已到期")
+                    descriptionText: root.kyTr("此服务器的订阅已到期，续订后即可继续连接。")
+                    yesText: "查看套餐"
+                    yesObjectName: "subscriptionRenew"
+                    noText: "关闭"
+                    onYesActivated: {
+                        close()
+                        root.kyOpenPage("plan")
+                    }
+                    onNoActivated: close()
+                }
+
+                KyQuestionDrawer {
+                    id: unsupportedDrawer
+                    objectName: "unsupportedDrawer"
+                    headerText: root.kyTr("此服务器的配置格式已不再支持")
+                    descriptionText: root.kyTr("请删除此服务器，然后重新导入新的配置。")
+                    yesText: "删除服务器"
+                    yesObjectName: "unsupportedRemove"
+                    noText: "取消"
+                    onYesActivated: root.kyRemoveUnsupportedServer()
+                    onNoActivated: close()
+                }
+
+                KyDialog {
+                    id: confirmDialog
+                    objectName: "confirmDialog"
+                    property string action: ""
+                    property string titleText: ""
+                    property string messageText: ""
+                    title: ""
+                    header: KyText {
+                        padding: 18
+                        bottomPadding: 0
+                        text: confirmDialog.titleText
+                        font.pixelSize: 17
+                        font.weight: Font.DemiBold
+                    }
+                    contentItem: KyText {
+                        text: confirmDialog.messageText
+                        color: root.kyMuted
+                    }
+                    footer: RowLayout {
+                        spacing: 10
+                        KyButton {
+                            Layout.fillWidth: true
+                            Layout.margins: 12
+                            text: "取消"
+                            onActivated: confirmDialog.reject()
+                        }
+                        KyButton {
+                            objectName: "confirmAccept"
+                            Layout.fillWidth: true
+                            Layout.margins: 12
+                            primary: true
+                            text: "确定"
+                            onActivated: confirmDialog.accept()
+                        }
+                    }
+                    onAccepted: root.kyConfirmAccepted(action)
+                }
+
+                // Its own file: the dialogs module loads only with it.
+                Loader {
+                    source: "Components/KyFileDialog.qml"
                 }
             }
-        }
-        onOpened: captchaField.forceActiveFocus()
-    }
-
-    Drawer {
-        id: passphraseDrawer
-        objectName: "passphraseDrawer"
-        property bool saved: false
-        edge: Qt.BottomEdge
-        width: root.width
-        height: root.height * 0.35
-        onAboutToShow: {
-            saved = false
-            passphraseField.text = ""
-            root.kyBusy = false
-        }
-        onClosed: {
-            if (!saved)
-                PageController.passphraseRequestDrawerClosed("")
-        }
-        background: Rectangle {
-            color: "#FFFFFF"
-            radius: 18
-        }
-        ColumnLayout {
-            anchors.fill: parent
-            anchors.margins: 18
-            spacing: 10
-            KyText {
-                Layout.fillWidth: true
-                text: root.kyTr("请输入私钥密码")
-                font.pixelSize: 16
-                font.weight: Font.DemiBold
-            }
-            KyPasswordField {
-                id: passphraseField
-                objectName: "passphraseField"
-                Layout.fillWidth: true
-            }
-            KyButton {
-                objectName: "passphraseSave"
-                Layout.fillWidth: true
-                primary: true
-                text: "保存"
-                onActivated: {
-                    passphraseDrawer.saved = true
-                    PageController.passphraseRequestDrawerClosed(passphraseField.text)
-                    passphraseDrawer.close()
-                }
-            }
-        }
-    }
-
-    KyQuestionDrawer {
-        id: questionDrawer
-        objectName: "questionDrawer"
-        property var yesFunction: function() {}
-        property var noFunction: function() {}
-        onYesActivated: yesFunction()
-        onNoActivated: noFunction()
-    }
-
-    KyQuestionDrawer {
-        id: subscriptionExpiredDrawer
-        objectName: "subscriptionExpiredDrawer"
-        headerText: root.kyTr("订阅已到期")
-        descriptionText: root.kyTr("此服务器的订阅已到期，续订后即可继续连接。")
-        yesText: "查看套餐"
-        yesObjectName: "subscriptionRenew"
-        noText: "关闭"
-        onYesActivated: {
-            close()
-            root.kyOpenPage("plan")
-        }
-        onNoActivated: close()
-    }
-
-    KyQuestionDrawer {
-        id: unsupportedDrawer
-        objectName: "unsupportedDrawer"
-        headerText: root.kyTr("此服务器的配置格式已不再支持")
-        descriptionText: root.kyTr("请删除此服务器，然后重新导入新的配置。")
-        yesText: "删除服务器"
-        yesObjectName: "unsupportedRemove"
-        noText: "取消"
-        onYesActivated: root.kyRemoveUnsupportedServer()
-        onNoActivated: close()
-    }
-
-    KyDialog {
-        id: confirmDialog
-        objectName: "confirmDialog"
-        property string action: ""
-        property string titleText: ""
-        property string messageText: ""
-        title: ""
-        header: KyText {
-            padding: 18
-            bottomPadding: 0
-            text: confirmDialog.titleText
-            font.pixelSize: 17
-            font.weight: Font.DemiBold
-        }
-        contentItem: KyText {
-            text: confirmDialog.messageText
-            color: root.kyMuted
-        }
-        footer: RowLayout {
-            spacing: 10
-            KyButton {
-                Layout.fillWidth: true
-                Layout.margins: 12
-                text: "取消"
-                onActivated: confirmDialog.reject()
-            }
-            KyButton {
-                objectName: "confirmAccept"
-                Layout.fillWidth: true
-                Layout.margins: 12
-                primary: true
-                text: "确定"
-                onActivated: confirmDialog.accept()
-            }
-        }
-        onAccepted: root.kyConfirmAccepted(action)
-    }
-
-    FileDialog {
-        id: mainFileDialog
-        objectName: "mainFileDialog"
-        property bool isSaveMode: false
-        fileMode: isSaveMode ? FileDialog.SaveFile : FileDialog.OpenFile
-        onAccepted: {
-            if (typeof SystemController.fileDialogClosed === "function")
-                SystemController.fileDialogClosed(true)
-        }
-        onRejected: {
-            if (typeof SystemController.fileDialogClosed === "function")
-                SystemController.fileDialogClosed(false)
         }
     }
 

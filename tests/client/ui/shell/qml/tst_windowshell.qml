@@ -32,6 +32,11 @@ TestCase {
         return found
     }
 
+    // The window makes its dialogs after its first frame.
+    function waitForDialogs(window) {
+        tryVerify(function() { return findChild(window, "confirmDialog") !== null })
+    }
+
     function addServer(name, id, isDefault) {
         ServersModel.append({ name: name, serverDescription: "OpenVPN", serverId: id, isDefault: isDefault })
     }
@@ -322,6 +327,7 @@ TestCase {
     function test_passphraseDrawer() {
         const window = makeWindow()
         window.show()
+        waitForDialogs(window)
         const drawer = findChild(window, "passphraseDrawer")
         window.kyBusy = true
         PageController.showPassphraseRequestDrawer()
@@ -361,6 +367,7 @@ TestCase {
     function test_questionDrawerClosesFirst() {
         const window = makeWindow()
         window.show()
+        waitForDialogs(window)
         const drawer = findChild(window, "questionDrawer")
         const order = []
         drawer.aboutToHide.connect(function() { order.push("closed") })
@@ -521,7 +528,19 @@ TestCase {
         }
         count(window.contentItem)
         compare(handles, 8)
-        compare(findChild(window, "mainFileDialog").objectName, "mainFileDialog")
+        // The dialogs are made after the first frame, not before it.
+        verify(!findChild(window, "mainFileDialog"))
+        window.show()
+        tryVerify(function() { return findChild(window, "mainFileDialog") !== null })
+        verify(findChild(window, "confirmDialog"))
+    }
+
+    // A window that starts hidden shows no frame; its dialogs come anyway.
+    function test_dialogsOfHiddenWindow() {
+        const window = makeWindow()
+        verify(!findChild(window, "confirmDialog"))
+        tryVerify(function() { return findChild(window, "mainFileDialog") !== null }, 10000)
+        verify(!window.visible)
     }
 
     readonly property string pixel: "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg=="
@@ -534,6 +553,7 @@ TestCase {
     function test_captchaDialog() {
         const window = makeWindow()
         window.show()
+        waitForDialogs(window)
         const dialog = findChild(window, "captchaDialog")
         SubscriptionUiController.captchaRequired("c1", pixel, "<b>Six digits</b>")
         tryVerify(function() { return dialog.opened })
@@ -580,6 +600,7 @@ TestCase {
     function test_captchaCloseOnlyCloses() {
         const window = makeWindow()
         window.show()
+        waitForDialogs(window)
         const dialog = findChild(window, "captchaDialog")
         SubscriptionUiController.captchaRequired("c1", pixel, "")
         tryVerify(function() { return dialog.opened })
@@ -615,6 +636,7 @@ TestCase {
     function test_subscriptionExpiredDrawer() {
         const window = makeWindow()
         window.show()
+        waitForDialogs(window)
         const drawer = findChild(window, "subscriptionExpiredDrawer")
         SubscriptionUiController.subscriptionExpiredOnServer()
         tryVerify(function() { return drawer.opened })
