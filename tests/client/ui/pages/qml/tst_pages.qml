@@ -4,7 +4,7 @@ import PageEnum 1.0
 import "qrc:/ui/qml/Controls2"
 
 // Every page id of the page stack, through the page controller's path: each
-// page file loads and is made without a warning, derives from PageType, and
+// page file loads and is made without a QML warning, derives from PageType, and
 // the ids the stack has no page for have no file.
 TestCase {
     id: testCase
@@ -24,8 +24,11 @@ TestCase {
         }
     }
 
+    // Any warning about the window's QML fails the row; the controllers'
+    // own log lines (the service is not running) are not the pages'.
     function init() {
-        failOnWarning(/.*/)
+        failOnWarning(/qrc:\/ui\/qml\//)
+        failOnWarning(/\.qml/)
     }
 
     function test_page_data() {
