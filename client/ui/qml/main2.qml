@@ -586,8 +586,7 @@ Window {
     // The page interface beneath the surface: created hidden and without
     // input, never shown; its handlers restore backups (after asking here)
     // and report through the page controller. It needs the whole controller
-    // set, and is made just after the first frame so start-up does not wait
-    // for it.
+    // set, and is made asynchronously so start-up does not wait for it.
     readonly property bool kyPageStackAvailable: typeof ImportController !== "undefined"
 
     Loader {
