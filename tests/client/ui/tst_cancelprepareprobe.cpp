@@ -163,43 +163,38 @@ private slots:
         QCOMPARE(probe.output(), answerLine(false, false, true));
     }
 
-    // The lease is never given back: the cleanup stays pending past the wait.
-    void cleanupNotConfirmed()
+    // Cancelled while the service prepares (it takes longer than the
+    // probe's 100 ms); what the cleanup and the second question find decides.
+    void cancelledWhilePreparing_data()
     {
-        ProbeRun probe;
-        RecordingIpcService service;
-        service.setAnswer("ownedOpenVpnAdapterState", IpcAnswer::value(freeAdapter()));
-        service.setAnswer("prepareOwnedOpenVpnAdapter", IpcAnswer::value(preparedAdapter(), kSlowPrepareMs));
-        service.setAnswer("releaseOwnedOpenVpnAdapterLease", IpcAnswer::value(false));
-        QVERIFY(probe.listen(service));
-        QCOMPARE(probe.run(), 78);
-        QCOMPARE(probe.output(), answerLine(false, true, false));
+        QTest::addColumn<bool>("leaseReleased");
+        QTest::addColumn<QVariantMap>("stateAfter");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("cleanupConfirmed");
+
+        QTest::newRow("cleaned up") << true << freeAdapter() << 0 << true;
+        // The cleanup stays pending past the wait.
+        QTest::newRow("lease never given back") << false << freeAdapter() << 78 << false;
+        QTest::newRow("owner left behind") << true << adapterState(true, true, kLease, kGuid) << 78 << false;
     }
 
-    // The adapter still has an owner afterwards, although the lease was given back.
-    void ownerLeftBehind()
+    void cancelledWhilePreparing()
     {
+        QFETCH(bool, leaseReleased);
+        QFETCH(QVariantMap, stateAfter);
+        QFETCH(int, exitCode);
+        QFETCH(bool, cleanupConfirmed);
+
         ProbeRun probe;
         RecordingIpcService service;
         service.queueAnswer("ownedOpenVpnAdapterState", IpcAnswer::value(freeAdapter()));
-        service.setAnswer("ownedOpenVpnAdapterState", IpcAnswer::value(adapterState(true, true, kLease, kGuid)));
+        service.setAnswer("ownedOpenVpnAdapterState", IpcAnswer::value(stateAfter));
         service.setAnswer("prepareOwnedOpenVpnAdapter", IpcAnswer::value(preparedAdapter(), kSlowPrepareMs));
+        service.setAnswer("releaseOwnedOpenVpnAdapterLease", IpcAnswer::value(leaseReleased));
         QVERIFY(probe.listen(service));
-        QCOMPARE(probe.run(), 78);
-        QCOMPARE(probe.output(), answerLine(false, true, false));
-    }
-
-    // Cancelled while the service prepares; the lease goes back and the
-    // adapter is free again. The probe never starts OpenVPN.
-    void cancelledAndCleanedUp()
-    {
-        ProbeRun probe;
-        RecordingIpcService service;
-        service.setAnswer("ownedOpenVpnAdapterState", IpcAnswer::value(freeAdapter()));
-        service.setAnswer("prepareOwnedOpenVpnAdapter", IpcAnswer::value(preparedAdapter(), kSlowPrepareMs));
-        QVERIFY(probe.listen(service));
-        QCOMPARE(probe.run(), 0);
-        QCOMPARE(probe.output(), answerLine(true, true, true));
+        QCOMPARE(probe.run(), exitCode);
+        QCOMPARE(probe.output(), answerLine(exitCode == 0, true, cleanupConfirmed));
+        // The adapter goes back by its lease; OpenVPN is never started.
         const QList<RecordedIpcCall> released = service.calls("releaseOwnedOpenVpnAdapterLease");
         QVERIFY(!released.isEmpty());
         QCOMPARE(released.first().arguments, QVariantList { kLease });
