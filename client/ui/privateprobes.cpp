@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "client/ui/cancelprepareprobe.h"
+#include "client/ui/clientidentity.h"
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 #include "common/logging/logline.h"
@@ -63,6 +65,26 @@ int probeServiceReady(int argc, char **argv)
     return ready ? 0 : kServiceNotReadyExitCode;
 }
 
+// A positive number of milliseconds from the environment, else the default.
+int waitFromEnvironment(const char *variable, int defaultMs)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(variable, &ok);
+    return ok && value > 0 ? value : defaultMs;
+}
+
+int probeOwnedTapCancelPrepare(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(client_identity::organizationName);
+    QCoreApplication::setApplicationName(client_identity::applicationName);
+    CancelPrepareProbe::Waits waits;
+    waits.serviceReplyMs = waitFromEnvironment(kCancelProbeReplyWaitVariable, waits.serviceReplyMs);
+    waits.cleanupMs = waitFromEnvironment(kCancelProbeCleanupWaitVariable, waits.cleanupMs);
+    waits.cancelAfterMs = waitFromEnvironment(kCancelProbeCancelAfterVariable, waits.cancelAfterMs);
+    return CancelPrepareProbe(waits).run(&printLine);
+}
+
 } // namespace
 
 std::optional<PrivateProbe> privateProbeFor(int argc, const char *const *argv, const ClientBuild &build)
@@ -74,6 +96,8 @@ std::optional<PrivateProbe> privateProbeFor(int argc, const char *const *argv, c
     };
     if (is(kCheckoutEnvironmentProbe))
         return PrivateProbe::CheckoutEnvironment;
+    if (is(kOwnedTapCancelPrepareProbe))
+        return PrivateProbe::OwnedTapCancelPrepare;
     if (is(kServiceReadyProbe))
         return PrivateProbe::ServiceReady;
     return std::nullopt;
@@ -91,6 +115,14 @@ QString serviceReadyLine(bool ready)
         .arg(jsonBool(ready));
 }
 
+QString ownedTapCancelPrepareLine(bool passed, bool cancelDuringPreparing, bool cleanupConfirmed)
+{
+    return QStringLiteral("{\"schema\":\"ky.windows.native-prepare-cancel-acceptance.v1\",\"passed\":%1,"
+                          "\"cancelDuringPreparing\":%2,\"cleanupConfirmed\":%3,\"tunnelStarted\":false,"
+                          "\"accountActions\":false}")
+        .arg(jsonBool(passed), jsonBool(cancelDuringPreparing), jsonBool(cleanupConfirmed));
+}
+
 std::optional<int> runPrivateProbe(int argc, char **argv, const ClientBuild &build)
 {
     const std::optional<PrivateProbe> probe = privateProbeFor(argc, argv, build);
@@ -99,6 +131,7 @@ std::optional<int> runPrivateProbe(int argc, char **argv, const ClientBuild &bui
     qInstallMessageHandler(&logToStandardError);
     switch (*probe) {
     case PrivateProbe::CheckoutEnvironment: return probeCheckoutEnvironment(argc, argv);
+    case PrivateProbe::OwnedTapCancelPrepare: return probeOwnedTapCancelPrepare(argc, argv);
     case PrivateProbe::ServiceReady: return probeServiceReady(argc, argv);
     }
     return std::nullopt;

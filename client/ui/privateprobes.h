@@ -13,9 +13,10 @@ namespace corvel {
 // the client answers one compact JSON line on standard output and exits,
 // without starting. They exist only in a build with acceptance hooks; with
 // any other argument they are ordinary (unknown) options.
-enum class PrivateProbe { CheckoutEnvironment, ServiceReady };
+enum class PrivateProbe { CheckoutEnvironment, OwnedTapCancelPrepare, ServiceReady };
 
 inline const QString kCheckoutEnvironmentProbe = QStringLiteral("--ky-private-checkout-environment");
+inline const QString kOwnedTapCancelPrepareProbe = QStringLiteral("--ky-private-owned-tap-cancel-prepare");
 inline const QString kServiceReadyProbe = QStringLiteral("--ky-private-service-ready");
 
 // Exit code of the service-ready probe when no paired service answers.
@@ -26,6 +27,14 @@ std::optional<PrivateProbe> privateProbeFor(int argc, const char *const *argv, c
 
 QString checkoutEnvironmentLine(const QString &status);
 QString serviceReadyLine(bool ready);
+QString ownedTapCancelPrepareLine(bool passed, bool cancelDuringPreparing, bool cleanupConfirmed);
+
+// The environment variables through which the tests set the cancel probe's
+// waits for the service's answers and for the cleanup, and the time to its
+// cancel (milliseconds).
+inline constexpr char kCancelProbeReplyWaitVariable[] = "KY_TEST_CANCEL_PROBE_REPLY_MS";
+inline constexpr char kCancelProbeCleanupWaitVariable[] = "KY_TEST_CANCEL_PROBE_CLEANUP_MS";
+inline constexpr char kCancelProbeCancelAfterVariable[] = "KY_TEST_CANCEL_PROBE_CANCEL_MS";
 
 // Runs the probe the command line asks for and returns its exit code;
 // nothing when the command line is no probe.

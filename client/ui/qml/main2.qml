@@ -345,22 +345,31 @@ Window {
         PageController.disableControls(visible)
     }
 
-    function showQuestionDrawer(headerText, descriptionText, yesText, noText, yesFunction, noFunction) {
+    // closedFunction runs when the drawer closes without an answer (or a
+    // new question replaces this one).
+    function showQuestionDrawer(headerText, descriptionText, yesText, noText, yesFunction, noFunction,
+                                closedFunction) {
         kyEnsurePopups()
+        const replaced = questionDrawer.closedFunction
+        questionDrawer.closedFunction = function() {}
+        replaced()
         questionDrawer.headerText = kyTr(headerText)
         questionDrawer.descriptionText = kyTr(descriptionText)
         questionDrawer.yesText = kyTr(yesText)
         questionDrawer.noText = kyTr(noText)
         questionDrawer.yesFunction = function() {
+            questionDrawer.closedFunction = function() {}
             questionDrawer.close()
             if (yesFunction)
                 yesFunction()
         }
         questionDrawer.noFunction = function() {
+            questionDrawer.closedFunction = function() {}
             questionDrawer.close()
             if (noFunction)
                 noFunction()
         }
+        questionDrawer.closedFunction = closedFunction ? closedFunction : function() {}
         questionDrawer.open()
     }
 
@@ -519,6 +528,10 @@ Window {
             root.kyEnsurePopups()
             passphraseDrawer.open()
         }
+        // After a restore the surface starts again from home.
+        function onGoToPageHome() {
+            root.kyOpenPage("home")
+        }
         function onGoToPageSettingsBackup() {
             PageController.goToPage(PageEnum.PageSettingsBackup)
         }
@@ -581,6 +594,25 @@ Window {
         function onRenewalLinkReceived() {
             root.kyShowError(root.kyPaymentErrorText())
         }
+    }
+
+    // The page interface beneath the surface: created hidden and without
+    // input, never shown; its handlers restore backups (after asking here)
+    // and report through the page controller. It needs the whole controller
+    // set, and is made asynchronously so start-up does not wait for it.
+    readonly property bool kyPageStackAvailable: typeof ImportController !== "undefined"
+
+    Loader {
+        id: pageStackLoader
+        objectName: "pageStackLoader"
+        width: root.width
+        height: root.height
+        visible: false
+        enabled: false
+        asynchronous: true
+        active: root.kyPageStackAvailable
+        source: "Pages2/PageStart.qml"
+        onLoaded: item.hostWindow = root
     }
 
     // The popups, drawers and dialogs of the shell. None is seen in the first
@@ -834,8 +866,14 @@ Window {
                     objectName: "questionDrawer"
                     property var yesFunction: function() {}
                     property var noFunction: function() {}
+                    property var closedFunction: function() {}
                     onYesActivated: yesFunction()
                     onNoActivated: noFunction()
+                    onClosed: {
+                        const closed = closedFunction
+                        closedFunction = function() {}
+                        closed()
+                    }
                 }
 
                 KyQuestionDrawer {

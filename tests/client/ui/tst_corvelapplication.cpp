@@ -130,6 +130,10 @@ private slots:
         const int serviceReady = int(PrivateProbe::ServiceReady);
         QTest::newRow("checkout") << QByteArrayList { "--ky-private-checkout-environment" } << true << checkout;
         QTest::newRow("service ready") << QByteArrayList { "--ky-private-service-ready" } << true << serviceReady;
+        QTest::newRow("cancel prepare") << QByteArrayList { "--ky-private-owned-tap-cancel-prepare" } << true
+                                        << int(PrivateProbe::OwnedTapCancelPrepare);
+        QTest::newRow("cancel prepare, product")
+            << QByteArrayList { "--ky-private-owned-tap-cancel-prepare" } << false << -1;
         QTest::newRow("product") << QByteArrayList { "--ky-private-service-ready" } << false << -1;
         QTest::newRow("second argument") << QByteArrayList { "--ky-private-service-ready", "x" } << true << -1;
         QTest::newRow("byte for byte") << QByteArrayList { "--ky-private-service-ready " } << true << -1;

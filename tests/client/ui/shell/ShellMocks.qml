@@ -42,6 +42,7 @@ QtObject {
         signal showBusyIndicator(bool visible)
         signal showPassphraseRequestDrawer()
         signal goToPageSettingsBackup()
+        signal goToPageHome()
         signal unsupportedConnectDrawerRequested()
         function closeWindow() { calls.push("closeWindow"); hideMainWindow() }
         function closeApplication() { calls.push("closeApplication") }

@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Layouts
+import "../Controls2"
+import "../Controls2/TextTypes"
+import "../Components"
+
+// Settings of a service container of the processed server, edited in its settings model.
+PageType {
+    id: root
+
+    objectName: "pageServiceDnsSettings"
+
+    PageBody {
+        headerText: qsTr("DNS service")
+
+        ModelFieldsView {
+            Layout.fillWidth: true
+            settingsModel: ContainersModel
+            fields: [
+                { role: "description", header: qsTr("Service") }
+            ]
+        }
+
+        BasicButtonType {
+            Layout.fillWidth: true
+            text: qsTr("Save")
+            onClicked: InstallController.updateServerConfig(ServersUiController.processedServerId, ServersUiController.processedContainerIndex, 0)
+        }
+
+        BasicButtonType {
+            Layout.fillWidth: true
+            text: qsTr("Remove the service")
+            onClicked: InstallController.removeContainer(ServersUiController.processedServerId, ServersUiController.processedContainerIndex)
+        }
+    }
+}
