@@ -23,6 +23,8 @@ TestCase {
         compare(windowComponent.status, Component.Ready, windowComponent.errorString())
         const window = createTemporaryObject(windowComponent, testCase)
         verify(window)
+        // What the account's start-up asked of the connection is its own test's.
+        ConnectionController.calls = []
         return window
     }
 
@@ -67,8 +69,12 @@ TestCase {
         compare(PageController.calls, [])
         ConnectionController.isConnected = true
         confirm.accept()
-        compare(ConnectionController.calls, ["allow false", "close"])
-        compare(PageController.calls, ["closeApplication"])
+        compare(ConnectionController.calls, ["close checkout", "allow false", "close"])
+        // The client ends only once the tunnel is reported down.
+        compare(PageController.calls, [])
+        ConnectionController.isConnected = false
+        ConnectionController.connectionStateChanged()
+        tryCompare(PageController, "calls", ["closeApplication"])
     }
 
     function test_trayQuitRequestAsks() {
@@ -709,5 +715,38 @@ TestCase {
         screenshot(window, "shell-settings")
         compare(ConnectionController.stored.trafficMode, "global")
         compare(ConnectionController.stored.mode, "udp")
+    }
+
+    Component {
+        id: otherWindowComponent
+        Window {
+            width: 100
+            height: 100
+        }
+    }
+
+    // Signed out, home is the sign-in form; a shown password hides again
+    // when the page changes and when the window loses activation.
+    function test_passwordFieldsHideAgain() {
+        const window = makeWindow()
+        window.show()
+        tryVerify(function() { return window.visible })
+        const form = item(window, "signInForm")
+        verify(form.visible)
+        const password = item(window, "signInPassword")
+        password.revealed = true
+        compare(password.echoMode, TextInput.Normal)
+        window.kyPage = "settings"
+        verify(!password.revealed)
+        window.kyPage = "home"
+        password.revealed = true
+        window.requestActivate()
+        tryVerify(function() { return window.active })
+        const other = createTemporaryObject(otherWindowComponent, testCase)
+        other.show()
+        other.requestActivate()
+        tryVerify(function() { return !window.active })
+        verify(!password.revealed)
+        compare(password.echoMode, TextInput.Password)
     }
 }
