@@ -435,6 +435,7 @@ Window {
     // controllers a test window may lack are handed over only when published.
     KyAccount {
         id: kyAccount
+        objectName: "kyAccount"
         shell: root
         clock: KyClock {
             bootSource: ConnectionController

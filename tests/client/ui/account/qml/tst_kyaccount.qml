@@ -570,6 +570,18 @@ Item {
             compare(shell.kyPage, "home")
         }
 
+        function test_longIdentifierIsSentAsTyped() {
+            BackendStubs.script("api", "POST", "/api/login", root.reply({}, 401))
+            const account = root.makeAccount(signIn, {})
+            account.kyLoginInput = "x".repeat(10000)
+            account.kyPasswordInput = "pw"
+            account.kyLogin(false)
+            root.settle(signIn, account)
+            compare(root.bodyOf("POST", "/api/login").email.length, 10000)
+            compare(shell.kyError, "Incorrect email or password.")
+            verify(!account.kyAuthenticated)
+        }
+
         function test_keptSessionName_data() {
             return [
                 { tag: "e-mail", user: { email: "a@example.org", account_name: "kestrel" }, name: "a@example.org" },

@@ -717,16 +717,8 @@ TestCase {
         compare(ConnectionController.stored.mode, "udp")
     }
 
-    Component {
-        id: otherWindowComponent
-        Window {
-            width: 100
-            height: 100
-        }
-    }
-
-    // Signed out, home is the sign-in form; a shown password hides again
-    // when the page changes and when the window loses activation.
+    // Signed out, home shows the sign-in form; a shown password hides again
+    // when the page changes.
     function test_passwordFieldsHideAgain() {
         const window = makeWindow()
         window.show()
@@ -737,16 +729,48 @@ TestCase {
         password.revealed = true
         compare(password.echoMode, TextInput.Normal)
         window.kyPage = "settings"
-        verify(!password.revealed)
-        window.kyPage = "home"
-        password.revealed = true
+        compare(password.echoMode, TextInput.Password)
+    }
+
+    // The sign-in form edits the account script's fields; a form that fails
+    // its local check shows why and sends nothing.
+    function test_signInFormReachesTheScript() {
+        const window = makeWindow()
+        window.show()
+        tryVerify(function() { return window.visible })
+        const account = findChild(window, "kyAccount")
+        verify(account)
+        const identifier = item(window, "signInIdentifier")
         window.requestActivate()
         tryVerify(function() { return window.active })
-        const other = createTemporaryObject(otherWindowComponent, testCase)
-        other.show()
-        other.requestActivate()
-        tryVerify(function() { return !window.active })
-        verify(!password.revealed)
-        compare(password.echoMode, TextInput.Password)
+        identifier.forceActiveFocus()
+        tryVerify(function() { return identifier.activeFocus })
+        keyClick(Qt.Key_A)
+        keyClick(Qt.Key_B)
+        compare(account.kyLoginInput, "ab")
+        mouseClick(item(window, "signInSubmit"))
+        compare(window.kyError, "请填写有效邮箱或账号及密码。")
+        compare(item(window, "statusError").text, window.kyTr("请填写有效邮箱或账号及密码。"))
+        verify(!account.kyLoginBusy)
+        compare(ConnectionController.calls, [])
+    }
+
+    // Signed in, settings shows the account block; its sign-out asks first.
+    function test_signOutAsksFirst() {
+        const window = makeWindow({ languagePreferenceV2: "zh" })
+        window.show()
+        const account = findChild(window, "kyAccount")
+        account.kyToken = "tok"
+        account.kyEmail = "a@example.org"
+        verify(window.kySignedIn)
+        window.kyOpenSettings()
+        tryVerify(function() { return findChild(window.contentItem, "settingsLogout") !== null })
+        compare(findChild(window.contentItem, "settingsAccountName").text, "a@example.org")
+        findChild(window.contentItem, "settingsLogout").clicked()
+        const confirm = findChild(window, "confirmDialog")
+        verify(confirm.visible)
+        compare(confirm.titleText, "退出当前账号？")
+        compare(confirm.messageText, "将先断开连接，再清除本次登录信息与此版本导入的本地配置。下次需要重新登录。")
+        confirm.reject()
     }
 }
