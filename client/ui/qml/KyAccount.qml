@@ -731,6 +731,11 @@ QtObject {
 
     function kyLoadCapabilities() {
         kyRequest("GET", "/api/client-capabilities", null, function(status, data, problem) {
+            if (status === 401) {
+                kyCapabilities = {}
+                kyExpireLogin()
+                return
+            }
             const ok = status === 200 && !problem && data !== null && typeof data === "object" && !Array.isArray(data)
             kyCapabilities = ok ? data : {}
             const notice = KyRules.capabilityNotice(status, problem, kyCapabilities)

@@ -836,6 +836,17 @@ Item {
             // The server no longer takes the token: nothing is left unconfirmed.
             compare(shell.kyError, "登录已失效，请重新登录。")
         }
+
+        function test_capabilityRead401ExpiresTheSignIn() {
+            const account = root.signedIn(ending, { email: "a@b.org" }, false)
+            BackendStubs.script("api", "GET", "/api/client-capabilities", root.reply({}, 401))
+            BackendStubs.script("api", "POST", "/api/logout", root.reply({}))
+            account.kyLoadCapabilities()
+            root.settle(ending, account)
+            verify(!account.kyAuthenticated)
+            compare(shell.kyError, "登录已失效，请重新登录。")
+            compare(root.requests("POST", "/api/logout").length, 1)
+        }
     }
 
     TestCase {
