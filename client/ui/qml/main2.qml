@@ -1204,6 +1204,15 @@ Window {
                                         onClicked: root.kyOpenLanguagePage()
                                     }
                                     KyMenuChoice {
+                                        objectName: "settingsHelp"
+                                        width: parent.width
+                                        text: "帮助与反馈"
+                                        onClicked: {
+                                            root.kyHelpReturnPage = "settings"
+                                            root.kyOpenPage("help")
+                                        }
+                                    }
+                                    KyMenuChoice {
                                         objectName: "settingsQuit"
                                         width: parent.width
                                         text: "退出 KYVPN"
