@@ -1021,17 +1021,24 @@ Window {
                                 width: parent.width
                                 horizontalAlignment: Text.AlignHCenter
                                 visible: text.length > 0
-                                text: root.kyError
+                                text: root.kyTr(root.kyError)
                                 color: root.kyDanger
                                 maximumLineCount: 4
                                 elide: Text.ElideRight
+                            }
+                            KyButton {
+                                objectName: "homeRetryStop"
+                                width: parent.width
+                                visible: kyAccount.kyDisconnectRetryReady
+                                text: "重试断开"
+                                onActivated: kyAccount.kyRetryStop()
                             }
                             KyText {
                                 objectName: "homeNoticeLine"
                                 width: parent.width
                                 horizontalAlignment: Text.AlignHCenter
                                 visible: text.length > 0
-                                text: root.kyNotice
+                                text: root.kyTr(root.kyNotice)
                                 color: root.kyAccent
                             }
                             KyPlanEntry {

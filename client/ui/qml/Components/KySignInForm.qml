@@ -74,9 +74,6 @@ Column {
             checked = Qt.binding(function() { return form.account.kyKeepSession })
         }
     }
-    KyStatusLines {
-        width: parent.width
-    }
     KyButton {
         objectName: "signInSubmit"
         width: parent.width

@@ -750,7 +750,7 @@ TestCase {
         compare(account.kyLoginInput, "ab")
         mouseClick(item(window, "signInSubmit"))
         compare(window.kyError, "请填写有效邮箱或账号及密码。")
-        compare(item(window, "statusError").text, window.kyTr("请填写有效邮箱或账号及密码。"))
+        compare(item(window, "homeErrorLine").text, window.kyTr("请填写有效邮箱或账号及密码。"))
         verify(!account.kyLoginBusy)
         compare(ConnectionController.calls, [])
     }
