@@ -1,5 +1,6 @@
 import QtQuick
 import "lib/KyBackend.js" as KyBackend
+import "lib/KyAccountRules.js" as KyRules
 
 // The window's account script: every call of the product surface to the
 // vendor's backend goes through kyRequest, which picks the origin, adds the
@@ -291,6 +292,8 @@ QtObject {
                 kySend(record)
         }
         kyRequests = kyRequests.filter(function(record) { return !record.done })
+        kyClockNow = now
+        kyCheckPhaseDeadline(now)
     }
 
     // Cancels without calling back: with all false the connection attempt's
@@ -316,5 +319,835 @@ QtObject {
             if (record.xhr)
                 record.xhr.abort()
         }
+    }
+
+    // ---- The account: start-up, sign-in, the kept session, sign-out ----
+
+    // Account state of the surface.
+    property bool kyKeepSession: false
+    property bool kySavedSession: false
+    property bool kyRestoring: false
+    property bool kyRestoreRetry: false
+    property bool kyStartupRestorePending: true
+    property string kyEmail: ""
+    property string kyAccountName: ""
+    property string kyAccountCode: ""
+    property string kyRegistrationMethod: "email"
+    property bool kyLoginBusy: false
+    property bool kyPasswordBusy: false
+    property bool kyFeedbackBusy: false
+    property bool kyEmailCodeBusy: false
+    property bool kyRecoveryBusy: false
+    property bool kyBindingBusy: false
+    property bool kyLogoutBusy: false
+    property bool kyLogoutDone: false
+    property string kyAfterLogoutNotice: ""
+    property var kyCapabilities: ({})
+    property string kyDevice: ""
+    readonly property bool kyAuthenticated: kyToken.length > 0 && !kyRestoring
+
+    // The forms' fields; the pages edit them, the flows read and clear them.
+    property string kyLoginInput: ""
+    property string kyPasswordInput: ""
+    property string kyConfirmInput: ""
+    property string kyCodeInput: ""
+    property bool kyRegisterMode: false
+    property string kyCurrentPasswordInput: ""
+    property string kyNewPasswordInput: ""
+    property string kyRepeatPasswordInput: ""
+    property string kyRecoveryEmailInput: ""
+    property string kyRecoveryCodeInput: ""
+    property string kyRecoveryPasswordInput: ""
+    property string kyRecoveryConfirmInput: ""
+    property string kyBindingEmailInput: ""
+    property string kyBindingCodeInput: ""
+
+    // E-mail code state, one per flow: id, address, reference, expiry.
+    property var kyRegisterChallenge: KyRules.noChallenge()
+    property real kyRegisterResendAt: 0
+    property var kyRecoveryChallenge: KyRules.noChallenge()
+    property real kyRecoveryResendAt: 0
+    property int kyRecoveryGeneration: 0
+    property var kyBindingChallenge: KyRules.noChallenge()
+    property real kyBindingResendAt: 0
+
+    // Preferences read at start-up.
+    property string kyCountry: "SG"
+    property string kyNode: "SG01"
+    property var kyFavorites: []
+    property var kyOwnedProfiles: []
+    property var kyDeviceReleaseRequests: ({})
+    property var kyUsageHistory: ({})
+    property string kyDeletionReceipts: "[]"
+    // The node of the route in use; the connect flow sets it.
+    property string kyRouteNode: ""
+
+    // The connection side the end actions drive.
+    property string kyPhase: "idle"
+    property string kyMessage: ""
+    property string kyEndAction: ""
+    property real kyPhaseDeadline: 0
+    property bool kyDisconnectRetryReady: false
+    property bool kyActionCancelled: false
+    property bool kyImporting: false
+    property bool kyValidating: false
+    property string kyFailureCode: ""
+    // The boot time of the last sweep, for countdowns on the pages.
+    property real kyClockNow: 0
+
+    // The plan read belongs to the plan flow; it listens here.
+    signal kyAccountLoadRequested(bool force)
+    // Everything the account's other flows hold goes on sign-out.
+    signal kyAccountCleared()
+
+    property Connections kyConnectionWatch: Connections {
+        target: account.connection
+        ignoreUnknownSignals: true
+        function onConnectionStateChanged() { account.kySync() }
+        function onConnectionErrorOccurred(code) {
+            if (account.kyEndAction.length > 0)
+                account.clock.after(0, account.kyFinishStop)
+        }
+    }
+
+    function kySetError(text) {
+        if (shell)
+            shell.kyError = String(text)
+    }
+
+    function kySetNotice(text) {
+        if (shell)
+            shell.kyNotice = String(text)
+    }
+
+    function kyShowPage(page) {
+        if (shell)
+            shell.kyPage = page
+    }
+
+    function kyPage() {
+        return shell ? String(shell.kyPage) : ""
+    }
+
+    function kySaveText(key, value) {
+        if (shell && typeof shell.kySave === "function")
+            return shell.kySave(key, value)
+        return connection.kyStorePreference(key, String(value))
+    }
+
+    function kyTunnelActive() {
+        return connection.isConnected || connection.isConnectionInProgress
+    }
+
+    function kyAnyBusy() {
+        return kyLoginBusy || kyPasswordBusy || kyFeedbackBusy || kyEmailCodeBusy || kyRecoveryBusy || kyBindingBusy
+                || kyLogoutBusy
+    }
+
+    function kyClearBusyFlags() {
+        kyLoginBusy = false
+        kyPasswordBusy = false
+        kyFeedbackBusy = false
+        kyEmailCodeBusy = false
+        kyRecoveryBusy = false
+        kyBindingBusy = false
+        kyLogoutBusy = false
+    }
+
+    function kyClearPasswordFields() {
+        kyPasswordInput = ""
+        kyConfirmInput = ""
+        kyCurrentPasswordInput = ""
+        kyNewPasswordInput = ""
+        kyRepeatPasswordInput = ""
+        kyRecoveryPasswordInput = ""
+        kyRecoveryConfirmInput = ""
+    }
+
+    function kyHidePasswords() {
+        if (shell && typeof shell.kyHidePasswords === "function")
+            shell.kyHidePasswords()
+    }
+
+    // The stored session's answer, or null when the store could not be read.
+    function kyStoredSession() {
+        let stored = null
+        try {
+            stored = JSON.parse(String(connection.kyReadSession()))
+        } catch (error) {
+            return null
+        }
+        if (stored === null || typeof stored !== "object" || stored.ok !== true)
+            return null
+        if (stored.token !== undefined && typeof stored.token !== "string")
+            return null
+        return stored
+    }
+
+    // Start-up, once the window is complete: nothing connects before the
+    // surface decides.
+    function kyStart() {
+        connection.kyAllowConnection(false)
+        settings.toggleAutoConnect(false)
+        kyDevice = KyRules.platformName + "-" + String(settings.getInstallationUuid())
+        kyReadPreferences()
+        kyRestoreAfterStartupCleanup()
+    }
+
+    function kyStoredPreference(key) {
+        return String(connection.kyPreference(key, ""))
+    }
+
+    function kyReadPreferences() {
+        const storedCountry = connection.kyPreference("country", "SG")
+        kyCountry = KyRules.country(storedCountry)
+        kyNode = KyRules.node(kyStoredPreference("node"), kyCountry)
+        kyDeviceReleaseRequests = KyRules.plainObject(kyStoredPreference("deviceReleaseRequests"))
+        kyDeletionReceipts = String(connection.kyReadDeletionReceipts())
+        kyUsageHistory = KyRules.plainObject(kyStoredPreference("usageHistory"))
+        kyFavorites = KyRules.textList(kyStoredPreference("favorites"), 50)
+        kyOwnedProfiles = KyRules.textList(kyStoredPreference("ownedProfiles"), 0)
+    }
+
+    // A connection left up by an earlier run of the window is stopped first.
+    function kyRestoreAfterStartupCleanup() {
+        if (kyTunnelActive()) {
+            kyStop("restore")
+            return
+        }
+        kyStartupRestorePending = false
+        kyCleanProfiles()
+        clock.after(0, kyRestoreSession)
+    }
+
+    // Removes the profiles the surface imported; false while they may be in use.
+    function kyCleanProfiles() {
+        if (kyTunnelActive() || kyImporting || kyValidating)
+            return false
+        const owned = kyOwnedProfiles
+        for (let i = 0; i < owned.length; ++i)
+            servers.removeServer(owned[i])
+        kyOwnedProfiles = []
+        // Nothing to write when the stored list is empty already.
+        if (owned.length > 0 || ["", "[]"].indexOf(kyStoredPreference("ownedProfiles")) < 0)
+            kySaveText("ownedProfiles", "[]")
+        return true
+    }
+
+    function kyRestoreSession() {
+        if (kyLoginBusy || kyEndAction.length > 0 || kyToken.length > 0)
+            return
+        const stored = kyStoredSession()
+        if (stored === null) {
+            kySetError(KyRules.texts.storeUnreadable)
+            return
+        }
+        if (typeof stored.token !== "string" || stored.token.length === 0)
+            return
+        kyKeepSession = true
+        kySavedSession = true
+        kyRestoreRetry = false
+        kyLoginInput = KyRules.text(stored.email)
+        kyRestoring = true
+        kyLoginBusy = true
+        kyToken = stored.token
+        kySetError("")
+        kyRequest("GET", "/api/me", null, function(status, data, problem) {
+            kyRestoring = false
+            kyLoginBusy = false
+            if (status === 401 || status === 403) {
+                kyToken = ""
+                if (connection.kyClearSession()) {
+                    kyKeepSession = false
+                    kySavedSession = false
+                }
+                kySetError(KyRules.texts.signInExpired)
+                return
+            }
+            const reply = data !== null && typeof data === "object" ? data : {}
+            if (problem || status !== 200 || (typeof reply.email !== "string" && typeof reply.account_name !== "string")
+                    || reply.status !== "active") {
+                kyToken = ""
+                kyRestoreRetry = true
+                kySetError(KyRules.texts.restoreUnverified)
+                return
+            }
+            kyTakeAccount(reply)
+            kyClearPasswordFields()
+            kyRegisterMode = false
+            kyEnterHome()
+        }, "account")
+    }
+
+    function kyTakeAccount(source) {
+        const taken = KyRules.accountFrom(source)
+        kyEmail = taken.email
+        kyAccountName = taken.accountName
+        kyAccountCode = taken.accountCode
+    }
+
+    // Signed in: home, not connected, and the account's reads start.
+    function kyEnterHome() {
+        kyShowPage("home")
+        kyMessage = KyRules.texts.notConnected
+        kyLoadAccount(false)
+        kyLoadCapabilities()
+    }
+
+    function kyLoadAccount(force) {
+        kyAccountLoadRequested(force === true)
+    }
+
+    // The name a kept session is stored under.
+    function kySessionName(identifier) {
+        if (kyEmail.length > 0)
+            return kyEmail
+        if (kyAccountName.length > 0)
+            return kyAccountName
+        return identifier
+    }
+
+    function kyLogin(register) {
+        register = register === true
+        if (kyLoginBusy || kyEmailCodeBusy || kyEndAction.length > 0 || kyImporting || kyValidating)
+            return
+        kyHidePasswords()
+        kySetError("")
+        kySetNotice("")
+        const method = kyRegistrationMethod === "account" ? "account" : "email"
+        const request = KyRules.loginRequest({
+            register: register, method: method, identifier: kyLoginInput, password: kyPasswordInput,
+            confirmation: kyConfirmInput, code: kyCodeInput, challenge: kyRegisterChallenge, now: kyNow()
+        })
+        if (request.problem.length > 0) {
+            kySetError(request.problem)
+            return
+        }
+        if (!connection.kyClearSession()) {
+            kySetError(KyRules.texts.clearFailed)
+            return
+        }
+        kySavedSession = false
+        kyAbort(true)
+        kyLoginBusy = true
+        const identifier = KyRules.text(kyLoginInput).trim()
+        kyRequest("POST", request.path, request.body, function(status, data, problem) {
+            kyLoginBusy = false
+            const token = KyRules.replyToken(data)
+            if (problem || status < 200 || status > 299 || token.length === 0) {
+                kySetError(KyRules.loginFailure(register, method, status, problem, token.length > 0,
+                                                kyErrorText))
+                return
+            }
+            kyLogoutDone = false
+            kyToken = token
+            kyTakeAccount(data.user)
+            kyDeletionReceipts = String(connection.kyReadDeletionReceipts())
+            kyClearPasswordFields()
+            kyCodeInput = ""
+            kyRegisterChallenge = KyRules.noChallenge()
+            kyRegisterMode = false
+            let notice = ""
+            if (register && method === "account" && kyAccountCode.length > 0)
+                notice = KyRules.texts.registered + kyAccountCode + KyRules.texts.registeredTail
+            kySetNotice(notice)
+            kyEnterHome()
+            if (kyKeepSession) {
+                if (connection.kySaveSession(kyToken, kySessionName(identifier))) {
+                    kySavedSession = true
+                } else {
+                    kyKeepSession = false
+                    kySetNotice(KyRules.texts.saveFailed)
+                }
+            }
+        }, "account")
+    }
+
+    function kyCodeSecondsLeft(challenge) {
+        return Math.max(0, Math.ceil((challenge.expires - kyClockNow) / 1000))
+    }
+
+    function kySendEmailCode() {
+        if (!kyRegisterMode || kyRegistrationMethod !== "email" || kyAnyBusy() || kyNow() < kyRegisterResendAt)
+            return
+        const address = KyRules.emailKey(kyLoginInput)
+        if (!KyRules.isEmail(address)) {
+            kySetError(KyRules.texts.enterEmailFirst)
+            return
+        }
+        if (address !== kyRegisterChallenge.address) {
+            kyRegisterChallenge = KyRules.noChallenge()
+            kyCodeInput = ""
+        }
+        const sentAt = kyNow()
+        kyRegisterResendAt = sentAt + KyRules.resendMs
+        kyEmailCodeBusy = true
+        kySetError("")
+        kyRequest("POST", "/api/auth/email/code", { email: address, delivery_version: 2 },
+                  function(status, data, problem) {
+            kyEmailCodeBusy = false
+            const challenge = KyRules.challengeFromReply(status, data, problem, address, sentAt, true)
+            if (challenge === null) {
+                if (status !== 429 && status !== 503)
+                    kyRegisterChallenge = KyRules.noChallenge()
+                kySetError(KyRules.codeRequestFailure(status, problem))
+                return
+            }
+            if (!kyRegisterMode || kyRegistrationMethod !== "email" || KyRules.emailKey(kyLoginInput) !== address)
+                return
+            kyRegisterChallenge = challenge
+            kyCodeInput = ""
+            kySetNotice(KyRules.texts.codeSent)
+        }, "account")
+    }
+
+    function kySetKeepSession(keep) {
+        if (kyLoginBusy || kyEndAction.length > 0)
+            return
+        if (!keep) {
+            if (!connection.kyClearSession()) {
+                kySetError(KyRules.texts.clearFailed)
+                kyKeepSession = false
+                kyKeepSession = true
+                return
+            }
+            kyKeepSession = false
+            kySavedSession = false
+            return
+        }
+        if (!kyAuthenticated) {
+            kyKeepSession = true
+            return
+        }
+        if (connection.kySaveSession(kyToken, kySessionName(kyLoginInput))) {
+            kyKeepSession = true
+            kySavedSession = true
+            return
+        }
+        kySetError(KyRules.texts.saveFailed)
+        kyKeepSession = true
+        kyKeepSession = false
+    }
+
+    function kyLoadCapabilities() {
+        kyRequest("GET", "/api/client-capabilities", null, function(status, data, problem) {
+            if (status === 401) {
+                kyCapabilities = {}
+                kyExpireLogin()
+                return
+            }
+            const ok = status === 200 && !problem && data !== null && typeof data === "object" && !Array.isArray(data)
+            kyCapabilities = ok ? data : {}
+            const notice = KyRules.capabilityNotice(status, problem, kyCapabilities)
+            // A notice the user still has to read, such as a new account
+            // code, is not replaced.
+            if (notice.length > 0 && (!shell || String(shell.kyNotice).length === 0))
+                kySetNotice(notice)
+        }, "account")
+    }
+
+    function kyCapability(name) {
+        return kyCapabilities !== null && typeof kyCapabilities === "object" && kyCapabilities[name] === true
+    }
+
+    function kyExpireLogin() {
+        kySetError(KyRules.texts.signInExpired)
+        kyStop("logout")
+    }
+
+    function kyConfirmLogout() {
+        if (shell && typeof shell.kyConfirm === "function")
+            shell.kyConfirm("logout", kyTr(KyRules.texts.logoutTitle), kyTr(KyRules.texts.logoutText))
+    }
+
+    // ---- Ending: every stop forbids and closes the connection, waits for
+    // the native side to report it down, then continues with its action ----
+
+    function kyStop(action) {
+        if (action !== "switch" && action !== "traffic" && action !== "protocol") {
+            kySwitchDeadline = 0
+            kyActionCancelled = true
+        }
+        if (kyEndAction === action && kyPhaseDeadline > 0 && kyNow() < kyPhaseDeadline) {
+            kySetNotice(KyRules.texts.confirmingStop)
+            return
+        }
+        if (action === "logout") {
+            connection.kyAllowConnection(false)
+            connection.closeConnection()
+            if (!connection.kyClearSession()) {
+                kySetError(KyRules.texts.clearFailed)
+                return
+            }
+            kySavedSession = false
+        }
+        kyAbort(action === "logout" || action === "quit")
+        if (action === "logout" || action === "quit")
+            kyClearBusyFlags()
+        kyEndAction = action
+        kyDisconnectRetryReady = false
+        kyPhase = "stopping"
+        kyMessage = KyRules.texts.stopping
+        kyPhaseDeadline = kySwitchDeadline > 0 ? kySwitchDeadline : kyNow() + KyRules.stopBudgetMs
+        connection.kyAllowConnection(false)
+        connection.closeConnection()
+        clock.after(0, kyFinishStop)
+    }
+
+    // The server sign-out is due for a sign-out, and for a quit that keeps
+    // no session.
+    function kyServerSignOutDue(action) {
+        if (kyToken.length === 0 || kyLogoutDone)
+            return false
+        return action === "logout" || !(kyKeepSession && kySavedSession)
+    }
+
+    function kyFinishStop() {
+        const action = kyEndAction
+        if (action.length === 0)
+            return
+        if (kyTunnelActive())
+            return
+        if (action !== "quit" && (kyImporting || kyValidating))
+            return
+        if (action === "logout" || action === "quit") {
+            if (kyLogoutBusy)
+                return
+            if (kyServerSignOutDue(action)) {
+                // The tunnel is down; what remains is the server's answer,
+                // which has its own request deadline.
+                kyPhaseDeadline = 0
+                kyLogoutBusy = true
+                kyRequest("POST", "/api/logout", {}, function(status, data, problem) {
+                    kyLogoutBusy = false
+                    kyLogoutDone = true
+                    // 401: the server already refuses the token, so no session
+                    // of it can still be valid there.
+                    if ((problem || status !== 200) && status !== 401)
+                        kySetError(KyRules.texts.logoutUnconfirmed)
+                    kyFinishStop()
+                }, "account")
+                return
+            }
+        }
+        kyEndAction = ""
+        kyDisconnectRetryReady = false
+        kyPhase = "idle"
+        kyMessage = KyRules.texts.disconnected
+        kyPhaseDeadline = 0
+        if (action === "logout" || action === "quit")
+            kyClearAccount()
+        if (action === "quit")
+            pages.closeApplication()
+        else if (action === "restore")
+            kyRestoreAfterStartupCleanup()
+    }
+
+    function kyClearAccount() {
+        kyCleanProfiles()
+        kyToken = ""
+        kyEmail = ""
+        kyAccountName = ""
+        kyAccountCode = ""
+        kyClearPasswordFields()
+        kyCapabilities = {}
+        kyRouteNode = ""
+        kyAccountCleared()
+        if (shell)
+            shell.kyPlanSummary = KyRules.texts.planNotRead
+        kyShowPage("home")
+        kySetNotice(kyAfterLogoutNotice)
+        kyAfterLogoutNotice = ""
+    }
+
+    // The native state changed: a running stop closes what came up and
+    // finishes when it can.
+    function kySync() {
+        if (kyEndAction.length === 0)
+            return
+        if (connection.isConnected)
+            connection.closeConnection()
+        kyFinishStop()
+    }
+
+    // The stop's deadline passed without the tunnel reported down.
+    function kyCheckPhaseDeadline(now) {
+        if (kyPhaseDeadline <= 0 || now < kyPhaseDeadline)
+            return
+        kyPhaseDeadline = 0
+        if (kyEndAction.length > 0) {
+            kyFailureCode = "DISCONNECT_RECOVERY_TIMEOUT"
+            kySetError(KyRules.texts.stopUnconfirmed)
+            kyDisconnectRetryReady = true
+        }
+    }
+
+    // The button "重试断开".
+    function kyRetryStop() {
+        if (kyEndAction.length > 0)
+            kyStop(kyEndAction)
+    }
+
+    // ---- Password change, recovery and linking a recovery e-mail ----
+
+    function kyChangePassword() {
+        if (!kyAuthenticated || kyTunnelActive() || kyAnyBusy() || kyEndAction.length > 0)
+            return
+        kyHidePasswords()
+        kySetError("")
+        if (kyCurrentPasswordInput.length === 0) {
+            kySetError(KyRules.texts.currentPasswordRequired)
+            return
+        }
+        const problem = KyRules.newPasswordProblem(kyNewPasswordInput, kyRepeatPasswordInput)
+        if (problem.length > 0) {
+            kySetError(problem)
+            return
+        }
+        kyPasswordBusy = true
+        const body = { current_password: kyCurrentPasswordInput, new_password: kyNewPasswordInput }
+        kyRequest("POST", "/api/password/change", body, function(status, data, failure) {
+            kyPasswordBusy = false
+            kyCurrentPasswordInput = ""
+            kyNewPasswordInput = ""
+            kyRepeatPasswordInput = ""
+            if (status === 401) {
+                kyExpireLogin()
+                return
+            }
+            if (failure || status < 200 || status > 299) {
+                kySetError(failure ? failure : kyApiError(status, data))
+                return
+            }
+            kyAfterLogoutNotice = KyRules.texts.passwordChanged
+            kyStop("logout")
+        }, "account")
+    }
+
+    function kyOpenPasswordRecovery() {
+        if (kyToken.length > 0)
+            return
+        kyRecoveryGeneration += 1
+        kyRecoveryBusy = false
+        kyRecoveryChallenge = KyRules.noChallenge()
+        kyRecoveryResendAt = 0
+        kyRecoveryCodeInput = ""
+        kyRecoveryPasswordInput = ""
+        kyRecoveryConfirmInput = ""
+        const typed = KyRules.text(kyLoginInput).trim()
+        kyRecoveryEmailInput = KyRules.isEmail(typed) ? typed : ""
+        kySetError("")
+        kySetNotice("")
+        kyShowPage("recovery")
+    }
+
+    function kyRecoveryProblem() {
+        if (kyRecoveryBusy)
+            return KyRules.texts.processing
+        const address = KyRules.emailKey(kyRecoveryEmailInput)
+        if (!KyRules.isEmail(address))
+            return KyRules.texts.enterValidEmail
+        const code = kyNormalizeVerificationCode(kyRecoveryCodeInput)
+        const problem = KyRules.challengeProblem(kyRecoveryChallenge, address, code, kyNow())
+        if (problem.length > 0)
+            return problem
+        return KyRules.newPasswordProblem(kyRecoveryPasswordInput, kyRecoveryConfirmInput)
+    }
+
+    function kySendRecoveryCode() {
+        if (kyToken.length > 0 || kyRecoveryBusy || kyNow() < kyRecoveryResendAt)
+            return
+        const address = KyRules.emailKey(kyRecoveryEmailInput)
+        if (!KyRules.isEmail(address)) {
+            kySetError(KyRules.texts.enterValidEmail)
+            return
+        }
+        const sentAt = kyNow()
+        kyRecoveryResendAt = sentAt + KyRules.resendMs
+        kyRecoveryChallenge = KyRules.noChallenge()
+        kyRecoveryCodeInput = ""
+        kyRecoveryBusy = true
+        kySetError("")
+        const generation = kyRecoveryGeneration
+        kyRequest("POST", "/api/auth/password/reset/code", { email: address, delivery_version: 2 },
+                  function(status, data, problem) {
+            if (generation !== kyRecoveryGeneration)
+                return
+            kyRecoveryBusy = false
+            if (kyPage() !== "recovery" || KyRules.emailKey(kyRecoveryEmailInput) !== address)
+                return
+            const challenge = KyRules.challengeFromReply(status, data, problem, address, kyNow(), false)
+            if (challenge === null) {
+                kySetError(KyRules.texts.requestUnconfirmed)
+                return
+            }
+            kyRecoveryChallenge = challenge
+            kySetNotice(KyRules.texts.checkEmail)
+        }, "account")
+    }
+
+    function kyResetPassword() {
+        kyHidePasswords()
+        const problem = kyRecoveryProblem()
+        if (problem.length > 0) {
+            kySetError(problem)
+            return
+        }
+        kySetError("")
+        const address = KyRules.emailKey(kyRecoveryEmailInput)
+        const body = { email: address, challenge_id: kyRecoveryChallenge.id,
+                       code: kyNormalizeVerificationCode(kyRecoveryCodeInput), password: kyRecoveryPasswordInput }
+        kyRecoveryBusy = true
+        const generation = kyRecoveryGeneration
+        kyRequest("POST", "/api/auth/password/reset", body, function(status, data, failure) {
+            kyRecoveryPasswordInput = ""
+            kyRecoveryConfirmInput = ""
+            if (generation !== kyRecoveryGeneration)
+                return
+            kyRecoveryBusy = false
+            if (status !== 200 || failure || !(data && data.ok === true)) {
+                kySetError(KyRules.resetFailure(status, data, failure))
+                return
+            }
+            kyRecoveryChallenge = KyRules.noChallenge()
+            kyRecoveryCodeInput = ""
+            const cleared = connection.kyClearSession()
+            if (cleared) {
+                kyKeepSession = false
+                kySavedSession = false
+            }
+            kyLoginInput = address
+            kyShowPage("home")
+            kySetNotice(KyRules.texts.passwordChanged)
+            kySetError(cleared ? "" : KyRules.texts.clearFailed)
+        }, "account")
+    }
+
+    function kyOpenEmailBinding() {
+        if (!kyAuthenticated || kyEmail.length > 0 || kyDeletionPending)
+            return
+        kyBindingChallenge = KyRules.noChallenge()
+        kyBindingCodeInput = ""
+        kyBindingEmailInput = kyEmail
+        kySetError("")
+        kySetNotice("")
+        kyShowPage("email")
+    }
+
+    function kySendBindingCode() {
+        if (!kyAuthenticated || kyBindingBusy || kyNow() < kyBindingResendAt)
+            return
+        const address = KyRules.emailKey(kyBindingEmailInput)
+        if (!KyRules.isEmail(address)) {
+            kySetError(KyRules.texts.enterValidEmail)
+            return
+        }
+        const sentAt = kyNow()
+        kyBindingResendAt = sentAt + KyRules.resendMs
+        kyBindingBusy = true
+        kySetError("")
+        kyRequest("POST", "/api/account/recovery-email/code", { email: address, delivery_version: 2 },
+                  function(status, data, problem) {
+            kyBindingBusy = false
+            if (status === 401) {
+                kyExpireLogin()
+                return
+            }
+            const challenge = KyRules.challengeFromReply(status, data, problem, address, kyNow(), false)
+            if (challenge === null) {
+                kyBindingChallenge = KyRules.noChallenge()
+                kySetError(KyRules.texts.requestUnconfirmed)
+                return
+            }
+            if (kyPage() !== "email" || KyRules.emailKey(kyBindingEmailInput) !== address)
+                return
+            kyBindingChallenge = challenge
+            kySetNotice(KyRules.texts.checkEmail)
+        }, "account")
+    }
+
+    function kyConfirmBinding() {
+        if (!kyAuthenticated || kyBindingBusy)
+            return
+        const address = KyRules.emailKey(kyBindingEmailInput)
+        const code = kyNormalizeVerificationCode(kyBindingCodeInput)
+        const problem = KyRules.challengeProblem(kyBindingChallenge, address, code, kyNow())
+        if (problem.length > 0) {
+            kySetError(problem)
+            return
+        }
+        kySetError("")
+        kyBindingBusy = true
+        const body = { email: address, challenge_id: kyBindingChallenge.id, code: code }
+        kyRequest("POST", "/api/account/recovery-email/confirm", body, function(status, data, failure) {
+            if (status === 401) {
+                kyBindingBusy = false
+                kyExpireLogin()
+                return
+            }
+            if (status !== 200 || failure || !(data && data.ok === true)) {
+                kyBindingBusy = false
+                kySetError(KyRules.texts.bindingUnconfirmed)
+                return
+            }
+            kyRequest("GET", "/api/me", null, function(readStatus, reply, readFailure) {
+                kyBindingBusy = false
+                if (readStatus === 401) {
+                    kyExpireLogin()
+                    return
+                }
+                if (readStatus !== 200 || readFailure || !reply || KyRules.emailKey(reply.email) !== address) {
+                    kySetError(KyRules.texts.readBackFailed)
+                    return
+                }
+                kyEmail = address
+                kyBindingChallenge = KyRules.noChallenge()
+                kyBindingCodeInput = ""
+                if (kyKeepSession && kySavedSession && !connection.kySaveSession(kyToken, address)) {
+                    kyKeepSession = false
+                    kySavedSession = false
+                    kySetError(KyRules.texts.saveFailed)
+                }
+                if (kyPage() === "email")
+                    kyShowPage("settings")
+                kyLoadAccount(true)
+                kySetNotice(KyRules.texts.emailLinked)
+            }, "account")
+        }, "account")
+    }
+
+    function kyNormalizeVerificationCode(text) {
+        return KyRules.normalizeVerificationCode(text)
+    }
+
+    // ---- Feedback ----
+
+    function kySubmitFeedback(category) {
+        if (!kyAuthenticated || !kyCapability("feedback") || kyFeedbackBusy)
+            return
+        const body = KyRules.feedbackBody({
+            category: category,
+            appVersion: typeof settings.getAppVersion === "function" ? settings.getAppVersion() : "",
+            node: kyRouteNode,
+            protocol: shell && shell.kyMode !== undefined ? shell.kyMode : "",
+            connected: connection.isConnected,
+            busy: connection.isConnectionInProgress || kyPhase !== "idle",
+            errorCode: kyLastErrorCode
+        })
+        kyFeedbackBusy = true
+        kySetError("")
+        kyRequest("POST", "/api/feedback", body, function(status, data, problem) {
+            kyFeedbackBusy = false
+            if (status === 401) {
+                kyExpireLogin()
+                return
+            }
+            const ticket = data !== null && typeof data === "object" ? data.ticket : undefined
+            if (problem || status < 200 || status > 299 || !KyRules.isTicket(ticket)) {
+                kySetError(KyRules.texts.feedbackFailed)
+                return
+            }
+            kySetNotice(KyRules.texts.feedbackReceived + ticket)
+        }, "account")
     }
 }

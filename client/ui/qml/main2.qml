@@ -63,8 +63,10 @@ Window {
     property string kyInformationReturnPage: "settings"
     property string kyInformationPage: ""
     property string kyInformationParent: ""
-    // The account's sign-in; the account pages set it.
-    property bool kySignedIn: false
+    // The account's sign-in, as the account script holds it.
+    property bool kySignedIn: kyAccount.kyAuthenticated
+    // Raised to hide every password field again.
+    property int kyPasswordHideSerial: 0
     property bool kyBusy: false
     // How long a notification stays.
     property int kyNotificationMs: 3000
@@ -303,18 +305,24 @@ Window {
     }
 
     function kyConfirmAccepted(action) {
-        if (action === "quit")
-            kyStop("quit")
+        if (action === "quit" || action === "logout")
+            kyAccount.kyStop(action)
     }
 
-    // Stops the connection and closes the gate again; "quit" also ends the
-    // client.
+    // Password fields go back to hidden when the window loses activation or
+    // the page changes.
+    function kyHidePasswords() {
+        kyPasswordHideSerial += 1
+    }
+
+    onKyPageChanged: kyHidePasswords()
+    onActiveChanged: if (!active) kyHidePasswords()
+
+    // Stops the connection and closes the gate again.
     function kyStop(reason) {
         ConnectionController.kyAllowConnection(false)
         if (kyConnectionActive)
             ConnectionController.closeConnection()
-        if (reason === "quit")
-            PageController.closeApplication()
     }
 
     function kyConnectButtonActivated() {
@@ -445,6 +453,7 @@ Window {
     // controllers a test window may lack are handed over only when published.
     KyAccount {
         id: kyAccount
+        objectName: "kyAccount"
         shell: root
         clock: KyClock {
             bootSource: ConnectionController
@@ -486,6 +495,7 @@ Window {
         kyTrafficMode = kyTrafficModeFromPreference(kyPreference("trafficMode", "smart"))
         kyCloseToTray = kyTrayPreferenceAtStartup(kyPreference("trayPreferenceV39", ""),
                                                   kyPreference("closeToTray", ""))
+        kyAccount.kyStart()
     }
 
     Connections {
@@ -1051,6 +1061,14 @@ Window {
                         width: pageFlick.width
                         spacing: 10
 
+                        // Home while signed out: the sign-in form.
+                        KySignInForm {
+                            objectName: "signInForm"
+                            width: parent.width
+                            visible: root.kyPage === "home" && !root.kySignedIn
+                            account: kyAccount
+                        }
+
                         // Home: the stored servers and the connect button.
                         Column {
                             id: homePage
@@ -1087,17 +1105,24 @@ Window {
                                 width: parent.width
                                 horizontalAlignment: Text.AlignHCenter
                                 visible: text.length > 0
-                                text: root.kyError
+                                text: root.kyTr(root.kyError)
                                 color: root.kyDanger
                                 maximumLineCount: 4
                                 elide: Text.ElideRight
+                            }
+                            KyButton {
+                                objectName: "homeRetryStop"
+                                width: parent.width
+                                visible: kyAccount.kyDisconnectRetryReady
+                                text: "重试断开"
+                                onActivated: kyAccount.kyRetryStop()
                             }
                             KyText {
                                 objectName: "homeNoticeLine"
                                 width: parent.width
                                 horizontalAlignment: Text.AlignHCenter
                                 visible: text.length > 0
-                                text: root.kyNotice
+                                text: root.kyTr(root.kyNotice)
                                 color: root.kyAccent
                             }
                             KyPlanEntry {
@@ -1221,11 +1246,12 @@ Window {
                                     width: parent.width
                                     spacing: 10
 
-                                    KyText {
+                                    KyStatusLines {
                                         width: parent.width
-                                        visible: root.kyError.length > 0
-                                        text: root.kyError
-                                        color: root.kyDanger
+                                    }
+                                    KyAccountBlock {
+                                        width: parent.width
+                                        account: kyAccount
                                     }
                                     RowLayout {
                                         width: parent.width
@@ -1269,6 +1295,15 @@ Window {
                                         onClicked: root.kyOpenLanguagePage()
                                     }
                                     KyMenuChoice {
+                                        objectName: "settingsHelp"
+                                        width: parent.width
+                                        text: "帮助与反馈"
+                                        onClicked: {
+                                            root.kyHelpReturnPage = "settings"
+                                            root.kyOpenPage("help")
+                                        }
+                                    }
+                                    KyMenuChoice {
                                         objectName: "settingsQuit"
                                         width: parent.width
                                         text: "退出 KYVPN"
@@ -1285,6 +1320,50 @@ Window {
                                         font.pixelSize: 12
                                         text: "KYVPN \u00B7 " + (typeof SettingsController.getAppVersion === "function"
                                                                  ? SettingsController.getAppVersion() : "")
+                                    }
+                                }
+                            }
+                        }
+
+                        // The account's own pages.
+                        Loader {
+                            width: parent.width
+                            active: root.kyPage === "recovery"
+                            visible: active
+                            sourceComponent: Component {
+                                KyRecoveryPage { account: kyAccount }
+                            }
+                        }
+                        Loader {
+                            width: parent.width
+                            active: root.kyPage === "email"
+                            visible: active
+                            sourceComponent: Component {
+                                KyEmailBindingPage { account: kyAccount }
+                            }
+                        }
+                        Loader {
+                            width: parent.width
+                            active: root.kyPage === "password"
+                            visible: active
+                            sourceComponent: Component {
+                                KyPasswordPage { account: kyAccount }
+                            }
+                        }
+                        Loader {
+                            width: parent.width
+                            active: root.kyPage === "help"
+                            visible: active
+                            sourceComponent: Component {
+                                Column {
+                                    objectName: "helpPage"
+                                    spacing: 10
+                                    KyStatusLines {
+                                        width: parent.width
+                                    }
+                                    KyFeedbackBlock {
+                                        width: parent.width
+                                        account: kyAccount
                                     }
                                 }
                             }

@@ -10,6 +10,9 @@ KyField {
     rightPadding: 44
     onVisibleChanged: if (!visible) revealed = false
     onEnabledChanged: if (!enabled) revealed = false
+    // The window raises this when the page changes or it loses activation.
+    readonly property int hideSerial: root.kyPasswordHideSerial !== undefined ? root.kyPasswordHideSerial : 0
+    onHideSerialChanged: revealed = false
     AbstractButton {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter

@@ -30,6 +30,11 @@ QtObject {
         function closeConnection() { calls.push("close") }
         function kyCloseSecureCheckout() { calls.push("close checkout") }
         function kyAcknowledgeUpdateStartup() { calls.push("acknowledge") }
+        // The account script's start-up: nothing stored, nothing to restore.
+        function kyReadSession() { return "{\"ok\":true}" }
+        function kyClearSession() { return true }
+        function kySaveSession(token, email) { return true }
+        function kyReadDeletionReceipts() { return "[]" }
     }
 
     property QtObject pages: QtObject {
@@ -64,6 +69,8 @@ QtObject {
     property QtObject settings: QtObject {
         signal changeSettingsFinished(string message)
         function getAppVersion() { return "5.0.2.323" }
+        function getInstallationUuid() { return "6f1c2a54-3b7e-4f0a-9d2c-8e5b1a7c4d30" }
+        function toggleAutoConnect(enabled) {}
     }
 
     property QtObject install: QtObject {}

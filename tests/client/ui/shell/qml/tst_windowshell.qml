@@ -23,6 +23,8 @@ TestCase {
         compare(windowComponent.status, Component.Ready, windowComponent.errorString())
         const window = createTemporaryObject(windowComponent, testCase)
         verify(window)
+        // What the account's start-up asked of the connection is its own test's.
+        ConnectionController.calls = []
         return window
     }
 
@@ -72,8 +74,12 @@ TestCase {
         compare(PageController.calls, [])
         ConnectionController.isConnected = true
         confirm.accept()
-        compare(ConnectionController.calls, ["allow false", "close"])
-        compare(PageController.calls, ["closeApplication"])
+        compare(ConnectionController.calls, ["close checkout", "allow false", "close"])
+        // The client ends only once the tunnel is reported down.
+        compare(PageController.calls, [])
+        ConnectionController.isConnected = false
+        ConnectionController.connectionStateChanged()
+        tryCompare(PageController, "calls", ["closeApplication"])
     }
 
     function test_trayQuitRequestAsks() {
@@ -731,5 +737,62 @@ TestCase {
         screenshot(window, "shell-settings")
         compare(ConnectionController.stored.trafficMode, "global")
         compare(ConnectionController.stored.mode, "udp")
+    }
+
+    // Signed out, home shows the sign-in form; a shown password hides again
+    // when the page changes.
+    function test_passwordFieldsHideAgain() {
+        const window = makeWindow()
+        window.show()
+        tryVerify(function() { return window.visible })
+        const form = item(window, "signInForm")
+        verify(form.visible)
+        const password = item(window, "signInPassword")
+        password.revealed = true
+        compare(password.echoMode, TextInput.Normal)
+        window.kyPage = "settings"
+        compare(password.echoMode, TextInput.Password)
+    }
+
+    // The sign-in form edits the account script's fields; a form that fails
+    // its local check shows why and sends nothing.
+    function test_signInFormReachesTheScript() {
+        const window = makeWindow()
+        window.show()
+        tryVerify(function() { return window.visible })
+        const account = findChild(window, "kyAccount")
+        verify(account)
+        const identifier = item(window, "signInIdentifier")
+        window.requestActivate()
+        tryVerify(function() { return window.active })
+        identifier.forceActiveFocus()
+        tryVerify(function() { return identifier.activeFocus })
+        keyClick(Qt.Key_A)
+        keyClick(Qt.Key_B)
+        compare(account.kyLoginInput, "ab")
+        mouseClick(item(window, "signInSubmit"))
+        compare(window.kyError, "请填写有效邮箱或账号及密码。")
+        compare(item(window, "homeErrorLine").text, window.kyTr("请填写有效邮箱或账号及密码。"))
+        verify(!account.kyLoginBusy)
+        compare(ConnectionController.calls, [])
+    }
+
+    // Signed in, settings shows the account block; its sign-out asks first.
+    function test_signOutAsksFirst() {
+        const window = makeWindow({ languagePreferenceV2: "zh" })
+        window.show()
+        const account = findChild(window, "kyAccount")
+        account.kyToken = "tok"
+        account.kyEmail = "a@example.org"
+        verify(window.kySignedIn)
+        window.kyOpenSettings()
+        tryVerify(function() { return findChild(window.contentItem, "settingsLogout") !== null })
+        compare(findChild(window.contentItem, "settingsAccountName").text, "a@example.org")
+        findChild(window.contentItem, "settingsLogout").clicked()
+        const confirm = findChild(window, "confirmDialog")
+        verify(confirm.visible)
+        compare(confirm.titleText, "退出当前账号？")
+        compare(confirm.messageText, "将先断开连接，再清除本次登录信息与此版本导入的本地配置。下次需要重新登录。")
+        confirm.reject()
     }
 }
