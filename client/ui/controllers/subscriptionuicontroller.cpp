@@ -270,18 +270,13 @@ void SubscriptionUiController::failFlow(ErrorCode code)
         emit errorOccurred(code);
 }
 
-void SubscriptionUiController::finishImportFlow()
+void SubscriptionUiController::finishFlow()
 {
     m_pendingFlow.awaitingUser = false;
     emit captchaFlowDismissRequested();
-    emit installServerFromApiFinished(installedMessage(), -1);
-}
-
-void SubscriptionUiController::finishRefreshFlow()
-{
-    m_pendingFlow.awaitingUser = false;
-    emit captchaFlowDismissRequested();
-    if (m_pendingFlow.validation)
+    if (m_pendingFlow.kind != PendingCaptchaFlow::ConfigRefresh)
+        emit installServerFromApiFinished(installedMessage(), -1);
+    else if (m_pendingFlow.validation)
         emit configValidated(true);
     else
         refreshOutcome(m_pendingFlow.refreshNeeded, m_pendingFlow.reload,
@@ -306,10 +301,7 @@ void SubscriptionUiController::onCaptchaSolved(const QString &captchaId, const Q
             &challenge);
     }
     if (code == ErrorCode::NoError) {
-        if (flow.kind == PendingCaptchaFlow::ConfigRefresh)
-            finishRefreshFlow();
-        else
-            finishImportFlow();
+        finishFlow();
     } else if (asksAgain(code, challenge)) {
         askAgain(challenge);
     } else {
@@ -337,10 +329,7 @@ void SubscriptionUiController::onRefreshCaptchaRequested()
             flow.importTexts[PendingCaptchaFlow::ServiceProtocol], flow.importKeys(), challenge);
     }
     if (code == ErrorCode::NoError) {
-        if (flow.kind == PendingCaptchaFlow::ConfigRefresh)
-            finishRefreshFlow();
-        else
-            finishImportFlow();
+        finishFlow();
     } else if (code == ErrorCode::ApiCaptchaRequiredError && challenge.isPresent) {
         askAgain(challenge);
     } else {

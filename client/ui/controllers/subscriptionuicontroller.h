@@ -139,8 +139,9 @@ signals:
 private:
     void requestCaptcha(const PendingCaptchaFlow &flow, const CaptchaChallenge &challenge);
     void askAgain(const CaptchaChallenge &challenge);
-    void finishImportFlow();
-    void finishRefreshFlow();
+    // The gateway accepted the answer: the dialog closes and the flow's
+    // own ending follows.
+    void finishFlow();
     void failFlow(ErrorCode code);
     void refreshOutcome(bool refreshNeeded, bool reloaded, const QString &newCountryName);
     void selectDefaultServerAfterInstall(int index);

@@ -68,11 +68,7 @@ class TestNewsAndCatalogue : public QObject
     {
         return m_repos->servers->addServer(id, record, getConfigType(record));
     }
-    QJsonObject lastBody() const
-    {
-        const QList<StubRequest> requests = m_stub->requests();
-        return requests.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(requests.constLast().body).object();
-    }
+    QJsonObject lastBody() const { return m_host.lastRequestBody(); }
 
 private slots:
     void initTestCase()

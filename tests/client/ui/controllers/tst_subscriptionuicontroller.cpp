@@ -115,11 +115,7 @@ class TestSubscriptionUiController : public QObject
     void useTransport() { m_installed = std::make_unique<ScopedGatewayTransport>(m_host.transport()); }
     void answer(const QString &path, const QList<StubAnswer> &answers) { m_stub->script("POST", path, answers); }
     int sent(const QString &path = kConfigPath) const { return m_stub->requestCount("POST", path); }
-    QJsonObject lastBody() const
-    {
-        const QList<StubRequest> requests = m_stub->requests();
-        return requests.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(requests.constLast().body).object();
-    }
+    QJsonObject lastBody() const { return m_host.lastRequestBody(); }
     QString store(const QJsonObject &record, const QString &id = QStringLiteral("gw"))
     {
         return m_repos->servers->addServer(id, record, getConfigType(record));
@@ -445,7 +441,8 @@ private slots:
             << false << true;
         QTest::newRow("plain refresh") << premium << "" << "" << false << issuedAnswer()
                                        << QStringList{"updateServerFromApiFinished"} << true << true;
-        QTest::newRow("expired by date") << expiringAt(premiumRecord("xray"), kPast) << "" << "" << false
+        QTest::newRow("subscription ended")
+            << withApiConfig(premium, "subscription", QJsonObject{{"end_date", kPast}}) << "" << "" << false
                                          << issuedAnswer()
                                          << QStringList{"subscriptionRefreshNeeded", "updateServerFromApiFinished"}
                                          << true << true;
