@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include "client/account/controllers/servicescatalogcontroller.h"
 #include "client/account/controllers/storecontroller.h"
 #include "client/account/controllers/subscriptioncontroller.h"
@@ -633,6 +635,41 @@ private slots:
         QVERIFY(!m_ui->fillAvailableServices());
         QCOMPARE(m_log, (QStringList{"errorOccurred", "1100"}));
         QCOMPARE(m_services->rowCount(), 1);
+    }
+
+    // An empty server id reaches no record: every operation fails with its
+    // signal, nothing is sent and nothing stored changes.
+    void emptyServerIds()
+    {
+        useTransport();
+        store(premiumRecord("xray"));
+        const QByteArray before = m_repos->store()->value(SecureServersRepository::kServersListKey).toByteArray();
+        const QList<std::function<bool()>> calls{
+            [this] { return m_ui->updateServiceFromGateway("", "FR", "France", true); },
+            [this] { return m_ui->revokeNativeConfig("", "NL"); },
+            [this] { return m_ui->exportNativeConfig("", "NL", file("empty-id.conf")); },
+            [this] { return m_ui->exportVpnKey("", file("empty-id.vpn")); },
+            [this] { return m_ui->getAccountInfo("", true); },
+        };
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            m_log.clear();
+            QVERIFY2(!calls.at(i)(), qPrintable(QString::number(i)));
+            QVERIFY2(m_log.contains("errorOccurred"), qPrintable(QString::number(i)));
+        }
+        // Nothing stored under it is nothing left to deactivate.
+        m_log.clear();
+        QVERIFY(m_ui->deactivateDevice(""));
+        QVERIFY(m_ui->deactivateExternalDevice("", "other", "NL"));
+        QVERIFY(m_log.isEmpty());
+        m_ui->prepareVpnKeyExport("");
+        m_ui->setCurrentProtocol("", "vless");
+        QVERIFY(m_ui->currentProtocol("").isEmpty());
+        QVERIFY(!m_ui->isVlessProtocol(""));
+        QVERIFY(m_ui->availableProtocols("").isEmpty());
+        QCOMPARE(m_stub->requests().size(), 0);
+        QVERIFY(!QFile::exists(file("empty-id.conf")));
+        QVERIFY(!QFile::exists(file("empty-id.vpn")));
+        QCOMPARE(m_repos->store()->value(SecureServersRepository::kServersListKey).toByteArray(), before);
     }
 
     void removal()
