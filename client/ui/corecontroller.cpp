@@ -11,7 +11,7 @@
 #include "client/account/controllers/servicescataloguicontroller.h"
 #include "client/account/controllers/storecontroller.h"
 #include "client/account/controllers/subscriptioncontroller.h"
-#include "client/account/controllers/subscriptionuicontroller.h"
+#include "client/ui/controllers/subscriptionuicontroller.h"
 #include "client/account/models/apiaccountinfomodel.h"
 #include "client/account/models/apibenefitsmodel.h"
 #include "client/account/models/apicountrymodel.h"

@@ -4,7 +4,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "client/account/controllers/apinewsuicontroller.h"
-#include "client/account/controllers/subscriptionuicontroller.h"
+#include "client/ui/controllers/subscriptionuicontroller.h"
 #include "client/account/models/apicountrymodel.h"
 #include "client/config/import/importcontroller.h"
 #include "client/connection/connectioncontroller.h"

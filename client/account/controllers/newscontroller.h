@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFuture>
 #include <QJsonArray>
+#include <QJsonObject>
 
 #include <utility>
 
@@ -12,9 +14,8 @@ class SecureServersRepository;
 
 namespace corvel {
 
-// The gateway's announcements for the services the user has stored. Until
-// the gateway client is built it answers as a client whose backend is not
-// there: no announcements.
+// The gateway's announcements for the services the user has stored,
+// described by their user countries and service types.
 class NewsController
 {
 public:
@@ -25,15 +26,21 @@ public:
     {
     }
 
-    // Tests script other answers.
-    void setStandInAnswer(ErrorCode error, const QJsonArray &news) { m_answer = {error, news}; }
-    // The answer of one fetch; it comes from the calling thread's event loop.
+    // The news items as the gateway sends them. Without a stored gateway
+    // server nothing is sent and the answer is (0, empty).
     QFuture<Answer> fetchNews() const;
+
+    // {"user_country_code": [...], "service_type": [...]} of the stored
+    // gateway servers, each value once; empty when there is none.
+    QJsonObject gatewayStacks() const;
 
 private:
     SecureAppSettingsRepository *m_appSettingsRepository;
     SecureServersRepository *m_serversRepository;
-    Answer m_answer { ErrorCode::NoError, QJsonArray() };
 };
+
+// The news array of a reply: a bare array, or the array in "news"; empty
+// for anything else (an unreadable body is no error).
+QJsonArray newsFromReply(const QByteArray &reply);
 
 } // namespace corvel

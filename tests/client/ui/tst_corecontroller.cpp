@@ -18,6 +18,7 @@
 #include "client/ui/controllers/serversuicontroller.h"
 #include "client/ui/controllers/settingscontroller.h"
 #include "client/ui/controllers/settingsuicontroller.h"
+#include "client/account/gateway/gatewaytransport.h"
 #include "client/ui/corecontroller.h"
 #include "client/ui/pagecontroller.h"
 #include "client/ui/windowcontext.h"
@@ -32,6 +33,21 @@
 using namespace corvel;
 
 namespace {
+
+// Counts the news requests the gateway controller hands to its transport
+// and answers each as the gateway's "not found".
+class NewsRequestCounter : public GatewayTransport
+{
+public:
+    int newsRequests = 0;
+    GatewayAnswer post(const QString &path, const QJsonObject &, int) override
+    {
+        if (path.endsWith(QLatin1String("v1/news")))
+            ++newsRequests;
+        return {};
+    }
+};
+
 
 // Every name the core controller publishes, with the class behind it.
 const QList<std::pair<QString, QString>> kPublished = {
@@ -249,27 +265,27 @@ private slots:
         QFETCH(int, fetches);
         if (!record.isEmpty())
             store({"first"}, record);
+        const auto transport = std::make_shared<NewsRequestCounter>();
+        const auto previous = installGatewayTransport(transport);
         const auto core = build();
-        QSignalSpy finished(core->apiNewsUiController(), &ApiNewsUiController::fetchNewsFinished);
-        QSignalSpy failed(core->apiNewsUiController(), &ApiNewsUiController::errorOccurred);
-
-        // The answer comes from the event loop; everything posted so far runs.
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        QCOMPARE(finished.count() + failed.count(), fetches);
+        installGatewayTransport(previous);
+        QCOMPARE(transport->newsRequests, fetches);
     }
 
     void anAddedGatewayServerFetchesNews()
     {
         const auto core = build();
-        QSignalSpy finished(core->apiNewsUiController(), &ApiNewsUiController::fetchNewsFinished);
+        const auto transport = std::make_shared<NewsRequestCounter>();
+        const auto previous = installGatewayTransport(transport);
+        QSignalSpy failed(core->apiNewsUiController(), &ApiNewsUiController::errorOccurred);
         const QJsonObject native = records::native(records::xrayContainer("tls"));
         core->serversRepository()->addServer("n", native, getConfigType(native));
+        QCOMPARE(transport->newsRequests, 0);
         const QJsonObject gateway = records::gateway(records::xrayContainer("tls"));
         core->serversRepository()->addServer("g", gateway, getConfigType(gateway));
-        QVERIFY(finished.wait());
-        QCoreApplication::processEvents();
-        QCOMPARE(finished.count(), 1);
+        installGatewayTransport(previous);
+        QCOMPARE(transport->newsRequests, 1);
+        QCOMPARE(failed.count(), 1);
     }
 
     void translationFollowsEveryLanguageChange()

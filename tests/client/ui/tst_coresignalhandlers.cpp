@@ -5,7 +5,7 @@
 #include <functional>
 #include <thread>
 
-#include "client/account/controllers/subscriptionuicontroller.h"
+#include "client/account/controllers/apinewsuicontroller.h"
 #include "client/account/models/apicountrymodel.h"
 #include "client/config/export/exportcontroller.h"
 #include "client/config/import/importcontroller.h"
@@ -20,6 +20,7 @@
 #include "client/ui/controllers/serversuicontroller.h"
 #include "client/ui/controllers/settingscontroller.h"
 #include "client/ui/controllers/settingsuicontroller.h"
+#include "client/ui/controllers/subscriptionuicontroller.h"
 #include "client/ui/corecontroller.h"
 #include "client/ui/coresignalhandlers.h"
 #include "client/ui/pagecontroller.h"
@@ -84,10 +85,6 @@ class TestCoreSignalHandlers : public QObject
 
         ~Graph()
         {
-            // The start-up news fetch answers from the event loop; the news
-            // controller must not go before it has.
-            for (int turn = 0; turn < 3; ++turn)
-                QCoreApplication::processEvents();
             core.reset();
             QMetaObject::invokeMethod(vpn.data(), [this] { vpn->moveToThread(QCoreApplication::instance()->thread()); },
                                       Qt::BlockingQueuedConnection);
@@ -302,14 +299,73 @@ private slots:
         QJsonObject gateway = records::gateway(records::openVpnContainer());
         QJsonObject apiConfig = gateway.value("api_config").toObject();
         apiConfig.insert("available_countries",
-                         QJsonArray{QJsonObject{{"server_country_code", "DE"}, {"server_country_name", "Germany"}}});
+                         QJsonArray{QJsonObject{{"server_country_code", "NL"}, {"server_country_name", "Netherlands"}},
+                                    QJsonObject{{"server_country_code", "DE"}, {"server_country_name", "Germany"}}});
         apiConfig.insert("server_country_code", "DE");
         gateway.insert("api_config", apiConfig);
         const QString id = graph.fixture.add(gateway);
         CoreController &core = graph.build();
         core.serversUiController()->setProcessedServerId(id);
         emit core.serversUiController()->updateApiCountryModel();
-        QCOMPARE(core.apiCountryModel()->rowCount(), 1);
+        QCOMPARE(core.apiCountryModel()->rowCount(), 2);
+        QCOMPARE(core.apiCountryModel()->getCurrentIndex(), 1);
+    }
+
+    // The account is read again, without the settling wait, for the default
+    // server; without one nothing is asked. Without a gateway transport the
+    // read ends in the banner of 1109.
+    void refreshNeededReadsTheAccount_data()
+    {
+        QTest::addColumn<bool>("defaultServer");
+        QTest::newRow("gateway default server") << true;
+        QTest::newRow("no default server") << false;
+    }
+
+    void refreshNeededReadsTheAccount()
+    {
+        QFETCH(bool, defaultServer);
+        Graph graph;
+        if (defaultServer)
+            graph.addDefault(records::gateway(records::openVpnContainer()));
+        CoreController &core = graph.build();
+        int waits = 0;
+        core.subscriptionUiController()->setSettleWait([&waits] { ++waits; });
+        QSignalSpy errors(core.subscriptionUiController(), &SubscriptionUiController::errorOccurred);
+        QSignalSpy banners(core.pageController(), qOverload<QString>(&PageController::showErrorMessage));
+
+        emit core.subscriptionUiController()->subscriptionRefreshNeeded();
+        QCOMPARE(waits, 0);
+        QCOMPARE(errors.count(), defaultServer ? 1 : 0);
+        QCOMPARE(banners.count(), defaultServer ? 1 : 0);
+        if (defaultServer)
+            QCOMPARE(errors.first().first().value<ErrorCode>(), ErrorCode::ApiNotFoundError);
+    }
+
+    // A gateway server added to the list asks for its news (which, without
+    // a gateway transport, fails quietly with 1109); other servers do not.
+    void addedGatewayServerFetchesNews_data()
+    {
+        QTest::addColumn<QJsonObject>("record");
+        QTest::addColumn<bool>("fetches");
+        QTest::newRow("gateway") << records::gateway(records::openVpnContainer()) << true;
+        QTest::newRow("self-hosted") << records::selfHosted(records::openVpnContainer()) << false;
+        QTest::newRow("legacy gateway") << records::legacy() << false;
+    }
+
+    void addedGatewayServerFetchesNews()
+    {
+        QFETCH(QJsonObject, record);
+        QFETCH(bool, fetches);
+        Graph graph;
+        CoreController &core = graph.build();
+        QSignalSpy failed(core.apiNewsUiController(), &ApiNewsUiController::errorOccurred);
+        QSignalSpy finished(core.apiNewsUiController(), &ApiNewsUiController::fetchNewsFinished);
+        QVERIFY(!core.serversRepository()->addServer(QString(), record, getConfigType(record)).isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(failed.count(), fetches ? 1 : 0);
+        if (fetches)
+            QCOMPARE(failed.first(), (QVariantList{QVariant::fromValue(ErrorCode::ApiNotFoundError), false}));
     }
 
     void connectRoad_data()
@@ -336,8 +392,11 @@ private slots:
         QFETCH(QString, validator);
         QFETCH(bool, opens);
         Graph graph;
+        // The gateway's own check runs for real: a record with a container
+        // and no expiry is valid; one without containers asks the gateway,
+        // and without a transport that is the error banner 1109.
         if (kind == "gateway")
-            graph.addDefault(records::gateway(records::openVpnContainer()));
+            graph.addDefault(valid ? records::gateway(records::openVpnContainer()) : records::gateway());
         else if (kind == "legacy")
             graph.addDefault(records::legacy());
         else if (kind == "self-hosted")
@@ -345,7 +404,6 @@ private slots:
         else if (kind == "native")
             graph.addDefault(records::native(records::openVpnContainer()));
         CoreController &core = graph.build();
-        core.subscriptionUiController()->setStandInValidation(valid);
         core.installController()->setStandInValidation(valid);
         QSignalSpy subscription(core.subscriptionUiController(), &SubscriptionUiController::configValidated);
         QSignalSpy install(core.installUiController(), &InstallUiController::configValidated);
@@ -357,6 +415,7 @@ private slots:
         QCOMPARE(states(stateChanges).value(0), int(Vpn::Preparing));
         if (!validator.isEmpty())
             QTRY_COMPARE(subscription.count() + install.count(), 1);
+        const int banner = kind == "gateway" && !valid ? 1 : 0;
         QCOMPARE(subscription.count(), validator == "subscription" ? 1 : 0);
         QCOMPARE(install.count(), validator == "install" ? 1 : 0);
 
@@ -369,7 +428,7 @@ private slots:
             QCOMPARE(states(stateChanges).last(), int(Vpn::Disconnected));
         }
         // The legacy gateway is refused with the drawer, not a banner.
-        QCOMPARE(banners.count(), 0);
+        QCOMPARE(banners.count(), banner);
     }
 
     void autoConnectAtStart_data()

@@ -101,3 +101,9 @@ std::shared_ptr<StubGatewayTransport> StubGatewayHost::transport() const
 {
     return std::make_shared<StubGatewayTransport>(m_stub->origin(), m_authority.certificates());
 }
+
+QJsonObject StubGatewayHost::lastRequestBody() const
+{
+    const QList<StubRequest> requests = m_stub->requests();
+    return requests.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(requests.constLast().body).object();
+}

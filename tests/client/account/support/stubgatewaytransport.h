@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QSslCertificate>
 #include <QString>
@@ -58,6 +59,8 @@ public:
     const TestCertificateAuthority &authority() const { return m_authority; }
     // A transport to this stub that trusts the test CA.
     std::shared_ptr<StubGatewayTransport> transport() const;
+    // The JSON body of the last request the stub received; empty without one.
+    QJsonObject lastRequestBody() const;
 
 private:
     TestCertificateAuthority m_authority;
