@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QDeadlineTimer>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -57,11 +59,12 @@ QString newPublicKey()
     return QString::fromLatin1(runProgram("wg", {"pubkey"}, privateKey)).trimmed();
 }
 
-QString peerSection(const QString &key, int host)
+QString peerSection(const QString &key, int host, bool withPresharedKey = true)
 {
-    return QStringLiteral("[Peer]\nPublicKey = %1\nPresharedKey = cHNrLW9mLXRoZS1wZWVyLXRoaXJ0eS10d28tYnl0ZXM=\n"
-                          "AllowedIPs = 10.8.1.%2/32\n\n")
-        .arg(key)
+    return QStringLiteral("[Peer]\nPublicKey = %1\n%2AllowedIPs = 10.8.1.%3/32\n\n")
+        .arg(key,
+             withPresharedKey ? QStringLiteral("PresharedKey = cHNrLW9mLXRoZS1wZWVyLXRoaXJ0eS10d28tYnl0ZXM=\n")
+                              : QString())
         .arg(host);
 }
 
