@@ -543,8 +543,9 @@ private slots:
             KY_FIXTURE_UNAVAILABLE(problem);
         const QString root = xrayContainerWithClients(*sshd);
         Graph graph;
-        CoreController &core = graph.build();
+        // Stored before the core's repository reads the list.
         const QString serverId = graph.fixture.add(sshRecord(*sshd));
+        CoreController &core = graph.build();
         ExportController *exporter = core.exportController();
         ClientManagementModel *model = core.clientManagementModel();
         const auto xray = DockerContainer::Xray;
@@ -586,8 +587,9 @@ private slots:
             KY_FIXTURE_UNAVAILABLE(problem);
         const QString root = xrayContainerWithClients(*sshd);
         Graph graph;
-        CoreController &core = graph.build();
+        // Stored before the core's repository reads the list.
         const QString serverId = graph.fixture.add(sshRecord(*sshd));
+        CoreController &core = graph.build();
         ScriptedOperations operations(graph.fixture.servers, serverId);
         operations.gate = std::make_unique<QSemaphore>();
         core.installController()->setContainerOperationsStandIn(&operations);

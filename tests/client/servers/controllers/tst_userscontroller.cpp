@@ -6,8 +6,6 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QDeadlineTimer>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -180,6 +178,17 @@ class TestUsersController : public QObject
     QJsonArray serverTable(DockerContainer container) const
     {
         return QJsonDocument::fromJson(read(container, clientstable::tablePath(container))).array();
+    }
+
+    // The ids of the Xray users in the container's server.json.
+    QStringList xrayUserIds() const
+    {
+        const QJsonObject server = QJsonDocument::fromJson(read(kXray, "/opt/corvel/xray/server.json")).object();
+        QStringList ids;
+        for (const QJsonValue &user : server.value("inbounds").toArray().first().toObject().value("settings")
+                                          .toObject().value("clients").toArray())
+            ids << user.toObject().value("id").toString();
+        return ids;
     }
 
     // A client certificate issued by easy-rsa in the OpenVPN container.
@@ -577,13 +586,7 @@ private slots:
             QCOMPARE(int(info.st_mode & 07777), 0644);
             QCOMPARE(int(info.st_uid), 0);
         } else if (container == kXray) {
-            const QJsonObject server = QJsonDocument::fromJson(read(kXray, "/opt/corvel/xray/server.json")).object();
-            const QJsonArray users = server.value("inbounds").toArray().first().toObject().value("settings")
-                                         .toObject().value("clients").toArray();
-            QStringList left;
-            for (const QJsonValue &user : users)
-                left << user.toObject().value("id").toString();
-            QCOMPARE(left, (QStringList{ids[0], ids[2]}));
+            QCOMPARE(xrayUserIds(), (QStringList{ids[0], ids[2]}));
             QVERIFY(m_lab.calls().mid(callsBefore).contains("docker restart corvel-xray"));
         } else {
             const QString path = clientstable::wireGuardConfigPath(container);
@@ -733,11 +736,7 @@ private slots:
         for (const QString &id : std::as_const(appended))
             QVERIFY(onServer.contains(id));
         // Exactly the revoked clients are gone from Xray's users too.
-        const QJsonObject server = QJsonDocument::fromJson(read(kXray, "/opt/corvel/xray/server.json")).object();
-        QStringList xrayUsers;
-        for (const QJsonValue &user : server.value("inbounds").toArray().first().toObject().value("settings")
-                                          .toObject().value("clients").toArray())
-            xrayUsers << user.toObject().value("id").toString();
+        const QStringList xrayUsers = xrayUserIds();
         QCOMPARE(xrayUsers.size(), kRows - kRevocations);
         for (const QString &id : std::as_const(xrayUsers))
             QVERIFY(onServer.contains(id));
