@@ -2,7 +2,11 @@
 #include <QThread>
 #include <QTest>
 
+#include <QJsonDocument>
+#include <QProcess>
+
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "client/account/controllers/apinewsuicontroller.h"
@@ -28,15 +32,22 @@
 #include "client/ui/tray/systemtraynotificationhandler.h"
 #include "client/update/controllers/updateuicontroller.h"
 #include "common/ipc/ipcclient.h"
+#include "client/servers/ssh/client.h"
 #include "fakeprotocol.h"
 #include "platform/system/inmemoryprocesslist.h"
 #include "serverrecords.h"
 #include "settingsfixture.h"
+#include "sshserverfixture.h"
+#include "tests/support/fixtureunavailable.h"
 #include "tests/client/ui/support/scriptedoperations.h"
 
 using namespace corvel;
 
 namespace {
+
+const QString kClientA = QStringLiteral("11111111-1111-4111-8111-111111111111");
+const QString kClientB = QStringLiteral("22222222-2222-4222-8222-222222222222");
+const QString kClientC = QStringLiteral("33333333-3333-4333-8333-333333333333");
 
 const InMemoryProcessList kServiceRunning({ProcessSnapshot::Failure::None, {"init", "KestrelYard-service"}});
 
@@ -106,6 +117,99 @@ class TestCoreSignalHandlers : public QObject
         for (const QList<QVariant> &call : spy)
             seen << call.first().value<Vpn::ConnectionState>();
         return seen;
+    }
+
+    std::unique_ptr<SshServerFixture> m_sshd;
+    QString m_sshdProblem;
+
+    // A real sshd with folder containers, started on first use.
+    SshServerFixture *clientsServer(QString &problem)
+    {
+        if (!m_sshd && m_sshdProblem.isEmpty()) {
+            auto sshd = std::make_unique<SshServerFixture>();
+            m_sshdProblem = sshd->start();
+            const QString knownHosts = m_sshdProblem.isEmpty() ? sshd->writeKnownHostsFile() : QString();
+            if (m_sshdProblem.isEmpty() && knownHosts.isEmpty())
+                m_sshdProblem = QStringLiteral("no known-hosts file");
+            if (m_sshdProblem.isEmpty()) {
+                libssh::ClientSettings settings;
+                settings.knownHostsFile = knownHosts;
+                settings.globalKnownHostsFile = sshd->path("no_global_known_hosts");
+                settings.connectTimeout = std::chrono::seconds(30);
+                settings.inactivityLimit = std::chrono::seconds(60);
+                libssh::Client::setSettings(settings);
+                m_sshd = std::move(sshd);
+            }
+        }
+        problem = m_sshdProblem;
+        return m_sshd.get();
+    }
+
+    static QJsonObject sshRecord(const SshServerFixture &sshd)
+    {
+        QJsonObject record = records::selfHosted(records::xrayContainer("reality"));
+        record.insert("hostName", "127.0.0.1");
+        record.insert("userName", SshServerFixture::kPasswordUser);
+        record.insert("password", SshServerFixture::kPassword);
+        record.insert("port", sshd.port());
+        return record;
+    }
+
+    // The login user owns what the container holds, as the server's root
+    // would.
+    static bool writeOwned(const QString &path, const QByteArray &data)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+            return false;
+        file.close();
+        QProcess chown;
+        chown.start("chown", {"-R", SshServerFixture::kPasswordUser, QFileInfo(path).path()});
+        return chown.waitForFinished(10000) && chown.exitCode() == 0;
+    }
+
+    // A fresh corvel-xray with two users and a table naming them.
+    QString xrayContainerWithClients(SshServerFixture &sshd)
+    {
+        const QString root = sshd.createContainer("corvel-xray");
+        QFile::remove(root + "/.hold-cp");
+        QJsonArray users;
+        QJsonArray table;
+        for (const QString &id : {kClientA, kClientB}) {
+            users.append(QJsonObject{{"id", id}, {"flow", "xtls-rprx-vision"}});
+            table.append(QJsonObject{{"clientId", id}, {"userData", QJsonObject{{"clientName", id.left(4)}}}});
+        }
+        const QJsonObject server{{"inbounds", QJsonArray{QJsonObject{{"protocol", "vless"},
+                                                                      {"settings", QJsonObject{{"clients", users}}}}}}};
+        if (!writeOwned(root + "/opt/corvel/xray/server.json", QJsonDocument(server).toJson())
+            || !writeOwned(root + "/opt/corvel/xray/clientsTable", QJsonDocument(table).toJson()))
+            qWarning("the container's files could not be written");
+        return root;
+    }
+
+    static QJsonDocument readJson(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
+    }
+
+    static QStringList tableIds(const QString &root)
+    {
+        QStringList ids;
+        for (const QJsonValue &row : readJson(root + "/opt/corvel/xray/clientsTable").array())
+            ids << row.toObject().value("clientId").toString();
+        return ids;
+    }
+
+    static QStringList xrayIds(const QString &root)
+    {
+        QStringList ids;
+        const QJsonObject server = readJson(root + "/opt/corvel/xray/server.json").object();
+        const QJsonObject inbound = server.value("inbounds").toArray().first().toObject();
+        for (const QJsonValue &user : inbound.value("settings").toObject().value("clients").toArray())
+            ids << user.toObject().value("id").toString();
+        return ids;
     }
 
 private slots:
@@ -488,24 +592,28 @@ private slots:
 
     // The sharing page's requests reach the users controller, and its
     // answers the clients list and the export controller; the revocation
-    // runs on the pool and answers on the GUI thread.
+    // runs on the pool and answers on the GUI thread. The clients are an
+    // Xray container's on a real sshd.
     void clientManagement()
     {
-        ScriptedClients clients;
-        clients.table = QJsonArray{QJsonObject{{"clientId", "a"}, {"userData", QJsonObject{{"clientName", "A"}}}},
-                                   QJsonObject{{"clientId", "b"}}};
+        QString problem;
+        SshServerFixture *sshd = clientsServer(problem);
+        if (!sshd)
+            KY_FIXTURE_UNAVAILABLE(problem);
+        const QString root = xrayContainerWithClients(*sshd);
         Graph graph;
+        // Stored before the core's repository reads the list.
+        const QString serverId = graph.fixture.add(sshRecord(*sshd));
         CoreController &core = graph.build();
-        core.usersController()->setClientsStandIn(&clients);
         ExportController *exporter = core.exportController();
         ClientManagementModel *model = core.clientManagementModel();
-        const auto wg = DockerContainer::Cwg;
-        const QString container = ContainerProps::containerToString(wg);
+        const auto xray = DockerContainer::Xray;
 
-        emit exporter->appendClientRequested("s1", "key-c", "C", wg);
-        emit exporter->updateClientsRequested("s1", wg);
+        emit exporter->updateClientsRequested(serverId, xray);
         QCOMPARE(model->rowCount(), 2);
-        emit exporter->renameClientRequested("s1", 1, "Phone", wg);
+        emit exporter->appendClientRequested(serverId, kClientC, "C", xray);
+        QCOMPARE(model->rowCount(), 3);
+        emit exporter->renameClientRequested(serverId, 1, "Phone", xray);
         QCOMPARE(model->data(model->index(1), ClientManagementModel::ClientNameRole).toString(), "Phone");
 
         QThread *const gui = QThread::currentThread();
@@ -515,53 +623,55 @@ private slots:
             answeredOn << QThread::currentThread();
             answers << code;
         });
-        emit exporter->revokeClientRequested("s1", 0, wg);
-        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10000);
+        emit exporter->revokeClientRequested(serverId, 0, xray);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 60000);
         QCOMPARE(answers.first(), ErrorCode::NoError);
         QCOMPARE(answeredOn.first(), gui);
         // The shortened list comes on its own queued signal.
-        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 10000);
-        QCOMPARE(model->data(model->index(0), ClientManagementModel::ClientIdRole).toString(), "b");
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2, 10000);
+        QCOMPARE(model->data(model->index(0), ClientManagementModel::ClientIdRole).toString(), kClientB);
 
-        const QList<ScriptedCalls::Call> calls = clients.calls();
-        QStringList requests;
-        for (const ScriptedCalls::Call &call : calls)
-            requests << call.operation;
-        QCOMPARE(requests, (QStringList{"append s1 " + container + " key-c C", "clients s1 " + container,
-                                        "rename s1 " + container + " 1 Phone", "revoke s1 " + container + " 0",
-                                        "clients s1 " + container}));
-        QCOMPARE(calls.at(2).thread, gui);
-        QVERIFY(calls.at(3).thread != gui);
+        // What the server keeps: the table's rows, the Xray users.
+        QCOMPARE(tableIds(root), (QStringList{kClientB, kClientC}));
+        QCOMPARE(xrayIds(root), (QStringList{kClientB}));
     }
 
     // Quitting while a revocation and a container operation still run: the
     // core controller waits for both before the controllers they use go.
     void quitWhilePoolWorkRuns()
     {
-        ScriptedClients clients;
-        clients.gate = std::make_unique<QSemaphore>();
+        QString problem;
+        SshServerFixture *sshd = clientsServer(problem);
+        if (!sshd)
+            KY_FIXTURE_UNAVAILABLE(problem);
+        const QString root = xrayContainerWithClients(*sshd);
         Graph graph;
+        // Stored before the core's repository reads the list.
+        const QString serverId = graph.fixture.add(sshRecord(*sshd));
         CoreController &core = graph.build();
-        const QString serverId = graph.fixture.add(records::selfHosted(records::openVpnContainer()));
         ScriptedOperations operations(graph.fixture.servers, serverId);
         operations.gate = std::make_unique<QSemaphore>();
-        core.usersController()->setClientsStandIn(&clients);
         core.installController()->setContainerOperationsStandIn(&operations);
+        QCOMPARE(core.usersController()->updateClients(serverId, DockerContainer::Xray), ErrorCode::NoError);
 
-        emit core.exportController()->revokeClientRequested(serverId, 0, DockerContainer::OpenVpn);
+        // The docker stand-in holds copies into the container while this
+        // file exists: the revocation stops at its first upload.
+        QVERIFY(writeOwned(root + "/.hold-cp", {}));
+        emit core.exportController()->revokeClientRequested(serverId, 0, DockerContainer::Xray);
         core.installUiController()->refreshContainerStatus(serverId, int(DockerContainer::MtProxy));
-        QVERIFY(QTest::qWaitFor([&] { return clients.entered >= 1 && operations.entered >= 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return operations.entered >= 1; }, 10000));
         QCOMPARE(core.signalHandlers()->pendingRevocations(), 1);
         QCOMPARE(core.installUiController()->pendingPoolWork(), 1);
         std::thread releaser([&] {
-            clients.gate->release(2); // the revocation, then the list it reads
+            QFile::remove(root + "/.hold-cp");
             operations.gate->release(1);
         });
         for (int turn = 0; turn < 3; ++turn) // the start-up news fetch answers first
             QCoreApplication::processEvents();
         graph.core.reset();
         releaser.join();
-        QCOMPARE(int(clients.completed), 2);
+        // Both ran to their end before the controllers went.
+        QCOMPARE(xrayIds(root), (QStringList{kClientB}));
         QCOMPARE(int(operations.completed), 1);
     }
 };

@@ -163,26 +163,26 @@ private slots:
         QCOMPARE(validated.first().first().toBool(), valid);
     }
 
-    void clientManagementChangesNothing()
+    // What the users controller refuses before it opens a connection: a
+    // row its table (empty until a listing) does not hold, a server it has
+    // no usable record for. Nothing is sent, stored or signalled.
+    void clientManagementRefusesWithoutConnecting()
     {
         const QByteArray before = storedList();
         UsersController users(m_servers.get());
         QSignalSpy finished(&users, &UsersController::revokeFinished);
         QSignalSpy renamed(&users, &UsersController::clientRenamed);
         QSignalSpy listed(&users, &UsersController::clientsUpdated);
+        QSignalSpy added(&users, &UsersController::clientAdded);
 
-        users.appendClient("self", "client-2", "Phone", DockerContainer::OpenVpn);
-        users.renameClient("self", 0, "Laptop", DockerContainer::OpenVpn, false);
-        users.revokeClient("self", 0, DockerContainer::OpenVpn);
-        users.revokeClient("self", ContainerConfig(), DockerContainer::OpenVpn);
-        users.updateClients("self", DockerContainer::OpenVpn);
+        QCOMPARE(users.renameClient("self", 0, "Laptop", DockerContainer::OpenVpn, false), ErrorCode::InternalError);
+        QCOMPARE(users.renameClient("self", -1, "Laptop", DockerContainer::OpenVpn), ErrorCode::InternalError);
+        QCOMPARE(users.revokeClient("self", 0, DockerContainer::OpenVpn), ErrorCode::InternalError);
+        QCOMPARE(users.revokeClient("unknown", ContainerConfig(), DockerContainer::OpenVpn), ErrorCode::InternalError);
+        QCOMPARE(users.appendClient("unknown", "client-2", "Phone", DockerContainer::OpenVpn), ErrorCode::InternalError);
+        QCOMPARE(users.updateClients("unknown", DockerContainer::OpenVpn), ErrorCode::InternalError);
 
-        QCOMPARE(finished.count(), 2);
-        for (const QList<QVariant> &answer : std::as_const(finished))
-            QCOMPARE(answer.first().value<ErrorCode>(), ErrorCode::InternalError);
-        QCOMPARE(renamed.count(), 0);
-        QCOMPARE(listed.count(), 1);
-        QVERIFY(listed.first().first().toJsonArray().isEmpty());
+        QCOMPARE(finished.count() + renamed.count() + listed.count() + added.count(), 0);
         QCOMPARE(storedList(), before);
     }
 };

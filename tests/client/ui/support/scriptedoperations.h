@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-#include "client/servers/controllers/clientsstandin.h"
 #include "client/servers/controllers/containeroperationsstandin.h"
 #include "common/core/containerprops.h"
 #include "common/settings/secureserversrepository.h"
@@ -164,56 +163,4 @@ private:
     SecureServersRepository &m_repository;
     QString m_serverId;
     QMutex m_storeMutex;
-};
-
-// The users controller's clients table as a test scripts it: a table that
-// a revocation shortens and a rename changes, every request recorded.
-class ScriptedClients : public corvel::ClientsStandIn, public ScriptedCalls
-{
-public:
-    QJsonArray table;
-    corvel::ErrorCode answer = corvel::ErrorCode::NoError;
-
-    QJsonArray clients(const QString &serverId, corvel::DockerContainer container) override
-    {
-        return run(describe("clients", serverId, container), [&] {
-            QMutexLocker lock(&m_tableMutex);
-            return table;
-        });
-    }
-    corvel::ErrorCode appendClient(const QString &serverId, const QString &clientId, const QString &clientName,
-                                   corvel::DockerContainer container) override
-    {
-        return run(describe("append", serverId, container) + " " + clientId + " " + clientName,
-                   [&] { return answer; });
-    }
-    corvel::ErrorCode renameClient(const QString &serverId, int row, const QString &clientName,
-                                   corvel::DockerContainer container) override
-    {
-        return run(describe("rename", serverId, container) + QStringLiteral(" %1 ").arg(row) + clientName,
-                   [&] { return answer; });
-    }
-    corvel::ErrorCode revokeClient(const QString &serverId, int row, corvel::DockerContainer container) override
-    {
-        return run(describe("revoke", serverId, container) + QStringLiteral(" %1").arg(row), [&] {
-            QMutexLocker lock(&m_tableMutex);
-            if (answer == corvel::ErrorCode::NoError && row >= 0 && row < table.size())
-                table.removeAt(row);
-            return answer;
-        });
-    }
-    corvel::ErrorCode revokeClient(const QString &serverId, const corvel::ContainerConfig &,
-                                   corvel::DockerContainer container) override
-    {
-        return run(describe("revoke own", serverId, container), [&] { return answer; });
-    }
-
-private:
-    static QString describe(const char *operation, const QString &serverId, corvel::DockerContainer container)
-    {
-        return QStringLiteral("%1 %2 %3")
-            .arg(QString::fromLatin1(operation), serverId, corvel::ContainerProps::containerToString(container));
-    }
-
-    QMutex m_tableMutex;
 };
