@@ -1,6 +1,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "client/servers/controllers/installcontroller.h"
 #include "client/servers/installers/installerbase.h"
 #include "client/servers/installers/installerfactory.h"
+#include "client/servers/scriptlib/scriptkinds.h"
 #include "common/core/containerprops.h"
 #include "common/core/protocolprops.h"
 #include "labcontainerprograms.h"
@@ -22,26 +24,69 @@ namespace {
 struct Step
 {
     const char *name;
-    QString marker;
+    QRegularExpression marker;
 };
 
-// The first command of each step, as the server sees it.
+QRegularExpression literal(const QString &text)
+{
+    return QRegularExpression(QRegularExpression::escape(text));
+}
+
+// The first command of each step, as the server sees it; the SCP transfer
+// of an upload into a container, which names only the host copy, goes with
+// the step of the command after it.
 QList<Step> stepsOf(DockerContainer container)
 {
     const QString name = ContainerProps::containerToString(container);
-    return {{"sudo check", "PROBE='uname'"},
-            {"package-manager check", "TOOL='fuser'"},
-            {"Docker installation", "Dist: $DIST"},
-            {"port check", "sudo lsof -i -P -n"},
-            {"host preparation", "sudo mkdir -p '/opt/corvel/"},
-            {"removal", "sudo docker stop '"},
-            {"Dockerfile", "sudo rm /opt/corvel/" + name + "/Dockerfile"},
-            {"build", "sudo docker build"},
-            {"run", "--name '" + name + "'"},
-            {"configure", "scp -t '/tmp/"},
-            {"Xray server configuration", "/opt/corvel/xray/xray_uuid.key"},
-            {"firewall", "sudo sysctl -w net.ipv4.ip_forward=1"},
-            {"start", "/opt/corvel/start.sh"}};
+    return {{"sudo check", literal("PROBE='uname'")},
+            {"package-manager check", literal("TOOL='fuser'")},
+            {"Docker installation", literal("Dist: $DIST")},
+            {"port check", literal("sudo lsof -i -P -n")},
+            {"host preparation", literal("sudo mkdir -p '/opt/corvel/")},
+            {"removal", literal("sudo docker stop '")},
+            {"Dockerfile", literal("sudo rm /opt/corvel/" + name + "/Dockerfile")},
+            {"build", literal("sudo docker build")},
+            {"run", literal("--name '" + name + "'")},
+            {"configure", QRegularExpression("dirname /opt/corvel/[A-Za-z0-9]{16}\\.sh")},
+            {"Xray server configuration", literal("/opt/corvel/xray/xray_uuid.key")},
+            {"firewall", literal("sudo sysctl -w net.ipv4.ip_forward=1")},
+            {"start", literal("dirname /opt/corvel/start.sh")}};
+}
+
+bool isScp(const QString &command)
+{
+    return command.startsWith(QLatin1String("scp "));
+}
+
+// The transfer of an upload into a container, to a host copy in /tmp.
+bool isHostCopyTransfer(const QString &command)
+{
+    return command.startsWith(QLatin1String("scp -t  '/tmp/"));
+}
+
+// The commands an upload into a container or a container script brings
+// with it besides the transfer: the folder made, the copy, the host copy
+// shredded, the staged script removed.
+bool isUploadCommand(const QString &command)
+{
+    static const QRegularExpression upload(
+        QStringLiteral("^(scp |sudo docker exec -i \\S+ mkdir -p  \"\\$\\(dirname |sudo docker cp /tmp/|sudo shred -u "
+                       "/tmp/|sudo docker exec -i \\S+ rm /opt/corvel/[A-Za-z0-9]{16}\\.sh )"));
+    return upload.match(command).hasMatch();
+}
+
+// The remote commands a script becomes: each line, or lines joined by a
+// trailing backslash, that does not start with "#".
+int commandGroups(const QString &script)
+{
+    int groups = 0;
+    bool continued = false;
+    for (const QString &line : script.split('\n', Qt::SkipEmptyParts)) {
+        if (!continued && !line.startsWith('#'))
+            ++groups;
+        continued = line.endsWith('\\');
+    }
+    return groups;
 }
 
 } // namespace
@@ -123,15 +168,22 @@ private slots:
         for (const Step &step : steps) {
             int at = -1;
             for (int i = 0; i < commands.size() && at < 0; ++i)
-                if (commands.at(i).contains(step.marker))
+                if (step.marker.match(commands.at(i)).hasMatch())
                     at = i;
+            if (at > 0 && isHostCopyTransfer(commands.at(at - 1)))
+                --at;
             firsts.append(at);
         }
         const QString kind = QTest::currentDataTag();
-        std::printf("FIGURE: %s whole set-up: %lld ms, %lld round trips\n", qPrintable(kind), wallMs,
-                    qlonglong(commands.size()));
+        const QList<qint64> connections = m_lab.sshCommandConnections();
+        std::printf("FIGURE: %s whole set-up: %lld ms, %lld round trips, %lld SSH connection(s)\n", qPrintable(kind),
+                    wallMs, qlonglong(commands.size()),
+                    qlonglong(QSet<qint64>(connections.begin(), connections.end()).size()));
         std::printf("FIGURE: %s until the first command: %.1f ms\n", qPrintable(kind),
                     times.isEmpty() ? 0.0 : (times.first() - startNs) / 1e6);
+        std::printf("FIGURE: %s command groups of run_container.sh: %d, of setup_host_firewall.sh: %d\n",
+                    qPrintable(kind), commandGroups(scriptData(ContainerScriptKind::RunContainer, container)),
+                    commandGroups(sharedScriptData(SharedScriptKind::SetupHostFirewall)));
         for (int s = 0; s < steps.size(); ++s) {
             if (firsts.at(s) < 0)
                 continue;
@@ -142,10 +194,23 @@ private slots:
                     break;
                 }
             const qint64 until = next < times.size() ? times.at(next) : endNs;
-            const int uploads = commands.mid(firsts.at(s), next - firsts.at(s)).filter(QRegularExpression("^scp ")).size();
-            std::printf("FIGURE: %s %s: %.1f ms, %d round trips (%d SCP)\n", qPrintable(kind), steps.at(s).name,
-                        (until - times.at(firsts.at(s))) / 1e6, next - firsts.at(s), uploads);
+            const QStringList own = commands.mid(firsts.at(s), next - firsts.at(s));
+            int scp = 0;
+            int upload = 0;
+            for (const QString &command : own) {
+                scp += isScp(command) ? 1 : 0;
+                upload += isUploadCommand(command) ? 1 : 0;
+            }
+            std::printf("FIGURE: %s %s: %.1f ms, %lld round trips (%lld commands of the step, %d of uploads, of "
+                        "which %d SCP)\n",
+                        qPrintable(kind), steps.at(s).name, (until - times.at(firsts.at(s))) / 1e6,
+                        qlonglong(own.size()), qlonglong(own.size() - upload), upload, scp);
         }
+        // Every command, for a reader who checks the attribution.
+        if (qEnvironmentVariableIsSet("KY_BENCH_COMMANDS"))
+            for (int i = 0; i < commands.size(); ++i)
+                std::printf("COMMAND %d [%lld]: %s\n", i, qlonglong(i < connections.size() ? connections.at(i) : 0),
+                            qPrintable(commands.at(i).left(160).replace('\n', ' ')));
         std::fflush(stdout);
     }
 };

@@ -1,5 +1,5 @@
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 #include "client/servers/controllers/clientstable.h"
 

@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtConcurrent>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/stat.h>
 

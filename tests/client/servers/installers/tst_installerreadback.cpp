@@ -17,16 +17,13 @@
 #include "client/servers/installers/mtproxyinstaller.h"
 #include "client/servers/installers/telemtinstaller.h"
 #include "client/servers/installers/tproxyinstaller.h"
-#include "client/servers/scriptlib/basevars.h"
-#include "client/servers/scriptlib/protocolvars.h"
 #include "client/servers/scriptlib/scriptkinds.h"
-#include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
 #include "common/core/protocolprops.h"
 #include "labcontainerprograms.h"
+#include "labscriptrunner.h"
 #include "serverlab.h"
 #include "tests/client/servers/scripts/support/containerfixtures.h"
-#include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;
 
@@ -37,12 +34,6 @@ const QString kExtraA = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
 const QString kExtraB = QStringLiteral("BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB");
 const QString kTag = QStringLiteral("fedcba9876543210fedcba9876543210");
 using labcontainerprograms::kXrayUuid;
-
-struct ScriptRun
-{
-    ErrorCode error = ErrorCode::NoError;
-    QString output;
-};
 
 QString nameOf(DockerContainer container)
 {
@@ -116,12 +107,6 @@ bool isSshError(ErrorCode error)
 
 } // namespace
 
-#define KY_REQUIRE_LAB()                                                                                               \
-    do {                                                                                                               \
-        if (!m_labError.isEmpty())                                                                                     \
-            KY_FIXTURE_UNAVAILABLE(m_labError);                                                                        \
-    } while (false)
-
 // Every container kind with a reader, set up by this project's own scripts
 // in the server lab (containers that run, over the test sshd), then read
 // back as a scan of the server reads it.
@@ -131,62 +116,18 @@ class TestInstallerReadback : public QObject
 
     ServerLab m_lab;
     QString m_labError;
-    std::unique_ptr<SshSession> m_session;
+    LabScriptRunner m_runner{m_lab};
     QByteArray m_dhParams;
     QSet<DockerContainer> m_imagesBuilt;
-
-    ScriptVariables variables(DockerContainer container, const ContainerConfig &config)
-    {
-        ServerCredentials credentials = m_lab.credentials();
-        ErrorCode error = ErrorCode::NoError;
-        ScriptVariables vars = genBaseVars(credentials, container, {}, {}, &error);
-        vars += genProtocolVarsForContainer(container, config, &error);
-        if (error != ErrorCode::NoError)
-            qWarning("variables refused");
-        return vars;
-    }
-
-    ScriptRun finish(ScriptRun run)
-    {
-        if (run.error != ErrorCode::NoError)
-            m_session = std::make_unique<SshSession>();
-        return run;
-    }
-
-    SshSession::OutputCallback collector(ScriptRun &run)
-    {
-        return [&run](const QString &chunk, libssh::Client &) {
-            run.output += chunk;
-            return ErrorCode::NoError;
-        };
-    }
-
-    ScriptRun runOnHost(const QString &script, const ScriptVariables &vars)
-    {
-        ScriptRun run;
-        run.error = m_session->runScript(m_lab.credentials(), SshSession::replaceVars(script, vars), collector(run),
-                                         collector(run));
-        return finish(run);
-    }
-
-    ScriptRun configure(DockerContainer container, const ScriptVariables &vars)
-    {
-        ScriptRun run;
-        const QString script =
-            SshSession::replaceVars(scriptData(ContainerScriptKind::ConfigureContainer, container), vars);
-        run.error = m_session->runContainerScript(m_lab.credentials(), container, script, collector(run),
-                                                  collector(run));
-        return finish(run);
-    }
 
     // The install flow's steps up to a running container: host preparation,
     // the image from the Dockerfile, the run script. A container of the same
     // name goes first.
-    ScriptRun bringUp(DockerContainer container, const ScriptVariables &vars)
+    LabScriptRun bringUp(DockerContainer container, const ScriptVariables &vars)
     {
         const QString name = nameOf(container);
         if (m_lab.containers().contains(name))
-            runOnHost(sharedScriptData(SharedScriptKind::RemoveContainer), vars);
+            m_runner.runOnHost(sharedScriptData(SharedScriptKind::RemoveContainer), vars);
         m_lab.setInstalled("docker", true);
         labcontainerprograms::addIdleTail(m_lab, name);
         m_lab.addContainerProgram(name, "curl", containerfixtures::curl().toUtf8());
@@ -196,23 +137,14 @@ class TestInstallerReadback : public QObject
             labcontainerprograms::addQuickEasyRsa(m_lab, name, m_dhParams);
         // The host's folder and the image of each kind are made once per
         // program.
-        ScriptRun run;
+        LabScriptRun run;
         if (!m_imagesBuilt.contains(container)) {
-            ScriptRun prepared = runOnHost(sharedScriptData(SharedScriptKind::PrepareHost), vars);
-            if (prepared.error != ErrorCode::NoError)
-                return prepared;
-            runOnHost("sudo rm -f /opt/corvel/" + name + "/Dockerfile", vars);
-            run.error = m_session->uploadFile(m_lab.credentials(),
-                                              scriptData(ContainerScriptKind::Dockerfile, container).toUtf8(),
-                                              "/opt/corvel/" + name + "/Dockerfile");
-            if (run.error != ErrorCode::NoError)
-                return finish(run);
-            run = runOnHost(sharedScriptData(SharedScriptKind::BuildContainer), vars);
+            run = m_runner.buildImage(container, vars);
             if (run.error != ErrorCode::NoError)
                 return run;
             m_imagesBuilt.insert(container);
         }
-        run = runOnHost(scriptData(ContainerScriptKind::RunContainer, container), vars);
+        run = m_runner.runOnHost(scriptData(ContainerScriptKind::RunContainer, container), vars);
         if (run.error != ErrorCode::NoError)
             return run;
         // What the messenger proxies' downloads and address look-ups get.
@@ -227,15 +159,15 @@ class TestInstallerReadback : public QObject
     // Up and configured by the project's scripts from `config`.
     bool setUp(const ContainerConfig &config)
     {
-        const ScriptVariables vars = variables(config.container, config);
-        const ScriptRun up = bringUp(config.container, vars);
+        const ScriptVariables vars = m_runner.variables(config.container, config);
+        const LabScriptRun up = bringUp(config.container, vars);
         if (up.error != ErrorCode::NoError) {
             qWarning() << "bring-up failed" << up.output;
             return false;
         }
         if (!scriptData(ContainerScriptKind::ConfigureContainer, config.container).isEmpty()
             && config.container != DockerContainer::TorWebSite) {
-            const ScriptRun configured = configure(config.container, vars);
+            const LabScriptRun configured = m_runner.configure(config.container, vars);
             if (configured.error != ErrorCode::NoError) {
                 qWarning() << "configure failed" << configured.output;
                 return false;
@@ -252,9 +184,9 @@ class TestInstallerReadback : public QObject
     ErrorCode readBack(DockerContainer container, ContainerConfig &config)
     {
         std::unique_ptr<InstallerBase> installer(createInstaller(container, nullptr));
-        const ErrorCode error = installer->extractConfigFromContainer(container, m_lab.credentials(), m_session.get(), config);
+        const ErrorCode error = installer->extractConfigFromContainer(container, m_lab.credentials(), &m_runner.session(), config);
         if (error != ErrorCode::NoError)
-            m_session = std::make_unique<SshSession>();
+            m_runner.reset();
         return error;
     }
 
@@ -306,7 +238,7 @@ private slots:
 
     void init()
     {
-        m_session = std::make_unique<SshSession>();
+        m_runner.reset();
         m_lab.clearConnectionCut();
     }
 
@@ -319,7 +251,7 @@ private slots:
 
     void openVpnRoundTrip()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(bool, everyOption);
         OpenVpnProtocolConfig openVpn;
         OpenVpnServerConfig &server = openVpn.serverConfig;
@@ -428,7 +360,7 @@ private slots:
 
     void xrayRoundTrip()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(XrayServerConfig, server);
         const DockerContainer xray = DockerContainer::Xray;
         XrayProtocolConfig protocol;
@@ -436,7 +368,7 @@ private slots:
         ContainerConfig config = containerOf(xray, protocol);
         QVERIFY(setUp(config));
         QVERIFY(writeXrayKeys());
-        XrayConfigurator configurator(m_session.get());
+        XrayConfigurator configurator(&m_runner.session());
         QCOMPARE(configurator.writeServerConfigForSetup(m_lab.credentials(), xray, config), ErrorCode::NoError);
 
         ContainerConfig read = scanned(xray, 443);
@@ -461,7 +393,7 @@ private slots:
 
     void torRoundTrip()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         const DockerContainer tor = DockerContainer::TorWebSite;
         QVERIFY(setUp(containerOf(tor, TorProtocolConfig())));
         const QString onion = torOnionName();
@@ -491,7 +423,7 @@ private slots:
 
     void accountRoundTrip()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(DockerContainer, container);
         QFETCH(QString, user);
         QFETCH(QString, password);
@@ -506,7 +438,7 @@ private slots:
 
     void socksWithoutUsersKeepsTheAccount()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         const DockerContainer socks = DockerContainer::Socks5Proxy;
         QVERIFY(setUp(containerOf(socks, ProtocolConfig::fromJson({{"port", "1080"}}, Proto::Socks5Proxy))));
         ContainerConfig read = scanned(socks, 1080);
@@ -559,7 +491,7 @@ private slots:
 
     void messengerRoundTrip()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(DockerContainer, container);
         QFETCH(QJsonObject, fields);
         const Proto proto = ContainerProps::defaultProtocol(container);
@@ -608,7 +540,7 @@ private slots:
     // path and brings back every setting, also those no other file holds.
     void snapshotRestoresTheWholeConfiguration()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(DockerContainer, container);
         QFETCH(QJsonObject, fields);
         const Proto proto = ContainerProps::defaultProtocol(container);
@@ -624,13 +556,13 @@ private slots:
 
         switch (container) {
         case DockerContainer::MtProxy:
-            MtProxyInstaller::uploadClientSettingsSnapshot(m_session.get(), m_lab.credentials(), container, config);
+            MtProxyInstaller::uploadClientSettingsSnapshot(&m_runner.session(), m_lab.credentials(), container, config);
             break;
         case DockerContainer::Telemt:
-            TelemtInstaller::uploadClientSettingsSnapshot(m_session.get(), m_lab.credentials(), container, config);
+            TelemtInstaller::uploadClientSettingsSnapshot(&m_runner.session(), m_lab.credentials(), container, config);
             break;
         default:
-            TProxyInstaller::uploadClientSettingsSnapshot(m_session.get(), m_lab.credentials(), container, config);
+            TProxyInstaller::uploadClientSettingsSnapshot(&m_runner.session(), m_lab.credentials(), container, config);
             break;
         }
         const QString snapshot = containerFile(container, "/data/" + nameOf(container) + "-client.json");
@@ -664,7 +596,7 @@ private slots:
     // configuration is as it was; a proxy is never stored half read.
     void droppedConnection()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(DockerContainer, container);
         QFETCH(QString, readOf);
         if (!m_lab.containers().contains(nameOf(container))) {
@@ -695,7 +627,7 @@ private slots:
 
     void diagnostics()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(DockerContainer, container);
         QFETCH(bool, listening);
         if (!m_lab.containers().contains(nameOf(container))) {
@@ -714,7 +646,7 @@ private slots:
 
         MtProxyContainerDiagnostics diagnostics;
         diagnostics.clientsConnected = 99;
-        QCOMPARE(MtProxyInstaller::queryDiagnostics(m_session.get(), m_lab.credentials(), container, port, diagnostics),
+        QCOMPARE(MtProxyInstaller::queryDiagnostics(&m_runner.session(), m_lab.credentials(), container, port, diagnostics),
                  ErrorCode::NoError);
         QCOMPARE(diagnostics.portReachable, listening);
         // The lab has no way out: the messenger cannot be reached.
@@ -733,12 +665,12 @@ private slots:
 
     void diagnosticsOfOtherKindsSendNothing()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(DockerContainer, container);
         const qsizetype before = m_lab.sshCommands().size();
         MtProxyContainerDiagnostics diagnostics;
         diagnostics.portReachable = true;
-        QCOMPARE(MtProxyInstaller::queryDiagnostics(m_session.get(), m_lab.credentials(), container, 443, diagnostics),
+        QCOMPARE(MtProxyInstaller::queryDiagnostics(&m_runner.session(), m_lab.credentials(), container, 443, diagnostics),
                  ErrorCode::InternalError);
         QCOMPARE(diagnostics.portReachable, false);
         QCOMPARE(diagnostics.clientsConnected, -1);
@@ -754,7 +686,7 @@ private slots:
 
     void baseReadsNothingFromTheServer()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(DockerContainer, container);
         const qsizetype before = m_lab.sshCommands().size();
         ContainerConfig read = scanned(container, 53);

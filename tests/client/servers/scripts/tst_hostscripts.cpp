@@ -9,7 +9,6 @@
 #include "client/servers/scriptlib/serverlayout.h"
 #include "client/servers/ssh/sshsession.h"
 #include "serverlab.h"
-#include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;
 
@@ -56,13 +55,6 @@ QByteArray firewallRules(const QByteArray &saved)
 }
 
 } // namespace
-
-// Ends the test function (not a helper) when the lab could not start.
-#define KY_REQUIRE_LAB()                                                                                               \
-    do {                                                                                                               \
-        if (!m_labError.isEmpty())                                                                                     \
-            KY_FIXTURE_UNAVAILABLE(m_labError);                                                                        \
-    } while (false)
 
 class TestHostScripts : public QObject
 {
@@ -167,7 +159,7 @@ private slots:
 
     void checkUserInSudo()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(QString, user);
         QFETCH(QStringList, shown);
         QFETCH(QStringList, notShown);
@@ -193,7 +185,7 @@ private slots:
 
     void checkServerIsBusy()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(QString, situation);
         QFETCH(QString, expected);
         QProcess holder;
@@ -243,7 +235,7 @@ private slots:
 
     void installDocker()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(QString, manager);
         QFETCH(QStringList, expectedCalls);
         keepOnlyPackageManager(manager);
@@ -270,7 +262,7 @@ private slots:
 
     void installDockerEdgeCases()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(QString, situation);
         QFETCH(QString, user);
         if (situation == "podman") {
@@ -321,7 +313,7 @@ private slots:
 
     void installConntrack()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(QString, manager);
         QFETCH(QString, installCall);
         QFETCH(QString, lastLine);
@@ -340,7 +332,7 @@ private slots:
 
     void prepareHostTwice()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         m_lab.setInstalled("docker", true);
         QCOMPARE(runShared(SharedScriptKind::PrepareHost).error, ErrorCode::NoError);
         QCOMPARE(runShared(SharedScriptKind::PrepareHost).error, ErrorCode::NoError);
@@ -355,7 +347,7 @@ private slots:
 
     void setupHostFirewallTwice()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QCOMPARE(runShared(SharedScriptKind::SetupHostFirewall).error, ErrorCode::NoError);
         // Every command line of the script is one SSH round trip.
         qsizetype commands = 0;
@@ -396,7 +388,7 @@ private slots:
 
     void removeContainer()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         m_lab.setInstalled("docker", true);
         m_lab.addContainer("corvel-openvpn", "corvel-openvpn");
         m_lab.addImage("corvel-openvpn");
@@ -415,7 +407,7 @@ private slots:
 
     void removeAllContainers()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(bool, busy);
         m_lab.setInstalled("docker", true);
         QVERIFY(QDir().mkpath(ServerLayout::buildFolder(DockerContainer::Xray)));
@@ -453,7 +445,7 @@ private slots:
 
     void droppedConnectionThenRunAgain()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(SharedScriptKind, kind);
         QFETCH(QString, cutAt);
         QFETCH(int, occurrence);
@@ -475,7 +467,7 @@ private slots:
 
     void refusedValueSendsNothing()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         ServerCredentials credentials = m_lab.credentials();
         credentials.hostName = QStringLiteral("127.0.0.1;reboot");
         const ScriptRun run = runShared(SharedScriptKind::PrepareHost, {}, credentials);
@@ -487,7 +479,7 @@ private slots:
     // Last: the other host scripts have run by now.
     void hostOutsideTheLabIsUntouched()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         for (const SharedScriptKind kind : {SharedScriptKind::BuildContainer, SharedScriptKind::CheckConnection})
             QCOMPARE(runShared(kind).error, ErrorCode::NoError);
         const QMap<QString, QByteArray> after = hostState();

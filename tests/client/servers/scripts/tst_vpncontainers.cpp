@@ -12,12 +12,12 @@
 
 #include "client/config/configurators/openvpnconfigurator.h"
 #include "client/servers/scriptlib/basevars.h"
-#include "client/servers/scriptlib/protocolvars.h"
 #include "client/servers/scriptlib/scriptkinds.h"
 #include "client/servers/scriptlib/variablesubstitution.h"
 #include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
 #include "labcontainerprograms.h"
+#include "labscriptrunner.h"
 #include "serverlab.h"
 #include "support/openvpnnamespacelab.h"
 #include "tests/support/fixtureunavailable.h"
@@ -27,12 +27,6 @@ using namespace corvel;
 
 
 namespace {
-
-struct ScriptRun
-{
-    ErrorCode error = ErrorCode::NoError;
-    QString output;
-};
 
 QString nameOf(DockerContainer container)
 {
@@ -304,12 +298,6 @@ private:
 
 } // namespace
 
-#define KY_REQUIRE_LAB()                                                                                               \
-    do {                                                                                                               \
-        if (!m_labError.isEmpty())                                                                                     \
-            KY_FIXTURE_UNAVAILABLE(m_labError);                                                                        \
-    } while (false)
-
 // The VPN containers' resources run in the server lab: the run scripts on
 // its host, the configure and start scripts in containers that see the
 // host's real easy-rsa, openvpn, wg, wg-quick, openssl and iptables.
@@ -319,75 +307,29 @@ class TestVpnContainers : public QObject
 
     ServerLab m_lab;
     QString m_labError;
-    std::unique_ptr<SshSession> m_session;
+    LabScriptRunner m_runner{m_lab};
     // Made once the lab's own /tmp is in place.
     std::unique_ptr<QTemporaryDir> m_dir;
 
-    ScriptVariables variables(DockerContainer container, const ContainerConfig &config,
-                              const QString &host = kLabHost)
-    {
-        ServerCredentials credentials = m_lab.credentials();
-        credentials.hostName = host;
-        ErrorCode error = ErrorCode::NoError;
-        ScriptVariables vars = genBaseVars(credentials, container, {}, {}, &error);
-        vars += genProtocolVarsForContainer(container, config, &error);
-        if (error != ErrorCode::NoError)
-            qWarning("variables refused");
-        return vars;
-    }
-
-    ScriptRun finish(ScriptRun run)
-    {
-        if (run.error != ErrorCode::NoError)
-            m_session = std::make_unique<SshSession>();
-        return run;
-    }
-
-    SshSession::OutputCallback collector(ScriptRun &run)
-    {
-        return [&run](const QString &chunk, libssh::Client &) {
-            run.output += chunk;
-            return ErrorCode::NoError;
-        };
-    }
-
-    ScriptRun runOnHost(const QString &script, const ScriptVariables &vars)
-    {
-        ScriptRun run;
-        run.error = m_session->runScript(m_lab.credentials(), SshSession::replaceVars(script, vars), collector(run),
-                                         collector(run));
-        return finish(run);
-    }
-
-    ScriptRun configure(DockerContainer container, const ScriptVariables &vars)
-    {
-        ScriptRun run;
-        const QString script =
-            SshSession::replaceVars(scriptData(ContainerScriptKind::ConfigureContainer, container), vars);
-        run.error = m_session->runContainerScript(m_lab.credentials(), container, script, collector(run),
-                                                  collector(run));
-        return finish(run);
-    }
-
     // As the install flow starts it, but waited for: the containers' tail
     // is a stand-in that notes the wait and returns.
-    ScriptRun start(DockerContainer container, const ScriptVariables &vars)
+    LabScriptRun start(DockerContainer container, const ScriptVariables &vars)
     {
-        ScriptRun run;
+        LabScriptRun run;
         const QString script = SshSession::replaceVars(scriptData(ContainerScriptKind::ContainerStartup, container), vars);
-        run.error = m_session->uploadTextFileToContainer(container, m_lab.credentials(), script,
+        run.error = m_runner.session().uploadTextFileToContainer(container, m_lab.credentials(), script,
                                                          QStringLiteral("/opt/corvel/start.sh"));
         if (run.error == ErrorCode::NoError)
-            return runOnHost(QStringLiteral("sudo docker exec -i $CONTAINER_NAME sh -c \"chmod a+x /opt/corvel/start.sh "
+            return m_runner.runOnHost(QStringLiteral("sudo docker exec -i $CONTAINER_NAME sh -c \"chmod a+x /opt/corvel/start.sh "
                                             "&& /opt/corvel/start.sh\""),
                              vars);
-        return finish(run);
+        return m_runner.finish(run);
     }
 
     // Host preparation, the image built from the Dockerfile, the run script;
     // a container of the same run script that is up already serves again
     // unless `fresh` is asked for, else it goes first.
-    ScriptRun bringUp(DockerContainer container, const ScriptVariables &vars, bool fresh = false)
+    LabScriptRun bringUp(DockerContainer container, const ScriptVariables &vars, bool fresh = false)
     {
         const QString name = nameOf(container);
         const QString runScript = SshSession::replaceVars(scriptData(ContainerScriptKind::RunContainer, container), vars);
@@ -395,7 +337,7 @@ class TestVpnContainers : public QObject
             return {};
         m_upWith.remove(container);
         if (m_lab.containers().contains(name))
-            runOnHost(sharedScriptData(SharedScriptKind::RemoveContainer), vars);
+            m_runner.runOnHost(sharedScriptData(SharedScriptKind::RemoveContainer), vars);
         m_lab.setInstalled("docker", true);
         // The programs Debian lacks, and the containers' wait, as stand-ins.
         labcontainerprograms::addIdleTail(m_lab, name);
@@ -407,21 +349,10 @@ class TestVpnContainers : public QObject
                                       QString("#!/bin/sh\necho \"%1 $*\" >> /tmp/daemons.log\n").arg(daemon).toUtf8());
         if (container == DockerContainer::OpenVpn)
             labcontainerprograms::addQuickEasyRsa(m_lab, name, m_dhParams);
-        ScriptRun prepared = runOnHost(sharedScriptData(SharedScriptKind::PrepareHost), vars);
-        if (prepared.error != ErrorCode::NoError)
-            return prepared;
-        // The install flow removes an earlier upload first.
-        runOnHost("sudo rm -f /opt/corvel/" + name + "/Dockerfile", vars);
-        ScriptRun run;
-        run.error = m_session->uploadFile(m_lab.credentials(),
-                                          scriptData(ContainerScriptKind::Dockerfile, container).toUtf8(),
-                                          "/opt/corvel/" + name + "/Dockerfile");
-        if (run.error != ErrorCode::NoError)
-            return finish(run);
-        run = runOnHost(sharedScriptData(SharedScriptKind::BuildContainer), vars);
+        LabScriptRun run = m_runner.buildImage(container, vars);
         if (run.error != ErrorCode::NoError)
             return run;
-        run = runOnHost(scriptData(ContainerScriptKind::RunContainer, container), vars);
+        run = m_runner.runOnHost(scriptData(ContainerScriptKind::RunContainer, container), vars);
         if (run.error == ErrorCode::NoError)
             m_upWith.insert(container, runScript);
         return run;
@@ -497,7 +428,7 @@ private slots:
     // fresh one where it needs it.
     void init()
     {
-        m_session = std::make_unique<SshSession>();
+        m_runner.reset();
         m_lab.clearConnectionCut();
     }
 
@@ -529,13 +460,13 @@ private slots:
 
     void runScripts()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(DockerContainer, container);
         QFETCH(QString, runLine);
         QFETCH(bool, tunDevice);
         QFETCH(bool, aliasAddress);
         const qsizetype before = m_lab.calls().size();
-        const ScriptRun run = bringUp(container, variables(container, defaultConfig(container)), true);
+        const LabScriptRun run = bringUp(container, m_runner.variables(container, defaultConfig(container)), true);
         QCOMPARE(run.error, ErrorCode::NoError);
 
         const QStringList calls =
@@ -557,9 +488,9 @@ private slots:
 
     void openVpnPki()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         const DockerContainer openVpn = DockerContainer::OpenVpn;
-        QCOMPARE(bringUp(openVpn, variables(openVpn, openVpnConfig(false))).error, ErrorCode::NoError);
+        QCOMPARE(bringUp(openVpn, m_runner.variables(openVpn, openVpnConfig(false))).error, ErrorCode::NoError);
         const QString folder = containerFile(openVpn, "/opt/corvel/openvpn/");
         for (const char *file : {"pki/ca.crt", "pki/issued/CorvelReq.crt", "pki/private/CorvelReq.key", "dh.pem",
                                  "ca.crt", "CorvelReq.crt", "CorvelReq.key", "ta.key", "crl.pem"})
@@ -606,14 +537,14 @@ private slots:
 
     void openVpnServerConf()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(bool, everyOption);
         QFETCH(QString, additional);
         QFETCH(QStringList, directives);
         const DockerContainer openVpn = DockerContainer::OpenVpn;
-        const ScriptVariables vars = variables(openVpn, openVpnConfig(everyOption, additional));
+        const ScriptVariables vars = m_runner.variables(openVpn, openVpnConfig(everyOption, additional));
         QCOMPARE(bringUp(openVpn, vars).error, ErrorCode::NoError);
-        QCOMPARE(configure(openVpn, vars).error, ErrorCode::NoError);
+        QCOMPARE(m_runner.configure(openVpn, vars).error, ErrorCode::NoError);
 
         const QString conf = readContainerFile(openVpn, "/opt/corvel/openvpn/server.conf");
         QStringList found;
@@ -635,17 +566,17 @@ private slots:
 
     void openVpnStartScript()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         const DockerContainer openVpn = DockerContainer::OpenVpn;
-        const ScriptVariables vars = variables(openVpn, openVpnConfig(false));
+        const ScriptVariables vars = m_runner.variables(openVpn, openVpnConfig(false));
         QCOMPARE(bringUp(openVpn, vars).error, ErrorCode::NoError);
-        QCOMPARE(configure(openVpn, vars).error, ErrorCode::NoError);
+        QCOMPARE(m_runner.configure(openVpn, vars).error, ErrorCode::NoError);
         QVERIFY(writeContainerFile(openVpn, "/tmp/idle.log", {}));
 
         // Without its PKI the server stays off and the container idles.
         QVERIFY(QFile::rename(containerFile(openVpn, "/opt/corvel/openvpn/ca.crt"),
                               containerFile(openVpn, "/opt/corvel/openvpn/ca.crt.away")));
-        ScriptRun run = start(openVpn, vars);
+        LabScriptRun run = start(openVpn, vars);
         QCOMPARE(run.error, ErrorCode::NoError);
         QVERIFY2(run.output.contains("Container startup"), qPrintable(run.output));
         QCOMPARE(openVpnProcesses(openVpn), QStringList{});
@@ -667,19 +598,19 @@ private slots:
 
     void openVpnServerAndIssuedClientConnect()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         const QString reason = OpenVpnNamespaceLab::unavailableReason();
         if (!reason.isEmpty())
             KY_FIXTURE_UNAVAILABLE(reason);
         const DockerContainer openVpn = DockerContainer::OpenVpn;
         // Debian's OpenVPN 2.6 no longer knows "ncp-disable"; the image's 2.5 does.
         const ContainerConfig config = openVpnConfig(false, QStringLiteral("max-clients 10"), true);
-        const ScriptVariables vars = variables(openVpn, config);
+        const ScriptVariables vars = m_runner.variables(openVpn, config);
         QCOMPARE(bringUp(openVpn, vars).error, ErrorCode::NoError);
-        QCOMPARE(configure(openVpn, vars).error, ErrorCode::NoError);
+        QCOMPARE(m_runner.configure(openVpn, vars).error, ErrorCode::NoError);
 
         ErrorCode error = ErrorCode::NoError;
-        OpenVpnConfigurator configurator(m_session.get());
+        OpenVpnConfigurator configurator(&m_runner.session());
         const ProtocolConfig issued = configurator.createConfig(m_lab.credentials(), openVpn, config,
                                                                 {QStringLiteral("10.214.0.1"), QStringLiteral("10.214.0.2")},
                                                                 error);
@@ -710,7 +641,7 @@ private slots:
     // The longest values the grammars admit still give files the tools take.
     void longestValues()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         // A profile with the longest host name and the widest IPv6 address.
         QVERIFY2(!m_issuedProfile.isEmpty(), "no profile was issued: openVpnServerAndIssuedClientConnect failed");
         // OpenVPN reads option lines of at most 254 characters, so the longest
@@ -742,9 +673,9 @@ private slots:
         server.h1 = server.h2 = server.h3 = server.h4 = kWidestHeader;
         server.jc = server.jmin = server.jmax = server.s1 = server.s2 = server.s3 = server.s4 = "4294967295";
         server.port = "65535";
-        const ScriptVariables vars = variables(cwg, config, kLongestHost);
+        const ScriptVariables vars = m_runner.variables(cwg, config, kLongestHost);
         QCOMPARE(bringUp(cwg, vars).error, ErrorCode::NoError);
-        QCOMPARE(configure(cwg, vars).error, ErrorCode::NoError);
+        QCOMPARE(m_runner.configure(cwg, vars).error, ErrorCode::NoError);
         const QString conf = readContainerFile(cwg, "/opt/corvel/cwg/cwg0.conf");
         QCOMPARE(conf.count("\nH4 = " + kWidestHeader + "\n"), 1);
         QCOMPARE(conf.count("\n# I5 = " + kWidestJunk + "\n"), 1);
@@ -754,7 +685,7 @@ private slots:
 
         // Client files with the longest host and the widest address.
         for (const QString &host : {kLongestHost, kWidestIpv6}) {
-            ScriptVariables client = variables(cwg, config, host);
+            ScriptVariables client = m_runner.variables(cwg, config, host);
             client += {{"$WIREGUARD_CLIENT_IP", "255.255.255.255"},
                        {"$WIREGUARD_CLIENT_PRIVATE_KEY", readContainerFile(cwg, "/opt/corvel/cwg/wireguard_server_private_key.key").trimmed()},
                        {"$WIREGUARD_SERVER_PUBLIC_KEY", readContainerFile(cwg, "/opt/corvel/cwg/wireguard_server_public_key.key").trimmed()},
@@ -774,7 +705,7 @@ private slots:
             }
             const QString xray = substituteInTemplate(
                 scriptData(ContainerScriptKind::JsonTemplate, DockerContainer::Xray),
-                variables(DockerContainer::Xray, defaultConfig(DockerContainer::Xray), host)
+                m_runner.variables(DockerContainer::Xray, defaultConfig(DockerContainer::Xray), host)
                     + ScriptVariables{{"$XRAY_CLIENT_ID", kXrayUuid}, {"$XRAY_PUBLIC_KEY", kXrayPublic},
                                       {"$XRAY_SHORT_ID", "0123456789abcdef"}});
             const QJsonObject parsed = QJsonDocument::fromJson(xray.toUtf8()).object();
@@ -802,7 +733,7 @@ private slots:
 
     void cwgFiles()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(DockerContainer, container);
         QFETCH(bool, withValues);
         QFETCH(QStringList, serverKeys);
@@ -810,9 +741,9 @@ private slots:
         // No CorvelWG tools here: their stand-ins forward to wg and wg-quick,
         // whose key and file formats are the same.
         const ContainerConfig config = cwgConfig(container, withValues);
-        const ScriptVariables vars = variables(container, config);
+        const ScriptVariables vars = m_runner.variables(container, config);
         QCOMPARE(bringUp(container, vars).error, ErrorCode::NoError);
-        QCOMPARE(configure(container, vars).error, ErrorCode::NoError);
+        QCOMPARE(m_runner.configure(container, vars).error, ErrorCode::NoError);
 
         const bool current = container == DockerContainer::Cwg2;
         const QString conf = readContainerFile(container, current ? "/opt/corvel/cwg/cwg0.conf" : "/opt/corvel/cwg/wg0.conf");
@@ -851,22 +782,22 @@ private slots:
 
     void wireGuardHandshake()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         if (QStandardPaths::findExecutable("wireguard-go").isEmpty())
             KY_FIXTURE_UNAVAILABLE("wireguard-go is not installed");
         const DockerContainer wireGuard = DockerContainer::WireGuard;
         const QString serverAddress = QStringLiteral("10.215.0.1");
         const ContainerConfig config = defaultConfig(wireGuard);
-        const ScriptVariables vars = variables(wireGuard, config);
+        const ScriptVariables vars = m_runner.variables(wireGuard, config);
         QCOMPARE(bringUp(wireGuard, vars).error, ErrorCode::NoError);
-        QCOMPARE(configure(wireGuard, vars).error, ErrorCode::NoError);
+        QCOMPARE(m_runner.configure(wireGuard, vars).error, ErrorCode::NoError);
         const QString serverConf = readContainerFile(wireGuard, "/opt/corvel/wireguard/wg0.conf");
         QCOMPARE(keysOf(serverConf), (QStringList{"PrivateKey", "Address", "ListenPort"}));
 
         const QString clientPrivate = QString::fromUtf8(runProgram("wg", {"genkey"})).trimmed();
         const QString clientPublic = QString::fromUtf8(runProgram("wg", {"pubkey"}, nullptr, clientPrivate.toUtf8())).trimmed();
         const QString psk = readContainerFile(wireGuard, "/opt/corvel/wireguard/wireguard_psk.key").trimmed();
-        ScriptVariables client = variables(wireGuard, config, serverAddress);
+        ScriptVariables client = m_runner.variables(wireGuard, config, serverAddress);
         client += {{"$WIREGUARD_CLIENT_IP", "10.8.1.2"},
                    {"$WIREGUARD_CLIENT_PRIVATE_KEY", clientPrivate},
                    {"$WIREGUARD_SERVER_PUBLIC_KEY",
@@ -900,14 +831,14 @@ private slots:
 
     void xrayKeys()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(QString, x25519);
         const DockerContainer xray = DockerContainer::Xray;
-        const ScriptVariables vars = variables(xray, defaultConfig(xray));
+        const ScriptVariables vars = m_runner.variables(xray, defaultConfig(xray));
         QCOMPARE(bringUp(xray, vars).error, ErrorCode::NoError);
         // The container's /usr/local is its root's "local" folder.
         QVERIFY(writeContainerFile(xray, "/local/bin/x25519.txt", x25519.toUtf8()));
-        QCOMPARE(configure(xray, vars).error, ErrorCode::NoError);
+        QCOMPARE(m_runner.configure(xray, vars).error, ErrorCode::NoError);
 
         QCOMPARE(readContainerFile(xray, "/opt/corvel/xray/xray_private.key"), kXrayPrivate + "\n");
         QCOMPARE(readContainerFile(xray, "/opt/corvel/xray/xray_public.key"), kXrayPublic + "\n");
@@ -973,7 +904,7 @@ private slots:
 
     void ipsec()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(QString, disabled);
         const DockerContainer ipsec = DockerContainer::Ipsec;
         ErrorCode error = ErrorCode::NoError;
@@ -982,7 +913,7 @@ private slots:
         if (!disabled.isEmpty())
             setVar(vars, disabled, "yes");
         QVERIFY(writeContainerFile(ipsec, "/tmp/daemons.log", {}));
-        QCOMPARE(configure(ipsec, vars).error, ErrorCode::NoError);
+        QCOMPARE(m_runner.configure(ipsec, vars).error, ErrorCode::NoError);
 
         const QString conf = readContainerFile(ipsec, "/etc/ipsec.conf");
         for (const char *setting : {"leftid=127.0.0.1", "left=%defaultroute", "authby=secret", "ikev2=never",
@@ -1017,7 +948,7 @@ private slots:
             QVERIFY2(rules.contains(rule), rule);
         // Once more: no rule twice, the key kept.
         const QString psk = readContainerFile(ipsec, "/etc/ipsec.secrets");
-        QCOMPARE(configure(ipsec, vars).error, ErrorCode::NoError);
+        QCOMPARE(m_runner.configure(ipsec, vars).error, ErrorCode::NoError);
         QCOMPARE(QString::fromUtf8(firewall(ipsec)), rules);
         QCOMPARE(readContainerFile(ipsec, "/etc/ipsec.secrets"), psk);
     }
@@ -1035,10 +966,10 @@ private slots:
 
     void startScriptsTwice()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(DockerContainer, container);
         QFETCH(QString, rule);
-        const ScriptVariables vars = variables(
+        const ScriptVariables vars = m_runner.variables(
             container, container == DockerContainer::OpenVpn ? openVpnConfig(false) : defaultConfig(container));
         QCOMPARE(bringUp(container, vars).error, ErrorCode::NoError);
         QVERIFY(writeContainerFile(container, "/tmp/idle.log", {}));
@@ -1059,26 +990,26 @@ private slots:
 
     void droppedConnectionThenAgain()
     {
-        KY_REQUIRE_LAB();
+        KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(QString, cutAt);
         const DockerContainer openVpn = DockerContainer::OpenVpn;
-        const ScriptVariables vars = variables(openVpn, openVpnConfig(false));
+        const ScriptVariables vars = m_runner.variables(openVpn, openVpnConfig(false));
         const bool inPki = cutAt.contains("easyrsa");
         if (!inPki)
             QCOMPARE(bringUp(openVpn, vars).error, ErrorCode::NoError);
         m_lab.cutConnectionAt(ServerLab::Cut::Drop, cutAt);
-        const ErrorCode dropped = inPki ? bringUp(openVpn, vars, true).error : configure(openVpn, vars).error;
+        const ErrorCode dropped = inPki ? bringUp(openVpn, vars, true).error : m_runner.configure(openVpn, vars).error;
         QVERIFY2(int(dropped) >= int(ErrorCode::SshRequestDeniedError) && int(dropped) <= int(ErrorCode::SshTimeoutError),
                  qPrintable(QString::number(int(dropped))));
         m_lab.clearConnectionCut();
 
         // Again, as the install flow does: the earlier copy goes first.
         if (inPki) {
-            QCOMPARE(runOnHost(sharedScriptData(SharedScriptKind::RemoveContainer), vars).error, ErrorCode::NoError);
+            QCOMPARE(m_runner.runOnHost(sharedScriptData(SharedScriptKind::RemoveContainer), vars).error, ErrorCode::NoError);
             QCOMPARE(bringUp(openVpn, vars, true).error, ErrorCode::NoError);
             QVERIFY(QFileInfo(containerFile(openVpn, "/opt/corvel/openvpn/crl.pem")).size() > 0);
         }
-        QCOMPARE(configure(openVpn, vars).error, ErrorCode::NoError);
+        QCOMPARE(m_runner.configure(openVpn, vars).error, ErrorCode::NoError);
         QVERIFY(readContainerFile(openVpn, "/opt/corvel/openvpn/server.conf").endsWith("tls-version-min 1.2\n"));
     }
 };

@@ -283,19 +283,30 @@ QStringList ServerLab::sshCommands() const
 void ServerLab::timeSshCommands()
 {
     writeFile(labPath("command-times.log"), {});
+    writeFile(labPath("command-connections.log"), {});
     writeFile(labPath("time-commands"), {});
 }
 
 QList<qint64> ServerLab::sshCommandTimes() const
 {
-    QFile log(labPath("command-times.log"));
-    if (!log.open(QIODevice::ReadOnly))
+    return numbersIn(labPath("command-times.log"));
+}
+
+QList<qint64> ServerLab::sshCommandConnections() const
+{
+    return numbersIn(labPath("command-connections.log"));
+}
+
+QList<qint64> ServerLab::numbersIn(const QString &log)
+{
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    QList<qint64> times;
-    for (const QByteArray &line : log.readAll().split('\n'))
+    QList<qint64> numbers;
+    for (const QByteArray &line : file.readAll().split('\n'))
         if (!line.isEmpty())
-            times.append(line.toLongLong());
-    return times;
+            numbers.append(line.toLongLong());
+    return numbers;
 }
 
 void ServerLab::cutConnectionAt(Cut cut, const QString &text, int occurrence)

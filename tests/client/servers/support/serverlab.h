@@ -86,9 +86,12 @@ public:
     // The commands the SSH clients sent, in order.
     QStringList sshCommands() const;
     // From now on (until reset) the arrival of every SSH command is timed:
-    // nanoseconds since the epoch, one per command sent since.
+    // nanoseconds since the epoch, one per command sent since; and the SSH
+    // connection each came through is noted (the pid of the server process
+    // that serves it).
     void timeSshCommands();
     QList<qint64> sshCommandTimes() const;
+    QList<qint64> sshCommandConnections() const;
 
     enum class Cut { Drop, Freeze };
     // At the `occurrence`-th SSH command or stand-in call containing `text`
@@ -131,6 +134,8 @@ public:
 
 private:
     static QString labPath(const QString &relative);
+    // One number per line of a lab log.
+    static QList<qint64> numbersIn(const QString &log);
     static QString writeFile(const QString &path, const QByteArray &data);
     QString startServer(Programs programs);
     // Every process of every running container ends.

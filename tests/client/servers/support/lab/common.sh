@@ -22,3 +22,16 @@ check_connection_rule() {
     fi
     sh "$lab/bin/cut-connection.sh" "$(cat "$lab/rule/action")" "$$"
 }
+
+# The pid of the sshd process that serves the SSH connection process $1 came
+# through (one per connection, whatever its channels); empty outside one.
+connection_of() {
+    p="$1"
+    while [ "$p" -gt 1 ]; do
+        p="$(cut -d' ' -f4 "/proc/$p/stat")"
+        if [ "$(cat "/proc/$p/comm")" = sshd ]; then
+            echo "$p"
+            return 0
+        fi
+    done
+}

@@ -4,15 +4,8 @@
 action="$1"
 caller="$2"
 
-session=""
-p="$caller"
-while [ "$p" -gt 1 ]; do
-    p="$(cut -d' ' -f4 "/proc/$p/stat")"
-    if [ "$(cat "/proc/$p/comm")" = sshd ]; then
-        session="$p"
-        break
-    fi
-done
+. /tmp/ky-lab/bin/common.sh
+session="$(connection_of "$caller")"
 [ -n "$session" ] || exit 0
 
 # Children of the session, found breadth first; this script is left out.

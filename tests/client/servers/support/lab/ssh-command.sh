@@ -5,8 +5,12 @@
 # a test asked for it, then runs it in the user's shell.
 . /tmp/ky-lab/bin/common.sh
 printf '%s\036' "$SSH_ORIGINAL_COMMAND" >>"$lab/commands.log"
-# Benchmarks ask for each command's arrival time, in nanoseconds.
-[ ! -f "$lab/time-commands" ] || date +%s%N >>"$lab/command-times.log"
+# Benchmarks ask for each command's arrival time, in nanoseconds, and the
+# connection it came through.
+if [ -f "$lab/time-commands" ]; then
+    date +%s%N >>"$lab/command-times.log"
+    connection_of $$ >>"$lab/command-connections.log"
+fi
 check_connection_rule command "$SSH_ORIGINAL_COMMAND"
 case "$SSH_ORIGINAL_COMMAND" in
 internal-sftp | */sftp-server) exec /usr/lib/openssh/sftp-server ;;
