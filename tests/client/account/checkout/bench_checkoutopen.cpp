@@ -6,14 +6,12 @@
 #include <QMap>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <algorithm>
 
 #include "client/account/checkout/checkout.h"
 #include "client/account/checkout/checkoutclock.h"
-#include "platform/system/interactivesession.h"
 #include "support/billingsite.h"
 #include "tests/support/benchscale.h"
 #include "tests/support/fixtureunavailable.h"
@@ -85,9 +83,7 @@ class BenchCheckoutOpen : public QObject
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        setInteractiveSessionForTests(true);
-        const QString error = m_site.start();
+        const QString error = startBillingSiteForBrowser(m_site);
         if (!error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(QStringLiteral("billing site: ") + error);
         QVERIFY(loadCheckoutBrowserPlugin(QStringLiteral(KY_CHECKOUT_PLUGIN)));

@@ -6,7 +6,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
@@ -16,7 +15,6 @@
 #include "client/ui/windowcontext.h"
 #include "common/core/containerprops.h"
 #include "common/core/protocolprops.h"
-#include "platform/system/interactivesession.h"
 #include "shellmocks.h"
 #include "tests/client/account/checkout/support/billingsite.h"
 #include "tests/support/fixtureunavailable.h"
@@ -33,19 +31,6 @@ constexpr int kPageWaitMs = 90000;
 const QPoint kInsidePanel(200, 30);
 const QColor kPanelColour(0x1f, 0x7a, 0x4d);
 const QColor kLoadingSurface(0xF4, 0xF7, 0xF5);
-
-bool near(const QColor &a, const QColor &b)
-{
-    return qAbs(a.red() - b.red()) <= 8 && qAbs(a.green() - b.green()) <= 8 && qAbs(a.blue() - b.blue()) <= 8;
-}
-
-QString screenshotPath(const QString &name)
-{
-    const QString folder =
-        QDir(qEnvironmentVariable("KY_BUILD_DIR", QDir::currentPath())).filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(name);
-}
 
 QJsonObject readinessFlags()
 {
@@ -99,9 +84,7 @@ class TestCheckoutPageWebEngine : public QObject
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        setInteractiveSessionForTests(true);
-        const QString error = m_site.start();
+        const QString error = startBillingSiteForBrowser(m_site);
         if (!error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(QStringLiteral("billing site: ") + error);
         QVERIFY2(loadCheckoutBrowserPlugin(QStringLiteral(KY_CHECKOUT_PLUGIN)), "the browser plugin does not load");
@@ -146,8 +129,8 @@ private slots:
         QCOMPARE(pageState(), QStringLiteral("loading"));
         QVERIFY(!m_bridge->checkout()->isShown());
         const QImage shot = m_window->grabWindow();
-        QVERIFY(shot.save(screenshotPath(QStringLiteral("checkout-page-loading.png"))));
-        QVERIFY(near(shot.pixelColor(hostPoint(kInsidePanel)), kLoadingSurface));
+        QVERIFY(shot.save(checkoutScreenshotPath(QStringLiteral("checkout-page-loading.png"))));
+        QVERIFY(nearColour(shot.pixelColor(hostPoint(kInsidePanel)), kLoadingSurface));
 
         QVERIFY(QMetaObject::invokeMethod(m_window.get(), "kyGoBack"));
         QVERIFY(!m_bridge->checkout());
@@ -165,13 +148,13 @@ private slots:
         const bool shown = QTest::qWaitFor(
             [&] {
                 shot = m_window->grabWindow();
-                return near(shot.pixelColor(hostPoint(kInsidePanel)), kPanelColour);
+                return nearColour(shot.pixelColor(hostPoint(kInsidePanel)), kPanelColour);
             },
             kPageWaitMs);
-        QVERIFY(shot.save(screenshotPath(QStringLiteral("checkout-page-ready.png"))));
+        QVERIFY(shot.save(checkoutScreenshotPath(QStringLiteral("checkout-page-ready.png"))));
         QVERIFY2(shown, "the page is not over the host item; see checkout-page-ready.png");
         // Above the host item is the window's header, not the page.
-        QVERIFY(!near(shot.pixelColor(hostPoint(kInsidePanel - QPoint(0, 40))), kPanelColour));
+        QVERIFY(!nearColour(shot.pixelColor(hostPoint(kInsidePanel - QPoint(0, 40))), kPanelColour));
 
         QVERIFY(QMetaObject::invokeMethod(m_window.get(), "kyConfirm", Q_ARG(QVariant, QStringLiteral("quit")),
                                           Q_ARG(QVariant, QStringLiteral("title")),
