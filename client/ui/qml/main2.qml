@@ -419,6 +419,12 @@ Window {
         captchaDialog.close()
     }
 
+    // A dialog over the surface: the checkout's browser would cover it.
+    readonly property bool kyDialogOpen: errorPopup.visible || captchaDialog.visible || confirmDialog.visible
+                                         || passphraseDrawer.visible || questionDrawer.visible
+                                         || subscriptionExpiredDrawer.visible || unsupportedDrawer.visible
+                                         || mainFileDialog.visible
+
     function kyPaymentErrorText() {
         return kyUiCopy("无法在应用内打开支付，请稍后重试。", "無法在應用程式內開啟付款，請稍後重試。",
                         "In-app payment could not be opened. Please try again.")
@@ -1051,6 +1057,7 @@ Window {
                     id: pageFlick
                     Layout.fillWidth: true
                     Layout.fillHeight: true
+                    visible: root.kyPage !== "checkout"
                     contentHeight: pageColumn.implicitHeight
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
@@ -1404,6 +1411,26 @@ Window {
                             }
                         }
                     }
+                }
+
+                // The checkout fills the content area itself, outside the
+                // scrolling column.
+                KyCheckoutPage {
+                    id: checkoutPage
+                    objectName: "checkoutPage"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    shown: root.kyPage === "checkout"
+                    dialogOpen: root.kyDialogOpen
+                    checkouts: ConnectionController
+                    surfaceColour: root.kySurfaceColour
+                    errorText: root.kyPaymentErrorText()
+                    blockedText: root.kyUiCopy("应用内不支持此验证方式，请返回并选择其他方式。",
+                                               "應用程式內不支援此驗證方式，請返回並選擇其他方式。",
+                                               "This verification method is not supported in the app. Go back and choose another one.")
+                    retryLabel: root.kyUiCopy("重新打开支付", "重新開啟付款", "Reopen payment")
+                    onClosed: root.kyOpenPage("plan")
+                    onRetryRequested: root.kyCloseCheckout()
                 }
             }
         }

@@ -1,24 +1,81 @@
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonObject>
+#include <QMap>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <algorithm>
 
 #include "client/account/checkout/checkout.h"
 #include "client/account/checkout/checkoutclock.h"
-#include "platform/system/interactivesession.h"
 #include "support/billingsite.h"
 #include "tests/support/benchscale.h"
 #include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;
 
+namespace {
+
+// Milliseconds from a checkout's creation to each of its stages, and the
+// page's own figures (from the start of its navigation).
+struct OpenTimes
+{
+    QMap<int, qint64> stageMs; // 6 environment, 7 controller, 8 navigation, 9 document
+    qint64 readyMs = -1;
+    QJsonObject page;
+};
+
+// Where the page's load spends its time: connection, TLS, the document, its
+// module script, parsing and the load event.
+const char *const kPageFigures[] = { "nav_connect_start", "nav_tls_start",      "nav_request_start",
+                                     "nav_response_end",  "res_module_start",   "res_module_end",
+                                     "nav_dom_interactive", "nav_load_end" };
+
+qint64 median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values.at(values.size() / 2);
+}
+
+qint64 medianReadyMs(const QList<OpenTimes> &runs)
+{
+    QList<qint64> ready;
+    for (const OpenTimes &run : runs)
+        ready.append(run.readyMs);
+    return median(ready);
+}
+
+QString breakdown(const QList<OpenTimes> &runs)
+{
+    QStringList parts;
+    for (int stage : { 6, 7, 8, 9 }) {
+        QList<qint64> values;
+        for (const OpenTimes &run : runs)
+            values.append(run.stageMs.value(stage, -1));
+        parts.append(QStringLiteral("stage %1 at %2").arg(stage).arg(median(values)));
+    }
+    parts.append(QStringLiteral("ready at %1").arg(medianReadyMs(runs)));
+    QStringList page;
+    for (const char *figure : kPageFigures) {
+        QList<qint64> values;
+        for (const OpenTimes &run : runs)
+            values.append(qint64(run.page.value(QLatin1String(figure)).toDouble(-1)));
+        page.append(QStringLiteral("%1 %2").arg(QLatin1String(figure)).arg(median(values)));
+    }
+    return parts.join(QStringLiteral(", ")) + QStringLiteral("; from the page's navigation start: ")
+           + page.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 // How long a checkout takes from its creation to "ready" on the stub's
-// billing page: the first of the process (Chromium starts) and later ones.
+// billing page: the first of the process (Chromium starts) and later ones,
+// with the median time to each stage of the way and the page's own figures
+// of its load.
 class BenchCheckoutOpen : public QObject
 {
     Q_OBJECT
@@ -26,9 +83,7 @@ class BenchCheckoutOpen : public QObject
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        setInteractiveSessionForTests(true);
-        const QString error = m_site.start();
+        const QString error = startBillingSiteForBrowser(m_site);
         if (!error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(QStringLiteral("billing site: ") + error);
         QVERIFY(loadCheckoutBrowserPlugin(QStringLiteral(KY_CHECKOUT_PLUGIN)));
@@ -42,40 +97,65 @@ private slots:
     void openToReady()
     {
         const int later = kyFullBenchmark() ? 9 : 3;
-        QList<qint64> laterMs;
-        qint64 firstMs = -1;
+        QList<OpenTimes> laterRuns;
+        std::optional<OpenTimes> first;
         for (int run = 0; run <= later; ++run) {
-            const std::optional<qint64> ms = openOnce();
-            QVERIFY2(ms, "the checkout did not become ready");
+            const std::optional<OpenTimes> times = openOnce();
+            QVERIFY2(times, "the checkout did not become ready");
             if (run == 0)
-                firstMs = *ms;
+                first = times;
             else
-                laterMs.append(*ms);
+                laterRuns.append(*times);
         }
-        std::sort(laterMs.begin(), laterMs.end());
-        qInfo().noquote() << QStringLiteral("FIGURE: first checkout of the process: %1 ms to ready").arg(firstMs);
+        qInfo().noquote() << QStringLiteral("FIGURE: first checkout of the process: %1 ms to ready")
+                                 .arg(first->readyMs);
         qInfo().noquote() << QStringLiteral("FIGURE: later checkouts: median %1 ms to ready over %2")
-                                 .arg(laterMs.at(laterMs.size() / 2))
-                                 .arg(laterMs.size());
+                                 .arg(medianReadyMs(laterRuns))
+                                 .arg(laterRuns.size());
+        qInfo().noquote() << QStringLiteral("FIGURE: first, milliseconds: %1").arg(breakdown({ *first }));
+        qInfo().noquote() << QStringLiteral("FIGURE: later, median milliseconds: %1").arg(breakdown(laterRuns));
+        qInfo().noquote() << QStringLiteral("FIGURE: machine load %1").arg(loadAverage());
     }
 
 private:
-    std::optional<qint64> openOnce()
+    std::optional<OpenTimes> openOnce()
     {
         QString state;
+        OpenTimes times;
+        QElapsedTimer timer;
         Checkout::Callbacks callbacks;
         callbacks.onState = [&state](const QString &next) { state = next; };
-        QElapsedTimer timer;
+        callbacks.onTiming = [&times](const QJsonObject &page) {
+            for (auto figure = page.begin(); figure != page.end(); ++figure)
+                times.page.insert(figure.key(), figure.value());
+        };
+        callbacks.onStage = [&](int stage) {
+            if (!times.stageMs.contains(stage))
+                times.stageMs.insert(stage, timer.elapsed());
+        };
         timer.start();
         QPointer<Checkout> checkout =
             new Checkout(m_host, m_site.checkoutUrl(), callbacks, *checkoutBrowserRuntime(), CheckoutClock::system());
         const bool ready = QTest::qWaitFor([&] { return state == "ready" || state == "error"; }, 90000)
                            && state == "ready";
-        const qint64 elapsed = timer.elapsed();
+        times.readyMs = timer.elapsed();
+        // The page's figures come after it is shown, outside the time
+        // measured; without them the breakdown says -1.
+        const bool figures =
+            ready && QTest::qWaitFor([&] { return times.page.contains(QLatin1String("nav_load_end")); }, 10000);
+        if (ready && !figures)
+            qInfo("the page's own figures did not come");
         delete checkout;
         if (!ready)
             return std::nullopt;
-        return elapsed;
+        return times;
+    }
+
+    static QString loadAverage()
+    {
+        QFile file(QStringLiteral("/proc/loadavg"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(u' ', 0, 2)
+                                              : QStringLiteral("unknown");
     }
 
     BillingSite m_site;

@@ -5,14 +5,12 @@
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
 #include "client/account/checkout/checkout.h"
 #include "client/account/checkout/checkoutclock.h"
 #include "client/account/checkout/checkoutrecords.h"
-#include "platform/system/interactivesession.h"
 #include "support/billingsite.h"
 #include "tests/support/fixtureunavailable.h"
 
@@ -73,19 +71,6 @@ QJsonObject readRecord(const QString &name)
 const QPoint kInsidePanel(400, 30);
 const QColor kPanelColour(0x1f, 0x7a, 0x4d);
 
-bool near(const QColor &a, const QColor &b)
-{
-    return qAbs(a.red() - b.red()) <= 8 && qAbs(a.green() - b.green()) <= 8 && qAbs(a.blue() - b.blue()) <= 8;
-}
-
-QString screenshotPath(const QString &name)
-{
-    const QString build = qEnvironmentVariable("KY_BUILD_DIR", QDir::currentPath());
-    const QString folder = QDir(build).filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(name);
-}
-
 } // namespace
 
 class TestCheckoutWebEngine : public QObject
@@ -95,9 +80,7 @@ class TestCheckoutWebEngine : public QObject
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        setInteractiveSessionForTests(true);
-        const QString error = m_site.start();
+        const QString error = startBillingSiteForBrowser(m_site);
         if (!error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(QStringLiteral("billing site: ") + error);
         QVERIFY2(loadCheckoutBrowserPlugin(QStringLiteral(KY_CHECKOUT_PLUGIN)), "the browser plugin does not load");
@@ -144,10 +127,10 @@ private slots:
         QImage shot;
         const auto panelShown = [&] {
             shot = m_window.grabWindow();
-            return near(shot.pixelColor(m_host->position().toPoint() + kInsidePanel), kPanelColour);
+            return nearColour(shot.pixelColor(m_host->position().toPoint() + kInsidePanel), kPanelColour);
         };
         const bool shown = QTest::qWaitFor(panelShown, kPageWaitMs);
-        QVERIFY(shot.save(screenshotPath(QStringLiteral("checkout-ready.png"))));
+        QVERIFY(shot.save(checkoutScreenshotPath(QStringLiteral("checkout-ready.png"))));
         QVERIFY2(shown, "the page is not on screen; see checkout-ready.png");
     }
 
@@ -161,8 +144,8 @@ private slots:
         QCOMPARE(m_states, QStringList { "loading" });
         QVERIFY(!m_checkout->isShown());
         const QImage shot = m_window.grabWindow();
-        QVERIFY(shot.save(screenshotPath(QStringLiteral("checkout-loading.png"))));
-        QVERIFY(near(shot.pixelColor(m_host->position().toPoint() + kInsidePanel), QColor(0xF4, 0xF7, 0xF5)));
+        QVERIFY(shot.save(checkoutScreenshotPath(QStringLiteral("checkout-loading.png"))));
+        QVERIFY(nearColour(shot.pixelColor(m_host->position().toPoint() + kInsidePanel), QColor(0xF4, 0xF7, 0xF5)));
         m_clock.jump(Checkout::kInitialLoadTimeoutMs);
         QCOMPARE(m_states, (QStringList { "loading", "error" }));
         QCOMPARE(readRecord(kCheckoutFailureFile).value("stage").toString(), QStringLiteral("initial-load-timeout"));

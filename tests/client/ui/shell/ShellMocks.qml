@@ -17,6 +17,10 @@ QtObject {
         signal kyTrayQuitRequested()
         signal kyTrayConnectRequested()
         signal kyTrayDisconnectRequested()
+        signal kySecureCheckoutState(string state)
+        signal kySecureCheckoutClosed()
+        // A test's own checkout bridge, told when the window closes the checkout.
+        property QtObject checkoutBridge: null
         function kyPreference(key, fallback) { return stored.hasOwnProperty(key) ? stored[key] : fallback }
         function kyStorePreference(key, value) {
             calls.push("store " + key + "=" + value)
@@ -28,7 +32,11 @@ QtObject {
         function kyAllowConnection(allowed) { calls.push("allow " + allowed) }
         function openConnection() { calls.push("open") }
         function closeConnection() { calls.push("close") }
-        function kyCloseSecureCheckout() { calls.push("close checkout") }
+        function kyCloseSecureCheckout() {
+            calls.push("close checkout")
+            if (checkoutBridge)
+                checkoutBridge.close()
+        }
         function kyAcknowledgeUpdateStartup() { calls.push("acknowledge") }
         // The account script's start-up: nothing stored, nothing to restore.
         function kyReadSession() { return "{\"ok\":true}" }

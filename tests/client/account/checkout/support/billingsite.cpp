@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "client/account/origins/backendorigins.h"
+#include "platform/system/interactivesession.h"
 
 namespace {
 
@@ -160,6 +162,26 @@ QString BillingSite::trustInBrowser() const
         error = run(QStringLiteral("certutil"), { "-A", "-d", "sql:" + database, "-n", "ky-test-ca", "-t", "C,,", "-i",
                                                   m_authority.certificateFile() });
     return error;
+}
+
+QString startBillingSiteForBrowser(BillingSite &site)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    corvel::setInteractiveSessionForTests(true);
+    return site.start();
+}
+
+QString checkoutScreenshotPath(const QString &name)
+{
+    const QString build = qEnvironmentVariable("KY_BUILD_DIR", QDir::currentPath());
+    const QString folder = QDir(build).filePath(QStringLiteral("screenshots"));
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name);
+}
+
+bool nearColour(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) <= 8 && qAbs(a.green() - b.green()) <= 8 && qAbs(a.blue() - b.blue()) <= 8;
 }
 
 int runOnVirtualDisplay(int argc, char **argv, const std::function<int(int, char **)> &program)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QUrl>
 
@@ -48,6 +49,16 @@ private:
     std::unique_ptr<StubHttpsServer> m_provider;
     std::unique_ptr<StubHttpsServer> m_untrusted;
 };
+
+// What every test of the real browser starts with: test paths, a person's
+// desktop session and the site. Empty on success, else why the site could
+// not be set up.
+QString startBillingSiteForBrowser(BillingSite &site);
+
+// Screenshots for review go under screenshots/ in the build folder.
+QString checkoutScreenshotPath(const QString &name);
+// Two colours of a screenshot are the same but for rounding.
+bool nearColour(const QColor &a, const QColor &b);
 
 // Runs the program on a virtual display of its own (xvfb-run, xcb, Chromium
 // without its sandbox when root, a private HOME for the NSS database):
