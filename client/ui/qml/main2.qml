@@ -420,10 +420,7 @@ Window {
     }
 
     // A dialog over the surface: the checkout's browser would cover it.
-    readonly property bool kyDialogOpen: errorPopup.visible || captchaDialog.visible || confirmDialog.visible
-                                         || passphraseDrawer.visible || questionDrawer.visible
-                                         || subscriptionExpiredDrawer.visible || unsupportedDrawer.visible
-                                         || mainFileDialog.visible
+    readonly property bool kyDialogOpen: shellPopups.item ? shellPopups.item.anyOpen : false
 
     function kyPaymentErrorText() {
         return kyUiCopy("无法在应用内打开支付，请稍后重试。", "無法在應用程式內開啟付款，請稍後重試。",
@@ -672,6 +669,10 @@ Window {
                     unsupportedDrawer: unsupportedDrawer,
                     confirmDialog: confirmDialog
                 })
+                readonly property bool anyOpen: errorPopup.visible || captchaDialog.visible || confirmDialog.visible
+                                                || passphraseDrawer.visible || questionDrawer.visible
+                                                || subscriptionExpiredDrawer.visible || unsupportedDrawer.visible
+                                                || (fileDialogLoader.item ? fileDialogLoader.item.dialogVisible : false)
 
                 Popup {
                     id: errorPopup
@@ -959,6 +960,7 @@ Window {
 
                 // Its own file: the dialogs module loads only with it.
                 Loader {
+                    id: fileDialogLoader
                     source: "Components/KyFileDialog.qml"
                 }
             }

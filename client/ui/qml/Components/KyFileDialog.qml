@@ -5,6 +5,8 @@ import QtQuick.Dialogs
 // window loads this file after its first frame, so the dialogs module is not
 // loaded before it.
 Item {
+    readonly property bool dialogVisible: mainFileDialog.visible
+
     FileDialog {
         id: mainFileDialog
         objectName: "mainFileDialog"
