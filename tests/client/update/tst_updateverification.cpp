@@ -1,4 +1,5 @@
 #include <QTest>
+#include <QRandomGenerator>
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -1,4 +1,6 @@
 #include <QTest>
+#include <QTemporaryFile>
+#include <QProcess>
 #include <QLocalServer>
 
 #include "common/settings/keychaincredentialstore.h"

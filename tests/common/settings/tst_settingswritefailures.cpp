@@ -1,5 +1,6 @@
 #include "tests/support/fixtureunavailable.h"
 #include <QTest>
+#include <QProcess>
 
 #include "common/settings/memorycredentialstore.h"
 #include "common/settings/secureappsettingsrepository.h"

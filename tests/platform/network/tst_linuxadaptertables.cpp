@@ -1,4 +1,5 @@
 #include <QTest>
+#include <QtEndian>
 
 #include <QTemporaryDir>
 

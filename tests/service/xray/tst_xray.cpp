@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include "platform/kycore/kycorestandin.h"
 #include "platform/network/inmemoryroutetable.h"

@@ -1,4 +1,5 @@
 #include <QTest>
+#include <QStandardPaths>
 
 #include <QElapsedTimer>
 #include <QJsonArray>

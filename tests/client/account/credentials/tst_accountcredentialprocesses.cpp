@@ -2,6 +2,8 @@
 #include <QJsonObject>
 #include <QJsonArray>
 #include <QLocalServer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 
 #include <csignal>

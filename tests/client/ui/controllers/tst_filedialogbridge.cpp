@@ -1,4 +1,5 @@
 #include <QTest>
+#include <QTimer>
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>

@@ -1,4 +1,5 @@
 #include <QTest>
+#include <QFutureWatcher>
 
 #include <QJsonArray>
 #include <QJsonDocument>

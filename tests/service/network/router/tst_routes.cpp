@@ -1,4 +1,5 @@
 #include <QTest>
+#include <QProcess>
 
 #include <QJsonObject>
 #include <QDir>
