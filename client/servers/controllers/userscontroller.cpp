@@ -367,44 +367,53 @@ ErrorCode UsersController::renameRow(Operation &op, int row, const QString &user
 ErrorCode UsersController::revokeClient(const QString &serverId, int index, DockerContainer container)
 {
     return run([&](Operation &op) {
-        if (index < 0 || index >= op.table.size())
-            return ErrorCode::InternalError;
-        if (!access(op, serverId))
-            return ErrorCode::InternalError;
-        const QString clientId = clientIdOf(op.table.at(index));
-        if (container != DockerContainer::OpenVpn && container != DockerContainer::Xray
-            && !isWireGuardFamily(container)) {
-            usersLog().error() << "Internal error: received unexpected container type";
-            return ErrorCode::InternalError;
-        }
-
-        const ErrorCode error = revokeRow(op, index, container);
+        const ErrorCode error = revokeRowOf(op, serverId, index, container);
+        // The window waits for the outcome of every revocation it asked for,
+        // refused ones included.
         if (error != ErrorCode::NoError) {
             const QJsonArray table = op.table;
             op.pending.append([this, table, error] {
                 emit clientsUpdated(table);
                 emit revokeFinished(error);
             });
-            return error;
         }
-
-        const std::optional<SelfHostedServerConfig> record = m_serversRepository->selfHostedServer(serverId);
-        if (!record)
-            return ErrorCode::InternalError;
-        // Only the user's own client: an id that is merely part of it is
-        // someone else's.
-        const QString ownId = record->containerConfig(container).protocolConfig.clientId();
-        const bool own = !clientId.isEmpty() && ownId == clientId;
-        const QJsonArray table = op.table;
-        op.pending.append([this, own, serverId, container, index, table] {
-            if (own)
-                emit adminConfigRevoked(serverId, container);
-            emit clientRevoked(index);
-            emit clientsUpdated(table);
-            emit revokeFinished(ErrorCode::NoError);
-        });
-        return ErrorCode::NoError;
+        return error;
     });
+}
+
+ErrorCode UsersController::revokeRowOf(Operation &op, const QString &serverId, int index, DockerContainer container)
+{
+    if (index < 0 || index >= op.table.size())
+        return ErrorCode::InternalError;
+    if (!access(op, serverId))
+        return ErrorCode::InternalError;
+    const QString clientId = clientIdOf(op.table.at(index));
+    if (container != DockerContainer::OpenVpn && container != DockerContainer::Xray
+        && !isWireGuardFamily(container)) {
+        usersLog().error() << "Internal error: received unexpected container type";
+        return ErrorCode::InternalError;
+    }
+
+    const ErrorCode error = revokeRow(op, index, container);
+    if (error != ErrorCode::NoError)
+        return error;
+
+    const std::optional<SelfHostedServerConfig> record = m_serversRepository->selfHostedServer(serverId);
+    if (!record)
+        return ErrorCode::InternalError;
+    // Only the user's own client: an id that is merely part of it is
+    // someone else's.
+    const QString ownId = record->containerConfig(container).protocolConfig.clientId();
+    const bool own = !clientId.isEmpty() && ownId == clientId;
+    const QJsonArray table = op.table;
+    op.pending.append([this, own, serverId, container, index, table] {
+        if (own)
+            emit adminConfigRevoked(serverId, container);
+        emit clientRevoked(index);
+        emit clientsUpdated(table);
+        emit revokeFinished(ErrorCode::NoError);
+    });
+    return ErrorCode::NoError;
 }
 
 ErrorCode UsersController::revokeClient(const QString &serverId, const ContainerConfig &containerConfig,

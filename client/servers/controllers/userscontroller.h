@@ -66,6 +66,7 @@ private:
 
     // Serialises `work`, publishes its table and then sends its signals.
     ErrorCode run(const std::function<ErrorCode(Operation &)> &work);
+    ErrorCode revokeRowOf(Operation &op, const QString &serverId, int index, DockerContainer container);
     // The server's credentials into the operation; false when the record
     // or its credentials are unusable.
     bool access(Operation &op, const QString &serverId) const;

@@ -281,7 +281,8 @@ private slots:
         const int importing = client.observedIndex(kImporting);
         QVERIFY(importing >= 0 && importing < client.observedIndex(kLoading));
         QCOMPARE(home.storedValue(QStringLiteral("Servers/serversList")).isValid(), stored);
-        QVERIFY(!home.storedValue(QStringLiteral("Conf/autoConnect")).isValid());
+        // The account surface turns auto-connect off at start; an import never turns it on.
+        QVERIFY(!home.storedValue(QStringLiteral("Conf/autoConnect")).toBool());
     }
 
     // --- single instance ---

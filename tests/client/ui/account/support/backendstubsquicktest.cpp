@@ -1,0 +1,26 @@
+#include "backendstubsquicktest.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtQuickTest>
+
+#include "tests/support/sourcepath.h"
+
+void BackendStubsQuickSetup::applicationAvailable()
+{
+    const QString reason = m_stubs.start();
+    if (!reason.isEmpty())
+        qWarning("the backend stubs cannot start: %s", qPrintable(reason));
+}
+
+void BackendStubsQuickSetup::qmlEngineAvailable(QQmlEngine *engine)
+{
+    engine->rootContext()->setContextProperty(QStringLiteral("BackendStubs"), &m_stubs);
+}
+
+int runQuickTestWithBackendStubs(int argc, char **argv, const char *name, const QString &qmlFile)
+{
+    BackendStubsQuickSetup setup;
+    const QByteArray sources = sourceFilePath(qmlFile).toUtf8();
+    return quick_test_main_with_setup(argc, argv, name, sources.constData(), &setup);
+}
