@@ -690,11 +690,13 @@ private slots:
         // A configuration whose client the table does not list.
         QCOMPARE(users.revokeClient(m_serverId, ownConfig(kXray, uuid(9)), kXray), ErrorCode::NoError);
         QCOMPARE(*seen, (QStringList{"updated 1"}));
-        // Sftp has no revocation: nothing is sent or signalled.
+        // Sftp has no revocation: nothing is sent, and the refusal is
+        // reported, as the window waits for every outcome.
         seen->clear();
         const int before = m_lab.sshCommands().size();
         QCOMPARE(users.revokeClient(m_serverId, 0, DockerContainer::Sftp), ErrorCode::InternalError);
-        QVERIFY(seen->filter("revoked").isEmpty() && seen->filter("finished").isEmpty());
+        QVERIFY(seen->filter("revoked").isEmpty());
+        QCOMPARE(seen->filter("finished"), (QStringList{"finished 101"}));
         QCOMPARE(m_lab.sshCommands().mid(before).filter("restart").size(), 0);
         QCOMPARE(xrayServer({uuid(1)}), read(kXray, "/opt/corvel/xray/server.json"));
     }
