@@ -165,7 +165,8 @@ private slots:
 
     // What the users controller refuses before it opens a connection: a
     // row its table (empty until a listing) does not hold, a server it has
-    // no usable record for. Nothing is sent, stored or signalled.
+    // no usable record for. Nothing is sent or stored; only the row
+    // revocation, which the window waits on, reports its refusal.
     void clientManagementRefusesWithoutConnecting()
     {
         const QByteArray before = storedList();
@@ -182,7 +183,10 @@ private slots:
         QCOMPARE(users.appendClient("unknown", "client-2", "Phone", DockerContainer::OpenVpn), ErrorCode::InternalError);
         QCOMPARE(users.updateClients("unknown", DockerContainer::OpenVpn), ErrorCode::InternalError);
 
-        QCOMPARE(finished.count() + renamed.count() + listed.count() + added.count(), 0);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().value<ErrorCode>(), ErrorCode::InternalError);
+        QCOMPARE(listed.count(), 1);
+        QCOMPARE(renamed.count() + added.count(), 0);
         QCOMPARE(storedList(), before);
     }
 };
