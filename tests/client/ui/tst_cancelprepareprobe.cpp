@@ -236,10 +236,14 @@ private slots:
         ClientHome home;
         QProcessEnvironment env = home.environment();
         env.insert(QStringLiteral("TMPDIR"), installation.tmp);
+        // A quick machine prepares the real adapter within the probe's 100 ms,
+        // so the cancel comes at the first turn of the preparation's wait.
+        env.insert(QStringLiteral("KY_TEST_CANCEL_PROBE_CANCEL_MS"), QStringLiteral("1"));
         ClientRun probe(home, installation.folder + QStringLiteral("/KestrelYard"));
         probe.setEnvironment(env);
         probe.start({ kOption });
-        QCOMPARE(probe.waitForExit(), 0);
+        const int exitCode = probe.waitForExit();
+        QVERIFY2(exitCode == 0, qPrintable(QStringLiteral("exit %1: %2 %3").arg(exitCode).arg(probe.standardOutput(), probe.standardError())));
         QCOMPARE(probe.standardOutput(), answerLine(true, true, true));
 
         // Nothing of the attempt is left: no adapter in the namespace, and the tool finds no owner.
