@@ -1,7 +1,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
@@ -36,25 +35,6 @@ QString nameOf(DockerContainer container)
     return ContainerProps::containerToString(container);
 }
 
-QByteArray runProgram(const QString &program, const QStringList &arguments, const QByteArray &input = {})
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
-    return process.readAllStandardOutput();
-}
-
-int rowOf(const QJsonArray &table, const QString &clientId)
-{
-    for (int row = 0; row < table.size(); ++row)
-        if (clientstable::clientIdOf(table.at(row)) == clientId)
-            return row;
-    return -1;
-}
-
 // The server's tunnel subnet is the one the OpenVPN namespace lab's server
 // end holds; Debian's OpenVPN 2.6 no longer knows "ncp-disable".
 ContainerConfig openVpnConfig()
@@ -71,17 +51,9 @@ ContainerConfig openVpnConfig()
 // A WireGuard client: its key pair made by the real tool.
 struct WireGuardClient
 {
-    QString privateKey;
-    QString publicKey;
+    WireGuardKeys keys;
     QString address;
 };
-
-WireGuardClient newWireGuardClient(const QString &address)
-{
-    const QByteArray privateKey = runProgram("wg", {"genkey"}).trimmed();
-    return {QString::fromLatin1(privateKey), QString::fromLatin1(runProgram("wg", {"pubkey"}, privateKey)).trimmed(),
-            address};
-}
 
 } // namespace
 
@@ -131,16 +103,7 @@ class TestRevocationTunnels : public QObject
         return run.error;
     }
 
-    QJsonObject labRecord() const
-    {
-        const ServerCredentials credentials = m_lab.credentials();
-        QJsonObject record = records::selfHosted();
-        record.insert("hostName", credentials.hostName);
-        record.insert("userName", credentials.userName);
-        record.insert("password", credentials.secretData);
-        record.insert("port", credentials.port);
-        return record;
-    }
+    QJsonObject labRecord() const { return records::selfHostedAt(m_lab.credentials()); }
 
 private slots:
     void initTestCase()
@@ -211,9 +174,9 @@ private slots:
 
         UsersController users(&m_settings->servers);
         QCOMPARE(users.updateClients(m_serverId, kOpenVpn), ErrorCode::NoError);
-        const int row = rowOf(users.clientsTable(), clientIds[0]);
+        const int row = clientstable::rowOf(users.clientsTable(), clientIds[0]);
         QVERIFY(row >= 0);
-        QVERIFY(rowOf(users.clientsTable(), clientIds[1]) >= 0);
+        QVERIFY(clientstable::rowOf(users.clientsTable(), clientIds[1]) >= 0);
         QCOMPARE(users.revokeClient(m_serverId, row, kOpenVpn), ErrorCode::NoError);
 
         QVERIFY2(lab.clientRefused(profiles[0], &log), qPrintable(log));
@@ -239,13 +202,13 @@ private slots:
         // before the interface comes up from it.
         const QString confPath = clientstable::wireGuardConfigPath(kWireGuard);
         const QString psk = readContainerFile(kWireGuard, "/opt/corvel/wireguard/wireguard_psk.key").trimmed();
-        const QList<WireGuardClient> clients{newWireGuardClient("10.8.1.2"), newWireGuardClient("10.8.1.3")};
+        const QList<WireGuardClient> clients{{makeWireGuardKeys(), "10.8.1.2"}, {makeWireGuardKeys(), "10.8.1.3"}};
         QString serverConf = readContainerFile(kWireGuard, confPath);
         QVERIFY(serverConf.startsWith("[Interface]\n"));
         for (const WireGuardClient &client : clients) {
-            QVERIFY(!client.publicKey.isEmpty());
+            QVERIFY(!client.keys.publicKey.isEmpty());
             serverConf += QString("\n[Peer]\nPublicKey = %1\nPresharedKey = %2\nAllowedIPs = %3/32\n")
-                              .arg(client.publicKey, psk, client.address);
+                              .arg(client.keys.publicKey, psk, client.address);
         }
         QVERIFY(writeContainerFile(kWireGuard, confPath, serverConf.toUtf8()));
         const LabScriptRun started = m_runner.start(kWireGuard, vars);
@@ -266,7 +229,7 @@ private slots:
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
             ScriptVariables clientVars = m_runner.variables(kWireGuard, config, peer.farAddress());
             clientVars += {{"$WIREGUARD_CLIENT_IP", clients[i].address},
-                           {"$WIREGUARD_CLIENT_PRIVATE_KEY", clients[i].privateKey},
+                           {"$WIREGUARD_CLIENT_PRIVATE_KEY", clients[i].keys.privateKey},
                            {"$WIREGUARD_SERVER_PUBLIC_KEY", serverPublicKey},
                            {"$WIREGUARD_PSK", psk},
                            {"$PRIMARY_DNS", "1.1.1.1"},
@@ -284,7 +247,7 @@ private slots:
         const QJsonArray table = users.clientsTable();
         QCOMPARE(table.size(), clients.size());
         for (const WireGuardClient &client : clients) {
-            const int row = rowOf(table, client.publicKey);
+            const int row = clientstable::rowOf(table, client.keys.publicKey);
             QVERIFY(row >= 0);
             const QJsonObject data = table.at(row).toObject().value("userData").toObject();
             QCOMPARE(data.value(clientstable::kAllowedIps).toString(), client.address + "/32");
@@ -295,10 +258,10 @@ private slots:
                          qPrintable(data.value(figure).toString()));
         }
 
-        QCOMPARE(users.revokeClient(m_serverId, rowOf(table, clients[0].publicKey), kWireGuard), ErrorCode::NoError);
+        QCOMPARE(users.revokeClient(m_serverId, clientstable::rowOf(table, clients[0].keys.publicKey), kWireGuard), ErrorCode::NoError);
         const QString peersLeft =
             QString::fromUtf8(m_lab.runInContainer(nameOf(kWireGuard), {"wg", "show", "wg0", "peers"})).trimmed();
-        QCOMPARE(peersLeft, clients[1].publicKey);
+        QCOMPARE(peersLeft, clients[1].keys.publicKey);
         QVERIFY2(!peers[0]->ping(tunnelServer), peers[0]->show().constData());
         QVERIFY2(peers[1]->ping(tunnelServer), peers[1]->show().constData());
     }

@@ -33,6 +33,22 @@ QString failure(const QString &program, const QStringList &arguments, const QByt
 
 } // namespace
 
+WireGuardKeys makeWireGuardKeys()
+{
+    QProcess genkey;
+    genkey.start(QStringLiteral("wg"), {QStringLiteral("genkey")});
+    if (!genkey.waitForFinished(kCommandTimeoutMs) || genkey.exitStatus() != QProcess::NormalExit || genkey.exitCode() != 0)
+        return {};
+    const QByteArray privateKey = genkey.readAllStandardOutput().trimmed();
+    QProcess pubkey;
+    pubkey.start(QStringLiteral("wg"), {QStringLiteral("pubkey")});
+    pubkey.write(privateKey);
+    pubkey.closeWriteChannel();
+    if (!pubkey.waitForFinished(kCommandTimeoutMs) || pubkey.exitStatus() != QProcess::NormalExit || pubkey.exitCode() != 0)
+        return {};
+    return {QString::fromLatin1(privateKey), QString::fromLatin1(pubkey.readAllStandardOutput().trimmed())};
+}
+
 WireGuardPeer::WireGuardPeer(int number) : m_number(number)
 {
     const QString pid = QString::number(QCoreApplication::applicationPid() % 1000000);

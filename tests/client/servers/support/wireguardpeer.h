@@ -9,6 +9,14 @@
 
 class QProcess;
 
+// A key pair made by the real wg; empty keys when wg failed.
+struct WireGuardKeys
+{
+    QString privateKey;
+    QString publicKey;
+};
+WireGuardKeys makeWireGuardKeys();
+
 // A WireGuard peer of Debian's wireguard-go (there is no kernel module here)
 // in a network namespace of its own, named per run, joined by a veth pair
 // to the network namespace of a running process, such as a lab container's
