@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include "common/model/servercredentials.h"
+
 // Stored server records of every kind, as the repository keeps them.
 namespace records {
 
@@ -57,6 +59,17 @@ inline QJsonObject selfHosted(const QJsonObject &container = {})
     QJsonObject record{{"hostName", "203.0.113.5"}, {"description", "Mine"}, {"userName", "root"},
                        {"password", "pw"}, {"port", 22}};
     return container.isEmpty() ? record : withContainer(record, container);
+}
+
+// A self-hosted record that reaches the server with these credentials.
+inline QJsonObject selfHostedAt(const corvel::ServerCredentials &credentials)
+{
+    QJsonObject record = selfHosted();
+    record.insert("hostName", credentials.hostName);
+    record.insert("userName", credentials.userName);
+    record.insert("password", credentials.secretData);
+    record.insert("port", credentials.port);
+    return record;
 }
 
 inline QJsonObject native(const QJsonObject &container)

@@ -74,7 +74,8 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 // The clients list of a thousand clients, as the export page waits for it:
 // the controller's own share (parse, rebuild, merge, the table's text) and
-// the whole call through the lab's sshd.
+// the whole call through the lab's sshd. On a shared machine the own share
+// is read best as the process's own time: -perf -perfcounter task-clock.
 class BenchClientsTable : public QObject
 {
     Q_OBJECT
@@ -132,12 +133,7 @@ private slots:
             if (m_labError.isEmpty()) {
                 m_settings = std::make_unique<SettingsFixture>();
                 const ServerCredentials credentials = m_lab.credentials();
-                QJsonObject record = records::selfHosted();
-                record.insert("hostName", credentials.hostName);
-                record.insert("userName", credentials.userName);
-                record.insert("password", credentials.secretData);
-                record.insert("port", credentials.port);
-                m_serverId = m_settings->add(record);
+                m_serverId = m_settings->add(records::selfHostedAt(credentials));
                 m_lab.setInstalled("docker", true);
                 for (const char *name : {"corvel-wireguard", "corvel-openvpn"}) {
                     labcontainerprograms::addIdleTail(m_lab, name);

@@ -22,6 +22,7 @@
 #include "serverlab.h"
 #include "serverrecords.h"
 #include "settingsfixture.h"
+#include "wireguardpeer.h"
 
 using namespace corvel;
 
@@ -53,8 +54,7 @@ QByteArray runProgram(const QString &program, const QStringList &arguments, cons
 // A WireGuard public key made by the real tool.
 QString newPublicKey()
 {
-    const QByteArray privateKey = runProgram("wg", {"genkey"});
-    return QString::fromLatin1(runProgram("wg", {"pubkey"}, privateKey)).trimmed();
+    return makeWireGuardKeys().publicKey;
 }
 
 QString peerSection(const QString &key, int host, bool withPresharedKey = true)
@@ -262,16 +262,7 @@ class TestUsersController : public QObject
         m_settings->servers.editServer(m_serverId, record, ServerConfigType::SelfHosted);
     }
 
-    QJsonObject labRecord() const
-    {
-        const ServerCredentials credentials = m_lab.credentials();
-        QJsonObject record = records::selfHosted();
-        record.insert("hostName", credentials.hostName);
-        record.insert("userName", credentials.userName);
-        record.insert("password", credentials.secretData);
-        record.insert("port", credentials.port);
-        return record;
-    }
+    QJsonObject labRecord() const { return records::selfHostedAt(m_lab.credentials()); }
 
 private slots:
     void initTestCase()

@@ -316,15 +316,7 @@ class TestVpnContainers : public QObject
     // is a stand-in that notes the wait and returns.
     LabScriptRun start(DockerContainer container, const ScriptVariables &vars)
     {
-        LabScriptRun run;
-        const QString script = SshSession::replaceVars(scriptData(ContainerScriptKind::ContainerStartup, container), vars);
-        run.error = m_runner.session().uploadTextFileToContainer(container, m_lab.credentials(), script,
-                                                         QStringLiteral("/opt/corvel/start.sh"));
-        if (run.error == ErrorCode::NoError)
-            return m_runner.runOnHost(QStringLiteral("sudo docker exec -i $CONTAINER_NAME sh -c \"chmod a+x /opt/corvel/start.sh "
-                                            "&& /opt/corvel/start.sh\""),
-                             vars);
-        return m_runner.finish(run);
+        return m_runner.start(container, vars);
     }
 
     // Host preparation, the image built from the Dockerfile, the run script;

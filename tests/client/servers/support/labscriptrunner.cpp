@@ -77,3 +77,16 @@ LabScriptRun LabScriptRunner::buildImage(DockerContainer container, const Script
         return finish(run);
     return runOnHost(sharedScriptData(SharedScriptKind::BuildContainer), vars);
 }
+
+LabScriptRun LabScriptRunner::start(DockerContainer container, const ScriptVariables &vars)
+{
+    LabScriptRun run;
+    const QString script = SshSession::replaceVars(scriptData(ContainerScriptKind::ContainerStartup, container), vars);
+    run.error = m_session->uploadTextFileToContainer(container, m_lab.credentials(), script,
+                                                     QStringLiteral("/opt/corvel/start.sh"));
+    if (run.error != ErrorCode::NoError)
+        return finish(run);
+    return runOnHost(QStringLiteral("sudo docker exec -i $CONTAINER_NAME sh -c \"chmod a+x /opt/corvel/start.sh "
+                                    "&& /opt/corvel/start.sh\""),
+                     vars);
+}

@@ -41,6 +41,9 @@ public:
     LabScriptRun runOnHost(const QString &script, const corvel::ScriptVariables &vars);
     // The container's configure script with `vars` put in, run inside it.
     LabScriptRun configure(corvel::DockerContainer container, const corvel::ScriptVariables &vars);
+    // The container's start script with `vars` put in, run inside it as the
+    // install flow starts it.
+    LabScriptRun start(corvel::DockerContainer container, const corvel::ScriptVariables &vars);
     // The build steps of an installation: the host prepared, the Dockerfile
     // uploaded where an earlier one was removed, the image built.
     LabScriptRun buildImage(corvel::DockerContainer container, const corvel::ScriptVariables &vars);

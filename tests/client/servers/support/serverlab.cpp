@@ -188,6 +188,12 @@ QByteArray ServerLab::runInContainer(const QString &name, const QStringList &com
     return run("sh", QStringList{labPath("bin/docker.sh"), "exec", "-i", name} + command);
 }
 
+qint64 ServerLab::containerPid(const QString &name) const
+{
+    QFile file(labPath("docker/containers/" + name + "/pid"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+}
+
 bool ServerLab::addContainerProgram(const QString &name, const QString &program, const QByteArray &script)
 {
     const QString folder = labPath("container-extras/" + name + "/local/bin");

@@ -120,6 +120,9 @@ public:
     // empty on failure; not in the call log).
     QString containerRoot(const QString &name) const;
     QByteArray runInContainer(const QString &name, const QStringList &command) const;
+    // The pid of a running container's first process, whose network
+    // namespace its programs share (to move a link in); 0 when none runs.
+    qint64 containerPid(const QString &name) const;
     // For containers of this name started from now on: a program in their
     // /usr/local/bin, a line "NAME=VALUE" added to their environment.
     bool addContainerProgram(const QString &name, const QString &program, const QByteArray &script);

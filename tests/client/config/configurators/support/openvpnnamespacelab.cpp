@@ -18,6 +18,7 @@ int nextLabNumber()
 
 const QString kReadyMarker = QStringLiteral("Initialization Sequence Completed");
 constexpr int kStartTimeoutMs = 20000;
+constexpr int kRefusalTimeoutMs = 90000;
 
 } // namespace
 
@@ -31,18 +32,23 @@ OpenVpnNamespaceLab::OpenVpnNamespaceLab()
 OpenVpnNamespaceLab::~OpenVpnNamespaceLab()
 {
     for (QProcess *process : std::as_const(m_processes)) {
-        if (process->state() != QProcess::NotRunning) {
-            process->terminate();
-            if (!process->waitForFinished(5000)) {
-                process->kill();
-                process->waitForFinished(2000);
-            }
-        }
+        stop(process);
         delete process;
     }
     if (m_namespacesMade) {
         ip({QStringLiteral("netns"), QStringLiteral("del"), m_serverNs});
         ip({QStringLiteral("netns"), QStringLiteral("del"), m_clientNs});
+    }
+}
+
+void OpenVpnNamespaceLab::stop(QProcess *process)
+{
+    if (process->state() == QProcess::NotRunning)
+        return;
+    process->terminate();
+    if (!process->waitForFinished(5000)) {
+        process->kill();
+        process->waitForFinished(2000);
     }
 }
 
@@ -103,12 +109,13 @@ bool OpenVpnNamespaceLab::setUp(QString *error)
     return m_dir.isValid();
 }
 
-bool OpenVpnNamespaceLab::startOpenVpn(const QString &nameSpace, const QString &fileName, const QString &configText,
-                                       const QStringList &extraArguments, QString *log)
+QProcess *OpenVpnNamespaceLab::startOpenVpn(const QString &nameSpace, const QString &fileName,
+                                           const QString &configText, const QStringList &extraArguments,
+                                           QString *log)
 {
     QFile file(m_dir.filePath(fileName));
     if (!file.open(QIODevice::WriteOnly) || file.write(configText.toUtf8()) != configText.toUtf8().size())
-        return false;
+        return nullptr;
     file.close();
 
     auto *process = new QProcess;
@@ -130,19 +137,60 @@ bool OpenVpnNamespaceLab::startOpenVpn(const QString &nameSpace, const QString &
     output += QString::fromUtf8(process->readAll());
     if (log)
         *log = output;
-    return output.contains(kReadyMarker) && process->state() == QProcess::Running;
+    return process;
 }
 
 bool OpenVpnNamespaceLab::startServer(const QString &configText, QString *log)
 {
-    return startOpenVpn(m_serverNs, QStringLiteral("server.conf"), configText,
-                        {QStringLiteral("--disable-dco")}, log);
+    QString output;
+    m_server = startOpenVpn(m_serverNs, QStringLiteral("server.conf"), configText,
+                            {QStringLiteral("--disable-dco")}, &output);
+    if (log)
+        *log = output;
+    return m_server && output.contains(kReadyMarker) && m_server->state() == QProcess::Running;
 }
 
 bool OpenVpnNamespaceLab::connectClient(const QString &profileText, QString *log)
 {
-    return startOpenVpn(m_clientNs, QStringLiteral("client.ovpn"), profileText,
-                        {QStringLiteral("--verb"), QStringLiteral("3"), QStringLiteral("--disable-dco")}, log);
+    QString output;
+    m_client = startOpenVpn(m_clientNs, QStringLiteral("client.ovpn"), profileText,
+                            {QStringLiteral("--verb"), QStringLiteral("3"), QStringLiteral("--disable-dco")}, &output);
+    if (log)
+        *log = output;
+    return m_client && output.contains(kReadyMarker) && m_client->state() == QProcess::Running;
+}
+
+void OpenVpnNamespaceLab::stopClient()
+{
+    if (m_client)
+        stop(m_client);
+}
+
+bool OpenVpnNamespaceLab::clientRefused(const QString &profileText, QString *log)
+{
+    // Over UDP a refused client hears nothing: it gives up when its TLS
+    // negotiation window closes.
+    QString output;
+    m_client = startOpenVpn(m_clientNs, QStringLiteral("client.ovpn"), profileText,
+                            {QStringLiteral("--verb"), QStringLiteral("3"), QStringLiteral("--disable-dco"),
+                             QStringLiteral("--tls-exit"), QStringLiteral("--hand-window"), QStringLiteral("10")},
+                            &output);
+    if (!m_client)
+        return false;
+    if (!output.contains(kReadyMarker))
+        m_client->waitForFinished(kRefusalTimeoutMs);
+    output += QString::fromUtf8(m_client->readAll());
+    if (log)
+        *log = output;
+    return !output.contains(kReadyMarker) && m_client->state() == QProcess::NotRunning;
+}
+
+QString OpenVpnNamespaceLab::serverOutput()
+{
+    if (!m_server)
+        return {};
+    m_server->waitForReadyRead(100);
+    return QString::fromUtf8(m_server->readAll());
 }
 
 bool OpenVpnNamespaceLab::pingThroughTunnel()

@@ -36,16 +36,30 @@ public:
     // without the kernel data-channel offload this host lacks) and waits
     // for the end of its start-up sequence.
     bool connectClient(const QString &profileText, QString *log);
+    // Stops the client started last, by its pid, so that another profile
+    // can take the client namespace.
+    void stopClient();
+    // Starts the profile as connectClient() does, told to exit when its TLS
+    // negotiation does not complete; true once it ended without completing
+    // its start-up. The server's log tells why.
+    bool clientRefused(const QString &profileText, QString *log);
+    // What the server printed since it became ready, or since the last call.
+    QString serverOutput();
     bool pingThroughTunnel();
 
 private:
     bool ip(const QStringList &arguments, QString *error = nullptr);
-    bool startOpenVpn(const QString &nameSpace, const QString &fileName, const QString &configText,
-                      const QStringList &extraArguments, QString *log);
+    // Started in the namespace; output until it was ready, ended, or the
+    // start-up time ran out goes to log.
+    QProcess *startOpenVpn(const QString &nameSpace, const QString &fileName, const QString &configText,
+                           const QStringList &extraArguments, QString *log);
+    static void stop(QProcess *process);
 
     QString m_serverNs;
     QString m_clientNs;
     QTemporaryDir m_dir;
     QList<QProcess *> m_processes;
+    QProcess *m_server = nullptr;
+    QProcess *m_client = nullptr;
     bool m_namespacesMade = false;
 };
