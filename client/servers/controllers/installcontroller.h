@@ -162,6 +162,11 @@ private:
     ErrorCode refuse(const char *operation) const;
     // The self-hosted record of the id when its credentials are usable.
     std::optional<SelfHostedServerConfig> usableRecord(const QString &serverId) const;
+    // What runs on the server, and the requested container set up there
+    // when it is not among it.
+    ErrorCode findOrInstall(const ServerCredentials &credentials, DockerContainer container, int port,
+                            TransportProto transportProto, SshSession &session, ContainerConfigs &containers,
+                            bool &wasContainerInstalled);
     // Asks for the user's own client of the container to be listed on the
     // server, when the container has one.
     void announceAdminClient(const QString &serverId, DockerContainer container, const ContainerConfig &config);

@@ -76,6 +76,21 @@ void InstallController::announceAdminClient(const QString &serverId, DockerConta
         emit clientAppendRequested(serverId, clientId, adminClientName(), container);
 }
 
+ErrorCode InstallController::findOrInstall(const ServerCredentials &credentials, DockerContainer container, int port,
+                                           TransportProto transportProto, SshSession &session,
+                                           ContainerConfigs &containers, bool &wasContainerInstalled)
+{
+    ErrorCode error = getAlreadyInstalledContainers(credentials, containers, session);
+    if (error != ErrorCode::NoError || containers.contains(container))
+        return error;
+    ContainerConfig config;
+    if ((error = installNewContainer(credentials, container, port, transportProto, config)) != ErrorCode::NoError)
+        return error;
+    containers.insert(container, config);
+    wasContainerInstalled = true;
+    return ErrorCode::NoError;
+}
+
 ErrorCode InstallController::installServer(const ServerCredentials &credentials, DockerContainer container, int port,
                                            TransportProto transportProto, bool &wasContainerInstalled)
 {
@@ -87,16 +102,10 @@ ErrorCode InstallController::installServer(const ServerCredentials &credentials,
 
     SshSession session;
     ContainerConfigs containers;
-    ErrorCode error = getAlreadyInstalledContainers(credentials, containers, session);
+    ErrorCode error =
+        findOrInstall(credentials, container, port, transportProto, session, containers, wasContainerInstalled);
     if (error != ErrorCode::NoError)
         return error;
-    if (!containers.contains(container)) {
-        ContainerConfig config;
-        if ((error = installNewContainer(credentials, container, port, transportProto, config)) != ErrorCode::NoError)
-            return error;
-        containers.insert(container, config);
-        wasContainerInstalled = true;
-    }
     for (auto it = containers.begin(); it != containers.end(); ++it)
         if ((error = createAdminClientConfig(it.key(), credentials, it.value(), session)) != ErrorCode::NoError)
             return error;
@@ -124,16 +133,10 @@ ErrorCode InstallController::installContainer(const QString &serverId, DockerCon
 
     SshSession session;
     ContainerConfigs containers;
-    ErrorCode error = getAlreadyInstalledContainers(credentials, containers, session);
+    ErrorCode error =
+        findOrInstall(credentials, container, port, transportProto, session, containers, wasContainerInstalled);
     if (error != ErrorCode::NoError)
         return error;
-    if (!containers.contains(container)) {
-        ContainerConfig config;
-        if ((error = installNewContainer(credentials, container, port, transportProto, config)) != ErrorCode::NoError)
-            return error;
-        containers.insert(container, config);
-        wasContainerInstalled = true;
-    }
     for (auto it = containers.begin(); it != containers.end(); ++it) {
         if (record->containerConfig(it.key()).container != DockerContainer::None)
             continue;
