@@ -29,11 +29,6 @@ ErrorCode InstallController::refuse(const char *operation) const
     return m_standInError;
 }
 
-void InstallController::addEmptyServer(const ServerCredentials &)
-{
-    refuse("adding a server");
-}
-
 ErrorCode InstallController::checkSshConnection(ServerCredentials &credentials, QString &output,
                                                  const std::function<QString()> &passphraseCallback)
 {
@@ -70,26 +65,6 @@ void InstallController::clearCachedProfile(const QString &serverId, DockerContai
 QString InstallController::fetchDockerContainerSecret(const QString &serverId, DockerContainer container)
 {
     return m_containerOperations ? m_containerOperations->fetchDockerContainerSecret(serverId, container) : QString();
-}
-
-ErrorCode InstallController::installServer(const ServerCredentials &, DockerContainer, int, TransportProto,
-                                           bool &newlyInstalled)
-{
-    newlyInstalled = false;
-    return m_standInInstall ? m_standInInstall(newlyInstalled) : refuse("installing a server");
-}
-
-ErrorCode InstallController::installContainer(const QString &, DockerContainer, int, TransportProto,
-                                              bool &newlyInstalled)
-{
-    newlyInstalled = false;
-    return m_standInInstall ? m_standInInstall(newlyInstalled) : refuse("installing a container");
-}
-
-bool InstallController::isServerAlreadyExists(const ServerCredentials &, int &existingServerIndex)
-{
-    existingServerIndex = m_standInExistingServer.value_or(-1);
-    return m_standInExistingServer.has_value();
 }
 
 ErrorCode InstallController::mountSftpDrive(const ServerCredentials &, const QString &, const QString &,
@@ -131,12 +106,6 @@ ErrorCode InstallController::removeContainer(const QString &serverId, DockerCont
     if (m_containerOperations)
         return m_containerOperations->removeContainer(serverId, container);
     return refuse("removing a container");
-}
-
-ErrorCode InstallController::scanServerForInstalledContainers(const QString &)
-{
-    bool newlyInstalled = false;
-    return m_standInInstall ? m_standInInstall(newlyInstalled) : refuse("scanning a server");
 }
 
 ErrorCode InstallController::setContainerEnabled(const QString &serverId, DockerContainer container, bool enabled)

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <QList>
+#include <QMap>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "common/core/containers.h"
 #include "common/core/errorcode.h"
 #include "common/model/containerconfig.h"
+#include "common/model/selfhostedserverconfig.h"
 #include "common/model/servercredentials.h"
 
 class QProcess;
@@ -29,11 +31,13 @@ namespace corvel {
 
 class SshSession;
 
-// Sets up and maintains containers on the user's own servers. The SSH login
-// check and the container set-up on a host are real. Until the install
-// operations are built the rest answers as a client without them: every
-// operation that would touch a server or the stored list is refused
-// (InternalError, one log line) and stores nothing; queries find nothing.
+// Sets up and maintains containers on the user's own servers: installs a
+// server or a container, finds what already runs on a server and keeps the
+// stored record in step with it, each container with the user's own client.
+// Every operation runs on its caller's thread and blocks on SSH. The
+// maintenance of installed containers (removal, reboot, start and stop,
+// status, secrets) is not built yet: those operations answer as a client
+// without them, refused (InternalError, one log line) and storing nothing.
 // The validation before connecting answers from the stored record alone, so
 // a connection to a stored server can go on.
 class InstallController : public QObject
@@ -70,17 +74,50 @@ public:
     // The validation's answer; without one, whether the stored server holds a
     // container configuration.
     void setStandInValidation(std::optional<bool> valid) { m_standInValidation = valid; }
-    // What an installation or a scan does instead of refusing: the test's
-    // call changes the stored list as the server's answer would and answers.
-    using StandInInstall = std::function<ErrorCode(bool &newlyInstalled)>;
-    void setStandInInstall(StandInInstall install) { m_standInInstall = std::move(install); }
-    // The stored server a new installation would find again.
-    void setStandInExistingServer(std::optional<int> index) { m_standInExistingServer = index; }
     // What the operations on an installed container do instead of refusing;
     // null refuses again. The caller keeps it alive.
     void setContainerOperationsStandIn(ContainerOperationsStandIn *operations) { m_containerOperations = operations; }
 
-    void addEmptyServer(const ServerCredentials &credentials);
+    // The name the user's own clients are announced with.
+    static QString adminClientName();
+
+    // Installs the container on a server that is not stored yet and stores
+    // the server with every container found running there, each with the
+    // user's own client; the requested one becomes the default. Nothing is
+    // stored after an error. wasContainerInstalled: the container was new.
+    virtual ErrorCode installServer(const ServerCredentials &credentials, DockerContainer container, int port,
+                                    TransportProto transportProto, bool &wasContainerInstalled);
+    // The same on a stored server: containers the record lacks are saved one
+    // by one, so an error keeps those saved before it; the ones it holds and
+    // its default container stay as they are.
+    virtual ErrorCode installContainer(const QString &serverId, DockerContainer container, int port,
+                                       TransportProto transportProto, bool &wasContainerInstalled);
+    // Adds what runs on the stored server and the record lacks; saves once,
+    // and nothing after an error.
+    virtual ErrorCode scanServerForInstalledContainers(const QString &serverId);
+    // The running containers of the product this client manages, each read
+    // back from the server into installedContainers (replacing entries of
+    // the same kind). A read-back that finds its container missing keeps
+    // what was read; any other failure ends the scan with its code.
+    ErrorCode getAlreadyInstalledContainers(const ServerCredentials &credentials,
+                                            QMap<DockerContainer, ContainerConfig> &installedContainers,
+                                            SshSession &session);
+    // Stores a server without installing anything; sends nothing.
+    virtual void addEmptyServer(const ServerCredentials &credentials);
+    // A stored server of the user's own with usable credentials and the same
+    // host and port (the user may differ): its list index, else -1.
+    virtual bool isServerAlreadyExists(const ServerCredentials &credentials, int &serverIndex);
+    // The configuration of a container that is not on the server yet, set
+    // up there. A TProxy installation takes the options given before it and
+    // clears them, whatever its outcome.
+    ErrorCode installNewContainer(const ServerCredentials &credentials, DockerContainer container, int port,
+                                  TransportProto transportProto, ContainerConfig &config);
+    // Issues the user's own client of the container into config: none for
+    // services, none for Xray that has one already, a new one otherwise.
+    // NotSupportedOnThisPlatform for a kind without a configurator; on any
+    // error config stays as it was.
+    ErrorCode createAdminClientConfig(DockerContainer container, const ServerCredentials &credentials,
+                                      ContainerConfig &config, SshSession &session);
     // Logs in and runs the connection check over SSH, its output in output.
     // An encrypted private key is decrypted first with the passphrase the
     // callback gives, and the credentials keep the decrypted key.
@@ -88,11 +125,6 @@ public:
                                  const std::function<QString()> &passphraseCallback);
     void clearCachedProfile(const QString &serverId, DockerContainer container);
     QString fetchDockerContainerSecret(const QString &serverId, DockerContainer container);
-    ErrorCode installServer(const ServerCredentials &credentials, DockerContainer container, int port,
-                            TransportProto transportProto, bool &newlyInstalled);
-    ErrorCode installContainer(const QString &serverId, DockerContainer container, int port,
-                               TransportProto transportProto, bool &newlyInstalled);
-    bool isServerAlreadyExists(const ServerCredentials &credentials, int &existingServerIndex);
     ErrorCode mountSftpDrive(const ServerCredentials &credentials, const QString &port, const QString &password,
                              const QString &userName);
     ErrorCode queryContainerDiagnostics(const QString &serverId, DockerContainer container, int port,
@@ -101,8 +133,8 @@ public:
     ErrorCode rebootServer(const QString &serverId);
     ErrorCode removeAllContainers(const QString &serverId);
     ErrorCode removeContainer(const QString &serverId, DockerContainer container);
-    ErrorCode scanServerForInstalledContainers(const QString &serverId);
     ErrorCode setContainerEnabled(const QString &serverId, DockerContainer container, bool enabled);
+    // The host name and ACME e-mail of the next TProxy installation only.
     void setTProxyInstallOptions(const QString &hostName, const QString &acmeEmail);
     ErrorCode updateClientConfig(const QString &serverId, DockerContainer container, const ContainerConfig &config);
     ErrorCode updateServerConfig(const QString &serverId, DockerContainer container, const ContainerConfig &oldConfig,
@@ -128,6 +160,16 @@ signals:
 
 private:
     ErrorCode refuse(const char *operation) const;
+    // The self-hosted record of the id when its credentials are usable.
+    std::optional<SelfHostedServerConfig> usableRecord(const QString &serverId) const;
+    // What runs on the server, and the requested container set up there
+    // when it is not among it.
+    ErrorCode findOrInstall(const ServerCredentials &credentials, DockerContainer container, int port,
+                            TransportProto transportProto, SshSession &session, ContainerConfigs &containers,
+                            bool &wasContainerInstalled);
+    // Asks for the user's own client of the container to be listed on the
+    // server, when the container has one.
+    void announceAdminClient(const QString &serverId, DockerContainer container, const ContainerConfig &config);
     // The secret holds a PEM private key rather than a password.
     static bool isPrivateKey(const QString &secretData);
 
@@ -150,8 +192,6 @@ private:
     SecureAppSettingsRepository *m_appSettingsRepository;
     ErrorCode m_standInError = ErrorCode::InternalError;
     std::optional<bool> m_standInValidation;
-    StandInInstall m_standInInstall;
-    std::optional<int> m_standInExistingServer;
     ContainerOperationsStandIn *m_containerOperations = nullptr;
     std::atomic_bool m_cancelRequested = false;
     // Wakes the package-manager wait when a cancel comes.

@@ -89,8 +89,7 @@ bool UsersController::access(Operation &op, const QString &serverId) const
     if (!record)
         return false;
     const ServerCredentials credentials = record->credentials();
-    if (credentials.hostName.isEmpty() || credentials.userName.isEmpty() || credentials.secretData.isEmpty()
-        || credentials.port < 1)
+    if (!credentials.isValid())
         return false;
     op.credentials = credentials;
     return true;

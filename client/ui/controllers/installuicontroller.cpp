@@ -8,6 +8,7 @@
 
 #include "client/connection/connectioncontroller.h"
 #include "client/models/protocolsmodel.h"
+#include "client/models/tproxyconfigmodel.h"
 #include "client/servers/controllers/installcontroller.h"
 #include "client/servers/controllers/serverscontroller.h"
 #include "common/core/containerprops.h"
@@ -78,6 +79,10 @@ InstallUiController::InstallUiController(
 void InstallUiController::install(DockerContainer container, int port, TransportProto transportProto,
                                   const QString &serverId)
 {
+    // What the user typed on the TProxy page serves this installation.
+    if (container == DockerContainer::TProxy && m_settingsModels.tproxy)
+        m_installController->setTProxyInstallOptions(m_settingsModels.tproxy->getHostname(),
+                                                     m_settingsModels.tproxy->getAcmeEmail());
     if (serverId.isEmpty())
         installOnNewServer(container, port, transportProto);
     else

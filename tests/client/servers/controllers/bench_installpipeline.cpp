@@ -11,10 +11,12 @@
 #include "client/servers/installers/installerbase.h"
 #include "client/servers/installers/installerfactory.h"
 #include "client/servers/scriptlib/scriptkinds.h"
+#include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
 #include "common/core/protocolprops.h"
 #include "labcontainerprograms.h"
 #include "serverlab.h"
+#include "settingsfixture.h"
 #include "tests/client/servers/scripts/support/containerfixtures.h"
 
 using namespace corvel;
@@ -211,6 +213,75 @@ private slots:
             for (int i = 0; i < commands.size(); ++i)
                 std::printf("COMMAND %d [%lld]: %s\n", i, qlonglong(i < connections.size() ? connections.at(i) : 0),
                             qPrintable(commands.at(i).left(160).replace('\n', ' ')));
+        std::fflush(stdout);
+    }
+
+    // A new server for Xray on a host that already runs two containers (the
+    // warm-up's SOCKS5 proxy and an MTProxy): the scan with its read-backs,
+    // the set-up, and the user's own client after it, as shares of the whole.
+    void installServer()
+    {
+        KY_REQUIRE_SERVER_LAB(m_labError);
+        {
+            InstallController setUp(nullptr, nullptr);
+            std::unique_ptr<InstallerBase> installer(createInstaller(DockerContainer::Sftp, nullptr));
+            ContainerConfig config = installer->createDefaultConfig(DockerContainer::Sftp, 2222, TransportProto::Tcp);
+            prepare(DockerContainer::Sftp);
+            QCOMPARE(setUp.runContainerSetup(m_lab.credentials(), DockerContainer::Sftp, config, false),
+                     ErrorCode::NoError);
+        }
+        // The Xray of the pipeline's rows goes, so that it is installed anew.
+        SshSession remover;
+        QCOMPARE(remover.runScript(m_lab.credentials(), "sudo docker rm -f corvel-xray"), ErrorCode::NoError);
+        prepare(DockerContainer::Xray);
+        SettingsFixture settings;
+        InstallController controller(&settings.servers, &settings.settings);
+        controller.setPackageManagerWait(std::chrono::milliseconds(1), 30);
+
+        const qsizetype before = m_lab.sshCommands().size();
+        m_lab.timeSshCommands();
+        QElapsedTimer wall;
+        wall.start();
+        const qint64 startNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
+        bool installed = false;
+        QCOMPARE(controller.installServer(m_lab.credentials(), DockerContainer::Xray, 443, TransportProto::Tcp,
+                                          installed),
+                 ErrorCode::NoError);
+        const qint64 wallMs = wall.elapsed();
+        const qint64 endNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
+        QVERIFY(installed);
+        QCOMPARE(settings.servers.serversCount(), 1);
+        const QStringList commands = m_lab.sshCommands().mid(before);
+        const QList<qint64> times = m_lab.sshCommandTimes();
+        QCOMPARE(times.size(), commands.size());
+
+        // The list comes first, its read-backs up to the set-up's first
+        // command; the set-up ends with the start of the container.
+        int pipeline = -1;
+        int afterPipeline = commands.size();
+        for (int i = 0; i < commands.size(); ++i) {
+            if (pipeline < 0 && commands.at(i).contains(QLatin1String("PROBE='uname'")))
+                pipeline = i;
+            if (commands.at(i).startsWith(QLatin1String("sudo docker exec -d corvel-xray")))
+                afterPipeline = i + 1;
+        }
+        QVERIFY(pipeline > 0);
+        const auto span = [&](int from, int to) {
+            const qint64 begin = from < times.size() ? times.at(from) : endNs;
+            const qint64 end = to < times.size() ? times.at(to) : endNs;
+            return (end - begin) / 1e6;
+        };
+        std::printf("FIGURE: installServer Xray beside two containers: %lld ms, %lld round trips\n", wallMs,
+                    qlonglong(commands.size()));
+        std::printf("FIGURE: installServer until the first command: %.1f ms\n",
+                    times.isEmpty() ? 0.0 : (times.first() - startNs) / 1e6);
+        std::printf("FIGURE: installServer scan (the list): %.1f ms, 1 round trip\n", span(0, 1));
+        std::printf("FIGURE: installServer read-backs of the two: %.1f ms, %d round trips\n", span(1, pipeline),
+                    pipeline - 1);
+        std::printf("FIGURE: installServer set-up: %.1f ms, %d round trips\n", span(pipeline, afterPipeline),
+                    afterPipeline - pipeline);
+        std::printf("FIGURE: installServer user's client and storing: %.1f ms, %lld round trips\n",
+                    span(afterPipeline, int(commands.size())), qlonglong(commands.size() - afterPipeline));
         std::fflush(stdout);
     }
 };

@@ -19,9 +19,10 @@ using Operation = std::function<ErrorCode(InstallController &)>;
 
 Q_DECLARE_METATYPE(Operation)
 
-// The installer and the client management answer as a client without server
-// management: nothing that would change a server or the list succeeds or is
-// stored, and the validation before connecting answers from the stored record.
+// The installer's maintenance of installed containers and the client
+// management answer as a client without them: nothing that would change a
+// server or the list succeeds or is stored, and the validation before
+// connecting answers from the stored record.
 class TestServersStandIns : public QObject
 {
     Q_OBJECT
@@ -63,16 +64,6 @@ private slots:
         QTest::addColumn<Operation>("operation");
         const ServerCredentials credentials{"203.0.113.5", "root", "pw", 22};
         auto row = [](const char *tag, Operation operation) { QTest::newRow(tag) << operation; };
-        row("install server", [=](InstallController &c) {
-            bool fresh = true;
-            const ErrorCode code = c.installServer(credentials, DockerContainer::Xray, 443, TransportProto::Tcp, fresh);
-            return fresh ? ErrorCode::NoError : code;
-        });
-        row("install container", [](InstallController &c) {
-            bool fresh = true;
-            const ErrorCode code = c.installContainer("self", DockerContainer::Xray, 443, TransportProto::Tcp, fresh);
-            return fresh ? ErrorCode::NoError : code;
-        });
         row("mount drive", [=](InstallController &c) { return c.mountSftpDrive(credentials, "22", "pw", "root"); });
         row("diagnostics", [](InstallController &c) {
             MtProxyContainerDiagnostics diagnostics;
@@ -86,7 +77,6 @@ private slots:
         row("reboot", [](InstallController &c) { return c.rebootServer("self"); });
         row("remove all", [](InstallController &c) { return c.removeAllContainers("self"); });
         row("remove one", [](InstallController &c) { return c.removeContainer("self", DockerContainer::OpenVpn); });
-        row("scan", [](InstallController &c) { return c.scanServerForInstalledContainers("self"); });
         row("enable", [](InstallController &c) { return c.setContainerEnabled("self", DockerContainer::OpenVpn, true); });
         row("client configuration", [](InstallController &c) {
             return c.updateClientConfig("self", DockerContainer::OpenVpn, ContainerConfig());
@@ -112,15 +102,11 @@ private slots:
         QCOMPARE(appended.count() + revoked.count(), 0);
     }
 
-    void installerStoresNothingAndFindsNothing()
+    void installerStoresNothingAndFindsNoSecret()
     {
         const QByteArray before = storedList();
         InstallController installer(m_servers.get(), m_appSettings.get());
-        installer.addEmptyServer({"203.0.113.8", "root", "pw", 22});
         installer.clearCachedProfile("self", DockerContainer::OpenVpn);
-        int index = 5;
-        QVERIFY(!installer.isServerAlreadyExists({"203.0.113.5", "root", "pw", 22}, index));
-        QCOMPARE(index, -1);
         QVERIFY(installer.fetchDockerContainerSecret("self", DockerContainer::MtProxy).isEmpty());
         QCOMPARE(storedList(), before);
         QCOMPARE(m_servers->serversCount(), 2);

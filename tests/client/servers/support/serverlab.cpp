@@ -351,6 +351,11 @@ void ServerLab::addContainer(const QString &name, const QString &image, const QS
     writeFile(folder + "/ports", {});
 }
 
+void ServerLab::showPorts(const QString &name, const QString &ports)
+{
+    writeFile(labPath("docker/containers/" + name + "/ports-shown"), ports.toUtf8());
+}
+
 void ServerLab::addImage(const QString &name)
 {
     writeFile(labPath("docker/images/" + QString(name).replace('/', '%')), QByteArray(64, 'a'));

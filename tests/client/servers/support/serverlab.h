@@ -105,6 +105,10 @@ public:
 
     // The stand-in Docker's state.
     void addContainer(const QString &name, const QString &image, const QString &state = QStringLiteral("running"));
+    // What `docker ps` shows as the container's ports from now on, as it
+    // is (for instance "0.0.0.0:443->443/tcp, [::]:443->443/tcp", or
+    // "80/tcp" for a port that is not published).
+    void showPorts(const QString &name, const QString &ports);
     void addImage(const QString &name);
     void addVolume(const QString &name);
     void addNetwork(const QString &name);

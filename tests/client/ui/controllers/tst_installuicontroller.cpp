@@ -4,6 +4,7 @@
 #include <QTranslator>
 #include <QTest>
 
+#include <functional>
 #include <optional>
 
 #include "client/connection/connectioncontroller.h"
@@ -56,6 +57,46 @@ QJsonObject selfHostedWith(const QList<DockerContainer> &containers)
     return record;
 }
 
+// The install controller with its server work scripted: each installation
+// or scan runs the test's call, which changes the stored list as the
+// server's answer would; a stored server found again is scripted too.
+class ScriptedInstaller : public InstallController
+{
+public:
+    using InstallController::InstallController;
+
+    std::function<ErrorCode(bool &wasContainerInstalled)> install;
+    std::optional<int> existingServer;
+
+    ErrorCode installServer(const ServerCredentials &, DockerContainer, int, TransportProto,
+                            bool &wasContainerInstalled) override
+    {
+        return scripted(wasContainerInstalled);
+    }
+    ErrorCode installContainer(const QString &, DockerContainer, int, TransportProto,
+                               bool &wasContainerInstalled) override
+    {
+        return scripted(wasContainerInstalled);
+    }
+    ErrorCode scanServerForInstalledContainers(const QString &) override
+    {
+        bool unused = false;
+        return scripted(unused);
+    }
+    bool isServerAlreadyExists(const ServerCredentials &, int &serverIndex) override
+    {
+        serverIndex = existingServer.value_or(-1);
+        return existingServer.has_value();
+    }
+
+private:
+    ErrorCode scripted(bool &wasContainerInstalled)
+    {
+        wasContainerInstalled = false;
+        return install ? install(wasContainerInstalled) : ErrorCode::InternalError;
+    }
+};
+
 } // namespace
 
 // The window's server set-up front: the credentials it keeps, the SSH login
@@ -73,7 +114,7 @@ class TestInstallUiController : public QObject
     {
         SettingsFixture fixture;
         VpnConnection vpn{&fixture.servers, &fixture.settings};
-        InstallController installer{&fixture.servers, &fixture.settings};
+        ScriptedInstaller installer{&fixture.servers, &fixture.settings};
         ServersController servers{&fixture.servers, &fixture.settings};
         ConnectionController connection{&fixture.servers, &fixture.settings, &vpn};
         InstallUiController ui{&installer, &servers, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -317,12 +358,12 @@ private slots:
         if (connected)
             rig.vpn.setConnectionState(Vpn::Connected);
         QString added;
-        rig.installer.setStandInInstall([&](bool &installed) {
+        rig.installer.install = [&](bool &installed) {
             installed = newlyInstalled;
             QList<DockerContainer> containers{DockerContainer::OpenVpn, DockerContainer::Xray};
             added = rig.fixture.add(selfHostedWith(containers.mid(0, containersFound)));
             return ErrorCode::NoError;
-        });
+        };
         QSignalSpy finished(&rig.ui, &InstallUiController::installServerFinished);
         rig.ui.setProcessedServerCredentials("203.0.113.5:22", "root", "pw");
         rig.ui.install(DockerContainer::OpenVpn, 1194, TransportProto::Udp, QString());
@@ -337,18 +378,18 @@ private slots:
         Rig rig;
         QSignalSpy exists(&rig.ui, &InstallUiController::serverAlreadyExists);
         QSignalSpy finished(&rig.ui, &InstallUiController::installServerFinished);
-        rig.installer.setStandInExistingServer(3);
+        rig.installer.existingServer = 3;
         rig.ui.install(DockerContainer::OpenVpn, 1194, TransportProto::Udp, QString());
         QCOMPARE(exists.count(), 1);
         QCOMPARE(exists.first().first().toInt(), 3);
 
-        rig.installer.setStandInExistingServer(std::nullopt);
-        rig.installer.setStandInInstall([](bool &) { return ErrorCode::SshTimeoutError; });
+        rig.installer.existingServer = std::nullopt;
+        rig.installer.install = [](bool &) { return ErrorCode::SshTimeoutError; };
         rig.ui.install(DockerContainer::OpenVpn, 1194, TransportProto::Udp, QString());
         QCOMPARE(rig.lastError(), int(ErrorCode::SshTimeoutError));
 
         // Answered success but stored nothing the controller can read.
-        rig.installer.setStandInInstall([](bool &) { return ErrorCode::NoError; });
+        rig.installer.install = [](bool &) { return ErrorCode::NoError; };
         rig.ui.install(DockerContainer::OpenVpn, 1194, TransportProto::Udp, QString());
         QCOMPARE(rig.lastError(), int(ErrorCode::InternalError));
         QCOMPARE(finished.count(), 0);
@@ -387,7 +428,7 @@ private slots:
         const QString id = rig.fixture.add(selfHostedWith({DockerContainer::OpenVpn}));
         if (connected)
             rig.vpn.setConnectionState(Vpn::Connected);
-        rig.installer.setStandInInstall([&](bool &installed) {
+        rig.installer.install = [&](bool &installed) {
             installed = newlyInstalled;
             QList<DockerContainer> containers{DockerContainer::OpenVpn, DockerContainer(container)};
             if (foundBesides)
@@ -395,7 +436,7 @@ private slots:
             const QJsonObject record = selfHostedWith(containers);
             rig.fixture.servers.editServer(id, record, getConfigType(record));
             return ErrorCode::NoError;
-        });
+        };
         QSignalSpy finished(&rig.ui, &InstallUiController::installContainerFinished);
         rig.ui.setProcessedServerCredentials("203.0.113.9:2200", "typed", "typed");
         rig.ui.install(DockerContainer(container), 443, TransportProto::Tcp, id);
@@ -437,12 +478,12 @@ private slots:
         QCOMPARE(rebooted.first().first().toString(), "Server 'Home box' was rebooted");
         QCOMPARE(emptied.first().first().toString(), "All containers from server 'Home box' have been removed");
 
-        rig.installer.setStandInInstall([&](bool &) {
+        rig.installer.install = [&](bool &) {
             QJsonObject more = selfHostedWith({DockerContainer::OpenVpn, DockerContainer::Xray});
             more.insert("description", "Home box");
             rig.fixture.servers.editServer(id, more, getConfigType(more));
             return ErrorCode::NoError;
-        });
+        };
         rig.ui.scanServerForInstalledContainers(id);
         rig.ui.scanServerForInstalledContainers(id);
         QCOMPARE(scanned.count(), 2);

@@ -21,6 +21,7 @@ container_line() {
     *) status="Created" ;;
     esac
     ports="$(sed 's|^\([0-9]*\):\(.*\)$|0.0.0.0:\1->\2|' "$c/ports" 2>/dev/null | paste -sd, - | sed 's/,/, /g')"
+    [ -f "$c/ports-shown" ] && ports="$(cat "$c/ports-shown")"
     format="$2"
     [ -n "$format" ] || format='{{.ID}}   {{.Image}}   {{.Command}}   {{.Status}}   {{.Ports}}   {{.Names}}'
     printf '%s\n' "$format" | awk -v id="$(cat "$c/id")" -v image="$(cat "$c/image")" \
