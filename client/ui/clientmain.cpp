@@ -81,6 +81,7 @@ int runClient(int argc, char **argv, const ClientBuild &build)
 
     application.startLocalServer();
     application.registerTypes();
+    application.startLoadingWindow();
     setIdentity();
     application.loadFonts();
     if (!application.parseCommands())

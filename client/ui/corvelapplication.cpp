@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -49,6 +50,7 @@ CorvelApplication::~CorvelApplication()
     if (WorkerShutdown(m_workerWaits).stop(m_workerThread, m_vpnConnection.data())
         == WorkerShutdown::Outcome::StillBusy)
         leaveWithWorkerBusy();
+    delete m_windowCompilation;
     delete m_engine;
     m_engine = nullptr;
     m_vpnConnection.reset();
@@ -86,9 +88,20 @@ void CorvelApplication::registerTypes()
     registerWindowTypes(m_containerProps.get(), m_protocolProps.get());
 }
 
+void CorvelApplication::startLoadingWindow(const QUrl &mainUrl)
+{
+    if (m_engine)
+        return;
+    m_mainUrl = mainUrl;
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    m_engine = new QQmlApplicationEngine;
+    m_engine->addImportPath(QStringLiteral("qrc:/ui/qml/Modules/"));
+    // Compiling needs no controller: it runs beside the rest of start-up.
+    m_windowCompilation = new QQmlComponent(m_engine, mainUrl, QQmlComponent::Asynchronous);
+}
+
 void CorvelApplication::loadFonts()
 {
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
     QDirIterator fonts(resource_roots::fonts, QDir::Files);
     while (fonts.hasNext())
         QFontDatabase::addApplicationFont(fonts.next());
@@ -111,9 +124,9 @@ bool CorvelApplication::parseCommands()
 
 void CorvelApplication::init(const QUrl &mainUrl)
 {
+    startLoadingWindow(mainUrl);
     m_mainUrl = mainUrl;
     QQuickWindow::setDefaultAlphaBuffer(true);
-    m_engine = new QQmlApplicationEngine;
     connect(m_engine, &QQmlApplicationEngine::objectCreated, this, &CorvelApplication::onMainObjectCreated,
             Qt::QueuedConnection);
     setWindowRootProperties(m_engine->rootContext(), arguments(), m_build);
@@ -126,7 +139,6 @@ void CorvelApplication::init(const QUrl &mainUrl)
     ConnectionUiController *connection = m_coreController->connectionUiController();
     connection->setNetworkAccessManager(m_networkManager);
     connection->setNineNodeRecorderEnabled(m_commandLine.nineNodeMatrix());
-    m_engine->addImportPath(QStringLiteral("qrc:/ui/qml/Modules/"));
 
     const QString importData = m_commandLine.importData();
     if (!importData.isEmpty())
@@ -134,6 +146,8 @@ void CorvelApplication::init(const QUrl &mainUrl)
 
     qDebug("Loading the main window");
     m_engine->load(m_mainUrl);
+    delete m_windowCompilation;
+    m_windowCompilation = nullptr;
     m_coreController->setQmlRoot();
 
     PageController *pages = m_coreController->pageController();

@@ -15,6 +15,7 @@
 class QClipboard;
 class QNetworkAccessManager;
 class QQmlApplicationEngine;
+class QQmlComponent;
 class QQuickWindow;
 class SecureQSettings;
 
@@ -29,8 +30,8 @@ class VpnConnection;
 // The client's application object. It owns the settings store, the network
 // access manager, the worker thread with the VPN object on it, the QML engine,
 // the two QML singletons and the core controller. main calls, in this order:
-// startLocalServer, registerTypes, loadFonts, parseCommands, init, run; the
-// destructor is the client's shutdown.
+// startLocalServer, registerTypes, startLoadingWindow, loadFonts,
+// parseCommands, init, run; the destructor is the client's shutdown.
 class CorvelApplication : public QApplication
 {
     Q_OBJECT
@@ -46,6 +47,10 @@ public:
 
     void startLocalServer();
     void registerTypes();
+    // Makes the QML engine and starts compiling the window, and loading the
+    // modules it imports, on the engine's loader thread; init finds them
+    // ready. Needs the registered types.
+    void startLoadingWindow(const QUrl &mainUrl = kMainUrl);
     void loadFonts();
     // False when start-up ends here (exit code 0).
     bool parseCommands();
@@ -80,6 +85,8 @@ private:
 
     const ClientBuild m_build;
     QQmlApplicationEngine *m_engine = nullptr;
+    // The window's compilation started early; released once the window loads.
+    QQmlComponent *m_windowCompilation = nullptr;
     SecureQSettings *m_settings = nullptr;
     std::unique_ptr<CoreController> m_coreController;
     std::shared_ptr<ContainerProps> m_containerProps;

@@ -481,8 +481,8 @@ Window {
     }
 
     onFrameSwapped: {
-        if (!shellPopups.active)
-            Qt.callLater(kyEnsurePopups)
+        if (!kyPastFirstFrame)
+            Qt.callLater(kyStartAfterFirstFrame)
         if (ConnectionController.kyUpdateStartupPending)
             ConnectionController.kyAcknowledgeUpdateStartup()
     }
@@ -612,8 +612,10 @@ Window {
     // The page interface beneath the surface: created hidden and without
     // input, never shown; its handlers restore backups (after asking here)
     // and report through the page controller. It needs the whole controller
-    // set, and is made asynchronously so start-up does not wait for it.
+    // set, and is made asynchronously once the first frame is out, so that
+    // frame does not wait for it.
     readonly property bool kyPageStackAvailable: typeof ImportController !== "undefined"
+    property bool kyPastFirstFrame: false
 
     Loader {
         id: pageStackLoader
@@ -623,7 +625,7 @@ Window {
         visible: false
         enabled: false
         asynchronous: true
-        active: root.kyPageStackAvailable
+        active: root.kyPageStackAvailable && root.kyPastFirstFrame
         source: "Pages2/PageStart.qml"
         onLoaded: item.hostWindow = root
     }
@@ -645,11 +647,17 @@ Window {
         shellPopups.active = true
     }
 
-    // A window that starts hidden shows no frame: the popups come a moment later.
+    function kyStartAfterFirstFrame() {
+        kyEnsurePopups()
+        kyPastFirstFrame = true
+    }
+
+    // A window that starts hidden shows no frame: what waits for it comes a
+    // moment later.
     Timer {
         interval: 1000
-        running: !shellPopups.active
-        onTriggered: root.kyEnsurePopups()
+        running: !root.kyPastFirstFrame
+        onTriggered: root.kyStartAfterFirstFrame()
     }
 
     Loader {

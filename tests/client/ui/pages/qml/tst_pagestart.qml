@@ -38,9 +38,11 @@ TestCase {
         compare(windowComponent.status, Component.Ready, windowComponent.errorString())
         const window = createTemporaryObject(windowComponent, testCase)
         verify(window)
+        const loader = findChild(window.contentItem, "pageStackLoader")
+        // The stack is made after the window's first frame, not before it.
+        compare(loader.status, Loader.Null)
         // Drawers and popups open only in a shown window.
         window.show()
-        const loader = findChild(window.contentItem, "pageStackLoader")
         tryVerify(function() { return loader.status === Loader.Ready }, 10000)
         compare(loader.item.hostWindow, window)
         return window
