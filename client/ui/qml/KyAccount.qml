@@ -388,6 +388,7 @@ QtObject {
     property bool kySessionStoreCleared: false
     property KyDeletion kyDeletionFlow: KyDeletion { account: account }
     property KyDevices kyDeviceFlow: KyDevices { account: account }
+    property KySwitching kySwitchFlow: KySwitching { account: account }
     // The node of the route in use; the connect flow sets it.
     property string kyRouteNode: ""
 
@@ -773,6 +774,7 @@ QtObject {
     // the native side to report it down, then continues with its action ----
 
     function kyStop(action) {
+        kySwitchFlow.kyStopping(action)
         if (action !== "switch" && action !== "traffic" && action !== "protocol") {
             kySwitchDeadline = 0
             kyActionCancelled = true
@@ -856,6 +858,8 @@ QtObject {
             kyDeviceFlow.kyContinueRelease()
         else if (action === "delete-account")
             kyDeletionFlow.kySubmitWindowsDeletion()
+        else
+            kySwitchFlow.kyContinue(action)
     }
 
     function kyClearAccount() {

@@ -110,10 +110,15 @@ QtObject {
         account.kyShowPage("deletion")
     }
 
-    function kyCheckProcessingStatus() {
-        kyOpenWindowsDeletion()
+    // "Check processing status": one check, no polling after it.
+    function kyCheckOnce() {
         kyPollAttempts = KyReceipts.pollAttempts
         kyCheckWindowsDeletion()
+    }
+
+    function kyCheckProcessingStatus() {
+        kyOpenWindowsDeletion()
+        kyCheckOnce()
     }
 
     function kyConfirmDeletion() {

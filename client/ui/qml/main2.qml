@@ -307,6 +307,10 @@ Window {
     function kyConfirmAccepted(action) {
         if (action === "quit" || action === "logout")
             kyAccount.kyStop(action)
+        else if (action === "release")
+            kyAccount.kyDeviceFlow.kyBeginDeviceRelease()
+        else if (action === "delete-account")
+            kyAccount.kyDeletionFlow.kyBeginDeletion()
     }
 
     // Password fields go back to hidden when the window loses activation or
@@ -1349,6 +1353,22 @@ Window {
                             visible: active
                             sourceComponent: Component {
                                 KyEmailBindingPage { account: kyAccount }
+                            }
+                        }
+                        Loader {
+                            width: parent.width
+                            active: root.kyPage === "devices"
+                            visible: active
+                            sourceComponent: Component {
+                                KyDevicesPage { account: kyAccount }
+                            }
+                        }
+                        Loader {
+                            width: parent.width
+                            active: root.kyPage === "deletion"
+                            visible: active
+                            sourceComponent: Component {
+                                KyDeletionPage { account: kyAccount }
                             }
                         }
                         Loader {

@@ -16,6 +16,7 @@ QtObject {
         property string kyError: ""
         property string kyNotice: ""
         property string kyMode: "auto"
+        property string kyTrafficMode: "smart"
         property string kyPlanSummary: ""
         property var confirmations: []
         function kyTr(text) { return KyText.tr(text, kyLanguage) }
@@ -28,6 +29,7 @@ QtObject {
             kyError = ""
             kyNotice = ""
             kyMode = "auto"
+            kyTrafficMode = "smart"
             kyPlanSummary = ""
             confirmations = []
         }

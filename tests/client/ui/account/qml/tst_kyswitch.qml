@@ -1,0 +1,319 @@
+import QtQuick
+import QtTest
+import "qrc:/ui/qml/lib/KySwitchRules.js" as KySwitch
+
+// The decisions of a change made while connected: which candidates can
+// carry it, when only the preference changes, when the imported
+// configuration is reused, when UDP falls back to TCP and when a failed
+// location switch brings the previous one back.
+TestCase {
+    id: rules
+    name: "SwitchRules"
+
+    function supported(candidate) {
+        return candidate.protocol === "xray-reality" || candidate.protocol === "openvpn"
+    }
+
+    readonly property var candidates: [
+        { node: "SG01", country: "SG", protocol: "xray-reality" },
+        { node: "SG01", country: "SG", protocol: "openvpn", transport: "udp" },
+        { node: "SG02", country: "SG", protocol: "xray-reality", transport: "tcp" },
+        { node: "JP01", country: "JP", protocol: "openvpn", transport: "udp" },
+        { node: "JP02", country: "JP", protocol: "wireguard", transport: "udp" },
+        { node: "", country: "JP", protocol: "openvpn", transport: "udp" },
+        { node: 7, country: "JP", protocol: "openvpn", transport: "udp" },
+        null
+    ]
+
+    function nodesOf(list) {
+        return list.map(function(c) { return c.node + "/" + KySwitch.transportOf(c) })
+    }
+
+    function test_nodeCandidates_data() {
+        return [
+            { tag: "tcp", node: "SG01", country: "SG", effective: "tcp", expected: ["SG01/tcp"] },
+            { tag: "auto counts as tcp", node: "SG01", country: "SG", effective: "auto", expected: ["SG01/tcp"] },
+            { tag: "udp", node: "SG01", country: "SG", effective: "udp", expected: ["SG01/udp"] },
+            { tag: "other country", node: "SG01", country: "JP", effective: "tcp", expected: [] },
+            { tag: "no udp route", node: "SG02", country: "SG", effective: "udp", expected: [] },
+            { tag: "unsupported", node: "JP02", country: "JP", effective: "udp", expected: [] },
+            { tag: "empty node", node: "", country: "JP", effective: "udp", expected: [] }
+        ]
+    }
+
+    function test_nodeCandidates(row) {
+        compare(nodesOf(KySwitch.usableForNode(candidates, row.node, row.country, row.effective, supported)),
+                row.expected)
+    }
+
+    function test_protocolCandidates_data() {
+        return [
+            { tag: "tcp anywhere", country: "", node: "", effective: "tcp", expected: ["SG01/tcp", "SG02/tcp"] },
+            { tag: "udp anywhere", country: "", node: "", effective: "udp", expected: ["SG01/udp", "JP01/udp"] },
+            { tag: "udp in JP", country: "JP", node: "", effective: "udp", expected: ["JP01/udp"] },
+            { tag: "tcp in JP", country: "JP", node: "", effective: "tcp", expected: [] },
+            { tag: "tcp for SG02", country: "SG", node: "SG02", effective: "tcp", expected: ["SG02/tcp"] }
+        ]
+    }
+
+    function test_protocolCandidates(row) {
+        const usable = KySwitch.usableForProtocol(candidates, row.country, row.node, row.effective, supported)
+        compare(nodesOf(usable), row.expected)
+    }
+
+    function test_protocolTarget() {
+        const usable = KySwitch.usableForProtocol(candidates, "", "", "tcp", supported)
+        compare(KySwitch.protocolTarget(usable, "SG02").node, "SG02")
+        compare(KySwitch.protocolTarget(usable, "XX01").node, "SG01")
+        compare(KySwitch.protocolTarget([], "SG02"), null)
+    }
+
+    // One table over the choices while connected.
+    function test_choices_data() {
+        const base = { placeholder: false, online: true, busy: false, endAction: "", paidPlan: true,
+                       effective: "tcp", offersUdp: true, connected: true, node: "JP01", connectedNode: "SG01" }
+        function row(tag, change, expected) {
+            return { tag: tag, input: Object.assign({}, base, change), expected: expected }
+        }
+        return [
+            row("another node while connected", {}, "preflight"),
+            row("the connected node", { node: "SG01" }, "select"),
+            row("not connected", { connected: false }, "apply"),
+            row("udp mode, node without udp", { effective: "udp", offersUdp: false }, "tcp"),
+            row("udp mode, node with udp", { effective: "udp" }, "preflight"),
+            row("placeholder", { placeholder: true }, "ignore"),
+            row("offline", { online: false }, "ignore"),
+            row("busy", { busy: true }, "ignore"),
+            row("during a stop", { endAction: "switch" }, "ignore"),
+            row("no paid plan", { paidPlan: false }, "picker")
+        ]
+    }
+
+    function test_choices(row) {
+        compare(KySwitch.nodeChoice(row.input), row.expected)
+    }
+
+    function test_modeOnlySaved_data() {
+        const base = { connected: true, paidPlan: true, routeProtocol: "xray-reality", routeTransport: "tcp",
+                       otherNodeSelected: false, mode: "auto", trafficMode: "global" }
+        function row(tag, change, expected) {
+            return { tag: tag, input: Object.assign({}, base, change), expected: expected }
+        }
+        return [
+            row("auto over reality tcp", {}, true),
+            row("tcp over reality tcp", { mode: "tcp" }, true),
+            row("auto in smart mode", { trafficMode: "smart" }, true),
+            row("reality without transport", { routeTransport: "" }, true),
+            row("udp", { mode: "udp" }, false),
+            row("openvpn route", { routeProtocol: "openvpn", routeTransport: "udp" }, false),
+            row("another node selected", { otherNodeSelected: true }, false),
+            row("not connected", { connected: false }, false),
+            row("no paid plan", { paidPlan: false }, false)
+        ]
+    }
+
+    function test_modeOnlySaved(row) {
+        compare(KySwitch.modeOnlySaved(row.input), row.expected)
+    }
+
+    function test_effectiveMode_data() {
+        return [
+            { tag: "udp smart", mode: "udp", traffic: "smart", expected: "udp" },
+            { tag: "auto smart", mode: "auto", traffic: "smart", expected: "tcp" },
+            { tag: "auto global", mode: "auto", traffic: "global", expected: "auto" },
+            { tag: "tcp global", mode: "tcp", traffic: "global", expected: "tcp" }
+        ]
+    }
+
+    function test_effectiveMode(row) {
+        compare(KySwitch.effectiveMode(row.mode, row.traffic), row.expected)
+    }
+
+    // One table over the reuse of the imported configuration.
+    function test_reuse_data() {
+        const profile = { session: 3, device: "dev", job: "job-1", node: "SG01", protocol: "xray-reality",
+                          transport: "tcp", expires: 5000, hash: "h", serverId: "srv-1", intent: null }
+        const base = { mode: "smart", currentMode: "global", paidPlan: true, profile: profile, supported: true,
+                       session: 3, device: "dev", now: 1000, defaultServer: "srv-1", owned: ["srv-1"],
+                       route: { node: "SG01", protocol: "xray-reality", transport: "tcp" } }
+        const openvpn = Object.assign({}, profile, { protocol: "openvpn", transport: "udp" })
+        const reality = Object.assign({}, profile, { transport: "udp" })
+        function row(tag, change, expected) {
+            return { tag: tag, input: Object.assign({}, base, change), expected: expected }
+        }
+        return [
+            row("smart, reality tcp", {}, ""),
+            row("smart, openvpn udp", { profile: openvpn, route: { node: "SG01", protocol: "openvpn",
+                                                                     transport: "udp" } }, ""),
+            row("smart, reality udp", { profile: reality, route: { node: "SG01", protocol: "xray-reality",
+                                                                     transport: "udp" } }, "smart"),
+            row("global, reality udp", { mode: "global", currentMode: "smart", profile: reality,
+                                         route: { node: "SG01", protocol: "xray-reality", transport: "udp" } }, ""),
+            row("same mode", { currentMode: "smart" }, "mode"),
+            row("unknown mode", { mode: "split" }, "mode"),
+            row("no paid plan", { paidPlan: false }, "plan"),
+            row("no profile", { profile: null }, "profile"),
+            row("unsupported", { supported: false }, "profile"),
+            row("another sign-in", { session: 4 }, "owner"),
+            row("another device", { device: "dev-2" }, "owner"),
+            row("no job", { profile: Object.assign({}, profile, { job: "" }) }, "job"),
+            row("expired", { now: 5000 }, "expired"),
+            row("no longer the default server", { defaultServer: "srv-2" }, "server"),
+            row("not owned", { owned: [] }, "server"),
+            row("not imported yet", { profile: Object.assign({}, profile, { serverId: "" }), defaultServer: "" },
+                "server"),
+            row("route moved", { route: { node: "SG02", protocol: "xray-reality", transport: "tcp" } }, "route")
+        ]
+    }
+
+    function test_reuse(row) {
+        compare(KySwitch.reuseProblem(row.input), row.expected)
+    }
+
+    function test_reuseReply_data() {
+        const good = { status: "ready", config: "vpn://key", expires_at: "2026-12-15T13:00:00Z" }
+        const now = Date.parse("2026-12-15T12:00:00Z")
+        function row(tag, change, expected) {
+            return { tag: tag, reply: Object.assign({}, good, change), now: now, expected: expected }
+        }
+        return [
+            row("same configuration", {}, ""),
+            row("another hash", { config: "vpn://other" }, "PROFILE_REUSE_UNCONFIRMED"),
+            row("not ready", { status: "pending" }, "PROFILE_REUSE_UNCONFIRMED"),
+            row("empty configuration", { config: "" }, "PROFILE_REUSE_UNCONFIRMED"),
+            row("expired", { expires_at: "2026-12-15T11:59:59Z" }, "PROFILE_REUSE_UNCONFIRMED"),
+            row("expiry unreadable", { expires_at: "soon" }, "PROFILE_REUSE_UNCONFIRMED")
+        ]
+    }
+
+    function test_reuseReply(row) {
+        const sha = function(text) { return text === "vpn://key" ? "h" : "x" }
+        compare(KySwitch.reuseReplyProblem(row.reply, "h", row.now, sha), row.expected)
+    }
+
+    function test_capture_data() {
+        const now = Date.parse("2026-12-15T12:00:00Z")
+        const base = { paidPlan: true, job: "job-1", routeNode: "SG01", supported: true, now: now, session: 1,
+                       device: "dev", hash: "h", intent: { request_id: "r" },
+                       reply: { status: "ready", protocol: "xray-reality", expires_at: "2026-12-15T13:00:00Z" } }
+        function row(tag, change, captured) {
+            return { tag: tag, input: Object.assign({}, base, change), captured: captured }
+        }
+        return [
+            row("ready", {}, true),
+            row("no paid plan", { paidPlan: false }, false),
+            row("no job", { job: "" }, false),
+            row("no route node", { routeNode: "" }, false),
+            row("unsupported", { supported: false }, false),
+            row("expired", { now: Date.parse("2026-12-15T13:00:00Z") }, false),
+            row("expiry unreadable", { reply: { status: "ready", expires_at: "later" } }, false)
+        ]
+    }
+
+    function test_capture(row) {
+        const profile = KySwitch.capturedProfile(row.input)
+        compare(profile !== null, row.captured)
+        if (!row.captured)
+            return
+        compare(profile.transport, "tcp")
+        compare(profile.serverId, "")
+        compare(profile.intent, { request_id: "r" })
+        verify(profile.intent !== row.input.intent)
+    }
+
+    function test_fallback_data() {
+        return [
+            { tag: "udp tunnel failure", mode: "udp", phase: "connecting", code: "TUNNEL_805", falls: true },
+            { tag: "udp timeout while provisioning", mode: "udp", phase: "provisioning", code: "CONNECTION_TIMEOUT",
+              falls: true },
+            { tag: "udp sign-in refused", mode: "udp", phase: "selecting", code: "HTTP_401", falls: false },
+            { tag: "tcp", mode: "tcp", phase: "connecting", code: "TUNNEL_805", falls: false },
+            { tag: "idle", mode: "udp", phase: "idle", code: "TUNNEL_805", falls: false }
+        ]
+    }
+
+    function test_fallback(row) {
+        compare(KySwitch.fallsBackOn(row.mode, row.phase, row.code), row.falls)
+    }
+
+    function test_fallbackOrigin() {
+        compare(KySwitch.fallbackOrigin(500, 300, 900), 500)
+        compare(KySwitch.fallbackOrigin(0, 300, 900), 300)
+        compare(KySwitch.fallbackOrigin(0, 0, 900), 900)
+    }
+
+    readonly property var context: ({ connected: true, signedIn: true, paidPlan: true, deletionPending: false,
+                                       removalPending: false, contractKnown: true, node: "SG01", country: "SG",
+                                       target: "JP01", session: 2, token: "t", device: "d", mode: "udp",
+                                       trafficMode: "smart", now: 10000 })
+
+    function test_recoveryRemembered_data() {
+        function row(tag, change, remembered) {
+            return { tag: tag, input: Object.assign({}, context, change), remembered: remembered }
+        }
+        return [
+            row("eligible", {}, true),
+            row("same target", { target: "SG01" }, false),
+            row("node of another form", { node: "SG1" }, false),
+            row("lower-case node", { node: "sg01" }, false),
+            row("country of another form", { country: "SGP" }, false),
+            row("not connected", { connected: false }, false),
+            row("no paid plan", { paidPlan: false }, false),
+            row("deletion pending", { deletionPending: true }, false),
+            row("removal pending", { removalPending: true }, false),
+            row("contract unknown", { contractKnown: false }, false)
+        ]
+    }
+
+    function test_recoveryRemembered(row) {
+        const record = KySwitch.recoveryRecord(row.input)
+        compare(record !== null, row.remembered)
+        if (record !== null)
+            compare(Object.keys(record).sort(), ["country", "createdAt", "device", "mode", "node", "session", "state",
+                                                 "target", "token", "trafficMode"])
+    }
+
+    function test_recoveryCurrent_data() {
+        function row(tag, change, current, state) {
+            return { tag: tag, input: Object.assign({}, context, change), current: current,
+                     state: state === undefined ? "armed" : state }
+        }
+        return [
+            row("fresh", {}, true),
+            row("60000 ms old", { now: 70000 }, true),
+            row("60001 ms old", { now: 70001 }, false),
+            row("clock went back", { now: 9999 }, false),
+            row("another state", {}, false, "queued"),
+            row("another sign-in", { session: 3 }, false),
+            row("another token", { token: "u" }, false),
+            row("mode changed", { mode: "tcp" }, false),
+            row("traffic mode changed", { trafficMode: "global" }, false),
+            row("signed out", { signedIn: false }, false),
+            row("deletion pending", { deletionPending: true }, false)
+        ]
+    }
+
+    function test_recoveryCurrent(row) {
+        const record = KySwitch.recoveryRecord(context)
+        compare(KySwitch.recoveryCurrent(record, row.state, row.input), row.current)
+    }
+
+    function test_recoveryArms_data() {
+        return [
+            { tag: "tunnel failure", phase: "connecting", started: true, route: "JP01", code: "TUNNEL_805", arms: true },
+            { tag: "timeout", phase: "connecting", started: true, route: "JP01", code: "CONNECTION_TIMEOUT",
+              arms: true },
+            { tag: "before the native start", phase: "connecting", started: false, route: "JP01", code: "TUNNEL_805",
+              arms: false },
+            { tag: "while provisioning", phase: "provisioning", started: true, route: "JP01", code: "TUNNEL_805",
+              arms: false },
+            { tag: "another route", phase: "connecting", started: true, route: "SG01", code: "TUNNEL_805",
+              arms: false },
+            { tag: "http failure", phase: "connecting", started: true, route: "JP01", code: "HTTP_500", arms: false }
+        ]
+    }
+
+    function test_recoveryArms(row) {
+        compare(KySwitch.recoveryArms(row.phase, row.started, row.route, "JP01", row.code), row.arms)
+    }
+}
