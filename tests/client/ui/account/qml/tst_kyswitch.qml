@@ -1,11 +1,23 @@
 import QtQuick
 import QtTest
+import "../support"
 import "qrc:/ui/qml/lib/KySwitchRules.js" as KySwitch
 
 // The decisions of a change made while connected: which candidates can
 // carry it, when only the preference changes, when the imported
 // configuration is reused, when UDP falls back to TCP and when a failed
-// location switch brings the previous one back.
+// location switch brings the previous one back; then the flows against the
+// API stub, the mock controllers and the manual clock.
+Item {
+    id: root
+
+    AccountHarness {
+        id: harness
+    }
+
+    readonly property var mocks: harness.mocks
+    readonly property var shell: harness.shell
+
 TestCase {
     id: rules
     name: "SwitchRules"
@@ -316,4 +328,276 @@ TestCase {
     function test_recoveryArms(row) {
         compare(KySwitch.recoveryArms(row.phase, row.started, row.route, "JP01", row.code), row.arms)
     }
+}
+
+TestCase {
+    id: flows
+    name: "SwitchFlows"
+    when: windowShown
+
+    function init() { harness.prepare(flows) }
+
+    readonly property string candidatesPath: "/api/connect-candidates"
+
+    // Signed in, with a paid plan and connected to SG01 over the given route.
+    function connected(protocol, transport) {
+        const account = harness.signedIn(flows, { email: "a@b.org", account_code: "KY-1" },
+                                         { kyDevice: "windows-dev" })
+        const flow = account.kySwitchFlow
+        flow.kyPaidPlan = true
+        flow.kySupported = function(candidate) {
+            return candidate.protocol === "xray-reality" || candidate.protocol === "openvpn"
+        }
+        account.kyNode = "SG01"
+        account.kyCountry = "SG"
+        account.kyRouteNode = "SG01"
+        account.kyRouteProtocol = protocol === undefined ? "xray-reality" : protocol
+        account.kyRouteTransport = transport === undefined ? "tcp" : transport
+        mocks.connection.isConnected = true
+        return account
+    }
+
+    function candidates(list) {
+        return harness.reply({ candidates: list })
+    }
+
+    function down(account) {
+        mocks.connection.isConnected = false
+        mocks.connection.connectionStateChanged()
+        mocks.clock.advance(0)
+    }
+
+    function connects(account) {
+        let count = 0
+        account.kySwitchFlow.kyConnectRequested.connect(function() { count += 1 })
+        return function() { return count }
+    }
+
+    // One table over the choices while connected that keep the tunnel.
+    function test_preflightKeepsTheTunnel_data() {
+        return [
+            { tag: "node without a route", change: "node", list: [{ node: "JP02", country: "JP",
+                                                                    protocol: "xray-reality" }],
+              query: "device_id=windows-dev&country=JP&mode=tcp", error: KySwitch.texts.noNodeRoute },
+            { tag: "node over udp only", change: "node", list: [{ node: "JP01", country: "JP", protocol: "openvpn",
+                                                                  transport: "udp" }],
+              query: "device_id=windows-dev&country=JP&mode=tcp", error: KySwitch.texts.noNodeRoute },
+            { tag: "protocol without a route", change: "protocol", list: [],
+              query: "device_id=windows-dev&country=SG&mode=tcp", error: KySwitch.texts.noProtocolRoute }
+        ]
+    }
+
+    function test_preflightKeepsTheTunnel(row) {
+        const account = connected("openvpn", "udp")
+        const flow = account.kySwitchFlow
+        shell.kyMode = "udp"
+        shell.kyTrafficMode = "global"
+        BackendStubs.script("api", "GET", candidatesPath, candidates(row.list))
+        if (row.change === "node") {
+            shell.kyMode = "tcp"
+            compare(flow.kyPickNode({ node: "JP01", country: "JP", online: true, udp: true }), "preflight")
+        } else {
+            verify(flow.kySetProtocol("tcp"))
+        }
+        verify(flow.kyProtocolChecking)
+        harness.settle(flows, account)
+        compare(harness.requests("GET", candidatesPath)[0].target, candidatesPath + "?" + row.query)
+        compare(shell.kyError, row.error)
+        compare(account.kyEndAction, "")
+        compare(account.kySwitchDeadline, 0)
+        compare(mocks.connection.calls.indexOf("closeConnection"), -1)
+        compare(flow.kyPendingNode, "")
+        compare(flow.kyPendingProtocol, "")
+        verify(!flow.kyProtocolChecking)
+    }
+
+    function test_autoOverRealityOnlySavesTheMode() {
+        const account = connected()
+        shell.kyMode = "tcp"
+        verify(account.kySwitchFlow.kySetProtocol("auto"))
+        harness.settle(flows, account)
+        compare(shell.kyMode, "auto")
+        compare(mocks.connection.stored.mode, "auto")
+        compare(harness.requests().length, 0)
+        compare(account.kyEndAction, "")
+        compare(mocks.connection.calls.indexOf("closeConnection"), -1)
+    }
+
+    function test_nodeSwitchStopsThenConnects() {
+        const account = connected()
+        const flow = account.kySwitchFlow
+        const count = connects(account)
+        BackendStubs.script("api", "GET", candidatesPath, candidates([{ node: "JP01", country: "JP",
+                                                                        protocol: "xray-reality" }]))
+        flow.kyPickNode({ node: "JP01", country: "JP", online: true, udp: false })
+        verify(account.kySwitchDeadline > 0)
+        harness.settle(flows, account)
+        compare(account.kyEndAction, "switch")
+        compare(flow.kyNodeRecovery.state, "armed")
+        compare(flow.kyNodeRecovery.node, "SG01")
+        compare(count(), 0)
+        down(account)
+        compare(account.kyEndAction, "")
+        compare(account.kyNode, "JP01")
+        compare(account.kyCountry, "JP")
+        compare(mocks.connection.stored.node, "JP01")
+        compare(count(), 1)
+        verify(account.kySwitchDeadline > 0, "the reconnect runs inside the same budget")
+    }
+
+    function test_nodeWithoutUdpBecomesATcpChange() {
+        const account = connected("openvpn", "udp")
+        const flow = account.kySwitchFlow
+        shell.kyMode = "udp"
+        const count = connects(account)
+        BackendStubs.script("api", "GET", candidatesPath, candidates([
+            { node: "JP02", country: "JP", protocol: "xray-reality" },
+            { node: "JP01", country: "JP", protocol: "xray-reality", transport: "tcp" }]))
+        compare(flow.kyPickNode({ node: "JP01", country: "JP", online: true, udp: false }), "tcp")
+        compare(flow.kyPendingProtocol, "tcp")
+        harness.settle(flows, account)
+        compare(harness.requests("GET", candidatesPath)[0].target,
+                candidatesPath + "?device_id=windows-dev&country=JP&mode=tcp")
+        compare(account.kyEndAction, "protocol")
+        down(account)
+        compare(shell.kyMode, "tcp")
+        compare(mocks.connection.stored.mode, "tcp")
+        compare(account.kyNode, "JP01")
+        compare(count(), 1)
+    }
+
+    function test_modeNotSavedPutsTheTrafficModeBack() {
+        const account = connected()
+        const flow = account.kySwitchFlow
+        mocks.connection.isConnected = false
+        shell.kyTrafficMode = "smart"
+        flow.kyPendingProtocol = "udp"
+        flow.kyPendingProtocolTraffic = "global"
+        mocks.connection.answers.kyStorePreference = function(key) { return key !== "mode" }
+        verify(!flow.kyApplyProtocol())
+        compare(mocks.connection.stored.trafficMode, "smart")
+        compare(shell.kyTrafficMode, "smart")
+        compare(shell.kyMode, "auto")
+        compare(mocks.connection.calls.filter(function(c) { return c.indexOf("kyStorePreference") === 0 }),
+                ["kyStorePreference trafficMode global", "kyStorePreference mode udp",
+                 "kyStorePreference trafficMode smart"])
+    }
+
+    function test_trafficChangeStopsThenConnects() {
+        const account = connected()
+        const count = connects(account)
+        verify(account.kySwitchFlow.kySetTrafficMode("global"))
+        compare(account.kyEndAction, "traffic")
+        down(account)
+        compare(shell.kyTrafficMode, "global")
+        compare(mocks.connection.stored.trafficMode, "global")
+        compare(count(), 1)
+    }
+
+    function test_tcpFallbackOnce() {
+        const account = connected("openvpn", "udp")
+        const flow = account.kySwitchFlow
+        shell.kyMode = "udp"
+        const count = connects(account)
+        verify(flow.kyFallbackToTcp())
+        verify(flow.kyTcpFallbackQueued)
+        compare(flow.kyMainButtonText(), "取消连接")
+        compare(account.kyEndAction, "protocol")
+        // Taken once: during its stop, another failure does not queue more.
+        verify(!flow.kyFallbackToTcp())
+        compare(account.kyEndAction, "protocol")
+        down(account)
+        compare(shell.kyMode, "tcp")
+        compare(count(), 1)
+        // Cancelled while queued: nothing reconnects.
+        shell.kyMode = "udp"
+        flow.kyTcpFallbackQueued = false
+        mocks.connection.isConnected = true
+        verify(flow.kyFallbackToTcp())
+        verify(flow.kyCancelFallback())
+        compare(account.kyEndAction, "cancel")
+        verify(!flow.kyTcpFallbackQueued)
+        down(account)
+        compare(count(), 1)
+        compare(shell.kyMode, "udp")
+    }
+
+    function test_fallbackRefused_data() {
+        return [
+            { tag: "mode tcp", mode: "tcp", deletion: false },
+            { tag: "deletion pending", mode: "udp", deletion: true }
+        ]
+    }
+
+    function test_fallbackRefused(row) {
+        const account = connected("openvpn", "udp")
+        shell.kyMode = row.mode
+        if (row.deletion)
+            mocks.connection.receipts = [{ version: 1, request_id: "00000000-0000-4000-8000-000000000009",
+                                           owner: "KY-1", token: "tok-1", state: "unconfirmed" }]
+        account.kyDeletionFlow.kyRefreshWindowsDeletion("")
+        compare(account.kyDeletionPending, row.deletion)
+        verify(!account.kySwitchFlow.kyFallbackToTcp())
+        compare(account.kyEndAction, "")
+    }
+
+    function test_recoveryClaimedOnce() {
+        const account = connected()
+        const flow = account.kySwitchFlow
+        const count = connects(account)
+        flow.kyRememberNodeRecovery("JP01")
+        compare(flow.kyNodeRecovery.state, "armed")
+        mocks.connection.isConnected = false
+        account.kyRouteNode = "JP01"
+        account.kyNode = "JP01"
+        account.kyPhase = "connecting"
+        verify(!flow.kyArmNodeRecovery("HTTP_500", true))
+        verify(flow.kyArmNodeRecovery("TUNNEL_805", true))
+        compare(flow.kyNodeRecovery.state, "queued")
+        account.kyPhase = "idle"
+        verify(flow.kyTryNodeRecovery())
+        verify(!flow.kyTryNodeRecovery())
+        compare(count(), 1)
+        compare(account.kyNode, "SG01")
+        // Back on the previous node: the notice.
+        account.kyRouteNode = "SG01"
+        flow.kyFinishNodeRecoveryNotice()
+        compare(shell.kyNotice, KySwitch.texts.previousRestored)
+        compare(flow.kyNodeRecovery, null)
+    }
+
+    function test_recoveryDropped_data() {
+        return [
+            { tag: "too old", wait: 60001, stop: "", notice: false },
+            { tag: "another stop", wait: 0, stop: "cancel", notice: false }
+        ]
+    }
+
+    function test_recoveryDropped(row) {
+        const account = connected()
+        const flow = account.kySwitchFlow
+        flow.kyRememberNodeRecovery("JP01")
+        mocks.clock.advance(row.wait)
+        if (row.stop.length > 0)
+            account.kyStop(row.stop)
+        mocks.connection.isConnected = false
+        account.kyRouteNode = "JP01"
+        account.kyNode = "JP01"
+        account.kyPhase = "connecting"
+        verify(!flow.kyArmNodeRecovery("TUNNEL_805", true))
+        account.kyPhase = "idle"
+        verify(!flow.kyTryNodeRecovery())
+    }
+
+    function test_recoveryNoticeOnlyWhenThePreviousNodeIsBack() {
+        const account = connected()
+        const flow = account.kySwitchFlow
+        flow.kyRememberNodeRecovery("JP01")
+        flow.kyNodeRecovery = Object.assign({}, flow.kyNodeRecovery, { state: "running" })
+        account.kyRouteNode = "JP01"
+        flow.kyFinishNodeRecoveryNotice()
+        compare(shell.kyNotice, "")
+        compare(flow.kyNodeRecovery, null)
+    }
+}
 }
