@@ -294,6 +294,8 @@ QtObject {
             return false
         account.kyShowPage("home")
         if (kyConnected()) {
+            if (kyTrySameProfileMode(mode))
+                return true
             kyStartSwitchBudget()
             kyPendingTrafficMode = mode
             account.kyStop("traffic")
@@ -318,6 +320,177 @@ QtObject {
         account.shell.kyTrafficMode = mode
         account.kyRouteNode = ""
         return true
+    }
+
+    // ---- Reusing the imported configuration for a traffic-mode change ----
+
+    property var kyReusableProfile: null
+    property var kyPendingReusableProfile: null
+    property int kyReuseGeneration: 0
+    // Applies an entitlement reply and answers whether a paid plan is active;
+    // the plan flow decides.
+    property var kyApplyEntitlement: function(data) {
+        if (account !== null && typeof account.kyApplyPlan === "function")
+            account.kyApplyPlan(data)
+        return kyPaidPlan
+    }
+
+    // The server-corrected time; the plan clock decides.
+    function kyServerTime() {
+        return account !== null && typeof account.kyAccessTime === "function" ? account.kyAccessTime()
+                                                                               : account.clock.wallMs()
+    }
+
+    function kyRoute() {
+        return { node: account.kyRouteNode, protocol: account.kyRouteProtocol,
+                 transport: account.kyRouteTransport.length > 0 ? account.kyRouteTransport : "tcp" }
+    }
+
+    // Every "ready" provisioning reply: the profile it leaves may serve a
+    // later traffic-mode change once its import finished.
+    function kyCaptureReusableProfile(reply, job, intent) {
+        const config = reply !== null && typeof reply === "object" && typeof reply.config === "string"
+                ? reply.config : ""
+        kyPendingReusableProfile = KySwitch.capturedProfile({
+            paidPlan: kyPaidPlan, job: job, routeNode: account.kyRouteNode,
+            supported: reply !== null && typeof reply === "object" && kySupported(reply), reply: reply,
+            now: kyServerTime(), session: account.kySession, device: account.kyDevice,
+            hash: config.length > 0 ? String(account.connection.kySha256(config)) : "", intent: intent
+        })
+    }
+
+    function kyProfileImported(serverId) {
+        const profile = kyPendingReusableProfile
+        kyPendingReusableProfile = null
+        if (profile === null || typeof serverId !== "string" || serverId.length === 0)
+            return
+        profile.serverId = serverId
+        kyReusableProfile = profile
+    }
+
+    function kyReuseProblem(mode) {
+        return KySwitch.reuseProblem({
+            mode: mode, currentMode: kyTrafficMode(), paidPlan: kyPaidPlan, profile: kyReusableProfile,
+            supported: kyReusableProfile !== null && kySupported(kyReusableProfile), session: account.kySession,
+            device: account.kyDevice, now: kyServerTime(), defaultServer: String(account.servers.defaultServerId),
+            owned: account.kyOwnedProfiles, route: kyRoute()
+        })
+    }
+
+    // The lookup of the profile's configuration; "" when it cannot be read.
+    function kyReuseLookupPath(profile) {
+        if (profile.intent === null)
+            return "/api/provision/" + encodeURIComponent(profile.job)
+        return typeof account.kySwitchLookupPath === "function" ? String(account.kySwitchLookupPath(profile.intent))
+                                                                : ""
+    }
+
+    // A switch failure: the attempt ends, the tunnel is forbidden and closed.
+    function kyFailSwitch(message, code) {
+        if (typeof account.kyFail === "function") {
+            account.kyFail(message, code)
+            return
+        }
+        account.connection.kyAllowConnection(false)
+        account.connection.closeConnection()
+        kyEndReuseCheck(message)
+        account.kyFailureCode = code
+    }
+
+    function kyEndReuseCheck(message) {
+        kyReuseGeneration += 1
+        account.kySwitchDeadline = 0
+        account.kyPhase = "idle"
+        account.kyMessage = account.connection.isConnected ? "已连接" : ""
+        account.kySetError(message)
+    }
+
+    function kyTrySameProfileMode(mode) {
+        if (kyReuseProblem(mode).length > 0)
+            return false
+        const profile = kyReusableProfile
+        const lookup = kyReuseLookupPath(profile)
+        if (lookup.length === 0)
+            return false
+        kyStartSwitchBudget()
+        account.kyAbort(false)
+        kyReuseGeneration += 1
+        const generation = kyReuseGeneration
+        const session = account.kySession
+        const epoch = account.kyEpoch
+        const defaultServer = String(account.servers.defaultServerId)
+        const route = JSON.stringify(kyRoute())
+        account.kyPhase = "checking"
+        account.kyMessage = KySwitch.texts.checkingPlan
+        const replies = {}
+        function current() {
+            return generation === kyReuseGeneration && session === account.kySession && epoch === account.kyEpoch
+                    && account.kyPhase === "checking" && account.kyEndAction.length === 0
+                    && account.kyNow() < account.kySwitchDeadline
+        }
+        function received(name, status, data, problem) {
+            if (!current())
+                return
+            if (status === 401) {
+                kyEndReuseCheck("")
+                account.kyExpireLogin()
+                return
+            }
+            if ((status === 403 || status === 404) && !problem) {
+                kyFailSwitch(account.kyApiError(status, data), "HTTP_" + status)
+                return
+            }
+            if (problem || status !== 200) {
+                kyEndReuseCheck(problem ? problem : account.kyApiError(status, data))
+                return
+            }
+            replies[name] = data
+            if (replies.entitlement !== undefined && replies.profile !== undefined)
+                kyFinishSameProfileMode(mode, profile, defaultServer, route, replies)
+        }
+        account.kyRequest("GET", "/api/entitlement", null, function(status, data, problem) {
+            received("entitlement", status, data, problem)
+        })
+        account.kyRequest("GET", lookup, null, function(status, data, problem) {
+            received("profile", status, data, problem)
+        })
+        return true
+    }
+
+    function kyFinishSameProfileMode(mode, profile, defaultServer, route, replies) {
+        if (!kyConnected() || account.connection.isConnectionInProgress === true || kyReusableProfile !== profile
+                || String(account.servers.defaultServerId) !== defaultServer || JSON.stringify(kyRoute()) !== route) {
+            kyEndReuseCheck(KySwitch.texts.operationUnavailable)
+            return
+        }
+        if (!kyApplyEntitlement(replies.entitlement)) {
+            kyFailSwitch(KySwitch.texts.noActivePlan, "NO_ACTIVE_PLAN")
+            return
+        }
+        const now = kyServerTime()
+        const problem = KySwitch.reuseReplyProblem(replies.profile, profile.hash, now, function(text) {
+            return String(account.connection.kySha256(text))
+        })
+        if (problem.length > 0) {
+            kyReusableProfile = null
+            kyFailSwitch(KySwitch.texts.profileIncomplete, problem)
+            return
+        }
+        if (!account.kySaveText("trafficMode", mode)) {
+            kyEndReuseCheck(KySwitch.texts.trafficNotSaved)
+            return
+        }
+        kyReuseGeneration += 1
+        account.shell.kyTrafficMode = mode
+        profile.expires = Math.min(profile.expires, Date.parse(replies.profile.expires_at))
+        account.kyPhase = "connecting"
+        account.kyMessage = "正在连接" + account.kyCountry + "…"
+        account.kyAttemptDeadline = account.kySwitchDeadline
+        account.kyPhaseDeadline = account.kySwitchDeadline
+        // The same server configuration: the native side retires the old
+        // protocol and builds the new one.
+        account.connection.kyAllowConnection(true)
+        account.connection.openConnection()
     }
 
     // ---- One TCP attempt after a UDP failure ----

@@ -599,5 +599,108 @@ TestCase {
         compare(shell.kyNotice, "")
         compare(flow.kyNodeRecovery, null)
     }
+
+    // A reusable profile of the route in use, imported as "srv-1".
+    function reusable(account, protocol, transport, overrides) {
+        const flow = account.kySwitchFlow
+        account.kyRouteProtocol = protocol
+        account.kyRouteTransport = transport
+        mocks.servers.defaultServerId = "srv-1"
+        account.kyOwnedProfiles = ["srv-1"]
+        flow.kyReusableProfile = Object.assign({ session: account.kySession, device: account.kyDevice, job: "job-1",
+                                                 node: "SG01", protocol: protocol, transport: transport,
+                                                 expires: mocks.clock.wallMs() + 3600000, hash: "h-key",
+                                                 serverId: "srv-1", intent: null }, overrides || {})
+        flow.kyApplyEntitlement = function(data) { return data.active === true }
+        mocks.connection.answers.kySha256 = function(text) { return text === "vpn://key" ? "h-key" : "h-other" }
+        BackendStubs.script("api", "GET", "/api/entitlement", harness.reply({ active: true }))
+        BackendStubs.script("api", "GET", "/api/provision/job-1", harness.reply({
+            status: "ready", config: "vpn://key", expires_at: new Date(mocks.clock.wallMs() + 7200000).toISOString() }))
+    }
+
+    // One table over the reuse: a reused profile reconnects with the same
+    // configuration and no new grant; any other goes through a full switch.
+    function test_reuse_data() {
+        const hour = 3600000
+        return [
+            { tag: "smart, reality tcp", protocol: "xray-reality", transport: "tcp", from: "global", to: "smart",
+              reused: true },
+            { tag: "smart, openvpn udp", protocol: "openvpn", transport: "udp", from: "global", to: "smart",
+              reused: true },
+            { tag: "smart, reality udp", protocol: "xray-reality", transport: "udp", from: "global", to: "smart",
+              reused: false },
+            { tag: "global, reality udp", protocol: "xray-reality", transport: "udp", from: "smart", to: "global",
+              reused: true },
+            { tag: "global, openvpn udp", protocol: "openvpn", transport: "udp", from: "smart", to: "global",
+              reused: true },
+            { tag: "expired", protocol: "xray-reality", transport: "tcp", from: "global", to: "smart",
+              profile: { expires: 0 }, reused: false },
+            { tag: "no longer the default server", protocol: "xray-reality", transport: "tcp", from: "global",
+              to: "smart", defaultServer: "srv-2", reused: false },
+            { tag: "not owned", protocol: "xray-reality", transport: "tcp", from: "global", to: "smart",
+              owned: [], reused: false },
+            { tag: "another sign-in", protocol: "xray-reality", transport: "tcp", from: "global", to: "smart",
+              profile: { session: -1 }, reused: false }
+        ]
+    }
+
+    function test_reuse(row) {
+        const account = connected()
+        reusable(account, row.protocol, row.transport, row.profile)
+        if (row.defaultServer !== undefined)
+            mocks.servers.defaultServerId = row.defaultServer
+        if (row.owned !== undefined)
+            account.kyOwnedProfiles = row.owned
+        shell.kyTrafficMode = row.from
+        mocks.connection.calls = []
+        verify(account.kySwitchFlow.kySetTrafficMode(row.to))
+        if (!row.reused) {
+            compare(account.kyEndAction, "traffic")
+            harness.settle(flows, account)
+            compare(harness.requests().length, 0)
+            return
+        }
+        compare(account.kyPhase, "checking")
+        compare(account.kyEndAction, "")
+        harness.settle(flows, account)
+        compare(harness.requests("GET", "/api/entitlement").length, 1)
+        compare(harness.requests("GET", "/api/provision/job-1").length, 1)
+        compare(harness.requests().filter(function(r) { return r.method === "POST" }).length, 0)
+        compare(shell.kyTrafficMode, row.to)
+        compare(mocks.connection.stored.trafficMode, row.to)
+        compare(account.kyPhase, "connecting")
+        compare(account.kyAttemptDeadline, account.kySwitchDeadline)
+        compare(mocks.connection.calls.filter(function(c) { return c.indexOf("kySha256") < 0
+                                                                   && c.indexOf("kyStorePreference") < 0 }),
+                ["kyAllowConnection true", "openConnection"])
+    }
+
+    function test_reuseFailures_data() {
+        return [
+            { tag: "another hash", entitlement: { active: true }, config: "vpn://other",
+              code: "PROFILE_REUSE_UNCONFIRMED", error: KySwitch.texts.profileIncomplete, dropped: true },
+            { tag: "no active plan", entitlement: { active: false }, config: "vpn://key",
+              code: "NO_ACTIVE_PLAN", error: KySwitch.texts.noActivePlan, dropped: false }
+        ]
+    }
+
+    function test_reuseFailures(row) {
+        const account = connected()
+        reusable(account, "xray-reality", "tcp")
+        BackendStubs.script("api", "GET", "/api/entitlement", harness.reply(row.entitlement))
+        BackendStubs.script("api", "GET", "/api/provision/job-1", harness.reply({
+            status: "ready", config: row.config, expires_at: new Date(mocks.clock.wallMs() + 7200000).toISOString() }))
+        shell.kyTrafficMode = "global"
+        mocks.connection.calls = []
+        verify(account.kySwitchFlow.kySetTrafficMode("smart"))
+        harness.settle(flows, account)
+        compare(account.kyFailureCode, row.code)
+        compare(shell.kyError, row.error)
+        compare(shell.kyTrafficMode, "global")
+        compare(account.kySwitchFlow.kyReusableProfile === null, row.dropped)
+        verify(mocks.connection.calls.indexOf("kyAllowConnection false") >= 0)
+        compare(mocks.connection.calls.indexOf("openConnection"), -1)
+        compare(account.kyPhase, "idle")
+    }
 }
 }
