@@ -38,6 +38,9 @@ QtObject {
     property Connections kyAccountWatch: Connections {
         target: switching.account
         function onKyAborted(all) {
+            // An abort silences the running preflight: it no longer holds
+            // the selectors.
+            switching.kyProtocolChecking = false
             if (all)
                 switching.kyNodeRecovery = null
         }
@@ -148,8 +151,10 @@ QtObject {
             return choice
         }
         const effective = kyEffective()
+        const routeNode = account.kyRouteNode
         kyPreflight(route.country, effective, function(status, data, problem) {
-            if (account.kyEndAction.length > 0 || !kyConnected() || kyPendingNode !== route.node) {
+            if (account.kyEndAction.length > 0 || !kyConnected() || kyPendingNode !== route.node
+                    || account.kyRouteNode !== routeNode) {
                 account.kySwitchDeadline = 0
                 return
             }
@@ -426,11 +431,16 @@ QtObject {
         function current() {
             return generation === kyReuseGeneration && session === account.kySession && epoch === account.kyEpoch
                     && account.kyPhase === "checking" && account.kyEndAction.length === 0
-                    && account.kyNow() < account.kySwitchDeadline
         }
         function received(name, status, data, problem) {
             if (!current())
                 return
+            // Out of budget: the old tunnel is kept.
+            if (account.kyNow() >= account.kySwitchDeadline) {
+                kyEndReuseCheck(KySwitch.texts.timedOut)
+                account.kyFailureCode = "CONNECTION_TIMEOUT"
+                return
+            }
             if (status === 401) {
                 kyEndReuseCheck("")
                 account.kyExpireLogin()

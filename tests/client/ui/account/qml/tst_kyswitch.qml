@@ -702,5 +702,33 @@ TestCase {
         compare(mocks.connection.calls.indexOf("openConnection"), -1)
         compare(account.kyPhase, "idle")
     }
+
+    function test_abortReleasesThePreflight() {
+        const account = connected()
+        BackendStubs.script("api", "GET", candidatesPath, [{ ending: "hang" }])
+        account.kySwitchFlow.kyPickNode({ node: "JP01", country: "JP", online: true, udp: false })
+        verify(account.kySwitchFlow.kyProtocolChecking)
+        account.kyStop("cancel")
+        verify(!account.kySwitchFlow.kyProtocolChecking)
+    }
+
+    // A lookup that never answers ends the check at its call deadline; the
+    // old tunnel stays.
+    function test_reuseLookupLostKeepsTheTunnel() {
+        const account = connected()
+        reusable(account, "xray-reality", "tcp")
+        BackendStubs.script("api", "GET", "/api/provision/job-1", [{ ending: "hang" }])
+        shell.kyTrafficMode = "global"
+        mocks.connection.calls = []
+        verify(account.kySwitchFlow.kySetTrafficMode("smart"))
+        tryVerify(function() { return harness.requests("GET", "/api/provision/job-1").length === 1 }, 10000)
+        mocks.clock.advance(16000)
+        compare(account.kyPhase, "idle")
+        verify(shell.kyError.length > 0)
+        compare(account.kySwitchDeadline, 0)
+        compare(shell.kyTrafficMode, "global")
+        compare(mocks.connection.calls.indexOf("closeConnection"), -1)
+        compare(mocks.connection.calls.indexOf("openConnection"), -1)
+    }
 }
 }
