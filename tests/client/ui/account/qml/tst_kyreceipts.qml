@@ -856,6 +856,36 @@ Item {
             compare(account.kyDeletionFlow.kyStatus, "Account deletion completed.")
         }
 
+        // A receipt an older build left: checked with its token, never
+        // changed, and removed with the old preference after completion.
+        function test_legacyReceipt() {
+            mocks.connection.receipts = [root.receipt(root.firstId, "", "legacy", "tok-old")]
+            mocks.connection.stored.accountDeletionRequestId = root.firstId
+            const account = harness.makeAccount(deletion, {})
+            account.kyStart()
+            BackendStubs.script("api", "GET", "/api/account/deletion/" + root.firstId,
+                                root.deletionReply("completed", root.completed))
+            account.kyDeletionFlow.kyCheckProcessingStatus()
+            harness.settle(deletion, account)
+            compare(harness.requests("GET", "/api/account/deletion/" + root.firstId)[0].headers["authorization"],
+                    "Bearer tok-old")
+            compare(mocks.connection.calls.filter(function(c) { return c.indexOf("kySetDeletionReceiptState") === 0 }),
+                    [])
+            verify(mocks.connection.calls.indexOf("kyClearSessionIfTokenMatches tok-old") >= 0)
+            compare(mocks.connection.stored.accountDeletionRequestId, "")
+            compare(mocks.connection.receipts, [])
+            compare(account.kyDeletionFlow.kyStatus, "Account deletion completed.")
+        }
+
+        function test_archiveFailureReadsNothing() {
+            mocks.connection.receipts = [root.receipt(root.firstId, root.owner, "accepted")]
+            mocks.connection.answers.kyArchiveLegacyDeletionReceipt = false
+            const account = harness.makeAccount(deletion, {})
+            account.kyStart()
+            compare(account.kyDeletionReceipts, [])
+            compare(mocks.connection.calls.indexOf("kyReadDeletionReceipts"), -1)
+        }
+
         function test_deletionStopsTheTunnelFirst() {
             const account = root.signedIn(deletion)
             BackendStubs.script("api", "POST", "/api/account/deletion", root.deletionReply("pending"))
