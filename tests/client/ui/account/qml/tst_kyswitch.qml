@@ -703,6 +703,18 @@ TestCase {
         compare(account.kyPhase, "idle")
     }
 
+    // Without the connect road's judgement nothing counts as supported, and
+    // without the plan flow's entitlement no plan counts as paid.
+    function test_defaultHooks() {
+        const account = harness.signedIn(flows, { email: "a@b.org" })
+        const flow = account.kySwitchFlow
+        compare(typeof flow.kySupported, "function")
+        compare(flow.kySupported({ node: "SG01", protocol: "xray-reality" }), false)
+        compare(typeof flow.kyApplyEntitlement, "function")
+        compare(flow.kyApplyEntitlement({ active: true }), false)
+        verify(!flow.kyPaidPlan)
+    }
+
     function test_abortReleasesThePreflight() {
         const account = connected()
         BackendStubs.script("api", "GET", candidatesPath, [{ ending: "hang" }])
