@@ -352,8 +352,10 @@ Item {
             verify(flow.kyLoaded)
             const checks = harness.requests().filter(function(r) { return r.path.indexOf("/release-status") > 0 })
             compare(checks.length, 8)
-            compare(checks[0].target, "/api/devices/dev-0/release-status?request_id="
-                    + "00000000-0000-4000-8000-000000000100")
+            // Sent side by side: they reach the stub in any order.
+            verify(checks.some(function(r) {
+                return r.target === "/api/devices/dev-0/release-status?request_id=00000000-0000-4000-8000-000000000100"
+            }))
             const ids = flow.kyDevices.map(function(row) { return row.device_id })
             verify(ids.indexOf("dev-live") === 0)
             verify(ids.indexOf("dev-0") < 0, "the reconciled record's row goes")
