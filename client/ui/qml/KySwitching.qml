@@ -277,10 +277,13 @@ QtObject {
                 || KySwitch.trafficModes.indexOf(kyPendingProtocolTraffic) < 0)
             return false
         const previousTraffic = kyTrafficMode()
-        if (!account.kySaveText("trafficMode", kyPendingProtocolTraffic))
+        if (!account.kySaveText("trafficMode", kyPendingProtocolTraffic)) {
+            account.kySetError(KySwitch.texts.modeNotSaved)
             return false
+        }
         if (!account.kySaveText("mode", kyPendingProtocol)) {
             account.kySaveText("trafficMode", previousTraffic)
+            account.kySetError(KySwitch.texts.modeNotSaved)
             return false
         }
         account.shell.kyTrafficMode = kyPendingProtocolTraffic

@@ -12,6 +12,7 @@ var texts = {
     noNodeRoute: "No usable route for this node. Your connection is unchanged.",
     noProtocolRoute: "No usable route for this protocol. Your connection is unchanged.",
     trafficNotSaved: "无法保存分流设置，请重试。",
+    modeNotSaved: "无法保存连接方式，请重试。",
     checkingPlan: "正在核对最新套餐…",
     operationUnavailable: "当前操作暂不可用，请等待正在进行的操作完成后重试。",
     noActivePlan: "暂无有效套餐，付款后请刷新套餐。",

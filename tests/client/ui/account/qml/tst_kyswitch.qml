@@ -475,6 +475,7 @@ TestCase {
         flow.kyPendingProtocolTraffic = "global"
         mocks.connection.answers.kyStorePreference = function(key) { return key !== "mode" }
         verify(!flow.kyApplyProtocol())
+        compare(shell.kyError, KySwitch.texts.modeNotSaved)
         compare(mocks.connection.stored.trafficMode, "smart")
         compare(shell.kyTrafficMode, "smart")
         compare(shell.kyMode, "auto")
