@@ -1,6 +1,7 @@
 import QtQuick
 import "lib/KyBackend.js" as KyBackend
 import "lib/KyAccountRules.js" as KyRules
+import "lib/KyReceiptRules.js" as KyReceipts
 
 // The window's account script: every call of the product surface to the
 // vendor's backend goes through kyRequest, which picks the origin, adds the
@@ -42,8 +43,10 @@ QtObject {
     property real kyAttemptDeadline: 0
     property real kySwitchDeadline: 0
     property bool kyAttemptRejectedExpired: false
-    property bool kyDeletionPending: false
-    property string kyDeletionRequestId: ""
+    // A deletion of the signed-in account awaits its outcome: only its own
+    // calls go out.
+    property bool kyDeletionPending: KyReceipts.deletionPending(kyToken, kyAccountCode, kyDeletionReceipts)
+    property string kyDeletionRequestId: kyDeletionFlow ? kyDeletionFlow.kySelectedId : ""
     property int kyProtocolCheckGeneration: 0
 
     readonly property int kyRequestBudgetMs: 20000
@@ -378,7 +381,14 @@ QtObject {
     property var kyOwnedProfiles: []
     property var kyDeviceReleaseRequests: ({})
     property var kyUsageHistory: ({})
-    property string kyDeletionReceipts: "[]"
+    // The deletion receipts as the credential store last answered.
+    property var kyDeletionReceipts: []
+    // A deletion's clean-up removed the kept session already; the sign-out
+    // that follows leaves the store alone.
+    property bool kySessionStoreCleared: false
+    property KyDeletion kyDeletionFlow: KyDeletion { account: account }
+    property KyDevices kyDeviceFlow: KyDevices { account: account }
+    property KySwitching kySwitchFlow: KySwitching { account: account }
     // The node of the route in use; the connect flow sets it.
     property string kyRouteNode: ""
 
@@ -503,7 +513,7 @@ QtObject {
         kyCountry = KyRules.country(storedCountry)
         kyNode = KyRules.node(kyStoredPreference("node"), kyCountry)
         kyDeviceReleaseRequests = KyRules.plainObject(kyStoredPreference("deviceReleaseRequests"))
-        kyDeletionReceipts = String(connection.kyReadDeletionReceipts())
+        kyDeletionFlow.kyRestoreWindowsDeletion()
         kyUsageHistory = KyRules.plainObject(kyStoredPreference("usageHistory"))
         kyFavorites = KyRules.textList(kyStoredPreference("favorites"), 50)
         kyOwnedProfiles = KyRules.textList(kyStoredPreference("ownedProfiles"), 0)
@@ -642,7 +652,7 @@ QtObject {
             kyLogoutDone = false
             kyToken = token
             kyTakeAccount(data.user)
-            kyDeletionReceipts = String(connection.kyReadDeletionReceipts())
+            kyDeletionFlow.kyRefreshWindowsDeletion("")
             kyClearPasswordFields()
             kyCodeInput = ""
             kyRegisterChallenge = KyRules.noChallenge()
@@ -764,6 +774,7 @@ QtObject {
     // the native side to report it down, then continues with its action ----
 
     function kyStop(action) {
+        kySwitchFlow.kyStopping(action)
         if (action !== "switch" && action !== "traffic" && action !== "protocol") {
             kySwitchDeadline = 0
             kyActionCancelled = true
@@ -775,7 +786,9 @@ QtObject {
         if (action === "logout") {
             connection.kyAllowConnection(false)
             connection.closeConnection()
-            if (!connection.kyClearSession()) {
+            const storeCleared = kySessionStoreCleared
+            kySessionStoreCleared = false
+            if (!storeCleared && !connection.kyClearSession()) {
                 kySetError(KyRules.texts.clearFailed)
                 return
             }
@@ -841,6 +854,12 @@ QtObject {
             pages.closeApplication()
         else if (action === "restore")
             kyRestoreAfterStartupCleanup()
+        else if (action === "release")
+            kyDeviceFlow.kyContinueRelease()
+        else if (action === "delete-account")
+            kyDeletionFlow.kySubmitWindowsDeletion()
+        else
+            kySwitchFlow.kyContinue(action)
     }
 
     function kyClearAccount() {

@@ -189,7 +189,15 @@ Window {
         return value === "global" ? "global" : "smart"
     }
 
+    // Signed in, a change may replace the tunnel: the account script checks
+    // first and switches; signed out it is only a preference.
+    readonly property bool kyModesLocked: kyBusy || kyAccount.kyEndAction.length > 0
+                                          || kyAccount.kySwitchFlow.kyProtocolChecking
+                                          || (kyConnectionActive && !kySignedIn)
+
     function kyChooseProtocolMode(mode) {
+        if (kySignedIn)
+            return kyAccount.kySwitchFlow.kySetProtocol(mode)
         if (["auto", "udp", "tcp"].indexOf(mode) < 0 || mode === kyMode || kyConnectionActive || kyBusy)
             return false
         kyMode = mode
@@ -197,6 +205,8 @@ Window {
     }
 
     function kyChooseTrafficMode(mode) {
+        if (kySignedIn)
+            return kyAccount.kySwitchFlow.kySetTrafficMode(mode)
         if ((mode !== "smart" && mode !== "global") || mode === kyTrafficMode || kyConnectionActive || kyBusy)
             return false
         kyTrafficMode = mode
@@ -307,6 +317,10 @@ Window {
     function kyConfirmAccepted(action) {
         if (action === "quit" || action === "logout")
             kyAccount.kyStop(action)
+        else if (action === "release")
+            kyAccount.kyDeviceFlow.kyBeginDeviceRelease()
+        else if (action === "delete-account")
+            kyAccount.kyDeletionFlow.kyBeginDeletion()
     }
 
     // Password fields go back to hidden when the window loses activation or
@@ -326,6 +340,9 @@ Window {
     }
 
     function kyConnectButtonActivated() {
+        // A queued TCP attempt after a failed UDP one is cancelled first.
+        if (kyAccount.kySwitchFlow.kyCancelFallback())
+            return
         if (kyConnectionActive) {
             kyStop("user")
             return
@@ -1106,7 +1123,9 @@ Window {
                                 interactive: !root.kyBusy
                                 motionEnabled: root.visible
                                 accent: root.kyAccent
-                                label: ConnectionController.connectionStateText
+                                label: kyAccount.kySwitchFlow.kyTcpFallbackQueued
+                                       ? root.kyTr(kyAccount.kySwitchFlow.kyMainButtonText())
+                                       : ConnectionController.connectionStateText
                                 onClicked: root.kyConnectButtonActivated()
                             }
                             KyText {
@@ -1295,14 +1314,14 @@ Window {
                                         objectName: "settingsTrafficMode"
                                         width: parent.width
                                         current: root.kyTrafficMode
-                                        busy: root.kyBusy || root.kyConnectionActive
+                                        busy: root.kyModesLocked
                                         onChosen: (value) => root.kyChooseTrafficMode(value)
                                     }
                                     KyHomeProtocolSelector {
                                         objectName: "settingsProtocolMode"
                                         width: parent.width
                                         current: root.kyMode
-                                        busy: root.kyBusy || root.kyConnectionActive
+                                        busy: root.kyModesLocked
                                         onChosen: (value) => root.kyChooseProtocolMode(value)
                                     }
                                     KyMenuChoice {
@@ -1357,6 +1376,22 @@ Window {
                             visible: active
                             sourceComponent: Component {
                                 KyEmailBindingPage { account: kyAccount }
+                            }
+                        }
+                        Loader {
+                            width: parent.width
+                            active: root.kyPage === "devices"
+                            visible: active
+                            sourceComponent: Component {
+                                KyDevicesPage { account: kyAccount }
+                            }
+                        }
+                        Loader {
+                            width: parent.width
+                            active: root.kyPage === "deletion"
+                            visible: active
+                            sourceComponent: Component {
+                                KyDeletionPage { account: kyAccount }
                             }
                         }
                         Loader {

@@ -53,6 +53,21 @@ Column {
         onClicked: block.account.kyOpenEmailBinding()
     }
     KyMenuChoice {
+        objectName: "settingsDevices"
+        width: parent.width
+        text: "我的设备"
+        onClicked: {
+            root.kyOpenPage("devices")
+            block.account.kyDeviceFlow.kyLoadDevices()
+        }
+    }
+    KyMenuChoice {
+        objectName: "settingsDeleteAccount"
+        width: parent.width
+        text: "Delete account"
+        onClicked: block.account.kyDeletionFlow.kyOpenWindowsDeletion()
+    }
+    KyMenuChoice {
         objectName: "settingsLogout"
         width: parent.width
         text: "退出登录"

@@ -92,6 +92,13 @@ Column {
         onActivated: form.account.kyRestoreSession()
     }
     KyMenuChoice {
+        objectName: "signInDeletionStatus"
+        width: parent.width
+        visible: form.account.kyDeletionFlow.kyAnyOpenReceipt
+        text: "Check processing status"
+        onClicked: form.account.kyDeletionFlow.kyCheckProcessingStatus()
+    }
+    KyMenuChoice {
         objectName: "signInForgotPassword"
         width: parent.width
         visible: !form.register

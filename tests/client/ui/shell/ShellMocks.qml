@@ -42,7 +42,8 @@ QtObject {
         function kyReadSession() { return "{\"ok\":true}" }
         function kyClearSession() { return true }
         function kySaveSession(token, email) { return true }
-        function kyReadDeletionReceipts() { return "[]" }
+        function kyReadDeletionReceipts() { return "{\"ok\":true,\"receipts\":[]}" }
+        function kyArchiveLegacyDeletionReceipt() { return true }
     }
 
     property QtObject pages: QtObject {

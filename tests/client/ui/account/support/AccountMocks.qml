@@ -87,12 +87,59 @@ QtObject {
         function kyClearSessionIfTokenMatches(token) {
             return mocks.record(connectionMock, "kyClearSessionIfTokenMatches", [token], true)
         }
-        function kyReadDeletionReceipts() { return mocks.record(connectionMock, "kyReadDeletionReceipts", [], "[]") }
+        // The credential store's deletion receipts, kept by its rules: one
+        // open receipt per owner, states only forward, removal by id.
+        property var receipts: []
+        function receiptIndex(id) {
+            for (let i = 0; i < receipts.length; ++i) {
+                if (receipts[i].request_id === id)
+                    return i
+            }
+            return -1
+        }
+        function kyReadDeletionReceipts() {
+            return mocks.record(connectionMock, "kyReadDeletionReceipts", [],
+                                JSON.stringify({ ok: true, receipts: receipts }))
+        }
+        function kyArchiveLegacyDeletionReceipt() {
+            return mocks.record(connectionMock, "kyArchiveLegacyDeletionReceipt", [], true)
+        }
         function kySaveDeletionReceipt(id, owner, token) {
-            return mocks.record(connectionMock, "kySaveDeletionReceipt", [id, owner, token], true)
+            if (!mocks.record(connectionMock, "kySaveDeletionReceipt", [id, owner, token], true))
+                return false
+            const index = receiptIndex(id)
+            if (index >= 0)
+                return receipts[index].owner === owner && receipts[index].token === token
+            if (receipts.some(function(r) { return r.owner === owner && r.state !== "not_accepted" }))
+                return false
+            receipts = receipts.concat([{ version: 1, request_id: id, owner: owner, token: token,
+                                          state: "unconfirmed" }])
+            return true
+        }
+        function kySetDeletionReceiptState(id, owner, token, state) {
+            if (!mocks.record(connectionMock, "kySetDeletionReceiptState", [id, owner, token, state], true))
+                return false
+            const index = receiptIndex(id)
+            if (index < 0 || receipts[index].owner !== owner || receipts[index].token !== token)
+                return false
+            const from = receipts[index].state
+            if (from !== "unconfirmed" && from !== state)
+                return false
+            const changed = receipts.slice()
+            changed[index] = Object.assign({}, receipts[index], { state: state })
+            receipts = changed
+            return true
         }
         function kyClearDeletionReceipt(id, owner, token) {
-            return mocks.record(connectionMock, "kyClearDeletionReceipt", [id, owner, token], true)
+            if (!mocks.record(connectionMock, "kyClearDeletionReceipt", [id, owner, token], true))
+                return false
+            const index = receiptIndex(id)
+            if (index < 0)
+                return true
+            if (receipts[index].owner !== owner || receipts[index].token !== token)
+                return false
+            receipts = receipts.filter(function(r) { return r.request_id !== id })
+            return true
         }
     }
 
@@ -235,6 +282,8 @@ QtObject {
             all[i].answers = {}
         }
         connection.stored = {}
+        connection.receipts = []
+        connection.requestIds = 0
         connection.isConnected = false
         connection.isConnectionInProgress = false
     }

@@ -1,0 +1,83 @@
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+#include "tests/client/ui/account/support/backendstubs.h"
+#include "tests/support/sourcepath.h"
+
+// A traffic-mode change that reuses the imported configuration, from the
+// choice to openConnection, with the stub answering the entitlement and the
+// provisioning lookup at once over loopback TLS; 30 changes. Prints the
+// median and the 95th percentile (the goal is a median within 100 ms).
+class BenchTrafficReuse : public QObject
+{
+    Q_OBJECT
+
+    static constexpr int kChanges = 30;
+    static constexpr int kWaitMs = 30000;
+
+    BackendStubs m_stubs;
+    QQmlEngine m_engine;
+    std::unique_ptr<QObject> m_bench;
+
+private slots:
+    void initTestCase()
+    {
+        const QString reason = m_stubs.start();
+        if (!reason.isEmpty()) {
+            if (m_stubs.required())
+                QFAIL(qPrintable("the backend stubs cannot start: " + reason));
+            QSKIP(qPrintable("the backend stubs cannot start: " + reason));
+        }
+        const auto answer = [](const QByteArray &body) { return QVariantList { QVariantMap { { "body", body } } }; };
+        m_stubs.script("api", "GET", "/api/entitlement", answer("{\"active\":true}"));
+        m_stubs.script("api", "GET", "/api/provision/job-1",
+                       answer("{\"status\":\"ready\",\"config\":\"vpn://key\","
+                              "\"expires_at\":\"2099-01-01T00:00:00Z\"}"));
+        QQmlComponent component(&m_engine,
+                                QUrl::fromLocalFile(sourceFilePath("tests/client/ui/bench/qml/TrafficReuseBench.qml")));
+        m_bench.reset(component.createWithInitialProperties(
+            { { "apiOrigin", m_stubs.apiOrigin() }, { "websiteOrigin", m_stubs.websiteOrigin() } }));
+        QVERIFY2(m_bench, qPrintable(component.errorString()));
+        QVariant prepared;
+        QVERIFY(QMetaObject::invokeMethod(m_bench.get(), "prepare", Q_RETURN_ARG(QVariant, prepared)));
+        QVERIFY(prepared.toBool());
+    }
+
+    void changeToOpenConnection()
+    {
+        QList<double> times;
+        QElapsedTimer timer;
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
+        connect(m_bench.get(), SIGNAL(opened()), &loop, SLOT(quit()));
+        for (int i = 0; i < kChanges; ++i) {
+            QVariant started;
+            timer.start();
+            limit.start(kWaitMs);
+            QVERIFY(QMetaObject::invokeMethod(m_bench.get(), "change", Q_RETURN_ARG(QVariant, started)));
+            QVERIFY(started.toBool());
+            QCOMPARE(loop.exec(), 0);
+            times << double(timer.nsecsElapsed()) / 1e6;
+            limit.stop();
+        }
+        std::sort(times.begin(), times.end());
+        const double median = (times.at(kChanges / 2 - 1) + times.at(kChanges / 2)) / 2;
+        const double p95 = times.at(qMin(times.size() - 1, qsizetype(times.size() * 0.95)));
+        qInfo("traffic-mode change by reuse to openConnection, %d runs: median %.1f ms, 95th percentile %.1f ms, "
+              "slowest %.1f ms", kChanges, median, p95, times.last());
+        QCOMPARE(m_stubs.requestCount("api", "GET", "/api/provision/job-1"), kChanges);
+        QCOMPARE(m_stubs.requestCount("api", "POST", "/api/provision"), 0);
+    }
+};
+
+QTEST_MAIN(BenchTrafficReuse)
+#include "bench_trafficreuse.moc"
