@@ -78,9 +78,10 @@ Window {
     // routing ("smart", "global").
     property string kyMode: "auto"
     property string kyTrafficMode: "smart"
-    // The plan line of the home page; the account pages fill it.
-    property string kyPlanSummary: ""
-    property bool kyPlanNeedsRenewal: false
+    // The plan line of the home page.
+    property string kyPlanSummary: kyPlans.kyAccount.length > 0 ? kyPlans.kyAccount
+                                                                 : kyTr(kyPlans.kyPlanView.title)
+    property bool kyPlanNeedsRenewal: kyPlans.kyPlanView.warning
 
     readonly property var kyBackTargets: ["home", "settings", "plan", "routes", "details", "usage", "password",
                                           "devices", "email", "deletion", "help", "recovery", "information"]
@@ -104,6 +105,10 @@ Window {
 
     function kyTraditional(text) {
         return KyText.traditional(text)
+    }
+
+    function kyVipPlanName(months) {
+        return KyLocales.vipPlan(months, kyLanguage)
     }
 
     function kyRouteError805() {
@@ -221,8 +226,18 @@ Window {
         kyReloadAccount()
     }
 
-    // The account pages reload the account here.
+    // Returning to settings reads the plan again (a recent read is reused).
     function kyReloadAccount() {
+        kyPlans.kyLoadAccount(false)
+    }
+
+    // Entering the plan page reads the plan and the prices on the next turn.
+    function kyOpenPlanPage() {
+        kyOpenPage("plan")
+        Qt.callLater(function() {
+            kyPlans.kyLoadAccount(false)
+            kyPlans.kyLoadCatalog(false)
+        })
     }
 
     function kyCloseCheckout() {
@@ -315,7 +330,13 @@ Window {
         kyPasswordHideSerial += 1
     }
 
-    onKyPageChanged: kyHidePasswords()
+    onKyPageChanged: {
+        kyHidePasswords()
+        // A signed-in open of the web site belongs to the page it was asked on.
+        if (kyPage !== "settings")
+            kyPlans.kyCancelWebsiteOpen()
+    }
+    onKyLanguageChanged: kyPlans.kyCancelWebsiteOpen()
     onActiveChanged: if (!active) kyHidePasswords()
 
     // Stops the connection and closes the gate again.
@@ -473,6 +494,15 @@ Window {
         updates: typeof UpdateController !== "undefined" ? UpdateController : null
         apiOrigin: KyBackendOrigins.api
         websiteOrigin: KyBackendOrigins.website
+    }
+
+    // Plans, prices and the web site of the signed-in account.
+    KyPlans {
+        id: kyPlans
+        objectName: "kyPlans"
+        account: kyAccount
+        kyForeground: Qt.application.state === Qt.ApplicationActive
+        onKyForegroundChanged: if (kyForeground) kyLoadAccount(false)
     }
 
     onClosing: (close) => {
@@ -903,7 +933,7 @@ Window {
                     noText: "关闭"
                     onYesActivated: {
                         close()
-                        root.kyOpenPage("plan")
+                        root.kyOpenPlanPage()
                     }
                     onNoActivated: close()
                 }
@@ -1141,7 +1171,7 @@ Window {
                                 text: "我的套餐"
                                 detail: root.kyPlanSummary
                                 attention: root.kyPlanNeedsRenewal
-                                onActivated: root.kyOpenPage("plan")
+                                onActivated: root.kyOpenPlanPage()
                             }
                             KyField {
                                 id: serverFilter
@@ -1313,6 +1343,12 @@ Window {
                                         }
                                     }
                                     KyMenuChoice {
+                                        objectName: "settingsWebsite"
+                                        width: parent.width
+                                        text: "访问官网"
+                                        onClicked: kyPlans.kyOpenOfficialWebsite()
+                                    }
+                                    KyMenuChoice {
                                         objectName: "settingsQuit"
                                         width: parent.width
                                         text: "退出 KYVPN"
@@ -1335,6 +1371,14 @@ Window {
                         }
 
                         // The account's own pages.
+                        Loader {
+                            width: parent.width
+                            active: root.kyPage === "plan" && root.kySignedIn
+                            visible: active
+                            sourceComponent: Component {
+                                KyPlanPage { plans: kyPlans }
+                            }
+                        }
                         Loader {
                             width: parent.width
                             active: root.kyPage === "recovery"
