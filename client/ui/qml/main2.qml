@@ -496,6 +496,21 @@ Window {
         websiteOrigin: KyBackendOrigins.website
     }
 
+    // Where the signed-in account can connect.
+    KyLocations {
+        id: kyLocations
+        objectName: "kyLocations"
+        account: kyAccount
+        plans: kyPlans
+        onKyPlanPromptOpenChanged: {
+            if (!kyPlanPromptOpen)
+                return
+            kyPlanPromptOpen = false
+            root.showQuestionDrawer("暂无有效套餐", "订阅套餐后即可选择线路。", "查看套餐", "取消",
+                                    function() { root.kyOpenPlanPage() })
+        }
+    }
+
     // Plans, prices and the web site of the signed-in account.
     KyPlans {
         id: kyPlans
@@ -1173,6 +1188,14 @@ Window {
                                 attention: root.kyPlanNeedsRenewal
                                 onActivated: root.kyOpenPlanPage()
                             }
+                            KyMenuChoice {
+                                objectName: "homeLocation"
+                                width: parent.width
+                                visible: root.kySignedIn
+                                text: "线路"
+                                description: kyLocations.kyHomeCountryLabel()
+                                onClicked: kyLocations.kyRequestNodePicker()
+                            }
                             KyField {
                                 id: serverFilter
                                 objectName: "homeServerFilter"
@@ -1371,6 +1394,14 @@ Window {
                         }
 
                         // The account's own pages.
+                        Loader {
+                            width: parent.width
+                            active: root.kyPage === "routes" && root.kySignedIn
+                            visible: active
+                            sourceComponent: Component {
+                                KyRoutesPage { locations: kyLocations }
+                            }
+                        }
                         Loader {
                             width: parent.width
                             active: root.kyPage === "plan" && root.kySignedIn
