@@ -240,6 +240,23 @@ Window {
         })
     }
 
+    // The web site (an empty page) in the system browser, or one of its
+    // public pages inside the window, returning to the page it came from.
+    function kyOpenWebsitePage(page) {
+        if (page === "") {
+            kyPlans.kyOpenOfficialWebsite()
+            return
+        }
+        const name = String(page).replace(/\/$/, "")
+        if (["features", "contact", "privacy", "terms", "support", "licenses", "refund-policy"].indexOf(name) < 0)
+            return
+        if (kyPage !== "information")
+            kyInformationReturnPage = kyPage
+        kyInformationParent = ""
+        kyInformationPage = name === "refund-policy" ? "refund" : name
+        kyOpenPage("information")
+    }
+
     function kyCloseCheckout() {
         ConnectionController.kyCloseSecureCheckout()
         kyOpenPage("plan")
@@ -1365,6 +1382,17 @@ Window {
                                             root.kyOpenPage("help")
                                         }
                                     }
+                                    Repeater {
+                                        model: [["privacy/", "隐私政策"], ["terms/", "服务条款"],
+                                                ["features/", "产品功能"], ["licenses/", "第三方声明"]]
+                                        KyMenuChoice {
+                                            required property var modelData
+                                            objectName: "settingsLegal_" + modelData[0]
+                                            width: parent.width
+                                            text: modelData[1]
+                                            onClicked: root.kyOpenWebsitePage(modelData[0])
+                                        }
+                                    }
                                     KyMenuChoice {
                                         objectName: "settingsWebsite"
                                         width: parent.width
@@ -1449,6 +1477,18 @@ Window {
                                         width: parent.width
                                         account: kyAccount
                                     }
+                                }
+                            }
+                        }
+
+                        Loader {
+                            width: parent.width
+                            active: root.kyPage === "information"
+                            visible: active
+                            sourceComponent: Component {
+                                KyInformationPage {
+                                    name: root.kyInformationPage
+                                    reader: ConnectionController
                                 }
                             }
                         }

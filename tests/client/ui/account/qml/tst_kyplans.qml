@@ -3,6 +3,8 @@ import QtTest
 import "../support"
 import "qrc:/ui/qml/lib/KyPlanRules.js" as KyPlanRules
 import "qrc:/ui/qml/lib/KyLocales.js" as KyLocales
+import "qrc:/ui/qml/lib/KyInformation.js" as KyInformation
+import "qrc:/ui/qml/lib/KyPrivacyAnchors.js" as KyPrivacyAnchors
 
 // The plan surface of the window's script: the plan view on the manual
 // clock, applying entitlement replies, the server-corrected plan clock, the
@@ -781,6 +783,67 @@ AccountTestRoot {
             root.settle(website, plans.account)
             compare(OpenedUrls.list(), [])
             compare(shell.kyError, "")
+        }
+    }
+
+    TestCase {
+        name: "InformationTexts"
+
+        function test_documents_data() {
+            return [
+                { tag: "privacy zh-Hant", page: "privacy", locale: "zh-Hant", language: "zh-Hant", from: "zh-Hant" },
+                { tag: "terms de reads English", page: "terms", locale: "de", language: "de", from: "en" },
+                { tag: "unknown locale", page: "features", locale: "sv", language: "en", from: "en" },
+                { tag: "licenses in Japanese", page: "licenses", locale: "ja", language: "en", from: "en" },
+                { tag: "unknown page", page: "download", locale: "en", language: "en", from: null }
+            ]
+        }
+
+        function test_documents(row) {
+            const document = KyInformation.document(row.page, row.locale)
+            compare(document.bodyLanguage, row.language)
+            if (row.from === null) {
+                compare(document.text, "")
+                return
+            }
+            compare(document.text, KyInformation.document(row.page, row.from).text)
+            verify(document.text.length > 0)
+        }
+
+        function test_labels() {
+            compare(KyInformation.copy("offline", "en"),
+                    "This page could not be loaded. Check your connection and try again.")
+            compare(KyInformation.copy("paymentBlocked", "ko"), KyInformation.copy("paymentBlocked", "en"))
+            compare(KyInformation.copy("nothing", "en"), "")
+            compare(KyInformation.paymentRetryLabel("en"), "Reopen payment")
+            compare(KyInformation.websiteCopy("other", "en"),
+                    "Could not continue your website account. Please retry shortly.")
+            compare(KyPrivacyAnchors.contactLabel("en"), "Contact Us")
+            compare(KyPrivacyAnchors.dataLabel("en"), "API data controls")
+            compare(KyPrivacyAnchors.dataLabel("xx"), "API data controls")
+            for (const locale of KyInformation.locales) {
+                verify(KyInformation.licenseLabel(locale).length > 0)
+                verify(KyInformation.copyLabel(locale).length > 0)
+                verify(KyInformation.copiedLabel(locale).length > 0)
+            }
+        }
+
+        function test_sourceLinks_data() {
+            const site = "https://www.kestrelyard.example"
+            return [
+                { tag: "page", url: site + "/privacy/", ok: true },
+                { tag: "language folder", url: site + "/zh-hant/privacy/", ok: true },
+                { tag: "other page", url: site + "/terms/", ok: false },
+                { tag: "http", url: "http://www.kestrelyard.example/privacy/", ok: false },
+                { tag: "other host", url: "https://www.kestrelyard.example.evil/privacy/", ok: false },
+                { tag: "user info", url: "https://www.kestrelyard.example@evil.example/privacy/", ok: false },
+                { tag: "deeper path", url: site + "/a/b/privacy/", ok: false },
+                { tag: "stored source", url: KyInformation.document("privacy", "zh").source, ok: true }
+            ]
+        }
+
+        function test_sourceLinks(row) {
+            compare(KyInformation.isSourceLink(row.url, "privacy", "https://www.kestrelyard.example"), row.ok)
         }
     }
 }
