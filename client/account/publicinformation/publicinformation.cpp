@@ -214,33 +214,52 @@ private:
     QList<bool> m_exhausted;
 };
 
-// The text with every element the predicate accepts removed; `names` as
-// for Elements, `accept` (opening start, opening end) on the opening tag.
-template<typename Accept>
-QString withoutElements(const QString &s, const QList<QLatin1StringView> &names, Accept accept)
+// The tags "<name\b[^>]*>" of one name, each once: an opening inside the
+// tag visited last adds nothing, its attributes being part of that tag's.
+class Tags
 {
-    Openings openings(s, names);
-    Closings closing(s, names.first());
+public:
+    Tags(const QString &s, QLatin1StringView name) : m_openings(s, { name }) {}
+
+    std::optional<Opening> next()
+    {
+        while (const std::optional<Opening> opening = m_openings.from(m_at)) {
+            m_at = opening->start + 1;
+            if (opening->end == m_lastEnd)
+                continue;
+            m_lastEnd = opening->end;
+            return opening;
+        }
+        return std::nullopt;
+    }
+
+    void resumeAt(qsizetype at) { m_at = at; }
+
+private:
+    Openings m_openings;
+    qsizetype m_at = 0;
+    qsizetype m_lastEnd = -1;
+};
+
+// The text without the elements of `name` whose opening tag the predicate
+// accepts (given the attributes' start and end), each up to its closing.
+template<typename Accept>
+QString withoutElements(const QString &s, QLatin1StringView name, Accept accept)
+{
+    Tags tags(s, name);
+    Closings closings(s, name);
     QString out;
     out.reserve(s.size());
     qsizetype copied = 0;
-    qsizetype at = 0;
-    qsizetype lastChecked = -1;
-    while (const std::optional<Opening> opening = openings.from(at)) {
-        at = opening->start + 1;
-        // Openings inside the same tag as the one checked last add nothing:
-        // their attributes are part of its.
-        if (opening->end == lastChecked)
-            continue;
-        lastChecked = opening->end;
+    while (const std::optional<Opening> opening = tags.next()) {
         if (!accept(opening->nameEnd, opening->end - 1))
             continue;
-        const std::optional<Closing> end = closing.from(opening->end);
+        const std::optional<Closing> end = closings.from(opening->end);
         if (!end)
             break;
         out += QStringView(s).mid(copied, opening->start - copied);
         copied = end->end;
-        at = end->end;
+        tags.resumeAt(end->end);
     }
     out += QStringView(s).mid(copied);
     return out;
@@ -267,15 +286,9 @@ QString legalNote(const QString &s)
 {
     static const QRegularExpression classAttribute(
         QStringLiteral("\\bclass\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"), QRegularExpression::CaseInsensitiveOption);
-    Openings openings(s, { QLatin1StringView("p") });
+    Tags tags(s, QLatin1StringView("p"));
     Closings closings(s, QLatin1StringView("p"));
-    qsizetype at = 0;
-    qsizetype lastChecked = -1;
-    while (const std::optional<Opening> opening = openings.from(at)) {
-        at = opening->start + 1;
-        if (opening->end == lastChecked)
-            continue;
-        lastChecked = opening->end;
+    while (const std::optional<Opening> opening = tags.next()) {
         const QStringView attributes = QStringView(s).mid(opening->nameEnd, opening->end - 1 - opening->nameEnd);
         bool named = false;
         for (auto match = classAttribute.globalMatch(attributes); match.hasNext() && !named;) {
@@ -525,7 +538,7 @@ QString text(const QByteArray &body, const QString &page, const QUrl &websiteOri
                 + QStringLiteral(")?/(?:") + kLanguageFolders
                 + QStringLiteral(")?(?:download|support)/(?:\\?[^\"']*)?\\1"),
             QRegularExpression::CaseInsensitiveOption);
-        working = withoutElements(working, { QLatin1StringView("a") }, [&](qsizetype from, qsizetype to) {
+        working = withoutElements(working, QLatin1StringView("a"), [&](qsizetype from, qsizetype to) {
             return link.match(QStringView(working).mid(from, to - from)).hasMatch();
         });
     }

@@ -145,7 +145,9 @@ function compareText(a, b) {
 
 // The list shown: live routes, then the placeholders of countries without
 // one, ordered connectable first, favourites next, then by country name and
-// location name. `countryName` (code) and `locationName` (entry) word them.
+// location name. `countryName` (code) and `locationName` (entry) word them;
+// each code and place is worded once. Names compare by their characters:
+// the system's collation is not the window's language.
 function buildList(routes, favorites, countryName, locationName) {
     var live = routes.slice().sort(function(a, b) {
         return compareText(a.country, b.country) || (connectable(b) - connectable(a)) || compareText(a.name, b.name);
@@ -161,14 +163,21 @@ function buildList(routes, favorites, countryName, locationName) {
     var favourite = {};
     for (var f = 0; f < favorites.length; ++f)
         favourite[favorites[f]] = true;
+    var countries = {};
+    var places = {};
     var keyed = list.map(function(entry, index) {
+        if (!own(countries, entry.country))
+            countries[entry.country] = countryName(entry.country);
+        var place = (entry.placeholder ? "\u0000" : "") + (entry.city.length > 0 ? entry.city : entry.name);
+        if (!own(places, place))
+            places[place] = locationName(entry);
         return { entry: entry, index: index, connectable: connectable(entry) ? 1 : 0,
-                 favourite: own(favourite, entry.name) ? 1 : 0, country: countryName(entry.country),
-                 location: locationName(entry) };
+                 favourite: own(favourite, entry.name) ? 1 : 0, country: countries[entry.country],
+                 location: places[place] };
     });
     keyed.sort(function(a, b) {
-        return (b.connectable - a.connectable) || (b.favourite - a.favourite)
-                || a.country.localeCompare(b.country) || a.location.localeCompare(b.location) || (a.index - b.index);
+        return (b.connectable - a.connectable) || (b.favourite - a.favourite) || compareText(a.country, b.country)
+                || compareText(a.location, b.location) || (a.index - b.index);
     });
     return keyed.map(function(item) { return item.entry; });
 }
@@ -184,12 +193,35 @@ function countryName(code, language, tr) {
     return language === "en" ? names[code].en : tr(names[code].zh);
 }
 
+var locationForms = null;
+
+// Whether the translation data's location table knows a name, in any of
+// its languages; the table is indexed once.
+function knownLocation(name) {
+    if (locationForms === null) {
+        locationForms = {};
+        var rows = Data.fixed.cities;
+        for (var key in rows) {
+            if (!own(rows, key))
+                continue;
+            locationForms[key] = true;
+            for (var language in rows[key]) {
+                if (own(rows[key], language) && typeof rows[key][language] === "string")
+                    locationForms[rows[key][language]] = true;
+            }
+        }
+    }
+    return own(locationForms, name);
+}
+
 // A city's name in the language: the translation data's location table,
 // else the city table, else as received.
 function cityName(city, language, tr) {
-    var translated = KyLocales.location58(city, language);
-    if (translated !== city)
-        return translated;
+    if (knownLocation(city)) {
+        var translated = KyLocales.location58(city, language);
+        if (translated !== city)
+            return translated;
+    }
     if (own(cities, city))
         return language === "zh" || language === "zh-Hant" ? tr(cities[city]) : city;
     return city;
