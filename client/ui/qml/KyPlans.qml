@@ -69,8 +69,9 @@ QtObject {
     property bool kyWebsiteBusy: false
     property int kyWebsiteGeneration: 0
 
-    // The plan view, refreshed with the clock.
-    readonly property var kyPlanView: kyDescribe(kyNow)
+    // The plan view, described again with every tick of the clock and every
+    // change of the plan.
+    property var kyPlanView: KyPlanRules.describePlan(null, false, false, 0, null)
 
     // After an entitlement reply was applied, with the identity it carries.
     signal kyEntitlementApplied(string identity)
@@ -119,6 +120,11 @@ QtObject {
         kyNow = clock.wallMs()
         if (kyClockAnchored)
             kyAccessHighWater = Math.max(kyAccessHighWater, kyAccessTime())
+        kyRefreshView()
+    }
+
+    function kyRefreshView() {
+        kyPlanView = kyDescribe(kyNow)
     }
 
     function kyTr(text) {
@@ -171,6 +177,7 @@ QtObject {
         kyPlanStale = true
         kyPlanError = text
         kyNow = clock.wallMs()
+        kyRefreshView()
     }
 
     // An entitlement reply with its "Date" header.
@@ -209,6 +216,7 @@ QtObject {
         if (view.expiry.length > 0)
             text += kyTr(KyPlanRules.texts.expiryLine) + view.expiry
         kyAccount = text
+        kyRefreshView()
         kyEntitlementApplied(KyPlanRules.entitlementIdentity(kySubscription))
     }
 
@@ -530,5 +538,6 @@ QtObject {
         kyCatalogFetchedAt = 0
         kyRefreshBusy = false
         kyRefreshStatus = ""
+        kyRefreshView()
     }
 }

@@ -21,13 +21,16 @@ Column {
     property bool failed: false
 
     readonly property string language: root.kyLanguage
-    readonly property string sitePage: name === "refund" ? "refund-policy" : name
     readonly property bool titled: name === "features" || name === "contact"
     readonly property var lines: text.split("\n")
 
-    onNameChanged: read()
-    onLanguageChanged: read()
-    Component.onCompleted: read()
+    property bool completed: false
+    onNameChanged: if (completed) read()
+    onLanguageChanged: if (completed) read()
+    Component.onCompleted: {
+        completed = true
+        read()
+    }
     Component.onDestruction: {
         requestId = ""
         reader.kyCancelPublicInformation()
@@ -44,6 +47,8 @@ Column {
         }
         requestId = reader.kyCreateRequestId()
         loading = true
+        // Read from the name itself: a binding on it may not have followed yet.
+        const sitePage = name === "refund" ? "refund-policy" : name
         if (!reader.kyReadPublicInformation(requestId, sitePage, language)) {
             loading = false
             failed = true

@@ -118,6 +118,7 @@ QtObject {
         connection.stored = {}
         connection.failWrites = false
         connection.refuseInformation = false
+        connection.requestIds = 0
         connection.calls = []
         pages.calls = []
         pages.passphrases = []

@@ -103,7 +103,7 @@ TestCase {
         window.kyLanguage = "zh-Hant"
         window.kyOpenWebsitePage("terms/")
         item(window, "informationRefund").activated()
-        compare(reads()[1], "read req-2 refund-policy zh-Hant")
+        compare(reads()[reads().length - 1], "read req-" + reads().length + " refund-policy zh-Hant", JSON.stringify(reads()))
         window.kyGoBack()
         compare(window.kyPage, "information")
         compare(window.kyInformationPage, "terms")
