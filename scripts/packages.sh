@@ -14,6 +14,8 @@ KY_BUILD_PACKAGES=(
 )
 KY_TEST_PACKAGES=(
     qml6-module-qttest
+    # The country names' check against CLDR (and scripts/country-names.sh).
+    libicu-dev
     dbus dbus-bin gnome-keyring libsecret-1-0
     openssl
     openssh-server openssh-client openvpn easy-rsa libnss3-tools v2ray iproute2 iputils-ping

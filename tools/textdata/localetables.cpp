@@ -70,7 +70,8 @@ bool LocaleTables::load(const QString &folder, QString *error)
     if (!readTextObject(dir.filePath("bridge.json"), &m_bridge, error)
         || !readTextObject(dir.filePath("fixed.json"), &m_fixed, error)
         || !readTextObject(dir.filePath("keyed.json"), &m_keyed, error)
-        || !readTextObject(dir.filePath("diagnostics.json"), &m_diagnostics, error))
+        || !readTextObject(dir.filePath("diagnostics.json"), &m_diagnostics, error)
+        || !readTextObject(dir.filePath("country-names.json"), &m_countryNames, error))
         return false;
     const QDir catalogues(dir.filePath("catalogues"));
     for (const QString &name : catalogues.entryList({ "*.json" }, QDir::Files, QDir::Name)) {
@@ -87,7 +88,7 @@ QByteArray LocaleTables::script() const
     return ".pragma library\n// Generated from resources/locales by ky_textdata: edit the tables there.\n"
            + scriptVariable("bridge", m_bridge) + scriptVariable("catalogues", m_catalogues)
            + scriptVariable("fixed", m_fixed) + scriptVariable("keyed", m_keyed)
-           + scriptVariable("diagnostics", m_diagnostics);
+           + scriptVariable("diagnostics", m_diagnostics) + scriptVariable("countryNames", m_countryNames);
 }
 
 QStringList LocaleTables::simplifiedTexts() const

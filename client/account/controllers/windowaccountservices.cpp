@@ -27,9 +27,4 @@ bool WindowAccountServices::preparePublicCheckout(QObject *, const QString &, do
     return refuse("kyPreparePublicCheckout");
 }
 
-bool WindowAccountServices::readPublicInformation(const QString &, const QString &, const QString &)
-{
-    return refuse("kyReadPublicInformation");
-}
-
 } // namespace corvel

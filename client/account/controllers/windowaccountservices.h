@@ -8,8 +8,7 @@
 namespace corvel {
 
 // The window's account services: the session and the deletion receipts in
-// the credential store, the embedded checkout and the public information
-// pages. Until the embedded browser is built it answers as a client without
+// the credential store and the embedded checkout. Until the embedded browser is built it answers as a client without
 // one: nothing is opened or fetched, and no call reports work it did not do.
 class WindowAccountServices
 {
@@ -43,8 +42,6 @@ public:
     bool preparePublicCheckout(QObject *host, const QString &locale, double scope);
     void discardPreparedCheckout() {}
 
-    bool readPublicInformation(const QString &id, const QString &page, const QString &locale);
-    void cancelPublicInformation() {}
 
 private:
     static bool refuse(const char *operation);

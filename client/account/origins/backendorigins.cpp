@@ -116,6 +116,10 @@ void registerBackendOriginsType()
         QJSValue value = engine->newObject();
         value.setProperty(QStringLiteral("api"), BackendOrigins::originText(origins.api));
         value.setProperty(QStringLiteral("website"), BackendOrigins::originText(origins.website));
+        const QString dataControls = QStringLiteral(KY_PRIVACY_DATA_URL);
+        value.setProperty(QStringLiteral("privacyDataControls"),
+                          dataControls.isEmpty() ? BackendOrigins::originText(origins.website) + "/privacy/"
+                                                 : dataControls);
         return value;
     });
 }

@@ -50,7 +50,9 @@ struct BackendOrigins
 namespace corvel {
 
 // The QML singleton "KyBackendOrigins" (module of the same name, 1.0) with the
-// texts "api" and "website" of the current origins, made on first use.
+// texts "api" and "website" of the current origins and "privacyDataControls"
+// (the build's address of the API data controls, else the site's privacy
+// page), made on first use.
 void registerBackendOriginsType();
 
 } // namespace corvel

@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <QVariant>
 
+#include "client/account/origins/backendorigins.h"
 #include "client/config/configurators/openvpnudpprofile.h"
 #include "client/connection/connectioncontroller.h"
 #include "client/servers/controllers/serverscontroller.h"
@@ -38,12 +39,15 @@ ConnectionUiController::ConnectionUiController(ConnectionController *connectionC
       m_accountServices(KyAccountCredentials::product([] {
           return WindowPreferences::read(KyAccountCredentials::kLegacyPreferenceKey, QString());
       })),
+      m_publicInformation(BackendOrigins::current().website),
       m_connectionController(connectionController),
       m_serversController(serversController),
       m_connectionStateText(translated(QT_TRANSLATE_NOOP("ConnectionUiController", "Connect")))
 {
     connect(m_connectionController, &ConnectionController::connectionStateChanged, this,
             &ConnectionUiController::onConnectionStateChanged);
+    connect(&m_publicInformation, &PublicInformationReader::ready, this,
+            &ConnectionUiController::kyPublicInformationReady);
     connect(m_connectionController, &ConnectionController::connectionNotice, this,
             &ConnectionUiController::connectionNotice);
     connect(this, &ConnectionUiController::connectButtonClicked, this, &ConnectionUiController::toggleConnection,
@@ -355,12 +359,12 @@ void ConnectionUiController::kyDiscardPreparedCheckout()
 
 bool ConnectionUiController::kyReadPublicInformation(const QString &id, const QString &page, const QString &locale)
 {
-    return m_accountServices.readPublicInformation(id, page, locale);
+    return m_publicInformation.read(id, page, locale);
 }
 
 void ConnectionUiController::kyCancelPublicInformation()
 {
-    m_accountServices.cancelPublicInformation();
+    m_publicInformation.cancel();
 }
 
 QString ConnectionUiController::kyReadSession() const

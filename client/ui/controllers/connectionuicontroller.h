@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "client/account/controllers/windowaccountservices.h"
+#include "client/account/publicinformation/publicinformationreader.h"
 #include "client/connection/protocol/connectionstate.h"
 #include "client/ui/controllers/ninenoderecorder.h"
 #include "client/ui/controllers/uitimingrecord.h"
@@ -155,6 +156,7 @@ private:
     bool m_updateAcknowledgementRunning = false;
     UiTimingRecord m_uiTiming;
     WindowAccountServices m_accountServices;
+    PublicInformationReader m_publicInformation;
     ConnectionController *m_connectionController;
     ServersController *m_serversController;
     bool m_isConnected = false;

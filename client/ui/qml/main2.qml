@@ -78,9 +78,10 @@ Window {
     // routing ("smart", "global").
     property string kyMode: "auto"
     property string kyTrafficMode: "smart"
-    // The plan line of the home page; the account pages fill it.
-    property string kyPlanSummary: ""
-    property bool kyPlanNeedsRenewal: false
+    // The plan line of the home page.
+    property string kyPlanSummary: kyPlans.kyAccount.length > 0 ? kyPlans.kyAccount
+                                                                 : kyTr(kyPlans.kyPlanView.title)
+    property bool kyPlanNeedsRenewal: kyPlans.kyPlanView.warning
 
     readonly property var kyBackTargets: ["home", "settings", "plan", "routes", "details", "usage", "password",
                                           "devices", "email", "deletion", "help", "recovery", "information"]
@@ -104,6 +105,10 @@ Window {
 
     function kyTraditional(text) {
         return KyText.traditional(text)
+    }
+
+    function kyVipPlanName(months) {
+        return KyLocales.vipPlan(months, kyLanguage)
     }
 
     function kyRouteError805() {
@@ -231,8 +236,35 @@ Window {
         kyReloadAccount()
     }
 
-    // The account pages reload the account here.
+    // Returning to settings reads the plan again (a recent read is reused).
     function kyReloadAccount() {
+        kyPlans.kyLoadAccount(false)
+    }
+
+    // Entering the plan page reads the plan and the prices on the next turn.
+    function kyOpenPlanPage() {
+        kyOpenPage("plan")
+        Qt.callLater(function() {
+            kyPlans.kyLoadAccount(false)
+            kyPlans.kyLoadCatalog(false)
+        })
+    }
+
+    // The web site (an empty page) in the system browser, or one of its
+    // public pages inside the window, returning to the page it came from.
+    function kyOpenWebsitePage(page) {
+        if (page === "") {
+            kyPlans.kyOpenOfficialWebsite()
+            return
+        }
+        const name = String(page).replace(/\/$/, "")
+        if (["features", "contact", "privacy", "terms", "support", "licenses", "refund-policy"].indexOf(name) < 0)
+            return
+        if (kyPage !== "information")
+            kyInformationReturnPage = kyPage
+        kyInformationParent = ""
+        kyInformationPage = name === "refund-policy" ? "refund" : name
+        kyOpenPage("information")
     }
 
     function kyCloseCheckout() {
@@ -329,7 +361,13 @@ Window {
         kyPasswordHideSerial += 1
     }
 
-    onKyPageChanged: kyHidePasswords()
+    onKyPageChanged: {
+        kyHidePasswords()
+        // A signed-in open of the web site belongs to the page it was asked on.
+        if (kyPage !== "settings")
+            kyPlans.kyCancelWebsiteOpen()
+    }
+    onKyLanguageChanged: kyPlans.kyCancelWebsiteOpen()
     onActiveChanged: if (!active) kyHidePasswords()
 
     // Stops the connection and closes the gate again.
@@ -490,6 +528,30 @@ Window {
         updates: typeof UpdateController !== "undefined" ? UpdateController : null
         apiOrigin: KyBackendOrigins.api
         websiteOrigin: KyBackendOrigins.website
+    }
+
+    // Where the signed-in account can connect.
+    KyLocations {
+        id: kyLocations
+        objectName: "kyLocations"
+        account: kyAccount
+        plans: kyPlans
+        onKyPlanPromptOpenChanged: {
+            if (!kyPlanPromptOpen)
+                return
+            kyPlanPromptOpen = false
+            root.showQuestionDrawer("暂无有效套餐", "订阅套餐后即可选择线路。", "查看套餐", "取消",
+                                    function() { root.kyOpenPlanPage() })
+        }
+    }
+
+    // Plans, prices and the web site of the signed-in account.
+    KyPlans {
+        id: kyPlans
+        objectName: "kyPlans"
+        account: kyAccount
+        kyForeground: Qt.application.state === Qt.ApplicationActive
+        onKyForegroundChanged: if (kyForeground) kyLoadAccount(false)
     }
 
     onClosing: (close) => {
@@ -928,7 +990,7 @@ Window {
                     noText: "关闭"
                     onYesActivated: {
                         close()
-                        root.kyOpenPage("plan")
+                        root.kyOpenPlanPage()
                     }
                     onNoActivated: close()
                 }
@@ -1168,7 +1230,15 @@ Window {
                                 text: "我的套餐"
                                 detail: root.kyPlanSummary
                                 attention: root.kyPlanNeedsRenewal
-                                onActivated: root.kyOpenPage("plan")
+                                onActivated: root.kyOpenPlanPage()
+                            }
+                            KyMenuChoice {
+                                objectName: "homeLocation"
+                                width: parent.width
+                                visible: root.kySignedIn
+                                text: "线路"
+                                description: kyLocations.kyHomeCountryLabel()
+                                onClicked: kyLocations.kyRequestNodePicker()
                             }
                             KyField {
                                 id: serverFilter
@@ -1339,6 +1409,23 @@ Window {
                                             root.kyOpenPage("help")
                                         }
                                     }
+                                    Repeater {
+                                        model: [["privacy/", "隐私政策"], ["terms/", "服务条款"],
+                                                ["features/", "产品功能"], ["licenses/", "第三方声明"]]
+                                        KyMenuChoice {
+                                            required property var modelData
+                                            objectName: "settingsLegal_" + modelData[0]
+                                            width: parent.width
+                                            text: modelData[1]
+                                            onClicked: root.kyOpenWebsitePage(modelData[0])
+                                        }
+                                    }
+                                    KyMenuChoice {
+                                        objectName: "settingsWebsite"
+                                        width: parent.width
+                                        text: "访问官网"
+                                        onClicked: kyPlans.kyOpenOfficialWebsite()
+                                    }
                                     KyMenuChoice {
                                         objectName: "settingsQuit"
                                         width: parent.width
@@ -1362,6 +1449,22 @@ Window {
                         }
 
                         // The account's own pages.
+                        Loader {
+                            width: parent.width
+                            active: root.kyPage === "routes" && root.kySignedIn
+                            visible: active
+                            sourceComponent: Component {
+                                KyRoutesPage { locations: kyLocations }
+                            }
+                        }
+                        Loader {
+                            width: parent.width
+                            active: root.kyPage === "plan" && root.kySignedIn
+                            visible: active
+                            sourceComponent: Component {
+                                KyPlanPage { plans: kyPlans }
+                            }
+                        }
                         Loader {
                             width: parent.width
                             active: root.kyPage === "recovery"
@@ -1417,6 +1520,18 @@ Window {
                                         width: parent.width
                                         account: kyAccount
                                     }
+                                }
+                            }
+                        }
+
+                        Loader {
+                            width: parent.width
+                            active: root.kyPage === "information"
+                            visible: active
+                            sourceComponent: Component {
+                                KyInformationPage {
+                                    name: root.kyInformationPage
+                                    reader: ConnectionController
                                 }
                             }
                         }

@@ -469,7 +469,9 @@ private slots:
         QVERIFY(!ui.kyMacLocalTestReady());
         QVERIFY(!ui.kyOpenSecureCheckout("https://www.kestrelyard.example/", &ui, 1));
         QVERIFY(!ui.kyPreparePublicCheckout(&ui, "en", 1));
-        QVERIFY(!ui.kyReadPublicInformation("job-1", "features", "en"));
+        // A malformed id or page is refused before anything is read.
+        QVERIFY(!ui.kyReadPublicInformation("job 1", "features", "en"));
+        QVERIFY(!ui.kyReadPublicInformation("job-1", "download", "en"));
         QCOMPARE(ui.kyCheckoutEnvironmentStatus(), QString("unsupported-host"));
     }
 

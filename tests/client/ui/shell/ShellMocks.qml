@@ -19,6 +19,19 @@ QtObject {
         signal kyTrayDisconnectRequested()
         signal kySecureCheckoutState(string state)
         signal kySecureCheckoutClosed()
+        signal kyPublicInformationReady(string id, bool ok, string text)
+        property int requestIds: 0
+        // Public page reads answer false while set.
+        property bool refuseInformation: false
+        function kyCreateRequestId() {
+            requestIds += 1
+            return "req-" + requestIds
+        }
+        function kyReadPublicInformation(id, page, locale) {
+            calls.push("read " + id + " " + page + " " + locale)
+            return !refuseInformation
+        }
+        function kyCancelPublicInformation() { calls.push("cancel information") }
         // A test's own checkout bridge, told when the window closes the checkout.
         property QtObject checkoutBridge: null
         function kyPreference(key, fallback) { return stored.hasOwnProperty(key) ? stored[key] : fallback }
@@ -105,6 +118,8 @@ QtObject {
         connection.isConnectionInProgress = false
         connection.stored = {}
         connection.failWrites = false
+        connection.refuseInformation = false
+        connection.requestIds = 0
         connection.calls = []
         pages.calls = []
         pages.passphrases = []

@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import "../support"
-import "qrc:/ui/qml/lib/KyText.js" as KyText
 import "qrc:/ui/qml/lib/KyAccountRules.js" as KyRules
 
 // The account flows of the window's script against the API stub, the mock
@@ -9,77 +8,11 @@ import "qrc:/ui/qml/lib/KyAccountRules.js" as KyRules
 // sign-in and registration, code requests, keeping the session, sign-out and
 // quit, password change, recovery, linking an e-mail, feedback, and the
 // rules they share.
-Item {
+AccountTestRoot {
     id: root
 
-    AccountMocks {
-        id: mocks
-    }
-
-    Component {
-        id: clockComponent
-        ManualClock {}
-    }
-
-    // The window as the account script sees it.
-    QtObject {
-        id: shell
-        property string kyLanguage: "zh"
-        property string kyPage: "home"
-        property string kyError: ""
-        property string kyNotice: ""
-        property string kyMode: "auto"
-        property string kyPlanSummary: ""
-        property int hides: 0
-        property var confirmations: []
-        function kyTr(text) { return KyText.tr(text, kyLanguage) }
-        function kyUiCopy(zh, zhHant, en) { return KyText.uiCopy(zh, zhHant, en, kyLanguage) }
-        function kySave(key, value) { return mocks.connection.kyStorePreference(key, String(value)) }
-        function kyHidePasswords() { hides += 1 }
-        function kyConfirm(action, title, text) { confirmations.push([action, title, text]) }
-        function reset() {
-            kyPage = "home"
-            kyError = ""
-            kyNotice = ""
-            kyMode = "auto"
-            kyPlanSummary = ""
-            hides = 0
-            confirmations = []
-        }
-    }
-
-    readonly property var accountComponent: Qt.createComponent("qrc:/ui/qml/KyAccount.qml")
     readonly property string challengeId: "Ab3_-xyZ0123456789abcdef01234567"
     readonly property string ticket: "0f1e2d3c-4b5a-4978-8a6b-5c4d3e2f1a0b"
-
-    function makeAccount(testCase, properties) {
-        const clock = testCase.createTemporaryObject(clockComponent, testCase)
-        mocks.clock = clock
-        const settings = { shell: shell, clock: clock, connection: mocks.connection, servers: mocks.servers,
-                           settings: mocks.settings, pages: mocks.pages,
-                           apiOrigin: BackendStubs.apiOrigin, websiteOrigin: BackendStubs.websiteOrigin }
-        for (const key in properties)
-            settings[key] = properties[key]
-        testCase.compare(accountComponent.status, Component.Ready, accountComponent.errorString())
-        const account = testCase.createTemporaryObject(accountComponent, testCase, settings)
-        testCase.verify(account)
-        return account
-    }
-
-    function requests(method, path) {
-        return BackendStubs.requests("api").filter(function(request) {
-            return !request.dropped && (method === undefined || (request.method === method && request.path === path))
-        })
-    }
-
-    function bodyOf(method, path) {
-        const list = requests(method, path)
-        return list.length > 0 ? JSON.parse(list[list.length - 1].body) : null
-    }
-
-    function reply(object, status) {
-        return [{ status: status === undefined ? 200 : status, body: JSON.stringify(object) }]
-    }
 
     function codeReply(overrides) {
         const answer = { challenge_id: challengeId, expires_in: 300, request_reference: challengeId.substring(0, 8) }
@@ -90,55 +23,6 @@ Item {
 
     function storedSession(token, email) {
         return JSON.stringify({ ok: true, token: token, email: email })
-    }
-
-    // Runs the account's calls to their end: answers arrive in their own
-    // time; lost ones are sent again when the clock moves on.
-    function settle(testCase, account) {
-        for (let i = 0; i < 30; ++i) {
-            testCase.tryVerify(function() {
-                return account.kyRequests.every(function(r) { return r.done || r.resendAt > 0 })
-            }, 15000, "a call was never answered")
-            const waiting = account.kyRequests.some(function(r) { return !r.done })
-            mocks.clock.advance(waiting ? 2000 : 0)
-            if (account.kyRequests.every(function(r) { return r.done }))
-                return
-        }
-        testCase.fail("the calls did not settle")
-    }
-
-    function requireStubs(testCase) {
-        if (BackendStubs.unavailable.length === 0)
-            return
-        if (BackendStubs.required)
-            testCase.fail("the backend stubs cannot start: " + BackendStubs.unavailable)
-        testCase.skip("the backend stubs cannot start: " + BackendStubs.unavailable)
-    }
-
-    function prepare(testCase) {
-        requireStubs(testCase)
-        mocks.reset()
-        BackendStubs.reset()
-        shell.reset()
-        mocks.connection.answers.kyReadSession = "{\"ok\":true}"
-    }
-
-    // A signed-in account, as after a sign-in with the given reply.
-    function signedIn(testCase, user, keep) {
-        BackendStubs.script("api", "POST", "/api/login", reply({ token: "tok-1", user: user }))
-        const account = makeAccount(testCase, { kyKeepSession: keep === true })
-        account.kyLoginInput = "someone@example.org"
-        account.kyPasswordInput = "secret"
-        account.kyLogin(false)
-        settle(testCase, account)
-        testCase.compare(account.kyToken, "tok-1")
-        BackendStubs.reset()
-        mocks.connection.calls = []
-        mocks.servers.calls = []
-        mocks.log = []
-        shell.kyError = ""
-        shell.kyNotice = ""
-        return account
     }
 
     TestCase {

@@ -1,5 +1,6 @@
 #include "backendstubsquicktest.h"
 
+#include <QDesktopServices>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
@@ -11,11 +12,13 @@ void BackendStubsQuickSetup::applicationAvailable()
     const QString reason = m_stubs.start();
     if (!reason.isEmpty())
         qWarning("the backend stubs cannot start: %s", qPrintable(reason));
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_openedUrls, "open");
 }
 
 void BackendStubsQuickSetup::qmlEngineAvailable(QQmlEngine *engine)
 {
     engine->rootContext()->setContextProperty(QStringLiteral("BackendStubs"), &m_stubs);
+    engine->rootContext()->setContextProperty(QStringLiteral("OpenedUrls"), &m_openedUrls);
 }
 
 int runQuickTestWithBackendStubs(int argc, char **argv, const char *name, const QString &qmlFile)

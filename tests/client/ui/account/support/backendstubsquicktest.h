@@ -2,10 +2,27 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 
 #include "backendstubs.h"
 
 class QQmlEngine;
+
+// Takes every https address the script would open in the system browser, so
+// nothing is launched and a test reads what was asked for; "OpenedUrls" in QML.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE QStringList list() const { return m_urls; }
+    Q_INVOKABLE void clear() { m_urls.clear(); }
+public slots:
+    void open(const QUrl &url) { m_urls.append(url.toString(QUrl::FullyEncoded)); }
+
+private:
+    QStringList m_urls;
+};
 
 // Starts the backend stubs before any QML runs, so XMLHttpRequest sees the
 // trusted test CA, and hands them to QML as "BackendStubs".
@@ -18,6 +35,7 @@ public slots:
 
 private:
     BackendStubs m_stubs;
+    OpenedUrls m_openedUrls;
 };
 
 // Runs the Qt Quick Test file at qmlFile (relative to the source folder)

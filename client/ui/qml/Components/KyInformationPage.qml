@@ -1,0 +1,146 @@
+import QtQuick
+import QtQuick.Layouts
+import KyBackendOrigins 1.0
+import "../lib/KyInformation.js" as KyInformation
+import "../lib/KyPrivacyAnchors.js" as KyPrivacyAnchors
+
+// One of the web site's public pages, read live in the window's language
+// and shown as plain text; the licence notice is the one this build keeps.
+// Only the answer to the current read is shown; leaving cancels it.
+Column {
+    id: page
+    // "features", "contact", "privacy", "terms", "support", "refund" or "licenses".
+    property string name: ""
+    property var reader: null
+    objectName: "informationPage"
+    spacing: 10
+
+    property string requestId: ""
+    property string text: ""
+    property bool loading: false
+    property bool failed: false
+
+    readonly property string language: root.kyLanguage
+    readonly property bool titled: name === "features" || name === "contact"
+    readonly property var lines: text.split("\n")
+
+    property bool completed: false
+    onNameChanged: if (completed) read()
+    onLanguageChanged: if (completed) read()
+    Component.onCompleted: {
+        completed = true
+        read()
+    }
+    Component.onDestruction: {
+        requestId = ""
+        reader.kyCancelPublicInformation()
+    }
+
+    function read() {
+        text = ""
+        failed = false
+        loading = false
+        if (name === "licenses") {
+            requestId = ""
+            text = KyInformation.document("licenses", language).text
+            return
+        }
+        requestId = reader.kyCreateRequestId()
+        loading = true
+        // Read from the name itself: a binding on it may not have followed yet.
+        const sitePage = name === "refund" ? "refund-policy" : name
+        if (!reader.kyReadPublicInformation(requestId, sitePage, language)) {
+            loading = false
+            failed = true
+        }
+    }
+
+    function openSource() {
+        const source = KyInformation.document(name, language).source
+        if (KyInformation.isSourceLink(source, name, KyBackendOrigins.website))
+            Qt.openUrlExternally(source)
+    }
+
+    Connections {
+        target: page.reader
+        ignoreUnknownSignals: true
+        function onKyPublicInformationReady(id, ok, text) {
+            if (id !== page.requestId || id.length === 0)
+                return
+            page.loading = false
+            page.failed = !ok
+            page.text = ok ? text : ""
+        }
+    }
+
+    KyText {
+        objectName: "informationTitle"
+        width: parent.width
+        visible: text.length > 0
+        text: page.name === "licenses" ? KyInformation.licenseLabel(page.language)
+                                       : (page.titled && page.lines.length > 0 ? page.lines[0] : "")
+        font.pixelSize: 20
+        font.weight: Font.DemiBold
+    }
+    KyText {
+        objectName: "informationLoading"
+        width: parent.width
+        visible: page.loading
+        text: root.kyTr("正在加载…")
+        color: root.kyMuted
+    }
+    KyText {
+        objectName: "informationText"
+        width: parent.width
+        visible: text.length > 0
+        text: page.titled ? page.lines.slice(1).join("\n\n") : page.text
+    }
+    KyText {
+        objectName: "informationOffline"
+        width: parent.width
+        visible: page.failed
+        text: KyInformation.copy("offline", page.language)
+        color: root.kyDanger
+    }
+    KyButton {
+        objectName: "informationRetry"
+        width: parent.width
+        visible: page.failed
+        text: "重试"
+        onActivated: page.read()
+    }
+    KyButton {
+        objectName: "informationContact"
+        width: parent.width
+        visible: page.name === "privacy"
+        text: KyPrivacyAnchors.contactLabel(page.language)
+        onActivated: {
+            root.kyInformationParent = "privacy"
+            root.kyInformationPage = "contact"
+        }
+    }
+    KyButton {
+        objectName: "informationDataControls"
+        width: parent.width
+        visible: page.name === "privacy"
+        text: KyPrivacyAnchors.dataLabel(page.language)
+        onActivated: Qt.openUrlExternally(KyBackendOrigins.privacyDataControls)
+    }
+    KyButton {
+        objectName: "informationRefund"
+        width: parent.width
+        visible: page.name === "terms"
+        text: "退款政策"
+        onActivated: {
+            root.kyInformationParent = "terms"
+            root.kyInformationPage = "refund"
+        }
+    }
+    KyButton {
+        objectName: "informationSource"
+        width: parent.width
+        visible: page.name === "privacy" || page.name === "terms"
+        text: "在浏览器中打开"
+        onActivated: page.openSource()
+    }
+}

@@ -1,0 +1,146 @@
+.pragma library
+
+// The public texts the window keeps itself: each information page as it
+// was taken from the web site (shown when a live read is not wanted, and
+// naming its source), the notice of the browser component this build
+// ships, and the labels of the information and checkout pages. Texts exist
+// in English, Simplified and Traditional Chinese; every other language reads
+// the English text under its own language tag.
+
+var locales = ["zh", "zh-Hant", "en", "ar", "de", "es", "fa", "fr", "hi", "id", "ja", "ko", "pt", "ru", "th", "tr",
+               "vi"];
+var site = "https://www.kestrelyard.example/";
+
+// Page texts by language; "source" paths are relative to the site.
+var texts = {
+    "en": {
+        features: "Product features\nOne tap connects you through the fastest route for your network.\nSmart routing sends only the traffic that needs it through the tunnel.\nChoose UDP for speed or TCP for networks that block it.",
+        support: "Support\nMost connection problems go away after refreshing the location list or changing the connection mode.\nThe help page in the app sends a report with the details support needs.",
+        contact: "Contact\nWrite to support from the help page of the app; we answer within two working days.",
+        privacy: "Privacy policy\nWe keep your account, your devices and your plan, and nothing about the sites you visit.\nConnection records hold times and amounts only, and are deleted after 30 days.",
+        terms: "Terms of service\nA plan is for the devices it allows. Do not use the service to harm others or to break the law.\nA plan can be refunded within 7 days of its purchase."
+    },
+    "zh": {
+        features: "产品功能\n一键连接，自动选择适合你网络的最快线路。\n智能分流只让需要的流量经过隧道。\n需要速度时选 UDP，网络限制时选 TCP。",
+        support: "支持\n多数连接问题在刷新线路列表或更换连接方式后即可解决。\n应用内帮助页面可以发送包含必要信息的报告。",
+        contact: "联系我们\n请在应用的帮助页面联系支持，我们会在两个工作日内回复。",
+        privacy: "隐私政策\n我们只保存你的账号、设备和套餐，不记录你访问的网站。\n连接记录只含时间和流量，30 天后删除。",
+        terms: "服务条款\n套餐仅供其允许的设备使用。不得利用本服务伤害他人或违反法律。\n套餐在购买后 7 天内可以退款。"
+    },
+    "zh-Hant": {
+        features: "產品功能\n一鍵連線，自動選擇適合你網路的最快線路。\n智慧分流只讓需要的流量經過隧道。\n需要速度時選 UDP，網路限制時選 TCP。",
+        support: "支援\n多數連線問題在重新整理線路清單或更換連線方式後即可解決。\n應用程式內說明頁面可以傳送包含必要資訊的報告。",
+        contact: "聯絡我們\n請在應用程式的說明頁面聯絡支援，我們會在兩個工作天內回覆。",
+        privacy: "隱私權政策\n我們只保存你的帳號、裝置和方案，不記錄你造訪的網站。\n連線記錄只含時間和流量，30 天後刪除。",
+        terms: "服務條款\n方案僅供其允許的裝置使用。不得利用本服務傷害他人或違反法律。\n方案在購買後 7 天內可以退款。"
+    }
+};
+
+var folders = { "en": "", "zh": "zh/", "zh-Hant": "zh-hant/" };
+
+// The notice of the browser component of this build: Qt WebEngine and the
+// Chromium it embeds, as Debian's copyright files of qt6-webengine state them.
+var licenseNotice = "Third-party notices\n\n"
+    + "This application shows the payment page with Qt WebEngine, which embeds Chromium.\n\n"
+    + "Qt WebEngine\nCopyright (C) The Qt Company Ltd. and other contributors.\n"
+    + "Licensed under the GNU Lesser General Public License version 3 (LGPL-3), or the GNU General Public "
+    + "License version 2 or later. The source code is available from the Debian package qt6-webengine.\n\n"
+    + "Chromium\nCopyright The Chromium Authors. All rights reserved.\n"
+    + "Redistribution and use in source and binary forms, with or without modification, are permitted provided "
+    + "that the following conditions are met: redistributions of source code must retain the above copyright "
+    + "notice, this list of conditions and the following disclaimer; redistributions in binary form must "
+    + "reproduce the above copyright notice, this list of conditions and the following disclaimer in the "
+    + "documentation and/or other materials provided with the distribution; neither the name of Google LLC nor "
+    + "the names of its contributors may be used to endorse or promote products derived from this software "
+    + "without specific prior written permission.\n"
+    + "THIS SOFTWARE IS PROVIDED BY THE COPYRIGHT HOLDERS AND CONTRIBUTORS \"AS IS\" AND ANY EXPRESS OR IMPLIED "
+    + "WARRANTIES ARE DISCLAIMED. IN NO EVENT SHALL THE COPYRIGHT OWNER OR CONTRIBUTORS BE LIABLE FOR ANY DAMAGES "
+    + "ARISING IN ANY WAY OUT OF THE USE OF THIS SOFTWARE.\n\n"
+    + "Chromium includes further third-party components under their own licences (BSD, MIT, Apache 2.0, "
+    + "MPL 2.0, LGPL and others); their full texts are in the copyright file of the Debian package "
+    + "qt6-webengine.";
+
+function own(table, key) {
+    return table !== null && typeof table === "object" && Object.prototype.hasOwnProperty.call(table, key);
+}
+
+function textLocale(locale) {
+    return own(texts, locale) ? locale : "en";
+}
+
+// The stored documents: for every locale, each page with its text, source,
+// the SHA-256 kept with it for reference (of the stored text; nothing checks
+// it) and its language tag; "licenses" under English.
+var documents = (function () {
+    var all = {};
+    for (var i = 0; i < locales.length; ++i) {
+        var locale = locales[i];
+        var from = textLocale(locale);
+        var group = {};
+        for (var page in texts[from]) {
+            group[page] = { text: texts[from][page], source: site + folders[from] + page + "/",
+                            sourceSHA256: "", bodyLanguage: locale };
+        }
+        all[locale] = group;
+    }
+    all.en.licenses = { text: licenseNotice, source: "", sourceSHA256: "", bodyLanguage: "en" };
+    return all;
+})();
+
+function document(page, locale) {
+    var group = own(documents, locale) ? documents[locale] : documents.en;
+    if (own(group, page))
+        return group[page];
+    if (own(documents.en, page))
+        return documents.en[page];
+    return { text: "", source: "", sourceSHA256: "", bodyLanguage: "en" };
+}
+
+var copies = {
+    paymentError: { "en": "In-app payment could not be opened. Please try again.",
+                    "zh": "无法在应用内打开支付，请稍后重试。", "zh-Hant": "無法在應用程式內開啟付款，請稍後重試。" },
+    paymentBlocked: { "en": "This verification method is not supported in the app. Go back and choose another one.",
+                      "zh": "应用内不支持此验证方式，请返回并选择其他方式。",
+                      "zh-Hant": "應用程式內不支援此驗證方式，請返回並選擇其他方式。" },
+    offline: { "en": "This page could not be loaded. Check your connection and try again.",
+               "zh": "页面未能加载，请检查网络后重试。", "zh-Hant": "頁面未能載入，請檢查網路後重試。" }
+};
+
+var labels = {
+    copy: { "en": "Copy support address", "zh": "复制支持邮箱", "zh-Hant": "複製支援信箱" },
+    copied: { "en": "Copied", "zh": "已复制", "zh-Hant": "已複製" },
+    license: { "en": "Third-party notices", "zh": "第三方声明", "zh-Hant": "第三方聲明" },
+    opening: { "en": "Opening the website…", "zh": "正在打开官网…", "zh-Hant": "正在開啟官網…" },
+    websiteFailed: { "en": "Could not continue your website account. Please retry shortly.",
+                     "zh": "暂时无法继续网站账号，请稍后重试。", "zh-Hant": "暫時無法繼續網站帳號，請稍後重試。" },
+    paymentRetry: { "en": "Reopen payment", "zh": "重新打开支付", "zh-Hant": "重新開啟付款" }
+};
+
+function row(table, locale) {
+    return own(table, locale) ? table[locale] : table.en;
+}
+
+function copy(key, locale) {
+    return own(copies, key) ? row(copies[key], locale) : "";
+}
+
+function copyLabel(locale) { return row(labels.copy, locale); }
+function copiedLabel(locale) { return row(labels.copied, locale); }
+function licenseLabel(locale) { return row(labels.license, locale); }
+function paymentRetryLabel(locale) { return row(labels.paymentRetry, locale); }
+
+function websiteCopy(key, locale) {
+    return row(key === "opening" ? labels.opening : labels.websiteFailed, locale);
+}
+
+// Whether a stored source may be opened: https on the site's host, its path
+// the page, after a language folder or not.
+function isSourceLink(url, page, websiteOrigin) {
+    if (typeof url !== "string" || typeof websiteOrigin !== "string" || !/^[a-z-]+$/.test(page))
+        return false;
+    var origin = websiteOrigin.replace(/\/+$/, "");
+    if (!/^https:\/\/[^\/?#@]+$/.test(origin) || url.indexOf(origin + "/") !== 0)
+        return false;
+    var path = url.substring(origin.length);
+    return new RegExp("^/(?:[a-z]{2}(?:-hant)?/)?" + page + "/$").test(path);
+}

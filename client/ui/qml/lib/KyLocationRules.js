@@ -1,0 +1,273 @@
+.pragma library
+.import "KyLocalesData.js" as Data
+.import "KyLocales.js" as KyLocales
+
+// The location list's rules that need no state: which candidate servers the
+// connection modes can use, how the candidate replies become live routes,
+// how the list with its placeholders is ordered and worded. KyLocations.qml
+// reads the candidates; a test calls these alone.
+
+var texts = {
+    notSynced: "暂未同步，显示上次套餐信息",
+    comingSoon: "该地区暂未开通，暂时不能连接。",
+    refresh: "刷新列表",
+    noRoutes: "当前连接方式暂无可用线路，请刷新或更换连接方式。",
+    global: "全部地区",
+    auto: "自动选择"
+};
+
+var english = {
+    comingSoon: "This location is coming soon and cannot be connected yet.",
+    noRoutes: "No routes are available for this connection mode. Refresh or change mode.",
+    global: "Global",
+    auto: "Auto select"
+};
+
+var listReuseMs = 30000;
+var noCandidatesDetail = "no usable VPN candidates";
+
+// Countries shown before they have live routes.
+var placeholderCodes = ["US", "JP", "SG", "HK", "TW", "KR", "TH", "MY", "ID", "PH", "VN", "IN", "CA", "GB", "DE",
+                        "FR", "NL", "CH", "SE", "NO", "FI", "IT", "ES", "IE", "PL", "AT", "BE", "DK", "AU", "NZ",
+                        "AE", "TR", "BR", "MX", "ZA", "PT", "CZ", "HU", "RO", "BG", "GR", "IS", "LU", "HR", "CY",
+                        "EE", "LT", "LV", "AR", "CL", "CO", "PE", "CR", "IL", "SA", "EG", "KE", "MA"];
+
+// English city names with their Simplified Chinese form.
+var cities = {
+    "Silicon Valley": "硅谷", "New York": "纽约", "Tokyo": "东京", "Singapore": "新加坡",
+    "Hong Kong": "中国香港特别行政区", "Taiwan": "台湾", "United Arab Emirates": "阿拉伯联合酋长国",
+    "London": "伦敦"
+};
+
+// Status words of a list entry: [Simplified, Traditional, English].
+var statusWords = {
+    soon: ["即将开放", "即將開放", "Coming soon"],
+    unavailable: ["不可用", "不可用", "Unavailable"],
+    disconnecting: ["正在断开", "正在斷開", "Disconnecting"],
+    waiting: ["等待中", "等待中", "Waiting"],
+    connected: ["已连接", "已連線", "Connected"],
+    connecting: ["连接中", "連線中", "Connecting"],
+    connect: ["连接", "連線", "Connect"]
+};
+
+function own(object, key) {
+    return object !== null && typeof object === "object" && Object.prototype.hasOwnProperty.call(object, key);
+}
+
+// The mode the candidates are read for: "udp" for UDP, "tcp" in smart
+// routing, else the mode itself ("auto" or "tcp").
+function effectiveMode(mode, trafficMode) {
+    if (mode === "udp")
+        return "udp";
+    if (trafficMode === "smart")
+        return "tcp";
+    return mode === "tcp" ? "tcp" : "auto";
+}
+
+// A dotted IPv4 text a tunnel may go to: four decimal parts without leading
+// zeros, each at most 255, the first not 0, not 127 and below 224.
+function isPublicIpv4(text) {
+    if (typeof text !== "string" || !/^(0|[1-9][0-9]{0,2})(\.(0|[1-9][0-9]{0,2})){3}$/.test(text))
+        return false;
+    var parts = text.split(".").map(Number);
+    for (var i = 0; i < 4; ++i) {
+        if (parts[i] > 255)
+            return false;
+    }
+    return parts[0] !== 0 && parts[0] !== 127 && parts[0] < 224;
+}
+
+function isPort(value) {
+    return typeof value === "number" && isFinite(value) && Math.floor(value) === value && value >= 1 && value <= 65535;
+}
+
+function isRealityOverTcp(candidate) {
+    return candidate.protocol === "xray-reality" && (candidate.transport === "tcp" || !own(candidate, "transport")
+                                                     || candidate.transport === undefined);
+}
+
+// Whether this window can connect to a candidate under the modes; `mode`
+// and `trafficMode` are the pending ones while a change is on its way.
+function supportedCandidate(candidate, mode, trafficMode) {
+    if (candidate === null || typeof candidate !== "object" || Array.isArray(candidate))
+        return false;
+    if (candidate.protocol === "openvpn")
+        return (trafficMode === "smart" || trafficMode === "global") && mode === "udp" && candidate.transport === "udp"
+                && isPublicIpv4(candidate.endpoint) && isPort(candidate.port);
+    if (effectiveMode(mode, trafficMode) === "udp")
+        return false;
+    return isRealityOverTcp(candidate);
+}
+
+// The live routes of a candidate reply (and, in UDP mode, the TCP reply's
+// REALITY candidates after the UDP ones): one per node name, the first wins.
+function routesFrom(candidates, tcpCandidates, mode, trafficMode) {
+    var routes = [];
+    var seen = {};
+    function take(list, accept) {
+        if (!Array.isArray(list))
+            return;
+        for (var i = 0; i < list.length; ++i) {
+            var candidate = list[i];
+            if (!accept(candidate))
+                continue;
+            var node = candidate.node;
+            if (typeof node !== "string" || node.length === 0 || own(seen, node))
+                continue;
+            if (typeof candidate.country !== "string" || !/^[A-Z]{2}$/.test(candidate.country))
+                continue;
+            seen[node] = true;
+            routes.push({ name: node, country: candidate.country,
+                          city: typeof candidate.city === "string" ? candidate.city : "",
+                          status: "online", udp: candidate.protocol === "openvpn", placeholder: false });
+        }
+    }
+    take(candidates, function(candidate) { return supportedCandidate(candidate, mode, trafficMode); });
+    if (effectiveMode(mode, trafficMode) === "udp") {
+        take(tcpCandidates, function(candidate) {
+            return candidate !== null && typeof candidate === "object" && isRealityOverTcp(candidate);
+        });
+    }
+    return routes;
+}
+
+function placeholder(code) {
+    return { name: "PLANNED_" + code, country: code, city: "", status: "planned", udp: false, placeholder: true };
+}
+
+function connectable(entry) {
+    return !entry.placeholder && entry.status === "online";
+}
+
+function compareText(a, b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// The list shown: live routes, then the placeholders of countries without
+// one, ordered connectable first, favourites next, then by country name and
+// location name. `countryName` (code) and `locationName` (entry) word them;
+// each code and place is worded once. Names compare by their characters:
+// the system's collation is not the window's language.
+function buildList(routes, favorites, countryName, locationName) {
+    var live = routes.slice().sort(function(a, b) {
+        return compareText(a.country, b.country) || (connectable(b) - connectable(a)) || compareText(a.name, b.name);
+    });
+    var covered = {};
+    for (var i = 0; i < live.length; ++i)
+        covered[live[i].country] = true;
+    var list = live.slice();
+    for (var j = 0; j < placeholderCodes.length; ++j) {
+        if (!own(covered, placeholderCodes[j]))
+            list.push(placeholder(placeholderCodes[j]));
+    }
+    var favourite = {};
+    for (var f = 0; f < favorites.length; ++f)
+        favourite[favorites[f]] = true;
+    var countries = {};
+    var places = {};
+    var keyed = list.map(function(entry, index) {
+        if (!own(countries, entry.country))
+            countries[entry.country] = countryName(entry.country);
+        var place = (entry.placeholder ? "\u0000" : "") + (entry.city.length > 0 ? entry.city : entry.name);
+        if (!own(places, place))
+            places[place] = locationName(entry);
+        return { entry: entry, index: index, connectable: connectable(entry) ? 1 : 0,
+                 favourite: own(favourite, entry.name) ? 1 : 0, country: countries[entry.country],
+                 location: places[place] };
+    });
+    keyed.sort(function(a, b) {
+        return (b.connectable - a.connectable) || (b.favourite - a.favourite) || compareText(a.country, b.country)
+                || compareText(a.location, b.location) || (a.index - b.index);
+    });
+    return keyed.map(function(item) { return item.entry; });
+}
+
+// The country name of a code in the language: English for English, else
+// the Simplified Chinese name for `tr` to word; "" means every region.
+function countryName(code, language, tr) {
+    if (typeof code !== "string" || code.length === 0)
+        return language === "en" ? english.global : tr(texts.global);
+    var names = Data.countryNames;
+    if (!own(names, code))
+        return code;
+    return language === "en" ? names[code].en : tr(names[code].zh);
+}
+
+var locationForms = null;
+
+// Whether the translation data's location table knows a name, in any of
+// its languages; the table is indexed once.
+function knownLocation(name) {
+    if (locationForms === null) {
+        locationForms = {};
+        var rows = Data.fixed.cities;
+        for (var key in rows) {
+            if (!own(rows, key))
+                continue;
+            locationForms[key] = true;
+            for (var language in rows[key]) {
+                if (own(rows[key], language) && typeof rows[key][language] === "string")
+                    locationForms[rows[key][language]] = true;
+            }
+        }
+    }
+    return own(locationForms, name);
+}
+
+// A city's name in the language: the translation data's location table,
+// else the city table, else as received.
+function cityName(city, language, tr) {
+    if (knownLocation(city)) {
+        var translated = KyLocales.location58(city, language);
+        if (translated !== city)
+            return translated;
+    }
+    if (own(cities, city))
+        return language === "zh" || language === "zh-Hant" ? tr(cities[city]) : city;
+    return city;
+}
+
+function locationName(entry, language, tr) {
+    if (entry.placeholder)
+        return countryName(entry.country, language, tr);
+    return cityName(entry.city.length > 0 ? entry.city : entry.name, language, tr);
+}
+
+// The status word's key of an entry. state: endAction (text), switchTarget
+// (node name), current (the route in use), selected, connected, busy.
+function statusKey(entry, state) {
+    if (entry.placeholder)
+        return "soon";
+    if (entry.status !== "online")
+        return "unavailable";
+    var current = entry.name === state.current;
+    if (current && state.endAction.length > 0)
+        return "disconnecting";
+    if (state.switchTarget.length > 0 && entry.name === state.switchTarget)
+        return "waiting";
+    if (current && state.connected)
+        return "connected";
+    if ((current || entry.name === state.selected) && state.busy)
+        return "connecting";
+    return "connect";
+}
+
+// The entry the list marks as chosen: the live route of the selected node,
+// else the first live route of the selected country, else the first online
+// live route; -1 when there is none.
+function choiceIndex(list, selectedNode, selectedCountry) {
+    var i;
+    for (i = 0; i < list.length; ++i) {
+        if (!list[i].placeholder && list[i].name === selectedNode)
+            return i;
+    }
+    for (i = 0; i < list.length; ++i) {
+        if (!list[i].placeholder && list[i].country === selectedCountry)
+            return i;
+    }
+    for (i = 0; i < list.length; ++i) {
+        if (connectable(list[i]))
+            return i;
+    }
+    return -1;
+}
