@@ -9,13 +9,16 @@ QtObject {
     id: switching
 
     property var account: null
+    // The plan flow and the location list; without them no plan counts as
+    // paid and no candidate as supported.
+    property var plans: null
+    property var locations: null
 
     // Whether a paid plan is active; the plan flow decides.
-    property bool kyPaidPlan: account !== null && account.kyPaidPlanActive === true
-    // The connect road's judgement of a candidate.
+    property bool kyPaidPlan: plans !== null && plans.kyPaidPlanActive() === true
+    // Whether a candidate can be served in the current mode.
     property var kySupported: function(candidate) {
-        return account !== null && typeof account.kySupportedCandidate === "function"
-                && account.kySupportedCandidate(candidate) === true
+        return locations !== null && locations.kySupportedCandidate(candidate) === true
     }
 
     property string kyPendingNode: ""
@@ -338,15 +341,15 @@ QtObject {
     // Applies an entitlement reply and answers whether a paid plan is active;
     // the plan flow decides.
     property var kyApplyEntitlement: function(data) {
-        if (account !== null && typeof account.kyApplyPlan === "function")
-            account.kyApplyPlan(data)
-        return kyPaidPlan
+        if (plans === null)
+            return false
+        plans.kyApplyPlan(data, "")
+        return plans.kyPaidPlanActive() === true
     }
 
     // The server-corrected time; the plan clock decides.
     function kyServerTime() {
-        return account !== null && typeof account.kyAccessTime === "function" ? account.kyAccessTime()
-                                                                               : account.clock.wallMs()
+        return plans !== null ? plans.kyAccessTime() : account.clock.wallMs()
     }
 
     function kyRoute() {

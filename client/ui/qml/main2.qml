@@ -528,6 +528,8 @@ Window {
         updates: typeof UpdateController !== "undefined" ? UpdateController : null
         apiOrigin: KyBackendOrigins.api
         websiteOrigin: KyBackendOrigins.website
+        kySwitchFlow.plans: kyPlans
+        kySwitchFlow.locations: kyLocations
     }
 
     // Where the signed-in account can connect.

@@ -1,4 +1,5 @@
 .pragma library
+.import "KyLocationRules.js" as KyLocationRules
 
 // The decisions of a change made while the tunnel is up: another location,
 // protocol mode or traffic mode. A working tunnel is only torn down for a
@@ -34,11 +35,9 @@ function isText(value) {
     return typeof value === "string" && value.length > 0;
 }
 
-// "udp" when chosen; otherwise TCP in smart traffic mode, else the mode.
+// The location list decides the effective mode.
 function effectiveMode(mode, trafficMode) {
-    if (mode === "udp")
-        return "udp";
-    return trafficMode === "smart" ? "tcp" : mode;
+    return KyLocationRules.effectiveMode(mode, trafficMode);
 }
 
 // A candidate's transport; an "xray-reality" one without it runs over TCP.
