@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <QtQuickTest>
 
+#include "client/account/origins/backendtransport.h"
 #include "tests/support/sourcepath.h"
 
 void BackendStubsQuickSetup::applicationAvailable()
@@ -15,6 +16,7 @@ void BackendStubsQuickSetup::applicationAvailable()
 
 void BackendStubsQuickSetup::qmlEngineAvailable(QQmlEngine *engine)
 {
+    corvel::registerBackendTransportType();
     engine->rootContext()->setContextProperty(QStringLiteral("BackendStubs"), &m_stubs);
 }
 
