@@ -270,21 +270,37 @@ bool click(const VirtualDisplay &display, const QPoint &point)
 }
 
 // Clicks the named item where the client last drew it, once it is shown
-// (after the observed line `from`).
+// (after the observed line `from`); an item below the window's edge is
+// scrolled into view first.
 bool clickItem(ClientRun &client, const VirtualDisplay &display, const QPoint &origin, const QString &name,
                qsizetype from = 0)
 {
     if (!waitForItem(client, name, QString(), from).rect.isValid())
         return false;
     static const QRegularExpression box(QStringLiteral("^item \\S+ (-?\\d+) (-?\\d+) (\\d+) (\\d+)"));
-    const QRegularExpressionMatch match = box.match(lastItemLine(client, name));
-    const QRect rect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
-                     match.captured(4).toInt());
-    return match.hasMatch() && click(display, origin + rect.center());
+    for (int step = 0; step < 5; ++step) {
+        const QRegularExpressionMatch match = box.match(lastItemLine(client, name));
+        const std::optional<QRect> window = windowGeometry(display);
+        if (!match.hasMatch() || !window)
+            return false;
+        const QRect rect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+                         match.captured(4).toInt());
+        if (rect.center().y() < window->height() - 8)
+            return click(display, origin + rect.center());
+        const qsizetype mark = client.observedCount();
+        const QPoint middle = origin + QPoint(window->width() / 2, window->height() / 2);
+        display.exec(QStringLiteral("xdotool"), { "mousemove", QString::number(middle.x()),
+                                                  QString::number(middle.y()), "click", "5" });
+        waitForItem(client, name, QString(), mark);
+    }
+    return false;
 }
 
+// Types into the focused field. Without a window manager nobody gives the
+// window the keyboard, so the text goes there first.
 bool typeText(const VirtualDisplay &display, const QString &text)
 {
+    display.exec(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "Kestrel", "windowfocus", "--sync" });
     return display.exec(QStringLiteral("xdotool"), { "type", "--delay", "30", text });
 }
 
