@@ -296,11 +296,10 @@ bool clickItem(ClientRun &client, const VirtualDisplay &display, const QPoint &o
     return false;
 }
 
-// Types into the focused field. Without a window manager nobody gives the
-// window the keyboard, so the text goes there first.
+// Types into the field last clicked: without a window manager the keys go
+// to the window under the pointer.
 bool typeText(const VirtualDisplay &display, const QString &text)
 {
-    display.exec(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "Kestrel", "windowfocus", "--sync" });
     return display.exec(QStringLiteral("xdotool"), { "type", "--delay", "30", text });
 }
 
