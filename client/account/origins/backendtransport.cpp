@@ -6,6 +6,7 @@
 #include <QSslConfiguration>
 #include <QUrl>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -24,6 +25,11 @@ bool isHttpAnswer(QNetworkReply::NetworkError error)
     return error == QNetworkReply::NoError || error == QNetworkReply::ProtocolInvalidOperationError
         || (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
         || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+bool hasControlCharacter(const QByteArray &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](char c) { return (c >= 0 && c < 0x20) || c == 0x7f; });
 }
 
 } // namespace
@@ -58,8 +64,14 @@ int BackendTransport::send(const QString &method, const QString &url, const QVar
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     for (const QVariant &header : headers) {
         const QVariantList pair = header.toList();
-        if (pair.size() == 2)
-            request.setRawHeader(pair.at(0).toString().toUtf8(), pair.at(1).toString().toUtf8());
+        if (pair.size() != 2)
+            continue;
+        const QByteArray name = pair.at(0).toString().toUtf8();
+        const QByteArray value = pair.at(1).toString().toUtf8();
+        // A line break in a value (a token from a reply, say) would start a header of its own.
+        if (name.isEmpty() || hasControlCharacter(name) || hasControlCharacter(value))
+            return 0;
+        request.setRawHeader(name, value);
     }
     if (!m_extraAuthorities.isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();

@@ -31,7 +31,7 @@ public:
     // Sends one request over https; headers are [name, value] pairs. The
     // exchange's id (above 0), answered once through `answered` unless
     // aborted first; 0 when the request cannot be sent (not https, an unknown
-    // method).
+    // method, a control character in a header).
     Q_INVOKABLE int send(const QString &method, const QString &url, const QVariantList &headers,
                          const QString &body);
     // Ends an exchange without an answer; unknown or ended ids are ignored.

@@ -148,20 +148,27 @@ private slots:
     {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("url");
-        QTest::newRow("plain http") << "GET" << "http://127.0.0.1:1/api/me";
-        QTest::newRow("no host") << "GET" << "https:///api/me";
-        QTest::newRow("not a URL") << "GET" << "https://127.0.0.1:[object Object]";
-        QTest::newRow("unknown method") << "undefined" << "https://127.0.0.1:1/api/me";
-        QTest::newRow("method in lower case") << "get" << "https://127.0.0.1:1/api/me";
+        QTest::addColumn<QString>("header");
+        const QString me = QStringLiteral("https://127.0.0.1:1/api/me");
+        QTest::newRow("plain http") << "GET" << "http://127.0.0.1:1/api/me" << QString();
+        QTest::newRow("no host") << "GET" << "https:///api/me" << QString();
+        QTest::newRow("not a URL") << "GET" << "https://127.0.0.1:[object Object]" << QString();
+        QTest::newRow("unknown method") << "undefined" << me << QString();
+        QTest::newRow("method in lower case") << "get" << me << QString();
+        QTest::newRow("line break in a header") << "GET" << me << "Bearer t1\r\nX-Injected: 1";
+        QTest::newRow("NUL in a header") << "GET" << me << QStringLiteral("Bearer t1") + QChar(0);
     }
 
     void refusedBeforeSending()
     {
         QFETCH(QString, method);
         QFETCH(QString, url);
+        QFETCH(QString, header);
         BackendTransport transport;
         QSignalSpy answered(&transport, &BackendTransport::answered);
-        QCOMPARE(transport.send(method, url, {}, QString()), 0);
+        const QVariantList headers = header.isEmpty() ? QVariantList()
+                                                      : QVariantList { QVariantList { "Authorization", header } };
+        QCOMPARE(transport.send(method, url, headers, QString()), 0);
         QCOMPARE(transport.openCount(), 0);
         QVERIFY(!answered.wait(100));
     }
