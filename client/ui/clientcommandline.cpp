@@ -34,6 +34,9 @@ ClientCommandLine::ClientCommandLine(const ClientBuild &build)
       m_backendOrigins(hidden(QCommandLineOption(kBackendOriginsOption,
                                                  QStringLiteral("Private loopback backend origins for this run"),
                                                  QStringLiteral("origins")))),
+      m_backendAuthority(hidden(QCommandLineOption(kBackendAuthorityOption,
+                                                   QStringLiteral("Private authority of this run's backend stubs"),
+                                                   QStringLiteral("file")))),
       m_installerLaunch(hidden(QCommandLineOption(
           installer_options::launch, QStringLiteral("Open the UI after installation without auto-connecting")))),
       m_installerLanguage(hidden(QCommandLineOption(installer_options::language,
@@ -52,7 +55,7 @@ void ClientCommandLine::addOptions()
     m_parser.addVersionOption();
     m_parser.addOptions({ m_autostart, m_cleanup, m_connect, m_import });
     if (m_build.acceptanceHooks)
-        m_parser.addOptions({ m_nineNodeMatrix, m_openVpnUdpTest, m_backendOrigins });
+        m_parser.addOptions({ m_nineNodeMatrix, m_openVpnUdpTest, m_backendOrigins, m_backendAuthority });
     m_parser.addOptions({ m_installerLaunch, m_installerLanguage, m_updateProof });
 }
 
@@ -102,15 +105,31 @@ bool ClientCommandLine::applyHiddenOptions()
         qCritical("Installer language could not be applied");
         return false;
     }
-    if (m_build.acceptanceHooks && m_parser.isSet(m_backendOrigins)) {
-        BackendOrigins origins;
-        QString error;
-        if (!BackendOrigins::parseTestRun(m_parser.value(m_backendOrigins), &origins, &error)) {
-            qCritical("Backend origins could not be applied: %s", qPrintable(error));
-            return false;
-        }
-        BackendOrigins::replaceForRun(origins);
+    if (m_build.acceptanceHooks && (m_parser.isSet(m_backendOrigins) || m_parser.isSet(m_backendAuthority))
+        && !applyBackendOrigins())
+        return false;
+    return true;
+}
+
+bool ClientCommandLine::applyBackendOrigins()
+{
+    BackendOrigins origins;
+    QString error;
+    if (!m_parser.isSet(m_backendOrigins)) {
+        // The authority is trusted for the run's loopback stubs only.
+        error = QStringLiteral("an authority needs the run's backend origins");
+    } else if (BackendOrigins::parseTestRun(m_parser.value(m_backendOrigins), &origins, &error)
+               && m_parser.isSet(m_backendAuthority)) {
+        const QString file = m_parser.value(m_backendAuthority);
+        origins.testAuthorities = QSslCertificate::fromPath(file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+        if (origins.testAuthorities.isEmpty())
+            error = QStringLiteral("no certificate in %1").arg(file.left(200));
     }
+    if (!error.isEmpty()) {
+        qCritical("Backend origins could not be applied: %s", qPrintable(error));
+        return false;
+    }
+    BackendOrigins::replaceForRun(origins);
     return true;
 }
 

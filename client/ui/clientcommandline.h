@@ -22,6 +22,7 @@ public:
     static inline const QString kNineNodeMatrixOption = QStringLiteral("ky-private-nine-node-matrix");
     static inline const QString kOpenVpnUdpTestOption = QStringLiteral("ky-private-openvpn-udp-test");
     static inline const QString kBackendOriginsOption = QStringLiteral("ky-private-backend-origins");
+    static inline const QString kBackendAuthorityOption = QStringLiteral("ky-private-backend-authority");
 
     explicit ClientCommandLine(const ClientBuild &build);
 
@@ -44,9 +45,10 @@ public:
     bool nineNodeMatrix() const;
 
     // Checks the update proof, applies the installer's language and, in a
-    // build with acceptance hooks, a test run's backend origins. False when
-    // start-up must end here: a proof without the installer's launch or with a
-    // malformed nonce, a language or origins that cannot be applied (logged).
+    // build with acceptance hooks, a test run's backend origins and the
+    // authority their stubs are signed by. False when start-up must end here:
+    // a proof without the installer's launch or with a malformed nonce, a
+    // language, origins or an authority that cannot be applied (logged).
     bool applyHiddenOptions();
 
     static bool isUpdateProofNonce(const QString &nonce);
@@ -54,6 +56,7 @@ public:
 
 private:
     bool applyInstallerLanguage();
+    bool applyBackendOrigins();
 
     const ClientBuild m_build;
     QCommandLineParser m_parser;
@@ -64,6 +67,7 @@ private:
     QCommandLineOption m_nineNodeMatrix;
     QCommandLineOption m_openVpnUdpTest;
     QCommandLineOption m_backendOrigins;
+    QCommandLineOption m_backendAuthority;
     QCommandLineOption m_installerLaunch;
     QCommandLineOption m_installerLanguage;
     QCommandLineOption m_updateProof;

@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 
 #include "client/account/origins/backendorigins.h"
+#include "client/account/origins/backendtransport.h"
 #include "client/connection/protocol/connectionstate.h"
 #include "client/models/installedappsmodel.h"
 #include "client/models/publichostinputvalidator.h"
@@ -30,6 +31,7 @@ void registerWindowTypes(ContainerProps *containerProps, ProtocolProps *protocol
     registerSortFilterTypes();
     PageLoader::registerQmlType();
     registerBackendOriginsType();
+    registerBackendTransportType();
     // The public host field of both messenger proxies' settings pages.
     for (const char *module : { "MtProxyConfig", "TelemtConfig" })
         qmlRegisterType<PublicHostInputValidator>(module, 1, 0, "PublicHostInputValidator");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -18,6 +19,9 @@ struct BackendOrigins
     QUrl website;
     // Indexed by PaymentRole: each https with a host and, in a test run, a port.
     QList<QUrl> payments;
+    // Authorities trusted besides the system's by the window's backend
+    // calls: a test run's stubs are signed by one. Empty in the product.
+    QList<QSslCertificate> testAuthorities;
 
     // The build settings.
     static BackendOrigins product();

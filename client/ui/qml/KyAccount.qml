@@ -1,4 +1,5 @@
 import QtQuick
+import KyBackendTransport 1.0
 import "lib/KyBackend.js" as KyBackend
 import "lib/KyAccountRules.js" as KyRules
 import "lib/KyReceiptRules.js" as KyReceipts
@@ -36,6 +37,10 @@ QtObject {
     property string kyLastErrorCode: "NONE"
     // The live request records.
     property var kyRequests: []
+    // Sends them; answers come back by exchange id.
+    readonly property KyBackendTransport kyTransport: KyBackendTransport {
+        onAnswered: (exchange, status, body, date) => account.kyReplied(exchange, status, body, date)
+    }
 
     // State the connect, switch and deletion flows drive; neutral until then.
     property string kyRouteProtocol: ""
@@ -166,7 +171,7 @@ QtObject {
             }
         }
         const record = {
-            xhr: null,
+            exchange: 0,
             done: false,
             session: kySession,
             epoch: kyEpoch,
@@ -204,43 +209,21 @@ QtObject {
         }
         record.sends += 1
         record.resendAt = 0
-        const xhr = new XMLHttpRequest()
-        record.xhr = xhr
-        xhr.onreadystatechange = function() {
-            if (xhr.readyState === XMLHttpRequest.DONE)
-                kyReplied(record, xhr)
-        }
-        try {
-            xhr.open(record.method, record.url)
-            const headers = KyBackend.headers(record.method, record.path, record.token, record.body.length > 0,
-                                              record.locale)
-            for (let i = 0; i < headers.length; ++i)
-                xhr.setRequestHeader(headers[i][0], headers[i][1])
-            if (record.body.length > 0)
-                xhr.send(record.body)
-            else
-                xhr.send()
-        } catch (error) {
+        const headers = KyBackend.headers(record.method, record.path, record.token, record.body.length > 0,
+                                          record.locale)
+        record.exchange = kyTransport.send(record.method, record.url, headers, record.body)
+        if (record.exchange === 0)
             kyEnd(record, 0, {}, kyTr(KyBackend.texts.sendFailed), "")
-        }
     }
 
-    function kyReplied(record, xhr) {
-        if (record.xhr !== xhr || record.done)
+    function kyReplied(exchange, status, text, date) {
+        const record = kyRequests.find(function(candidate) { return candidate.exchange === exchange })
+        if (!record || record.done)
             return
+        record.exchange = 0
         if (kyIsStale(record)) {
             record.done = true
             return
-        }
-        let status = 0
-        let text = ""
-        let date = ""
-        try {
-            status = Number(xhr.status) || 0
-            text = status === 0 ? "" : String(xhr.responseText)
-            date = xhr.getResponseHeader("Date") || ""
-        } catch (error) {
-            status = 0
         }
         const left = record.deadline - kyNow()
         if (status === 0 && record.retry && record.sends < kyMaximumSends && left > kyRetryStepMs) {
@@ -276,10 +259,14 @@ QtObject {
     }
 
     function kyExpire(record) {
-        const xhr = record.xhr
         kyEnd(record, 0, {}, kyTr(KyBackend.texts.timedOut), "")
-        if (xhr)
-            xhr.abort()
+        kyHangUp(record)
+    }
+
+    function kyHangUp(record) {
+        if (record.exchange !== 0)
+            kyTransport.abort(record.exchange)
+        record.exchange = 0
     }
 
     function kySweep() {
@@ -319,8 +306,7 @@ QtObject {
             if (record.done || !(all || record.scope === "connection"))
                 continue
             record.done = true
-            if (record.xhr)
-                record.xhr.abort()
+            kyHangUp(record)
         }
     }
 
@@ -880,13 +866,16 @@ QtObject {
     }
 
     // The native state changed: a running stop closes what came up and
-    // finishes when it can.
+    // finishes when it can; a tunnel up while nobody is signed in is stopped.
     function kySync() {
-        if (kyEndAction.length === 0)
+        if (kyEndAction.length > 0) {
+            if (connection.isConnected)
+                connection.closeConnection()
+            kyFinishStop()
             return
-        if (connection.isConnected)
-            connection.closeConnection()
-        kyFinishStop()
+        }
+        if (connection.isConnected && !kyAuthenticated)
+            kyStop(kyStartupRestorePending || kyRestoring ? "restore" : "cancel")
     }
 
     // The stop's deadline passed without the tunnel reported down.

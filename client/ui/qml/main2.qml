@@ -641,8 +641,14 @@ Window {
             if (!root.kyConnectionActive)
                 ConnectionController.kyAllowConnection(false)
         }
-        // The tray's entries act as the connect button does.
+        // The tray's entries act as the connect button does; signed out
+        // there is nothing to connect with.
         function onKyTrayConnectRequested() {
+            if (!root.kySignedIn) {
+                PageController.raiseMainWindow()
+                root.kyError = "请先登录后再连接。"
+                return
+            }
             if (!root.kyConnectionActive)
                 root.kyConnectButtonActivated()
         }
@@ -1167,7 +1173,8 @@ Window {
                             account: kyAccount
                         }
 
-                        // Home: the stored servers and the connect button.
+                        // Home: the stored servers and the connect button once
+                        // signed in; the status lines in either case.
                         Column {
                             id: homePage
                             objectName: "homePage"
@@ -1181,6 +1188,7 @@ Window {
                             KyConnectionIndicator {
                                 objectName: "homeConnectButton"
                                 anchors.horizontalCenter: parent.horizontalCenter
+                                visible: root.kySignedIn
                                 connected: ConnectionController.isConnected
                                 busy: ConnectionController.isConnectionInProgress
                                 available: serverList.count > 0
@@ -1195,6 +1203,7 @@ Window {
                             KyText {
                                 objectName: "homeStateText"
                                 width: parent.width
+                                visible: root.kySignedIn
                                 horizontalAlignment: Text.AlignHCenter
                                 text: ConnectionController.connectionStateText
                                 font.pixelSize: 16
@@ -1246,13 +1255,13 @@ Window {
                                 id: serverFilter
                                 objectName: "homeServerFilter"
                                 width: parent.width
-                                visible: root.kyServerCount > homePage.screenful || text.length > 0
+                                visible: root.kySignedIn && (root.kyServerCount > homePage.screenful || text.length > 0)
                                 placeholderText: root.kyTr("搜索服务器")
                             }
                             KyText {
                                 objectName: "homeEmpty"
                                 width: parent.width
-                                visible: serverList.count === 0
+                                visible: root.kySignedIn && serverList.count === 0
                                 horizontalAlignment: Text.AlignHCenter
                                 color: root.kyMuted
                                 text: serverFilter.text.length > 0 ? root.kyTr("没有匹配的服务器")
@@ -1262,6 +1271,7 @@ Window {
                                 id: serverList
                                 objectName: "homeServerList"
                                 width: parent.width
+                                visible: root.kySignedIn
                                 height: Math.min(count, homePage.screenful) * homePage.rowHeight
                                 clip: true
                                 boundsBehavior: Flickable.StopAtBounds

@@ -5,6 +5,8 @@
 #include "client/account/origins/backendorigins.h"
 #include "client/ui/clientcommandline.h"
 #include "logcapture.h"
+#include "tests/support/fixtureunavailable.h"
+#include "tests/support/https/testcertificateauthority.h"
 
 using corvel::BackendOrigins;
 using corvel::ClientBuild;
@@ -83,6 +85,11 @@ private slots:
         QTest::newRow("backend origins (product)")
             << QStringList { "--ky-private-backend-origins", "x" } << false
             << QStringLiteral("Unknown option 'ky-private-backend-origins'.");
+        QTest::newRow("backend authority (test build)")
+            << QStringList { "--ky-private-backend-authority", "x" } << true << QString();
+        QTest::newRow("backend authority (product)")
+            << QStringList { "--ky-private-backend-authority", "x" } << false
+            << QStringLiteral("Unknown option 'ky-private-backend-authority'.");
     }
 
     void options()
@@ -156,27 +163,49 @@ private slots:
     void backendOrigins_data()
     {
         QTest::addColumn<QString>("origins");
+        QTest::addColumn<QString>("authority"); // "ca": the test's authority; "": none
         QTest::addColumn<bool>("goesOn");
         QTest::addColumn<QString>("api");
+        QTest::addColumn<int>("trusted");
         const QString product = BackendOrigins::originText(BackendOrigins::product().api);
-        QTest::newRow("loopback origins") << "api=https://127.0.0.1:4431,website=https://127.0.0.1:4432" << true
-                                          << "https://127.0.0.1:4431";
-        QTest::newRow("another host") << "api=https://192.0.2.7:4431,website=https://127.0.0.1:4432" << false
-                                      << product;
-        QTest::newRow("api alone") << "api=https://127.0.0.1:4431" << false << product;
+        const QString loopback = QStringLiteral("api=https://127.0.0.1:4431,website=https://127.0.0.1:4432");
+        QTest::newRow("loopback origins") << loopback << QString() << true << "https://127.0.0.1:4431" << 0;
+        QTest::newRow("another host") << "api=https://192.0.2.7:4431,website=https://127.0.0.1:4432" << QString()
+                                      << false << product << 0;
+        QTest::newRow("api alone") << "api=https://127.0.0.1:4431" << QString() << false << product << 0;
+        QTest::newRow("with their authority") << loopback << "ca" << true << "https://127.0.0.1:4431" << 1;
+        QTest::newRow("authority alone") << QString() << "ca" << false << product << 0;
+        QTest::newRow("authority file missing") << loopback << "missing.pem" << false << product << 0;
+        QTest::newRow("authority file no certificate") << loopback << "key" << false << product << 0;
     }
 
-    // The test build's origins for one run: applied only when well formed;
-    // anything else ends start-up with a critical line.
+    // The test build's origins for one run, and the authority their stubs
+    // are signed by: applied only when well formed; anything else ends
+    // start-up with a critical line.
     void backendOrigins()
     {
         QFETCH(QString, origins);
+        QFETCH(QString, authority);
         QFETCH(bool, goesOn);
         QFETCH(QString, api);
+        QFETCH(int, trusted);
+        TestCertificateAuthority ca;
+        if (const QString error = ca.create(); !error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
+        QStringList arguments;
+        QString issueError;
+        if (!origins.isEmpty())
+            arguments << "--ky-private-backend-origins" << origins;
+        if (authority == QLatin1String("ca"))
+            arguments << "--ky-private-backend-authority" << ca.certificateFile();
+        else if (authority == QLatin1String("key"))
+            arguments << "--ky-private-backend-authority" << ca.issueLoopback(&issueError).keyFile;
+        else if (!authority.isEmpty())
+            arguments << "--ky-private-backend-authority" << authority;
         BackendOrigins::replaceForRun(BackendOrigins::product());
         ClientCommandLine commandLine(ClientBuild { true });
         commandLine.addOptions();
-        QVERIFY(commandLine.parse(withProgram({ "--ky-private-backend-origins", origins })));
+        QVERIFY(commandLine.parse(withProgram(arguments)));
         LogCapture log;
         QCOMPARE(commandLine.applyHiddenOptions(), goesOn);
         const QStringList lines = log.lines();
@@ -186,6 +215,9 @@ private slots:
                              }),
                  !goesOn);
         QCOMPARE(BackendOrigins::originText(BackendOrigins::current().api), api);
+        QCOMPARE(BackendOrigins::current().testAuthorities.size(), trusted);
+        if (trusted > 0)
+            QCOMPARE(BackendOrigins::current().testAuthorities, ca.certificates());
         BackendOrigins::replaceForRun(BackendOrigins::product());
     }
 

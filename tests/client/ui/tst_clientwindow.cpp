@@ -9,14 +9,18 @@
 
 #include <unistd.h>
 
+#include "client/account/credentials/kyaccountcredentials.h"
 #include "client/ui/clientidentity.h"
 #include "common/model/serverconfigtype.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
+#include "platform/credentials/keyringcredentialvault.h"
 #include "serverrecords.h"
 #include "support/clientprocess.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/https/stubhttpsserver.h"
+#include "tests/support/https/testcertificateauthority.h"
 
 namespace {
 
@@ -265,6 +269,162 @@ bool click(const VirtualDisplay &display, const QPoint &point)
                                                      QString::number(point.y()), "click", "1" });
 }
 
+// Clicks the named item where the client last drew it, once it is shown
+// (after the observed line `from`); an item below the window's edge is
+// scrolled into view first.
+bool clickItem(ClientRun &client, const VirtualDisplay &display, const QPoint &origin, const QString &name,
+               qsizetype from = 0)
+{
+    if (!waitForItem(client, name, QString(), from).rect.isValid())
+        return false;
+    static const QRegularExpression box(QStringLiteral("^item \\S+ (-?\\d+) (-?\\d+) (\\d+) (\\d+)"));
+    for (int step = 0; step < 5; ++step) {
+        const QRegularExpressionMatch match = box.match(lastItemLine(client, name));
+        const std::optional<QRect> window = windowGeometry(display);
+        if (!match.hasMatch() || !window)
+            return false;
+        const QRect rect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+                         match.captured(4).toInt());
+        if (rect.center().y() < window->height() - 8)
+            return click(display, origin + rect.center());
+        const qsizetype mark = client.observedCount();
+        const QPoint middle = origin + QPoint(window->width() / 2, window->height() / 2);
+        display.exec(QStringLiteral("xdotool"), { "mousemove", QString::number(middle.x()),
+                                                  QString::number(middle.y()), "click", "5" });
+        waitForItem(client, name, QString(), mark);
+    }
+    return false;
+}
+
+// Types into the field last clicked: without a window manager the keys go
+// to the window under the pointer.
+bool typeText(const VirtualDisplay &display, const QString &text)
+{
+    return display.exec(QStringLiteral("xdotool"), { "type", "--delay", "30", text });
+}
+
+// The vendor's backend for the client's runs: the API and website stubs on
+// loopback, signed by a test authority that the client is told to trust.
+class ClientBackend
+{
+public:
+    QString start()
+    {
+        if (const QString error = m_authority.create(); !error.isEmpty())
+            return error;
+        m_api = std::make_unique<StubHttpsServer>(m_authority);
+        m_website = std::make_unique<StubHttpsServer>(m_authority);
+        if (const QString error = m_api->start(); !error.isEmpty())
+            return error;
+        return m_website->start();
+    }
+
+    // The test build's options that point the client at the stubs.
+    QStringList arguments() const
+    {
+        return { QStringLiteral("--ky-private-backend-origins"),
+                 QStringLiteral("api=%1,website=%2").arg(m_api->origin(), m_website->origin()),
+                 QStringLiteral("--ky-private-backend-authority"), m_authority.certificateFile() };
+    }
+
+    // An active account that signs in with any password and signs out.
+    void answerAsAccount(const QByteArray &email, const QByteArray &token)
+    {
+        const auto json = [](const QByteArray &body) {
+            return QList<StubAnswer> { StubAnswer::withBody(body, "application/json") };
+        };
+        m_api->script("POST", QStringLiteral("/api/login"),
+                      json("{\"token\":\"" + token + "\",\"user\":{\"email\":\"" + email + "\"}}"));
+        m_api->script("GET", QStringLiteral("/api/me"), json("{\"email\":\"" + email + "\",\"status\":\"active\"}"));
+        m_api->script("GET", QStringLiteral("/api/client-capabilities"), json("{\"logout\":true}"));
+        m_api->script("POST", QStringLiteral("/api/logout"), json("{}"));
+    }
+
+    int count(const QByteArray &method, const QString &path) const { return m_api->requestCount(method, path); }
+
+private:
+    TestCertificateAuthority m_authority;
+    std::unique_ptr<StubHttpsServer> m_api;
+    std::unique_ptr<StubHttpsServer> m_website;
+};
+
+// The client's kept sign-in for the stubs' host, in the test command's
+// keyring. It is read by a second process, as the client's next start
+// would, and removed when the test ends.
+class KeptSession
+{
+public:
+    static inline const QString kHost = QStringLiteral("127.0.0.1");
+
+    explicit KeptSession(const ClientHome &home) : m_lockFolder(home.dataFolder()) { QDir().mkpath(m_lockFolder); }
+    ~KeptSession() { credentials().clearSession(); }
+
+    // The store's answer: "{"ok":true}" when nothing is kept; empty when the reader failed.
+    QString read() const
+    {
+        QProcess reader;
+        reader.start(QStringLiteral(KY_ACCOUNT_STORE_PROBE),
+                     { SecureQSettings::kCredentialService, kHost, m_lockFolder, QStringLiteral("10000"),
+                       QStringLiteral("read-session") });
+        if (!reader.waitForFinished(ClientHome::kWaitMs) || reader.exitStatus() != QProcess::NormalExit
+            || reader.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(reader.readAllStandardOutput()).trimmed();
+    }
+    bool save(const QString &token, const QString &email) { return credentials().saveSession(token, email); }
+    bool clear() { return credentials().clearSession(); }
+    // Stored as it is, past the checks of a save.
+    bool writeRaw(const QByteArray &blob)
+    {
+        return KeyringCredentialVault::product()->write(corvel::KyAccountCredentials::sessionTarget(kHost), blob)
+            == CredentialVault::Status::Ok;
+    }
+
+private:
+    corvel::KyAccountCredentials credentials() const
+    {
+        const QString folder = m_lockFolder;
+        return corvel::KyAccountCredentials({ &KeyringCredentialVault::product, [] { return kHost; },
+                                              [folder] { return folder; }, [] { return QString(); } });
+    }
+
+    const QString m_lockFolder;
+};
+
+// The environment of a client drawn on the display that reports its items.
+QProcessEnvironment observedOnDisplay(const ClientHome &home, const VirtualDisplay &display)
+{
+    QProcessEnvironment env = home.environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display.display());
+    env.insert(QStringLiteral("KY_OBSERVE_WINDOW_ITEMS"), QStringLiteral("1"));
+    return env;
+}
+
+// Starts the observed client against the backend; its window's origin once
+// the window is shown.
+std::optional<QPoint> startAgainst(ClientRun &client, const QProcessEnvironment &env, const ClientBackend &backend,
+                                   const VirtualDisplay &display)
+{
+    client.setEnvironment(env);
+    client.start(backend.arguments());
+    const std::optional<QRect> window = waitForWindow(display);
+    return window ? std::optional<QPoint>(window->topLeft()) : std::nullopt;
+}
+
+// Quits through settings and the confirmation, as a user does; the exit code.
+int quitThroughSettings(ClientRun &client, const VirtualDisplay &display, const QPoint &origin)
+{
+    qsizetype mark = client.observedCount();
+    if (!clickItem(client, display, origin, QStringLiteral("headerButton"))
+        || !clickItem(client, display, origin, QStringLiteral("settingsQuit"), mark))
+        return -100;
+    mark = client.observedCount();
+    if (!clickItem(client, display, origin, QStringLiteral("confirmAccept"), mark))
+        return -101;
+    return client.waitForExit();
+}
+
 } // namespace
 
 class TestClientWindow : public QObject
@@ -321,6 +481,101 @@ private slots:
         QVERIFY2(!log.contains(QLatin1String("qrc:/ui/qml/")), qPrintable(log));
     }
 
+    // Signing in with the session kept survives a quit; signing out leaves
+    // nothing in the keyring; a kept session without a token is unreadable.
+    // The real window, controllers and keyring, the backend on stubs.
+    void accountEndToEnd()
+    {
+        VirtualDisplay display;
+        if (!display.start())
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("Xvfb cannot start"));
+        ClientBackend backend;
+        if (const QString error = backend.start(); !error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the backend stubs cannot start: ") + error);
+        backend.answerAsAccount("someone@example.org", "tok-end-to-end");
+        ClientHome home;
+        KeptSession kept(home);
+        if (!kept.clear() || kept.read() != QLatin1String("{\"ok\":true}"))
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the keyring does not answer (use scripts/run-tests.sh)"));
+        QVERIFY(QDir().mkpath(QFileInfo(home.settingsFile()).path()));
+        QSettings(home.settingsFile(), QSettings::IniFormat)
+            .setValue(QStringLiteral("KestrelYardV4/languagePreferenceV2"), QStringLiteral("zh"));
+        const QProcessEnvironment env = observedOnDisplay(home, display);
+
+        // Sign in, keeping the session, then quit.
+        {
+            ClientRun client(home);
+            const std::optional<QPoint> shown = startAgainst(client, env, backend, display);
+            QVERIFY2(shown, qPrintable(client.endDescription()));
+            const QPoint origin = *shown;
+            QVERIFY(clickItem(client, display, origin, QStringLiteral("signInIdentifier")));
+            QVERIFY(typeText(display, QStringLiteral("someone@example.org")));
+            QVERIFY(clickItem(client, display, origin, QStringLiteral("signInPassword")));
+            QVERIFY(typeText(display, QStringLiteral("correct horse battery")));
+            QVERIFY(clickItem(client, display, origin, QStringLiteral("signInKeepSession")));
+            QVERIFY(clickItem(client, display, origin, QStringLiteral("signInSubmit")));
+            QVERIFY2(waitForItem(client, QStringLiteral("homeConnectButton")).rect.isValid(),
+                     qPrintable(client.observedLines().join(u'\n')));
+            QCOMPARE(backend.count("POST", QStringLiteral("/api/login")), 1);
+            const QString stored = kept.read();
+            QVERIFY2(stored.contains(QLatin1String("\"token\":\"tok-end-to-end\""))
+                         && stored.contains(QLatin1String("\"email\":\"someone@example.org\"")),
+                     qPrintable(stored));
+            QCOMPARE(quitThroughSettings(client, display, origin), 0);
+            // A kept session stays valid on the server.
+            QCOMPARE(backend.count("POST", QStringLiteral("/api/logout")), 0);
+        }
+
+        // Started again: signed in without typing; then signed out.
+        {
+            ClientRun client(home);
+            const std::optional<QPoint> shown = startAgainst(client, env, backend, display);
+            QVERIFY2(shown, qPrintable(client.endDescription()));
+            const QPoint origin = *shown;
+            QVERIFY2(waitForItem(client, QStringLiteral("homeConnectButton")).rect.isValid(),
+                     qPrintable(client.observedLines().join(u'\n')));
+            QCOMPARE(backend.count("GET", QStringLiteral("/api/me")), 1);
+            QCOMPARE(backend.count("POST", QStringLiteral("/api/login")), 1);
+
+            qsizetype mark = client.observedCount();
+            QVERIFY(clickItem(client, display, origin, QStringLiteral("headerButton")));
+            QVERIFY(clickItem(client, display, origin, QStringLiteral("settingsLogout"), mark));
+            mark = client.observedCount();
+            QVERIFY(clickItem(client, display, origin, QStringLiteral("confirmAccept"), mark));
+            QVERIFY2(waitForItem(client, QStringLiteral("signInSubmit"), QString(), mark).rect.isValid(),
+                     qPrintable(client.observedLines().mid(mark).join(u'\n')));
+            QCOMPARE(backend.count("POST", QStringLiteral("/api/logout")), 1);
+            QCOMPARE(kept.read(), QStringLiteral("{\"ok\":true}"));
+            QCOMPARE(quitThroughSettings(client, display, origin), 0);
+        }
+
+        // Started again: the form, and still nothing kept.
+        {
+            ClientRun client(home);
+            QVERIFY2(startAgainst(client, env, backend, display), qPrintable(client.endDescription()));
+            QVERIFY2(waitForItem(client, QStringLiteral("signInSubmit")).rect.isValid(),
+                     qPrintable(client.endDescription()));
+            QCOMPARE(kept.read(), QStringLiteral("{\"ok\":true}"));
+            QCOMPARE(client.terminate(), 0);
+            QVERIFY(!client.observed(QStringLiteral("item homeConnectButton ")));
+            QCOMPARE(backend.count("GET", QStringLiteral("/api/me")), 1);
+        }
+
+        // A kept session whose token is empty cannot be used.
+        QVERIFY(kept.writeRaw("{\"token\":\"\",\"email\":\"someone@example.org\"}"));
+        {
+            ClientRun client(home);
+            QVERIFY2(startAgainst(client, env, backend, display), qPrintable(client.endDescription()));
+            QVERIFY2(waitForItem(client, QStringLiteral("homeErrorLine"),
+                                 QRegularExpression::escape(QStringLiteral("无法读取安全登录凭据，可输入密码登录。")))
+                         .rect.isValid(),
+                     qPrintable(client.observedLines().join(u'\n') + u'\n' + client.endDescription()));
+            QVERIFY(waitForItem(client, QStringLiteral("signInSubmit")).rect.isValid());
+            QCOMPARE(client.terminate(), 0);
+            QCOMPARE(backend.count("GET", QStringLiteral("/api/me")), 1);
+        }
+    }
+
     // The program as the README's run command starts it, with three stored
     // servers and the service in its console form, all in a network
     // namespace of the test's own: the home list, choosing the default,
@@ -375,9 +630,16 @@ private slots:
             QCOMPARE(program.terminate(), 0);
         }
 
+        // Signed in from a kept session: the list belongs to an account.
+        ClientBackend backend;
+        if (const QString error = backend.start(); !error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the backend stubs cannot start: ") + error);
+        backend.answerAsAccount("home@example.org", "tok-home");
+        KeptSession kept(home);
+        QVERIFY(kept.save(QStringLiteral("tok-home"), QStringLiteral("home@example.org")));
         ClientRun client(home, folder + "/KestrelYard-observed");
         client.setEnvironment(env);
-        client.start({});
+        client.start(backend.arguments());
         const std::optional<QRect> window = waitForWindow(display);
         QVERIFY2(window, qPrintable(client.standardError()));
         const QPoint origin = window->topLeft();

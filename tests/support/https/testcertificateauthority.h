@@ -31,7 +31,7 @@ public:
     Issued issueLoopback(QString *error) const;
 
     // Adds the authority to the process's default TLS configuration, for code
-    // that takes the default (QML's XMLHttpRequest, for one).
+    // that takes the default (the account script's transport, for one).
     void trustInDefaultConfiguration() const;
 
 private:

@@ -87,6 +87,11 @@ private slots:
         QVERIFY2(m_window, qPrintable(window.errorString()));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        // Home lists the servers of a signed-in account.
+        QObject *account = m_window->findChild<QObject *>(QStringLiteral("kyAccount"));
+        QVERIFY(account);
+        account->setProperty("kyToken", QStringLiteral("bench"));
+        QVERIFY(m_window->property("kySignedIn").toBool());
     }
 
     void cleanupTestCase()

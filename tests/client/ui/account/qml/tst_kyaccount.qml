@@ -117,8 +117,6 @@ AccountTestRoot {
             compare(body.platform, "windows")
         }
 
-        // Qt's XMLHttpRequest reports a 409 as a transport failure, so the
-        // name-taken texts are checked on the rule itself.
         function test_loginFailure_data() {
             return [
                 { tag: "400 e-mail registration", register: true, method: "email", status: 400,
@@ -223,6 +221,35 @@ AccountTestRoot {
             root.settle(startup, account)
             compare(root.requests("GET", "/api/me").length, 1)
             verify(account.kyAuthenticated)
+        }
+
+        function test_tunnelUpWhileSignedOut_data() {
+            return [
+                { tag: "signed out", startupDone: true, token: "", restoring: false, action: "cancel" },
+                { tag: "before the start-up restore", startupDone: false, token: "", restoring: false,
+                  action: "restore" },
+                { tag: "while restoring", startupDone: true, token: "tok-s", restoring: true, action: "restore" },
+                { tag: "signed in", startupDone: true, token: "tok-s", restoring: false, action: "" }
+            ]
+        }
+
+        // A tunnel that comes up (from the tray, the command line, another
+        // run) while nobody is signed in is stopped.
+        function test_tunnelUpWhileSignedOut(row) {
+            const account = root.makeAccount(startup, { kyStartupRestorePending: !row.startupDone,
+                                                        kyToken: row.token, kyRestoring: row.restoring })
+            mocks.connection.isConnected = true
+            mocks.connection.connectionStateChanged()
+            compare(account.kyEndAction, row.action)
+            compare(mocks.connection.calls.indexOf("closeConnection") >= 0, row.action.length > 0)
+            if (row.action.length === 0)
+                return
+            compare(account.kyPhase, "stopping")
+            mocks.connection.isConnected = false
+            mocks.connection.connectionStateChanged()
+            compare(account.kyEndAction, "")
+            compare(account.kyPhase, "idle")
+            compare(account.kyToken, row.token)
         }
 
         function test_stopNotConfirmedOffersRetry() {
@@ -416,6 +443,11 @@ AccountTestRoot {
                 { tag: "503 on account registration", register: true, method: "account",
                   path: "/api/auth/account/register", answer: root.reply({}, 503),
                   error: KyRules.texts.registrationUnavailable },
+                { tag: "409 on account registration", register: true, method: "account",
+                  path: "/api/auth/account/register", answer: root.reply({ detail: "taken" }, 409),
+                  error: "该账号名已被注册，请换一个。" },
+                { tag: "409 on e-mail registration", register: true, method: "email",
+                  path: "/api/auth/email/register", answer: root.reply({}, 409), error: "该邮箱已注册，请切换到登录。" },
                 { tag: "401", register: false, path: "/api/login", answer: root.reply({}, 401),
                   error: "Incorrect email or password." },
                 { tag: "2xx without token", register: false, path: "/api/login", answer: root.reply({ user: {} }),

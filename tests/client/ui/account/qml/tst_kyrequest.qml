@@ -61,9 +61,8 @@ Item {
         return result
     }
 
-    // Calls that hang use this path: XMLHttpRequest's abort leaves the HTTP
-    // stack holding them until the stub lets go, so they stay out of the
-    // other cases' counts.
+    // Calls that hang use this path: the stub logs them even when they were
+    // given up, so they stay out of the other cases' counts.
     readonly property string heldPath: "/api/held"
 
     // The requests a stub received, without held calls of earlier cases.
@@ -298,8 +297,7 @@ Item {
             compare(headers["authorization"], row.authorization)
             compare(headers["x-ky-client"], row.client)
             compare(headers["cache-control"], row.cache)
-            // XMLHttpRequest names the encoding of a text body.
-            compare(headers["content-type"], row.type === undefined ? undefined : row.type + ";charset=UTF-8")
+            compare(headers["content-type"], row.type)
             if (row.mail) {
                 compare(headers["accept-language"], row.mail)
             } else {
@@ -430,7 +428,8 @@ Item {
             compare(result.status, 0)
             compare(result.problem, "请求超时，请重试。")
             compare(result.data, {})
-            compare(rec.xhr.readyState, XMLHttpRequest.UNSENT)
+            compare(rec.exchange, 0)
+            compare(account.kyTransport.openCount(), 0)
             compare(account.kyLastErrorCode, "NETWORK_TIMEOUT")
             clock.advance(500)
             compare(account.kyRequests.length, 0)
@@ -535,6 +534,11 @@ Item {
                 { tag: "empty 204", body: "", status: 204, data: {}, problem: "" },
                 { tag: "error with detail", body: "{\"detail\":\"device disabled\"}", status: 403,
                   data: { detail: "device disabled" }, problem: "" },
+                { tag: "conflict", body: "{\"detail\":\"device limit exceeded\"}", status: 409,
+                  data: { detail: "device limit exceeded" }, problem: "" },
+                { tag: "unprocessable", body: "{\"detail\":\"bad\"}", status: 422, data: { detail: "bad" },
+                  problem: "" },
+                { tag: "gone", body: "{}", status: 410, data: {}, problem: "" },
                 { tag: "invalid UTF-8 around JSON", bodyBase64: "//57fQ==", status: 200, data: {},
                   problem: "服务器返回了无法识别的数据。" },
                 { tag: "invalid UTF-8 inside a text", bodyBase64: "eyJhIjoi/8MifQ==", status: 200,
@@ -617,7 +621,8 @@ Item {
             compare(account.kyAttemptDeadline, 0)
             compare(account.kySwitchDeadline, row.all ? 0 : mocks.clock.bootMs() + 9000)
             compare(mocks.connection.calls.indexOf("kyCloseSecureCheckout") >= 0, row.all)
-            compare(record(account, 0).xhr.readyState, XMLHttpRequest.UNSENT)
+            compare(record(account, 0).exchange, 0)
+            compare(account.kyTransport.openCount(), row.all ? 0 : 1)
             // A later call answers after the two would have; it waits for both.
             const later = root.send(account, "GET", "/api/client-capabilities", null, "account")
             waitFor(later)
@@ -686,8 +691,7 @@ Item {
             compare(root.lastRequest("api").target, "/api/devices/d%201/release-status?request_id=x%26y")
         }
 
-        // The stalled transfer outlives the case (an aborted XMLHttpRequest keeps
-        // its connection), so it goes to the website stub: a connection of its
+        // The stalled transfer goes to the website stub: a connection of its
         // own, which no later case's API call shares.
         function test_replyThatNeverEnds() {
             BackendStubs.script("website", "GET", root.heldPath, [{ body: "{\"a\":", declaredLength: 1000,

@@ -11,9 +11,9 @@
 
 // The vendor's backend for the account script's tests: two scriptable HTTPS
 // stubs on loopback ports, one for the API origin and one for the website
-// origin, under a test CA that the test process trusts by default (what
-// QML's XMLHttpRequest uses). QML scripts answers and reads the request logs
-// through this object; "api" and "website" name the two.
+// origin, under a test CA that the test process trusts by default (as the
+// account script's transport does). QML scripts answers and reads the request
+// logs through this object; "api" and "website" name the two.
 class BackendStubs : public QObject
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include <QQmlEngine>
 #include <QtQuickTest>
 
+#include "client/account/origins/backendtransport.h"
 #include "tests/support/sourcepath.h"
 
 void BackendStubsQuickSetup::applicationAvailable()
@@ -17,6 +18,7 @@ void BackendStubsQuickSetup::applicationAvailable()
 
 void BackendStubsQuickSetup::qmlEngineAvailable(QQmlEngine *engine)
 {
+    corvel::registerBackendTransportType();
     engine->rootContext()->setContextProperty(QStringLiteral("BackendStubs"), &m_stubs);
     engine->rootContext()->setContextProperty(QStringLiteral("OpenedUrls"), &m_openedUrls);
 }

@@ -24,8 +24,8 @@ private:
     QStringList m_urls;
 };
 
-// Starts the backend stubs before any QML runs, so XMLHttpRequest sees the
-// trusted test CA, and hands them to QML as "BackendStubs".
+// Starts the backend stubs before any QML runs, so the account script's
+// transport sees the trusted test CA, and hands them to QML as "BackendStubs".
 class BackendStubsQuickSetup : public QObject
 {
     Q_OBJECT

@@ -28,6 +28,14 @@ TestCase {
         return window
     }
 
+    // Home lists the servers only for a signed-in account.
+    function makeSignedInWindow() {
+        const window = makeWindow()
+        findChild(window, "kyAccount").kyToken = "tok"
+        verify(window.kySignedIn)
+        return window
+    }
+
     function item(window, name) {
         const found = findChild(window.contentItem, name)
         verify(found, name)
@@ -415,7 +423,7 @@ TestCase {
 
     // The tray's entries act as the connect button does.
     function test_trayConnectAndDisconnect() {
-        const window = makeWindow()
+        const window = makeSignedInWindow()
         addServer("Alpha", "a", true)
         ConnectionController.kyTrayConnectRequested()
         compare(ConnectionController.calls, ["allow true", "open"])
@@ -434,7 +442,7 @@ TestCase {
         addServer("Alpha", "a", false)
         addServer("Beta", "b", true)
         addServer("Gamma", "c", false)
-        const window = makeWindow()
+        const window = makeSignedInWindow()
         window.show()
         const list = item(window, "homeServerList")
         tryCompare(list, "count", 3)
@@ -450,7 +458,7 @@ TestCase {
         for (let i = 0; i < 12; ++i)
             addServer("Server " + i, "s" + i, i === 0)
         addServer("a.b (x)", "dots", false)
-        const window = makeWindow()
+        const window = makeSignedInWindow()
         window.show()
         const filter = item(window, "homeServerFilter")
         verify(filter.visible)
@@ -472,7 +480,7 @@ TestCase {
 
     function test_outsideTextsShownLiterally(row) {
         addServer(row.name, "x", true)
-        const window = makeWindow()
+        const window = makeSignedInWindow()
         window.show()
         const list = item(window, "homeServerList")
         tryCompare(list, "count", 1)
@@ -499,7 +507,7 @@ TestCase {
     }
 
     function test_emptyStore() {
-        const window = makeWindow()
+        const window = makeSignedInWindow()
         window.show()
         verify(item(window, "homeEmpty").visible)
         compare(item(window, "homeServerList").count, 0)
@@ -739,8 +747,40 @@ TestCase {
         compare(ConnectionController.stored.mode, "udp")
     }
 
-    // Signed out, home shows the sign-in form; a shown password hides again
-    // when the page changes.
+    // Signed out, the tray's connect asks for a sign-in and connects nothing.
+    function test_trayConnectSignedOut() {
+        const window = makeWindow({ languagePreferenceV2: "zh" })
+        addServer("Alpha", "a", true)
+        let raised = 0
+        const count = function() { raised += 1 }
+        PageController.raiseMainWindow.connect(count)
+        ConnectionController.kyTrayConnectRequested()
+        PageController.raiseMainWindow.disconnect(count)
+        compare(ConnectionController.calls, [])
+        compare(window.kyError, "请先登录后再连接。")
+        compare(raised, 1)
+    }
+
+    // Signed out, home is the sign-in form with the status lines: no
+    // servers and no connect button below it.
+    function test_signedOutHomeIsTheForm() {
+        addServer("Alpha", "a", true)
+        const window = makeWindow()
+        window.show()
+        tryVerify(function() { return window.visible })
+        verify(item(window, "signInForm").visible)
+        for (const name of ["homeConnectButton", "homeStateText", "homeServerList", "homeEmpty",
+                            "homeServerFilter", "homePlanEntry"])
+            verify(!item(window, name).visible, name)
+        window.kyError = "x"
+        verify(item(window, "homeErrorLine").visible)
+        findChild(window, "kyAccount").kyToken = "tok"
+        verify(!item(window, "signInForm").visible)
+        for (const name of ["homeConnectButton", "homeStateText", "homeServerList"])
+            verify(item(window, name).visible, name)
+    }
+
+    // A shown password hides again when the page changes.
     function test_passwordFieldsHideAgain() {
         const window = makeWindow()
         window.show()
