@@ -10,7 +10,7 @@ import "qrc:/ui/qml/lib/KyReceiptRules.js" as KyReceipts
 Item {
     id: root
 
-    AccountHarness {
+    AccountTestRoot {
         id: harness
     }
 

@@ -11,7 +11,7 @@ import "qrc:/ui/qml/lib/KySwitchRules.js" as KySwitch
 Item {
     id: root
 
-    AccountHarness {
+    AccountTestRoot {
         id: harness
     }
 

@@ -114,10 +114,13 @@ Item {
         mocksObject.connection.answers.kyReadSession = "{\"ok\":true}"
     }
 
-    // A signed-in account, as after a sign-in with the given reply.
-    function signedIn(testCase, user, keep) {
+    // A signed-in account, as after a sign-in with the given reply, with the
+    // logs emptied; extra is whether the session is kept, or the account's
+    // own properties.
+    function signedIn(testCase, user, extra) {
         BackendStubs.script("api", "POST", "/api/login", reply({ token: "tok-1", user: user }))
-        const account = makeAccount(testCase, { kyKeepSession: keep === true })
+        const properties = typeof extra === "object" && extra !== null ? extra : { kyKeepSession: extra === true }
+        const account = makeAccount(testCase, properties)
         account.kyLoginInput = "someone@example.org"
         account.kyPasswordInput = "secret"
         account.kyLogin(false)
