@@ -81,11 +81,13 @@ int runClient(int argc, char **argv, const ClientBuild &build)
 
     application.startLocalServer();
     application.registerTypes();
-    application.startLoadingWindow();
     setIdentity();
-    application.loadFonts();
+    // The parser ends the process itself on --version or an unknown option,
+    // which must not happen while the window compiles on the loader thread.
     if (!application.parseCommands())
         return 0;
+    application.startLoadingWindow();
+    application.loadFonts();
     application.init();
 
     qInfo("Started %s version %s %s", qPrintable(client_identity::applicationName),

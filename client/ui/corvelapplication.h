@@ -30,8 +30,8 @@ class VpnConnection;
 // The client's application object. It owns the settings store, the network
 // access manager, the worker thread with the VPN object on it, the QML engine,
 // the two QML singletons and the core controller. main calls, in this order:
-// startLocalServer, registerTypes, startLoadingWindow, loadFonts,
-// parseCommands, init, run; the destructor is the client's shutdown.
+// startLocalServer, registerTypes, parseCommands, startLoadingWindow,
+// loadFonts, init, run; the destructor is the client's shutdown.
 class CorvelApplication : public QApplication
 {
     Q_OBJECT

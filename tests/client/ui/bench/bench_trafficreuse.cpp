@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "client/account/origins/backendtransport.h"
 #include "tests/client/ui/account/support/backendstubs.h"
 #include "tests/support/sourcepath.h"
 
@@ -40,6 +41,7 @@ private slots:
         m_stubs.script("api", "GET", "/api/provision/job-1",
                        answer("{\"status\":\"ready\",\"config\":\"vpn://key\","
                               "\"expires_at\":\"2099-01-01T00:00:00Z\"}"));
+        corvel::registerBackendTransportType();
         QQmlComponent component(&m_engine,
                                 QUrl::fromLocalFile(sourceFilePath("tests/client/ui/bench/qml/TrafficReuseBench.qml")));
         m_bench.reset(component.createWithInitialProperties(
