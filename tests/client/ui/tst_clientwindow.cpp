@@ -251,6 +251,23 @@ QString lastItemLine(const ClientRun &client, const QString &name)
     return {};
 }
 
+// The item whose line matches, as last drawn: the home list moves when the
+// account's plan and location lines arrive after the rows.
+ItemBox lastItemBox(const ClientRun &client, const QString &name, const QString &pattern)
+{
+    const QRegularExpression line(QStringLiteral("^item %1 (-?\\d+) (-?\\d+) (\\d+) (\\d+)(.*%2.*)$")
+                                      .arg(QRegularExpression::escape(name), pattern));
+    const QStringList lines = client.observedLines();
+    for (auto entry = lines.crbegin(); entry != lines.crend(); ++entry) {
+        const QRegularExpressionMatch match = line.match(entry->section(u'\t', 2));
+        if (match.hasMatch())
+            return { QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+                           match.captured(4).toInt()),
+                     match.captured(5) };
+    }
+    return {};
+}
+
 // Whether a process of that program name runs anywhere on the machine: the
 // client's pre-check looks for the service by its name alone.
 bool programRuns(const QString &name)
@@ -659,7 +676,9 @@ private slots:
 
         // Choosing the second row makes it the default in the repository.
         qsizetype mark = client.observedCount();
-        QVERIFY(click(display, origin + rows[1].rect.center()));
+        const ItemBox second = lastItemBox(client, QStringLiteral("homeServerRow"), QStringLiteral("name=Native Reality"));
+        QVERIFY(second.rect.isValid());
+        QVERIFY(click(display, origin + second.rect.center()));
         QVERIFY(waitForItem(client, QStringLiteral("homeServerRow"), QStringLiteral("name=Native Reality isDefault=true"),
                             mark).rect.isValid());
         QCOMPARE(store.defaultServerId(), ids.at(1));
