@@ -16,6 +16,7 @@
 #include "common/core/protocolprops.h"
 #include "tests/client/ui/account/support/backendstubs.h"
 #include "tests/client/ui/shell/shellmocks.h"
+#include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;
 
@@ -63,11 +64,8 @@ private slots:
     void initTestCase()
     {
         const QString reason = m_stubs.start();
-        if (!reason.isEmpty()) {
-            if (m_stubs.required())
-                QFAIL(qPrintable("the backend stubs cannot start: " + reason));
-            QSKIP(qPrintable("the backend stubs cannot start: " + reason));
-        }
+        if (!reason.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the backend stubs cannot start: ") + reason);
         BackendOrigins origins;
         QString error;
         QVERIFY2(BackendOrigins::parseTestRun(QStringLiteral("api=%1,website=%2")

@@ -11,6 +11,7 @@
 #include "client/account/origins/backendtransport.h"
 #include "tests/client/ui/account/support/backendstubs.h"
 #include "tests/support/sourcepath.h"
+#include "tests/support/fixtureunavailable.h"
 
 // A traffic-mode change that reuses the imported configuration, from the
 // choice to openConnection, with the stub answering the entitlement and the
@@ -31,11 +32,8 @@ private slots:
     void initTestCase()
     {
         const QString reason = m_stubs.start();
-        if (!reason.isEmpty()) {
-            if (m_stubs.required())
-                QFAIL(qPrintable("the backend stubs cannot start: " + reason));
-            QSKIP(qPrintable("the backend stubs cannot start: " + reason));
-        }
+        if (!reason.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the backend stubs cannot start: ") + reason);
         const auto answer = [](const QByteArray &body) { return QVariantList { QVariantMap { { "body", body } } }; };
         m_stubs.script("api", "GET", "/api/entitlement", answer("{\"active\":true}"));
         m_stubs.script("api", "GET", "/api/provision/job-1",
