@@ -333,6 +333,7 @@ void ConnectionUiController::finishUpdateStartup(bool accepted)
         QCoreApplication::quit();
         return;
     }
+    qInfo("The paired updater accepted this start");
     m_updateStartupPending = false;
     emit kyUpdateStartupChanged();
 }

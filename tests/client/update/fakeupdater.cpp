@@ -64,14 +64,23 @@ FakeUpdater::~FakeUpdater()
 
 bool FakeUpdater::start(const QString &image, const QByteArray &nonce, const QString &reply)
 {
+    return startAt(image, corvel::platform::UpdateReadyPipe::pathFor(nonce), reply);
+}
+
+bool FakeUpdater::ended() const
+{
+    return !m_process || m_process->state() == QProcess::NotRunning;
+}
+
+bool FakeUpdater::startAt(const QString &image, const QString &socketPath, const QString &reply)
+{
     stop();
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KY_FAKE_INSTALLER_DIR"), m_records.path());
     m_process->setProcessEnvironment(environment);
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->start(image,
-                     { QStringLiteral("--pair"), corvel::platform::UpdateReadyPipe::pathFor(nonce), reply });
+    m_process->start(image, { QStringLiteral("--pair"), socketPath, reply });
     if (!m_process->waitForStarted(20000))
         return false;
     const QString listening = m_records.filePath(QStringLiteral("pair.listening"));

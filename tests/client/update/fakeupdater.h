@@ -43,6 +43,10 @@ public:
     // Starts `image` listening for `nonce` and answering by `reply` (see the
     // fake installer); false when it was not listening within 20 s.
     bool start(const QString &image, const QByteArray &nonce, const QString &reply);
+    // The same at a socket path of the caller's (another runtime folder).
+    bool startAt(const QString &image, const QString &socketPath, const QString &reply);
+    // Whether the updater process has ended (it ends once its client closed).
+    bool ended() const;
     // The first message it received, once it recorded one; empty otherwise.
     QByteArray received() const;
     // Whether it recorded anything yet (a message or a closed client).
