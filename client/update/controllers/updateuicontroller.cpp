@@ -102,8 +102,7 @@ void UpdateUiController::install()
 
 void UpdateUiController::retry()
 {
-    if (m_updateController)
-        m_updateController->startUpdate();
+    update();
 }
 
 } // namespace corvel

@@ -23,11 +23,7 @@ class BenchUpdateHandshake : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_runtime.isValid());
-        QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                    | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
-        const QString error = m_images.create(benchInstallerBytes());
+        const QString error = m_images.createInPrivateRuntime(benchInstallerBytes());
         if (!error.isEmpty())
             KY_FIXTURE_UNAVAILABLE("the signed updater images: " + error);
     }
@@ -60,7 +56,6 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_runtime;
     FakeUpdaterImages m_images;
 };
 

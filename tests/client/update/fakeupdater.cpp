@@ -27,6 +27,16 @@ QString FakeUpdaterImages::create(qint64 bytes)
     return error;
 }
 
+QString FakeUpdaterImages::createInPrivateRuntime(qint64 bytes)
+{
+    if (!m_runtime.isValid()
+        || !QFile::setPermissions(m_runtime.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return QStringLiteral("no private runtime folder");
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+    return create(bytes);
+}
+
 QString FakeUpdaterImages::makeImage(const QString &name, const QString &signer, qint64 bytes)
 {
     const QString program = QStringLiteral(KY_FAKE_INSTALLER);

@@ -23,6 +23,9 @@ public:
     // Empty on success, else why the images could not be made. `bytes`
     // pads the signed image to that size first (0: as built).
     QString create(qint64 bytes = 0);
+    // The same, and this process's runtime folder becomes a fresh private
+    // one, where the pipes of its handshakes lie.
+    QString createInPrivateRuntime(qint64 bytes = 0);
     QString path(Image image) const;
     // The signature check that trusts the test authority, for the expected signer.
     corvel::UpdateStartupHandshake::Settings settings() const;
@@ -33,6 +36,7 @@ private:
 
     TestCodeSigning m_signing;
     QTemporaryDir m_dir;
+    QTemporaryDir m_runtime;
 };
 
 // One run of a paired updater, stopped by its pid when the object ends.

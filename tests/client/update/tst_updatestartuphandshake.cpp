@@ -55,11 +55,7 @@ class TestUpdateStartupHandshake : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_runtime.isValid());
-        QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                    | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
-        const QString error = m_images.create();
+        const QString error = m_images.createInPrivateRuntime();
         if (!error.isEmpty())
             KY_FIXTURE_UNAVAILABLE("the signed updater images: " + error);
     }
@@ -170,7 +166,6 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_runtime;
     FakeUpdaterImages m_images;
 };
 
