@@ -108,7 +108,7 @@ QtObject {
     readonly property string kyButtonText: kyState === "ready" ? kyT("Restart to update")
                                            : kyState === "available" ? kyT("Download update")
                                            : kyT("Check for updates")
-    readonly property bool kyButtonEnabled: !kyStatusBusy && !kyWindowBusy()
+    readonly property bool kyButtonEnabled: updates !== null && !kyStatusBusy && !kyWindowBusy()
 
     function kyButtonPressed() {
         if (!updates || !kyButtonEnabled)

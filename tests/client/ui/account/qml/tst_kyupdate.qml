@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import "../support"
+import "qrc:/ui/qml/Components"
 
 // The window's update parts on the mock "UpdateController" and the manual
 // clock: the status texts, the settings page's button and status line, the
@@ -8,8 +9,32 @@ import "../support"
 Item {
     id: root
 
+    width: 400
+    height: 700
+
+    // What the window's components read from the window.
+    readonly property string kyFontFamily: "Sans"
+    readonly property color kyInk: "#173F4E"
+    readonly property color kyMuted: "#6C858E"
+    readonly property color kyAccent: "#087E7A"
+    readonly property color kyDanger: "#C4372F"
+    readonly property color kyLine: "#C7DADB"
+    readonly property int kyRadius: 12
+    property string kyError: ""
+    function kyTr(text) { return text }
+
     AccountTestRoot {
         id: harness
+    }
+
+    Component {
+        id: sectionComponent
+        KyUpdateSection { width: 360 }
+    }
+
+    Component {
+        id: dialogComponent
+        KyUpdateDialog {}
     }
 
     readonly property var mocks: harness.mocks
@@ -17,6 +42,7 @@ Item {
 
     TestCase {
         name: "KyUpdate"
+        when: windowShown
 
         readonly property real sixHours: 6 * 60 * 60 * 1000
 
@@ -199,6 +225,43 @@ Item {
             compare(flow.kyLaterText, "Later")
             compare(flow.kyProceedText, row.proceed)
             compare(flow.kyProceedEnabled, row.enabled)
+        }
+
+        // The settings page's section as drawn: the button's text and
+        // enabling, and the status line's colour.
+        function test_sectionDrawsTheFlow() {
+            const flow = makeFlow({ state: "check-error", manual: true })
+            const section = createTemporaryObject(sectionComponent, root, { flow: flow })
+            const button = findChild(section, "settingsUpdateButton")
+            const line = findChild(section, "settingsUpdateStatus")
+            compare(button.text, "Check for updates")
+            verify(line.visible)
+            compare(line.text, "Unable to check for updates. Try again.")
+            compare(line.color, root.kyDanger)
+            mouseClick(button)
+            compare(mocks.updates.calls, ["checkForUpdates"])
+            setStatus({ state: "checking", busy: true, manual: true })
+            compare(line.color, root.kyMuted)
+            verify(!button.actionEnabled)
+            mouseClick(button)
+            compare(mocks.updates.calls, ["checkForUpdates"])
+        }
+
+        // The dialog opens with the flow, proceeds through it and closes as "Later".
+        function test_dialogDrawsTheFlow() {
+            const flow = makeFlow({ state: "available", version: "5.0.3.0" })
+            flow.kyDialogOpen = true
+            const dialog = createTemporaryObject(dialogComponent, root, { flow: flow })
+            tryVerify(function() { return dialog.opened })
+            compare(findChild(dialog.contentItem, "updateDialogVersion").text, "KYVPN · 5.0.3.0")
+            const proceed = findChild(dialog.footer, "updateDialogProceed")
+            compare(proceed.text, "Download update")
+            proceed.activated()
+            compare(mocks.updates.calls, ["update"])
+            verify(!flow.kyDialogOpen)
+            flow.kyDialogOpen = true
+            findChild(dialog.footer, "updateDialogLater").activated()
+            tryVerify(function() { return !flow.kyDialogOpen })
         }
 
         function test_proceedAvailableDownloads() {
