@@ -54,7 +54,7 @@ ConnectionUiController::ConnectionUiController(ConnectionController *connectionC
             Qt::QueuedConnection);
     m_updateStartupPending = QCoreApplication::arguments().contains(kUpdateProofArgument);
     m_updateStartupHandshake = [this](UpdateStartupHandshake::Done done) {
-        m_defaultUpdateHandshake.start(std::move(done));
+        UpdateStartupHandshake::start(this, updateProofNonce(), m_updateStartupSettings, std::move(done));
     };
 }
 
@@ -319,6 +319,13 @@ void ConnectionUiController::kyAcknowledgeUpdateStartup()
     });
 }
 
+QByteArray ConnectionUiController::updateProofNonce()
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype option = arguments.indexOf(kUpdateProofArgument);
+    return option >= 0 && option + 1 < arguments.size() ? arguments.at(option + 1).toLocal8Bit() : QByteArray();
+}
+
 void ConnectionUiController::finishUpdateStartup(bool accepted)
 {
     if (!accepted) {
@@ -326,6 +333,7 @@ void ConnectionUiController::finishUpdateStartup(bool accepted)
         QCoreApplication::quit();
         return;
     }
+    qInfo("The paired updater accepted this start");
     m_updateStartupPending = false;
     emit kyUpdateStartupChanged();
 }

@@ -55,12 +55,19 @@ public:
     void setNetworkAccessManager(QNetworkAccessManager *manager);
     // Only the test build's acceptance option enables the recorder.
     void setNineNodeRecorderEnabled(bool enabled) { m_nineNodeRecorder.setEnabled(enabled); }
-    // Tests give a clock of their own to the timing window and an updater's answer.
+    // Tests give a clock of their own to the timing window, and an updater's
+    // answer or the signature and waits of the real exchange.
     void setUiTimingClock(UiTimingRecord::Clock clock) { m_uiTiming = UiTimingRecord(std::move(clock)); }
     void setUpdateStartupHandshake(std::function<void(UpdateStartupHandshake::Done)> handshake)
     {
         m_updateStartupHandshake = std::move(handshake);
     }
+    void setUpdateStartupSettings(const UpdateStartupHandshake::Settings &settings)
+    {
+        m_updateStartupSettings = settings;
+    }
+    // The value after the first "--ky-update-proof" of the command line.
+    static QByteArray updateProofNonce();
 
     // The folder of the window's diagnostic records: the client's writable
     // application data folder.
@@ -166,7 +173,7 @@ private:
 
     QPointer<QNetworkAccessManager> m_networkManager;
     NineNodeRecorder m_nineNodeRecorder;
-    UpdateStartupHandshake m_defaultUpdateHandshake;
+    UpdateStartupHandshake::Settings m_updateStartupSettings = UpdateStartupHandshake::Settings::product();
     std::function<void(UpdateStartupHandshake::Done)> m_updateStartupHandshake;
 };
 

@@ -375,6 +375,7 @@ QtObject {
     property KyDeletion kyDeletionFlow: KyDeletion { account: account }
     property KyDevices kyDeviceFlow: KyDevices { account: account }
     property KySwitching kySwitchFlow: KySwitching { account: account }
+    property KyUpdate kyUpdateFlow: KyUpdate { account: account }
     // The node of the route in use; the connect flow sets it.
     property string kyRouteNode: ""
 
@@ -844,6 +845,8 @@ QtObject {
             kyDeviceFlow.kyContinueRelease()
         else if (action === "delete-account")
             kyDeletionFlow.kySubmitWindowsDeletion()
+        else if (action === "update")
+            kyUpdateFlow.kyLaunch()
         else
             kySwitchFlow.kyContinue(action)
     }

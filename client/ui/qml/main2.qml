@@ -475,7 +475,8 @@ Window {
     }
 
     // A dialog over the surface: the checkout's browser would cover it.
-    readonly property bool kyDialogOpen: shellPopups.item ? shellPopups.item.anyOpen : false
+    readonly property bool kyDialogOpen: (shellPopups.item ? shellPopups.item.anyOpen : false)
+                                         || kyAccount.kyUpdateFlow.kyDialogOpen
 
     function kyPaymentErrorText() {
         return kyUiCopy("无法在应用内打开支付，请稍后重试。", "無法在應用程式內開啟付款，請稍後重試。",
@@ -530,6 +531,7 @@ Window {
         websiteOrigin: KyBackendOrigins.website
         kySwitchFlow.plans: kyPlans
         kySwitchFlow.locations: kyLocations
+        kyUpdateFlow.billingBusy: kyPlans.kyBillingBusy
     }
 
     // Where the signed-in account can connect.
@@ -745,6 +747,15 @@ Window {
         interval: 1000
         running: !root.kyPastFirstFrame
         onTriggered: root.kyStartAfterFirstFrame()
+    }
+
+    // The update dialog, while the update flow has it open.
+    Loader {
+        anchors.fill: parent
+        active: kyAccount.kyUpdateFlow.kyDialogOpen
+        sourceComponent: Component {
+            KyUpdateDialog { flow: kyAccount.kyUpdateFlow }
+        }
     }
 
     Loader {
@@ -1447,6 +1458,10 @@ Window {
                                                                   root.kyUiCopy("这将断开 VPN 并退出 KYVPN。",
                                                                                 "這將斷開 VPN 並退出 KYVPN。",
                                                                                 "This disconnects the VPN and exits KYVPN."))
+                                    }
+                                    KyUpdateSection {
+                                        width: parent.width
+                                        flow: kyAccount.kyUpdateFlow
                                     }
                                     KyText {
                                         width: parent.width

@@ -1,12 +1,87 @@
 #include "client/update/controllers/updatestartuphandshake.h"
 
-#include <QDebug>
+#include <QFutureWatcher>
+#include <QtConcurrent>
+
+#include "client/update/kywindowsupdateverification.h"
+#include "platform/codesigning/appendedsignaturecheck.h"
+#include "platform/testhooks/testhooks.h"
+#include "platform/updateready/processimage.h"
 
 namespace corvel {
 
-void UpdateStartupHandshake::start(Done)
+namespace {
+
+bool isHexDigit(char c)
 {
-    qInfo("The updater's start-up handshake is not part of this build; connections stay blocked");
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The process that opened the pipe's name must be a signed updater, judged
+// on the image it runs from.
+bool serverIsSignedUpdater(const platform::UpdateReadyPipe &pipe, const UpdateStartupHandshake::Settings &settings)
+{
+    const std::optional<qint64> processId = pipe.serverProcessId();
+    if (!processId || !settings.signatures)
+        return false;
+    const std::optional<platform::ProcessImage> image = platform::ProcessImage::open(*processId);
+    if (!image)
+        return false;
+    return KyWindowsUpdateVerification::acceptsSignature(
+        settings.signatures->check(image->path(), image->descriptor()), settings.expectedSigner);
+}
+
+} // namespace
+
+UpdateStartupHandshake::Settings UpdateStartupHandshake::Settings::product()
+{
+    Settings settings;
+    const KyWindowsUpdateVerification::Settings update = KyWindowsUpdateVerification::Settings::product();
+    settings.expectedSigner = update.expectedSigner;
+    settings.signatures = update.signatures;
+    // The test build may trust the test signing authority instead.
+    const QString trust = KY_TEST_HOOK_SETTING("KY_UPDATE_SIGNING_TRUST");
+    if (!trust.isEmpty())
+        settings.signatures = std::make_shared<platform::AppendedSignatureCheck>(QStringList { trust });
+    return settings;
+}
+
+bool UpdateStartupHandshake::isValidNonce(const QByteArray &nonce)
+{
+    if (nonce.size() != 36)
+        return false;
+    for (int i = 0; i < nonce.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? nonce.at(i) != '-' : !isHexDigit(nonce.at(i)))
+            return false;
+    }
+    return true;
+}
+
+bool UpdateStartupHandshake::run(const QByteArray &nonce, const Settings &settings)
+{
+    if (!isValidNonce(nonce))
+        return false;
+    platform::UpdateReadyPipe pipe(settings.waits);
+    if (pipe.open(nonce) != platform::UpdateReadyPipe::Open::Opened)
+        return false;
+    if (!serverIsSignedUpdater(pipe, settings))
+        return false;
+    if (!pipe.write(kReadyMessage))
+        return false;
+    const std::optional<QByteArray> reply = pipe.read(kReplyCapacity);
+    return reply && reply->size() < kReplyCapacity && *reply == kAcceptance;
+}
+
+void UpdateStartupHandshake::start(QObject *context, const QByteArray &nonce, const Settings &settings, Done done)
+{
+    auto *watcher = new QFutureWatcher<bool>(context);
+    QObject::connect(watcher, &QFutureWatcher<bool>::finished, watcher, [watcher, done = std::move(done)] {
+        const bool accepted = watcher->result();
+        watcher->deleteLater();
+        done(accepted);
+    });
+    watcher->setFuture(QtConcurrent::run([nonce, settings] { return run(nonce, settings); }));
 }
 
 } // namespace corvel

@@ -9,8 +9,17 @@
 //     flood      prints 32769 bytes, exits 0
 //     hang       ignores the request to end and never ends by itself
 //   --client-update <pid> <language>: only records.
+//   --pair <socket> <reply>: the updater's side of the start-up handshake.
+//     Listens on a SOCK_SEQPACKET socket at that path, writes "pair.listening",
+//     takes one client, records the first message as "received=<hex>" in
+//     "pair.record" and answers by <reply>: accept ("ACCEPTED\n"), bare
+//     (no line feed), crlf, split (two messages), empty (a message of 0
+//     bytes), long (128 bytes), silent (nothing) or close (closes at once,
+//     reading nothing). Then waits for the client to close and exits.
 #include <openssl/evp.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -59,6 +68,64 @@ void record(const std::string &folder, const std::string &mode, int argc, char *
     std::rename((target + ".part").c_str(), target.c_str());
 }
 
+void writeFile(const std::string &target, const std::string &text)
+{
+    {
+        std::ofstream(target + ".part") << text;
+    }
+    std::rename((target + ".part").c_str(), target.c_str());
+}
+
+int pair(const std::string &folder, const std::string &path, const std::string &reply)
+{
+    const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (listener < 0 || path.size() >= sizeof(address.sun_path))
+        return 3;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ::unlink(path.c_str());
+    if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(listener, 4) != 0)
+        return 3;
+    writeFile(folder + "/pair.listening", std::to_string(::getpid()) + "\n");
+    const int client = ::accept(listener, nullptr, nullptr);
+    if (client < 0)
+        return 3;
+    if (reply == "close") {
+        ::close(client);
+        writeFile(folder + "/pair.record", "closed\n");
+        ::pause();
+    }
+    char message[256];
+    const ssize_t length = ::recv(client, message, sizeof message, 0);
+    std::string hex;
+    char digits[3];
+    for (ssize_t i = 0; i < length; ++i) {
+        std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(message[i]));
+        hex += digits;
+    }
+    writeFile(folder + "/pair.record", "received=" + hex + "\n");
+    auto send = [client](const std::string &bytes) { ::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL); };
+    if (reply == "accept")
+        send("ACCEPTED\n");
+    else if (reply == "bare")
+        send("ACCEPTED");
+    else if (reply == "crlf")
+        send("ACCEPTED\r\n");
+    else if (reply == "split") {
+        send("ACC");
+        send("EPTED\n");
+    } else if (reply == "empty")
+        send("");
+    else if (reply == "long")
+        send(std::string(119, ' ') + "ACCEPTED\n");
+    // The client's end closes the exchange.
+    while (::recv(client, message, sizeof message, 0) > 0) {
+    }
+    ::unlink(path.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -71,6 +138,8 @@ int main(int argc, char **argv)
         record(folder, "client-update", argc, argv);
         return 0;
     }
+    if (mode == "--pair" && argc == 4)
+        return pair(folder, argv[2], argv[3]);
     if (mode != "--check")
         return 2;
 

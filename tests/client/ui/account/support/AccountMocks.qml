@@ -266,11 +266,13 @@ QtObject {
         objectName: "UpdateController"
         property var calls: []
         property var answers: ({})
-        property var status: ({})
-        signal updateStatusChanged()
+        // The updater's status map; the window re-reads it on kyStatusChanged.
+        property var kyStatus: ({})
         function checkForUpdates() { mocks.record(updatesMock, "checkForUpdates", []) }
-        function startDownload() { mocks.record(updatesMock, "startDownload", []) }
-        function launchInstaller() { return mocks.record(updatesMock, "launchInstaller", [], false) }
+        function update() { mocks.record(updatesMock, "update", []) }
+        function install() { mocks.record(updatesMock, "install", []) }
+        function retry() { mocks.record(updatesMock, "retry", []) }
+        function launchKyUpdate(language) { return mocks.record(updatesMock, "launchKyUpdate", [language], false) }
     }
 
     function reset() {
@@ -286,5 +288,7 @@ QtObject {
         connection.requestIds = 0
         connection.isConnected = false
         connection.isConnectionInProgress = false
+        connection.kyUpdateStartupPending = false
+        updates.kyStatus = {}
     }
 }

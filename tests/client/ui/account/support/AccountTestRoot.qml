@@ -34,6 +34,11 @@ Item {
         property string kyTrafficMode: "smart"
         property int hides: 0
         property var confirmations: []
+        // The window's own state the update reminder reads.
+        property bool visible: true
+        property bool active: true
+        property bool kyDialogOpen: false
+        property bool kyBusy: false
         function kyTr(text) { return KyText.tr(text, kyLanguage) }
         function kyUiCopy(zh, zhHant, en) { return KyText.uiCopy(zh, zhHant, en, kyLanguage) }
         function kySave(key, value) { return mocksObject.connection.kyStorePreference(key, String(value)) }
@@ -49,6 +54,10 @@ Item {
             kyPlanSummary = ""
             hides = 0
             confirmations = []
+            visible = true
+            active = true
+            kyDialogOpen = false
+            kyBusy = false
         }
     }
 
