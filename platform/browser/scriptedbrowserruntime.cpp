@@ -251,7 +251,7 @@ public:
     {
         if (m_context.scenario.privateOptionsMissing)
             return std::nullopt;
-        return ControllerOptions { true };
+        return ControllerOptions { true, {} };
     }
 
     HResult requestController(BrowserHostWindow &, const ControllerOptions &options, ControllerCompletion done) override

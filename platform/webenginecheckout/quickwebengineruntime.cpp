@@ -409,7 +409,7 @@ public:
     {
     }
 
-    std::optional<ControllerOptions> privateControllerOptions() override { return ControllerOptions { true }; }
+    std::optional<ControllerOptions> privateControllerOptions() override { return ControllerOptions { true, {} }; }
 
     HResult requestController(BrowserHostWindow &parent, const ControllerOptions &options,
                               ControllerCompletion done) override

@@ -16,6 +16,7 @@
 #include "client/account/checkout/checkoutscripts.h"
 #include "client/account/origins/backendorigins.h"
 #include "platform/browser/embeddedbrowserplugin.h"
+#include "platform/checkout/checkoutruntime.h"
 #include "platform/faults/lasterror.h"
 #include "platform/faults/systemerrors.h"
 #include "platform/system/interactivesession.h"
@@ -833,6 +834,18 @@ bool loadCheckoutBrowserPlugin(const QString &file)
 bool checkoutHostSupported()
 {
     return processHasInteractiveSession();
+}
+
+QString secureCheckoutEnvironmentStatus()
+{
+    if (const std::optional<CheckoutRuntime> set = checkoutRuntimeForTests())
+        return checkoutRuntimeText(*set);
+    if (!checkoutHostSupported())
+        return checkoutRuntimeText(CheckoutRuntime::UnsupportedHost);
+    platform::BrowserRuntime *runtime = checkoutBrowserRuntime();
+    QString version;
+    const bool available = runtime && !hresult::failed(runtime->installedVersion(version)) && !version.isEmpty();
+    return checkoutRuntimeText(available ? CheckoutRuntime::Available : CheckoutRuntime::Missing);
 }
 
 Checkout *createPreparedCheckout(QQuickItem *host, const QString &locale, double scope)

@@ -204,6 +204,11 @@ bool loadCheckoutBrowserPlugin(const QString &file);
 // Whether this process may show the checkout: a person's desktop session.
 bool checkoutHostSupported();
 
+// Whether the window can offer the embedded checkout: "unsupported-host"
+// outside a person's desktop session, "available" when the browser runtime
+// reports a version, "runtime-missing" otherwise (a test's answer first).
+QString secureCheckoutEnvironmentStatus();
+
 // A checkout of that URL over the host item, when the item has a window, the
 // URL is a checkout URL with a payment language, the host is supported, a
 // runtime is there and the item lives on this thread; otherwise none.
