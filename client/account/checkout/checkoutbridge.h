@@ -7,9 +7,9 @@
 
 #include <functional>
 
-namespace corvel {
+#include "client/account/checkout/checkout.h"
 
-class Checkout;
+namespace corvel {
 
 // What the window's script reaches of the embedded checkout: at most one
 // open checkout, shown for the current purchase, and at most one prepared
