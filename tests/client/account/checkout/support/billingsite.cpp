@@ -75,8 +75,10 @@ window.kyFixture = { ready: %2, expired: %3, after: function () { %4 } };
         .toUtf8();
 }
 
-// Runs after the document was parsed, as module scripts do.
+// Runs after the document was parsed, as module scripts do; it imports a
+// module of its own, as the site's bundles do.
 const QByteArray kModule = R"(
+import { shared } from "./billing-shared-r1.js";
 const stages = window.kyBillingTiming.stages;
 stages.module_evaluated = performance.now();
 stages.handoff_requested = performance.now();
@@ -136,6 +138,8 @@ void BillingSite::serve(Page kind)
                       { StubAnswer::withBody(kBootstrap, "text/javascript") });
     m_website->script("GET", QStringLiteral("/assets/billing-accounts-20261024-r17-de.js"),
                       { StubAnswer::withBody(kModule, "text/javascript") });
+    m_website->script("GET", QStringLiteral("/assets/billing-shared-r1.js"),
+                      { StubAnswer::withBody("export const shared = 1;", "text/javascript") });
     m_website->script("GET", QStringLiteral("/assets/ky-consistency-r9.css"),
                       { StubAnswer::withBody("body { color: #111; }", "text/css") });
     m_website->script("GET", QStringLiteral("/assets/plan.png"), { StubAnswer::withBody(pngImage(), "image/png") });
