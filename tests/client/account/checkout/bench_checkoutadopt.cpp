@@ -1,6 +1,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMap>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -95,7 +96,8 @@ private:
                 return std::nullopt;
         }
         m_state.clear();
-        QElapsedTimer timer;
+        m_stageMs.clear();
+        QElapsedTimer &timer = m_clock;
         timer.start();
         if (!m_bridge.open(m_site.checkoutUrl().toString(QUrl::FullyEncoded), m_host, m_scope))
             return std::nullopt;
@@ -104,14 +106,27 @@ private:
         const bool ready = QTest::qWaitFor([&] { return m_state == "ready" || m_state == "error"; }, 90000)
                            && m_state == "ready";
         const qint64 elapsed = timer.elapsed();
+        QStringList stages;
+        for (auto stage = m_stageMs.cbegin(); stage != m_stageMs.cend(); ++stage)
+            stages.append(QStringLiteral("%1 at %2").arg(stage.key()).arg(stage.value()));
+        qInfo().noquote() << (prepared ? "adopted:" : "fresh:") << stages.join(QStringLiteral(", "))
+                          << QStringLiteral("ready at %1").arg(elapsed);
         m_bridge.close();
+        timer.invalidate();
         return ready ? std::optional<qint64>(elapsed) : std::nullopt;
     }
 
     BillingSite m_site;
     QQuickWindow m_window;
     QQuickItem *m_host = nullptr;
-    CheckoutBridge m_bridge { { [] { return quint64(1); }, [](quint64, int) {}, [](quint64, const QJsonObject &) {} } };
+    CheckoutBridge m_bridge { { [] { return quint64(1); },
+                                [this](quint64, int stage) {
+                                    if (m_clock.isValid() && !m_stageMs.contains(stage))
+                                        m_stageMs.insert(stage, m_clock.elapsed());
+                                },
+                                [](quint64, const QJsonObject &) {} } };
+    QElapsedTimer m_clock;
+    QMap<int, qint64> m_stageMs;
     QString m_state;
     double m_scope = 0;
 };
