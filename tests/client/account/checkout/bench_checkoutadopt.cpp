@@ -1,12 +1,10 @@
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMap>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
-#include <algorithm>
 #include <optional>
 
 #include "client/account/checkout/checkout.h"
@@ -16,23 +14,6 @@
 #include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;
-
-namespace {
-
-qint64 median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? -1 : values.at(values.size() / 2);
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(u' ', 0, 2)
-                                          : QStringLiteral("unknown");
-}
-
-} // namespace
 
 // How long a purchase takes from the bridge's open to "ready" on the stub's
 // billing page, for a checkout prepared ahead and adopted and for a fresh
@@ -69,7 +50,7 @@ private slots:
             adopted.append(*viaPreparation);
             fresh.append(*direct);
         }
-        const qint64 adoptedMs = median(adopted), freshMs = median(fresh);
+        const qint64 adoptedMs = medianMs(adopted), freshMs = medianMs(fresh);
         qInfo().noquote() << QStringLiteral("FIGURE: adopted prepared checkout: median %1 ms from open to ready over %2")
                                  .arg(adoptedMs)
                                  .arg(runs);
@@ -78,7 +59,7 @@ private slots:
                                  .arg(runs);
         qInfo().noquote() << QStringLiteral("FIGURE: adopted / fresh: %1")
                                  .arg(freshMs > 0 ? double(adoptedMs) / double(freshMs) : -1.0, 0, 'f', 2);
-        qInfo().noquote() << QStringLiteral("FIGURE: machine load %1").arg(loadAverage());
+        qInfo().noquote() << QStringLiteral("FIGURE: machine load %1").arg(machineLoad());
     }
 
 private:
