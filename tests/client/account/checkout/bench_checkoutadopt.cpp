@@ -1,5 +1,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QMap>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -78,6 +79,7 @@ private:
         }
         m_state.clear();
         m_stageMs.clear();
+        m_page = {};
         QElapsedTimer &timer = m_clock;
         timer.start();
         if (!m_bridge.open(m_site.checkoutUrl().toString(QUrl::FullyEncoded), m_host, m_scope))
@@ -92,6 +94,13 @@ private:
             stages.append(QStringLiteral("%1 at %2").arg(stage.key()).arg(stage.value()));
         qInfo().noquote() << (prepared ? "adopted:" : "fresh:") << stages.join(QStringLiteral(", "))
                           << QStringLiteral("ready at %1").arg(elapsed);
+        // The page's own figures, from its navigation start, come after it is shown.
+        QTest::qWaitFor([&] { return m_page.contains(QLatin1String("nav_load_end")); }, 10000);
+        QStringList page;
+        for (const char *figure : { "nav_connect_start", "nav_tls_start", "nav_request_start", "nav_response_end",
+                                    "res_module_start", "res_module_end", "nav_dom_interactive", "nav_load_end" })
+            page.append(QStringLiteral("%1 %2").arg(QLatin1String(figure)).arg(m_page.value(QLatin1String(figure)).toDouble(-1)));
+        qInfo().noquote() << "  page:" << page.join(QStringLiteral(", "));
         m_bridge.close();
         timer.invalidate();
         return ready ? std::optional<qint64>(elapsed) : std::nullopt;
@@ -105,7 +114,11 @@ private:
                                     if (m_clock.isValid() && !m_stageMs.contains(stage))
                                         m_stageMs.insert(stage, m_clock.elapsed());
                                 },
-                                [](quint64, const QJsonObject &) {} } };
+                                [this](quint64, const QJsonObject &figures) {
+                                    for (auto figure = figures.begin(); figure != figures.end(); ++figure)
+                                        m_page.insert(figure.key(), figure.value());
+                                } } };
+    QJsonObject m_page;
     QElapsedTimer m_clock;
     QMap<int, qint64> m_stageMs;
     QString m_state;
