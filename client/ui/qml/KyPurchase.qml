@@ -327,6 +327,10 @@ QtObject {
         function onKyAuthenticatedChanged() {
             purchase.kyEndReturnChecks()
             purchase.kyStopRetry()
+            if (!purchase.account.kyAuthenticated) {
+                purchase.kyInlineGeneration += 1
+                purchase.connection.kyCloseSecureCheckout()
+            }
             purchase.kyPreparedStateChanged()
         }
         function onKyTokenChanged() { purchase.kyPreparedStateChanged() }
@@ -347,6 +351,7 @@ QtObject {
             if (purchase.kyReturnChecksLeft > 0 && identity !== purchase.kyBaselineIdentity)
                 purchase.kyEndReturnChecks()
         }
+        function onKyRefreshStarted() { purchase.kyEndReturnChecks() }
         function onKyBillingBusyChanged() { purchase.kyQueuePublicCheckoutPreparation() }
         function onKyRefreshBusyChanged() { purchase.kyQueuePublicCheckoutPreparation() }
     }

@@ -227,6 +227,25 @@ AccountTestRoot {
             compare(reads(), 1)
         }
 
+        function test_refreshOrSignOutEndsTheWait_data() {
+            return [
+                { tag: "explicit refresh", end: function(p) { p.plans.kyRefreshPlansAndSubscription() } },
+                { tag: "sign-out", end: function(p) { p.account.kyToken = "" }, closes: true }
+            ]
+        }
+
+        function test_refreshOrSignOutEndsTheWait(row) {
+            const purchase = root.makePurchase(returning)
+            openedAndBack(purchase)
+            verify(purchase.kyReturnAwaited)
+            mocks.connection.calls = []
+            row.end(purchase)
+            verify(!purchase.kyReturnAwaited)
+            compare(purchase.kyReturnChecksLeft, 0)
+            compare(root.calls("kyCloseSecureCheckout").length, row.closes ? 1 : 0)
+            root.settle(returning, purchase.account)
+        }
+
         // The retry tries every 150 ms, at most 200 times, while anything runs.
         function test_retry() {
             const purchase = root.makePurchase(returning)
