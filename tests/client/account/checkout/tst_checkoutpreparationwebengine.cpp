@@ -6,6 +6,7 @@
 #include "client/account/checkout/checkout.h"
 #include "client/account/checkout/checkoutclock.h"
 #include "client/account/checkout/checkoutpolicy.h"
+#include "platform/system/interactivesession.h"
 #include "support/billingsite.h"
 #include "tests/support/fixtureunavailable.h"
 
@@ -98,6 +99,16 @@ private slots:
             billingPage = billingPage || request.path() == "/de/billing/";
         }
         QVERIFY(billingPage);
+    }
+
+    // With the plugin loaded the environment is there, outside a person's
+    // session it is not offered.
+    void environmentStatus()
+    {
+        QCOMPARE(secureCheckoutEnvironmentStatus(), QStringLiteral("available"));
+        setInteractiveSessionForTests(false);
+        QCOMPARE(secureCheckoutEnvironmentStatus(), QStringLiteral("unsupported-host"));
+        setInteractiveSessionForTests(true);
     }
 
     void limits_data()
