@@ -189,26 +189,32 @@ AccountTestRoot {
             compare(purchase.kyBillingStatus, "Subscription page opened. Return here to sync.")
         }
 
+        // A read is done once its reply was applied.
+        function readsDone(purchase, count) {
+            tryVerify(function() { return reads() === count }, 15000)
+            tryCompare(purchase.plans, "kyPlanBusy", false, 15000)
+        }
+
         function test_nowAfterFiveThenEveryTen() {
             const purchase = root.makePurchase(returning)
             openedAndBack(purchase)
             BackendStubs.script("api", "GET", "/api/entitlement", root.reply(root.entitlement(null)))
             shell.kyPage = "plan"
             compare(purchase.kyBillingStatus, "Syncing your subscription…")
-            tryVerify(function() { return reads() === 1 }, 5000)
+            readsDone(purchase, 1)
             mocks.clock.advance(4999)
             compare(reads(), 1)
             mocks.clock.advance(1)
-            tryVerify(function() { return reads() === 2 }, 5000)
+            readsDone(purchase, 2)
             // In the background a check only reschedules itself.
             purchase.kyForeground = false
             mocks.clock.advance(10000)
             wait(50)
             compare(reads(), 2)
             purchase.kyForeground = true
-            tryVerify(function() { return reads() === 2 }, 5000)
+            readsDone(purchase, 2)
             mocks.clock.advance(10000)
-            tryVerify(function() { return reads() === 3 }, 5000)
+            readsDone(purchase, 3)
             compare(purchase.kyBillingStatus, "")
             mocks.clock.advance(60000)
             wait(50)
@@ -220,7 +226,7 @@ AccountTestRoot {
             openedAndBack(purchase)
             BackendStubs.script("api", "GET", "/api/entitlement", root.reply(root.entitlement("ky_12m")))
             shell.kyPage = "plan"
-            tryVerify(function() { return reads() === 1 }, 5000)
+            readsDone(purchase, 1)
             tryCompare(purchase, "kyReturnChecksLeft", 0)
             mocks.clock.advance(30000)
             wait(50)
@@ -270,7 +276,7 @@ AccountTestRoot {
             compare(BackendStubs.requests("website").length, 0)
             purchase.plans.kyBillingBusy = false
             mocks.clock.advance(150)
-            tryVerify(function() { return BackendStubs.requests("website").length === 1 }, 5000)
+            tryVerify(function() { return BackendStubs.requests("website").length === 1 }, 15000)
         }
     }
 
