@@ -13,7 +13,7 @@
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 #include "common/logging/logline.h"
-#include "platform/checkout/checkoutruntime.h"
+#include "client/account/checkout/checkout.h"
 
 namespace corvel {
 

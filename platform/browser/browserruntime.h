@@ -82,8 +82,13 @@ public:
     // Runs the script in the page's own world; the completion carries its
     // result as JSON text ("null" for none).
     virtual HResult executeScript(const QString &script, ScriptCompletion done) = 0;
-    // Only requests the filter lets through go out.
-    virtual HResult setRequestFilter(std::function<bool(const QUrl &)> allow) = 0;
+    // As executeScript, in a world of the client's own, apart from the
+    // page's scripts; it runs while those are switched off.
+    virtual HResult executeIsolatedScript(const QString &script, ScriptCompletion done) = 0;
+    // Only requests the filter lets through go out; the others fail. The
+    // filter sees each request's URL and method. Null removes it.
+    using RequestFilter = std::function<bool(const QUrl &url, const QByteArray &method)>;
+    virtual HResult setRequestFilter(RequestFilter allow) = 0;
 };
 
 // What a page may do; each switch answers its own result.
@@ -137,6 +142,9 @@ struct ControllerOptions
 {
     // Nothing the controller's pages store outlives the controller.
     bool inPrivate = false;
+    // The private profile's name; controllers of one environment with one
+    // name share it.
+    QString profileName;
 };
 
 // A runtime instance bound to one data folder; it makes controllers.

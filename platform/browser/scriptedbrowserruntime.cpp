@@ -98,11 +98,17 @@ public:
         });
         return hresult::Ok;
     }
-    HResult setRequestFilter(std::function<bool(const QUrl &)> allow) override
+    HResult executeIsolatedScript(const QString &script, ScriptCompletion done) override
+    {
+        ++record().isolatedScripts;
+        return executeScript(script, std::move(done));
+    }
+    HResult setRequestFilter(RequestFilter allow) override
     {
         if (const HResult refused = record().refusal(QStringLiteral("setRequestFilter")))
             return refused;
         record().requestFilterSet = bool(allow);
+        record().requestFilter = std::move(allow);
         return hresult::Ok;
     }
 
@@ -170,6 +176,7 @@ public:
         : m_context(std::move(context)), m_settings(*m_context.record), m_profile(m_context), m_view(m_context)
     {
         ++m_context.record->liveControllers;
+        ++m_context.record->controllersMade;
         m_context.record->controllerVisible = true;
     }
     ~Controller() override { --m_context.record->liveControllers; }
@@ -191,6 +198,8 @@ public:
     }
     HResult close() override
     {
+        if (!std::exchange(m_closed, true))
+            ++m_context.record->controllersClosed;
         m_context.record->controllerClosed = true;
         return hresult::Ok;
     }
@@ -229,6 +238,7 @@ private:
     Settings m_settings;
     Profile m_profile;
     View m_view;
+    bool m_closed = false;
 };
 
 class Environment : public BrowserEnvironment
@@ -241,7 +251,7 @@ public:
     {
         if (m_context.scenario.privateOptionsMissing)
             return std::nullopt;
-        return ControllerOptions { true };
+        return ControllerOptions { true, {} };
     }
 
     HResult requestController(BrowserHostWindow &, const ControllerOptions &options, ControllerCompletion done) override
@@ -249,6 +259,7 @@ public:
         if (hresult::failed(m_context.scenario.controllerRequest))
             return m_context.scenario.controllerRequest;
         m_context.record->controllerInPrivate = options.inPrivate;
+        m_context.record->profileName = options.profileName;
         const Context context = m_context;
         m_context.deliver(QStringLiteral("controller"), [context, done = std::move(done)] {
             const BrowserScenario &scenario = context.scenario;

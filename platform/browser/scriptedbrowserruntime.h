@@ -79,6 +79,12 @@ struct ScriptedBrowserRecord
     int stops = 0;
     QStringList scripts;
     bool requestFilterSet = false;
+    // The installed filter: a test asks it what the page may fetch.
+    BrowserView::RequestFilter requestFilter;
+    QString profileName;
+    int controllersMade = 0;
+    int controllersClosed = 0;
+    int isolatedScripts = 0;
     // The sink of the live view: a test reports page events through it.
     BrowserViewEvents *events = nullptr;
 

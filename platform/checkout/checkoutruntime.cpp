@@ -1,26 +1,28 @@
 #include "platform/checkout/checkoutruntime.h"
 
-#include <atomic>
-
 namespace corvel {
 
 namespace {
-std::atomic<CheckoutRuntime> g_runtime = CheckoutRuntime::UnsupportedHost;
+std::optional<CheckoutRuntime> &testAnswer()
+{
+    static std::optional<CheckoutRuntime> answer;
+    return answer;
+}
+} // namespace
+
+std::optional<CheckoutRuntime> checkoutRuntimeForTests()
+{
+    return testAnswer();
 }
 
-CheckoutRuntime checkoutRuntime()
+void setCheckoutRuntimeForTests(std::optional<CheckoutRuntime> runtime)
 {
-    return g_runtime;
+    testAnswer() = runtime;
 }
 
-void setCheckoutRuntimeForTests(CheckoutRuntime runtime)
+QString checkoutRuntimeText(CheckoutRuntime runtime)
 {
-    g_runtime = runtime;
-}
-
-QString secureCheckoutEnvironmentStatus()
-{
-    switch (checkoutRuntime()) {
+    switch (runtime) {
     case CheckoutRuntime::Available: return QStringLiteral("available");
     case CheckoutRuntime::Missing: return QStringLiteral("runtime-missing");
     case CheckoutRuntime::UnsupportedHost: break;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace corvel {
 
 // What the embedded browser of the checkout can count on on this machine.
@@ -11,12 +13,11 @@ enum class CheckoutRuntime {
     Missing,         // the desktop could embed it, but the runtime is absent
 };
 
-// This desktop has no embeddable browser runtime: UnsupportedHost, unless a
-// test has set another answer.
-CheckoutRuntime checkoutRuntime();
-void setCheckoutRuntimeForTests(CheckoutRuntime runtime);
+// The answer a test has set in place of the machine's; none by default.
+std::optional<CheckoutRuntime> checkoutRuntimeForTests();
+void setCheckoutRuntimeForTests(std::optional<CheckoutRuntime> runtime);
 
 // "unsupported-host", "available" or "runtime-missing".
-QString secureCheckoutEnvironmentStatus();
+QString checkoutRuntimeText(CheckoutRuntime runtime);
 
 } // namespace corvel

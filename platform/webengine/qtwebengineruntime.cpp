@@ -152,7 +152,7 @@ class Environment : public BrowserEnvironment
 public:
     explicit Environment(QString dataFolder) : m_dataFolder(std::move(dataFolder)) {}
 
-    std::optional<ControllerOptions> privateControllerOptions() override { return ControllerOptions { true }; }
+    std::optional<ControllerOptions> privateControllerOptions() override { return ControllerOptions { true, {} }; }
 
     HResult requestController(BrowserHostWindow &parent, const ControllerOptions &options,
                               ControllerCompletion done) override

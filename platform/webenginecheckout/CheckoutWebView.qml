@@ -8,19 +8,9 @@ WebEngineView {
     id: view
 
     required property QtObject bridge
-    required property string language
-    required property string storagePath
 
+    // The environment's profile is given at creation.
     anchors.fill: parent
-    profile: WebEngineProfile {
-        offTheRecord: true
-        persistentStoragePath: view.storagePath
-        cachePath: view.storagePath
-        httpAcceptLanguage: view.language
-        onDownloadRequested: function (download) {
-            download.cancel()
-        }
-    }
     settings.javascriptCanAccessClipboard: false
     settings.localContentCanAccessRemoteUrls: false
     settings.pluginsEnabled: false

@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QThread>
+#include <QWebEngineCookieStore>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
@@ -24,6 +25,9 @@ namespace corvel::platform {
 namespace {
 
 const QUrl kViewComponent(QStringLiteral("qrc:/ky-checkout-webengine/CheckoutWebView.qml"));
+const QUrl kProfileComponent(QStringLiteral("qrc:/ky-checkout-webengine/CheckoutProfile.qml"));
+// QWebEngineScript::ApplicationWorld: the client's own, apart from the page's.
+constexpr quint32 kIsolatedWorld = 1;
 
 // QWebEngineLoadingInfo::LoadStatus
 enum LoadStatus { LoadStarted = 0, LoadStopped = 1, LoadSucceeded = 2, LoadFailed = 3 };
@@ -174,18 +178,28 @@ private:
     BrowserView::ScriptCompletion m_done;
 };
 
-class RequestFilter : public QWebEngineUrlRequestInterceptor
+// Qt WebEngine cannot answer a request locally: a refused one is blocked,
+// and the page sees it fail.
+class FilteringInterceptor : public QWebEngineUrlRequestInterceptor
 {
 public:
-    explicit RequestFilter(std::function<bool(const QUrl &)> allow, QObject *parent)
+    explicit FilteringInterceptor(BrowserView::RequestFilter allow, QObject *parent)
         : QWebEngineUrlRequestInterceptor(parent), m_allow(std::move(allow))
     {
     }
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override { info.block(!m_allow(info.requestUrl())); }
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        info.block(!m_allow(info.requestUrl(), info.requestMethod()));
+    }
 
 private:
-    std::function<bool(const QUrl &)> m_allow;
+    BrowserView::RequestFilter m_allow;
 };
+
+QQuickWebEngineProfile *profileOf(QQuickItem *view)
+{
+    return view ? view->property("profile").value<QQuickWebEngineProfile *>() : nullptr;
+}
 
 class Controller;
 
@@ -211,28 +225,78 @@ public:
     }
     HResult executeScript(const QString &script, ScriptCompletion done) override
     {
-        QQmlEngine *engine = m_view ? qmlEngine(m_view) : nullptr;
-        if (!engine)
-            return hresult::Fail;
-        auto *reply = new ScriptReply(std::move(done));
-        QJSEngine::setObjectOwnership(reply, QJSEngine::JavaScriptOwnership);
-        const QJSValue callback = engine->newQObject(reply).property(QStringLiteral("done"));
-        if (!QMetaObject::invokeMethod(m_view, "runJavaScript", Q_ARG(QString, script), Q_ARG(QJSValue, callback)))
+        QJSValue callback = replyCallback(std::move(done));
+        if (callback.isUndefined()
+            || !QMetaObject::invokeMethod(m_view, "runJavaScript", Q_ARG(QString, script), Q_ARG(QJSValue, callback)))
             return hresult::Fail;
         return hresult::Ok;
     }
-    HResult setRequestFilter(std::function<bool(const QUrl &)> allow) override
+    HResult executeIsolatedScript(const QString &script, ScriptCompletion done) override
     {
-        auto *profile = m_view ? m_view->property("profile").value<QQuickWebEngineProfile *>() : nullptr;
+        QJSValue callback = replyCallback(std::move(done));
+        if (callback.isUndefined()
+            || !QMetaObject::invokeMethod(m_view, "runJavaScript", Q_ARG(QString, script),
+                                          Q_ARG(quint32, kIsolatedWorld), Q_ARG(QJSValue, callback)))
+            return hresult::Fail;
+        return hresult::Ok;
+    }
+    // The filter sits on the profile, which the environment's pages share:
+    // it goes when this page's controller closes.
+    HResult setRequestFilter(RequestFilter allow) override
+    {
+        QQuickWebEngineProfile *profile = profileOf(m_view);
         if (!profile)
             return hresult::Fail;
-        profile->setUrlRequestInterceptor(allow ? new RequestFilter(std::move(allow), profile) : nullptr);
+        removeRequestFilter();
+        if (allow) {
+            m_filter = new FilteringInterceptor(std::move(allow), profile);
+            profile->setUrlRequestInterceptor(m_filter);
+        }
+        return hresult::Ok;
+    }
+    void removeRequestFilter()
+    {
+        if (!m_filter)
+            return;
+        if (QQuickWebEngineProfile *profile = profileOf(m_view))
+            profile->setUrlRequestInterceptor(nullptr);
+        delete m_filter;
+    }
+
+private:
+    QJSValue replyCallback(ScriptCompletion done)
+    {
+        QQmlEngine *engine = m_view ? qmlEngine(m_view) : nullptr;
+        if (!engine)
+            return QJSValue();
+        auto *reply = new ScriptReply(std::move(done));
+        QJSEngine::setObjectOwnership(reply, QJSEngine::JavaScriptOwnership);
+        return engine->newQObject(reply).property(QStringLiteral("done"));
+    }
+
+    QPointer<QQuickItem> m_view;
+    QPointer<Bridge> m_bridge;
+    QPointer<QWebEngineUrlRequestInterceptor> m_filter;
+};
+
+// Clearing deletes the profile's cookies. A prepared page ran none of its
+// own scripts, so nothing else can have been stored; the HTTP cache stays.
+class Profile : public BrowserProfile
+{
+public:
+    explicit Profile(QQuickItem *view) : m_view(view) {}
+    HResult clearSiteData(ClearCompletion done) override
+    {
+        QQuickWebEngineProfile *profile = profileOf(m_view);
+        if (!profile || !profile->cookieStore())
+            return hresult::Fail;
+        profile->cookieStore()->deleteAllCookies();
+        QMetaObject::invokeMethod(profile, [done = std::move(done)] { done(hresult::Ok); }, Qt::QueuedConnection);
         return hresult::Ok;
     }
 
 private:
     QPointer<QQuickItem> m_view;
-    QPointer<Bridge> m_bridge;
 };
 
 // The web view's settings; host objects and web messages need a web
@@ -281,7 +345,8 @@ class Controller : public BrowserController
 {
 public:
     Controller(QQuickItem *container, QQuickItem *view, Bridge *bridge)
-        : m_container(container), m_view(view), m_bridge(bridge), m_viewAccess(view, bridge), m_settings(view)
+        : m_container(container), m_view(view), m_bridge(bridge), m_viewAccess(view, bridge), m_settings(view),
+          m_profile(view)
     {
         if (view->window())
             view->window()->installEventFilter(new EscapeFilter(view, bridge));
@@ -296,9 +361,10 @@ public:
         return hresult::Ok;
     }
     BrowserSettings *settings() override { return &m_settings; }
-    BrowserProfile *profile() override { return nullptr; }
+    BrowserProfile *profile() override { return &m_profile; }
     HResult close() override
     {
+        m_viewAccess.removeRequestFilter();
         if (m_bridge)
             m_bridge->events = nullptr;
         if (m_view) {
@@ -332,6 +398,7 @@ private:
     QPointer<Bridge> m_bridge;
     View m_viewAccess;
     Settings m_settings;
+    Profile m_profile;
 };
 
 class Environment : public BrowserEnvironment
@@ -342,7 +409,7 @@ public:
     {
     }
 
-    std::optional<ControllerOptions> privateControllerOptions() override { return ControllerOptions { true }; }
+    std::optional<ControllerOptions> privateControllerOptions() override { return ControllerOptions { true, {} }; }
 
     HResult requestController(BrowserHostWindow &parent, const ControllerOptions &options,
                               ControllerCompletion done) override
@@ -354,12 +421,14 @@ public:
         QQmlEngine *engine = qmlEngine(container->parentItem());
         if (!engine)
             engine = m_ownEngine();
+        QQuickWebEngineProfile *profile = sharedProfile(engine);
+        if (!profile)
+            return hresult::Fail;
         auto *bridge = new Bridge;
         QQmlComponent component(engine, kViewComponent);
         QObject *made = component.createWithInitialProperties(
             { { QStringLiteral("bridge"), QVariant::fromValue<QObject *>(bridge) },
-              { QStringLiteral("language"), m_options.language },
-              { QStringLiteral("storagePath"), m_options.dataFolder } });
+              { QStringLiteral("profile"), QVariant::fromValue<QObject *>(profile) } });
         auto *view = qobject_cast<QQuickItem *>(made);
         if (!view) {
             qWarning("KY checkout view: %s", qPrintable(component.errorString()));
@@ -384,9 +453,36 @@ public:
     }
 
 private:
+    // Every controller of this environment is a page on one private
+    // profile, made with the first.
+    QQuickWebEngineProfile *sharedProfile(QQmlEngine *engine)
+    {
+        if (m_profile)
+            return m_profile;
+        QQmlComponent component(engine, kProfileComponent);
+        QObject *made = component.createWithInitialProperties(
+            { { QStringLiteral("language"), m_options.language },
+              { QStringLiteral("storagePath"), m_options.dataFolder } });
+        m_profile = qobject_cast<QQuickWebEngineProfile *>(made);
+        if (!m_profile) {
+            qWarning("KY checkout profile: %s", qPrintable(component.errorString()));
+            delete made;
+            return nullptr;
+        }
+        m_profileOwner.reset(m_profile);
+        return m_profile;
+    }
+
     BrowserRuntime::EmbeddedOptions m_options;
     QPointer<QObject> m_deliveries;
     std::function<QQmlEngine *()> m_ownEngine;
+    QPointer<QQuickWebEngineProfile> m_profile;
+    // The profile goes later than its pages, which are deleted later.
+    struct LaterDelete
+    {
+        void operator()(QObject *object) const { object->deleteLater(); }
+    };
+    std::unique_ptr<QObject, LaterDelete> m_profileOwner;
 };
 
 } // namespace

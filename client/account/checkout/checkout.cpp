@@ -16,6 +16,7 @@
 #include "client/account/checkout/checkoutscripts.h"
 #include "client/account/origins/backendorigins.h"
 #include "platform/browser/embeddedbrowserplugin.h"
+#include "platform/checkout/checkoutruntime.h"
 #include "platform/faults/lasterror.h"
 #include "platform/faults/systemerrors.h"
 #include "platform/system/interactivesession.h"
@@ -62,9 +63,29 @@ QUrl withPaymentLocale(QUrl url, const QString &language)
 
 Checkout::Checkout(QQuickItem *host, const QUrl &url, Callbacks callbacks, platform::BrowserRuntime &runtime,
                    CheckoutClock &clock)
+    : Checkout(host, url, std::move(callbacks), runtime, clock, std::nullopt)
+{
+}
+
+Checkout::Checkout(QQuickItem *host, const Preparation &preparation, platform::BrowserRuntime &runtime,
+                   CheckoutClock &clock)
+    : Checkout(host, publicPreparationUrl(preparation.locale), {}, runtime, clock, preparation)
+{
+}
+
+Checkout::Checkout(QQuickItem *host, const QUrl &url, Callbacks callbacks, platform::BrowserRuntime &runtime,
+                   CheckoutClock &clock, std::optional<Preparation> preparation)
     : QObject(host), m_host(host), m_window(host ? host->window() : nullptr), m_url(url),
       m_callbacks(std::move(callbacks)), m_runtime(runtime), m_clock(clock)
 {
+    if (preparation) {
+        m_preparation = true;
+        m_locale = preparation->locale;
+        m_scope = preparation->scope;
+        const bool valid = isSupportedCheckoutLocale(m_locale) && isPreparationScope(m_scope);
+        m_preparationStatus = valid ? PreparationStatus::Pending : PreparationStatus::Failed;
+        armPreparationTimeout();
+    }
     m_childWindow = m_runtime.createChildWindow(host);
     if (m_childWindow)
         m_childWindow->setGeometry({});
@@ -85,7 +106,9 @@ Checkout::Checkout(QQuickItem *host, const QUrl &url, Callbacks callbacks, platf
     }
     if (m_window)
         connect(m_window, &QWindow::visibilityChanged, this, &Checkout::syncLayout);
-    m_layoutTimer.start();
+    // A prepared page is never shown, so it needs no layout until adopted.
+    if (!m_preparation)
+        m_layoutTimer.start();
     QTimer::singleShot(0, this, &Checkout::begin);
 }
 
@@ -119,16 +142,21 @@ void Checkout::begin()
         return failure(QStringLiteral("private-profile"), hresult::AccessDenied);
     if (!checkoutHostSupported())
         return failure(QStringLiteral("unsupported-host"), hresult::AccessDenied);
+    if (m_preparation && m_preparationStatus != PreparationStatus::Pending)
+        return failure(QStringLiteral("checkout-initialization"), hresult::Fail);
     const quint64 generation = m_generation;
-    m_clock.singleShot(kInitialLoadTimeoutMs, this, [this, generation] {
-        if (current(generation) && !m_revealed)
-            failure(QStringLiteral("initial-load-timeout"), kTimeout);
-    });
+    // A prepared page is never revealed: its own limit runs from construction.
+    if (!m_preparation) {
+        m_clock.singleShot(kInitialLoadTimeoutMs, this, [this, generation] {
+            if (current(generation) && !m_revealed)
+                failure(QStringLiteral("initial-load-timeout"), kTimeout);
+        });
+    }
     const HResult apartment = m_runtime.initializeApartment();
     if (hresult::failed(apartment))
         return failure(QStringLiteral("com-initialization"), apartment);
     m_apartmentInitialized = true;
-    const QString language = paymentLocaleFromUrl(m_url);
+    const QString language = m_preparation ? checkoutBrowserLanguage(m_locale) : paymentLocaleFromUrl(m_url);
     if (language.isEmpty())
         return failure(QStringLiteral("checkout-initialization"), hresult::Fail);
     m_url = withPaymentLocale(m_url, language);
@@ -155,7 +183,9 @@ void Checkout::environmentCompleted(HResult result, std::unique_ptr<platform::Br
     reportStage(6);
     if (m_closing)
         return;
-    const std::optional<platform::ControllerOptions> options = m_environment->privateControllerOptions();
+    std::optional<platform::ControllerOptions> options = m_environment->privateControllerOptions();
+    if (options && m_preparation)
+        options = anonymousOptions(*options);
     QPointer<Checkout> self(this);
     const quint64 generation = m_generation;
     const HResult request =
@@ -197,6 +227,19 @@ bool Checkout::configureController()
         return false;
     if (hresult::failed(m_controller->setBackgroundColor(kLoadingSurface)))
         return false;
+    if (m_preparation) {
+        const QPointer<Checkout> self(this);
+        const quint64 generation = m_controllerGeneration;
+        const QString locale = m_locale;
+        const HResult filter = m_view->setRequestFilter([self, generation, locale](const QUrl &url,
+                                                                                   const QByteArray &method) {
+            // A controller left over from before an adoption fetches nothing more.
+            if (!self || self->m_controllerGeneration != generation || self->m_closing || !self->m_preparation)
+                return false;
+            return isAllowedPreparationResource(url, method, locale);
+        });
+        return !hresult::failed(filter) && !hresult::failed(m_controller->setBounds(QRect(0, 0, 400, 600)));
+    }
     m_lastRect = {};
     m_shown = false;
     syncLayout();
@@ -209,14 +252,15 @@ bool Checkout::secureSettings()
     return settings && !hresult::failed(settings->setHostObjectsAllowed(false))
            && !hresult::failed(settings->setWebMessagesEnabled(false))
            && !hresult::failed(m_controller->lockDownFeatures())
-           && !hresult::failed(settings->setScriptEnabled(true)) && !hresult::failed(m_view->setEvents(this));
+           && !hresult::failed(settings->setScriptEnabled(!m_preparation))
+           && !hresult::failed(m_view->setEvents(this));
 }
 
 bool Checkout::navigationStarting(const Navigation &navigation)
 {
-    if (m_closing)
+    if (m_closing || !adoptionStillCurrent())
         return false;
-    if (!isCheckoutNavigationAllowed(navigation.url)) {
+    if (m_preparation ? !isPreparationNavigation(navigation.url) : !isCheckoutNavigationAllowed(navigation.url)) {
         block();
         return false;
     }
@@ -232,11 +276,18 @@ bool Checkout::navigationStarting(const Navigation &navigation)
     ++m_timingRun; // a new page ends the old one's collection
     m_navigationStartedMs = m_clock.elapsedMs();
     syncLayout();
+    if (m_preparation)
+        return true;
     QPointer<Checkout> self(this);
     reportStage(8);
     if (self && !m_closing)
         setState(QStringLiteral("loading"));
     return self && !m_closing;
+}
+
+bool Checkout::isPreparationNavigation(const QUrl &url) const
+{
+    return m_preparationStatus != PreparationStatus::Adopted && url == m_url;
 }
 
 void Checkout::contentLoading(std::optional<quint64> id, std::optional<bool> errorPage)
@@ -249,7 +300,7 @@ void Checkout::contentLoading(std::optional<quint64> id, std::optional<bool> err
 
 bool Checkout::isCurrentDocument(std::optional<quint64> id)
 {
-    if (m_closing)
+    if (m_closing || !adoptionStillCurrent())
         return false;
     if (!id) {
         failure(QStringLiteral("checkout-initialization"), hresult::Fail);
@@ -262,6 +313,8 @@ void Checkout::domContentLoaded(std::optional<quint64> id)
 {
     if (!isCurrentDocument(id))
         return;
+    if (m_preparation)
+        return preparePublicResources();
     if (m_billingPage && !m_billingReady)
         return startReadinessProbe(*id);
     m_revealed = true;
@@ -274,6 +327,8 @@ void Checkout::navigationCompleted(std::optional<quint64> id, std::optional<bool
         return;
     if (!succeeded || !*succeeded)
         return failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+    if (m_preparation)
+        return preparePublicResources();
     QPointer<Checkout> self(this);
     reportStage(9);
     if (!self || m_closing)
@@ -285,12 +340,13 @@ void Checkout::navigationCompleted(std::optional<quint64> id, std::optional<bool
 
 bool Checkout::frameNavigationStarting(const QUrl &url)
 {
-    return !m_closing && (url == QUrl(QStringLiteral("about:blank")) || isSecureWebUrl(url));
+    return !m_closing && !m_preparation && (url == QUrl(QStringLiteral("about:blank")) || isSecureWebUrl(url));
 }
 
 void Checkout::newWindowRequested(const QUrl &target)
 {
-    if (m_closing)
+    // A prepared page opens nothing: the request counts as handled.
+    if (m_closing || m_preparation)
         return;
     if (!isCheckoutNavigationAllowed(target))
         return block();
@@ -349,7 +405,7 @@ void Checkout::runReadinessProbe(quint64 navigation)
 
 void Checkout::readinessAnswered(quint64 navigation, HResult result, const QString &json)
 {
-    if (!m_billingPage || navigation != m_navigationId)
+    if (!m_billingPage || navigation != m_navigationId || !adoptionStillCurrent())
         return;
     std::optional<QJsonObject> probe;
     if (!hresult::failed(result))
@@ -377,6 +433,7 @@ void Checkout::readinessAnswered(quint64 navigation, HResult result, const QStri
 void Checkout::reveal(bool ready)
 {
     m_revealed = true;
+    m_adoptNavigating = false;
     syncLayout();
     focusContentIfHostFocused();
     QPointer<Checkout> self(this);
@@ -427,7 +484,7 @@ void Checkout::recordCheckoutReadiness(const QJsonObject &probe)
 
 void Checkout::syncLayout()
 {
-    if (!m_childWindow)
+    if (!m_childWindow || m_preparation)
         return;
     QRect rect;
     if (!m_closing && m_host && m_window && m_host->isVisible() && m_window->isVisible()
@@ -506,6 +563,9 @@ void Checkout::block()
 void Checkout::close(const QString &state)
 {
     m_closing = true;
+    if (m_preparation
+        && (m_preparationStatus == PreparationStatus::Pending || m_preparationStatus == PreparationStatus::Ready))
+        m_preparationStatus = PreparationStatus::Failed;
     QPointer<Checkout> self(this);
     setState(state);
     if (!self)
@@ -514,6 +574,232 @@ void Checkout::close(const QString &state)
         m_view->stop();
     // Closing hides a shown browser.
     syncLayout();
+}
+
+void Checkout::armPreparationTimeout()
+{
+    m_clock.singleShot(kPreparationTimeoutMs, this, [this] {
+        if (m_preparation && m_preparationStatus == PreparationStatus::Pending) {
+            m_preparationStatus = PreparationStatus::Failed;
+            failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+        }
+    });
+}
+
+platform::ControllerOptions Checkout::anonymousOptions(platform::ControllerOptions options) const
+{
+    options.inPrivate = true;
+    options.profileName = kAnonymousProfile;
+    return options;
+}
+
+void Checkout::preparePublicResources()
+{
+    if (m_publicResourcesStarted || m_closing || !m_preparation || !m_view)
+        return;
+    m_publicResourcesStarted = true;
+    QPointer<Checkout> self(this);
+    const quint64 generation = m_generation;
+    const HResult request =
+        m_view->executeIsolatedScript(publicResourcesScript(), [self, generation](HResult result, const QString &json) {
+            if (!self || !self->current(generation) || !self->m_preparation)
+                return;
+            if (hresult::failed(result) || json != QLatin1String("true"))
+                return self->failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+            self->pollPublicResources(0);
+        });
+    if (hresult::failed(request))
+        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+}
+
+void Checkout::pollPublicResources(int attempt)
+{
+    if (m_closing || !m_preparation || !m_view)
+        return;
+    if (attempt >= kPublicResourcePolls)
+        return failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+    QPointer<Checkout> self(this);
+    const quint64 generation = m_generation;
+    const HResult request = m_view->executeIsolatedScript(
+        publicResourcesPollScript(), [self, generation, attempt](HResult result, const QString &json) {
+            if (!self || !self->current(generation) || !self->m_preparation)
+                return;
+            if (hresult::failed(result) || json == QLatin1String("-1"))
+                return self->failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+            if (json == QLatin1String("1")) {
+                if (self->m_preparationStatus == PreparationStatus::Pending)
+                    self->m_preparationStatus = PreparationStatus::Ready;
+                return;
+            }
+            self->m_clock.singleShot(kPublicResourcePollMs, self, [self, generation, attempt] {
+                if (self && self->current(generation))
+                    self->pollPublicResources(attempt + 1);
+            });
+        });
+    if (hresult::failed(request))
+        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+}
+
+bool Checkout::matchesPreparation(const QString &locale, double scope) const
+{
+    return (m_preparationStatus == PreparationStatus::Pending || m_preparationStatus == PreparationStatus::Ready)
+           && isPreparationScope(scope) && scope == m_scope && locale == m_locale;
+}
+
+bool Checkout::canBeReusedFor(const QQuickItem *host, const QString &locale, double scope) const
+{
+    return m_preparation && !m_closing && host && host == m_host && host->window() == m_window
+           && matchesPreparation(locale, scope);
+}
+
+bool Checkout::canAdopt(const QQuickItem *host, const QUrl &url, double scope) const
+{
+    if (!m_preparation || m_closing || !m_view || !m_controller || !host || !purchaseCurrent()
+        || m_preparationStatus != PreparationStatus::Ready || host != m_host || host->window() != m_window
+        || !isPreparationScope(scope) || scope != m_scope || !isCheckoutUrl(url))
+        return false;
+    const QStringList locales = QUrlQuery(url).allQueryItemValues(QStringLiteral("ky_locale"), QUrl::FullyDecoded);
+    return locales == QStringList { m_locale } && url.path() == m_url.path()
+           && checkoutBrowserLanguage(m_locale) == paymentLocaleFromUrl(url);
+}
+
+bool Checkout::adopt(QQuickItem *host, const QUrl &url, double scope, Callbacks callbacks,
+                     std::function<bool()> isCurrent)
+{
+    std::swap(m_isCurrent, isCurrent);
+    const bool adoptable = canAdopt(host, url, scope);
+    std::swap(m_isCurrent, isCurrent);
+    if (!adoptable)
+        return false;
+    m_preparationStatus = PreparationStatus::Adopted;
+    m_callbacks = std::move(callbacks);
+    m_isCurrent = std::move(isCurrent);
+    m_adoptClearing = true;
+    m_adoptNavigating = true;
+    m_url = withPaymentLocale(url, paymentLocaleFromUrl(url));
+    m_navigationId = 0;
+    m_billingPage = false;
+    m_revealed = false;
+    hideBrowser();
+    const quint64 generation = ++m_generation;
+    QPointer<Checkout> self(this);
+    reportStage(12);
+    if (!self || m_closing)
+        return true;
+    m_clock.singleShot(kAdoptionTimeoutMs, this, [this, generation] {
+        if (generation != m_generation || m_closing)
+            return;
+        if (m_adoptClearing)
+            abandonAdoption();
+        else if (!m_revealed)
+            failure(QStringLiteral("initial-load-timeout"), kTimeout);
+    });
+    const std::optional<platform::ControllerOptions> options = m_environment->privateControllerOptions();
+    const HResult request =
+        options ? m_environment->requestController(
+                      *m_childWindow, anonymousOptions(*options),
+                      [self, generation](HResult result, std::unique_ptr<platform::BrowserController> controller) {
+                          if (self)
+                              self->adoptedControllerCompleted(generation, result, std::move(controller));
+                          else if (controller)
+                              controller->close();
+                      })
+                : hresult::NoInterface;
+    if (hresult::failed(request))
+        abandonAdoption();
+    return true;
+}
+
+void Checkout::adoptedControllerCompleted(quint64 generation, HResult result,
+                                          std::unique_ptr<platform::BrowserController> controller)
+{
+    if (m_closing || !m_adoptClearing || generation != m_generation || !purchaseCurrent()) {
+        if (controller)
+            controller->close();
+        if (m_controller)
+            m_controller->close();
+        if (!m_closing)
+            abandonAdoption();
+        return;
+    }
+    if (hresult::failed(result) || !controller) {
+        m_controller->close();
+        return abandonAdoption();
+    }
+    if (hresult::failed(controller->setVisible(false)) || hresult::failed(m_controller->close())) {
+        controller->close();
+        return abandonAdoption();
+    }
+    m_view = nullptr;
+    m_controller = std::move(controller);
+    m_controllerGeneration = m_generation;
+    m_preparation = false;
+    if (!configureController())
+        return abandonAdoption();
+    if (!m_adoptClearing || !purchaseCurrent())
+        return abandonAdoption();
+    QPointer<Checkout> self(this);
+    reportStage(7);
+    if (!self || m_closing)
+        return;
+    platform::BrowserProfile *profile = m_controller->profile();
+    const HResult request =
+        profile ? profile->clearSiteData([self, generation](HResult cleared) {
+            if (self)
+                self->adoptedSiteDataCleared(generation, cleared);
+        })
+                : hresult::NoInterface;
+    if (hresult::failed(request))
+        abandonAdoption();
+}
+
+void Checkout::adoptedSiteDataCleared(quint64 generation, HResult result)
+{
+    if (m_closing)
+        return;
+    if (!m_adoptClearing || generation != m_generation || !purchaseCurrent() || hresult::failed(result))
+        return abandonAdoption();
+    QPointer<Checkout> self(this);
+    reportStage(13);
+    if (!self || m_closing)
+        return;
+    if (!m_adoptClearing || generation != m_generation || !purchaseCurrent())
+        return abandonAdoption();
+    m_layoutTimer.start();
+    syncLayout();
+    m_adoptClearing = false;
+    if (hresult::failed(m_view->navigate(m_url)))
+        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+}
+
+bool Checkout::adoptionStillCurrent()
+{
+    if (!m_adoptNavigating || purchaseCurrent())
+        return true;
+    abandonAdoption();
+    return false;
+}
+
+void Checkout::abandonAdoption()
+{
+    m_adoptClearing = false;
+    m_adoptNavigating = false;
+    if (m_closing)
+        return;
+    recordCheckoutFailure(QStringLiteral("checkout-initialization"), hresult::Fail);
+    QPointer<Checkout> self(this);
+    fail();
+    if (!self)
+        return;
+    ++m_generation;
+    if (m_controller)
+        m_controller->close();
+}
+
+void Checkout::abortAdoption()
+{
+    if (m_adoptClearing || m_adoptNavigating)
+        abandonAdoption();
 }
 
 platform::BrowserRuntime *checkoutBrowserRuntime()
@@ -548,6 +834,49 @@ bool loadCheckoutBrowserPlugin(const QString &file)
 bool checkoutHostSupported()
 {
     return processHasInteractiveSession();
+}
+
+QString secureCheckoutEnvironmentStatus()
+{
+    if (const std::optional<CheckoutRuntime> set = checkoutRuntimeForTests())
+        return checkoutRuntimeText(*set);
+    if (!checkoutHostSupported())
+        return checkoutRuntimeText(CheckoutRuntime::UnsupportedHost);
+    platform::BrowserRuntime *runtime = checkoutBrowserRuntime();
+    QString version;
+    const bool available = runtime && !hresult::failed(runtime->installedVersion(version)) && !version.isEmpty();
+    return checkoutRuntimeText(available ? CheckoutRuntime::Available : CheckoutRuntime::Missing);
+}
+
+Checkout *createPreparedCheckout(QQuickItem *host, const QString &locale, double scope)
+{
+    platform::BrowserRuntime *runtime = checkoutBrowserRuntime();
+    if (!runtime || !host || !host->window() || host->thread() != QThread::currentThread() || !checkoutHostSupported()
+        || !isSupportedCheckoutLocale(locale) || !isPreparationScope(scope))
+        return nullptr;
+    return new Checkout(host, Checkout::Preparation { locale, scope }, *runtime, CheckoutClock::system());
+}
+
+bool reusePreparedCheckout(QObject *object, QQuickItem *host, const QString &locale, double scope)
+{
+    auto *checkout = qobject_cast<Checkout *>(object);
+    return checkout && checkout->canBeReusedFor(host, locale, scope);
+}
+
+bool adoptPreparedCheckout(QObject *object, QQuickItem *host, const QUrl &url, double scope,
+                           Checkout::Callbacks callbacks, std::function<bool()> isCurrent)
+{
+    auto *checkout = qobject_cast<Checkout *>(object);
+    if (!checkout || !host || !host->window() || host->thread() != QThread::currentThread()
+        || !checkoutHostSupported() || !isCheckoutUrl(url) || paymentLocaleFromUrl(url).isEmpty())
+        return false;
+    return checkout->adopt(host, url, scope, std::move(callbacks), std::move(isCurrent));
+}
+
+void abortCheckoutAdoption(QObject *object)
+{
+    if (auto *checkout = qobject_cast<Checkout *>(object))
+        checkout->abortAdoption();
 }
 
 Checkout *createSecureCheckout(QQuickItem *host, const QUrl &url, Checkout::Callbacks callbacks)

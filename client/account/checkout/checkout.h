@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/browser/browserruntime.h"
 
@@ -50,10 +51,43 @@ public:
     static constexpr int kTimingRetryMs = 400;
     static constexpr int kTimingAttempts = 30;
     static constexpr qsizetype kMaxReadinessChars = 1024;
+    static constexpr int kPreparationTimeoutMs = 30000;
+    static constexpr int kPublicResourcePollMs = 100;
+    static constexpr int kPublicResourcePolls = 80;
+    static constexpr int kAdoptionTimeoutMs = 45000;
+    inline static const QString kAnonymousProfile = QStringLiteral("KYAnonymousOneUse");
+
+    // A checkout prepared ahead, for the window's language and preparation
+    // scope: hidden, anonymous, with the page's own scripts off, it loads the
+    // public billing page and its module scripts and waits to be adopted.
+    struct Preparation
+    {
+        QString locale;
+        double scope = 0;
+    };
+    enum class PreparationStatus { Pending = 0, Ready = 1, Adopted = 2, Failed = 3 };
 
     Checkout(QQuickItem *host, const QUrl &url, Callbacks callbacks, platform::BrowserRuntime &runtime,
              CheckoutClock &clock);
+    Checkout(QQuickItem *host, const Preparation &preparation, platform::BrowserRuntime &runtime,
+             CheckoutClock &clock);
     ~Checkout() override;
+
+    bool isPreparation() const { return m_preparation; }
+    PreparationStatus preparationStatus() const { return m_preparationStatus; }
+    // Still pending or ready, for exactly that language and scope.
+    bool matchesPreparation(const QString &locale, double scope) const;
+    // A prepared checkout, not closing, over that host item in its window,
+    // for that language and scope.
+    bool canBeReusedFor(const QQuickItem *host, const QString &locale, double scope) const;
+    // Takes a purchase over a ready prepared checkout: a fresh private
+    // controller on the same environment, the site data cleared, then the
+    // checkout URL as an ordinary checkout. False, keeping none of the
+    // callbacks, when anything does not match; isCurrent is asked at every
+    // later step, and a purchase no longer current ends the adoption.
+    bool adopt(QQuickItem *host, const QUrl &url, double scope, Callbacks callbacks, std::function<bool()> isCurrent);
+    // Ends an adoption still clearing or navigating with "error".
+    void abortAdoption();
 
     // Writes the readiness record when the probe's flags differ from the last written.
     void recordCheckoutReadiness(const QJsonObject &probe);
@@ -62,6 +96,8 @@ public:
     bool isShown() const { return m_shown; }
 
 private:
+    Checkout(QQuickItem *host, const QUrl &url, Callbacks callbacks, platform::BrowserRuntime &runtime,
+             CheckoutClock &clock, std::optional<Preparation> preparation);
     void begin();
     void environmentCompleted(platform::HResult result, std::unique_ptr<platform::BrowserEnvironment> environment);
     void controllerCompleted(platform::HResult result, std::unique_ptr<platform::BrowserController> controller);
@@ -87,6 +123,22 @@ private:
     void startTiming();
     void collectTiming(quint64 run, int attempt);
     void reveal(bool ready);
+
+    // Preparation and adoption.
+    void armPreparationTimeout();
+    bool isPreparationNavigation(const QUrl &url) const;
+    void preparePublicResources();
+    void pollPublicResources(int attempt);
+    bool canAdopt(const QQuickItem *host, const QUrl &url, double scope) const;
+    void adoptedControllerCompleted(quint64 generation, platform::HResult result,
+                                    std::unique_ptr<platform::BrowserController> controller);
+    void adoptedSiteDataCleared(quint64 generation, platform::HResult result);
+    bool purchaseCurrent() const { return m_isCurrent && m_isCurrent(); }
+    // While an adopted purchase navigates: whether it is still current; if
+    // not, the adoption is abandoned.
+    bool adoptionStillCurrent();
+    void abandonAdoption();
+    platform::ControllerOptions anonymousOptions(platform::ControllerOptions options) const;
 
     void syncLayout();
     void hideBrowser();
@@ -129,6 +181,15 @@ private:
     std::unique_ptr<platform::BrowserEnvironment> m_environment;
     std::unique_ptr<platform::BrowserController> m_controller;
     platform::BrowserView *m_view = nullptr;
+
+    bool m_preparation = false;
+    QString m_locale;
+    double m_scope = 0;
+    PreparationStatus m_preparationStatus = PreparationStatus::Pending;
+    bool m_publicResourcesStarted = false;
+    bool m_adoptClearing = false;
+    bool m_adoptNavigating = false;
+    std::function<bool()> m_isCurrent;
 };
 
 // The runtime checkouts are made with: the one set, else the browser plugin
@@ -143,9 +204,27 @@ bool loadCheckoutBrowserPlugin(const QString &file);
 // Whether this process may show the checkout: a person's desktop session.
 bool checkoutHostSupported();
 
+// Whether the window can offer the embedded checkout: "unsupported-host"
+// outside a person's desktop session, "available" when the browser runtime
+// reports a version, "runtime-missing" otherwise (a test's answer first).
+QString secureCheckoutEnvironmentStatus();
+
 // A checkout of that URL over the host item, when the item has a window, the
 // URL is a checkout URL with a payment language, the host is supported, a
 // runtime is there and the item lives on this thread; otherwise none.
 Checkout *createSecureCheckout(QQuickItem *host, const QUrl &url, Checkout::Callbacks callbacks);
+
+// A prepared checkout over the host item, when the item has a window and
+// lives on this thread, the host is supported, a runtime is there, and the
+// language and scope are valid; otherwise none.
+Checkout *createPreparedCheckout(QQuickItem *host, const QString &locale, double scope);
+// Whether object is a prepared checkout that may stay for these arguments.
+bool reusePreparedCheckout(QObject *object, QQuickItem *host, const QString &locale, double scope);
+// Hands the purchase of that checkout URL to a prepared checkout; false
+// when it is none or does not match, and the purchase opens a fresh one.
+bool adoptPreparedCheckout(QObject *object, QQuickItem *host, const QUrl &url, double scope,
+                           Checkout::Callbacks callbacks, std::function<bool()> isCurrent);
+// Ends the adoption of a checkout still adopting; nothing otherwise.
+void abortCheckoutAdoption(QObject *object);
 
 } // namespace corvel

@@ -44,6 +44,22 @@ bool matchesWhole(const QString &pattern, const QString &text)
     return QRegularExpression(pattern).match(text).hasMatch();
 }
 
+// The site's path prefix of a supported language.
+QString languagePath(const QString &locale)
+{
+    if (locale == QLatin1String("en"))
+        return {};
+    if (locale == QLatin1String("zh-Hant"))
+        return QStringLiteral("zh-hant/");
+    return locale + u'/';
+}
+
+bool isPublicAssetPath(const QString &path)
+{
+    static const QRegularExpression asset(QStringLiteral("^/assets/[A-Za-z0-9][A-Za-z0-9_./-]{0,179}$"));
+    return asset.match(path).hasMatch() && !path.contains(QLatin1String("..")) && !path.contains(QLatin1String("//"));
+}
+
 } // namespace
 
 bool isSecureWebUrl(const QUrl &url)
@@ -68,19 +84,67 @@ QString paymentLocaleFromUrl(const QUrl &url)
     const QStringList given = QUrlQuery(url).allQueryItemValues(QStringLiteral("ky_locale"), QUrl::FullyDecoded);
     if (given.size() != 1)
         return {};
-    const QString &language = given.first();
-    if (language == QLatin1String("zh"))
+    return checkoutBrowserLanguage(given.first());
+}
+
+bool isSupportedCheckoutLocale(const QString &locale)
+{
+    static const QStringList supported { QStringLiteral("en"), QStringLiteral("zh"), QStringLiteral("zh-Hant"),
+                                         QStringLiteral("ar"), QStringLiteral("de"), QStringLiteral("es"),
+                                         QStringLiteral("fa"), QStringLiteral("fr"), QStringLiteral("hi"),
+                                         QStringLiteral("id"), QStringLiteral("ja"), QStringLiteral("ko"),
+                                         QStringLiteral("pt"), QStringLiteral("ru"), QStringLiteral("th"),
+                                         QStringLiteral("tr"), QStringLiteral("vi") };
+    return supported.contains(locale);
+}
+
+QString checkoutBrowserLanguage(const QString &locale)
+{
+    if (!isSupportedCheckoutLocale(locale))
+        return {};
+    if (locale == QLatin1String("zh"))
         return QStringLiteral("zh-CN");
-    if (language == QLatin1String("zh-Hant"))
+    if (locale == QLatin1String("zh-Hant"))
         return QStringLiteral("zh-TW");
     // The provider has no pages in these; English stands in.
-    if (language == QLatin1String("ar") || language == QLatin1String("fa") || language == QLatin1String("hi"))
+    if (locale == QLatin1String("ar") || locale == QLatin1String("fa") || locale == QLatin1String("hi"))
         return QStringLiteral("en");
-    static const QStringList own { QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("es"),
-                                   QStringLiteral("fr"), QStringLiteral("id"), QStringLiteral("ja"),
-                                   QStringLiteral("ko"), QStringLiteral("pt"), QStringLiteral("ru"),
-                                   QStringLiteral("th"), QStringLiteral("tr"), QStringLiteral("vi") };
-    return own.contains(language) ? language : QString();
+    return locale;
+}
+
+bool isPreparationScope(double scope)
+{
+    return std::isfinite(scope) && scope >= 1 && scope <= 9007199254740991.0 && std::trunc(scope) == scope;
+}
+
+QUrl publicPreparationUrl(const QString &locale)
+{
+    if (!isSupportedCheckoutLocale(locale))
+        return {};
+    QUrl url(BackendOrigins::originText(BackendOrigins::current().website) + u'/' + languagePath(locale)
+             + QStringLiteral("billing/"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("ky_surface"), QStringLiteral("client"));
+    query.addQueryItem(QStringLiteral("plan"), QStringLiteral("ky_12m"));
+    query.addQueryItem(QStringLiteral("ky_locale"), locale);
+    query.addQueryItem(QStringLiteral("ky_payment_locale"), checkoutBrowserLanguage(locale));
+    url.setQuery(query);
+    return url;
+}
+
+bool isAllowedPreparationResource(const QUrl &url, const QByteArray &method, const QString &locale)
+{
+    const QUrl &website = BackendOrigins::current().website;
+    // The site's own port only: none in the product, the stub's in a test run.
+    if (!isSupportedCheckoutLocale(locale) || method != "GET" || !isSecureWebUrl(url)
+        || url.host() != website.host() || url.port() != website.port() || url.hasFragment())
+        return false;
+    if (url == publicPreparationUrl(locale))
+        return true;
+    if (url.hasQuery())
+        return false;
+    const QString path = url.path(QUrl::FullyEncoded);
+    return path == QLatin1String("/api/website/plans") || isPublicAssetPath(path);
 }
 
 bool isCheckoutNavigationAllowed(const QUrl &url)

@@ -24,6 +24,26 @@ bool isCheckoutUrl(const QUrl &url);
 // empty when the URL is no checkout URL or the language is not offered.
 QString paymentLocaleFromUrl(const QUrl &url);
 
+// The languages the web site's billing page is offered in, exactly as the
+// window names them ("en", "zh-Hant", ...).
+bool isSupportedCheckoutLocale(const QString &locale);
+
+// The payment pages' language for a supported window language ("zh-CN" for
+// "zh", English where the provider has none); empty otherwise.
+QString checkoutBrowserLanguage(const QString &locale);
+
+// A scope the window hands out for prepared checkouts: a whole number from 1
+// to 2^53-1.
+bool isPreparationScope(double scope);
+
+// The public billing page a checkout is prepared on, without any account
+// token; empty for an unsupported language.
+QUrl publicPreparationUrl(const QString &locale);
+
+// What a page being prepared may fetch: that page itself, the public plan
+// list and the site's own assets, by plain GET on the site's origin.
+bool isAllowedPreparationResource(const QUrl &url, const QByteArray &method, const QString &locale);
+
 // Where a checkout may navigate: the site's billing and legal pages, the
 // provider's invoices and its checkout, redirect, script and payment hosts.
 bool isCheckoutNavigationAllowed(const QUrl &url);

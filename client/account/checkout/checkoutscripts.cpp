@@ -10,15 +10,18 @@ namespace corvel {
 
 namespace {
 
-QString boundToWebsite(const QString &resource)
+QString readScript(const QString &resource)
 {
     QFile file(resource);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString boundToWebsite(const QString &resource)
+{
     // A JSON string is a JavaScript string literal.
     const QString origin = BackendOrigins::originText(BackendOrigins::current().website);
     const QByteArray literal = QJsonDocument(QJsonArray { origin }).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-    return QString::fromUtf8(file.readAll()).replace(QLatin1String("KY_WEBSITE_ORIGIN"), QString::fromUtf8(literal));
+    return readScript(resource).replace(QLatin1String("KY_WEBSITE_ORIGIN"), QString::fromUtf8(literal));
 }
 
 } // namespace
@@ -31,6 +34,16 @@ QString billingReadinessScript()
 QString websiteTimingScript()
 {
     return boundToWebsite(QStringLiteral(":/checkout/scripts/websitetiming.js"));
+}
+
+QString publicResourcesScript()
+{
+    return readScript(QStringLiteral(":/checkout/scripts/publicresources.js"));
+}
+
+QString publicResourcesPollScript()
+{
+    return readScript(QStringLiteral(":/checkout/scripts/publicresourcespoll.js"));
 }
 
 } // namespace corvel

@@ -9,4 +9,8 @@ namespace corvel {
 QString billingReadinessScript();
 QString websiteTimingScript();
 
+// The preparer of a public billing page and its poll, for the isolated world.
+QString publicResourcesScript();
+QString publicResourcesPollScript();
+
 } // namespace corvel

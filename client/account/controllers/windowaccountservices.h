@@ -8,8 +8,7 @@
 namespace corvel {
 
 // The window's account services: the session and the deletion receipts in
-// the credential store and the embedded checkout. Until the embedded browser is built it answers as a client without
-// one: nothing is opened or fetched, and no call reports work it did not do.
+// the credential store.
 class WindowAccountServices
 {
 public:
@@ -36,16 +35,7 @@ public:
     }
     bool archiveLegacyDeletionReceipt() { return m_credentials.archiveLegacyDeletionReceipt(); }
 
-    QString checkoutEnvironmentStatus() const;
-    bool openSecureCheckout(const QString &url, QObject *host, double preparationScope);
-    void closeSecureCheckout() {}
-    bool preparePublicCheckout(QObject *host, const QString &locale, double scope);
-    void discardPreparedCheckout() {}
-
-
 private:
-    static bool refuse(const char *operation);
-
     KyAccountCredentials m_credentials;
 };
 

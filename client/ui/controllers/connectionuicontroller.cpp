@@ -1,5 +1,7 @@
 #include "client/ui/controllers/connectionuicontroller.h"
 
+#include "client/account/checkout/checkout.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
@@ -8,6 +10,7 @@
 #include <QUuid>
 #include <QVariant>
 
+#include "client/account/checkout/checkout.h"
 #include "client/account/origins/backendorigins.h"
 #include "client/config/configurators/openvpnudpprofile.h"
 #include "client/connection/connectioncontroller.h"
@@ -39,6 +42,11 @@ ConnectionUiController::ConnectionUiController(ConnectionController *connectionC
       m_accountServices(KyAccountCredentials::product([] {
           return WindowPreferences::read(KyAccountCredentials::kLegacyPreferenceKey, QString());
       })),
+      m_checkout({ [this] { return m_uiTiming.serial(); },
+                   [this](quint64 serial, int stage) { kyUiTimingMark(double(serial), stage); },
+                   [this](quint64 serial, const QJsonObject &figures) {
+                       onCheckoutWebsiteTiming(double(serial), figures);
+                   } }),
       m_publicInformation(BackendOrigins::current().website),
       m_connectionController(connectionController),
       m_serversController(serversController),
@@ -46,6 +54,8 @@ ConnectionUiController::ConnectionUiController(ConnectionController *connectionC
 {
     connect(m_connectionController, &ConnectionController::connectionStateChanged, this,
             &ConnectionUiController::onConnectionStateChanged);
+    connect(&m_checkout, &CheckoutBridge::stateChanged, this, &ConnectionUiController::kySecureCheckoutState);
+    connect(&m_checkout, &CheckoutBridge::closed, this, &ConnectionUiController::kySecureCheckoutClosed);
     connect(&m_publicInformation, &PublicInformationReader::ready, this,
             &ConnectionUiController::kyPublicInformationReady);
     connect(m_connectionController, &ConnectionController::connectionNotice, this,
@@ -342,27 +352,27 @@ void ConnectionUiController::finishUpdateStartup(bool accepted)
 
 void ConnectionUiController::kyCloseSecureCheckout()
 {
-    m_accountServices.closeSecureCheckout();
+    m_checkout.close();
 }
 
 QString ConnectionUiController::kyCheckoutEnvironmentStatus() const
 {
-    return m_accountServices.checkoutEnvironmentStatus();
+    return secureCheckoutEnvironmentStatus();
 }
 
 bool ConnectionUiController::kyOpenSecureCheckout(const QString &url, QObject *host, double preparationScope)
 {
-    return m_accountServices.openSecureCheckout(url, host, preparationScope);
+    return m_checkout.open(url, host, preparationScope);
 }
 
 bool ConnectionUiController::kyPreparePublicCheckout(QObject *host, const QString &locale, double scope)
 {
-    return m_accountServices.preparePublicCheckout(host, locale, scope);
+    return m_checkout.prepare(host, locale, scope);
 }
 
 void ConnectionUiController::kyDiscardPreparedCheckout()
 {
-    m_accountServices.discardPreparedCheckout();
+    m_checkout.discardPrepared();
 }
 
 bool ConnectionUiController::kyReadPublicInformation(const QString &id, const QString &page, const QString &locale)

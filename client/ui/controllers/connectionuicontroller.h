@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "client/account/checkout/checkoutbridge.h"
 #include "client/account/controllers/windowaccountservices.h"
 #include "client/account/publicinformation/publicinformationreader.h"
 #include "client/connection/protocol/connectionstate.h"
@@ -75,6 +76,7 @@ public:
 
     // The checkout page's navigation timings for the action of that serial.
     void onCheckoutWebsiteTiming(double serial, const QJsonObject &pageTimings);
+    const CheckoutBridge &checkoutBridge() const { return m_checkout; }
 
 signals:
     void kyUpdateStartupChanged();
@@ -163,6 +165,7 @@ private:
     bool m_updateAcknowledgementRunning = false;
     UiTimingRecord m_uiTiming;
     WindowAccountServices m_accountServices;
+    CheckoutBridge m_checkout;
     PublicInformationReader m_publicInformation;
     ConnectionController *m_connectionController;
     ServersController *m_serversController;

@@ -75,6 +75,8 @@ QtObject {
 
     // After an entitlement reply was applied, with the identity it carries.
     signal kyEntitlementApplied(string identity)
+    // An explicit refresh began: it ends the wait for a checkout's return.
+    signal kyRefreshStarted()
 
     property int kyTickTimer: 0
     property int kyRefreshTimer: 0
@@ -385,6 +387,7 @@ QtObject {
         kyRefreshBusy = true
         kyPlanBusy = false
         kyRefreshStatus = KyPlanRules.english.refreshing
+        kyRefreshStarted()
         let pending = 2
         let failed = false
         function finish(ok) {

@@ -268,8 +268,7 @@ Window {
     }
 
     function kyCloseCheckout() {
-        ConnectionController.kyCloseSecureCheckout()
-        kyOpenPage("plan")
+        kyPurchase.kyCloseInlineCheckout()
     }
 
     function kyGoBack() {
@@ -556,6 +555,18 @@ Window {
         account: kyAccount
         kyForeground: Qt.application.state === Qt.ApplicationActive
         onKyForegroundChanged: if (kyForeground) kyLoadAccount(false)
+    }
+
+    // Buying a plan in the window's embedded checkout.
+    KyPurchase {
+        id: kyPurchase
+        objectName: "kyPurchase"
+        account: kyAccount
+        plans: kyPlans
+        checkoutHost: checkoutPage.hostItem
+        kyWindowVisible: root.visible
+        kyForeground: Qt.application.state === Qt.ApplicationActive
+        onKyCheckoutStateRequested: (state) => checkoutPage.checkoutState = state
     }
 
     onClosing: (close) => {
@@ -1489,7 +1500,7 @@ Window {
                             active: root.kyPage === "plan" && root.kySignedIn
                             visible: active
                             sourceComponent: Component {
-                                KyPlanPage { plans: kyPlans }
+                                KyPlanPage { plans: kyPlans; purchase: kyPurchase }
                             }
                         }
                         Loader {
@@ -1617,7 +1628,7 @@ Window {
                                                "This verification method is not supported in the app. Go back and choose another one.")
                     retryLabel: root.kyUiCopy("重新打开支付", "重新開啟付款", "Reopen payment")
                     onClosed: root.kyOpenPage("plan")
-                    onRetryRequested: root.kyCloseCheckout()
+                    onRetryRequested: kyPurchase.kyRetryInlineCheckout()
                 }
             }
         }

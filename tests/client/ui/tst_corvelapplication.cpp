@@ -13,6 +13,7 @@
 #include "client/ui/windowregion.h"
 #include "client/ui/windowsclosefilter.h"
 #include "common/logging/logger.h"
+#include "client/account/checkout/checkout.h"
 #include "platform/checkout/checkoutruntime.h"
 
 using namespace corvel;
@@ -173,7 +174,7 @@ private slots:
         QFETCH(QString, line);
         setCheckoutRuntimeForTests(CheckoutRuntime(runtime));
         QCOMPARE(checkoutEnvironmentLine(secureCheckoutEnvironmentStatus()), line);
-        setCheckoutRuntimeForTests(CheckoutRuntime::UnsupportedHost);
+        setCheckoutRuntimeForTests(std::nullopt);
         QCOMPARE(checkoutEnvironmentLine(QStringLiteral("a\"b")),
                  QStringLiteral("{\"checkoutEnvironment\":\"a\\\"b\",\"accountOrPaymentActions\":false}"));
     }

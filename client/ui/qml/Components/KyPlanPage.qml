@@ -8,6 +8,8 @@ import "../lib/KyPlanRules.js" as KyPlanRules
 Column {
     id: page
     property var plans
+    // The purchase flow; the cards' buttons start it.
+    property var purchase: null
     objectName: "planPage"
     spacing: 10
 
@@ -95,6 +97,13 @@ Column {
         text: root.kyTr(page.plans.kyRefreshStatus)
         color: root.kyMuted
     }
+    KyText {
+        objectName: "planBillingStatus"
+        width: parent.width
+        visible: text.length > 0
+        text: page.purchase ? root.kyTr(page.purchase.kyBillingStatus) : ""
+        color: root.kyMuted
+    }
     KyStatusLines {
         width: parent.width
     }
@@ -144,13 +153,9 @@ Column {
                     objectName: "planBuy_" + card.modelData.code
                     width: parent.width
                     primary: true
-                    // Buying needs the in-app checkout, which this version
-                    // does not open yet.
-                    actionEnabled: false
-                    visuallyUnavailable: true
-                    unavailableReason: page.plans.kyCardBuyable(card.modelData.code)
-                                       ? KyPlanRules.english.purchaseNotReady : ""
+                    actionEnabled: page.purchase !== null && page.plans.kyCardBuyable(card.modelData.code)
                     text: page.plans.kyCardButtonText(card.modelData.code)
+                    onActivated: page.purchase.kyOpenBilling(card.modelData.code)
                 }
             }
         }

@@ -12,6 +12,7 @@ var deletionPath = "/api/account/deletion";
 var signedOutPaths = ["/api/login", "/api/auth/password/reset/code", "/api/auth/password/reset"];
 var planCatalogue = "/api/website/plans";
 var websiteOpen = "/api/website/desktop-open";
+var desktopHandoff = "/api/website/desktop-handoff";
 var clientMarker = "windows/1";
 
 // Source texts; the caller words them in the window's language.
@@ -135,7 +136,8 @@ function mayRetry(method, path, hasReceipt, inBudget) {
 }
 
 function isWebsiteCall(method, path) {
-    return (method === "GET" && path === planCatalogue) || (method === "POST" && path === websiteOpen);
+    return (method === "GET" && path === planCatalogue)
+            || (method === "POST" && (path === websiteOpen || path === desktopHandoff));
 }
 
 // The headers of one send, in order, as [name, value] pairs.

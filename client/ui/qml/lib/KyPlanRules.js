@@ -36,7 +36,12 @@ var english = {
     unavailable: "Unavailable",
     opening: "Opening…",
     subscribe: "Subscribe to VIP plan",
-    purchaseNotReady: "In-app purchase is not available in this version yet. You can subscribe on our website.",
+    signInToSubscribe: "Sign in to subscribe.",
+    verifyFailed: "Could not verify your subscription. Please retry.",
+    handoffFailed: "Could not open your subscription. Please retry.",
+    checkoutFailed: "Could not open in-app payment. Please retry.",
+    awaitingReturn: "Subscription page opened. Return here to sync.",
+    syncing: "Syncing your subscription…",
     refreshing: "Refreshing…",
     pricesFailed: "Could not refresh prices.",
     refreshIncomplete: "Refresh incomplete. Check your network and retry.",
@@ -267,6 +272,20 @@ function websiteUrl(origin, page, language) {
     if (websitePages.indexOf(page) < 0)
         return "";
     return origin + "/" + languagePath(language) + page + "?ky_locale=" + language;
+}
+
+// The embedded checkout's address of a plan: the one-use ticket travels only
+// in the fragment, which never reaches a server.
+function billingAddress(origin, code, language, ticket) {
+    return origin + "/" + languagePath(language) + "billing/?plan=" + code + "&ky_locale=" + language
+            + "&ky_surface=client#ky_handoff=" + ticket;
+}
+
+// A desktop hand-off reply the purchase may use: its ticket, or "".
+function handoffTicket(status, reply) {
+    if (status !== 200 || !isObject(reply) || reply.expires_in !== handoffSeconds || !isHandoffTicket(reply.ticket))
+        return "";
+    return reply.ticket;
 }
 
 function isHandoffTicket(value) {

@@ -35,18 +35,13 @@ const char *const kPageFigures[] = { "nav_connect_start", "nav_tls_start",      
                                      "nav_response_end",  "res_module_start",   "res_module_end",
                                      "nav_dom_interactive", "nav_load_end" };
 
-qint64 median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? -1 : values.at(values.size() / 2);
-}
 
 qint64 medianReadyMs(const QList<OpenTimes> &runs)
 {
     QList<qint64> ready;
     for (const OpenTimes &run : runs)
         ready.append(run.readyMs);
-    return median(ready);
+    return medianMs(ready);
 }
 
 QString breakdown(const QList<OpenTimes> &runs)
@@ -56,7 +51,7 @@ QString breakdown(const QList<OpenTimes> &runs)
         QList<qint64> values;
         for (const OpenTimes &run : runs)
             values.append(run.stageMs.value(stage, -1));
-        parts.append(QStringLiteral("stage %1 at %2").arg(stage).arg(median(values)));
+        parts.append(QStringLiteral("stage %1 at %2").arg(stage).arg(medianMs(values)));
     }
     parts.append(QStringLiteral("ready at %1").arg(medianReadyMs(runs)));
     QStringList page;
@@ -64,7 +59,7 @@ QString breakdown(const QList<OpenTimes> &runs)
         QList<qint64> values;
         for (const OpenTimes &run : runs)
             values.append(qint64(run.page.value(QLatin1String(figure)).toDouble(-1)));
-        page.append(QStringLiteral("%1 %2").arg(QLatin1String(figure)).arg(median(values)));
+        page.append(QStringLiteral("%1 %2").arg(QLatin1String(figure)).arg(medianMs(values)));
     }
     return parts.join(QStringLiteral(", ")) + QStringLiteral("; from the page's navigation start: ")
            + page.join(QStringLiteral(", "));
@@ -114,7 +109,7 @@ private slots:
                                  .arg(laterRuns.size());
         qInfo().noquote() << QStringLiteral("FIGURE: first, milliseconds: %1").arg(breakdown({ *first }));
         qInfo().noquote() << QStringLiteral("FIGURE: later, median milliseconds: %1").arg(breakdown(laterRuns));
-        qInfo().noquote() << QStringLiteral("FIGURE: machine load %1").arg(loadAverage());
+        qInfo().noquote() << QStringLiteral("FIGURE: machine load %1").arg(machineLoad());
     }
 
 private:
@@ -149,13 +144,6 @@ private:
         if (!ready)
             return std::nullopt;
         return times;
-    }
-
-    static QString loadAverage()
-    {
-        QFile file(QStringLiteral("/proc/loadavg"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(u' ', 0, 2)
-                                              : QStringLiteral("unknown");
     }
 
     BillingSite m_site;

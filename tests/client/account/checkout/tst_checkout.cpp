@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "tests/client/account/checkout/support/checkoutfixture.h"
 #include "client/account/checkout/checkout.h"
 #include "client/account/checkout/checkoutclock.h"
 #include "client/account/checkout/checkoutrecords.h"
@@ -19,134 +20,10 @@
 #include "platform/system/interactivesession.h"
 
 using namespace corvel;
+using namespace corvel::checkouttest;
 using platform::BrowserScenario;
 using platform::ScriptedBrowserRuntime;
-using Navigation = platform::BrowserViewEvents::Navigation;
 
-namespace {
-
-const QString kToken = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJ0123_-Q");
-const QString kSite = QStringLiteral("https://www.kestrelyard.example");
-const QUrl kCheckoutUrl(kSite + QStringLiteral("/de/billing/?ky_locale=de&ky_payment_locale=xx#ky_handoff=") + kToken);
-const QRect kHostRect(10, 20, 300, 200);
-
-// Time as the test moves it: a timer fires when the test advances past it.
-class ManualClock : public CheckoutClock
-{
-public:
-    qint64 elapsedMs() const override { return m_now; }
-    void singleShot(int ms, QObject *context, std::function<void()> call) override
-    {
-        m_timers.append({ m_now + ms, m_sequence++, context, std::move(call) });
-    }
-    void advance(qint64 ms)
-    {
-        const qint64 target = m_now + ms;
-        for (;;) {
-            auto next = m_timers.end();
-            for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
-                if (it->due <= target && (next == m_timers.end() || it->due < next->due))
-                    next = it;
-            }
-            if (next == m_timers.end())
-                break;
-            const Timer timer = *next;
-            m_timers.erase(next);
-            m_now = timer.due;
-            if (timer.context)
-                timer.call();
-        }
-        m_now = target;
-    }
-
-private:
-    struct Timer
-    {
-        qint64 due;
-        quint64 sequence;
-        QPointer<QObject> context;
-        std::function<void()> call;
-    };
-    qint64 m_now = 0;
-    quint64 m_sequence = 0;
-    QList<Timer> m_timers;
-};
-
-QString json(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-QJsonObject probe(bool ready)
-{
-    return QJsonObject { { "clientContext", true }, { "bootReady", ready }, { "bootFailed", false },
-                         { "sessionReady", true },  { "handoffReady", true }, { "layoutReady", true },
-                         { "visibleImages", 2 },    { "missingImages", 0 } };
-}
-
-QJsonObject readRecord(const QString &name)
-{
-    QFile file(QDir(checkoutRecordFolder()).filePath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-// One checkout over a host item of a shown window, on the scripted browser.
-struct Fixture
-{
-    explicit Fixture(const QString &scenario = QString())
-        : runtime(*BrowserScenario::parse(scenario))
-    {
-        window.resize(800, 600);
-        host = new QQuickItem(window.contentItem());
-        host->setPosition(kHostRect.topLeft());
-        host->setSize(kHostRect.size());
-        window.show();
-    }
-    ~Fixture() { delete checkout; }
-
-    void open(const QUrl &url = kCheckoutUrl)
-    {
-        Checkout::Callbacks callbacks;
-        callbacks.onState = [this](const QString &state) { states.append(state); };
-        callbacks.onClosed = [this] { ++closed; };
-        callbacks.onStage = [this](int stage) { stages.append(stage); };
-        callbacks.onTiming = [this](const QJsonObject &timing) { timings.append(timing); };
-        checkout = new Checkout(host, url, callbacks, runtime, clock);
-    }
-    platform::ScriptedBrowserRecord &record() { return runtime.record(); }
-    platform::BrowserViewEvents *events() { return record().events; }
-    // The checkout's first navigation, as the page reports it.
-    bool startNavigation(quint64 id, const QUrl &url)
-    {
-        return events()->navigationStarting(Navigation { id, url });
-    }
-    // What the scripted browser posted, and what that posted in turn.
-    void deliver()
-    {
-        for (int round = 0; round < 4; ++round)
-            QCoreApplication::sendPostedEvents();
-    }
-    void tick(qint64 ms)
-    {
-        clock.advance(ms);
-        deliver();
-    }
-    int scriptCount(const QString &script) const { return int(runtime.record().scripts.count(script)); }
-
-    QQuickWindow window;
-    QQuickItem *host = nullptr;
-    ScriptedBrowserRuntime runtime;
-    ManualClock clock;
-    QPointer<Checkout> checkout;
-    QStringList states;
-    QList<int> stages;
-    QList<QJsonObject> timings;
-    int closed = 0;
-};
-
-} // namespace
 
 class TestCheckout : public QObject
 {

@@ -114,6 +114,104 @@ private slots:
         QCOMPARE(paymentLocaleFromUrl(QUrl(kSite + "/billing/?ky_locale=de")), QString());
     }
 
+    void preparationUrl_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("browserLanguage");
+        const auto url = [](const char *prefix, const char *locale, const char *payment) {
+            return kSite + prefix + "billing/?ky_surface=client&plan=ky_12m&ky_locale=" + locale
+                   + "&ky_payment_locale=" + payment;
+        };
+        QTest::newRow("en") << "en" << url("/", "en", "en") << "en";
+        QTest::newRow("zh") << "zh" << url("/zh/", "zh", "zh-CN") << "zh-CN";
+        QTest::newRow("zh-Hant") << "zh-Hant" << url("/zh-hant/", "zh-Hant", "zh-TW") << "zh-TW";
+        for (const char *english : { "ar", "fa", "hi" })
+            QTest::addRow("%s", english) << english << url(QByteArray('/' + QByteArray(english) + '/'), english, "en")
+                                         << "en";
+        for (const char *own : { "de", "es", "fr", "id", "ja", "ko", "pt", "ru", "th", "tr", "vi" })
+            QTest::addRow("%s", own) << own << url(QByteArray('/' + QByteArray(own) + '/'), own, own) << own;
+        for (const char *unsupported : { "", "EN", "zh-hant", "zh-TW", "it", "en " })
+            QTest::addRow("unsupported '%s'", unsupported) << unsupported << QString() << QString();
+    }
+    void preparationUrl()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, url);
+        QFETCH(QString, browserLanguage);
+        QCOMPARE(publicPreparationUrl(locale).toString(QUrl::FullyEncoded), url);
+        QCOMPARE(checkoutBrowserLanguage(locale), browserLanguage);
+        QCOMPARE(isSupportedCheckoutLocale(locale), !url.isEmpty());
+    }
+
+    void preparationScope_data()
+    {
+        QTest::addColumn<double>("scope");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("0") << 0.0 << false;
+        QTest::newRow("1") << 1.0 << true;
+        QTest::newRow("2^53-1") << 9007199254740991.0 << true;
+        QTest::newRow("2^53") << 9007199254740992.0 << false;
+        QTest::newRow("1.5") << 1.5 << false;
+        QTest::newRow("-1") << -1.0 << false;
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << false;
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << false;
+        QTest::newRow("-infinity") << -std::numeric_limits<double>::infinity() << false;
+    }
+    void preparationScope()
+    {
+        QFETCH(double, scope);
+        QFETCH(bool, valid);
+        QCOMPARE(isPreparationScope(scope), valid);
+    }
+
+    void preparationResource_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("allowed");
+        const QString page = publicPreparationUrl("de").toString(QUrl::FullyEncoded);
+        const QString asset = kSite + "/assets/";
+        QTest::newRow("the page") << page << QByteArray("GET") << "de" << true;
+        QTest::newRow("another language's page") << page << QByteArray("GET") << "fr" << false;
+        QTest::newRow("unsupported language") << asset + "app.js" << QByteArray("GET") << "xx" << false;
+        QTest::newRow("the plans") << kSite + "/api/website/plans" << QByteArray("GET") << "de" << true;
+        QTest::newRow("the plans with a query") << kSite + "/api/website/plans?x=1" << QByteArray("GET") << "de"
+                                                << false;
+        QTest::newRow("an asset") << asset + "index-4f2a.js" << QByteArray("GET") << "de" << true;
+        QTest::newRow("nested asset") << asset + "fonts/a_b-c.woff2" << QByteArray("GET") << "de" << true;
+        QTest::newRow("POST") << asset + "app.js" << QByteArray("POST") << "de" << false;
+        QTest::newRow("get in lower case") << asset + "app.js" << QByteArray("get") << "de" << false;
+        QTest::newRow("query") << asset + "logo.png?v=2" << QByteArray("GET") << "de" << false;
+        QTest::newRow("port") << "https://www.kestrelyard.example:8443/assets/app.js" << QByteArray("GET") << "de"
+                              << false;
+        QTest::newRow("port 443 spelled out") << "https://www.kestrelyard.example:443/assets/app.js"
+                                              << QByteArray("GET") << "de" << false;
+        QTest::newRow("fragment") << asset + "app.js#x" << QByteArray("GET") << "de" << false;
+        QTest::newRow("another origin") << "https://cdn.example.net/assets/app.js" << QByteArray("GET") << "de"
+                                        << false;
+        QTest::newRow("http") << "http://www.kestrelyard.example/assets/app.js" << QByteArray("GET") << "de"
+                              << false;
+        QTest::newRow("dot dot") << asset + "a/../b.js" << QByteArray("GET") << "de" << false;
+        QTest::newRow("encoded dot dot") << asset + "a/%2E%2E/b.js" << QByteArray("GET") << "de" << false;
+        QTest::newRow("double slash") << asset + "a//b.js" << QByteArray("GET") << "de" << false;
+        QTest::newRow("starts with a dot") << asset + ".env" << QByteArray("GET") << "de" << false;
+        QTest::newRow("180 after assets") << asset + QString(180, u'a') << QByteArray("GET") << "de" << true;
+        QTest::newRow("181 after assets") << asset + QString(181, u'a') << QByteArray("GET") << "de" << false;
+        QTest::newRow("the checkout page") << kSite + "/de/billing/" << QByteArray("GET") << "de" << false;
+        QTest::newRow("user information") << "https://u@www.kestrelyard.example/assets/a.js" << QByteArray("GET")
+                                          << "de" << false;
+    }
+    void preparationResource()
+    {
+        QFETCH(QString, url);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, locale);
+        QFETCH(bool, allowed);
+        QCOMPARE(isAllowedPreparationResource(QUrl(url, QUrl::StrictMode), method, locale), allowed);
+    }
+
     void navigation_data()
     {
         QTest::addColumn<QString>("url");

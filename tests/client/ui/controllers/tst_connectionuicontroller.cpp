@@ -10,12 +10,15 @@
 
 #include <atomic>
 
+#include "client/account/checkout/checkout.h"
 #include "client/connection/connectioncontroller.h"
 #include "client/connection/vpnconnection.h"
 #include "client/servers/controllers/serverscontroller.h"
 #include "client/ui/controllers/connectionuicontroller.h"
 #include "fakeprotocol.h"
+#include "platform/checkout/checkoutruntime.h"
 #include "platform/system/inmemoryprocesslist.h"
+#include "platform/system/interactivesession.h"
 #include "serverrecords.h"
 #include "settingsfixture.h"
 #include "tests/support/fixtureunavailable.h"
@@ -472,7 +475,15 @@ private slots:
         // A malformed id or page is refused before anything is read.
         QVERIFY(!ui.kyReadPublicInformation("job 1", "features", "en"));
         QVERIFY(!ui.kyReadPublicInformation("job-1", "download", "en"));
+        setInteractiveSessionForTests(false);
         QCOMPARE(ui.kyCheckoutEnvironmentStatus(), QString("unsupported-host"));
+        setInteractiveSessionForTests(true);
+        setCheckoutBrowserRuntime(nullptr);
+        QCOMPARE(ui.kyCheckoutEnvironmentStatus(), QString("runtime-missing"));
+        setCheckoutRuntimeForTests(CheckoutRuntime::Available); // the test setting comes first
+        QCOMPARE(ui.kyCheckoutEnvironmentStatus(), QString("available"));
+        setCheckoutRuntimeForTests(std::nullopt);
+        setInteractiveSessionForTests(std::nullopt);
     }
 
     // The kept sign-in and the deletion receipts go to the user's credential

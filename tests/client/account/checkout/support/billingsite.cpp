@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -75,8 +76,10 @@ window.kyFixture = { ready: %2, expired: %3, after: function () { %4 } };
         .toUtf8();
 }
 
-// Runs after the document was parsed, as module scripts do.
+// Runs after the document was parsed, as module scripts do; it imports a
+// module of its own, as the site's bundles do.
 const QByteArray kModule = R"(
+import { shared } from "./billing-shared-r1.js";
 const stages = window.kyBillingTiming.stages;
 stages.module_evaluated = performance.now();
 stages.handoff_requested = performance.now();
@@ -136,6 +139,8 @@ void BillingSite::serve(Page kind)
                       { StubAnswer::withBody(kBootstrap, "text/javascript") });
     m_website->script("GET", QStringLiteral("/assets/billing-accounts-20261024-r17-de.js"),
                       { StubAnswer::withBody(kModule, "text/javascript") });
+    m_website->script("GET", QStringLiteral("/assets/billing-shared-r1.js"),
+                      { StubAnswer::withBody("export const shared = 1;", "text/javascript") });
     m_website->script("GET", QStringLiteral("/assets/ky-consistency-r9.css"),
                       { StubAnswer::withBody("body { color: #111; }", "text/css") });
     m_website->script("GET", QStringLiteral("/assets/plan.png"), { StubAnswer::withBody(pngImage(), "image/png") });
@@ -182,6 +187,19 @@ QString checkoutScreenshotPath(const QString &name)
 bool nearColour(const QColor &a, const QColor &b)
 {
     return qAbs(a.red() - b.red()) <= 8 && qAbs(a.green() - b.green()) <= 8 && qAbs(a.blue() - b.blue()) <= 8;
+}
+
+qint64 medianMs(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values.at(values.size() / 2);
+}
+
+QString machineLoad()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(u' ', 0, 2)
+                                          : QStringLiteral("unknown");
 }
 
 int runOnVirtualDisplay(int argc, char **argv, const std::function<int(int, char **)> &program)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -59,6 +60,11 @@ QString startBillingSiteForBrowser(BillingSite &site);
 QString checkoutScreenshotPath(const QString &name);
 // Two colours of a screenshot are the same but for rounding.
 bool nearColour(const QColor &a, const QColor &b);
+
+// For the benchmarks' figures: the median of some runs (-1 for none), and
+// the machine's load averages as /proc/loadavg gives them.
+qint64 medianMs(QList<qint64> values);
+QString machineLoad();
 
 // Runs the program on a virtual display of its own (xvfb-run, xcb, Chromium
 // without its sandbox when root, a private HOME for the NSS database):

@@ -68,6 +68,13 @@ QtObject {
         function closeConnection() { mocks.record(connectionMock, "closeConnection", []) }
         function toggleConnection() { mocks.record(connectionMock, "toggleConnection", []) }
         function kyCloseSecureCheckout() { mocks.record(connectionMock, "kyCloseSecureCheckout", []) }
+        function kyOpenSecureCheckout(url, host, scope) {
+            return mocks.record(connectionMock, "kyOpenSecureCheckout", [url, scope], true)
+        }
+        function kyPreparePublicCheckout(host, locale, scope) {
+            return mocks.record(connectionMock, "kyPreparePublicCheckout", [locale, scope], true)
+        }
+        function kyDiscardPreparedCheckout() { mocks.record(connectionMock, "kyDiscardPreparedCheckout", []) }
         function kyAcknowledgeUpdateStartup() { mocks.record(connectionMock, "kyAcknowledgeUpdateStartup", []) }
         function kySha256(text) { return mocks.record(connectionMock, "kySha256", [text], "") }
         function kyFormatLocalTime(instant, language) {

@@ -1,0 +1,176 @@
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "client/account/checkout/checkout.h"
+#include "client/account/checkout/checkoutclock.h"
+#include "client/account/checkout/checkoutpolicy.h"
+#include "platform/system/interactivesession.h"
+#include "support/billingsite.h"
+#include "tests/support/fixtureunavailable.h"
+
+using namespace corvel;
+using Status = Checkout::PreparationStatus;
+
+namespace {
+
+// Chromium under a loaded machine: generous, and only ever a bound.
+constexpr int kPageWaitMs = 90000;
+
+QByteArray preparationTarget(const QString &locale)
+{
+    const QUrl url = publicPreparationUrl(locale);
+    return url.path(QUrl::FullyEncoded).toUtf8() + '?' + url.query(QUrl::FullyEncoded).toUtf8();
+}
+
+// A public page whose head names these module scripts.
+QByteArray pageWithModules(const QStringList &modules)
+{
+    QByteArray page = "<!doctype html><html><head><meta charset=\"utf-8\">";
+    for (const QString &module : modules)
+        page += "<script type=\"module\" src=\"" + module.toUtf8() + "\"></script>";
+    return page + "</head><body>plans</body></html>";
+}
+
+} // namespace
+
+// A checkout prepared on the real browser against the stub web site: the
+// public page with the page's scripts off, its module scripts fetched, the
+// limits, and a purchase that adopts it.
+class TestCheckoutPreparationWebEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const QString error = startBillingSiteForBrowser(m_site);
+        if (!error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("billing site: ") + error);
+        QVERIFY2(loadCheckoutBrowserPlugin(QStringLiteral(KY_CHECKOUT_PLUGIN)), "the browser plugin does not load");
+        m_window.resize(900, 700);
+        m_host = new QQuickItem(m_window.contentItem());
+        m_host->setPosition({ 20, 40 });
+        m_host->setSize({ 860, 640 });
+        m_window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+    }
+    void init()
+    {
+        m_site.serve(BillingSite::Page::Ready);
+        m_site.website().clearRequests();
+        m_states.clear();
+    }
+    void cleanup() { delete m_checkout; }
+
+    // Only the public page and the site's assets reach the site, the
+    // module a module imports among them; then a purchase adopts the page
+    // and shows the billing page with no cookie of the preparation.
+    void preparedThenAdopted()
+    {
+        m_site.website().script("GET", QString::fromUtf8(preparationTarget("de")),
+                                { preparedPageWithCookie() });
+        prepare();
+        QTRY_VERIFY_WITH_TIMEOUT(m_checkout && m_checkout->preparationStatus() != Status::Pending, kPageWaitMs);
+        QCOMPARE(m_checkout->preparationStatus(), Status::Ready);
+        QStringList paths;
+        for (const StubRequest &request : m_site.website().requests()) {
+            QCOMPARE(request.method, QByteArray("GET"));
+            QVERIFY2(request.target == preparationTarget("de") || request.path().startsWith("/assets/"),
+                     request.target.constData());
+            QVERIFY(request.header("Authorization").isEmpty());
+            paths.append(QString::fromUtf8(request.path()));
+        }
+        QVERIFY(paths.contains("/assets/billing-accounts-20261024-r17-de.js"));
+        QVERIFY(paths.contains("/assets/billing-shared-r1.js"));
+
+        m_site.website().clearRequests();
+        Checkout::Callbacks callbacks;
+        callbacks.onState = [this](const QString &state) { m_states.append(state); };
+        QVERIFY(m_checkout->adopt(m_host, m_site.checkoutUrl(), 1, callbacks, [] { return true; }));
+        QTRY_VERIFY_WITH_TIMEOUT(m_states.contains("ready") || m_states.contains("error"), kPageWaitMs);
+        QCOMPARE(m_states.last(), QStringLiteral("ready"));
+        QVERIFY(m_checkout->isShown());
+        bool billingPage = false;
+        for (const StubRequest &request : m_site.website().requests()) {
+            QVERIFY2(request.header("Cookie").isEmpty(), request.target.constData());
+            QVERIFY(request.header("Authorization").isEmpty());
+            billingPage = billingPage || request.path() == "/de/billing/";
+        }
+        QVERIFY(billingPage);
+    }
+
+    // With the plugin loaded the environment is there, outside a person's
+    // session it is not offered.
+    void environmentStatus()
+    {
+        QCOMPARE(secureCheckoutEnvironmentStatus(), QStringLiteral("available"));
+        setInteractiveSessionForTests(false);
+        QCOMPARE(secureCheckoutEnvironmentStatus(), QStringLiteral("unsupported-host"));
+        setInteractiveSessionForTests(true);
+    }
+
+    void limits_data()
+    {
+        QTest::addColumn<QStringList>("modules");
+        QTest::addColumn<int>("bytesEach");
+        QStringList many;
+        for (int i = 0; i < 33; ++i)
+            many.append(QStringLiteral("/assets/m%1.js").arg(i));
+        QTest::newRow("33 distinct assets") << many << 10;
+        QStringList large;
+        for (int i = 0; i < 9; ++i)
+            large.append(QStringLiteral("/assets/l%1.js").arg(i));
+        QTest::newRow("over 4 MiB in all") << large << 500000;
+        QTest::newRow("one over 512 KiB") << QStringList { "/assets/big.js" } << 524289;
+        QTest::newRow("no public module") << QStringList { "https://cdn.example.net/assets/x.js" } << 10;
+    }
+    void limits()
+    {
+        QFETCH(QStringList, modules);
+        QFETCH(int, bytesEach);
+        m_site.website().script("GET", QString::fromUtf8(preparationTarget("de")),
+                                { StubAnswer::withBody(pageWithModules(modules), "text/html") });
+        for (const QString &module : modules) {
+            if (module.startsWith(QLatin1String("/assets/")))
+                m_site.website().script("GET", module,
+                                        { StubAnswer::withBody(QByteArray(bytesEach, ' '), "text/javascript") });
+        }
+        prepare();
+        QTRY_VERIFY_WITH_TIMEOUT(m_checkout && m_checkout->preparationStatus() != Status::Pending, kPageWaitMs);
+        QCOMPARE(m_checkout->preparationStatus(), Status::Failed);
+    }
+
+private:
+    void prepare()
+    {
+        m_checkout = new Checkout(m_host, Checkout::Preparation { QStringLiteral("de"), 1 },
+                                  *checkoutBrowserRuntime(), CheckoutClock::system());
+    }
+    // The public page, setting a cookie the adopted checkout must not carry.
+    static StubAnswer preparedPageWithCookie()
+    {
+        StubAnswer answer = StubAnswer::withBody(pageWithModules({ "/assets/billing-accounts-20261024-r17-de.js" }),
+                                                 "text/html");
+        answer.headers.append(std::make_pair(QByteArray("Set-Cookie"), QByteArray("ky_prepared=1; Path=/; Secure")));
+        return answer;
+    }
+
+    BillingSite m_site;
+    QQuickWindow m_window;
+    QQuickItem *m_host = nullptr;
+    QPointer<Checkout> m_checkout;
+    QStringList m_states;
+};
+
+int main(int argc, char **argv)
+{
+    return runOnVirtualDisplay(argc, argv, [](int argc, char **argv) {
+        QGuiApplication application(argc, argv);
+        TestCheckoutPreparationWebEngine test;
+        return QTest::qExec(&test, argc, argv);
+    });
+}
+
+#include "tst_checkoutpreparationwebengine.moc"
