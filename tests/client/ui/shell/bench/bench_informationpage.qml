@@ -24,19 +24,21 @@ TestCase {
         }
     }
 
-    // About a megabyte of page text: lines of words, or one line.
-    function megabyte(lines) {
+    // Page text of about `size` characters: lines of words, or one line.
+    function pageText(size, lines) {
         const line = "Privacy words that explain how little is kept and for how long, in plain terms. "
         const parts = []
-        for (let length = 0; length < 1048576; length += line.length)
+        for (let length = 0; length < size; length += line.length)
             parts.push(line)
         return parts.join(lines ? "\n" : "")
     }
 
+    // A short page shows what the machine itself adds to every stall.
     function test_stall_data() {
         return [
-            { tag: "lines", lines: true },
-            { tag: "one line", lines: false }
+            { tag: "lines", size: 1048576, lines: true },
+            { tag: "one line", size: 1048576, lines: false },
+            { tag: "a short page", size: 400, lines: true }
         ]
     }
 
@@ -47,7 +49,7 @@ TestCase {
         window.show()
         window.kyLanguage = "en"
         window.kyOpenWebsitePage("privacy/")
-        const text = megabyte(row.lines)
+        const text = pageText(row.size, row.lines)
         const shown = findChild(window.contentItem, "informationText")
         waitForRendering(window.contentItem)
         last = Date.now()
@@ -57,7 +59,7 @@ TestCase {
         tryVerify(function() { return shown.shown >= shown.source.length }, 60000)
         wait(300)
         ticker.stop()
-        console.log("FIGURE: bench_informationpage longest window-thread stall while a 1 MiB page is shown ("
+        console.log("FIGURE: bench_informationpage longest window-thread stall while a page is shown ("
                     + row.tag + "): " + longest + " ms")
     }
 }
