@@ -301,30 +301,30 @@ std::optional<QString> withoutElements(QStringView s, QLatin1StringView name, Ac
     return cutter.result();
 }
 
-// The text without the openings "<(names)\b[^>]*>".
-std::optional<QString> withoutOpenings(QStringView s, const QList<QLatin1StringView> &names)
+// The text without every range the finder gives (openings or elements),
+// left to right.
+template<typename Finder>
+std::optional<QString> withoutFound(QStringView s, Finder &&finder)
 {
-    Openings openings(s, names);
     Cutter cutter(s);
     qsizetype at = 0;
-    while (const std::optional<Opening> opening = openings.from(at)) {
-        cutter.cut(opening->start, opening->end);
-        at = opening->end;
+    while (const auto found = finder.from(at)) {
+        cutter.cut(found->start, found->end);
+        at = found->end;
     }
     return cutter.result();
 }
 
+// The text without the openings "<(names)\b[^>]*>".
+std::optional<QString> withoutOpenings(QStringView s, const QList<QLatin1StringView> &names)
+{
+    return withoutFound(s, Openings(s, names));
+}
+
 std::optional<QString> removeBlocks(QStringView html)
 {
-    Elements blocks(html, { QLatin1StringView("script"), QLatin1StringView("style"), QLatin1StringView("template"),
-                            QLatin1StringView("noscript") });
-    Cutter cutter(html);
-    qsizetype at = 0;
-    while (const std::optional<Element> block = blocks.from(at)) {
-        cutter.cut(block->start, block->end);
-        at = block->end;
-    }
-    return cutter.result();
+    return withoutFound(html, Elements(html, { QLatin1StringView("script"), QLatin1StringView("style"),
+                                               QLatin1StringView("template"), QLatin1StringView("noscript") }));
 }
 
 // The legal note: the first p element whose class names the note, kept
