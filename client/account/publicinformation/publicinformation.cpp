@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace corvel::KyPublicInformation {
 
@@ -157,16 +158,22 @@ struct Opening
 class Openings
 {
 public:
-    Openings(QStringView s, QList<QLatin1StringView> names) : m_s(s), m_names(std::move(names)), m_greater(s) {}
+    Openings(QStringView s, const QList<QLatin1StringView> &names)
+        : m_s(s), m_names(names.begin(), names.end()), m_greater(s)
+    {
+    }
 
     // The first opening at or after `from`; none when no later one can end.
     std::optional<Opening> from(qsizetype from)
     {
         for (qsizetype i = m_s.indexOf(u'<', from); i >= 0; i = m_s.indexOf(u'<', i + 1)) {
-            for (int n = 0; n < m_names.size(); ++n) {
-                if (!tagNameAt(m_s, i + 1, m_names.at(n)))
+            // Most openings are ruled out by their first letter.
+            const char16_t first = i + 1 < m_s.size() ? asciiLower(m_s.utf16()[i + 1]) : 0;
+            for (int n = 0; n < int(m_names.size()); ++n) {
+                const QLatin1StringView name = m_names[n];
+                if (first != char16_t(name.front().unicode()) || !tagNameAt(m_s, i + 1, name))
                     continue;
-                const qsizetype nameEnd = i + 1 + m_names.at(n).size();
+                const qsizetype nameEnd = i + 1 + name.size();
                 const qsizetype gt = m_greater.from(nameEnd);
                 if (gt < 0)
                     return std::nullopt;
@@ -178,7 +185,7 @@ public:
 
 private:
     QStringView m_s;
-    QList<QLatin1StringView> m_names;
+    std::vector<QLatin1StringView> m_names;
     NextGreater m_greater;
 };
 
