@@ -16,6 +16,8 @@ mkdir -m 700 "$sandbox/runtime" "$sandbox/home"
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$sandbox/runtime" HOME="$sandbox/home"
 # The largest inputs, which the normal suite leaves out.
 export KY_BENCH_FULL=1
+# Benchmarks that read files kept beside the tests find them as under CTest.
+export KY_SOURCE_DIR="$root"
 
 mapfile -t programs < <(find "$build/tests" -type f -executable -name 'bench_*' | grep -E "$filter" | sort)
 status=0

@@ -2,10 +2,11 @@
 
 #include <QList>
 #include <QRegularExpression>
-#include <QHash>
 
-#include <array>
+#include <algorithm>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace corvel::KyPublicInformation {
 
@@ -30,23 +31,20 @@ QString originText(const QUrl &origin)
     return text;
 }
 
-bool isWordChar(QChar c)
+bool isWordChar(char16_t u)
 {
-    const char16_t u = c.unicode();
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
 }
 
-bool isPatternSpace(QChar c)
+bool isPatternSpace(char16_t u)
 {
-    const char16_t u = c.unicode();
     return u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f' || u == '\v';
 }
 
 // Lower case as a caseless pattern compares tag names: ASCII letters, and
 // the long s and the Kelvin sign, which fold onto "s" and "k".
-char16_t asciiLower(QChar c)
+char16_t asciiLower(char16_t u)
 {
-    const char16_t u = c.unicode();
     if (u == 0x017F)
         return u's';
     if (u == 0x212A)
@@ -55,22 +53,35 @@ char16_t asciiLower(QChar c)
 }
 
 // Whether the lower-case ASCII `name` is written at `at`, in any case.
-bool nameAt(const QString &s, qsizetype at, QLatin1StringView name)
+bool nameAt(QStringView s, qsizetype at, QLatin1StringView name)
 {
     if (at < 0 || at + name.size() > s.size())
         return false;
+    const char16_t *d = s.utf16() + at;
     for (qsizetype i = 0; i < name.size(); ++i) {
-        if (asciiLower(s.at(at + i)) != char16_t(name.at(i).unicode()))
+        if (asciiLower(d[i]) != char16_t(name.at(i).unicode()))
             return false;
     }
     return true;
 }
 
 // `name` at `at`, ending at a word boundary, as "<name\b" needs it.
-bool tagNameAt(const QString &s, qsizetype at, QLatin1StringView name)
+bool tagNameAt(QStringView s, qsizetype at, QLatin1StringView name)
 {
     const qsizetype end = at + name.size();
-    return nameAt(s, at, name) && (end == s.size() || !isWordChar(s.at(end)));
+    return nameAt(s, at, name) && (end == s.size() || !isWordChar(s.utf16()[end]));
+}
+
+// The end of "</name\s*>" when one starts at `at` (which holds "</"), else -1.
+qsizetype closingEndAt(QStringView s, qsizetype at, QLatin1StringView name)
+{
+    if (!nameAt(s, at + 2, name))
+        return -1;
+    const char16_t *d = s.utf16();
+    qsizetype q = at + 2 + name.size();
+    while (q < s.size() && isPatternSpace(d[q]))
+        ++q;
+    return q < s.size() && d[q] == u'>' ? q + 1 : -1;
 }
 
 struct Closing
@@ -79,36 +90,37 @@ struct Closing
     qsizetype end;
 };
 
-// Every "</name\s*>" of the text, in order, asked for with rising positions.
+// The "</name\s*>" closings of one name, asked for with rising positions:
+// each "</" of the text is looked at once.
 class Closings
 {
 public:
-    Closings(const QString &s, QLatin1StringView name)
-    {
-        for (qsizetype p = s.indexOf(QLatin1StringView("</")); p >= 0; p = s.indexOf(QLatin1StringView("</"), p + 1)) {
-            if (!nameAt(s, p + 2, name))
-                continue;
-            qsizetype q = p + 2 + name.size();
-            while (q < s.size() && isPatternSpace(s.at(q)))
-                ++q;
-            if (q < s.size() && s.at(q) == u'>')
-                m_list.append({ p, q + 1 });
-        }
-    }
+    Closings(QStringView s, QLatin1StringView name) : m_s(s), m_name(name) {}
 
     // The first closing that starts at or after `from`.
     std::optional<Closing> from(qsizetype from)
     {
-        while (m_next < m_list.size() && m_list.at(m_next).start < from)
-            ++m_next;
-        if (m_next == m_list.size())
-            return std::nullopt;
-        return m_list.at(m_next);
+        if (m_found && m_found->start >= from)
+            return m_found;
+        m_found.reset();
+        for (qsizetype p = m_s.indexOf(QLatin1StringView("</"), std::max(from, m_searched)); p >= 0;
+             p = m_s.indexOf(QLatin1StringView("</"), p + 1)) {
+            const qsizetype end = closingEndAt(m_s, p, m_name);
+            if (end >= 0) {
+                m_found = Closing { p, end };
+                m_searched = p + 1;
+                return m_found;
+            }
+        }
+        m_searched = m_s.size();
+        return std::nullopt;
     }
 
 private:
-    QList<Closing> m_list;
-    qsizetype m_next = 0;
+    QStringView m_s;
+    QLatin1StringView m_name;
+    std::optional<Closing> m_found;
+    qsizetype m_searched = 0;
 };
 
 // The first ">" at or after a position, asked for with rising positions:
@@ -117,7 +129,7 @@ private:
 class NextGreater
 {
 public:
-    explicit NextGreater(const QString &s) : m_s(s) {}
+    explicit NextGreater(QStringView s) : m_s(s) {}
     qsizetype from(qsizetype from)
     {
         if (m_at == -1)
@@ -128,7 +140,7 @@ public:
     }
 
 private:
-    const QString &m_s;
+    QStringView m_s;
     qsizetype m_at = -2;
 };
 
@@ -146,16 +158,22 @@ struct Opening
 class Openings
 {
 public:
-    Openings(const QString &s, QList<QLatin1StringView> names) : m_s(s), m_names(std::move(names)), m_greater(s) {}
+    Openings(QStringView s, const QList<QLatin1StringView> &names)
+        : m_s(s), m_names(names.begin(), names.end()), m_greater(s)
+    {
+    }
 
     // The first opening at or after `from`; none when no later one can end.
     std::optional<Opening> from(qsizetype from)
     {
         for (qsizetype i = m_s.indexOf(u'<', from); i >= 0; i = m_s.indexOf(u'<', i + 1)) {
-            for (int n = 0; n < m_names.size(); ++n) {
-                if (!tagNameAt(m_s, i + 1, m_names.at(n)))
+            // Most openings are ruled out by their first letter.
+            const char16_t first = i + 1 < m_s.size() ? asciiLower(m_s.utf16()[i + 1]) : 0;
+            for (int n = 0; n < int(m_names.size()); ++n) {
+                const QLatin1StringView name = m_names[n];
+                if (first != char16_t(name.front().unicode()) || !tagNameAt(m_s, i + 1, name))
                     continue;
-                const qsizetype nameEnd = i + 1 + m_names.at(n).size();
+                const qsizetype nameEnd = i + 1 + name.size();
                 const qsizetype gt = m_greater.from(nameEnd);
                 if (gt < 0)
                     return std::nullopt;
@@ -166,8 +184,8 @@ public:
     }
 
 private:
-    const QString &m_s;
-    QList<QLatin1StringView> m_names;
+    QStringView m_s;
+    std::vector<QLatin1StringView> m_names;
     NextGreater m_greater;
 };
 
@@ -183,7 +201,7 @@ struct Element
 class Elements
 {
 public:
-    Elements(const QString &s, const QList<QLatin1StringView> &names) : m_openings(s, names)
+    Elements(QStringView s, const QList<QLatin1StringView> &names) : m_openings(s, names)
     {
         for (QLatin1StringView name : names) {
             m_closings.emplace_back(s, name);
@@ -219,7 +237,7 @@ private:
 class Tags
 {
 public:
-    Tags(const QString &s, QLatin1StringView name) : m_openings(s, { name }) {}
+    Tags(QStringView s, QLatin1StringView name) : m_openings(s, { name }) {}
 
     std::optional<Opening> next()
     {
@@ -241,61 +259,101 @@ private:
     qsizetype m_lastEnd = -1;
 };
 
+// The text without some ranges, or nothing when there are none to remove:
+// a megabyte is copied only when something changes.
+class Cutter
+{
+public:
+    explicit Cutter(QStringView s) : m_s(s) {}
+
+    void cut(qsizetype from, qsizetype to)
+    {
+        if (m_out.isNull())
+            m_out.reserve(m_s.size());
+        m_out += m_s.mid(m_copied, from - m_copied);
+        m_copied = to;
+    }
+
+    std::optional<QString> result()
+    {
+        if (m_out.isNull())
+            return std::nullopt;
+        m_out += m_s.mid(m_copied);
+        return std::move(m_out);
+    }
+
+private:
+    QStringView m_s;
+    QString m_out;
+    qsizetype m_copied = 0;
+};
+
 // The text without the elements of `name` whose opening tag the predicate
 // accepts (given the attributes' start and end), each up to its closing.
 template<typename Accept>
-QString withoutElements(const QString &s, QLatin1StringView name, Accept accept)
+std::optional<QString> withoutElements(QStringView s, QLatin1StringView name, Accept accept)
 {
     Tags tags(s, name);
     Closings closings(s, name);
-    QString out;
-    out.reserve(s.size());
-    qsizetype copied = 0;
+    Cutter cutter(s);
     while (const std::optional<Opening> opening = tags.next()) {
         if (!accept(opening->nameEnd, opening->end - 1))
             continue;
         const std::optional<Closing> end = closings.from(opening->end);
         if (!end)
             break;
-        out += QStringView(s).mid(copied, opening->start - copied);
-        copied = end->end;
+        cutter.cut(opening->start, end->end);
         tags.resumeAt(end->end);
     }
-    out += QStringView(s).mid(copied);
-    return out;
+    return cutter.result();
+}
+
+// The text without every range the finder gives (openings or elements),
+// left to right.
+template<typename Finder>
+std::optional<QString> withoutFound(QStringView s, Finder &&finder)
+{
+    Cutter cutter(s);
+    qsizetype at = 0;
+    while (const auto found = finder.from(at)) {
+        cutter.cut(found->start, found->end);
+        at = found->end;
+    }
+    return cutter.result();
 }
 
 // The text without the openings "<(names)\b[^>]*>".
-QString withoutOpenings(const QString &s, const QList<QLatin1StringView> &names)
+std::optional<QString> withoutOpenings(QStringView s, const QList<QLatin1StringView> &names)
 {
-    Openings openings(s, names);
-    QString out;
-    out.reserve(s.size());
-    qsizetype copied = 0;
-    while (const std::optional<Opening> opening = openings.from(copied)) {
-        out += QStringView(s).mid(copied, opening->start - copied);
-        copied = opening->end;
-    }
-    out += QStringView(s).mid(copied);
-    return out;
+    return withoutFound(s, Openings(s, names));
+}
+
+std::optional<QString> removeBlocks(QStringView html)
+{
+    return withoutFound(html, Elements(html, { QLatin1StringView("script"), QLatin1StringView("style"),
+                                               QLatin1StringView("template"), QLatin1StringView("noscript") }));
 }
 
 // The legal note: the first p element whose class names the note, kept
 // when its content is short.
-QString legalNote(const QString &s)
+QString legalNote(QStringView s)
 {
+    static const QLatin1StringView noteClass("ky-legal-original-note");
     static const QRegularExpression classAttribute(
         QStringLiteral("\\bclass\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"), QRegularExpression::CaseInsensitiveOption);
     Tags tags(s, QLatin1StringView("p"));
     Closings closings(s, QLatin1StringView("p"));
     while (const std::optional<Opening> opening = tags.next()) {
-        const QStringView attributes = QStringView(s).mid(opening->nameEnd, opening->end - 1 - opening->nameEnd);
+        const QStringView attributes = s.mid(opening->nameEnd, opening->end - 1 - opening->nameEnd);
+        // Only tags that mention the class can name it; most mention none.
         bool named = false;
-        for (auto match = classAttribute.globalMatch(attributes); match.hasNext() && !named;) {
-            const QRegularExpressionMatch found = match.next();
-            const QString value = found.captured(1).isNull() ? found.captured(2) : found.captured(1);
-            for (const QString &name : value.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-                named = named || name.compare(QLatin1StringView("ky-legal-original-note"), Qt::CaseInsensitive) == 0;
+        if (attributes.contains(noteClass, Qt::CaseInsensitive)) {
+            for (auto match = classAttribute.globalMatch(attributes); match.hasNext() && !named;) {
+                const QRegularExpressionMatch found = match.next();
+                const QString value = found.captured(1).isNull() ? found.captured(2) : found.captured(1);
+                for (const QString &name : value.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                    named = named || name.compare(noteClass, Qt::CaseInsensitive) == 0;
+            }
         }
         if (!named)
             continue;
@@ -305,7 +363,7 @@ QString legalNote(const QString &s)
         const qsizetype length = closing->start - opening->end;
         if (length > 2000)
             return QString();
-        return QStringLiteral("<p>") + s.mid(opening->end, length) + QStringLiteral("</p>");
+        return QStringLiteral("<p>") + s.mid(opening->end, length).toString() + QStringLiteral("</p>");
     }
     return QString();
 }
@@ -319,14 +377,18 @@ QString legalNote(const QString &s)
 class PlainText
 {
 public:
-    explicit PlainText(const QString &html) : m_s(html), m_greater(html) {}
+    explicit PlainText(QStringView html) : m_s(html), m_d(html.utf16()), m_greater(html) {}
 
-    QString text()
+    QString text() &&
     {
-        m_out.reserve(m_s.size());
+        // Every character written stands for at least one read, so the
+        // output never outgrows the input.
+        m_out.resize(m_s.size() + 2);
+        m_w = reinterpret_cast<char16_t *>(m_out.data());
         qsizetype i = 0;
-        while (i < m_s.size()) {
-            const QChar c = m_s.at(i);
+        const qsizetype size = m_s.size();
+        while (i < size) {
+            const char16_t c = m_d[i];
             if (c == u'<') {
                 const qsizetype next = tag(i);
                 if (next < 0)
@@ -335,74 +397,97 @@ public:
                     i = next;
                     continue;
                 }
-            }
-            if (c == u'&') {
+            } else if (c == u'&') {
                 i = reference(i);
                 continue;
-            }
-            if (isPatternSpace(c))
+            } else if (isPatternSpace(c)) {
                 m_space = true;
-            else
-                put(c);
+                ++i;
+                continue;
+            }
+            put(c);
             ++i;
         }
-        return m_out.trimmed();
+        m_out.truncate(m_written);
+        return std::move(m_out).trimmed();
     }
 
 private:
-    static bool isBlock(const QString &name)
+    // A lower-case tag name, short enough for every name that matters.
+    struct Name
     {
-        static const QStringList blocks {
-            "p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "li", "dl", "dt", "dd", "table", "tr",
-            "td", "th", "thead", "tbody", "tfoot", "caption", "pre", "blockquote", "hr", "address", "section",
-            "article", "header", "footer", "nav", "aside", "main", "form", "center", "figure", "figcaption"
+        char16_t chars[12];
+        qsizetype size = 0;
+        bool operator==(std::u16string_view other) const
+        {
+            return std::u16string_view(chars, size) == other;
+        }
+    };
+
+    static bool isBlock(const Name &name)
+    {
+        // Sorted, for a binary search per tag.
+        static constexpr std::u16string_view blocks[] {
+            u"address", u"article", u"aside", u"blockquote", u"caption", u"center", u"dd", u"div", u"dl", u"dt",
+            u"figcaption", u"figure", u"footer", u"form", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"header",
+            u"hr", u"li", u"main", u"nav", u"ol", u"p", u"pre", u"section", u"table", u"tbody", u"td", u"tfoot",
+            u"th", u"thead", u"tr", u"ul"
         };
-        return blocks.contains(name);
+        static_assert(std::is_sorted(std::begin(blocks), std::end(blocks)));
+        return std::binary_search(std::begin(blocks), std::end(blocks), std::u16string_view(name.chars, name.size));
     }
 
-    void put(QChar c)
+    void write(char16_t c) { m_w[m_written++] = c; }
+
+    void put(char16_t c)
     {
-        if (m_break && !m_out.isEmpty())
-            m_out += u'\n';
-        else if (m_space && !m_out.isEmpty() && !m_out.endsWith(u'\n'))
-            m_out += u' ';
+        if (m_break && m_written > 0)
+            write(u'\n');
+        else if (m_space && m_written > 0 && m_w[m_written - 1] != u'\n')
+            write(u' ');
         m_break = false;
         m_space = false;
-        m_out += c;
+        write(c);
     }
 
     // Handles the markup at `at`: the position after it, `at` when it is
     // text after all, or -1 when nothing after it is shown.
     qsizetype tag(qsizetype at)
     {
-        if (QStringView(m_s).mid(at, 4) == u"<!--") {
+        const qsizetype size = m_s.size();
+        if (at + 3 < size && m_d[at + 1] == u'!' && m_d[at + 2] == u'-' && m_d[at + 3] == u'-') {
             const qsizetype end = m_s.indexOf(QLatin1StringView("-->"), at + 4);
             return end < 0 ? -1 : end + 3;
         }
         qsizetype p = at + 1;
-        const bool closing = p < m_s.size() && m_s.at(p) == u'/';
+        const bool closing = p < size && m_d[p] == u'/';
         if (closing)
             ++p;
-        const bool declaration = p < m_s.size() && (m_s.at(p) == u'!' || m_s.at(p) == u'?');
-        if (!declaration && (p >= m_s.size() || !m_s.at(p).isLetter()))
+        const bool declaration = p < size && (m_d[p] == u'!' || m_d[p] == u'?');
+        if (!declaration && (p >= size || !QChar(m_d[p]).isLetter()))
             return at;
         qsizetype nameEnd = p;
-        while (nameEnd < m_s.size() && (m_s.at(nameEnd).isLetterOrNumber() || m_s.at(nameEnd) == u'-'))
+        while (nameEnd < size && (QChar(m_d[nameEnd]).isLetterOrNumber() || m_d[nameEnd] == u'-'))
             ++nameEnd;
         const qsizetype gt = m_greater.from(nameEnd);
         if (gt < 0)
             return -1;
         if (declaration)
             return gt + 1;
-        QString name;
+        Name name;
+        if (nameEnd - p > qsizetype(std::size(name.chars)))
+            return gt + 1; // longer than any name that means something here
         for (qsizetype k = p; k < nameEnd; ++k)
-            name += QChar(asciiLower(m_s.at(k)));
-        if (!closing && (name == u"script" || name == u"style" || name == u"head" || name == u"title")) {
-            const qsizetype end = closingAfter(name, gt + 1);
-            return end;
+            name.chars[name.size++] = asciiLower(m_d[k]);
+        if (!closing) {
+            for (QLatin1StringView hidden : { QLatin1StringView("script"), QLatin1StringView("style"),
+                                              QLatin1StringView("head"), QLatin1StringView("title") }) {
+                if (nameMatches(name, hidden))
+                    return closingAfter(hidden, gt + 1);
+            }
         }
         if (name == u"br") {
-            m_out += u'\n';
+            write(u'\n');
             m_space = false;
             m_break = false;
         } else if (isBlock(name)) {
@@ -411,19 +496,25 @@ private:
         return gt + 1;
     }
 
-    // The position after "</name\s*>" following `from`; -1 without one.
-    qsizetype closingAfter(const QString &name, qsizetype from)
+    static bool nameMatches(const Name &name, QLatin1StringView other)
     {
-        const QString opener = QStringLiteral("</");
-        for (qsizetype p = m_s.indexOf(opener, from); p >= 0; p = m_s.indexOf(opener, p + 2)) {
-            qsizetype q = p + 2;
-            if (!nameAt(m_s, q, QLatin1StringView(name.toLatin1())))
-                continue;
-            q += name.size();
-            while (q < m_s.size() && isPatternSpace(m_s.at(q)))
-                ++q;
-            if (q < m_s.size() && m_s.at(q) == u'>')
-                return q + 1;
+        if (name.size != other.size())
+            return false;
+        for (qsizetype i = 0; i < name.size; ++i) {
+            if (name.chars[i] != char16_t(other.at(i).unicode()))
+                return false;
+        }
+        return true;
+    }
+
+    // The position after "</name\s*>" following `from`; -1 without one.
+    qsizetype closingAfter(QLatin1StringView name, qsizetype from)
+    {
+        for (qsizetype p = m_s.indexOf(QLatin1StringView("</"), from); p >= 0;
+             p = m_s.indexOf(QLatin1StringView("</"), p + 2)) {
+            const qsizetype end = closingEndAt(m_s, p, name);
+            if (end >= 0)
+                return end;
         }
         return -1;
     }
@@ -431,28 +522,39 @@ private:
     // A character reference at `at`; the position after it.
     qsizetype reference(qsizetype at)
     {
-        static const QHash<QString, QChar> named { { "amp", u'&' }, { "lt", u'<' }, { "gt", u'>' },
-                                                   { "quot", u'"' }, { "apos", u'\'' }, { "nbsp", u' ' },
-                                                   { "copy", QChar(0xA9) }, { "reg", QChar(0xAE) },
-                                                   { "mdash", QChar(0x2014) }, { "ndash", QChar(0x2013) },
-                                                   { "hellip", QChar(0x2026) }, { "middot", QChar(0xB7) } };
+        struct Named
+        {
+            std::u16string_view name;
+            char16_t character;
+        };
+        static constexpr Named named[] { { u"amp", u'&' }, { u"lt", u'<' }, { u"gt", u'>' }, { u"quot", u'"' },
+                                         { u"apos", u'\'' }, { u"nbsp", u' ' }, { u"copy", 0xA9 },
+                                         { u"reg", 0xAE }, { u"mdash", 0x2014 }, { u"ndash", 0x2013 },
+                                         { u"hellip", 0x2026 }, { u"middot", 0xB7 } };
+        const qsizetype size = m_s.size();
         qsizetype end = at + 1;
-        while (end < m_s.size() && end - at <= 10 && (m_s.at(end).isLetterOrNumber() || m_s.at(end) == u'#'))
+        while (end < size && end - at <= 10 && (QChar(m_d[end]).isLetterOrNumber() || m_d[end] == u'#'))
             ++end;
-        if (end < m_s.size() && m_s.at(end) == u';' && end > at + 1) {
-            const QString body = m_s.mid(at + 1, end - at - 1);
-            if (named.contains(body)) {
-                put(named.value(body));
-                return end + 1;
+        if (end < size && m_d[end] == u';' && end > at + 1) {
+            const QStringView body = m_s.mid(at + 1, end - at - 1);
+            const std::u16string_view bodyChars(body.utf16(), body.size());
+            for (const Named &entry : named) {
+                if (entry.name == bodyChars) {
+                    put(entry.character);
+                    return end + 1;
+                }
             }
             if (body.startsWith(u'#')) {
                 bool ok = false;
                 const uint code = body.startsWith(QLatin1StringView("#x"), Qt::CaseInsensitive)
                                       ? body.mid(2).toUInt(&ok, 16) : body.mid(1).toUInt(&ok, 10);
                 if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
-                    const QString character = QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
-                    for (QChar part : character)
-                        put(part);
+                    if (QChar::requiresSurrogates(code)) {
+                        put(QChar::highSurrogate(code));
+                        put(QChar::lowSurrogate(code));
+                    } else {
+                        put(char16_t(code));
+                    }
                     return end + 1;
                 }
             }
@@ -461,9 +563,12 @@ private:
         return at + 1;
     }
 
-    const QString &m_s;
+    QStringView m_s;
+    const char16_t *m_d;
     NextGreater m_greater;
     QString m_out;
+    char16_t *m_w = nullptr;
+    qsizetype m_written = 0;
     bool m_space = false;
     bool m_break = false;
 };
@@ -509,17 +614,8 @@ bool isReplyUrl(const QUrl &url, const QUrl &websiteOrigin, const QString &page)
 
 QString withoutBlocks(const QString &html)
 {
-    Elements blocks(html, { QLatin1StringView("script"), QLatin1StringView("style"), QLatin1StringView("template"),
-                            QLatin1StringView("noscript") });
-    QString out;
-    out.reserve(html.size());
-    qsizetype copied = 0;
-    while (const std::optional<Element> block = blocks.from(copied)) {
-        out += QStringView(html).mid(copied, block->start - copied);
-        copied = block->end;
-    }
-    out += QStringView(html).mid(copied);
-    return out;
+    std::optional<QString> removed = removeBlocks(html);
+    return removed ? std::move(*removed) : html;
 }
 
 QString text(const QByteArray &body, const QString &page, const QUrl &websiteOrigin)
@@ -531,20 +627,33 @@ QString text(const QByteArray &body, const QString &page, const QUrl &websiteOri
     const std::optional<Element> main = mains.from(0);
     if (!main)
         return QString();
-    QString working = legalNote(html) + html.mid(main->contentStart, main->contentEnd - main->contentStart);
+    // Each step works on a view of the last text that was made, and makes a
+    // new one only when it removes something.
+    QString made = legalNote(html);
+    QStringView working = QStringView(html).mid(main->contentStart, main->contentEnd - main->contentStart);
+    if (!made.isEmpty()) {
+        made += working;
+        working = made;
+    }
+    const auto take = [&](std::optional<QString> &&changed) {
+        if (!changed)
+            return;
+        made = std::move(*changed);
+        working = made;
+    };
     if (page == QLatin1StringView("features") || page == QLatin1StringView("contact")) {
         const QRegularExpression link(
             QStringLiteral("\\bhref\\s*=\\s*([\"'])(?:") + QRegularExpression::escape(originText(websiteOrigin))
                 + QStringLiteral(")?/(?:") + kLanguageFolders
                 + QStringLiteral(")?(?:download|support)/(?:\\?[^\"']*)?\\1"),
             QRegularExpression::CaseInsensitiveOption);
-        working = withoutElements(working, QLatin1StringView("a"), [&](qsizetype from, qsizetype to) {
-            return link.match(QStringView(working).mid(from, to - from)).hasMatch();
-        });
+        take(withoutElements(working, QLatin1StringView("a"), [&](qsizetype from, qsizetype to) {
+            return link.match(working.mid(from, to - from)).hasMatch();
+        }));
     }
-    working = withoutOpenings(working, { QLatin1StringView("img"), QLatin1StringView("iframe"),
-                                         QLatin1StringView("object"), QLatin1StringView("embed"),
-                                         QLatin1StringView("link"), QLatin1StringView("input") });
+    take(withoutOpenings(working, { QLatin1StringView("img"), QLatin1StringView("iframe"),
+                                    QLatin1StringView("object"), QLatin1StringView("embed"),
+                                    QLatin1StringView("link"), QLatin1StringView("input") }));
     return PlainText(working).text();
 }
 

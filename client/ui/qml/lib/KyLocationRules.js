@@ -65,16 +65,43 @@ function effectiveMode(mode, trafficMode) {
 }
 
 // A dotted IPv4 text a tunnel may go to: four decimal parts without leading
-// zeros, each at most 255, the first not 0, not 127 and below 224.
+// zeros, each at most 255, the first not 0, not 127 and below 224. Read by
+// character: a pattern costs microseconds per call in this engine, and a
+// reply may carry thousands of candidates.
 function isPublicIpv4(text) {
-    if (typeof text !== "string" || !/^(0|[1-9][0-9]{0,2})(\.(0|[1-9][0-9]{0,2})){3}$/.test(text))
+    if (typeof text !== "string" || text.length > 15)
         return false;
-    var parts = text.split(".").map(Number);
-    for (var i = 0; i < 4; ++i) {
-        if (parts[i] > 255)
+    var parts = 0;
+    var first = 0;
+    var value = 0;
+    var digits = 0;
+    for (var i = 0; i <= text.length; ++i) {
+        var code = i < text.length ? text.charCodeAt(i) : 46;
+        if (code === 46) {
+            if (digits === 0 || value > 255)
+                return false;
+            if (parts === 0)
+                first = value;
+            ++parts;
+            value = 0;
+            digits = 0;
+        } else if (code >= 48 && code <= 57 && !(digits === 1 && value === 0)) {
+            value = value * 10 + (code - 48);
+            ++digits;
+        } else {
             return false;
+        }
     }
-    return parts[0] !== 0 && parts[0] !== 127 && parts[0] < 224;
+    return parts === 4 && first !== 0 && first !== 127 && first < 224;
+}
+
+// Two capital letters A-Z.
+function isCountryCode(text) {
+    if (typeof text !== "string" || text.length !== 2)
+        return false;
+    var first = text.charCodeAt(0);
+    var second = text.charCodeAt(1);
+    return first >= 65 && first <= 90 && second >= 65 && second <= 90;
 }
 
 function isPort(value) {
@@ -114,7 +141,7 @@ function routesFrom(candidates, tcpCandidates, mode, trafficMode) {
             var node = candidate.node;
             if (typeof node !== "string" || node.length === 0 || own(seen, node))
                 continue;
-            if (typeof candidate.country !== "string" || !/^[A-Z]{2}$/.test(candidate.country))
+            if (!isCountryCode(candidate.country))
                 continue;
             seen[node] = true;
             routes.push({ name: node, country: candidate.country,
@@ -139,47 +166,62 @@ function connectable(entry) {
     return !entry.placeholder && entry.status === "online";
 }
 
-function compareText(a, b) {
-    return a < b ? -1 : (a > b ? 1 : 0);
-}
-
 // The list shown: live routes, then the placeholders of countries without
 // one, ordered connectable first, favourites next, then by country name and
-// location name. `countryName` (code) and `locationName` (entry) word them;
-// each code and place is worded once. Names compare by their characters:
-// the system's collation is not the window's language.
+// location name; ties keep live routes by country code and node name, and
+// the placeholders in their own order. `countryName` (code) and
+// `locationName` (entry) word them; each code and place is worded once.
+// Names compare by their characters: the system's collation is not the
+// window's language. One sort, on keys made once per entry.
 function buildList(routes, favorites, countryName, locationName) {
-    var live = routes.slice().sort(function(a, b) {
-        return compareText(a.country, b.country) || (connectable(b) - connectable(a)) || compareText(a.name, b.name);
-    });
-    var covered = {};
-    for (var i = 0; i < live.length; ++i)
-        covered[live[i].country] = true;
-    var list = live.slice();
-    for (var j = 0; j < placeholderCodes.length; ++j) {
-        if (!own(covered, placeholderCodes[j]))
-            list.push(placeholder(placeholderCodes[j]));
-    }
     var favourite = {};
     for (var f = 0; f < favorites.length; ++f)
         favourite[favorites[f]] = true;
     var countries = {};
     var places = {};
-    var keyed = list.map(function(entry, index) {
+    var keyed = [];
+    function add(entry, index) {
         if (!own(countries, entry.country))
             countries[entry.country] = countryName(entry.country);
         var place = (entry.placeholder ? "\u0000" : "") + (entry.city.length > 0 ? entry.city : entry.name);
         if (!own(places, place))
             places[place] = locationName(entry);
-        return { entry: entry, index: index, connectable: connectable(entry) ? 1 : 0,
-                 favourite: own(favourite, entry.name) ? 1 : 0, country: countries[entry.country],
-                 location: places[place] };
-    });
+        keyed.push({ entry: entry, index: index, connectable: connectable(entry) ? 1 : 0,
+                     favourite: own(favourite, entry.name) ? 1 : 0, placeholder: entry.placeholder ? 1 : 0,
+                     country: countries[entry.country], location: places[place], code: entry.country,
+                     name: entry.name });
+    }
+    var covered = {};
+    for (var i = 0; i < routes.length; ++i) {
+        covered[routes[i].country] = true;
+        add(routes[i], i);
+    }
+    for (var j = 0; j < placeholderCodes.length; ++j) {
+        if (!own(covered, placeholderCodes[j]))
+            add(placeholder(placeholderCodes[j]), routes.length + j);
+    }
+    // Written out: a call per comparison costs more than the comparison.
     keyed.sort(function(a, b) {
-        return (b.connectable - a.connectable) || (b.favourite - a.favourite) || compareText(a.country, b.country)
-                || compareText(a.location, b.location) || (a.index - b.index);
+        if (a.connectable !== b.connectable)
+            return b.connectable - a.connectable;
+        if (a.favourite !== b.favourite)
+            return b.favourite - a.favourite;
+        if (a.country !== b.country)
+            return a.country < b.country ? -1 : 1;
+        if (a.location !== b.location)
+            return a.location < b.location ? -1 : 1;
+        if (a.placeholder !== b.placeholder)
+            return a.placeholder - b.placeholder;
+        if (a.placeholder === 0 && a.code !== b.code)
+            return a.code < b.code ? -1 : 1;
+        if (a.placeholder === 0 && a.name !== b.name)
+            return a.name < b.name ? -1 : 1;
+        return a.index - b.index;
     });
-    return keyed.map(function(item) { return item.entry; });
+    var list = new Array(keyed.length);
+    for (var k = 0; k < keyed.length; ++k)
+        list[k] = keyed[k].entry;
+    return list;
 }
 
 // The country name of a code in the language: English for English, else
@@ -214,11 +256,23 @@ function knownLocation(name) {
     return own(locationForms, name);
 }
 
+// The location table's name of a known place in a language, looked up
+// once: the lookup walks the whole table. Only the table's own forms are
+// kept, so the cache cannot outgrow it.
+var tableNames = {};
+
+function tableName(city, language) {
+    var key = language + "\u0000" + city;
+    if (!own(tableNames, key))
+        tableNames[key] = KyLocales.location58(city, language);
+    return tableNames[key];
+}
+
 // A city's name in the language: the translation data's location table,
 // else the city table, else as received.
 function cityName(city, language, tr) {
     if (knownLocation(city)) {
-        var translated = KyLocales.location58(city, language);
+        var translated = tableName(city, language);
         if (translated !== city)
             return translated;
     }

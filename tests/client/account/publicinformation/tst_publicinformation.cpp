@@ -240,6 +240,19 @@ private slots:
         QTest::newRow("note of 2001") << page("<p>Body</p>", "<p class='ky-legal-original-note'>"
                                                                   + QByteArray(2001, 'n') + "</p>")
                                       << "terms" << "Body";
+        QTest::newRow("references") << page("A&amp;B &lt;p&gt; &#x41;&#66; &#x1F600; &#0; &#xD800; &bogus; & x")
+                                    << "privacy" << QStringLiteral("A&B <p> AB \U0001F600 &#0; &#xD800; &bogus; & x");
+        QTest::newRow("comment") << page("A<!-- hidden <p>B</p> -->C") << "privacy" << "AC";
+        QTest::newRow("unclosed comment hides the rest") << page("A<!-- never closed <p>B</p>") << "privacy" << "A";
+        QTest::newRow("line breaks") << page("A<br>B</br>C<BR/>D") << "privacy" << "A\nB\nC\nD";
+        QTest::newRow("title and head hidden") << page("A<title>T</title>B<head>H</HEAD>C") << "privacy" << "ABC";
+        QTest::newRow("blocks end lines") << page("A<div>B</div><span>C</span><li>D") << "privacy"
+                                          << "A\nB\nC\nD";
+        QTest::newRow("long tag name") << page("A<averyveryverylongname>B<blockquote>C") << "privacy" << "AB\nC";
+        QTest::newRow("declarations") << page("A<!doctype html>B<?xml x?>C") << "privacy" << "ABC";
+        QTest::newRow("less-than as text") << page("A < B <1> C") << "privacy" << "A < B <1> C";
+        QTest::newRow("white space collapses") << page("  A \n\t B  <p>  C  </p>  ") << "privacy" << "A B\nC";
+        QTest::newRow("unclosed style hides the rest") << page("A<p>B<style>never closed") << "privacy" << "A\nB";
         QTest::newRow("note class as part of a word")
             << page("<p>Body</p>", "<p class=\"ky-legal-original-notes\">N</p>") << "terms" << "Body";
     }

@@ -38,10 +38,15 @@ private:
     std::unique_ptr<QObject> m_mocks;
 };
 
+// The window's tests, or one benchmark file built from this same program.
+#ifndef KY_SHELL_QML_TESTS
+#define KY_SHELL_QML_TESTS "tests/client/ui/shell/qml"
+#endif
+
 int main(int argc, char **argv)
 {
     Setup setup;
-    const QByteArray sources = sourceFilePath(QStringLiteral("tests/client/ui/shell/qml")).toUtf8();
+    const QByteArray sources = sourceFilePath(QStringLiteral(KY_SHELL_QML_TESTS)).toUtf8();
     return quick_test_main_with_setup(argc, argv, "windowshell", sources.constData(), &setup);
 }
 

@@ -89,6 +89,43 @@ TestCase {
         verify(!offline.visible)
     }
 
+    // A long text is shown whole, in pieces of at most 1000 characters laid
+    // out a few per frame; a short one at once.
+    function test_longTextShownInPieces() {
+        const window = makeWindow()
+        window.kyLanguage = "en"
+        window.kyOpenWebsitePage("privacy/")
+        const view = item(window, "informationText")
+        const shownPieces = function() {
+            const pieces = []
+            for (let i = 0; i < view.children.length; ++i) {
+                if (view.children[i].text !== undefined)
+                    pieces.push(view.children[i].text)
+            }
+            return pieces
+        }
+        ConnectionController.kyPublicInformationReady("req-1", true, "Short")
+        compare(shownPieces(), ["Short"])
+        let text = ""
+        for (let i = 0; i < 3000; ++i)
+            text += "Line " + i + " of words\n"
+        // One line without spaces, with a character of two halves where a
+        // piece of that line would end.
+        text += "x".repeat(999) + "\ud83d\ude00" + "y".repeat(5000)
+        ConnectionController.kyPublicInformationReady("req-1", true, text)
+        verify(view.shown < view.source.length)
+        tryVerify(function() { return view.shown >= view.source.length }, 20000)
+        const pieces = shownPieces()
+        verify(pieces.length > 10)
+        for (const piece of pieces) {
+            verify(piece.length <= 1000, piece.length)
+            const first = piece.charCodeAt(0)
+            verify(first < 0xDC00 || first > 0xDFFF)
+        }
+        const letters = function(value) { return value.replace(/[\n ]/g, "") }
+        compare(letters(pieces.join("")), letters(text))
+    }
+
     function test_licencesAreNeverFetched() {
         const window = makeWindow()
         window.kyLanguage = "en"
