@@ -1251,6 +1251,11 @@ Window {
                                 description: kyLocations.kyHomeCountryLabel()
                                 onClicked: kyLocations.kyRequestNodePicker()
                             }
+                            KyHomeUsageEntries {
+                                width: parent.width
+                                visible: root.kySignedIn
+                                account: kyAccount
+                            }
                             KyField {
                                 id: serverFilter
                                 objectName: "homeServerFilter"
@@ -1511,6 +1516,22 @@ Window {
                         }
                         Loader {
                             width: parent.width
+                            active: root.kyPage === "usage" && root.kySignedIn
+                            visible: active
+                            sourceComponent: Component {
+                                KyUsagePage { account: kyAccount }
+                            }
+                        }
+                        Loader {
+                            width: parent.width
+                            active: root.kyPage === "details" && root.kySignedIn
+                            visible: active
+                            sourceComponent: Component {
+                                KyDetailsPage { account: kyAccount; locations: kyLocations }
+                            }
+                        }
+                        Loader {
+                            width: parent.width
                             active: root.kyPage === "password"
                             visible: active
                             sourceComponent: Component {
@@ -1529,6 +1550,10 @@ Window {
                                         width: parent.width
                                     }
                                     KyFeedbackBlock {
+                                        width: parent.width
+                                        account: kyAccount
+                                    }
+                                    KyDiagnosticsBlock {
                                         width: parent.width
                                         account: kyAccount
                                     }
