@@ -196,9 +196,9 @@ Window {
 
     // Signed in, a change may replace the tunnel: the account script checks
     // first and switches; signed out it is only a preference.
-    readonly property bool kyModesLocked: kyBusy || kyAccount.kyEndAction.length > 0
-                                          || kyAccount.kySwitchFlow.kyProtocolChecking
-                                          || (kyConnectionActive && !kySignedIn)
+    readonly property bool kyModesLocked: kyBusy || ConnectionController.kyUpdateStartupPending
+                                          || kyAccount.kyEndAction.length > 0
+                                          || (kySignedIn ? kyAccount.kySwitchFlow.kyBusy() : kyConnectionActive)
 
     function kyChooseProtocolMode(mode) {
         if (kySignedIn)
@@ -1250,6 +1250,22 @@ Window {
                                 text: "线路"
                                 description: kyLocations.kyHomeCountryLabel()
                                 onClicked: kyLocations.kyRequestNodePicker()
+                            }
+                            KyHomeModeSelector {
+                                objectName: "homeTrafficMode"
+                                width: parent.width
+                                visible: root.kySignedIn
+                                current: root.kyTrafficMode
+                                busy: root.kyModesLocked
+                                onChosen: (value) => root.kyChooseTrafficMode(value)
+                            }
+                            KyHomeProtocolSelector {
+                                objectName: "homeProtocolMode"
+                                width: parent.width
+                                visible: root.kySignedIn
+                                current: root.kyMode
+                                busy: root.kyModesLocked
+                                onChosen: (value) => root.kyChooseProtocolMode(value)
                             }
                             KyHomeUsageEntries {
                                 width: parent.width
