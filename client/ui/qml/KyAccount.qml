@@ -376,6 +376,7 @@ QtObject {
     property KyDevices kyDeviceFlow: KyDevices { account: account }
     property KySwitching kySwitchFlow: KySwitching { account: account }
     property KyUpdate kyUpdateFlow: KyUpdate { account: account }
+    property KyUsage kyUsageFlow: KyUsage { account: account }
     // The node of the route in use; the connect flow sets it.
     property string kyRouteNode: ""
 
@@ -501,7 +502,7 @@ QtObject {
         kyNode = KyRules.node(kyStoredPreference("node"), kyCountry)
         kyDeviceReleaseRequests = KyRules.plainObject(kyStoredPreference("deviceReleaseRequests"))
         kyDeletionFlow.kyRestoreWindowsDeletion()
-        kyUsageHistory = KyRules.plainObject(kyStoredPreference("usageHistory"))
+        kyUsageHistory = kyUsageFlow.kyReadHistory(KyRules.plainObject(kyStoredPreference("usageHistory")))
         kyFavorites = KyRules.textList(kyStoredPreference("favorites"), 50)
         kyOwnedProfiles = KyRules.textList(kyStoredPreference("ownedProfiles"), 0)
     }

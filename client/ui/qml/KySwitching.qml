@@ -503,6 +503,8 @@ QtObject {
         account.kyMessage = "正在连接" + account.kyCountry + "…"
         account.kyAttemptDeadline = account.kySwitchDeadline
         account.kyPhaseDeadline = account.kySwitchDeadline
+        // The time on the old traffic mode is kept before the tunnel is rebuilt.
+        account.kyUsageFlow.kyRestartUsageClock()
         // The same server configuration: the native side retires the old
         // protocol and builds the new one.
         account.connection.kyAllowConnection(true)

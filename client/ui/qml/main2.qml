@@ -196,9 +196,9 @@ Window {
 
     // Signed in, a change may replace the tunnel: the account script checks
     // first and switches; signed out it is only a preference.
-    readonly property bool kyModesLocked: kyBusy || kyAccount.kyEndAction.length > 0
-                                          || kyAccount.kySwitchFlow.kyProtocolChecking
-                                          || (kyConnectionActive && !kySignedIn)
+    readonly property bool kyModesLocked: kyBusy || ConnectionController.kyUpdateStartupPending
+                                          || kyAccount.kyEndAction.length > 0
+                                          || (kySignedIn ? kyAccount.kySwitchFlow.kyBusy() : kyConnectionActive)
 
     function kyChooseProtocolMode(mode) {
         if (kySignedIn)
@@ -1273,6 +1273,27 @@ Window {
                                 description: kyLocations.kyHomeCountryLabel()
                                 onClicked: kyLocations.kyRequestNodePicker()
                             }
+                            KyHomeModeSelector {
+                                objectName: "homeTrafficMode"
+                                width: parent.width
+                                visible: root.kySignedIn
+                                current: root.kyTrafficMode
+                                busy: root.kyModesLocked
+                                onChosen: (value) => root.kyChooseTrafficMode(value)
+                            }
+                            KyHomeProtocolSelector {
+                                objectName: "homeProtocolMode"
+                                width: parent.width
+                                visible: root.kySignedIn
+                                current: root.kyMode
+                                busy: root.kyModesLocked
+                                onChosen: (value) => root.kyChooseProtocolMode(value)
+                            }
+                            KyHomeUsageEntries {
+                                width: parent.width
+                                visible: root.kySignedIn
+                                account: kyAccount
+                            }
                             KyField {
                                 id: serverFilter
                                 objectName: "homeServerFilter"
@@ -1537,6 +1558,22 @@ Window {
                         }
                         Loader {
                             width: parent.width
+                            active: root.kyPage === "usage" && root.kySignedIn
+                            visible: active
+                            sourceComponent: Component {
+                                KyUsagePage { account: kyAccount }
+                            }
+                        }
+                        Loader {
+                            width: parent.width
+                            active: root.kyPage === "details" && root.kySignedIn
+                            visible: active
+                            sourceComponent: Component {
+                                KyDetailsPage { account: kyAccount; locations: kyLocations }
+                            }
+                        }
+                        Loader {
+                            width: parent.width
                             active: root.kyPage === "password"
                             visible: active
                             sourceComponent: Component {
@@ -1555,6 +1592,10 @@ Window {
                                         width: parent.width
                                     }
                                     KyFeedbackBlock {
+                                        width: parent.width
+                                        account: kyAccount
+                                    }
+                                    KyDiagnosticsBlock {
                                         width: parent.width
                                         account: kyAccount
                                     }

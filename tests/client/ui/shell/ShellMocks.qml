@@ -55,7 +55,15 @@ QtObject {
         function kyReadSession() { return "{\"ok\":true}" }
         function kyClearSession() { return true }
         function kySaveSession(token, email) { return true }
-        function kyReadDeletionReceipts() { return "{\"ok\":true,\"receipts\":[]}" }
+        // The credential store's deletion receipts; saving one is refused
+        // when refuseReceipts is set.
+        property var receipts: []
+        property bool refuseReceipts: false
+        function kyReadDeletionReceipts() { return JSON.stringify({ ok: true, receipts: receipts }) }
+        function kySaveDeletionReceipt(id, owner, token) {
+            calls.push("save receipt " + id + " " + owner)
+            return !refuseReceipts
+        }
         function kyArchiveLegacyDeletionReceipt() { return true }
     }
 
@@ -119,6 +127,8 @@ QtObject {
         connection.stored = {}
         connection.failWrites = false
         connection.refuseInformation = false
+        connection.receipts = []
+        connection.refuseReceipts = false
         connection.requestIds = 0
         connection.calls = []
         pages.calls = []

@@ -653,6 +653,13 @@ TestCase {
         if (row.owned !== undefined)
             account.kyOwnedProfiles = row.owned
         shell.kyTrafficMode = row.from
+        // The usage clock has seen the connection.
+        mocks.connection.connectionStateChanged()
+        const usage = account.kyUsageFlow
+        const seen = usage.kyUsageCheckpoint
+        const seenBoot = usage.kyConnectionSeenAt
+        verify(seen > 0)
+        mocks.clock.advance(5000)
         mocks.connection.calls = []
         verify(account.kySwitchFlow.kySetTrafficMode(row.to))
         if (!row.reused) {
@@ -671,6 +678,12 @@ TestCase {
         compare(mocks.connection.stored.trafficMode, row.to)
         compare(account.kyPhase, "connecting")
         compare(account.kyAttemptDeadline, account.kySwitchDeadline)
+        // The time on the old mode is recorded and the clock starts again.
+        verify(usage.kyUsageCheckpoint > seen)
+        verify(usage.kyConnectionSeenAt >= seenBoot + 5000)
+        const recorded = JSON.parse(mocks.connection.stored.usageHistory)
+        compare(Object.keys(recorded).reduce(function(sum, day) { return sum + recorded[day] }, 0),
+                (usage.kyUsageCheckpoint - seen) / 1000)
         compare(mocks.connection.calls.filter(function(c) { return c.indexOf("kySha256") < 0
                                                                    && c.indexOf("kyStorePreference") < 0 }),
                 ["kyAllowConnection true", "openConnection"])

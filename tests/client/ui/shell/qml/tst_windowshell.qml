@@ -835,4 +835,127 @@ TestCase {
         compare(confirm.messageText, "将先断开连接，再清除本次登录信息与此版本导入的本地配置。下次需要重新登录。")
         confirm.reject()
     }
+
+    // A deletion request left open is checked from the sign-in form: the
+    // entry shows only with an open receipt and leads to its status check.
+    function test_signInDeletionStatusEntry_data() {
+        return [
+            { tag: "no receipt", receipts: [], shown: false },
+            { tag: "open receipt", receipts: [{ version: 1, request_id: "r-1", owner: "KY-1", token: "rt",
+                                                state: "unconfirmed" }], shown: true },
+            { tag: "refused receipt", receipts: [{ version: 1, request_id: "r-1", owner: "KY-1", token: "rt",
+                                                   state: "not_accepted" }], shown: false }
+        ]
+    }
+
+    function test_signInDeletionStatusEntry(row) {
+        ConnectionController.receipts = row.receipts
+        const window = makeWindow()
+        window.show()
+        tryVerify(function() { return window.visible })
+        const entry = item(window, "signInDeletionStatus")
+        compare(entry.visible, row.shown)
+        if (!row.shown)
+            return
+        compare(entry.text, "Check processing status")
+        waitForRendering(window.contentItem)
+        mouseClick(entry)
+        compare(window.kyPage, "deletion")
+        tryVerify(function() { return findChild(window.contentItem, "deletionCheck") !== null })
+        verify(item(window, "deletionCheck").visible)
+        verify(!item(window, "deletionSubmit").visible, "an open request is only checked, never sent again")
+        window.kyGoBack()
+        compare(window.kyPage, "home")
+    }
+
+    // The deletion is confirmed in a dialog before anything is saved or
+    // sent; a receipt the store refuses stops it with nothing submitted.
+    function test_deletionAsksFirst_data() {
+        return [
+            { tag: "rejected", accept: false, calls: [] },
+            { tag: "accepted, receipt refused", accept: true, calls: ["save receipt req-1 KY-1"],
+              error: "The private progress receipt could not be saved. Nothing was submitted." }
+        ]
+    }
+
+    function test_deletionAsksFirst(row) {
+        ConnectionController.refuseReceipts = true
+        const window = makeWindow({ languagePreferenceV2: "en" })
+        window.show()
+        waitForDialogs(window)
+        const account = findChild(window, "kyAccount")
+        account.kyToken = "tok"
+        account.kyAccountCode = "KY-1"
+        window.kyOpenSettings()
+        tryVerify(function() { return findChild(window.contentItem, "settingsDeleteAccount") !== null })
+        item(window, "settingsDeleteAccount").clicked()
+        compare(window.kyPage, "deletion")
+        tryVerify(function() { return findChild(window.contentItem, "deletionSubmit") !== null })
+        // Without the password and the box ticked, nothing is asked.
+        item(window, "deletionSubmit").activated()
+        const confirm = findChild(window, "confirmDialog")
+        verify(!confirm.visible)
+        compare(window.kyError, "Enter your current password and confirm permanent account deletion.")
+        account.kyDeletionFlow.kyPasswordInput = "secret"
+        account.kyDeletionFlow.kyConfirmed = true
+        item(window, "deletionSubmit").activated()
+        verify(confirm.visible)
+        compare(confirm.action, "delete-account")
+        compare(confirm.titleText, "Permanently delete account?")
+        ConnectionController.calls = []
+        if (row.accept)
+            confirm.accept()
+        else
+            confirm.reject()
+        compare(ConnectionController.calls.filter(function(call) { return call.indexOf("receipt") >= 0 }), row.calls)
+        compare(window.kyError, row.error === undefined ? "" : row.error)
+        verify(!account.kyDeletionPending)
+    }
+
+    // Signed in, home carries the traffic and protocol selectors, locked
+    // while a connection is on its way or a stop runs.
+    function test_homeModeSelectors() {
+        const window = makeSignedInWindow()
+        window.show()
+        const traffic = item(window, "homeTrafficMode")
+        const protocol = item(window, "homeProtocolMode")
+        verify(traffic.visible && protocol.visible)
+        verify(traffic.enabled && protocol.enabled)
+        compare(traffic.current, "smart")
+        ConnectionController.isConnectionInProgress = true
+        verify(!traffic.enabled && !protocol.enabled)
+        ConnectionController.isConnectionInProgress = false
+        const account = findChild(window, "kyAccount")
+        account.kyEndAction = "cancel"
+        verify(!traffic.enabled && !protocol.enabled)
+        account.kyEndAction = ""
+        ConnectionController.kyUpdateStartupPending = true
+        verify(!traffic.enabled && !protocol.enabled)
+        ConnectionController.kyUpdateStartupPending = false
+        verify(traffic.enabled)
+        findChild(window, "kyAccount").kyToken = ""
+        verify(!traffic.visible && !protocol.visible)
+    }
+
+    // Signed in, home leads to the details and the usage of the last days,
+    // and help shows the diagnostic report.
+    function test_detailsUsageAndDiagnostics() {
+        const window = makeSignedInWindow()
+        window.show()
+        item(window, "homeUsage").clicked()
+        compare(window.kyPage, "usage")
+        tryVerify(function() { return findChild(window.contentItem, "usagePage") !== null })
+        const account = findChild(window, "kyAccount")
+        compare(account.kyUsageFlow.kyUsageRows.length, 7)
+        window.kyGoBack()
+        item(window, "homeDetails").clicked()
+        compare(window.kyPage, "details")
+        tryVerify(function() { return findChild(window.contentItem, "detailsPage") !== null })
+        compare(item(window, "detailsStatus").text, window.kyUiCopy("当前未连接", "目前未連線", "Not connected"))
+        window.kyOpenPage("help")
+        tryVerify(function() { return findChild(window.contentItem, "diagnosticsReport") !== null })
+        const report = item(window, "diagnosticsReport").text.split("\n")
+        compare(report[0], "KY VPN")
+        verify(report.length > 10)
+    }
 }
