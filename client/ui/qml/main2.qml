@@ -378,16 +378,7 @@ Window {
     }
 
     function kyConnectButtonActivated() {
-        // A queued TCP attempt after a failed UDP one is cancelled first.
-        if (kyAccount.kySwitchFlow.kyCancelFallback())
-            return
-        if (kyConnectionActive) {
-            kyStop("user")
-            return
-        }
-        kyError = ""
-        ConnectionController.kyAllowConnection(true)
-        ConnectionController.openConnection()
+        kyAccount.kyConnectFlow.kyMainButtonActivated()
     }
 
     function kyShowError(text) {
@@ -641,27 +632,9 @@ Window {
             if (!root.kyConnectionActive)
                 ConnectionController.kyAllowConnection(false)
         }
-        // The tray's entries act as the connect button does; signed out
-        // there is nothing to connect with.
-        function onKyTrayConnectRequested() {
-            if (!root.kySignedIn) {
-                PageController.raiseMainWindow()
-                root.kyError = "请先登录后再连接。"
-                return
-            }
-            if (!root.kyConnectionActive)
-                root.kyConnectButtonActivated()
-        }
-        function onKyTrayDisconnectRequested() {
-            root.kyStop("user")
-        }
+        // The tray's entries belong to the account's connect road.
         function onConnectionErrorOccurred() {
             ConnectionController.kyAllowConnection(false)
-        }
-        function onKyTrayQuitRequested() {
-            root.kyConfirm("quit", root.kyUiCopy("断开连接并退出？", "斷開連線並退出？", "Disconnect and exit?"),
-                           root.kyUiCopy("这会断开 VPN 并退出 KYVPN。", "這會斷開 VPN 並退出 KYVPN。",
-                                         "This will disconnect the VPN and exit KYVPN."))
         }
     }
 
@@ -1190,14 +1163,11 @@ Window {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 visible: root.kySignedIn
                                 connected: ConnectionController.isConnected
-                                busy: ConnectionController.isConnectionInProgress
-                                available: serverList.count > 0
+                                busy: ConnectionController.isConnectionInProgress || kyAccount.kyPhase !== "idle"
                                 interactive: !root.kyBusy
                                 motionEnabled: root.visible
                                 accent: root.kyAccent
-                                label: kyAccount.kySwitchFlow.kyTcpFallbackQueued
-                                       ? root.kyTr(kyAccount.kySwitchFlow.kyMainButtonText())
-                                       : ConnectionController.connectionStateText
+                                label: root.kyTr(kyAccount.kyConnectFlow.kyMainButtonLabel)
                                 onClicked: root.kyConnectButtonActivated()
                             }
                             KyText {
@@ -1205,7 +1175,7 @@ Window {
                                 width: parent.width
                                 visible: root.kySignedIn
                                 horizontalAlignment: Text.AlignHCenter
-                                text: ConnectionController.connectionStateText
+                                text: root.kyTr(kyAccount.kyMessage.length > 0 ? kyAccount.kyMessage : "未连接")
                                 font.pixelSize: 16
                                 font.weight: Font.DemiBold
                             }
