@@ -163,10 +163,17 @@ QtObject {
         property string defaultServerId: ""
         property string processedServerId: ""
         property bool hasServersFromGatewayApi: false
+        // The stored servers' ids, in list order.
+        property var ids: []
         signal updateApiCountryModel()
-        function getServersCount() { return mocks.record(serversMock, "getServersCount", [], 0) }
-        function getServerId(index) { return mocks.record(serversMock, "getServerId", [index], "") }
-        function removeServer(id) { mocks.record(serversMock, "removeServer", [id]) }
+        function getServersCount() { return mocks.record(serversMock, "getServersCount", [], ids.length) }
+        function getServerId(index) {
+            return mocks.record(serversMock, "getServerId", [index], index < ids.length ? ids[index] : "")
+        }
+        function removeServer(id) {
+            mocks.record(serversMock, "removeServer", [id])
+            ids = ids.filter(function(known) { return known !== id })
+        }
         function setDefaultServer(id) {
             mocks.record(serversMock, "setDefaultServer", [id])
             defaultServerId = id
@@ -180,6 +187,7 @@ QtObject {
         property var answers: ({})
         property string primaryDns: ""
         property string secondaryDns: ""
+        property bool killSwitch: false
         signal changeSettingsFinished(string message)
         signal restoreBackupFinished()
         function getAppVersion() { return mocks.record(settingsMock, "getAppVersion", [], "5.0.2.323") }
@@ -188,8 +196,19 @@ QtObject {
         }
         function toggleAutoConnect(enabled) { mocks.record(settingsMock, "toggleAutoConnect", [enabled]) }
         function toggleCorvelDns(enabled) { mocks.record(settingsMock, "toggleCorvelDns", [enabled]) }
-        function toggleKillSwitch(enabled) { mocks.record(settingsMock, "toggleKillSwitch", [enabled]) }
-        function isKillSwitchEnabled() { return mocks.record(settingsMock, "isKillSwitchEnabled", [], false) }
+        function toggleKillSwitch(enabled) {
+            mocks.record(settingsMock, "toggleKillSwitch", [enabled])
+            killSwitch = enabled
+        }
+        function isKillSwitchEnabled() { return mocks.record(settingsMock, "isKillSwitchEnabled", [], killSwitch) }
+        function setPrimaryDns(address) {
+            mocks.record(settingsMock, "setPrimaryDns", [address])
+            primaryDns = address
+        }
+        function setSecondaryDns(address) {
+            mocks.record(settingsMock, "setSecondaryDns", [address])
+            secondaryDns = address
+        }
     }
 
     property QtObject ipSplitTunneling: QtObject {
@@ -271,6 +290,7 @@ QtObject {
         function checkForUpdates() { mocks.record(updatesMock, "checkForUpdates", []) }
         function startDownload() { mocks.record(updatesMock, "startDownload", []) }
         function launchInstaller() { return mocks.record(updatesMock, "launchInstaller", [], false) }
+        function launchKyUpdate(language) { return mocks.record(updatesMock, "launchKyUpdate", [language], false) }
     }
 
     function reset() {
@@ -286,5 +306,14 @@ QtObject {
         connection.requestIds = 0
         connection.isConnected = false
         connection.isConnectionInProgress = false
+        connection.kyUpdateStartupPending = false
+        servers.ids = []
+        servers.defaultServerId = ""
+        imports.config = ""
+        settings.primaryDns = ""
+        settings.secondaryDns = ""
+        settings.killSwitch = false
+        ipSplitTunneling.isSplitTunnelingEnabled = false
+        appSplitTunneling.isSplitTunnelingEnabled = false
     }
 }
