@@ -1146,7 +1146,7 @@ Window {
                             account: kyAccount
                         }
 
-                        // Home: the stored servers and the connect button once
+                        // Home: the plan, the connect button and the location once
                         // signed in; the status lines in either case.
                         Column {
                             id: homePage
@@ -1154,9 +1154,6 @@ Window {
                             width: parent.width
                             spacing: 10
                             visible: root.kyPage === "home"
-
-                            readonly property int rowHeight: 58
-                            readonly property int screenful: 5
 
                             KyConnectionIndicator {
                                 objectName: "homeConnectButton"
@@ -1220,105 +1217,6 @@ Window {
                                 text: "线路"
                                 description: kyLocations.kyHomeCountryLabel()
                                 onClicked: kyLocations.kyRequestNodePicker()
-                            }
-                            KyField {
-                                id: serverFilter
-                                objectName: "homeServerFilter"
-                                width: parent.width
-                                visible: root.kySignedIn && (root.kyServerCount > homePage.screenful || text.length > 0)
-                                placeholderText: root.kyTr("搜索服务器")
-                            }
-                            KyText {
-                                objectName: "homeEmpty"
-                                width: parent.width
-                                visible: root.kySignedIn && serverList.count === 0
-                                horizontalAlignment: Text.AlignHCenter
-                                color: root.kyMuted
-                                text: serverFilter.text.length > 0 ? root.kyTr("没有匹配的服务器")
-                                                                   : root.kyTr("还没有服务器。导入密钥或配置文件后即可连接。")
-                            }
-                            ListView {
-                                id: serverList
-                                objectName: "homeServerList"
-                                width: parent.width
-                                visible: root.kySignedIn
-                                height: Math.min(count, homePage.screenful) * homePage.rowHeight
-                                clip: true
-                                boundsBehavior: Flickable.StopAtBounds
-                                reuseItems: true
-                                ScrollBar.vertical: KyScrollBar {}
-                                model: SortFilterProxyModel {
-                                    id: serversProxy
-                                    sourceModel: ServersModel
-                                    filters: RegExpFilter {
-                                        roleName: "name"
-                                        pattern: root.kyLiteralPattern(serverFilter.text)
-                                        caseSensitivity: Qt.CaseInsensitive
-                                    }
-                                }
-                                delegate: AbstractButton {
-                                    id: serverRow
-
-                                    required property int index
-                                    required property string name
-                                    required property string serverDescription
-                                    required property string serverId
-                                    required property bool isDefault
-
-                                    objectName: "homeServerRow"
-                                    width: ListView.view.width
-                                    height: homePage.rowHeight
-                                    Accessible.name: name
-                                    background: Rectangle {
-                                        radius: 12
-                                        color: serverRow.isDefault ? "#E2F1EF"
-                                                                   : (serverRow.hovered ? "#EEF4F3" : "transparent")
-                                        border.color: serverRow.isDefault ? root.kyAccent : "transparent"
-                                    }
-                                    contentItem: RowLayout {
-                                        spacing: 10
-                                        KyFlag {
-                                            Layout.leftMargin: 10
-                                            imageSource: ServersUiController.serverImagePath(serverRow.serverId)
-                                            visible: imageSource.length > 0
-                                        }
-                                        Column {
-                                            Layout.fillWidth: true
-                                            Text {
-                                                width: parent.width
-                                                text: serverRow.name
-                                                textFormat: Text.PlainText
-                                                elide: Text.ElideRight
-                                                maximumLineCount: 1
-                                                font.family: root.kyFontFamily
-                                                font.pixelSize: 15
-                                                font.weight: serverRow.isDefault ? Font.DemiBold : Font.Normal
-                                                color: root.kyInk
-                                            }
-                                            Text {
-                                                width: parent.width
-                                                text: serverRow.serverDescription
-                                                textFormat: Text.PlainText
-                                                elide: Text.ElideRight
-                                                maximumLineCount: 1
-                                                font.family: root.kyFontFamily
-                                                font.pixelSize: 12
-                                                color: root.kyMuted
-                                            }
-                                        }
-                                        Text {
-                                            objectName: "homeServerDefaultMark"
-                                            Layout.rightMargin: 12
-                                            visible: serverRow.isDefault
-                                            text: root.kyTr("默认") + " \u2713"
-                                            textFormat: Text.PlainText
-                                            font.family: root.kyFontFamily
-                                            font.pixelSize: 12
-                                            color: root.kyAccent
-                                        }
-                                    }
-                                    onClicked: ServersUiController.setDefaultServer(serverId)
-                                }
                             }
                         }
 
