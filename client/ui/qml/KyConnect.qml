@@ -844,6 +844,13 @@ QtObject {
         kyFail(failure.message, failure.code)
     }
 
+    // Whether a native error banner is one this road has already worded as
+    // the last failure.
+    function kyWordsNativeError(banner) {
+        const match = /ErrorCode:\s*(\d+)\./.exec(String(banner).replace(/<[^>]*>/g, ""))
+        return match !== null && kyLastFailureCode === "TUNNEL_" + match[1]
+    }
+
     // ---- The native state ----
 
     function kyLeaveConnection() {

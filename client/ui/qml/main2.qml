@@ -599,8 +599,9 @@ Window {
             root.hide()
         }
         function onShowErrorMessage(message) {
-            // The error code form comes back as its banner text.
-            if (typeof message === "string")
+            // The error code form comes back as its banner text; signed in,
+            // the connect road words its connection's errors itself.
+            if (typeof message === "string" && !(root.kySignedIn && kyAccount.kyConnectFlow.kyWordsNativeError(message)))
                 root.kyShowError(message)
         }
         function onShowNotificationMessage(message) {
