@@ -10,6 +10,7 @@
 
 #include "client/account/origins/backendtransport.h"
 #include "tests/client/ui/account/support/backendstubs.h"
+#include "tests/client/ui/bench/qmlbenchruns.h"
 #include "tests/support/sourcepath.h"
 #include "tests/support/fixtureunavailable.h"
 
@@ -52,28 +53,12 @@ private slots:
 
     void changeToOpenConnection()
     {
-        QList<double> times;
-        QElapsedTimer timer;
-        QEventLoop loop;
-        QTimer limit;
-        limit.setSingleShot(true);
-        connect(&limit, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
-        connect(m_bench.get(), SIGNAL(opened()), &loop, SLOT(quit()));
-        for (int i = 0; i < kChanges; ++i) {
-            QVariant started;
-            timer.start();
-            limit.start(kWaitMs);
-            QVERIFY(QMetaObject::invokeMethod(m_bench.get(), "change", Q_RETURN_ARG(QVariant, started)));
-            QVERIFY(started.toBool());
-            QCOMPARE(loop.exec(), 0);
-            times << double(timer.nsecsElapsed()) / 1e6;
-            limit.stop();
-        }
+        QList<double> times = timeQmlBenchRuns(m_bench.get(), "change", SIGNAL(opened()), kChanges, kWaitMs);
+        QCOMPARE(times.size(), kChanges);
         std::sort(times.begin(), times.end());
-        const double median = (times.at(kChanges / 2 - 1) + times.at(kChanges / 2)) / 2;
         const double p95 = times.at(qMin(times.size() - 1, qsizetype(times.size() * 0.95)));
         qInfo("traffic-mode change by reuse to openConnection, %d runs: median %.1f ms, 95th percentile %.1f ms, "
-              "slowest %.1f ms", kChanges, median, p95, times.last());
+              "slowest %.1f ms", kChanges, medianOf(times), p95, times.last());
         QCOMPARE(m_stubs.requestCount("api", "GET", "/api/provision/job-1"), kChanges);
         QCOMPARE(m_stubs.requestCount("api", "POST", "/api/provision"), 0);
     }
