@@ -47,15 +47,9 @@ private slots:
         m_stubs.script("api", "POST", "/api/provision-exact",
                        answer("{\"job_id\":7,\"status\":\"ready\",\"config\":\"vpn://key\","
                               "\"expires_at\":\"2099-01-01T00:00:00Z\"}"));
-        corvel::registerBackendTransportType();
-        QQmlComponent component(&m_engine,
-                                QUrl::fromLocalFile(sourceFilePath("tests/client/ui/bench/qml/SurfaceConnectBench.qml")));
-        m_bench.reset(component.createWithInitialProperties(
-            { { "apiOrigin", m_stubs.apiOrigin() }, { "websiteOrigin", m_stubs.websiteOrigin() } }));
-        QVERIFY2(m_bench, qPrintable(component.errorString()));
-        QVariant prepared;
-        QVERIFY(QMetaObject::invokeMethod(m_bench.get(), "prepare", Q_RETURN_ARG(QVariant, prepared)));
-        QVERIFY(prepared.toBool());
+        QString error;
+        m_bench = prepareQmlBench(m_engine, m_stubs, QStringLiteral("SurfaceConnectBench.qml"), &error);
+        QVERIFY2(m_bench, qPrintable(error));
     }
 
     void connectToOpenConnection()

@@ -5,11 +5,19 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QString>
 #include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+
+#include "client/account/origins/backendtransport.h"
+#include "tests/client/ui/account/support/backendstubs.h"
+#include "tests/support/sourcepath.h"
 
 // Times runs of a QML bench object: each run calls `method` (answering true
 // when it started) and ends when `signal` arrives; `afterRun` sees each run
@@ -45,4 +53,22 @@ inline double medianOf(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return (values.at(values.size() / 2 - 1) + values.at(values.size() / 2)) / 2;
+}
+
+// The bench object of a QML file under tests/client/ui/bench/qml, made with
+// the stubs' origins and prepared; null with the reason when it cannot be.
+inline std::unique_ptr<QObject> prepareQmlBench(QQmlEngine &engine, const BackendStubs &stubs, const QString &file,
+                                                QString *error)
+{
+    corvel::registerBackendTransportType();
+    QQmlComponent component(&engine, QUrl::fromLocalFile(sourceFilePath("tests/client/ui/bench/qml/" + file)));
+    std::unique_ptr<QObject> bench(component.createWithInitialProperties(
+        { { "apiOrigin", stubs.apiOrigin() }, { "websiteOrigin", stubs.websiteOrigin() } }));
+    QVariant prepared;
+    if (!bench || !QMetaObject::invokeMethod(bench.get(), "prepare", Q_RETURN_ARG(QVariant, prepared))
+        || !prepared.toBool()) {
+        *error = component.errorString();
+        return {};
+    }
+    return bench;
 }
