@@ -450,11 +450,12 @@ TestCase {
         mocks.clock.advance(0)
         BackendStubs.reset()
         backend()
-        BackendStubs.script("api", "GET", "/api/entitlement", [{ status: 200, delayMs: 300,
+        BackendStubs.script("api", "GET", "/api/entitlement", [{ status: 200, delayMs: 3000,
                                                                  body: JSON.stringify({ active: true }) }])
         account.kyConnectFlow.kyConnect()
-        tryVerify(function() { return requestCount("GET", candidatesPath) === 1 }, 5000)
-        compare(requestCount("GET", "/api/entitlement"), 1)
+        tryVerify(function() {
+            return requestCount("GET", candidatesPath) === 1 && requestCount("GET", "/api/entitlement") === 1
+        }, 2500)
         compare(account.kyPhase, "checking")
         drive(account, function() { return account.kyPhase === "connecting" }, 3000)
         compare(requestCount("POST", "/api/devices"), 0)
