@@ -374,7 +374,13 @@ QtObject {
     property bool kySessionStoreCleared: false
     property KyDeletion kyDeletionFlow: KyDeletion { account: account }
     property KyDevices kyDeviceFlow: KyDevices { account: account }
-    property KySwitching kySwitchFlow: KySwitching { account: account }
+    property KySwitching kySwitchFlow: KySwitching {
+        account: account
+        onKyConnectRequested: account.kyConnectFlow.kyConnect()
+    }
+    // The connect road: attempts, the native state, failures, the main button.
+    property KyConnect kyConnectFlow: KyConnect { account: account }
+    readonly property bool kySwitchOutcomeUnknown: kyConnectFlow.kySwitchOutcomeUnknown
     property KyUpdate kyUpdateFlow: KyUpdate { account: account }
     property KyUsage kyUsageFlow: KyUsage { account: account }
     // The node of the route in use; the connect flow sets it.
@@ -402,10 +408,7 @@ QtObject {
         target: account.connection
         ignoreUnknownSignals: true
         function onConnectionStateChanged() { account.kySync() }
-        function onConnectionErrorOccurred(code) {
-            if (account.kyEndAction.length > 0)
-                account.clock.after(0, account.kyFinishStop)
-        }
+        function onConnectionErrorOccurred(code) { account.kyConnectFlow.kyHandleConnectionError(code) }
     }
 
     function kySetError(text) {
@@ -788,7 +791,8 @@ QtObject {
         kyEndAction = action
         kyDisconnectRetryReady = false
         kyPhase = "stopping"
-        kyMessage = KyRules.texts.stopping
+        kyMessage = action === "traffic" ? KyRules.texts.switchingTraffic
+                                         : (action === "switch" ? KyRules.texts.switchingNode : KyRules.texts.stopping)
         kyPhaseDeadline = kySwitchDeadline > 0 ? kySwitchDeadline : kyNow() + KyRules.stopBudgetMs
         connection.kyAllowConnection(false)
         connection.closeConnection()
@@ -804,13 +808,17 @@ QtObject {
     }
 
     function kyFinishStop() {
-        const action = kyEndAction
+        let action = kyEndAction
         if (action.length === 0)
             return
         if (kyTunnelActive())
             return
         if (action !== "quit" && (kyImporting || kyValidating))
             return
+        // A cancelled change does not reconnect.
+        if (kyActionCancelled && ["switch", "traffic", "protocol"].indexOf(action) >= 0)
+            action = "cancel"
+        kyConnectFlow.kyClearStopFailureBanner()
         if (action === "logout" || action === "quit") {
             if (kyLogoutBusy)
                 return
@@ -872,26 +880,28 @@ QtObject {
     // The native state changed: a running stop closes what came up and
     // finishes when it can; a tunnel up while nobody is signed in is stopped.
     function kySync() {
-        if (kyEndAction.length > 0) {
-            if (connection.isConnected)
-                connection.closeConnection()
-            kyFinishStop()
-            return
-        }
-        if (connection.isConnected && !kyAuthenticated)
-            kyStop(kyStartupRestorePending || kyRestoring ? "restore" : "cancel")
+        kyConnectFlow.kySync()
     }
 
-    // The stop's deadline passed without the tunnel reported down.
+    // After the request sweep: the budget, then the phase deadline.
     function kyCheckPhaseDeadline(now) {
+        if (kyConnectFlow.kyRejectExpiredAttempt())
+            return
         if (kyPhaseDeadline <= 0 || now < kyPhaseDeadline)
             return
-        kyPhaseDeadline = 0
-        if (kyEndAction.length > 0) {
-            kyFailureCode = "DISCONNECT_RECOVERY_TIMEOUT"
-            kySetError(KyRules.texts.stopUnconfirmed)
-            kyDisconnectRetryReady = true
-        }
+        kyConnectFlow.kyPhaseDeadlinePassed()
+    }
+
+    function kyFail(message, code) {
+        kyConnectFlow.kyFail(message, code)
+    }
+
+    function kyCheck(status, problem, reply) {
+        return kyConnectFlow.kyCheck(status, problem, reply)
+    }
+
+    function kySwitchLookupPath(intent) {
+        return kyConnectFlow.kySwitchLookupPath(intent)
     }
 
     // The button "重试断开".

@@ -521,7 +521,9 @@ QtObject {
         if (kyTcpFallbackQueued)
             return true
         const now = account.kyNow()
-        const origin = KySwitch.fallbackOrigin(0, account.kySwitchDeadline > 0 ? kySwitchStartedAt : 0, now)
+        const timing = account.kyConnectFlow ? account.kyConnectFlow.kyTiming : null
+        const origin = KySwitch.fallbackOrigin(timing && timing.active ? timing.start : 0,
+                                               account.kySwitchDeadline > 0 ? kySwitchStartedAt : 0, now)
         if (kyConnected() && account.kyRouteProtocol === "xray-reality"
                 && (account.kyRouteTransport.length === 0 || account.kyRouteTransport === "tcp")) {
             if (!account.kySaveText("mode", "tcp"))
@@ -630,6 +632,11 @@ QtObject {
         }
         if (action !== "switch" && action !== "node-recovery")
             kyNodeRecovery = null
+        // A change that is not this stop's own is dropped.
+        if (action !== "traffic")
+            kyPendingTrafficMode = ""
+        if (action !== "protocol")
+            kyClearPendingProtocol()
     }
 
     function kyContinue(action) {

@@ -377,16 +377,7 @@ Window {
     }
 
     function kyConnectButtonActivated() {
-        // A queued TCP attempt after a failed UDP one is cancelled first.
-        if (kyAccount.kySwitchFlow.kyCancelFallback())
-            return
-        if (kyConnectionActive) {
-            kyStop("user")
-            return
-        }
-        kyError = ""
-        ConnectionController.kyAllowConnection(true)
-        ConnectionController.openConnection()
+        kyAccount.kyConnectFlow.kyMainButtonActivated()
     }
 
     function kyShowError(text) {
@@ -621,8 +612,9 @@ Window {
             root.hide()
         }
         function onShowErrorMessage(message) {
-            // The error code form comes back as its banner text.
-            if (typeof message === "string")
+            // The error code form comes back as its banner text; signed in,
+            // the connect road words its connection's errors itself.
+            if (typeof message === "string" && !(root.kySignedIn && kyAccount.kyConnectFlow.kyWordsNativeError(message)))
                 root.kyShowError(message)
         }
         function onShowNotificationMessage(message) {
@@ -654,27 +646,9 @@ Window {
             if (!root.kyConnectionActive)
                 ConnectionController.kyAllowConnection(false)
         }
-        // The tray's entries act as the connect button does; signed out
-        // there is nothing to connect with.
-        function onKyTrayConnectRequested() {
-            if (!root.kySignedIn) {
-                PageController.raiseMainWindow()
-                root.kyError = "请先登录后再连接。"
-                return
-            }
-            if (!root.kyConnectionActive)
-                root.kyConnectButtonActivated()
-        }
-        function onKyTrayDisconnectRequested() {
-            root.kyStop("user")
-        }
+        // The tray's entries belong to the account's connect road.
         function onConnectionErrorOccurred() {
             ConnectionController.kyAllowConnection(false)
-        }
-        function onKyTrayQuitRequested() {
-            root.kyConfirm("quit", root.kyUiCopy("断开连接并退出？", "斷開連線並退出？", "Disconnect and exit?"),
-                           root.kyUiCopy("这会断开 VPN 并退出 KYVPN。", "這會斷開 VPN 並退出 KYVPN。",
-                                         "This will disconnect the VPN and exit KYVPN."))
         }
     }
 
@@ -1195,7 +1169,7 @@ Window {
                             account: kyAccount
                         }
 
-                        // Home: the stored servers and the connect button once
+                        // Home: the plan, the connect button and the location once
                         // signed in; the status lines in either case.
                         Column {
                             id: homePage
@@ -1204,22 +1178,16 @@ Window {
                             spacing: 10
                             visible: root.kyPage === "home"
 
-                            readonly property int rowHeight: 58
-                            readonly property int screenful: 5
-
                             KyConnectionIndicator {
                                 objectName: "homeConnectButton"
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 visible: root.kySignedIn
                                 connected: ConnectionController.isConnected
-                                busy: ConnectionController.isConnectionInProgress
-                                available: serverList.count > 0
+                                busy: ConnectionController.isConnectionInProgress || kyAccount.kyPhase !== "idle"
                                 interactive: !root.kyBusy
                                 motionEnabled: root.visible
                                 accent: root.kyAccent
-                                label: kyAccount.kySwitchFlow.kyTcpFallbackQueued
-                                       ? root.kyTr(kyAccount.kySwitchFlow.kyMainButtonText())
-                                       : ConnectionController.connectionStateText
+                                label: root.kyTr(kyAccount.kyConnectFlow.kyMainButtonLabel)
                                 onClicked: root.kyConnectButtonActivated()
                             }
                             KyText {
@@ -1227,7 +1195,7 @@ Window {
                                 width: parent.width
                                 visible: root.kySignedIn
                                 horizontalAlignment: Text.AlignHCenter
-                                text: ConnectionController.connectionStateText
+                                text: root.kyTr(kyAccount.kyMessage.length > 0 ? kyAccount.kyMessage : "未连接")
                                 font.pixelSize: 16
                                 font.weight: Font.DemiBold
                             }
@@ -1293,105 +1261,6 @@ Window {
                                 width: parent.width
                                 visible: root.kySignedIn
                                 account: kyAccount
-                            }
-                            KyField {
-                                id: serverFilter
-                                objectName: "homeServerFilter"
-                                width: parent.width
-                                visible: root.kySignedIn && (root.kyServerCount > homePage.screenful || text.length > 0)
-                                placeholderText: root.kyTr("搜索服务器")
-                            }
-                            KyText {
-                                objectName: "homeEmpty"
-                                width: parent.width
-                                visible: root.kySignedIn && serverList.count === 0
-                                horizontalAlignment: Text.AlignHCenter
-                                color: root.kyMuted
-                                text: serverFilter.text.length > 0 ? root.kyTr("没有匹配的服务器")
-                                                                   : root.kyTr("还没有服务器。导入密钥或配置文件后即可连接。")
-                            }
-                            ListView {
-                                id: serverList
-                                objectName: "homeServerList"
-                                width: parent.width
-                                visible: root.kySignedIn
-                                height: Math.min(count, homePage.screenful) * homePage.rowHeight
-                                clip: true
-                                boundsBehavior: Flickable.StopAtBounds
-                                reuseItems: true
-                                ScrollBar.vertical: KyScrollBar {}
-                                model: SortFilterProxyModel {
-                                    id: serversProxy
-                                    sourceModel: ServersModel
-                                    filters: RegExpFilter {
-                                        roleName: "name"
-                                        pattern: root.kyLiteralPattern(serverFilter.text)
-                                        caseSensitivity: Qt.CaseInsensitive
-                                    }
-                                }
-                                delegate: AbstractButton {
-                                    id: serverRow
-
-                                    required property int index
-                                    required property string name
-                                    required property string serverDescription
-                                    required property string serverId
-                                    required property bool isDefault
-
-                                    objectName: "homeServerRow"
-                                    width: ListView.view.width
-                                    height: homePage.rowHeight
-                                    Accessible.name: name
-                                    background: Rectangle {
-                                        radius: 12
-                                        color: serverRow.isDefault ? "#E2F1EF"
-                                                                   : (serverRow.hovered ? "#EEF4F3" : "transparent")
-                                        border.color: serverRow.isDefault ? root.kyAccent : "transparent"
-                                    }
-                                    contentItem: RowLayout {
-                                        spacing: 10
-                                        KyFlag {
-                                            Layout.leftMargin: 10
-                                            imageSource: ServersUiController.serverImagePath(serverRow.serverId)
-                                            visible: imageSource.length > 0
-                                        }
-                                        Column {
-                                            Layout.fillWidth: true
-                                            Text {
-                                                width: parent.width
-                                                text: serverRow.name
-                                                textFormat: Text.PlainText
-                                                elide: Text.ElideRight
-                                                maximumLineCount: 1
-                                                font.family: root.kyFontFamily
-                                                font.pixelSize: 15
-                                                font.weight: serverRow.isDefault ? Font.DemiBold : Font.Normal
-                                                color: root.kyInk
-                                            }
-                                            Text {
-                                                width: parent.width
-                                                text: serverRow.serverDescription
-                                                textFormat: Text.PlainText
-                                                elide: Text.ElideRight
-                                                maximumLineCount: 1
-                                                font.family: root.kyFontFamily
-                                                font.pixelSize: 12
-                                                color: root.kyMuted
-                                            }
-                                        }
-                                        Text {
-                                            objectName: "homeServerDefaultMark"
-                                            Layout.rightMargin: 12
-                                            visible: serverRow.isDefault
-                                            text: root.kyTr("默认") + " \u2713"
-                                            textFormat: Text.PlainText
-                                            font.family: root.kyFontFamily
-                                            font.pixelSize: 12
-                                            color: root.kyAccent
-                                        }
-                                    }
-                                    onClicked: ServersUiController.setDefaultServer(serverId)
-                                }
                             }
                         }
 

@@ -1,7 +1,9 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
@@ -14,6 +16,7 @@
 #include "common/model/serverconfigtype.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
+#include "common/vpnkey/vpnkey.h"
 #include "platform/credentials/keyringcredentialvault.h"
 #include "serverrecords.h"
 #include "support/clientprocess.h"
@@ -264,6 +267,25 @@ public:
         m_api->script("GET", QStringLiteral("/api/me"), json("{\"email\":\"" + email + "\",\"status\":\"active\"}"));
         m_api->script("GET", QStringLiteral("/api/client-capabilities"), json("{\"logout\":true}"));
         m_api->script("POST", QStringLiteral("/api/logout"), json("{}"));
+    }
+
+    // The connect road: a plan, the device, one REALITY candidate and a
+    // configuration ready in the first answer.
+    void answerConnectRoad(const QString &key)
+    {
+        const auto json = [](const QByteArray &body) {
+            return QList<StubAnswer> { StubAnswer::withBody(body, "application/json") };
+        };
+        m_api->script("GET", QStringLiteral("/api/entitlement"), json("{\"active\":true,\"subscription\":null}"));
+        m_api->script("POST", QStringLiteral("/api/devices"), json("{\"ok\":true}"));
+        m_api->script("GET", QStringLiteral("/api/connect-candidates"),
+                      json("{\"candidates\":[{\"node\":\"SG01\",\"country\":\"SG\",\"protocol\":\"xray-reality\","
+                           "\"transport\":\"tcp\"}]}"));
+        QJsonObject ready{ { QStringLiteral("job_id"), 7 }, { QStringLiteral("status"), QStringLiteral("ready") },
+                           { QStringLiteral("config"), key },
+                           { QStringLiteral("expires_at"), QStringLiteral("2099-01-01T00:00:00Z") } };
+        m_api->script("POST", QStringLiteral("/api/provision-exact"),
+                      json(QJsonDocument(ready).toJson(QJsonDocument::Compact)));
     }
 
     int count(const QByteArray &method, const QString &path) const { return m_api->requestCount(method, path); }
@@ -570,77 +592,55 @@ private slots:
         QVERIFY2(window, qPrintable(client.standardError()));
         const QPoint origin = window->topLeft();
 
-        // The three names, literally, the first one marked as the default.
-        ItemBox rows[3];
-        const char *names[] = { "Home Lab OpenVPN", "Native Reality", "Imported <b>Profile</b>" };
-        for (int i = 0; i < 3; ++i) {
-            rows[i] = waitForItem(client, QStringLiteral("homeServerRow"),
-                                  QStringLiteral("name=") + QRegularExpression::escape(QString::fromLatin1(names[i])));
-            QVERIFY2(rows[i].rect.isValid(), names[i]);
-        }
-        QVERIFY2(rows[0].rest.contains(QLatin1String("isDefault=true")), qPrintable(rows[0].rest));
-        QVERIFY(rows[1].rest.contains(QLatin1String("isDefault=false")));
-        // Taken once the rows are drawn: at mapping time the window has no frame yet.
-        display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(QStringLiteral("home.png")) });
-
-        // Choosing the second row makes it the default in the repository.
-        qsizetype mark = client.observedCount();
-        const ItemBox second = lastItemBox(client, QStringLiteral("homeServerRow"), QStringLiteral("name=Native Reality"));
-        QVERIFY(second.rect.isValid());
-        QVERIFY(click(display, origin + second.rect.center()));
-        QVERIFY(waitForItem(client, QStringLiteral("homeServerRow"), QStringLiteral("name=Native Reality isDefault=true"),
-                            mark).rect.isValid());
-        QCOMPARE(store.defaultServerId(), ids.at(1));
-        display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(QStringLiteral("home-default.png")) });
-
-        // Connect asks the connection for that server.
+        // Connect provisions a configuration, imports it into the
+        // keyring-backed store, makes it the default and opens it.
+        backend.answerConnectRoad(corvel::exportVpnKey(records::native(records::xrayContainer(QStringLiteral("reality")))));
         const ItemBox button = waitForItem(client, QStringLiteral("homeConnectButton"));
         QVERIFY(button.rect.isValid());
+        display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(QStringLiteral("home.png")) });
+        qsizetype mark = client.observedCount();
         QVERIFY(click(display, origin + button.rect.center()));
-        QVERIFY2(client.waitForObserved(QStringLiteral("Trying to connect to VPN, server id is ") + ids.at(1)),
-                 qPrintable(client.observedLines().join(u'\n')));
+        const QRegularExpressionMatch opened = client.waitForObservedMatch(
+            QRegularExpression(QStringLiteral("Trying to connect to VPN, server id is ([0-9a-f-]{36})")), mark);
+        QVERIFY2(opened.hasMatch(), qPrintable(client.observedLines().mid(mark).join(u'\n')));
+        const QString imported = opened.captured(1);
+        QVERIFY2(!ids.contains(imported), qPrintable(imported));
+        QCOMPARE(store.defaultServerId(), imported);
+        QCOMPARE(backend.count("POST", QStringLiteral("/api/devices")), 1);
+        QCOMPARE(backend.count("POST", QStringLiteral("/api/provision-exact")), 1);
 
-        // Without the service the attempt ends; the next click is refused.
-        mark = client.observedCount();
+        // Without the service the attempt ends in the road's message and
+        // code. A click while the first attempt still runs stops it; the
+        // next one connects again.
         service.stop();
-        if (!lastItemLine(client, QStringLiteral("homeStateText")).endsWith(QLatin1String(" text=Connect")))
-            QVERIFY2(waitForItem(client, QStringLiteral("homeStateText"), QStringLiteral(" text=Connect$"), mark)
-                     .rect.isValid(),
-                 qPrintable(client.observedLines().mid(mark).join(u'\n')));
         if (programRuns(QStringLiteral("KestrelYard-service")))
             KY_FIXTURE_UNAVAILABLE(QStringLiteral("another KestrelYard-service runs on this machine"));
-        // The window may show the last state a moment late: a click that
-        // stopped an attempt still running is followed by another. Settings
-        // and back again clear the error line of the attempt before.
-        const ItemBox headerButton = waitForItem(client, QStringLiteral("headerButton"));
-        QVERIFY(headerButton.rect.isValid());
         ItemBox error;
-        for (int attempt = 0; attempt < 3 && !error.rect.isValid(); ++attempt) {
-            mark = client.observedCount();
-            QVERIFY(click(display, origin + headerButton.rect.center()));
-            QVERIFY(waitForItem(client, QStringLiteral("settingsPage"), QString(), mark).rect.isValid());
-            mark = client.observedCount();
-            QVERIFY(click(display, origin + headerButton.rect.center()));
-            QVERIFY(waitForItem(client, QStringLiteral("homeConnectButton"), QString(), mark).rect.isValid());
+        for (int attempt = 0; attempt < 4 && !error.rect.isValid(); ++attempt) {
             mark = client.observedCount();
             QVERIFY(click(display, origin + button.rect.center()));
             const QRegularExpressionMatch outcome = client.waitForObservedMatch(
-                QRegularExpression(QStringLiteral("^item (homeErrorLine .*ErrorCode: 103\\..*|homeStateText .*)$")), mark);
-            QVERIFY2(outcome.hasMatch(),
-                     qPrintable(client.observedLines().mid(mark).join(u'\n') + u'\n' + client.endDescription()));
-            if (outcome.captured(1).startsWith(QLatin1String("homeErrorLine"))) {
-                error = waitForItem(client, QStringLiteral("homeErrorLine"), QStringLiteral("ErrorCode: 103\\."), mark);
-            } else if (!outcome.captured(1).endsWith(QLatin1String(" text=Connect"))) {
-                // An attempt began: the pre-check saw a service of someone else.
-                if (programRuns(QStringLiteral("KestrelYard-service")))
-                    KY_FIXTURE_UNAVAILABLE(QStringLiteral("another KestrelYard-service runs on this machine"));
-                QVERIFY2(waitForItem(client, QStringLiteral("homeStateText"), QStringLiteral(" text=Connect$"), mark)
-                             .rect.isValid(),
-                         qPrintable(client.observedLines().mid(mark).join(u'\n') + u'\n' + client.endDescription()));
-            }
+                QRegularExpression(QStringLiteral("^item homeErrorLine .*103.*$")), mark);
+            if (outcome.hasMatch())
+                error = waitForItem(client, QStringLiteral("homeErrorLine"), QStringLiteral("103"), mark);
         }
         QVERIFY2(error.rect.isValid(), qPrintable(client.observedLines().join(u'\n')));
+        // The road's own words, not the native banner.
+        QVERIFY2(error.rest.contains(QStringLiteral("（103）")) || error.rest.contains(QStringLiteral("(103)")),
+                 qPrintable(error.rest));
         QVERIFY(!error.rest.contains(QLatin1Char('<')));
+        // The failure record the diagnostics keep.
+        QString record;
+        QDirIterator found(home.path(QString()), { QStringLiteral("ky-connection-last-failure.json") },
+                           QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        if (found.hasNext()) {
+            QFile file(found.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            record = QString::fromUtf8(file.readAll());
+        }
+        QVERIFY2(record.contains(QLatin1String("\"TUNNEL_103\"")),
+                 qPrintable(record));
         display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(QStringLiteral("home-error.png")) });
         QCOMPARE(client.terminate(), 0);
     }

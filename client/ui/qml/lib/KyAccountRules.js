@@ -59,6 +59,8 @@ var texts = {
     feedbackReceived: "Feedback received. Reference: ",
     confirmingStop: "Confirming disconnection, please wait…",
     stopping: "正在断开连接…",
+    switchingTraffic: "正在切换流量模式…",
+    switchingNode: "正在切换节点…",
     disconnected: "已断开连接",
     stopUnconfirmed: "尚未确认网络已恢复。请点击重试断开；仍失败时，可在连接详情中查看错误并反馈。"
 };

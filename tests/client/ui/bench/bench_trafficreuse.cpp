@@ -10,6 +10,7 @@
 
 #include "client/account/origins/backendtransport.h"
 #include "tests/client/ui/account/support/backendstubs.h"
+#include "tests/client/ui/bench/qmlbenchruns.h"
 #include "tests/support/sourcepath.h"
 #include "tests/support/fixtureunavailable.h"
 
@@ -39,41 +40,19 @@ private slots:
         m_stubs.script("api", "GET", "/api/provision/job-1",
                        answer("{\"status\":\"ready\",\"config\":\"vpn://key\","
                               "\"expires_at\":\"2099-01-01T00:00:00Z\"}"));
-        corvel::registerBackendTransportType();
-        QQmlComponent component(&m_engine,
-                                QUrl::fromLocalFile(sourceFilePath("tests/client/ui/bench/qml/TrafficReuseBench.qml")));
-        m_bench.reset(component.createWithInitialProperties(
-            { { "apiOrigin", m_stubs.apiOrigin() }, { "websiteOrigin", m_stubs.websiteOrigin() } }));
-        QVERIFY2(m_bench, qPrintable(component.errorString()));
-        QVariant prepared;
-        QVERIFY(QMetaObject::invokeMethod(m_bench.get(), "prepare", Q_RETURN_ARG(QVariant, prepared)));
-        QVERIFY(prepared.toBool());
+        QString error;
+        m_bench = prepareQmlBench(m_engine, m_stubs, QStringLiteral("TrafficReuseBench.qml"), &error);
+        QVERIFY2(m_bench, qPrintable(error));
     }
 
     void changeToOpenConnection()
     {
-        QList<double> times;
-        QElapsedTimer timer;
-        QEventLoop loop;
-        QTimer limit;
-        limit.setSingleShot(true);
-        connect(&limit, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
-        connect(m_bench.get(), SIGNAL(opened()), &loop, SLOT(quit()));
-        for (int i = 0; i < kChanges; ++i) {
-            QVariant started;
-            timer.start();
-            limit.start(kWaitMs);
-            QVERIFY(QMetaObject::invokeMethod(m_bench.get(), "change", Q_RETURN_ARG(QVariant, started)));
-            QVERIFY(started.toBool());
-            QCOMPARE(loop.exec(), 0);
-            times << double(timer.nsecsElapsed()) / 1e6;
-            limit.stop();
-        }
+        QList<double> times = timeQmlBenchRuns(m_bench.get(), "change", SIGNAL(opened()), kChanges, kWaitMs);
+        QCOMPARE(times.size(), kChanges);
         std::sort(times.begin(), times.end());
-        const double median = (times.at(kChanges / 2 - 1) + times.at(kChanges / 2)) / 2;
         const double p95 = times.at(qMin(times.size() - 1, qsizetype(times.size() * 0.95)));
         qInfo("traffic-mode change by reuse to openConnection, %d runs: median %.1f ms, 95th percentile %.1f ms, "
-              "slowest %.1f ms", kChanges, median, p95, times.last());
+              "slowest %.1f ms", kChanges, medianOf(times), p95, times.last());
         QCOMPARE(m_stubs.requestCount("api", "GET", "/api/provision/job-1"), kChanges);
         QCOMPARE(m_stubs.requestCount("api", "POST", "/api/provision"), 0);
     }

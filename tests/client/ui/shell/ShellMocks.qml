@@ -44,6 +44,7 @@ QtObject {
         }
         function kyAllowConnection(allowed) { calls.push("allow " + allowed) }
         function openConnection() { calls.push("open") }
+        function kyRecordConnectionFailure(phase, code, durations) { return true }
         function closeConnection() { calls.push("close") }
         function kyCloseSecureCheckout() {
             calls.push("close checkout")

@@ -714,7 +714,13 @@ TestCase {
         compare(account.kySwitchFlow.kyReusableProfile === null, row.dropped)
         verify(mocks.connection.calls.indexOf("kyAllowConnection false") >= 0)
         compare(mocks.connection.calls.indexOf("openConnection"), -1)
+        // The tunnel is closed under the failure's confirmation deadline.
+        compare(account.kyPhase, "stopping")
+        compare(account.kyEndAction, "cancel")
+        verify(mocks.connection.calls.indexOf("closeConnection") >= 0)
+        down(account)
         compare(account.kyPhase, "idle")
+        compare(account.kyEndAction, "")
     }
 
     // Without the connect road's judgement nothing counts as supported, and

@@ -170,10 +170,17 @@ QtObject {
         property string defaultServerId: ""
         property string processedServerId: ""
         property bool hasServersFromGatewayApi: false
+        // The stored servers' ids, in list order.
+        property var ids: []
         signal updateApiCountryModel()
-        function getServersCount() { return mocks.record(serversMock, "getServersCount", [], 0) }
-        function getServerId(index) { return mocks.record(serversMock, "getServerId", [index], "") }
-        function removeServer(id) { mocks.record(serversMock, "removeServer", [id]) }
+        function getServersCount() { return mocks.record(serversMock, "getServersCount", [], ids.length) }
+        function getServerId(index) {
+            return mocks.record(serversMock, "getServerId", [index], index < ids.length ? ids[index] : "")
+        }
+        function removeServer(id) {
+            mocks.record(serversMock, "removeServer", [id])
+            ids = ids.filter(function(known) { return known !== id })
+        }
         function setDefaultServer(id) {
             mocks.record(serversMock, "setDefaultServer", [id])
             defaultServerId = id
@@ -187,6 +194,7 @@ QtObject {
         property var answers: ({})
         property string primaryDns: ""
         property string secondaryDns: ""
+        property bool killSwitch: false
         signal changeSettingsFinished(string message)
         signal restoreBackupFinished()
         function getAppVersion() { return mocks.record(settingsMock, "getAppVersion", [], "5.0.2.323") }
@@ -195,8 +203,19 @@ QtObject {
         }
         function toggleAutoConnect(enabled) { mocks.record(settingsMock, "toggleAutoConnect", [enabled]) }
         function toggleCorvelDns(enabled) { mocks.record(settingsMock, "toggleCorvelDns", [enabled]) }
-        function toggleKillSwitch(enabled) { mocks.record(settingsMock, "toggleKillSwitch", [enabled]) }
-        function isKillSwitchEnabled() { return mocks.record(settingsMock, "isKillSwitchEnabled", [], false) }
+        function toggleKillSwitch(enabled) {
+            mocks.record(settingsMock, "toggleKillSwitch", [enabled])
+            killSwitch = enabled
+        }
+        function isKillSwitchEnabled() { return mocks.record(settingsMock, "isKillSwitchEnabled", [], killSwitch) }
+        function setPrimaryDns(address) {
+            mocks.record(settingsMock, "setPrimaryDns", [address])
+            primaryDns = address
+        }
+        function setSecondaryDns(address) {
+            mocks.record(settingsMock, "setSecondaryDns", [address])
+            secondaryDns = address
+        }
     }
 
     property QtObject ipSplitTunneling: QtObject {
@@ -297,5 +316,13 @@ QtObject {
         connection.isConnectionInProgress = false
         connection.kyUpdateStartupPending = false
         updates.kyStatus = {}
+        servers.ids = []
+        servers.defaultServerId = ""
+        imports.config = ""
+        settings.primaryDns = ""
+        settings.secondaryDns = ""
+        settings.killSwitch = false
+        ipSplitTunneling.isSplitTunnelingEnabled = false
+        appSplitTunneling.isSplitTunnelingEnabled = false
     }
 }

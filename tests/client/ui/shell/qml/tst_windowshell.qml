@@ -402,73 +402,38 @@ TestCase {
         compare(PageController.calls, ["disableControls true", "disableControls false"])
     }
 
+    // Signed out the main button connects nothing; a running connection
+    // it stops.
     function test_connectButton() {
         const window = makeWindow()
-        addServer("Alpha", "a", true)
         window.kyConnectButtonActivated()
-        compare(ConnectionController.calls, ["allow true", "open"])
-        ConnectionController.connectionErrorOccurred(103)
-        compare(ConnectionController.calls, ["allow true", "open", "allow false"])
+        compare(ConnectionController.calls, [])
 
-        ConnectionController.calls = []
         ConnectionController.isConnectionInProgress = true
         window.kyConnectButtonActivated()
         compare(ConnectionController.calls, ["allow false", "close"])
-
-        ConnectionController.calls = []
+        compare(findChild(window, "kyAccount").kyEndAction, "cancel")
         ConnectionController.isConnectionInProgress = false
         ConnectionController.connectionStateChanged()
-        compare(ConnectionController.calls, ["allow false"])
+        compare(findChild(window, "kyAccount").kyEndAction, "")
     }
 
-    // The tray's entries act as the connect button does.
+    // Signed in, the main button and the tray start the account's connect
+    // road; nothing is opened before it has a configuration.
     function test_trayConnectAndDisconnect() {
         const window = makeSignedInWindow()
-        addServer("Alpha", "a", true)
+        const account = findChild(window, "kyAccount")
         ConnectionController.kyTrayConnectRequested()
-        compare(ConnectionController.calls, ["allow true", "open"])
-        ConnectionController.isConnectionInProgress = true
-        ConnectionController.connectionStateChanged()
+        compare(account.kyPhase, "checking")
+        compare(item(window, "homeConnectButton").label, window.kyTr("取消连接"))
+        compare(ConnectionController.calls.indexOf("open"), -1)
         ConnectionController.kyTrayConnectRequested()
-        compare(ConnectionController.calls, ["allow true", "open"])
+        compare(account.kyPhase, "checking")
 
         ConnectionController.calls = []
         ConnectionController.kyTrayDisconnectRequested()
         compare(ConnectionController.calls, ["allow false", "close"])
-        ConnectionController.isConnectionInProgress = false
-    }
-
-    function test_homeList() {
-        addServer("Alpha", "a", false)
-        addServer("Beta", "b", true)
-        addServer("Gamma", "c", false)
-        const window = makeSignedInWindow()
-        window.show()
-        const list = item(window, "homeServerList")
-        tryCompare(list, "count", 3)
-        verify(!findChild(window.contentItem, "homeServerFilter").visible)
-        const mark = findChild(list.contentItem, "homeServerDefaultMark")
-        verify(mark)
-        tryVerify(function() { return list.itemAtIndex(2) !== null })
-        list.itemAtIndex(2).clicked()
-        compare(ServersUiController.calls, ["default c"])
-    }
-
-    function test_filterAppearsBeyondAScreenful() {
-        for (let i = 0; i < 12; ++i)
-            addServer("Server " + i, "s" + i, i === 0)
-        addServer("a.b (x)", "dots", false)
-        const window = makeSignedInWindow()
-        window.show()
-        const filter = item(window, "homeServerFilter")
-        verify(filter.visible)
-        const list = item(window, "homeServerList")
-        filter.text = "server 1"
-        tryCompare(list, "count", 3)
-        filter.text = "a.b (x"
-        tryCompare(list, "count", 1)
-        filter.text = ""
-        tryCompare(list, "count", 13)
+        compare(account.kyEndAction, "cancel")
     }
 
     function test_outsideTextsShownLiterally_data() {
@@ -479,40 +444,15 @@ TestCase {
     }
 
     function test_outsideTextsShownLiterally(row) {
-        addServer(row.name, "x", true)
         const window = makeSignedInWindow()
         window.show()
-        const list = item(window, "homeServerList")
-        tryCompare(list, "count", 1)
-        const rowItem = list.itemAtIndex(0)
-        compare(rowItem.name, row.name)
-        verify(rowItem.width <= list.width)
-        const texts = []
-        function collect(node) {
-            for (let i = 0; i < node.children.length; ++i) {
-                const child = node.children[i]
-                if (child.text === row.name)
-                    texts.push(child)
-                collect(child)
-            }
-        }
-        collect(rowItem)
-        verify(texts.length > 0)
-        compare(texts[0].textFormat, Text.PlainText)
         PageController.showNotificationMessage(row.name)
-        compare(findChild(window, "notificationText").textFormat, Text.PlainText)
+        const text = findChild(window, "notificationText")
+        compare(text.textFormat, Text.PlainText)
+        compare(text.text, row.name)
         // Still usable: the header button works.
         window.kyHeaderButtonActivated()
         compare(window.kyPage, "settings")
-    }
-
-    function test_emptyStore() {
-        const window = makeSignedInWindow()
-        window.show()
-        verify(item(window, "homeEmpty").visible)
-        compare(item(window, "homeServerList").count, 0)
-        window.kyConnectButtonActivated()
-        compare(ConnectionController.calls, ["allow true", "open"])
     }
 
     function test_frameSwapAcknowledgesUpdateStartup() {
@@ -769,15 +709,16 @@ TestCase {
         window.show()
         tryVerify(function() { return window.visible })
         verify(item(window, "signInForm").visible)
-        for (const name of ["homeConnectButton", "homeStateText", "homeServerList", "homeEmpty",
-                            "homeServerFilter", "homePlanEntry"])
+        for (const name of ["homeConnectButton", "homeStateText", "homePlanEntry", "homeLocation"])
             verify(!item(window, name).visible, name)
         window.kyError = "x"
         verify(item(window, "homeErrorLine").visible)
         findChild(window, "kyAccount").kyToken = "tok"
         verify(!item(window, "signInForm").visible)
-        for (const name of ["homeConnectButton", "homeStateText", "homeServerList"])
+        for (const name of ["homeConnectButton", "homeStateText", "homePlanEntry", "homeLocation"])
             verify(item(window, name).visible, name)
+        // The stored servers are not listed on the signed-in home.
+        verify(findChild(window.contentItem, "homeServerList") === null)
     }
 
     // A shown password hides again when the page changes.

@@ -1,0 +1,1065 @@
+import QtQuick
+import QtTest
+import "../support"
+import "qrc:/ui/qml/lib/KyConnectRules.js" as KyConnectRules
+import "qrc:/ui/qml/lib/KyLocationRules.js" as KyLocationRules
+import "qrc:/ui/qml/lib/KyAccountRules.js" as KyRules
+
+// The connect road: its rules alone, then the road against the API stub, the
+// mock controllers and the manual clock: every phase to the native start,
+// provisioning polls, the request-intent contract, results and import, the
+// native state, failures, stops, the main button and the tray.
+Item {
+    id: root
+
+    AccountTestRoot {
+        id: harness
+    }
+
+    readonly property var mocks: harness.mocks
+    readonly property var shell: harness.shell
+
+TestCase {
+    id: rules
+    name: "ConnectRules"
+
+    readonly property var contract: ({ name: "ky.switch-intent.v1", enabled: true, expected_seq: 4,
+                                       lookup_path: "/api/switch-requests/{request_id}", max_remaining_ms: 5000 })
+    readonly property var route: ({ node: "SG01", protocol: "xray-reality", transport: "tcp" })
+    readonly property string scope: "ab".repeat(32)
+
+    function test_contract_data() {
+        function row(tag, change, routeChange, scopeText, expected) {
+            return { tag: tag, contract: change === null ? null : Object.assign({}, contract, change),
+                     route: Object.assign({}, route, routeChange), scope: scopeText === null ? scope : scopeText,
+                     expected: expected }
+        }
+        const invalid = "SWITCH_CONTRACT_INVALID"
+        return [
+            row("valid", {}, {}, null, ""),
+            row("transport absent", {}, { transport: "" }, null, ""),
+            row("not an object", null, {}, null, invalid),
+            row("other name", { name: "ky.switch-intent.v2" }, {}, null, invalid),
+            row("enabled as text", { enabled: "true" }, {}, null, invalid),
+            row("sequence as text", { expected_seq: "4" }, {}, null, invalid),
+            row("sequence negative", { expected_seq: -1 }, {}, null, invalid),
+            row("sequence at the limit", { expected_seq: 9007199254740991 }, {}, null, invalid),
+            row("sequence fractional", { expected_seq: 1.5 }, {}, null, invalid),
+            row("other lookup path", { lookup_path: "/api/other/{request_id}" }, {}, null, invalid),
+            row("remaining 0", { max_remaining_ms: 0 }, {}, null, invalid),
+            row("remaining 5001", { max_remaining_ms: 5001 }, {}, null, invalid),
+            row("node with a slash", {}, { node: "SG/01" }, null, invalid),
+            row("node of 41 characters", {}, { node: "N".repeat(41) }, null, invalid),
+            row("openvpn route", {}, { protocol: "openvpn", transport: "udp" }, null, invalid),
+            row("reality over udp", {}, { transport: "udp" }, null, invalid),
+            row("no scope", {}, {}, "", invalid)
+        ]
+    }
+
+    function test_contract(row) {
+        compare(KyConnectRules.contractProblem(row.contract, row.route, row.scope), row.expected)
+    }
+
+    readonly property var intent: ({ key: "00000000-0000-4000-8000-000000000001", expectedSeq: 4, node: "SG01",
+                                     protocol: "xray-reality", transport: "tcp", job: 0, deadline: "" })
+    readonly property var bound: ({ contract: "ky.switch-intent.v1", request_id: "00000000-0000-4000-8000-000000000001",
+                                    seq: 5, job_id: 9, deadline: "2026-12-15T12:00:00Z",
+                                    route: { name: "SG01", protocol: "xray-reality", transport: "tcp" } })
+
+    function test_boundReply_data() {
+        function row(tag, change, intentChange, expected) {
+            return { tag: tag, reply: change === null ? null : Object.assign({}, bound, change),
+                     intent: Object.assign({}, intent, intentChange), expected: expected }
+        }
+        return [
+            row("bound", {}, {}, true),
+            row("deadline with fraction and offset", { deadline: "2026-12-15T12:00:00.250+08:00" }, {}, true),
+            row("seq equal to the expected", { seq: 4 }, {}, false),
+            row("seq two ahead", { seq: 6 }, {}, false),
+            row("another request", { request_id: "00000000-0000-4000-8000-000000000002" }, {}, false),
+            row("another contract", { contract: "ky.switch-intent.v2" }, {}, false),
+            row("job 0", { job_id: 0 }, {}, false),
+            row("job as text", { job_id: "9" }, {}, false),
+            row("job changed", {}, { job: 8 }, false),
+            row("job kept", {}, { job: 9 }, true),
+            row("deadline without zone", { deadline: "2026-12-15T12:00:00" }, {}, false),
+            row("deadline that does not parse", { deadline: "2026-13-45T12:00:00Z" }, {}, false),
+            row("deadline changed", {}, { deadline: "2026-12-15T12:00:01Z" }, false),
+            row("route an array", { route: [] }, {}, false),
+            row("route of another node", { route: { node: "JP01", protocol: "xray-reality", transport: "tcp" } },
+                {}, false),
+            row("route name and node disagree", { route: { name: "SG01", node: "JP01", protocol: "xray-reality",
+                                                           transport: "tcp" } }, {}, false),
+            row("route of another transport", { route: { name: "SG01", protocol: "xray-reality", transport: "udp" } },
+                {}, false),
+            row("null", null, {}, false)
+        ]
+    }
+
+    function test_boundReply(row) {
+        compare(KyConnectRules.boundReply(row.intent, row.reply), row.expected)
+    }
+
+    function test_contractStatus_data() {
+        const now = Date.parse("2026-12-15T12:00:00Z")
+        function row(tag, reply, expected) {
+            return { tag: tag, reply: reply, now: now, expected: expected }
+        }
+        const later = "2026-12-15T12:10:00Z"
+        return [
+            row("expired", { status: "expired" }, "SWITCH_EXPIRED"),
+            row("superseded", { status: "superseded" }, "SWITCH_SUPERSEDED"),
+            row("cleanup pending", { status: "cleanup_pending" }, "SWITCH_CLEANUP_PENDING"),
+            row("failed", { status: "failed" }, "SWITCH_FAILED"),
+            row("unknown", { status: "queued" }, "SWITCH_STATUS_UNCONFIRMED"),
+            row("missing", {}, "SWITCH_STATUS_UNCONFIRMED"),
+            row("pending", { status: "pending" }, ""),
+            row("running", { status: "running" }, ""),
+            row("ready", { status: "ready", config: "vpn://k", expires_at: later }, ""),
+            row("ready without config", { status: "ready", expires_at: later }, "SWITCH_READY_UNCONFIRMED"),
+            row("ready with empty config", { status: "ready", config: "", expires_at: later },
+                "SWITCH_READY_UNCONFIRMED"),
+            row("ready expired", { status: "ready", config: "vpn://k", expires_at: "2026-12-15T11:59:59Z" },
+                "SWITCH_READY_UNCONFIRMED"),
+            row("ready expiring now", { status: "ready", config: "vpn://k", expires_at: "2026-12-15T12:00:00Z" },
+                "SWITCH_READY_UNCONFIRMED")
+        ]
+    }
+
+    function test_contractStatus(row) {
+        compare(KyConnectRules.contractStatusProblem(row.reply, row.now), row.expected)
+    }
+
+    function test_resultJob_data() {
+        return [
+            { tag: "absent", reply: { status: "pending" }, known: 0, ok: true, job: 0 },
+            { tag: "null", reply: { job_id: null }, known: 3, ok: true, job: 3 },
+            { tag: "empty text", reply: { job_id: "" }, known: 0, ok: true, job: 0 },
+            { tag: "first", reply: { job_id: 7 }, known: 0, ok: true, job: 7 },
+            { tag: "same", reply: { job_id: 7 }, known: 7, ok: true, job: 7 },
+            { tag: "largest", reply: { job_id: 9007199254740991 }, known: 0, ok: true, job: 9007199254740991 },
+            { tag: "true", reply: { job_id: true }, known: 0, ok: false },
+            { tag: "zero", reply: { job_id: 0 }, known: 0, ok: false },
+            { tag: "2^53", reply: { job_id: 9007199254740992 }, known: 0, ok: false },
+            { tag: "changed", reply: { job_id: 8 }, known: 7, ok: false },
+            { tag: "text", reply: { job_id: "7" }, known: 0, ok: false },
+            { tag: "fraction", reply: { job_id: 7.5 }, known: 0, ok: false }
+        ]
+    }
+
+    function test_resultJob(row) {
+        const result = KyConnectRules.resultJob(row.reply, row.known)
+        compare(result.ok, row.ok)
+        if (row.ok)
+            compare(result.job, row.job)
+    }
+
+    function test_resultStep_data() {
+        return [
+            { tag: "ready", reply: { status: "ready", config: "vpn://k" }, job: 0, step: "import" },
+            { tag: "ready without config", reply: { status: "ready" }, job: 7, step: "incomplete" },
+            { tag: "failed", reply: { status: "failed" }, job: 7, step: "failed" },
+            { tag: "pending with job", reply: { status: "pending" }, job: 7, step: "poll" },
+            { tag: "completed with job", reply: { status: "completed" }, job: 7, step: "poll" },
+            { tag: "pending without job", reply: { status: "pending" }, job: 0, step: "incomplete" },
+            { tag: "unknown", reply: { status: "later" }, job: 7, step: "incomplete" }
+        ]
+    }
+
+    function test_resultStep(row) {
+        compare(KyConnectRules.resultStep(row.reply, row.job), row.step)
+    }
+
+    function test_pollSchedule() {
+        const delays = []
+        for (let polls = 0; polls < 9; ++polls)
+            delays.push(KyConnectRules.pollDelayMs(polls))
+        compare(delays, [300, 500, 700, 900, 1100, 1300, 1500, 1500, 1500])
+    }
+
+    function test_candidateSupport_data() {
+        const openvpn = { node: "SG02", protocol: "openvpn", transport: "udp", endpoint: "203.0.113.7", port: 1194 }
+        function row(tag, change, mode, traffic, expected) {
+            return { tag: tag, candidate: Object.assign({}, openvpn, change), mode: mode, traffic: traffic,
+                     expected: expected }
+        }
+        return [
+            row("openvpn over udp", {}, "udp", "smart", true),
+            row("openvpn in global mode", {}, "udp", "global", true),
+            row("openvpn in tcp mode", {}, "tcp", "smart", false),
+            row("openvpn over tcp", { transport: "tcp" }, "udp", "smart", false),
+            row("leading zero", { endpoint: "203.0.113.07" }, "udp", "smart", false),
+            row("part over 255", { endpoint: "203.0.113.256" }, "udp", "smart", false),
+            row("first part 0", { endpoint: "0.1.2.3" }, "udp", "smart", false),
+            row("loopback", { endpoint: "127.0.0.1" }, "udp", "smart", false),
+            row("multicast", { endpoint: "224.0.0.1" }, "udp", "smart", false),
+            row("host name", { endpoint: "vpn.example.org" }, "udp", "smart", false),
+            row("port 70000", { port: 70000 }, "udp", "smart", false),
+            row("port 0", { port: 0 }, "udp", "smart", false),
+            row("port as text", { port: "1194" }, "udp", "smart", false),
+            row("reality over tcp", { protocol: "xray-reality", transport: "tcp" }, "tcp", "smart", true),
+            row("reality without transport", { protocol: "xray-reality", transport: undefined }, "auto", "global",
+                true),
+            row("reality in udp mode", { protocol: "xray-reality", transport: "tcp" }, "udp", "smart", false),
+            row("wireguard", { protocol: "wireguard", transport: "udp" }, "tcp", "global", false)
+        ]
+    }
+
+    function test_candidateSupport(row) {
+        compare(KyConnectRules.supportedCandidate(row.candidate, row.mode, row.traffic), row.expected)
+    }
+
+    function test_familyConflict_data() {
+        function config(container) { return JSON.stringify({ defaultContainer: container }) }
+        const openvpn = { protocol: "openvpn" }
+        const reality = { protocol: "xray-reality" }
+        const other = { protocol: "wireguard" }
+        return [
+            { tag: "openvpn, openvpn", route: openvpn, config: config("corvel-openvpn"), conflict: false },
+            { tag: "openvpn, xray", route: openvpn, config: config("corvel-xray"), conflict: true },
+            { tag: "openvpn, unknown family", route: openvpn, config: config("corvel-ikev2"), conflict: true },
+            { tag: "openvpn, unreadable", route: openvpn, config: "{", conflict: true },
+            { tag: "reality, xray", route: reality, config: config("corvel-xray"), conflict: false },
+            { tag: "reality, cwg2", route: reality, config: config("corvel-cwg2"), conflict: true },
+            { tag: "reality, wireguard", route: reality, config: config("corvel-wireguard"), conflict: true },
+            { tag: "reality, unknown family", route: reality, config: config("corvel-ikev2"), conflict: false },
+            { tag: "reality, unreadable", route: reality, config: "not json", conflict: false },
+            { tag: "other route, openvpn", route: other, config: config("corvel-openvpn"), conflict: false }
+        ]
+    }
+
+    function test_familyConflict(row) {
+        compare(KyConnectRules.profileConflictsWithRoute(row.route, row.config), row.conflict)
+    }
+
+    function test_enrollment_data() {
+        const name = "0f".repeat(32)
+        const many = {}
+        for (let i = 0; i < 513; ++i)
+            many[("0000" + i.toString(16)).slice(-4).repeat(16)] = true
+        const limit = {}
+        for (let i = 0; i < 512; ++i)
+            limit[("0000" + i.toString(16)).slice(-4).repeat(16)] = true
+        return [
+            { tag: "absent", text: "", usable: true, size: 0 },
+            { tag: "one scope", text: JSON.stringify({ [name]: true }), usable: true, size: 1 },
+            { tag: "512 scopes", text: JSON.stringify(limit), usable: true, size: 512 },
+            { tag: "513 scopes", text: JSON.stringify(many), usable: false },
+            { tag: "upper-case name", text: JSON.stringify({ [name.toUpperCase()]: true }), usable: false },
+            { tag: "short name", text: JSON.stringify({ "0f0f": true }), usable: false },
+            { tag: "value not true", text: JSON.stringify({ [name]: 1 }), usable: false },
+            { tag: "an array", text: "[]", usable: false },
+            { tag: "not json", text: "{", usable: false }
+        ]
+    }
+
+    function test_enrollment(row) {
+        const enrollment = KyConnectRules.readEnrollment(row.text)
+        compare(enrollment !== null, row.usable)
+        if (row.usable)
+            compare(Object.keys(enrollment).length, row.size)
+    }
+
+    // The main button: one table of labels and actions.
+    function test_mainButton_data() {
+        const base = { fallbackQueued: false, endAction: "", retryReady: false, connected: false, busy: false }
+        function row(tag, change, label, action) {
+            return { tag: tag, state: Object.assign({}, base, change), label: label, action: action }
+        }
+        return [
+            row("idle", {}, "一键连接", "connect"),
+            row("connected", { connected: true }, "断开连接", "stop"),
+            row("busy", { busy: true }, "取消连接", "stop"),
+            row("fallback queued", { fallbackQueued: true, busy: true }, "取消连接", "cancel-fallback"),
+            row("stopping", { endAction: "cancel", busy: true }, "正在断开连接…", "repeat-stop"),
+            row("stop unconfirmed", { endAction: "logout", retryReady: true, connected: true }, "重试断开",
+                "repeat-stop")
+        ]
+    }
+
+    function test_mainButton(row) {
+        compare(KyConnectRules.mainButtonLabel(row.state), row.label)
+        compare(KyConnectRules.mainButtonAction(row.state), row.action)
+    }
+
+    function test_nativeErrors_data() {
+        return [
+            { tag: "805", code: 805, message: "当前线路未能访问网络，请选择其他节点。", failure: "TUNNEL_805" },
+            { tag: "103", code: 103, message: "连接失败（103），请换一个地区或连接方式。", failure: "TUNNEL_103" }
+        ]
+    }
+
+    function test_nativeErrors(row) {
+        const failure = KyConnectRules.nativeErrorFailure(row.code)
+        compare(failure.message, row.message)
+        compare(failure.code, row.failure)
+    }
+
+    function test_timingRecord() {
+        const timing = { active: true, start: 1000, phase: "provisioning", phaseStart: 1500,
+                         phases: { checking: 200, selecting: 300 } }
+        compare(KyConnectRules.timingRecord(timing, 2000, false),
+                { checking: 200, selecting: 300, provisioning: 500, totalMs: 1000, connected: false })
+        const stale = { active: true, start: 1, phase: "checking", phaseStart: 1, phases: {} }
+        compare(KyConnectRules.timingRecord(stale, 1e12, false).totalMs, 86400000)
+    }
+}
+
+TestCase {
+    id: flows
+    name: "ConnectFlows"
+    when: windowShown
+
+    readonly property string candidatesPath: "/api/connect-candidates"
+    readonly property string scope: "5c".repeat(32)
+    property var phases: []
+
+    property var tampering: null
+
+    function init() {
+        if (tampering !== null)
+            tampering.signal.disconnect(tampering.handler)
+        tampering = null
+        harness.prepare(flows)
+        phases = []
+    }
+
+    // Signed in, with the controllers the road uses; the import adds
+    // "srv-new" to the stored servers.
+    function ready(extra) {
+        const properties = { kyDevice: "windows-dev", imports: mocks.imports, install: mocks.install,
+                             subscription: mocks.subscription, ipSplitTunneling: mocks.ipSplitTunneling,
+                             appSplitTunneling: mocks.appSplitTunneling, updates: mocks.updates }
+        for (const key in extra)
+            properties[key] = extra[key]
+        const account = harness.signedIn(flows, { email: "a@b.org", account_code: "KY-1" }, properties)
+        account.kyNode = "SG01"
+        account.kyCountry = "SG"
+        mocks.servers.ids = ["srv-old"]
+        mocks.imports.config = JSON.stringify({ defaultContainer: "corvel-xray" })
+        mocks.imports.answers.importConfig = function() {
+            mocks.servers.ids = mocks.servers.ids.concat(["srv-new"])
+            mocks.imports.importFinished()
+        }
+        mocks.connection.answers.kySha256 = function(text) { return text === "KY-1|windows-dev" ? scope : "" }
+        account.kyMessageChanged.connect(function() { phases.push(account.kyPhase + ": " + account.kyMessage) })
+        return account
+    }
+
+    function candidate(change) {
+        return Object.assign({ node: "SG01", country: "SG", protocol: "xray-reality", transport: "tcp" }, change || {})
+    }
+
+    function readyReply(change) {
+        return Object.assign({ job_id: 7, status: "ready", config: "vpn://key", expires_at: "2030-01-01T00:00:00Z" },
+                             change || {})
+    }
+
+    // The backend of an attempt without the contract.
+    function backend(candidates, provision) {
+        BackendStubs.script("api", "GET", "/api/entitlement", harness.reply({ active: true, subscription: null }))
+        BackendStubs.script("api", "POST", "/api/devices", harness.reply({ ok: true }))
+        BackendStubs.script("api", "GET", candidatesPath, harness.reply({ candidates: candidates || [candidate()] }))
+        BackendStubs.script("api", "GET", "/api/windows/connect-candidates",
+                            harness.reply({ candidates: candidates || [candidate()] }))
+        BackendStubs.script("api", "POST", "/api/provision-exact",
+                            provision || harness.reply({ job_id: 7, status: "pending" }))
+        BackendStubs.script("api", "GET", "/api/provision/7", harness.reply(readyReply()))
+    }
+
+    function callsDone(account) {
+        return account.kyRequests.every(function(r) { return r.done })
+    }
+
+    // Runs the clock in small steps, each after the calls in flight have
+    // answered, until the condition holds.
+    function drive(account, condition, limitMs, stepMs) {
+        const step = stepMs === undefined ? 50 : stepMs
+        for (let spent = 0; spent <= limitMs; spent += step) {
+            tryVerify(function() { return callsDone(account) }, 15000, "a call was never answered")
+            mocks.clock.advance(0)
+            if (condition())
+                return
+            mocks.clock.advance(step)
+        }
+        verify(condition(), "the road did not get there")
+    }
+
+    function phaseIs(account, phase) {
+        return function() { return account.kyPhase === phase }
+    }
+
+    function nativeState(connecting, connected) {
+        mocks.connection.isConnectionInProgress = connecting
+        mocks.connection.isConnected = connected
+        mocks.connection.connectionStateChanged()
+    }
+
+    function failedWith(account, code) {
+        return function() { return account.kyFailureCode === code && account.kyPhase !== "stopping" }
+    }
+
+    function requestCount(method, path) {
+        return harness.requests(method, path).length
+    }
+
+    // Every phase with its message, to the native start and the connection.
+    function test_road() {
+        const account = ready()
+        backend()
+        account.kyConnectFlow.kyConnect()
+        drive(account, function() { return mocks.connection.calls.indexOf("openConnection") >= 0 }, 3000)
+        compare(phases, ["checking: 正在核对最新套餐…", "registering: 正在准备连接…", "selecting: 正在查找SG线路…",
+                         "provisioning: 正在准备线路配置…", "importing: 正在载入连接配置…", "connecting: 正在连接SG…"])
+        compare(harness.bodyOf("POST", "/api/devices"), { device_id: "windows-dev", device_name: "KYVPN Windows" })
+        compare(harness.requests("GET", candidatesPath)[0].target,
+                candidatesPath + "?device_id=windows-dev&country=SG&mode=tcp")
+        compare(harness.bodyOf("POST", "/api/provision-exact"), { device_id: "windows-dev", node: "SG01",
+                                                                  protocol: "xray-reality", transport: "tcp",
+                                                                  require_active_device: true })
+        compare(mocks.servers.defaultServerId, "srv-new")
+        compare(account.kyOwnedProfiles, ["srv-new"])
+        compare(mocks.connection.stored.ownedProfiles, "[\"srv-new\"]")
+        compare(mocks.imports.calls[0], "extractConfigFromData vpn://key")
+        const tail = mocks.connection.calls.slice(-2)
+        compare(tail, ["kyAllowConnection true", "openConnection"])
+        // Routing preparation before any server call.
+        compare(mocks.connection.stored.trafficMode, "smart")
+        compare([mocks.settings.primaryDns, mocks.settings.secondaryDns], KyConnectRules.publicDns)
+        verify(mocks.settings.killSwitch)
+        verify(mocks.settings.calls.indexOf("toggleCorvelDns false") >= 0)
+        nativeState(true, false)
+        compare(account.kyPhase, "connecting")
+        nativeState(false, true)
+        compare(account.kyPhase, "idle")
+        compare(account.kyMessage, "已连接")
+        compare(account.kyAttemptDeadline, 0)
+        compare(account.kySwitchDeadline, 0)
+        compare(mocks.connection.stored.country, "SG")
+        compare(mocks.connection.stored.mode, "auto")
+        compare(account.kyConnectFlow.kyWatchdogTimer, 0)
+        compare(account.kyConnectFlow.kyMainButtonLabel, "断开连接")
+        const timing = account.kyConnectFlow.kyLastTiming
+        verify(timing.connected)
+        verify(timing.totalMs >= timing.provisioning)
+
+        // Registered in this sign-in: the candidates are read alongside the
+        // entitlement, and no second registration is sent.
+        nativeState(false, false)
+        compare(account.kyPhase, "idle")
+        mocks.clock.advance(0)
+        BackendStubs.reset()
+        backend()
+        BackendStubs.script("api", "GET", "/api/entitlement", [{ status: 200, delayMs: 3000,
+                                                                 body: JSON.stringify({ active: true }) }])
+        account.kyConnectFlow.kyConnect()
+        tryVerify(function() {
+            return requestCount("GET", candidatesPath) === 1 && requestCount("GET", "/api/entitlement") === 1
+        }, 2500)
+        compare(account.kyPhase, "checking")
+        drive(account, function() { return account.kyPhase === "connecting" }, 3000)
+        compare(requestCount("POST", "/api/devices"), 0)
+        compare(requestCount("GET", candidatesPath), 1)
+    }
+
+    // Polls 300, 500 ... 1500, 1500 ms apart until the budget ends.
+    function test_polls() {
+        const account = ready()
+        backend()
+        BackendStubs.script("api", "GET", "/api/provision/7", harness.reply({ job_id: 7, status: "pending" }))
+        account.kyConnectFlow.kyConnect()
+        const started = mocks.clock.bootMs()
+        const delays = []
+        let last = -1
+        drive(account, function() {
+            const flow = account.kyConnectFlow
+            if (flow.kyPollTimer !== 0 && flow.kyPollTimer !== last) {
+                last = flow.kyPollTimer
+                const entry = mocks.clock.queue.entries.find(function(e) { return e.id === flow.kyPollTimer })
+                delays.push(entry.due - mocks.clock.bootMs())
+            }
+            return account.kyPhase === "idle"
+        }, 47000, 25)
+        compare(delays.slice(0, 9), [300, 500, 700, 900, 1100, 1300, 1500, 1500, 1500])
+        compare(account.kyFailureCode, "CONNECTION_TIMEOUT")
+        compare(shell.kyError, "连接超时，请重试或切换线路。")
+        const ended = mocks.clock.bootMs() - started
+        verify(ended >= 45000 && ended <= 45100, "ended at " + ended)
+        compare(mocks.connection.calls.indexOf("openConnection"), -1)
+        compare(account.kyConnectFlow.kyWatchdogTimer, 0, "no watchdog while idle")
+        // A late poll answer changes nothing.
+        const calls = mocks.connection.calls.length
+        mocks.clock.advance(5000)
+        compare(account.kyPhase, "idle")
+        compare(mocks.connection.calls.length, calls)
+    }
+
+    function contractReply(change) {
+        return { candidates: [candidate()], switch_contract: Object.assign({
+            name: "ky.switch-intent.v1", enabled: true, expected_seq: 4,
+            lookup_path: "/api/switch-requests/{request_id}", max_remaining_ms: 5000 }, change || {}) }
+    }
+
+    function boundReply(change) {
+        return Object.assign({ contract: "ky.switch-intent.v1", request_id: "00000000-0000-4000-8000-000000000001",
+                               seq: 5, job_id: 9, deadline: "2026-12-15T12:00:00Z",
+                               route: { name: "SG01", protocol: "xray-reality", transport: "tcp" },
+                               status: "ready", config: "vpn://key", expires_at: "2030-01-01T00:00:00Z" },
+                             change || {})
+    }
+
+    function enrolled(count) {
+        const names = {}
+        for (let i = 0; i < count; ++i)
+            names[i === 0 ? scope : ("0000" + i.toString(16)).slice(-4).repeat(16)] = true
+        return JSON.stringify(names)
+    }
+
+    // One table over the request-intent contract.
+    function test_contract_data() {
+        const lookup = "/api/switch-requests/00000000-0000-4000-8000-000000000001"
+        const ok = function(change) { return [{ status: 200, body: JSON.stringify(boundReply(change)) }] }
+        return [
+            { tag: "bound and ready", reply: contractReply(), post: ok(), code: "NONE", posts: 1, lookups: 0 },
+            { tag: "lost post, lookups until ready", reply: contractReply(),
+              post: [{ status: 503, body: "{}" }], lookup: [{ status: 404, body: "{}" }, { status: 500, body: "{}" },
+                                                             { status: 200, body: JSON.stringify(boundReply()) }],
+              code: "NONE", posts: 1, lookups: 3 },
+            { tag: "seq equal to the expected", reply: contractReply(), post: ok({ seq: 4 }),
+              code: "SWITCH_BINDING_UNCONFIRMED", posts: 1 },
+            { tag: "invalid contract", reply: contractReply({ max_remaining_ms: 9000 }),
+              code: "SWITCH_CONTRACT_INVALID", posts: 0 },
+            { tag: "enrolled without a contract", reply: { candidates: [candidate()] }, stored: enrolled(1),
+              code: "SWITCH_CONTRACT_REQUIRED", posts: 0 },
+            { tag: "enrolled with the contract off", reply: contractReply({ enabled: false }), stored: enrolled(1),
+              code: "SWITCH_CONTRACT_REQUIRED", posts: 0 },
+            { tag: "512 scopes", reply: contractReply(), stored: enrolled(512).replace(scope, "ee".repeat(32)),
+              code: "SWITCH_ENROLLMENT_LIMIT", posts: 0 },
+            { tag: "unusable enrollment", reply: contractReply(), stored: "[1]",
+              code: "SWITCH_ENROLLMENT_UNCONFIRMED", posts: 0 },
+            { tag: "expired", reply: contractReply(), post: ok({ status: "expired" }), code: "SWITCH_EXPIRED",
+              posts: 1 },
+            { tag: "cleanup pending", reply: contractReply(), post: ok({ status: "cleanup_pending" }),
+              code: "SWITCH_CLEANUP_PENDING", posts: 1 },
+            { tag: "unknown status", reply: contractReply(), post: ok({ status: "waiting" }),
+              code: "SWITCH_STATUS_UNCONFIRMED", posts: 1 },
+            { tag: "ready without config", reply: contractReply(), post: ok({ config: "" }),
+              code: "SWITCH_READY_UNCONFIRMED", posts: 1 },
+            { tag: "ready already expired", reply: contractReply(),
+              post: ok({ expires_at: "2020-01-01T00:00:00Z" }), code: "SWITCH_READY_UNCONFIRMED", posts: 1 },
+            { tag: "request id not a v4 uuid", reply: contractReply(), requestId: "00000000-0000-1000-8000-000000000001",
+              code: "SWITCH_REQUEST_ID_INVALID", posts: 0 }
+        ]
+    }
+
+    function test_contract(row) {
+        const account = ready()
+        backend()
+        BackendStubs.script("api", "GET", candidatesPath, harness.reply(row.reply))
+        if (row.post !== undefined)
+            BackendStubs.script("api", "POST", "/api/provision-exact", row.post)
+        const lookup = "/api/switch-requests/00000000-0000-4000-8000-000000000001"
+        if (row.lookup !== undefined)
+            BackendStubs.script("api", "GET", lookup, row.lookup)
+        if (row.stored !== undefined)
+            mocks.connection.stored.switchV1Enrollment = row.stored
+        if (row.requestId !== undefined)
+            mocks.connection.answers.kyCreateRequestId = row.requestId
+        // The enrollment is written before the request goes out.
+        let sentAtSave = -1
+        mocks.connection.answers.kyStorePreference = function(key) {
+            if (key === "switchV1Enrollment")
+                sentAtSave = requestCount("POST", "/api/provision-exact")
+            return true
+        }
+        account.kyConnectFlow.kyConnect()
+        drive(account, function() {
+            return account.kyPhase === "connecting" || (account.kyPhase === "idle" && account.kyFailureCode !== "NONE")
+        }, 10000)
+        compare(account.kyFailureCode, row.code)
+        compare(requestCount("POST", "/api/provision-exact"), row.posts)
+        if (row.lookups !== undefined) {
+            compare(requestCount("GET", lookup), row.lookups)
+            if (row.lookups > 0)
+                compare(harness.requests("GET", lookup)[0].target, lookup + "?device_id=windows-dev")
+        }
+        if (row.posts > 0) {
+            compare(sentAtSave, 0)
+            compare(JSON.parse(mocks.connection.stored.switchV1Enrollment)[scope], true)
+            const body = harness.bodyOf("POST", "/api/provision-exact")
+            compare(body.switch_contract, "ky.switch-intent.v1")
+            compare(body.request_id, "00000000-0000-4000-8000-000000000001")
+            compare(body.expected_seq, 4)
+            verify(body.remaining_ms > 0 && body.remaining_ms <= 5000)
+        }
+        if (row.code === "NONE") {
+            compare(account.kyConnectFlow.kyJob, 9)
+            verify(!account.kySwitchOutcomeUnknown)
+        }
+    }
+
+    // The enrollment cannot be saved: nothing is sent, and the attempt ends
+    // at its deadline.
+    function test_enrollmentNotSaved() {
+        const account = ready()
+        backend()
+        BackendStubs.script("api", "GET", candidatesPath, harness.reply(contractReply()))
+        mocks.connection.answers.kyStorePreference = function(key) { return key !== "switchV1Enrollment" }
+        account.kyConnectFlow.kyConnect()
+        drive(account, phaseIs(account, "idle"), 46000, 500)
+        compare(requestCount("POST", "/api/provision-exact"), 0)
+        compare(account.kyFailureCode, "CONNECTION_TIMEOUT")
+    }
+
+    // One table over provisioning results, the import and routing preparation.
+    function test_results_data() {
+        const pending = function(job) { return harness.reply({ job_id: job, status: "pending" }) }
+        const incomplete = "线路配置不完整，请在设置中复制诊断信息。"
+        const protection = "无法应用网络保护设置，已停止连接。请在设置中退出应用后重试。"
+        return [
+            { tag: "job true", provision: pending(true), code: "PROFILE_JOB_CHANGED", error: incomplete },
+            { tag: "job 0", provision: pending(0), code: "PROFILE_JOB_CHANGED", error: incomplete },
+            { tag: "job 2^53", provision: pending(9007199254740992), code: "PROFILE_JOB_CHANGED", error: incomplete },
+            { tag: "job changed", poll: harness.reply(readyReply({ job_id: 8 })), code: "PROFILE_JOB_CHANGED",
+              error: incomplete },
+            { tag: "failed", provision: harness.reply({ job_id: 7, status: "failed" }), code: "CONNECTION_FAILED",
+              error: "线路配置生成失败，请重试或更换线路。" },
+            { tag: "pending without a job", provision: harness.reply({ status: "pending" }),
+              code: "CONNECTION_FAILED", error: incomplete },
+            { tag: "refused", provision: harness.reply({ detail: "device limit exceeded" }, 403), code: "HTTP_403",
+              error: "设备名额已满，请在我的设备中停用旧设备。" },
+            { tag: "no candidates", candidates: [], code: "CONNECTION_FAILED",
+              error: "当前地区没有可用线路，请换一个地区或连接方式。" },
+            { tag: "first candidate without protocol", candidates: [{ node: "SG01" }], code: "CONNECTION_FAILED",
+              error: "当前地区没有可用线路，请换一个地区或连接方式。" },
+            { tag: "only another node", candidates: [candidate({ node: "SG02" })], code: "CONNECTION_FAILED",
+              error: "所选节点不支持当前连接方式，或已离线。请更换节点或连接方式。" },
+            { tag: "family conflict", config: JSON.stringify({ defaultContainer: "corvel-cwg" }),
+              code: "PROFILE_PROTOCOL_MISMATCH", error: incomplete },
+            { tag: "key unreadable", extract: false, code: "CONNECTION_FAILED", error: "无法载入线路配置，请重试。" },
+            { tag: "clean-up refused", cleanupBlocked: true, code: "CONNECTION_FAILED",
+              error: "上一条线路尚未清理完成，请稍候再试。" },
+            { tag: "import error", importError: 302, code: "CONNECTION_FAILED", error: "配置载入失败（302），请重试。" },
+            { tag: "no new server", noNewServer: true, code: "CONNECTION_FAILED",
+              error: "未能确认新配置，连接已取消，请重试。" },
+            { tag: "traffic mode not saved", storeFails: "trafficMode", code: "CONNECTION_FAILED",
+              error: "无法保存分流设置，请重试。" },
+            { tag: "site split tunnelling stays on", tamper: [mocks.ipSplitTunneling, "isSplitTunnelingEnabled", true],
+              code: "CONNECTION_FAILED", error: protection },
+            { tag: "application split tunnelling stays on",
+              tamper: [mocks.appSplitTunneling, "isSplitTunnelingEnabled", true], code: "CONNECTION_FAILED",
+              error: protection },
+            { tag: "kill switch not on", answer: ["isKillSwitchEnabled", false], code: "CONNECTION_FAILED",
+              error: protection },
+            { tag: "dns not read back", tamper: [mocks.settings, "secondaryDns", "9.9.9.9"],
+              code: "CONNECTION_FAILED", error: protection },
+            { tag: "settings throw", answer: ["toggleCorvelDns", function() { throw new Error("gone") }],
+              code: "CONNECTION_FAILED", error: protection },
+            { tag: "device id unavailable", device: "windows-", code: "CONNECTION_FAILED",
+              error: "未能获取本机设备标识，请重启应用。" }
+        ]
+    }
+
+    function test_results(row) {
+        const account = ready(row.device !== undefined ? { kyDevice: row.device } : {})
+        if (row.mode !== undefined)
+            shell.kyMode = row.mode
+        backend(row.candidates, row.provision)
+        if (row.poll !== undefined)
+            BackendStubs.script("api", "GET", "/api/provision/7", row.poll)
+        if (row.provision === undefined && row.poll === undefined)
+            BackendStubs.script("api", "POST", "/api/provision-exact", harness.reply(readyReply()))
+        if (row.mode === "udp")
+            BackendStubs.script("api", "POST", "/api/windows/provision-exact", harness.reply(readyReply()))
+        if (row.config !== undefined)
+            mocks.imports.config = row.config
+        if (row.extract === false)
+            mocks.imports.answers.extractConfigFromData = false
+        if (row.importError !== undefined)
+            mocks.imports.answers.importConfig = function() { mocks.imports.importErrorOccurred(row.importError, false) }
+        if (row.noNewServer)
+            mocks.imports.answers.importConfig = function() { mocks.imports.importFinished() }
+        if (row.storeFails !== undefined)
+            mocks.connection.answers.kyStorePreference = function(key) { return key !== row.storeFails }
+        if (row.tamper !== undefined) {
+            // The controller keeps its own value whatever it is asked.
+            const target = row.tamper[0]
+            const name = row.tamper[1]
+            target[name] = row.tamper[2]
+            tampering = { signal: target[name + "Changed"], handler: function() {
+                if (target[name] !== row.tamper[2])
+                    target[name] = row.tamper[2]
+            } }
+            tampering.signal.connect(tampering.handler)
+        }
+        if (row.answer !== undefined)
+            mocks.settings.answers[row.answer[0]] = row.answer[1]
+        if (row.cleanupBlocked)
+            mocks.imports.answers.extractConfigFromData = function() {
+                mocks.connection.isConnectionInProgress = true
+                return true
+            }
+        account.kyConnectFlow.kyConnect()
+        drive(account, function() { return account.kyFailureCode !== "NONE" }, 5000)
+        if (row.cleanupBlocked) {
+            compare(account.kyPhase, "stopping")
+            nativeState(false, false)
+            mocks.clock.advance(0)
+        }
+        compare(account.kyFailureCode, row.code)
+        compare(shell.kyError, row.error)
+        compare(mocks.connection.calls.indexOf("openConnection"), -1)
+        verify(mocks.connection.calls.indexOf("kyAllowConnection false") >= 0)
+        verify(mocks.connection.calls.indexOf("closeConnection") >= 0)
+        compare(account.kyPhase, "idle")
+        compare(account.kyMessage, row.cleanupBlocked ? "已断开连接" : "未连接")
+        verify(!account.kyImporting)
+        if (row.noNewServer)
+            compare(account.kyOwnedProfiles, [])
+    }
+
+    // Connected through the road, with the route SG01.
+    function connectedAccount() {
+        const account = ready()
+        backend()
+        account.kyConnectFlow.kyConnect()
+        drive(account, phaseIs(account, "connecting"), 3000)
+        mocks.connection.calls = []
+        return account
+    }
+
+    // One table over the native state while connecting.
+    function test_nativeState_data() {
+        return [
+            { tag: "disconnected before the native start", events: ["down"], code: "NONE", phase: "connecting" },
+            { tag: "dropped after the native start", events: ["connecting", "down"], code: "TUNNEL_DISCONNECTED",
+              phase: "idle", error: "连接已断开，点击连接可重试。" },
+            { tag: "connecting again on the same turn", events: ["connecting", "down", "connecting"],
+              code: "NONE", phase: "connecting" },
+            { tag: "cancelled on the same turn", events: ["connecting", "down", "cancel"], code: "NONE",
+              phase: "idle" },
+            { tag: "error 805", events: ["connecting", "e805"], code: "TUNNEL_805", phase: "stopping",
+              error: "当前线路未能访问网络，请选择其他节点。" },
+            { tag: "error 0", events: ["connecting", "e0"], code: "NONE", phase: "connecting" },
+            { tag: "error 103", events: ["e103"], code: "TUNNEL_103", phase: "idle",
+              error: "连接失败（103），请换一个地区或连接方式。" },
+            { tag: "connected then dropped", events: ["connecting", "up", "down"], code: "TUNNEL_DISCONNECTED",
+              phase: "idle", error: "连接已断开，点击连接可重试。" }
+        ]
+    }
+
+    function test_nativeState(row) {
+        const account = connectedAccount()
+        for (let i = 0; i < row.events.length; ++i) {
+            const event = row.events[i]
+            if (event === "connecting")
+                nativeState(true, false)
+            else if (event === "up")
+                nativeState(false, true)
+            else if (event === "down")
+                nativeState(false, false)
+            else if (event === "cancel")
+                account.kyStop("cancel")
+            else
+                mocks.connection.connectionErrorOccurred(Number(event.substring(1)))
+        }
+        mocks.clock.advance(0)
+        compare(account.kyFailureCode, row.code)
+        compare(account.kyPhase, row.phase)
+        if (row.error !== undefined)
+            compare(shell.kyError, row.error)
+        if (row.code !== "NONE") {
+            const record = mocks.connection.calls.find(function(c) { return c.indexOf("kyRecordConnectionFailure") === 0 })
+            verify(record !== undefined)
+        }
+    }
+
+    // A slow native connect is not torn down by the budget once started.
+    function test_slowNativeConnectKept() {
+        const account = connectedAccount()
+        nativeState(true, false)
+        mocks.clock.advance(60000)
+        compare(account.kyPhase, "connecting")
+        compare(account.kyFailureCode, "NONE")
+        compare(mocks.connection.calls.indexOf("closeConnection"), -1)
+        nativeState(false, true)
+        compare(account.kyPhase, "idle")
+        compare(account.kyMessage, "已连接")
+    }
+
+    // A start from the tray while idle gets a fresh 45 s deadline.
+    function test_outsideStartGetsADeadline() {
+        const account = ready()
+        mocks.clock.advance(1000)
+        nativeState(true, false)
+        compare(account.kyPhase, "connecting")
+        compare(account.kyMessage, "正在恢复连接…")
+        compare(account.kyAttemptDeadline, mocks.clock.bootMs() + 45000)
+        verify(account.kyConnectFlow.kyWatchdogTimer !== 0)
+    }
+
+    // The failure record, and a failure with the tunnel up.
+    function test_failureWithTheTunnelUp() {
+        const account = connectedAccount()
+        nativeState(true, false)
+        mocks.clock.advance(100)
+        mocks.connection.connectionErrorOccurred(805)
+        const record = mocks.connection.calls.filter(function(c) { return c.indexOf("kyRecordConnectionFailure") === 0 })
+        compare(record.length, 1)
+        const parts = record[0].split(" ")
+        compare(parts[1], "connecting")
+        compare(parts[2], "TUNNEL_805")
+        const durations = JSON.parse(parts.slice(3).join(" "))
+        verify(durations.totalMs >= durations.connecting)
+        verify(durations.connecting >= 100)
+        compare(durations.connected, false)
+        compare(account.kyEndAction, "cancel")
+        compare(account.kyPhase, "stopping")
+        compare(account.kyMessage, "Disconnecting, please wait.")
+        compare(account.kyPhaseDeadline, mocks.clock.bootMs() + 5000)
+        verify(mocks.connection.calls.indexOf("kyAllowConnection false") >= 0)
+        verify(mocks.connection.calls.indexOf("closeConnection") >= 0)
+        compare(account.kyConnectFlow.kyLastFailurePhase, "connecting")
+        verify(/^\d{4}-\d\d-\d\dT/.test(account.kyConnectFlow.kyLastFailureTime))
+        nativeState(false, false)
+        mocks.clock.advance(0)
+        compare(account.kyPhase, "idle")
+        compare(account.kyEndAction, "")
+        compare(account.kyFailureCode, "TUNNEL_805")
+    }
+
+    // One table over the stops.
+    function test_stops() {
+        const account = connectedAccount()
+        nativeState(false, true)
+        mocks.connection.calls = []
+        account.kyStop("cancel")
+        compare(account.kyMessage, "正在断开连接…")
+        compare(account.kyConnectFlow.kyMainButtonLabel, "正在断开连接…")
+        mocks.clock.advance(0)
+        const calls = mocks.connection.calls.length
+        const sent = harness.requests().length
+        mocks.clock.advance(2000)
+        account.kyConnectFlow.kyMainButtonActivated()
+        compare(shell.kyNotice, KyRules.texts.confirmingStop)
+        mocks.clock.advance(0)
+        compare(mocks.connection.calls.length, calls)
+        compare(harness.requests().length, sent)
+        mocks.clock.advance(3500)
+        compare(account.kyFailureCode, "DISCONNECT_RECOVERY_TIMEOUT")
+        compare(shell.kyError, KyRules.texts.stopUnconfirmed)
+        verify(account.kyDisconnectRetryReady)
+        compare(account.kyConnectFlow.kyMainButtonLabel, "重试断开")
+        account.kyConnectFlow.kyMainButtonActivated()
+        verify(!account.kyDisconnectRetryReady)
+        compare(mocks.connection.calls.slice(-2), ["kyAllowConnection false", "closeConnection"])
+        nativeState(false, false)
+        mocks.clock.advance(0)
+        compare(account.kyPhase, "idle")
+        compare(account.kyMessage, "已断开连接")
+        compare(shell.kyError, "", "the stop-failure banner clears with the stop")
+        compare(account.kyConnectFlow.kyMainButtonLabel, "一键连接")
+    }
+
+    function test_continuationWaits_data() {
+        return [
+            { tag: "update waits for the import", action: "update", busy: "import", waits: true },
+            { tag: "update waits for the validation", action: "update", busy: "validation", waits: true },
+            { tag: "quit does not wait", action: "quit", busy: "import", waits: false }
+        ]
+    }
+
+    function test_continuationWaits(row) {
+        const account = ready()
+        if (row.busy === "import")
+            account.kyImporting = true
+        else
+            account.kyValidating = true
+        account.kyStop(row.action)
+        if (!row.waits) {
+            drive(account, function() { return account.kyEndAction === "" }, 2000)
+            verify(mocks.pages.calls.indexOf("closeApplication") >= 0)
+            return
+        }
+        mocks.clock.advance(0)
+        compare(account.kyEndAction, row.action)
+        compare(mocks.updates.calls.length, 0)
+        if (row.busy === "import")
+            mocks.imports.importErrorOccurred(1, false)
+        else
+            mocks.install.configValidated(true)
+        mocks.clock.advance(0)
+        compare(account.kyEndAction, "")
+        compare(mocks.updates.calls, ["launchKyUpdate zh"])
+    }
+
+    function test_update_data() {
+        return [
+            { tag: "launched", launched: true },
+            { tag: "refused", launched: false }
+        ]
+    }
+
+    function test_update(row) {
+        const account = ready()
+        mocks.connection.isConnected = true
+        mocks.updates.answers.launchKyUpdate = row.launched
+        account.kyStop("update")
+        mocks.clock.advance(0)
+        compare(mocks.updates.calls, [])
+        nativeState(false, false)
+        mocks.clock.advance(0)
+        compare(mocks.updates.calls, ["launchKyUpdate zh"])
+        compare(mocks.pages.calls.indexOf("closeApplication") >= 0, row.launched)
+        compare(shell.kyError, row.launched ? "" : "Unable to start the update. No changes were made.")
+    }
+
+    // The tray: one table.
+    function test_tray_data() {
+        return [
+            { tag: "connect, signed out", signedIn: false, signal: "connect", error: "请先登录后再连接。",
+              entitlement: 0, raised: true },
+            { tag: "connect, signed in", signedIn: true, signal: "connect", error: "", entitlement: 1, raised: true },
+            { tag: "connect while connected", signedIn: true, connected: true, signal: "connect", error: "",
+              entitlement: 0, raised: true },
+            { tag: "disconnect", signedIn: true, connected: true, signal: "disconnect", error: "", entitlement: 0,
+              endAction: "cancel" },
+            { tag: "quit", signedIn: true, signal: "quit", error: "", entitlement: 0, confirm: "quit" }
+        ]
+    }
+
+    function test_tray(row) {
+        let account = null
+        if (row.signedIn) {
+            account = ready()
+            backend()
+            BackendStubs.script("api", "GET", "/api/entitlement", [{ ending: "hang" }])
+        } else {
+            account = harness.makeAccount(flows, { kyDevice: "windows-dev" })
+        }
+        mocks.connection.isConnected = row.connected === true
+        if (row.signal === "connect")
+            mocks.connection.kyTrayConnectRequested()
+        else if (row.signal === "disconnect")
+            mocks.connection.kyTrayDisconnectRequested()
+        else
+            mocks.connection.kyTrayQuitRequested()
+        if (row.entitlement > 0)
+            tryVerify(function() { return requestCount("GET", "/api/entitlement") === row.entitlement }, 5000)
+        compare(requestCount("GET", "/api/entitlement"), row.entitlement)
+        compare(shell.kyError, row.error)
+        compare(mocks.pages.calls.indexOf("raiseMainWindow") >= 0, row.raised === true)
+        compare(account.kyEndAction, row.endAction === undefined ? "" : row.endAction)
+        compare(shell.confirmations.length > 0 ? shell.confirmations[0][0] : "", row.confirm || "")
+        if (row.confirm)
+            compare(shell.confirmations[0].slice(1), ["断开连接并退出？", "这将断开 VPN 并退出 KYVPN。"])
+        account.kyAbort(true)
+    }
+
+    // The switching flow's reconnect goes through the road.
+    function test_switchReconnectRunsTheRoad() {
+        const account = connectedAccount()
+        nativeState(false, true)
+        account.kySwitchFlow.kyPaidPlan = true
+        account.kySwitchFlow.kySupported = function(c) { return c.protocol === "xray-reality" }
+        BackendStubs.reset()
+        backend([candidate({ node: "JP01", country: "JP" })])
+        account.kySwitchFlow.kyPickNode({ node: "JP01", country: "JP", online: true, udp: false })
+        drive(account, function() { return account.kyEndAction === "switch" }, 2000)
+        nativeState(false, false)
+        drive(account, phaseIs(account, "connecting"), 3000)
+        compare(account.kyNode, "JP01")
+        compare(account.kyRouteNode, "JP01")
+        compare(account.kyAttemptDeadline, account.kySwitchDeadline, "the reconnect keeps the switch budget")
+        compare(requestCount("POST", "/api/provision-exact"), 1)
+    }
+
+    // A UDP failure takes the one TCP attempt; the failure is only recorded.
+    function test_udpFailureFallsBackToTcp() {
+        const account = ready()
+        shell.kyMode = "udp"
+        backend([candidate({ protocol: "openvpn", transport: "udp", endpoint: "203.0.113.7", port: 1194 }),
+                 candidate()])
+        BackendStubs.script("api", "POST", "/api/windows/provision-exact", harness.reply(readyReply()))
+        mocks.imports.config = JSON.stringify({ defaultContainer: "corvel-openvpn" })
+        // The key does not carry the candidate's endpoint.
+        mocks.connection.answers.kyOpenVpnUdpProfileMatches = false
+        account.kyConnectFlow.kyConnect()
+        drive(account, function() { return shell.kyMode === "tcp" }, 3000)
+        verify(mocks.connection.calls.some(function(c) {
+            return c.indexOf("kyRecordConnectionFailure provisioning OPENVPN_UDP_PROFILE_INVALID") === 0
+        }))
+        mocks.imports.config = JSON.stringify({ defaultContainer: "corvel-xray" })
+        compare(shell.kyError, "")
+        BackendStubs.script("api", "POST", "/api/provision-exact", harness.reply(readyReply()))
+        drive(account, phaseIs(account, "connecting"), 3000)
+        verify(!account.kySwitchFlow.kyTcpFallbackQueued)
+        compare(account.kyRouteProtocol, "xray-reality")
+    }
+
+    // Bad input: defined outcomes, nothing stored twice, no watchdog idle.
+    function test_badInput_data() {
+        const many = []
+        for (let i = 0; i < 10000; ++i)
+            many.push(candidate({ node: "N" + i }))
+        many.push(candidate())
+        return [
+            { tag: "10,000 candidates", candidates: many, code: "NONE" },
+            { tag: "1 MiB configuration", ready: readyReply({ config: "vpn://" + "A".repeat(1 << 20) }), code: "NONE" },
+            { tag: "config of a wrong type", ready: readyReply({ config: { key: 1 } }), code: "CONNECTION_FAILED" },
+            { tag: "candidates of a wrong type", candidatesReply: { candidates: "SG01" }, code: "CONNECTION_FAILED" },
+            { tag: "status of a wrong type", ready: readyReply({ status: ["ready"] }), code: "CONNECTION_FAILED" }
+        ]
+    }
+
+    function test_badInput(row) {
+        const account = ready()
+        backend(row.candidates)
+        if (row.candidatesReply !== undefined)
+            BackendStubs.script("api", "GET", candidatesPath, harness.reply(row.candidatesReply))
+        if (row.ready !== undefined)
+            BackendStubs.script("api", "POST", "/api/provision-exact", harness.reply(row.ready))
+        account.kyConnectFlow.kyConnect()
+        drive(account, function() {
+            return account.kyPhase === "connecting" || (account.kyPhase === "idle" && account.kyFailureCode !== "NONE")
+        }, 5000)
+        compare(account.kyFailureCode, row.code)
+        compare(mocks.imports.calls.filter(function(c) { return c === "importConfig" }).length,
+                row.code === "NONE" ? 1 : 0)
+        if (row.code !== "NONE")
+            compare(account.kyConnectFlow.kyWatchdogTimer, 0)
+    }
+
+    // A provisioning reply after a failure changes nothing.
+    function test_replyAfterFailure() {
+        const account = ready()
+        backend()
+        BackendStubs.script("api", "POST", "/api/provision-exact", [{ status: 200, delayMs: 400,
+                                                                     body: JSON.stringify(readyReply()) }])
+        account.kyConnectFlow.kyConnect()
+        tryVerify(function() { return requestCount("POST", "/api/provision-exact") === 1 }, 5000)
+        account.kyConnectFlow.kyFail("stop here", "CONNECTION_FAILED")
+        drive(account, function() { return true }, 0)
+        wait(500)
+        mocks.clock.advance(0)
+        compare(mocks.imports.calls, [])
+        compare(account.kyPhase, "idle")
+        compare(shell.kyError, "stop here")
+        compare(account.kyConnectFlow.kyWatchdogTimer, 0)
+        compare(mocks.connection.calls.filter(function(c) { return c.indexOf("kyRecordConnectionFailure") === 0 }).length,
+                1)
+    }
+
+    // A pending device removal or account deletion opens its page instead.
+    function test_connectBlocked() {
+        const account = ready()
+        mocks.connection.receipts = [{ version: 1, request_id: "00000000-0000-4000-8000-000000000009",
+                                       owner: "KY-1", token: "tok-1", state: "unconfirmed" }]
+        account.kyDeletionFlow.kyRefreshWindowsDeletion("")
+        account.kyConnectFlow.kyConnect()
+        compare(shell.kyPage, "deletion")
+        compare(account.kyPhase, "idle")
+        compare(harness.requests().length, 0)
+    }
+}
+}
