@@ -911,7 +911,10 @@ TestCase {
         mocks.clock.advance(0)
         compare(mocks.updates.calls, ["launchKyUpdate zh"])
         compare(mocks.pages.calls.indexOf("closeApplication") >= 0, row.launched)
-        compare(shell.kyError, row.launched ? "" : "Unable to start the update. No changes were made.")
+        // The refusal is the update flow's keyed text in the window's language.
+        const flow = account.kyUpdateFlow
+        compare(shell.kyError, row.launched ? "" : flow.kyT(flow.kyLaunchFailedText))
+        verify(row.launched || shell.kyError.length > 0)
     }
 
     // The tray: one table.
