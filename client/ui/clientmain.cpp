@@ -1,6 +1,8 @@
 #include "client/ui/clientmain.h"
 
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QOperatingSystemVersion>
 #include <QSysInfo>
 #include <QTimer>
@@ -31,15 +33,28 @@ void setIdentity()
 }
 
 // The desktop entry that groups the client's windows under its name and icon.
+// Written only when it differs, so a usual start does not wait on the disk.
 // A failed write changes nothing else.
 void writeApplicationIdEntry()
 {
     const std::unique_ptr<QSettings> entry = platform::openRegistrySettings(client_identity::applicationUserModelIdKey);
     if (!entry)
         return;
+    const QString iconUri = QCoreApplication::applicationDirPath() + QStringLiteral("/ky-product.ico");
+    if (entry->value(QStringLiteral("DisplayName")) == client_identity::displayName
+        && entry->value(QStringLiteral("IconUri")) == iconUri)
+        return;
     entry->setValue(QStringLiteral("DisplayName"), client_identity::displayName);
-    entry->setValue(QStringLiteral("IconUri"), QCoreApplication::applicationDirPath() + QStringLiteral("/ky-product.ico"));
+    entry->setValue(QStringLiteral("IconUri"), iconUri);
     entry->sync();
+}
+
+// Read as the PNG it is: guessing its format would load every image plugin.
+QIcon windowIcon()
+{
+    QImageReader reader(QStringLiteral(":/images/app/icon.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
 }
 
 // The TLS library sets itself up on first use; doing it now keeps that cost
@@ -67,10 +82,8 @@ int runClient(int argc, char **argv, const ClientBuild &build)
     // The checkout's browser plugin, loaded later, draws with a shared context.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     CorvelApplication application(argc, argv, build);
-    application.setWindowIcon(QIcon(QStringLiteral(":/images/app/icon.png")));
-    writeApplicationIdEntry();
+    application.setWindowIcon(windowIcon());
     installWindowsCloseFilter();
-    warmUpTls();
     ssh_init();
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { ssh_finalize(); });
 
@@ -88,6 +101,11 @@ int runClient(int argc, char **argv, const ClientBuild &build)
         return 0;
     application.startLoadingWindow();
     application.loadFonts();
+    // Neither the desktop entry nor the TLS library is seen in the first frame.
+    QObject::connect(&application, &CorvelApplication::startedAfterFirstFrame, &application, [] {
+        writeApplicationIdEntry();
+        warmUpTls();
+    });
     application.init();
 
     qInfo("Started %s version %s %s", qPrintable(client_identity::applicationName),

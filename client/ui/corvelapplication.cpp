@@ -204,8 +204,12 @@ void CorvelApplication::attachMainWindow(QQuickWindow *window)
 void CorvelApplication::startAfterFirstFrame(QQuickWindow *window, bool startsHidden)
 {
     const auto start = [this] {
+        if (m_startedAfterFirstFrame)
+            return;
+        m_startedAfterFirstFrame = true;
         if (m_coreController)
             m_coreController->startAfterFirstFrame();
+        emit startedAfterFirstFrame();
     };
     if (startsHidden) {
         QTimer::singleShot(0, this, start);
