@@ -1,8 +1,6 @@
 #include "client/ui/clientmain.h"
 
 #include <QIcon>
-#include <QImageReader>
-#include <QPixmap>
 #include <QOperatingSystemVersion>
 #include <QSysInfo>
 #include <QTimer>
@@ -49,14 +47,6 @@ void writeApplicationIdEntry()
     entry->sync();
 }
 
-// Read as the PNG it is: guessing its format would load every image plugin.
-QIcon windowIcon()
-{
-    QImageReader reader(QStringLiteral(":/images/app/icon.png"), "png");
-    reader.setAutoDetectImageFormat(false);
-    return QIcon(QPixmap::fromImage(reader.read()));
-}
-
 // The TLS library sets itself up on first use; doing it now keeps that cost
 // out of the first connection.
 void warmUpTls()
@@ -82,7 +72,7 @@ int runClient(int argc, char **argv, const ClientBuild &build)
     // The checkout's browser plugin, loaded later, draws with a shared context.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     CorvelApplication application(argc, argv, build);
-    application.setWindowIcon(windowIcon());
+    application.setWindowIcon(QIcon(QStringLiteral(":/images/app/icon.png")));
     installWindowsCloseFilter();
     ssh_init();
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { ssh_finalize(); });

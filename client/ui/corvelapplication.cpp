@@ -28,6 +28,7 @@
 #include "common/logging/logger.h"
 #include "common/logging/logsink.h"
 #include "common/settings/secureqsettings.h"
+#include "platform/credentials/keyringcredentialvault.h"
 #include "resources/resourceroots.h"
 
 namespace corvel {
@@ -126,6 +127,8 @@ void CorvelApplication::init(const QUrl &mainUrl)
 {
     startLoadingWindow(mainUrl);
     m_mainUrl = mainUrl;
+    // The window reads the account's keyring entries while it loads.
+    KeyringCredentialVault::prepareProduct();
     QQuickWindow::setDefaultAlphaBuffer(true);
     connect(m_engine, &QQmlApplicationEngine::objectCreated, this, &CorvelApplication::onMainObjectCreated,
             Qt::QueuedConnection);
