@@ -31,14 +31,19 @@ void setIdentity()
 }
 
 // The desktop entry that groups the client's windows under its name and icon.
+// Written only when it differs, so a usual start does not wait on the disk.
 // A failed write changes nothing else.
 void writeApplicationIdEntry()
 {
     const std::unique_ptr<QSettings> entry = platform::openRegistrySettings(client_identity::applicationUserModelIdKey);
     if (!entry)
         return;
+    const QString iconUri = QCoreApplication::applicationDirPath() + QStringLiteral("/ky-product.ico");
+    if (entry->value(QStringLiteral("DisplayName")) == client_identity::displayName
+        && entry->value(QStringLiteral("IconUri")) == iconUri)
+        return;
     entry->setValue(QStringLiteral("DisplayName"), client_identity::displayName);
-    entry->setValue(QStringLiteral("IconUri"), QCoreApplication::applicationDirPath() + QStringLiteral("/ky-product.ico"));
+    entry->setValue(QStringLiteral("IconUri"), iconUri);
     entry->sync();
 }
 
@@ -68,9 +73,7 @@ int runClient(int argc, char **argv, const ClientBuild &build)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     CorvelApplication application(argc, argv, build);
     application.setWindowIcon(QIcon(QStringLiteral(":/images/app/icon.png")));
-    writeApplicationIdEntry();
     installWindowsCloseFilter();
-    warmUpTls();
     ssh_init();
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { ssh_finalize(); });
 
@@ -88,6 +91,11 @@ int runClient(int argc, char **argv, const ClientBuild &build)
         return 0;
     application.startLoadingWindow();
     application.loadFonts();
+    // Neither the desktop entry nor the TLS library is seen in the first frame.
+    QObject::connect(&application, &CorvelApplication::startedAfterFirstFrame, &application, [] {
+        writeApplicationIdEntry();
+        warmUpTls();
+    });
     application.init();
 
     qInfo("Started %s version %s %s", qPrintable(client_identity::applicationName),

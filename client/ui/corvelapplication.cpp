@@ -28,6 +28,7 @@
 #include "common/logging/logger.h"
 #include "common/logging/logsink.h"
 #include "common/settings/secureqsettings.h"
+#include "platform/credentials/keyringcredentialvault.h"
 #include "resources/resourceroots.h"
 
 namespace corvel {
@@ -126,6 +127,8 @@ void CorvelApplication::init(const QUrl &mainUrl)
 {
     startLoadingWindow(mainUrl);
     m_mainUrl = mainUrl;
+    // The window reads the account's keyring entries while it loads.
+    KeyringCredentialVault::prepareProduct();
     QQuickWindow::setDefaultAlphaBuffer(true);
     connect(m_engine, &QQmlApplicationEngine::objectCreated, this, &CorvelApplication::onMainObjectCreated,
             Qt::QueuedConnection);
@@ -204,8 +207,12 @@ void CorvelApplication::attachMainWindow(QQuickWindow *window)
 void CorvelApplication::startAfterFirstFrame(QQuickWindow *window, bool startsHidden)
 {
     const auto start = [this] {
+        if (m_startedAfterFirstFrame)
+            return;
+        m_startedAfterFirstFrame = true;
         if (m_coreController)
             m_coreController->startAfterFirstFrame();
+        emit startedAfterFirstFrame();
     };
     if (startsHidden) {
         QTimer::singleShot(0, this, start);

@@ -74,6 +74,12 @@ public:
 public slots:
     void forceQuit();
 
+signals:
+    // Once, when the window's first frame is shown (or, for a window that
+    // starts hidden, once it is loaded): work the first frame does not need
+    // starts here.
+    void startedAfterFirstFrame();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -98,6 +104,7 @@ private:
     InstanceServer *m_instanceServer = nullptr;
     QPointer<QQuickWindow> m_window;
     QUrl m_mainUrl = kMainUrl;
+    bool m_startedAfterFirstFrame = false;
     WorkerShutdown::Waits m_workerWaits;
     int m_exitCode = 0;
 };

@@ -85,6 +85,13 @@ CredentialStore::Status KeychainCredentialStore::remove(const QString &entry)
     return run(request).status;
 }
 
+void KeychainCredentialStore::prepare(const QString &entry) const
+{
+    auto request = std::make_shared<Request>();
+    request->entry = entry;
+    start(request);
+}
+
 bool KeychainCredentialStore::isAwaitingAnswer() const
 {
     QMutexLocker lock(&m_pendingMutex);

@@ -31,6 +31,9 @@ public:
     Status write(const QString &entry, const QByteArray &data) override;
     Status remove(const QString &entry) override;
     bool isAwaitingAnswer() const override;
+    // Asks for the entry and drops the answer: the job thread starts and the
+    // platform library sets itself up there while the caller goes on.
+    void prepare(const QString &entry) const;
 
 private:
     struct Request;

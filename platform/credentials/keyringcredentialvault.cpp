@@ -26,12 +26,27 @@ CredentialVault::Status vaultStatus(CredentialStore::Status status)
 
 KeyringCredentialVault::KeyringCredentialVault(std::shared_ptr<CredentialStore> store) : m_store(std::move(store)) {}
 
-std::shared_ptr<CredentialVault> KeyringCredentialVault::product()
+namespace {
+
+const std::shared_ptr<KeychainCredentialStore> &productStore()
 {
     // After a call that went unanswered, later calls wait at most a second for it.
-    static const auto store = std::make_shared<KeychainCredentialStore>(SecureQSettings::kCredentialService, kCallBound,
-                                                                        std::chrono::milliseconds(1000));
-    return std::make_shared<KeyringCredentialVault>(store);
+    static const auto store = std::make_shared<KeychainCredentialStore>(
+        SecureQSettings::kCredentialService, KeyringCredentialVault::kCallBound, std::chrono::milliseconds(1000));
+    return store;
+}
+
+} // namespace
+
+std::shared_ptr<CredentialVault> KeyringCredentialVault::product()
+{
+    return std::make_shared<KeyringCredentialVault>(productStore());
+}
+
+// The index is what the vault reads first.
+void KeyringCredentialVault::prepareProduct()
+{
+    productStore()->prepare(kIndexEntry);
 }
 
 CredentialVault::ReadResult KeyringCredentialVault::read(const QString &target)

@@ -34,6 +34,9 @@ public:
     // bounded by the given time. One store serves the whole run, so a keyring
     // that stopped answering is waited for once, not at every call.
     static std::shared_ptr<CredentialVault> product();
+    // Lets the product's store set itself up in the background: the first
+    // call that waits, early in start-up, then finds it ready.
+    static void prepareProduct();
 
     ReadResult read(const QString &target) override;
     Status write(const QString &target, const QByteArray &blob) override;

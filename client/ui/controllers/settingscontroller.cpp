@@ -60,7 +60,13 @@ void SettingsController::setSecondaryDns(const QString &dns) { m_appSettingsRepo
 void SettingsController::toggleCorvelDns(bool enabled) { m_appSettingsRepository->setUseCorvelDns(enabled); }
 
 bool SettingsController::isAutoConnectEnabled() const { return m_appSettingsRepository->isAutoConnect(); }
-void SettingsController::toggleAutoConnect(bool enabled) { m_appSettingsRepository->setAutoConnect(enabled); }
+// The window turns it off at every start: only a change is written, so the
+// first frame does not wait on the disk.
+void SettingsController::toggleAutoConnect(bool enabled)
+{
+    if (m_appSettingsRepository->isAutoConnect() != enabled)
+        m_appSettingsRepository->setAutoConnect(enabled);
+}
 
 bool SettingsController::isAutoUpdateCheckEnabled() const
 {

@@ -18,8 +18,22 @@ class BenchClientStartup : public QObject
 
     QTemporaryDir m_home;
 
-    // The program's reported time, or -1 when it did not report.
-    double firstFrame(const QString &program)
+    struct FirstFrame
+    {
+        double wallMs = -1;
+        double cpuMs = -1; // all threads, from the process's start
+    };
+
+    static double reported(const QByteArray &output, const QByteArray &label)
+    {
+        const qsizetype at = output.indexOf(label);
+        if (at < 0)
+            return -1;
+        return output.mid(at + label.size()).trimmed().split('\n').first().toDouble();
+    }
+
+    // The program's reported times; -1 where it did not report.
+    FirstFrame firstFrame(const QString &program)
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -37,12 +51,9 @@ class BenchClientStartup : public QObject
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(program, {});
         if (!process.waitForFinished(60000))
-            return -1;
+            return {};
         const QByteArray output = process.readAllStandardOutput();
-        const qsizetype at = output.indexOf("first-frame ");
-        if (at < 0)
-            return -1;
-        return output.mid(at + 12).trimmed().split('\n').first().toDouble();
+        return {reported(output, "first-frame "), reported(output, "first-frame-cpu ")};
     }
 
     static double median(QList<double> values)
@@ -58,21 +69,29 @@ private slots:
         const int runs = kyFullBenchmark() ? 15 : 5;
         QList<double> client;
         QList<double> minimal;
+        QList<double> clientCpu;
+        QList<double> minimalCpu;
         // One start of each first: files and libraries come into the cache.
-        QVERIFY(firstFrame(QStringLiteral(KY_FIRST_FRAME_CLIENT)) > 0);
-        QVERIFY(firstFrame(QStringLiteral(KY_MINIMAL_WINDOW)) > 0);
+        QVERIFY(firstFrame(QStringLiteral(KY_FIRST_FRAME_CLIENT)).wallMs > 0);
+        QVERIFY(firstFrame(QStringLiteral(KY_MINIMAL_WINDOW)).wallMs > 0);
         for (int i = 0; i < runs; ++i) {
-            const double c = firstFrame(QStringLiteral(KY_FIRST_FRAME_CLIENT));
-            const double m = firstFrame(QStringLiteral(KY_MINIMAL_WINDOW));
-            QVERIFY2(c > 0, "the client did not show a frame");
-            QVERIFY2(m > 0, "the minimal window did not show a frame");
-            client << c;
-            minimal << m;
+            const FirstFrame c = firstFrame(QStringLiteral(KY_FIRST_FRAME_CLIENT));
+            const FirstFrame m = firstFrame(QStringLiteral(KY_MINIMAL_WINDOW));
+            QVERIFY2(c.wallMs > 0, "the client did not show a frame");
+            QVERIFY2(m.wallMs > 0, "the minimal window did not show a frame");
+            client << c.wallMs;
+            minimal << m.wallMs;
+            clientCpu << c.cpuMs;
+            minimalCpu << m.cpuMs;
         }
         const double clientMedian = median(client);
         const double minimalMedian = median(minimal);
         qInfo("first frame, median of %d: client %.1f ms, minimal Qt Quick window %.1f ms, ratio %.2f", runs,
               clientMedian, minimalMedian, clientMedian / minimalMedian);
+        // On a shared machine the wall time follows the load; the CPU time
+        // shows the work itself.
+        qInfo("CPU until the first frame, median: client %.1f ms, minimal Qt Quick window %.1f ms", median(clientCpu),
+              median(minimalCpu));
     }
 };
 

@@ -7,10 +7,12 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 // For the start-up benchmark: the time from main to the first frame a named
-// window shows, printed as "first-frame <ms>" on standard output.
+// window shows, printed as "first-frame <ms>" on standard output, and the
+// process's CPU time until then as "first-frame-cpu <ms>".
 namespace firstframe {
 
 inline QElapsedTimer &clock()
@@ -42,6 +44,12 @@ inline void watch(const QString &objectName, std::function<void()> done)
                     return;
                 printed = true;
                 std::printf("first-frame %lld\n", static_cast<long long>(clock().elapsed()));
+                // CPU of all threads: on a shared machine it shows the work
+                // done apart from waiting for a time slice.
+                timespec cpu {};
+                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+                std::printf("first-frame-cpu %lld\n",
+                            static_cast<long long>(cpu.tv_sec) * 1000 + cpu.tv_nsec / 1000000);
                 std::fflush(stdout);
                 QTimer::singleShot(0, done);
             });
