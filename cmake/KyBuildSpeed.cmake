@@ -1,6 +1,6 @@
 # Keeps the cold build short on small machines: the faster linker when it is
-# installed, smaller debug information, and precompiled headers shared by all
-# libraries and all tests.
+# installed, smaller debug information, precompiled headers shared by all
+# libraries and all tests, and batched library sources for cold builds.
 
 # mold links the test programs several times faster than the default linker.
 option(KY_USE_MOLD "Link with mold when it is installed" ON)
@@ -21,6 +21,15 @@ elseif(KY_DEBUG_INFO STREQUAL "lines")
 endif()
 
 option(KY_PRECOMPILED_HEADERS "Share precompiled Qt headers between targets" ON)
+
+# Unity builds: each library's sources are compiled a batch at a time, so the
+# compiled header is loaded, and the Qt templates a library uses are
+# instantiated and emitted, once per batch instead of once per file. Loading
+# the compiled header alone costs about as much as compiling a small source.
+# Meant for cold builds (CI); a developer's build stays per file, so every
+# source still proves it includes what it uses, and ccache hits stay per file.
+option(KY_UNITY_BUILD "Compile each library's sources in batches (cold builds)" OFF)
+set(KY_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
 
 # Qt Test defines the test's own folders for QFINDTESTDATA; a macro that
 # differs per target would make the shared test header unusable. Tests find
@@ -63,4 +72,11 @@ function(ky_use_test_pch target)
     # it would cost more than the whole file.
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
                                 PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+function(ky_use_unity_build target)
+    if(KY_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                                   UNITY_BUILD_BATCH_SIZE ${KY_UNITY_BATCH_SIZE})
+    endif()
 endfunction()

@@ -26,6 +26,11 @@ function(ky_add_library name)
     if(NOT ARG_QT_FREE)
         ky_use_library_pch(${name})
     endif()
+    # repc's generated sources include their own moc output, which automoc
+    # cannot follow through a unity file.
+    if(NOT ARG_SOURCES MATCHES "\\.rep(;|$)")
+        ky_use_unity_build(${name})
+    endif()
 endfunction()
 
 # <QtTest> includes all of Qt Core; in every test source it doubled the

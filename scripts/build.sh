@@ -10,7 +10,8 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DKY_BUILD_TESTS="${KY_BUILD_TESTS:-ON}" \
     -DKY_ACCEPTANCE_HOOKS="${KY_ACCEPTANCE_HOOKS:-${KY_BUILD_TESTS:-ON}}" \
-    -DKY_DEBUG_INFO="${KY_DEBUG_INFO:-split}" >/dev/null
+    -DKY_DEBUG_INFO="${KY_DEBUG_INFO:-split}" \
+    -DKY_UNITY_BUILD="${KY_UNITY_BUILD:-OFF}" >/dev/null
 # KY_BUILD_TARGETS: only these targets (space separated); all when empty.
 targets=()
 for target in ${KY_BUILD_TARGETS:-}; do targets+=(--target "$target"); done

@@ -15,8 +15,8 @@ namespace {
 
 using M = MessengerProxyConfigModel;
 
-const QString kDefaultPort = QStringLiteral("443");
-const QString kDefaultWorkers = QStringLiteral("2");
+const QString kMessengerDefaultPort = QStringLiteral("443");
+const QString kMessengerDefaultWorkers = QStringLiteral("2");
 const QString kStandardMode = QStringLiteral("standard");
 const QString kAutoWorkersMode = QStringLiteral("auto");
 const QString kDefaultUserName = QStringLiteral("corvel");
@@ -53,10 +53,10 @@ const std::array<RoleName, 19> kRoleNames = {{
 QString shownDefault(int role)
 {
     switch (role) {
-    case M::PortRole: return kDefaultPort;
+    case M::PortRole: return kMessengerDefaultPort;
     case M::TransportModeRole: return kStandardMode;
     case M::WorkersModeRole: return kAutoWorkersMode;
-    case M::WorkersRole: return kDefaultWorkers;
+    case M::WorkersRole: return kMessengerDefaultWorkers;
     case M::UserNameRole: return kDefaultUserName;
     default: return {};
     }
@@ -275,8 +275,8 @@ QString MessengerProxyConfigModel::generateQrCode(const QString &text) const
     return encodeQrImage(text.toUtf8());
 }
 
-QString MessengerProxyConfigModel::defaultPort() const { return kDefaultPort; }
-QString MessengerProxyConfigModel::defaultWorkers() const { return kDefaultWorkers; }
+QString MessengerProxyConfigModel::defaultPort() const { return kMessengerDefaultPort; }
+QString MessengerProxyConfigModel::defaultWorkers() const { return kMessengerDefaultWorkers; }
 int MessengerProxyConfigModel::maxWorkers() const { return m_kind.maxWorkers; }
 QString MessengerProxyConfigModel::defaultTlsDomain() const { return QString::fromLatin1(kDefaultFakeTlsDomain); }
 QString MessengerProxyConfigModel::transportModeStandard() const { return kStandardMode; }

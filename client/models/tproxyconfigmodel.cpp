@@ -8,9 +8,9 @@ namespace corvel {
 
 namespace {
 
-constexpr const char *kDefaultPort = "443";
+constexpr const char *kTProxyDefaultPort = "443";
 constexpr const char *kDefaultHttpPort = "80";
-constexpr const char *kDefaultWorkers = "1";
+constexpr const char *kTProxyDefaultWorkers = "1";
 constexpr const char *kCarrierModeHttps = "https";
 constexpr int kMaxWorkers = 32;
 
@@ -60,7 +60,7 @@ QString clampedWorkers(const QString &input)
     if (!ok && !digits.isEmpty())
         return QString::number(kMaxWorkers);
     if (!ok || count < 1)
-        return QString::fromLatin1(kDefaultWorkers);
+        return QString::fromLatin1(kTProxyDefaultWorkers);
     return QString::number(std::min<qlonglong>(count, kMaxWorkers));
 }
 
@@ -226,12 +226,12 @@ QString TProxyConfigModel::getCarrierMode() const
 
 QString TProxyConfigModel::getWorkers() const
 {
-    return orDefault(m_config.workers, kDefaultWorkers);
+    return orDefault(m_config.workers, kTProxyDefaultWorkers);
 }
 
 QString TProxyConfigModel::getPort() const
 {
-    return orDefault(m_config.port, kDefaultPort);
+    return orDefault(m_config.port, kTProxyDefaultPort);
 }
 
 QString TProxyConfigModel::getHttpPort() const
@@ -241,7 +241,7 @@ QString TProxyConfigModel::getHttpPort() const
 
 QString TProxyConfigModel::defaultPort() const
 {
-    return QString::fromLatin1(kDefaultPort);
+    return QString::fromLatin1(kTProxyDefaultPort);
 }
 
 QString TProxyConfigModel::defaultHttpPort() const
@@ -251,7 +251,7 @@ QString TProxyConfigModel::defaultHttpPort() const
 
 QString TProxyConfigModel::defaultWorkers() const
 {
-    return QString::fromLatin1(kDefaultWorkers);
+    return QString::fromLatin1(kTProxyDefaultWorkers);
 }
 
 int TProxyConfigModel::maxWorkers() const

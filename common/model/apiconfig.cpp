@@ -9,29 +9,28 @@ namespace corvel {
 
 namespace {
 
-using A = ApiConfig;
-const std::array<jsonfield::TextKey<A>, 9> kTextKeys = {{
-    {"service_type", &A::serviceType},
-    {"service_protocol", &A::serviceProtocol},
-    {"user_country_code", &A::userCountryCode},
-    {"server_country_code", &A::serverCountryCode},
-    {"server_country_code_l10n", &A::serverCountryCodeL10n},
-    {"server_country_name", &A::serverCountryName},
-    {"vpn_key", &A::vpnKey},
-    {"stack_type", &A::stackType},
-    {"cli_version", &A::cliVersion},
+const std::array<jsonfield::TextKey<ApiConfig>, 9> kApiTextKeys = {{
+    {"service_type", &ApiConfig::serviceType},
+    {"service_protocol", &ApiConfig::serviceProtocol},
+    {"user_country_code", &ApiConfig::userCountryCode},
+    {"server_country_code", &ApiConfig::serverCountryCode},
+    {"server_country_code_l10n", &ApiConfig::serverCountryCodeL10n},
+    {"server_country_name", &ApiConfig::serverCountryName},
+    {"vpn_key", &ApiConfig::vpnKey},
+    {"stack_type", &ApiConfig::stackType},
+    {"cli_version", &ApiConfig::cliVersion},
 }};
 
-const std::array<std::pair<jsonfield::Key, int A::*>, 3> kCountKeys = {{
-    {"active_device_count", &A::activeDeviceCount},
-    {"max_device_count", &A::maxDeviceCount},
-    {"issued_configs", &A::issuedConfigs},
+const std::array<std::pair<jsonfield::Key, int ApiConfig::*>, 3> kCountKeys = {{
+    {"active_device_count", &ApiConfig::activeDeviceCount},
+    {"max_device_count", &ApiConfig::maxDeviceCount},
+    {"issued_configs", &ApiConfig::issuedConfigs},
 }};
 
-const std::array<std::pair<jsonfield::Key, bool A::*>, 3> kFlagKeys = {{
-    {"is_test_purchase", &A::isTestPurchase},
-    {"is_in_app_purchase", &A::isInAppPurchase},
-    {"subscription_expired_by_server", &A::subscriptionExpiredByServer},
+const std::array<std::pair<jsonfield::Key, bool ApiConfig::*>, 3> kApiFlagKeys = {{
+    {"is_test_purchase", &ApiConfig::isTestPurchase},
+    {"is_in_app_purchase", &ApiConfig::isInAppPurchase},
+    {"subscription_expired_by_server", &ApiConfig::subscriptionExpiredByServer},
 }};
 
 using I = ApiServiceInfo;
@@ -76,10 +75,10 @@ QJsonObject ApiServiceInfo::toJson() const
 ApiConfig ApiConfig::fromJson(const QJsonObject &object)
 {
     ApiConfig config;
-    jsonfield::readTexts(config, object, kTextKeys);
+    jsonfield::readTexts(config, object, kApiTextKeys);
     for (const auto &[key, field] : kCountKeys)
         config.*field = object.value(key).toInt(0);
-    for (const auto &[key, field] : kFlagKeys)
+    for (const auto &[key, field] : kApiFlagKeys)
         config.*field = object.value(key).toBool(false);
     config.subscriptionEndDate = nestedText(object, "subscription", "end_date");
     config.publicKeyExpiresAt = nestedText(object, "public_key", "expires_at");
@@ -91,10 +90,10 @@ ApiConfig ApiConfig::fromJson(const QJsonObject &object)
 QJsonObject ApiConfig::toJson() const
 {
     QJsonObject object;
-    jsonfield::writeTexts(*this, object, kTextKeys);
+    jsonfield::writeTexts(*this, object, kApiTextKeys);
     for (const auto &[key, field] : kCountKeys)
         jsonfield::putPositive(object, key, this->*field);
-    for (const auto &[key, field] : kFlagKeys)
+    for (const auto &[key, field] : kApiFlagKeys)
         jsonfield::putTrue(object, key, this->*field);
     putNestedText(object, "subscription", "end_date", subscriptionEndDate);
     putNestedText(object, "public_key", "expires_at", publicKeyExpiresAt);

@@ -12,7 +12,7 @@ using Key = jsonfield::TextKey<CwgObfuscationValues>;
 using V = CwgObfuscationValues;
 
 // The one list of the interface keys; its order is the keys' published order.
-const std::array<Key, 25> kKeys = {{
+const std::array<Key, 25> kObfuscationKeys = {{
     {"Jc", &V::jc},
     {"Jmin", &V::jmin},
     {"Jmax", &V::jmax},
@@ -51,8 +51,8 @@ QStringList cwgExtraInterfaceKeys()
 {
     static const QStringList keys = [] {
         QStringList list;
-        list.reserve(int(kKeys.size()));
-        for (const Key &key : kKeys)
+        list.reserve(int(kObfuscationKeys.size()));
+        for (const Key &key : kObfuscationKeys)
             list.append(QLatin1String(key.key));
         return list;
     }();
@@ -67,17 +67,17 @@ bool isCwgSwitchOn(const QString &value)
 
 void CwgObfuscationValues::readObfuscation(const QJsonObject &object)
 {
-    jsonfield::readTexts(*this, object, kKeys);
+    jsonfield::readTexts(*this, object, kObfuscationKeys);
 }
 
 void CwgObfuscationValues::writeObfuscation(QJsonObject &object) const
 {
-    jsonfield::writeTexts(*this, object, kKeys);
+    jsonfield::writeTexts(*this, object, kObfuscationKeys);
 }
 
 bool CwgObfuscationValues::hasEqualObfuscation(const CwgObfuscationValues &other) const
 {
-    return jsonfield::equalTexts(*this, other, kKeys);
+    return jsonfield::equalTexts(*this, other, kObfuscationKeys);
 }
 
 bool CwgObfuscationValues::hasVersion31Settings() const

@@ -11,34 +11,33 @@ namespace corvel {
 
 namespace {
 
-using S = CwgServerConfig;
-const std::array<jsonfield::TextKey<S>, 5> kServerKeys = {{
-    {"port", &S::port},
-    {"transport_proto", &S::transportProto},
-    {"protocol_version", &S::protocolVersion},
-    {"subnet_address", &S::subnetAddress},
-    {"subnet_cidr", &S::subnetCidr},
+const std::array<jsonfield::TextKey<CwgServerConfig>, 5> kCwgServerKeys = {{
+    {"port", &CwgServerConfig::port},
+    {"transport_proto", &CwgServerConfig::transportProto},
+    {"protocol_version", &CwgServerConfig::protocolVersion},
+    {"subnet_address", &CwgServerConfig::subnetAddress},
+    {"subnet_cidr", &CwgServerConfig::subnetCidr},
 }};
 
-constexpr char kThirdPartyKey[] = "isThirdPartyConfig";
+constexpr char kCwgThirdPartyKey[] = "isThirdPartyConfig";
 
 } // namespace
 
 CwgServerConfig CwgServerConfig::fromJson(const QJsonObject &object)
 {
     CwgServerConfig config;
-    jsonfield::readTexts(config, object, kServerKeys);
+    jsonfield::readTexts(config, object, kCwgServerKeys);
     config.readObfuscation(object);
-    config.isThirdPartyConfig = object.value(QLatin1String(kThirdPartyKey)).toBool(false);
+    config.isThirdPartyConfig = object.value(QLatin1String(kCwgThirdPartyKey)).toBool(false);
     return config;
 }
 
 QJsonObject CwgServerConfig::toJson() const
 {
     QJsonObject object;
-    jsonfield::writeTexts(*this, object, kServerKeys);
+    jsonfield::writeTexts(*this, object, kCwgServerKeys);
     writeObfuscation(object);
-    jsonfield::putTrue(object, kThirdPartyKey, isThirdPartyConfig);
+    jsonfield::putTrue(object, kCwgThirdPartyKey, isThirdPartyConfig);
     return object;
 }
 

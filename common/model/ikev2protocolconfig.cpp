@@ -8,26 +8,25 @@ namespace corvel {
 
 namespace {
 
-using C = Ikev2ClientConfig;
-const std::array<jsonfield::TextKey<C>, 6> kClientKeys = {{
-    {"config", &C::nativeConfig},
-    {"hostName", &C::hostName},
-    {"userName", &C::userName},
-    {"cert", &C::cert},
-    {"password", &C::password},
-    {"clientId", &C::clientId},
+const std::array<jsonfield::TextKey<Ikev2ClientConfig>, 6> kIkev2ClientKeys = {{
+    {"config", &Ikev2ClientConfig::nativeConfig},
+    {"hostName", &Ikev2ClientConfig::hostName},
+    {"userName", &Ikev2ClientConfig::userName},
+    {"cert", &Ikev2ClientConfig::cert},
+    {"password", &Ikev2ClientConfig::password},
+    {"clientId", &Ikev2ClientConfig::clientId},
 }};
 
 } // namespace
 
 Ikev2ClientConfig Ikev2ClientConfig::fromJson(const QJsonObject &object)
 {
-    return jsonfield::fromTexts(object, kClientKeys);
+    return jsonfield::fromTexts(object, kIkev2ClientKeys);
 }
 
 QJsonObject Ikev2ClientConfig::toJson() const
 {
-    return jsonfield::toTexts(*this, kClientKeys);
+    return jsonfield::toTexts(*this, kIkev2ClientKeys);
 }
 
 Ikev2ProtocolConfig Ikev2ProtocolConfig::fromJson(const QJsonObject &object)

@@ -10,7 +10,7 @@ namespace corvel {
 namespace {
 
 using M = MtProxyProtocolConfig;
-const std::array<jsonfield::TextKey<M>, 12> kTextKeys = {{
+const std::array<jsonfield::TextKey<M>, 12> kMtProxyTextKeys = {{
     {"port", &M::port},
     {"mtproxy_secret", &M::secret},
     {"mtproxy_tag", &M::tag},
@@ -26,7 +26,7 @@ const std::array<jsonfield::TextKey<M>, 12> kTextKeys = {{
 }};
 
 // Compared as they are; port, transport mode and workers mode have defaults.
-const std::array<jsonfield::TextKey<M>, 6> kComparedKeys = {{
+const std::array<jsonfield::TextKey<M>, 6> kMtProxyComparedKeys = {{
     {"mtproxy_tls_domain", &M::tlsDomain},
     {"mtproxy_secret", &M::secret},
     {"mtproxy_tag", &M::tag},
@@ -40,7 +40,7 @@ const std::array<jsonfield::TextKey<M>, 6> kComparedKeys = {{
 MtProxyProtocolConfig MtProxyProtocolConfig::fromJson(const QJsonObject &object)
 {
     MtProxyProtocolConfig config;
-    jsonfield::readTexts(config, object, kTextKeys);
+    jsonfield::readTexts(config, object, kMtProxyTextKeys);
     config.isEnabled = object.value(QLatin1String("mtproxy_is_enabled")).toBool(true);
     config.additionalSecrets = jsonfield::readStringList(object.value(QLatin1String("mtproxy_additional_secrets")), true);
     config.natEnabled = object.value(QLatin1String("mtproxy_nat_enabled")).toBool(false);
@@ -50,7 +50,7 @@ MtProxyProtocolConfig MtProxyProtocolConfig::fromJson(const QJsonObject &object)
 QJsonObject MtProxyProtocolConfig::toJson() const
 {
     QJsonObject object;
-    jsonfield::writeTexts(*this, object, kTextKeys);
+    jsonfield::writeTexts(*this, object, kMtProxyTextKeys);
     object.insert(QLatin1String("mtproxy_is_enabled"), isEnabled);
     jsonfield::putStringList(object, "mtproxy_additional_secrets", additionalSecrets);
     object.insert(QLatin1String("mtproxy_nat_enabled"), natEnabled);
@@ -63,7 +63,7 @@ bool MtProxyProtocolConfig::hasEqualServerSettings(const MtProxyProtocolConfig &
     return equalOrDefault(port, other.port, "443")
         && equalOrDefault(transportMode, other.transportMode, "standard")
         && equalOrDefault(workersMode, other.workersMode, "auto")
-        && jsonfield::equalTexts(*this, other, kComparedKeys)
+        && jsonfield::equalTexts(*this, other, kMtProxyComparedKeys)
         && natExternalIp == other.natExternalIp && natEnabled == other.natEnabled && isEnabled == other.isEnabled
         && equalIgnoringOrder(additionalSecrets, other.additionalSecrets);
 }

@@ -8,23 +8,21 @@ namespace corvel {
 
 namespace {
 
-using S = OpenVpnServerConfig;
-const std::array<jsonfield::TextKey<S>, 9> kServerKeys = {{
-    {"port", &S::port},
-    {"transport_proto", &S::transportProto},
-    {"subnet_address", &S::subnetAddress},
-    {"subnet_mask", &S::subnetMask},
-    {"subnet_cidr", &S::subnetCidr},
-    {"cipher", &S::cipher},
-    {"hash", &S::hash},
-    {"additional_client_config", &S::additionalClientConfig},
-    {"additional_server_config", &S::additionalServerConfig},
+const std::array<jsonfield::TextKey<OpenVpnServerConfig>, 9> kOpenVpnServerKeys = {{
+    {"port", &OpenVpnServerConfig::port},
+    {"transport_proto", &OpenVpnServerConfig::transportProto},
+    {"subnet_address", &OpenVpnServerConfig::subnetAddress},
+    {"subnet_mask", &OpenVpnServerConfig::subnetMask},
+    {"subnet_cidr", &OpenVpnServerConfig::subnetCidr},
+    {"cipher", &OpenVpnServerConfig::cipher},
+    {"hash", &OpenVpnServerConfig::hash},
+    {"additional_client_config", &OpenVpnServerConfig::additionalClientConfig},
+    {"additional_server_config", &OpenVpnServerConfig::additionalServerConfig},
 }};
 
-using C = OpenVpnClientConfig;
-const std::array<jsonfield::TextKey<C>, 2> kClientKeys = {{
-    {"config", &C::nativeConfig},
-    {"clientId", &C::clientId},
+const std::array<jsonfield::TextKey<OpenVpnClientConfig>, 2> kOpenVpnClientKeys = {{
+    {"config", &OpenVpnClientConfig::nativeConfig},
+    {"clientId", &OpenVpnClientConfig::clientId},
 }};
 
 } // namespace
@@ -32,7 +30,7 @@ const std::array<jsonfield::TextKey<C>, 2> kClientKeys = {{
 OpenVpnServerConfig OpenVpnServerConfig::fromJson(const QJsonObject &object)
 {
     OpenVpnServerConfig config;
-    jsonfield::readTexts(config, object, kServerKeys);
+    jsonfield::readTexts(config, object, kOpenVpnServerKeys);
     config.ncpDisable = object.value(QLatin1String("ncp_disable")).toBool(false);
     config.tlsAuth = object.value(QLatin1String("tls_auth")).toBool(true);
     config.isThirdPartyConfig = object.value(QLatin1String("isThirdPartyConfig")).toBool(false);
@@ -42,7 +40,7 @@ OpenVpnServerConfig OpenVpnServerConfig::fromJson(const QJsonObject &object)
 QJsonObject OpenVpnServerConfig::toJson() const
 {
     QJsonObject object;
-    jsonfield::writeTexts(*this, object, kServerKeys);
+    jsonfield::writeTexts(*this, object, kOpenVpnServerKeys);
     jsonfield::putTrue(object, "ncp_disable", ncpDisable);
     if (!tlsAuth)
         object.insert(QLatin1String("tls_auth"), false);
@@ -53,7 +51,7 @@ QJsonObject OpenVpnServerConfig::toJson() const
 OpenVpnClientConfig OpenVpnClientConfig::fromJson(const QJsonObject &object)
 {
     OpenVpnClientConfig config;
-    jsonfield::readTexts(config, object, kClientKeys);
+    jsonfield::readTexts(config, object, kOpenVpnClientKeys);
     config.blockOutsideDns = object.value(QLatin1String("block_outside_dns")).toBool(false);
     return config;
 }
@@ -61,7 +59,7 @@ OpenVpnClientConfig OpenVpnClientConfig::fromJson(const QJsonObject &object)
 QJsonObject OpenVpnClientConfig::toJson() const
 {
     QJsonObject object;
-    jsonfield::writeTexts(*this, object, kClientKeys);
+    jsonfield::writeTexts(*this, object, kOpenVpnClientKeys);
     object.insert(QLatin1String("block_outside_dns"), blockOutsideDns);
     return object;
 }

@@ -8,23 +8,22 @@ namespace corvel {
 
 namespace {
 
-using A = ProxyAccountSettings;
-const std::array<jsonfield::TextKey<A>, 3> kKeys = {{
-    {"port", &A::port},
-    {"userName", &A::userName},
-    {"password", &A::password},
+const std::array<jsonfield::TextKey<ProxyAccountSettings>, 3> kAccountKeys = {{
+    {"port", &ProxyAccountSettings::port},
+    {"userName", &ProxyAccountSettings::userName},
+    {"password", &ProxyAccountSettings::password},
 }};
 
 } // namespace
 
 void ProxyAccountSettings::readAccount(const QJsonObject &object)
 {
-    jsonfield::readTexts(*this, object, kKeys);
+    jsonfield::readTexts(*this, object, kAccountKeys);
 }
 
 QJsonObject ProxyAccountSettings::accountToJson() const
 {
-    return jsonfield::toTexts(*this, kKeys);
+    return jsonfield::toTexts(*this, kAccountKeys);
 }
 
 } // namespace corvel

@@ -10,7 +10,7 @@ namespace corvel {
 namespace {
 
 using T = TelemtProtocolConfig;
-const std::array<jsonfield::TextKey<T>, 13> kTextKeys = {{
+const std::array<jsonfield::TextKey<T>, 13> kTelemtTextKeys = {{
     {"port", &T::port},
     {"telemt_secret", &T::secret},
     {"telemt_tag", &T::tag},
@@ -26,7 +26,7 @@ const std::array<jsonfield::TextKey<T>, 13> kTextKeys = {{
     {"telemt_nat_external_ip", &T::natExternalIp},
 }};
 
-const std::array<jsonfield::TextKey<T>, 6> kComparedKeys = {{
+const std::array<jsonfield::TextKey<T>, 6> kTelemtComparedKeys = {{
     {"telemt_tls_domain", &T::tlsDomain},
     {"telemt_secret", &T::secret},
     {"telemt_tag", &T::tag},
@@ -41,7 +41,7 @@ struct FlagKey
     bool T::*field;
     bool defaultValue;
 };
-const std::array<FlagKey, 5> kFlagKeys = {{
+const std::array<FlagKey, 5> kTelemtFlagKeys = {{
     {"telemt_is_enabled", &T::isEnabled, true},
     {"telemt_mask_enabled", &T::maskEnabled, true},
     {"telemt_tls_emulation", &T::tlsEmulation, false},
@@ -54,8 +54,8 @@ const std::array<FlagKey, 5> kFlagKeys = {{
 TelemtProtocolConfig TelemtProtocolConfig::fromJson(const QJsonObject &object)
 {
     TelemtProtocolConfig config;
-    jsonfield::readTexts(config, object, kTextKeys);
-    for (const FlagKey &flag : kFlagKeys)
+    jsonfield::readTexts(config, object, kTelemtTextKeys);
+    for (const FlagKey &flag : kTelemtFlagKeys)
         config.*(flag.field) = object.value(QLatin1String(flag.key)).toBool(flag.defaultValue);
     config.additionalSecrets = jsonfield::readStringList(object.value(QLatin1String("telemt_additional_secrets")), true);
     return config;
@@ -64,8 +64,8 @@ TelemtProtocolConfig TelemtProtocolConfig::fromJson(const QJsonObject &object)
 QJsonObject TelemtProtocolConfig::toJson() const
 {
     QJsonObject object;
-    jsonfield::writeTexts(*this, object, kTextKeys);
-    for (const FlagKey &flag : kFlagKeys)
+    jsonfield::writeTexts(*this, object, kTelemtTextKeys);
+    for (const FlagKey &flag : kTelemtFlagKeys)
         object.insert(QLatin1String(flag.key), this->*(flag.field));
     jsonfield::putStringList(object, "telemt_additional_secrets", additionalSecrets);
     return object;
@@ -74,13 +74,13 @@ QJsonObject TelemtProtocolConfig::toJson() const
 bool TelemtProtocolConfig::hasEqualServerSettings(const TelemtProtocolConfig &other) const
 {
     using namespace settingscomparison;
-    for (const FlagKey &flag : kFlagKeys) {
+    for (const FlagKey &flag : kTelemtFlagKeys) {
         if (this->*(flag.field) != other.*(flag.field))
             return false;
     }
     return equalOrDefault(port, other.port, "443")
         && equalOrDefault(transportMode, other.transportMode, "standard")
-        && jsonfield::equalTexts(*this, other, kComparedKeys)
+        && jsonfield::equalTexts(*this, other, kTelemtComparedKeys)
         && equalIgnoringOrder(additionalSecrets, other.additionalSecrets);
 }
 

@@ -9,17 +9,16 @@ namespace corvel {
 
 namespace {
 
-using P = TProxyProtocolConfig;
-const std::array<jsonfield::TextKey<P>, 9> kTextKeys = {{
-    {"port", &P::port},
-    {"tproxy_http_port", &P::httpPort},
-    {"tproxy_secret", &P::secret},
-    {"tproxy_hostname", &P::hostname},
-    {"tproxy_acme_email", &P::acmeEmail},
-    {"tproxy_carrier_mode", &P::carrierMode},
-    {"tproxy_workers", &P::workers},
-    {"tproxy_tg_link", &P::tgLink},
-    {"tproxy_tme_link", &P::tmeLink},
+const std::array<jsonfield::TextKey<TProxyProtocolConfig>, 9> kTProxyTextKeys = {{
+    {"port", &TProxyProtocolConfig::port},
+    {"tproxy_http_port", &TProxyProtocolConfig::httpPort},
+    {"tproxy_secret", &TProxyProtocolConfig::secret},
+    {"tproxy_hostname", &TProxyProtocolConfig::hostname},
+    {"tproxy_acme_email", &TProxyProtocolConfig::acmeEmail},
+    {"tproxy_carrier_mode", &TProxyProtocolConfig::carrierMode},
+    {"tproxy_workers", &TProxyProtocolConfig::workers},
+    {"tproxy_tg_link", &TProxyProtocolConfig::tgLink},
+    {"tproxy_tme_link", &TProxyProtocolConfig::tmeLink},
 }};
 
 } // namespace
@@ -27,7 +26,7 @@ const std::array<jsonfield::TextKey<P>, 9> kTextKeys = {{
 TProxyProtocolConfig TProxyProtocolConfig::fromJson(const QJsonObject &object)
 {
     TProxyProtocolConfig config;
-    jsonfield::readTexts(config, object, kTextKeys);
+    jsonfield::readTexts(config, object, kTProxyTextKeys);
     config.isEnabled = object.value(QLatin1String("tproxy_is_enabled")).toBool(true);
     return config;
 }
@@ -35,7 +34,7 @@ TProxyProtocolConfig TProxyProtocolConfig::fromJson(const QJsonObject &object)
 QJsonObject TProxyProtocolConfig::toJson() const
 {
     QJsonObject object;
-    jsonfield::writeTexts(*this, object, kTextKeys);
+    jsonfield::writeTexts(*this, object, kTProxyTextKeys);
     object.insert(QLatin1String("tproxy_is_enabled"), isEnabled);
     return object;
 }

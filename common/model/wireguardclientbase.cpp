@@ -9,7 +9,7 @@ namespace corvel {
 namespace {
 
 using B = WireGuardClientBase;
-const std::array<jsonfield::TextKey<B>, 10> kTextKeys = {{
+const std::array<jsonfield::TextKey<B>, 10> kWireGuardClientTextKeys = {{
     {"config", &B::nativeConfig},
     {"hostName", &B::hostName},
     {"client_ip", &B::clientIp},
@@ -26,14 +26,14 @@ const std::array<jsonfield::TextKey<B>, 10> kTextKeys = {{
 
 void WireGuardClientBase::readBase(const QJsonObject &object)
 {
-    jsonfield::readTexts(*this, object, kTextKeys);
+    jsonfield::readTexts(*this, object, kWireGuardClientTextKeys);
     port = object.value(QLatin1String("port")).toInt(0);
     allowedIps = jsonfield::readStringList(object.value(QLatin1String("allowed_ips")), false);
 }
 
 void WireGuardClientBase::writeBase(QJsonObject &object) const
 {
-    jsonfield::writeTexts(*this, object, kTextKeys);
+    jsonfield::writeTexts(*this, object, kWireGuardClientTextKeys);
     jsonfield::putPositive(object, "port", port);
     jsonfield::putStringList(object, "allowed_ips", allowedIps);
 }

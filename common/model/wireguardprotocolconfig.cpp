@@ -9,13 +9,12 @@ namespace corvel {
 
 namespace {
 
-using S = WireGuardServerConfig;
-const std::array<jsonfield::TextKey<S>, 5> kServerKeys = {{
-    {"port", &S::port},
-    {"transport_proto", &S::transportProto},
-    {"subnet_address", &S::subnetAddress},
-    {"subnet_mask", &S::subnetMask},
-    {"subnet_cidr", &S::subnetCidr},
+const std::array<jsonfield::TextKey<WireGuardServerConfig>, 5> kWireGuardServerKeys = {{
+    {"port", &WireGuardServerConfig::port},
+    {"transport_proto", &WireGuardServerConfig::transportProto},
+    {"subnet_address", &WireGuardServerConfig::subnetAddress},
+    {"subnet_mask", &WireGuardServerConfig::subnetMask},
+    {"subnet_cidr", &WireGuardServerConfig::subnetCidr},
 }};
 
 } // namespace
@@ -23,7 +22,7 @@ const std::array<jsonfield::TextKey<S>, 5> kServerKeys = {{
 WireGuardServerConfig WireGuardServerConfig::fromJson(const QJsonObject &object)
 {
     WireGuardServerConfig config;
-    jsonfield::readTexts(config, object, kServerKeys);
+    jsonfield::readTexts(config, object, kWireGuardServerKeys);
     config.isThirdPartyConfig = object.value(QLatin1String("isThirdPartyConfig")).toBool(false);
     return config;
 }
@@ -31,7 +30,7 @@ WireGuardServerConfig WireGuardServerConfig::fromJson(const QJsonObject &object)
 QJsonObject WireGuardServerConfig::toJson() const
 {
     QJsonObject object;
-    jsonfield::writeTexts(*this, object, kServerKeys);
+    jsonfield::writeTexts(*this, object, kWireGuardServerKeys);
     jsonfield::putTrue(object, "isThirdPartyConfig", isThirdPartyConfig);
     return object;
 }

@@ -11,28 +11,26 @@ namespace corvel {
 
 namespace {
 
-using S = XrayServerConfig;
-const std::array<jsonfield::TextKey<S>, 10> kServerKeys = {{
-    {"port", &S::port},
-    {"transport_proto", &S::transportProto},
-    {"subnet_address", &S::subnetAddress},
-    {"site", &S::site},
-    {"xray_security", &S::security},
-    {"xray_flow", &S::flow},
-    {"xray_fingerprint", &S::fingerprint},
-    {"xray_sni", &S::sni},
-    {"xray_alpn", &S::alpn},
-    {"xray_transport", &S::transport},
+const std::array<jsonfield::TextKey<XrayServerConfig>, 10> kXrayServerKeys = {{
+    {"port", &XrayServerConfig::port},
+    {"transport_proto", &XrayServerConfig::transportProto},
+    {"subnet_address", &XrayServerConfig::subnetAddress},
+    {"site", &XrayServerConfig::site},
+    {"xray_security", &XrayServerConfig::security},
+    {"xray_flow", &XrayServerConfig::flow},
+    {"xray_fingerprint", &XrayServerConfig::fingerprint},
+    {"xray_sni", &XrayServerConfig::sni},
+    {"xray_alpn", &XrayServerConfig::alpn},
+    {"xray_transport", &XrayServerConfig::transport},
 }};
 
-using C = XrayClientConfig;
-const std::array<jsonfield::TextKey<C>, 3> kClientKeys = {{
-    {"config", &C::nativeConfig},
-    {"local_port", &C::localPort},
-    {"clientId", &C::clientId},
+const std::array<jsonfield::TextKey<XrayClientConfig>, 3> kXrayClientKeys = {{
+    {"config", &XrayClientConfig::nativeConfig},
+    {"local_port", &XrayClientConfig::localPort},
+    {"clientId", &XrayClientConfig::clientId},
 }};
 
-constexpr char kThirdPartyKey[] = "isThirdPartyConfig";
+constexpr char kXrayThirdPartyKey[] = "isThirdPartyConfig";
 
 // The first element of an array member, when the member is a non-empty array.
 std::optional<QJsonValue> firstOf(const QJsonObject &object, const char *key)
@@ -213,8 +211,8 @@ QString migrateXrayFingerprint(const QString &fingerprint)
 XrayServerConfig XrayServerConfig::fromJson(const QJsonObject &object)
 {
     XrayServerConfig config;
-    jsonfield::readTexts(config, object, kServerKeys);
-    config.isThirdPartyConfig = object.value(QLatin1String(kThirdPartyKey)).toBool(false);
+    jsonfield::readTexts(config, object, kXrayServerKeys);
+    config.isThirdPartyConfig = object.value(QLatin1String(kXrayThirdPartyKey)).toBool(false);
     config.fingerprint = migrateXrayFingerprint(config.fingerprint);
     // An empty group object reads as the defaults, not as a cleared group.
     const QJsonObject xhttp = object.value(QLatin1String("xhttp")).toObject();
@@ -227,8 +225,8 @@ XrayServerConfig XrayServerConfig::fromJson(const QJsonObject &object)
 QJsonObject XrayServerConfig::toJson() const
 {
     QJsonObject object;
-    jsonfield::writeTexts(*this, object, kServerKeys);
-    jsonfield::putTrue(object, kThirdPartyKey, isThirdPartyConfig);
+    jsonfield::writeTexts(*this, object, kXrayServerKeys);
+    jsonfield::putTrue(object, kXrayThirdPartyKey, isThirdPartyConfig);
     const QJsonObject xhttpObject = xhttp.toJson();
     if (!xhttpObject.isEmpty())
         object.insert(QLatin1String("xhttp"), xhttpObject);
@@ -240,18 +238,18 @@ QJsonObject XrayServerConfig::toJson() const
 
 bool XrayServerConfig::hasEqualServerSettings(const XrayServerConfig &other) const
 {
-    return jsonfield::equalTexts(*this, other, kServerKeys) && xhttp.toJson() == other.xhttp.toJson()
+    return jsonfield::equalTexts(*this, other, kXrayServerKeys) && xhttp.toJson() == other.xhttp.toJson()
         && mkcp.toJson() == other.mkcp.toJson();
 }
 
 XrayClientConfig XrayClientConfig::fromJson(const QJsonObject &object)
 {
-    return jsonfield::fromTexts(object, kClientKeys);
+    return jsonfield::fromTexts(object, kXrayClientKeys);
 }
 
 QJsonObject XrayClientConfig::toJson() const
 {
-    return jsonfield::toTexts(*this, kClientKeys);
+    return jsonfield::toTexts(*this, kXrayClientKeys);
 }
 
 XrayProtocolConfig XrayProtocolConfig::fromJson(const QJsonObject &object)

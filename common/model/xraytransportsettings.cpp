@@ -9,7 +9,6 @@ namespace corvel {
 
 namespace {
 
-using P = XrayXPaddingSettings;
 constexpr char kPaddingPlacementDefault[] = "Cookie";
 constexpr char kPaddingMethodDefault[] = "Repeat-x";
 

@@ -11,7 +11,7 @@ namespace corvel::platform {
 
 namespace {
 
-const char netCfgInstanceId[] = "NetCfgInstanceId";
+const char kInstanceIdValueName[] = "NetCfgInstanceId";
 
 std::string toHex(const std::vector<std::uint8_t> &bytes)
 {
@@ -443,15 +443,15 @@ std::uint32_t StateFileDeviceLayer::installBestDriver(const DeviceRef &device, b
                                                  text(u"{4d36e972-e325-11ce-bfc1-08002be10318}\\0001")};
     if (m_installOutcome.givesAdapterGuid) {
         if (m_installOutcome.adapterGuid) {
-            target.driverValues[netCfgInstanceId] = *m_installOutcome.adapterGuid;
+            target.driverValues[kInstanceIdValueName] = *m_installOutcome.adapterGuid;
         } else {
             char buffer[48];
             std::snprintf(buffer, sizeof buffer, "{6B1F0C2A-0000-4000-8000-%012X}", m_installs);
             const std::string guid = buffer;
-            target.driverValues[netCfgInstanceId] = {device_type::RegistryString,
+            target.driverValues[kInstanceIdValueName] = {device_type::RegistryString,
                                                      text(std::u16string(guid.begin(), guid.end()))};
         }
-        target.hiddenForQueries[netCfgInstanceId] = m_installOutcome.guidHiddenForQueries;
+        target.hiddenForQueries[kInstanceIdValueName] = m_installOutcome.guidHiddenForQueries;
     }
     target.status = deviceDriverLoaded;
     target.problem = 0;

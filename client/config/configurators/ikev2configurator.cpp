@@ -11,7 +11,7 @@ namespace corvel {
 
 namespace {
 
-const QString kClientsFolder = QStringLiteral("/opt/corvel/ikev2/clients/");
+const QString kIkev2ClientsFolder = QStringLiteral("/opt/corvel/ikev2/clients/");
 const QString kCaFile = QStringLiteral("/etc/ipsec.d/ca_cert_base64.p12");
 
 QString issueCertificateCommand(const QString &clientId)
@@ -43,7 +43,7 @@ Ikev2Configurator::ConnectionData Ikev2Configurator::prepareServerConfig(const S
     ConnectionData data;
     data.host = credentials.hostName;
     data.clientId = Utils::getRandomString(16);
-    const QString certFile = kClientsFolder + data.clientId + QStringLiteral(".p12");
+    const QString certFile = kIkev2ClientsFolder + data.clientId + QStringLiteral(".p12");
 
     errorCode = sshSession()->runContainerScript(credentials, container, issueCertificateCommand(data.clientId));
     if (errorCode != ErrorCode::NoError)

@@ -16,14 +16,14 @@ namespace corvel {
 namespace {
 
 const QString kOpenVpnFolder = QStringLiteral("/opt/corvel/openvpn");
-const QString kClientsFolder = QStringLiteral("/opt/corvel/openvpn/clients");
+const QString kOpenVpnClientsFolder = QStringLiteral("/opt/corvel/openvpn/clients");
 const QString kCaCertPath = QStringLiteral("/opt/corvel/openvpn/pki/ca.crt");
 const QString kIssuedFolder = QStringLiteral("/opt/corvel/openvpn/pki/issued");
 const QString kTaKeyPath = QStringLiteral("/opt/corvel/openvpn/ta.key");
 
 QString requestPath(const QString &clientId)
 {
-    return QStringLiteral("%1/%2.req").arg(kClientsFolder, clientId);
+    return QStringLiteral("%1/%2.req").arg(kOpenVpnClientsFolder, clientId);
 }
 
 QString issuedCertPath(const QString &clientId)
@@ -60,7 +60,7 @@ ErrorCode OpenVpnConfigurator::signCert(DockerContainer container, const ServerC
 {
     const QString name = ContainerProps::containerToString(container);
     const QString importRequest = QStringLiteral("sudo docker exec -i %1 bash -c \"cd %2 && easyrsa import-req %3/%4.req %4\"")
-                                      .arg(name, kOpenVpnFolder, kClientsFolder, clientId);
+                                      .arg(name, kOpenVpnFolder, kOpenVpnClientsFolder, clientId);
     const QString signRequest =
         QStringLiteral("sudo docker exec -i %1 bash -c \"export EASYRSA_BATCH=1; cd %2 && easyrsa sign-req client %3\"")
             .arg(name, kOpenVpnFolder, clientId);

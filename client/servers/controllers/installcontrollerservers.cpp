@@ -24,7 +24,7 @@ namespace corvel {
 
 namespace {
 
-bool isWireGuardFamily(DockerContainer container)
+bool isWireGuardOrCwgContainer(DockerContainer container)
 {
     return ContainerProps::isCwgContainer(container) || container == DockerContainer::WireGuard;
 }
@@ -95,7 +95,7 @@ ErrorCode InstallController::installServer(const ServerCredentials &credentials,
                                            TransportProto transportProto, bool &wasContainerInstalled)
 {
     wasContainerInstalled = false;
-    if (isWireGuardFamily(container))
+    if (isWireGuardOrCwgContainer(container))
         return ErrorCode::NotSupportedOnThisPlatform;
     if (!credentials.isValid() || !m_serversRepository)
         return ErrorCode::InternalError;
@@ -124,7 +124,7 @@ ErrorCode InstallController::installContainer(const QString &serverId, DockerCon
                                               TransportProto transportProto, bool &wasContainerInstalled)
 {
     wasContainerInstalled = false;
-    if (isWireGuardFamily(container))
+    if (isWireGuardOrCwgContainer(container))
         return ErrorCode::NotSupportedOnThisPlatform;
     std::optional<SelfHostedServerConfig> record = usableRecord(serverId);
     if (!record)
@@ -242,7 +242,7 @@ bool InstallController::isServerAlreadyExists(const ServerCredentials &credentia
 ErrorCode InstallController::installNewContainer(const ServerCredentials &credentials, DockerContainer container,
                                                  int port, TransportProto transportProto, ContainerConfig &config)
 {
-    if (isWireGuardFamily(container))
+    if (isWireGuardOrCwgContainer(container))
         return ErrorCode::NotSupportedOnThisPlatform;
     const std::unique_ptr<InstallerBase> installer(createInstaller(container, this));
     if (!installer)

@@ -28,7 +28,7 @@ namespace {
 
 using namespace ContainerSetupRules;
 
-bool isWireGuardFamily(DockerContainer container)
+bool isWireGuardOrCwg(DockerContainer container)
 {
     return container == DockerContainer::Cwg || container == DockerContainer::Cwg2
         || container == DockerContainer::WireGuard;
@@ -98,7 +98,7 @@ void InstallController::setPackageManagerWait(std::chrono::milliseconds interval
 ErrorCode InstallController::runContainerSetup(const ServerCredentials &credentials, DockerContainer container,
                                                ContainerConfig &config, bool isUpdate)
 {
-    if (isWireGuardFamily(container))
+    if (isWireGuardOrCwg(container))
         return ErrorCode::NotSupportedOnThisPlatform;
     // Kinds without an image of their own cannot be built.
     if (scriptData(ContainerScriptKind::Dockerfile, container).isEmpty())

@@ -38,7 +38,7 @@ private:
     bool m_set = false;
 };
 
-Logger &log()
+Logger &tunnelLog()
 {
     return class_loggers::routerWin;
 }
@@ -59,14 +59,14 @@ bool TunnelAddress::create(const QString &interfaceAlias, const QString &address
 {
     const QString addressText = address.section(QLatin1Char('/'), 0, 0);
     if (!NetworkUtilities::isIpv4Address(addressText)) {
-        log().error() << "createTun: invalid address" << addressText.left(64);
+        tunnelLog().error() << "createTun: invalid address" << addressText.left(64);
         return false;
     }
     const QHostAddress wanted(addressText);
     const std::optional<InterfaceLuid> luid = m_routes.luidFromName(interfaceAlias);
     const std::optional<NetworkInterfaceRow> row = luid ? m_routes.interfaceRowByLuid(*luid) : std::nullopt;
     if (!row) {
-        log().error() << "Failed to convert luid: " << platform::system_error::InvalidParameter;
+        tunnelLog().error() << "Failed to convert luid: " << platform::system_error::InvalidParameter;
         return false;
     }
 
@@ -81,13 +81,13 @@ bool TunnelAddress::create(const QString &interfaceAlias, const QString &address
                     event->set();
             });
     if (!subscription) {
-        log().error() << "Failed to subscribe to interface change";
+        tunnelLog().error() << "Failed to subscribe to interface change";
         return false;
     }
 
     const quint32 error = m_routes.createUnicastAddress(index, wanted);
     if (error != 0 && error != platform::system_error::AlreadyExists) {
-        log().debug() << "Failed to create IP address:" << error;
+        tunnelLog().debug() << "Failed to create IP address:" << error;
         return false;
     }
     if (usable(index, wanted))
@@ -96,7 +96,7 @@ bool TunnelAddress::create(const QString &interfaceAlias, const QString &address
         return true;
     if (usable(index, wanted))
         return true;
-    log().error() << QStringLiteral("Timeout of waiting for IP assignment for ") + interfaceAlias + QStringLiteral(" device");
+    tunnelLog().error() << QStringLiteral("Timeout of waiting for IP assignment for ") + interfaceAlias + QStringLiteral(" device");
     return false;
 }
 
