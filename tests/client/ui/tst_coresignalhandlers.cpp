@@ -525,7 +525,8 @@ private slots:
         QCOMPARE(states(stateChanges).value(0), int(Vpn::Preparing));
         if (!validator.isEmpty())
             QTRY_COMPARE(subscription.count() + install.count(), 1);
-        const int banner = kind == "gateway" && !valid ? 1 : 0;
+        // The install controller's refusal (902 or 101) shows as well.
+        const int banner = !valid && kind != "legacy" && kind != "none" ? 1 : 0;
         QCOMPARE(subscription.count(), validator == "subscription" ? 1 : 0);
         QCOMPARE(install.count(), validator == "install" ? 1 : 0);
 

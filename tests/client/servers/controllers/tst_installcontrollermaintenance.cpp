@@ -117,12 +117,10 @@ class TestInstallControllerMaintenance : public ContainerSetupLabTest
     {
         return std::any_of(commands.cbegin(), commands.cend(), [&](const QString &c) { return c.contains(text); });
     }
-    static int lastIndexOf(const QStringList &commands, const QString &text)
+    static bool connectionStopped()
     {
-        for (qsizetype i = commands.size() - 1; i >= 0; --i)
-            if (commands.at(i).contains(text))
-                return int(i);
-        return -1;
+        const QStringList states = QString::fromLatin1(runProgram("ps", {"-e", "-o", "stat="})).split('\n');
+        return std::any_of(states.cbegin(), states.cend(), [](const QString &state) { return state.startsWith('T'); });
     }
 
     void bringUp(DockerContainer container, const QJsonObject &fields = {})
@@ -188,7 +186,7 @@ private slots:
         QTest::addColumn<QStringList>("sent");      // in this order
         QTest::addColumn<QStringList>("notSent");
         QTest::addColumn<bool>("revokes");
-        const QString configure = "sudo docker exec -i " + name(kMtProxy) + " ";
+        const QString configure = "sudo docker exec -i " + name(kMtProxy) + " sh /opt/corvel/";
         const QString start = "sudo docker exec -d " + name(kMtProxy) + " sh -c";
         const QString restart = "sudo docker restart " + name(kMtProxy);
         const QString build = "sudo docker build";
@@ -209,13 +207,13 @@ private slots:
             << kSocks5 << Change([](ContainerConfig &c) { c.getSocks5ProxyProtocolConfig()->userName = "other"; })
             << QString() << QStringList{build} << QStringList{portCheck} << false;
         QTest::newRow("Xray, equal server settings: stored, nothing sent")
-            << kXray << Change([](ContainerConfig &c) { c.getXrayProtocolConfig()->clientConfig->nativeConfig += " "; })
+            << kXray << Change([](ContainerConfig &c) { c.getXrayProtocolConfig()->clientConfig->localPort = "10809"; })
             << QString() << QStringList{} << QStringList{""} << false;
         QTest::newRow("Xray, server changed: rebuilt, old client revoked")
             << kXray << Change([](ContainerConfig &c) { c.getXrayProtocolConfig()->serverConfig.site = "www.example.org"; })
             << QString() << QStringList{build} << QStringList{portCheck} << true;
         QTest::newRow("connection dropped at the restart")
-            << kMtProxy << newSecret << restart << QStringList{configure} << QStringList{kSnapshot} << false;
+            << kMtProxy << Change([](ContainerConfig &c) { c.getMtProxyProtocolConfig()->secret = QString(32, 'e'); }) << restart << QStringList{configure} << QStringList{kSnapshot} << false;
         QTest::newRow("connection dropped in the rebuild")
             << kSocks5 << Change([](ContainerConfig &c) { c.getSocks5ProxyProtocolConfig()->userName = "third"; })
             << build << QStringList{} << QStringList{} << false;
@@ -234,7 +232,7 @@ private slots:
         Rig rig;
         const QString id = addLabServer(rig);
         const SelfHostedServerConfig before = rig.record(id);
-        const ContainerConfig oldConfig = m_configs.value(container);
+        const ContainerConfig oldConfig = before.containerConfig(container);
         ContainerConfig newConfig = oldConfig;
         change(newConfig);
         if (!cutAt.isEmpty())
@@ -250,11 +248,12 @@ private slots:
             return;
         }
         QCOMPARE(error, ErrorCode::NoError);
-        int last = -1;
+        qsizetype at = 0;
         for (const QString &text : sent) {
-            const int at = lastIndexOf(commands, text);
-            QVERIFY2(at > last, qPrintable(text + " not sent in order:\n" + commands.join('\n')));
-            last = at;
+            while (at < commands.size() && !commands.at(at).contains(text))
+                ++at;
+            QVERIFY2(at < commands.size(), qPrintable(text + " not sent in order:\n" + commands.join('\n')));
+            ++at;
         }
         for (const QString &text : notSent) {
             if (text.isEmpty())
@@ -271,12 +270,12 @@ private slots:
             QCOMPARE(rig.revocations.count(), 1);
             QCOMPARE(rig.revocations.first().at(1).value<ContainerConfig>(), oldConfig);
             QVERIFY(!after.containerConfig(container).protocolConfig.hasClientConfig());
-            ContainerConfig expected = newConfig;
+            ContainerConfig expected = ContainerConfig::fromJson(newConfig.toJson());
             expected.protocolConfig.clearClientConfig();
-            QCOMPARE(after.containerConfig(container), expected);
+            QCOMPARE(after.containerConfig(container).toJson(), expected.toJson());
         } else {
             QCOMPARE(rig.revocations.count(), 0);
-            QCOMPARE(after.containerConfig(container), newConfig);
+            QCOMPARE(after.containerConfig(container).toJson(), newConfig.toJson());
         }
         m_configs.insert(container, after.containerConfig(container));
     }
@@ -292,7 +291,7 @@ private slots:
         const ContainerConfig oldConfig = m_configs.value(kMtProxy);
         ContainerConfig newConfig = oldConfig;
         newConfig.getMtProxyProtocolConfig()->secret = QStringLiteral("fedcba9876543210fedcba9876543210");
-        const QString configure = "sudo docker exec -i " + name(kMtProxy) + " ";
+        const QString configure = "sudo docker exec -i " + name(kMtProxy) + " sh /opt/corvel/";
         m_lab.cutConnectionAt(ServerLab::Cut::Freeze, configure);
         const qsizetype mark = m_lab.sshCommands().size();
 
@@ -300,7 +299,9 @@ private slots:
             [&rig, id, oldConfig, newConfig]() mutable {
                 return rig.installer.updateServerConfig(id, kMtProxy, oldConfig, newConfig);
             });
-        QVERIFY(QTest::qWaitFor([&] { return anyContains(since(mark), configure); }, 60000));
+        // Held once the connection's processes stopped, not merely when the
+        // command arrived.
+        QVERIFY(QTest::qWaitFor([&] { return anyContains(since(mark), configure) && connectionStopped(); }, 60000));
         SelfHostedServerConfig renamed = rig.record(id);
         renamed.description = QStringLiteral("Renamed meanwhile");
         QVERIFY(rig.settings.servers.editServer(id, renamed.toJson(), ServerConfigType::SelfHosted));
@@ -629,7 +630,7 @@ private slots:
         QCOMPARE(after.description, before.description);
         const auto product = QRegularExpression("^corvel");
         QCOMPARE(m_lab.containers(), QStringList{"mycorvelblog"});
-        QCOMPARE(m_lab.images().filter(product), QStringList());
+        QVERIFY2(m_lab.images().filter(product).isEmpty(), qPrintable(m_lab.images().join(' ')));
         QVERIFY(m_lab.images().contains("nginx"));
         QCOMPARE(m_lab.volumes(), QStringList{"photos"});
         QVERIFY(!m_lab.networks().contains("corvel-dns-net"));
