@@ -240,6 +240,23 @@ bool SecureServersRepository::editServer(const QString &id, const QJsonObject &r
     return stored;
 }
 
+bool SecureServersRepository::updateServer(const QString &id, ServerConfigType expectedKind,
+                                           const std::function<bool(QJsonObject &record)> &change)
+{
+    const bool stored = commitEdit([&](ServerList &list) {
+        if (!list.contains(id) || list.index().kind(id) != expectedKind)
+            return false;
+        QJsonObject record = list.record(id);
+        if (!change(record) || !hasKind(record, expectedKind))
+            return false;
+        list.replace(id, record);
+        return true;
+    });
+    if (stored)
+        emit serverEdited(id);
+    return stored;
+}
+
 bool SecureServersRepository::removeServer(const QString &id)
 {
     bool defaultMoved = false;

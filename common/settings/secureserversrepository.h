@@ -60,6 +60,12 @@ public:
     QString addServer(const QString &requestedId, const QJsonObject &record, corvel::ServerConfigType expectedKind);
     // Each is true when the change was made and stored.
     bool editServer(const QString &id, const QJsonObject &record, corvel::ServerConfigType expectedKind);
+    // Reads the stored record and stores what `change` made of it in one
+    // step, so that a change made meanwhile from another thread is kept.
+    // Nothing changes when the record is absent or of another kind, when
+    // `change` answers false or leaves a record of another kind.
+    bool updateServer(const QString &id, corvel::ServerConfigType expectedKind,
+                      const std::function<bool(QJsonObject &record)> &change);
     bool removeServer(const QString &id);
     bool setDefaultServer(const QString &id);
 

@@ -150,6 +150,12 @@ bool containerMissing(DockerContainer container, const QString &output)
     return gone || stopped;
 }
 
+bool isMessengerProxy(DockerContainer container)
+{
+    return container == DockerContainer::MtProxy || container == DockerContainer::Telemt
+        || container == DockerContainer::TProxy;
+}
+
 bool isConnectionFailure(ErrorCode error)
 {
     const int code = int(error);

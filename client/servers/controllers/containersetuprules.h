@@ -28,6 +28,10 @@ ErrorCode containerRun(const QString &output, ErrorCode runResult);
 // Docker says the container is gone or stopped (case ignored).
 bool containerMissing(DockerContainer container, const QString &output);
 
+// MtProxy, Telemt and TProxy: the containers that keep their state in a data
+// volume, relay the messenger's connections and can be started and stopped.
+bool isMessengerProxy(DockerContainer container);
+
 // A failure of the connection itself, not of what a command printed.
 bool isConnectionFailure(ErrorCode error);
 

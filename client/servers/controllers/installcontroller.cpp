@@ -1,11 +1,11 @@
 #include "client/servers/controllers/installcontroller.h"
 
-#include <QDebug>
-#include <QMetaObject>
+#include <QFutureWatcher>
 #include <QProcess>
 
-#include "client/servers/controllers/serverscontroller.h"
 #include "client/servers/ssh/sshsession.h"
+#include "common/settings/secureserversrepository.h"
+#include "common/utils/utils.h"
 
 namespace corvel {
 
@@ -17,16 +17,16 @@ InstallController::InstallController(SecureServersRepository *serversRepository,
 
 InstallController::~InstallController()
 {
+    // A validation still running uses this object and its repositories.
+    for (QFutureWatcher<ErrorCode> *validation : findChildren<QFutureWatcher<ErrorCode> *>())
+        validation->waitForFinished();
     for (const std::shared_ptr<QProcess> &mount : std::as_const(m_mountProcesses)) {
-        mount->terminate();
-        mount->waitForFinished(3000);
+        // The mount program unmounts on Ctrl-C; the kill ends it if it did not.
+        Utils::sendConsoleCtrlEvent(mount->processId(), ConsoleEvent::CtrlC);
+        mount->kill();
+        mount->waitForFinished(int(m_mountStopWait.count()));
     }
-}
-
-ErrorCode InstallController::refuse(const char *operation) const
-{
-    qWarning() << "InstallController:" << operation << "refused - server installation is not available";
-    return m_standInError;
+    m_mountProcesses.clear();
 }
 
 ErrorCode InstallController::checkSshConnection(ServerCredentials &credentials, QString &output,
@@ -54,99 +54,18 @@ bool InstallController::isPrivateKey(const QString &secretData)
     return secretData.contains(QLatin1String("BEGIN")) && secretData.contains(QLatin1String("PRIVATE KEY"));
 }
 
-void InstallController::clearCachedProfile(const QString &serverId, DockerContainer container)
-{
-    if (m_containerOperations)
-        m_containerOperations->clearCachedProfile(serverId, container);
-    else
-        refuse("clearing a stored profile");
-}
-
-QString InstallController::fetchDockerContainerSecret(const QString &serverId, DockerContainer container)
-{
-    return m_containerOperations ? m_containerOperations->fetchDockerContainerSecret(serverId, container) : QString();
-}
-
 ErrorCode InstallController::mountSftpDrive(const ServerCredentials &, const QString &, const QString &,
                                             const QString &)
 {
-    return refuse("mounting a drive");
-}
-
-ErrorCode InstallController::queryContainerDiagnostics(const QString &serverId, DockerContainer container, int port,
-                                                       MtProxyContainerDiagnostics &diagnostics)
-{
-    diagnostics = MtProxyContainerDiagnostics();
-    if (m_containerOperations)
-        return m_containerOperations->queryContainerDiagnostics(serverId, container, port, diagnostics);
-    return refuse("the container diagnostics");
-}
-
-ErrorCode InstallController::queryDockerContainerStatus(const QString &serverId, DockerContainer container,
-                                                        int &status)
-{
-    status = 3; // unknown
-    if (m_containerOperations)
-        return m_containerOperations->queryDockerContainerStatus(serverId, container, status);
-    return refuse("the container status");
-}
-
-ErrorCode InstallController::rebootServer(const QString &)
-{
-    return refuse("rebooting a server");
-}
-
-ErrorCode InstallController::removeAllContainers(const QString &)
-{
-    return refuse("removing all containers");
-}
-
-ErrorCode InstallController::removeContainer(const QString &serverId, DockerContainer container)
-{
-    if (m_containerOperations)
-        return m_containerOperations->removeContainer(serverId, container);
-    return refuse("removing a container");
-}
-
-ErrorCode InstallController::setContainerEnabled(const QString &serverId, DockerContainer container, bool enabled)
-{
-    if (m_containerOperations)
-        return m_containerOperations->setContainerEnabled(serverId, container, enabled);
-    return refuse("starting or stopping a container");
+    // No drive mount program ships with this build: saying it worked would
+    // leave the user looking for a drive that never comes.
+    return ErrorCode::NotSupportedOnThisPlatform;
 }
 
 void InstallController::setTProxyInstallOptions(const QString &hostName, const QString &acmeEmail)
 {
     m_tproxyHostName = hostName;
     m_tproxyAcmeEmail = acmeEmail;
-}
-
-ErrorCode InstallController::updateClientConfig(const QString &serverId, DockerContainer container,
-                                                const ContainerConfig &config)
-{
-    if (m_containerOperations)
-        return m_containerOperations->updateClientConfig(serverId, container, config);
-    return refuse("storing a client configuration");
-}
-
-ErrorCode InstallController::updateServerConfig(const QString &serverId, DockerContainer container,
-                                                const ContainerConfig &oldConfig, const ContainerConfig &newConfig)
-{
-    if (m_containerOperations)
-        return m_containerOperations->updateServerConfig(serverId, container, oldConfig, newConfig);
-    return refuse("updating a server's settings");
-}
-
-void InstallController::validateConfig(const QString &serverId)
-{
-    bool valid = false;
-    if (m_standInValidation) {
-        valid = *m_standInValidation;
-    } else {
-        const auto record = readCommonRecord(*m_serversRepository, serverId);
-        valid = record && !record->containers.isEmpty();
-    }
-    QMetaObject::invokeMethod(this, [this, valid] { emit configValidated(valid); }, Qt::QueuedConnection);
 }
 
 void InstallController::requestCancel()

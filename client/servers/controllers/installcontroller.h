@@ -14,7 +14,6 @@
 #include <mutex>
 #include <optional>
 
-#include "client/servers/controllers/containeroperationsstandin.h"
 #include "client/servers/installers/mtproxycontainerdiagnostics.h"
 #include "client/servers/scriptlib/scriptvariables.h"
 #include "common/core/containers.h"
@@ -34,12 +33,10 @@ class SshSession;
 // Sets up and maintains containers on the user's own servers: installs a
 // server or a container, finds what already runs on a server and keeps the
 // stored record in step with it, each container with the user's own client.
-// Every operation runs on its caller's thread and blocks on SSH. The
-// maintenance of installed containers (removal, reboot, start and stop,
-// status, secrets) is not built yet: those operations answer as a client
-// without them, refused (InternalError, one log line) and storing nothing.
-// The validation before connecting answers from the stored record alone, so
-// a connection to a stored server can go on.
+// Every operation but the validation runs on its caller's thread (the GUI's
+// or a pool task's) and blocks on SSH; each save after SSH work reads the
+// record again and changes only what the operation changed, so an edit made
+// meanwhile survives.
 class InstallController : public QObject
 {
     Q_OBJECT
@@ -68,15 +65,6 @@ public:
     // How long the package-manager wait pauses between its checks, and how
     // many busy checks it makes before it gives up.
     void setPackageManagerWait(std::chrono::milliseconds interval, int attempts);
-
-    // What refused operations answer; tests script other answers.
-    void setStandInError(ErrorCode error) { m_standInError = error; }
-    // The validation's answer; without one, whether the stored server holds a
-    // container configuration.
-    void setStandInValidation(std::optional<bool> valid) { m_standInValidation = valid; }
-    // What the operations on an installed container do instead of refusing;
-    // null refuses again. The caller keeps it alive.
-    void setContainerOperationsStandIn(ContainerOperationsStandIn *operations) { m_containerOperations = operations; }
 
     // The name the user's own clients are announced with.
     static QString adminClientName();
@@ -123,24 +111,53 @@ public:
     // callback gives, and the credentials keep the decrypted key.
     ErrorCode checkSshConnection(ServerCredentials &credentials, QString &output,
                                  const std::function<QString()> &passphraseCallback);
+
+    // Whether the change from oldConfig to newConfig must rebuild the
+    // container rather than reconfigure it.
+    static bool needsReinstall(DockerContainer container, const ContainerConfig &oldConfig,
+                               const ContainerConfig &newConfig);
+    // Brings the server in step with changed settings of a container, by
+    // reconfiguring or rebuilding it, and stores newConfig (with what the
+    // server printed). A rebuilt VPN container's client goes: its revocation
+    // is requested and the stored configuration keeps no client part.
+    // Nothing is stored after an error.
+    virtual ErrorCode updateServerConfig(const QString &serverId, DockerContainer container,
+                                         const ContainerConfig &oldConfig, ContainerConfig &newConfig);
+    // Stores client-side settings; sends nothing.
+    virtual ErrorCode updateClientConfig(const QString &serverId, DockerContainer container,
+                                         const ContainerConfig &config);
+    // Makes sure the default container of the server holds a client part,
+    // issuing the user's own client on a self-hosted server. Answers
+    // configValidated (after validationErrorOccurred on failure) later, on
+    // this object's thread.
+    void validateConfig(const QString &serverId);
+    // Forgets the stored client of a VPN container and asks for its
+    // revocation on the server.
     void clearCachedProfile(const QString &serverId, DockerContainer container);
-    QString fetchDockerContainerSecret(const QString &serverId, DockerContainer container);
-    ErrorCode mountSftpDrive(const ServerCredentials &credentials, const QString &port, const QString &password,
-                             const QString &userName);
-    ErrorCode queryContainerDiagnostics(const QString &serverId, DockerContainer container, int port,
-                                        MtProxyContainerDiagnostics &diagnostics);
-    ErrorCode queryDockerContainerStatus(const QString &serverId, DockerContainer container, int &status);
-    ErrorCode rebootServer(const QString &serverId);
-    ErrorCode removeAllContainers(const QString &serverId);
-    ErrorCode removeContainer(const QString &serverId, DockerContainer container);
-    ErrorCode setContainerEnabled(const QString &serverId, DockerContainer container, bool enabled);
+
+    // Removes the container (a messenger proxy with its data volume); the
+    // default moves to the lowest remaining container.
+    virtual ErrorCode removeContainer(const QString &serverId, DockerContainer container);
+    // Removes every container, image, volume and network of the product
+    // and its folder.
+    virtual ErrorCode removeAllContainers(const QString &serverId);
+    virtual ErrorCode rebootServer(const QString &serverId);
+    // Starts or stops a messenger proxy and stores whether it is enabled.
+    virtual ErrorCode setContainerEnabled(const QString &serverId, DockerContainer container, bool enabled);
+    // 0 not found, 1 running, 2 stopped, 3 unknown (also on every failure).
+    virtual ErrorCode queryDockerContainerStatus(const QString &serverId, DockerContainer container, int &status);
+    // A messenger proxy's 32 hexadecimal digits; empty on any failure.
+    virtual QString fetchDockerContainerSecret(const QString &serverId, DockerContainer container);
+    virtual ErrorCode queryContainerDiagnostics(const QString &serverId, DockerContainer container, int port,
+                                                MtProxyContainerDiagnostics &diagnostics);
+    // This build has no drive mount: NotSupportedOnThisPlatform, nothing started.
+    virtual ErrorCode mountSftpDrive(const ServerCredentials &credentials, const QString &port,
+                                     const QString &password, const QString &userName);
     // The host name and ACME e-mail of the next TProxy installation only.
     void setTProxyInstallOptions(const QString &hostName, const QString &acmeEmail);
-    ErrorCode updateClientConfig(const QString &serverId, DockerContainer container, const ContainerConfig &config);
-    ErrorCode updateServerConfig(const QString &serverId, DockerContainer container, const ContainerConfig &oldConfig,
-                                 const ContainerConfig &newConfig);
-    // Answers configValidated later, on this object's thread.
-    void validateConfig(const QString &serverId);
+
+    // How long the destructor waits for each mount process to end.
+    void setMountStopWait(std::chrono::milliseconds wait) { m_mountStopWait = wait; }
 
     bool isCancelRequested() const { return m_cancelRequested; }
 
@@ -159,9 +176,27 @@ signals:
     void clientAppendRequested(QString serverId, QString clientId, QString clientName, DockerContainer container);
 
 private:
-    ErrorCode refuse(const char *operation) const;
+    // A value of the enumeration other than None.
+    static bool isKnownContainer(DockerContainer container);
     // The self-hosted record of the id when its credentials are usable.
     std::optional<SelfHostedServerConfig> usableRecord(const QString &serverId) const;
+    // Applies `change` to the self-hosted record as stored now and saves
+    // it; `change` answers false to leave it as it is.
+    bool saveRecordChange(const QString &serverId, const std::function<bool(SelfHostedServerConfig &)> &change);
+    // Stores config for the container in the record as stored now.
+    bool storeContainerConfig(const QString &serverId, DockerContainer container, const ContainerConfig &config);
+    // The client part of the container dropped and saved; its revocation
+    // requested with the configuration as it was.
+    void dropAdminClient(const QString &serverId, DockerContainer container);
+    // What a messenger proxy's clients read, put into its container (a
+    // failure is logged, not answered); nothing for other kinds.
+    static void uploadClientSettingsSnapshot(SshSession &session, const ServerCredentials &credentials,
+                                             DockerContainer container, const ContainerConfig &config);
+    // The validation's work, on a pool thread.
+    ErrorCode validateOnPool(const QString &serverId);
+    // Runs a command on the server of the record, output collected into
+    // `output` when given.
+    ErrorCode runOnServer(const SelfHostedServerConfig &record, const QString &command, QString *output = nullptr);
     // What runs on the server, and the requested container set up there
     // when it is not among it.
     ErrorCode findOrInstall(const ServerCredentials &credentials, DockerContainer container, int port,
@@ -190,9 +225,6 @@ private:
 
     SecureServersRepository *m_serversRepository;
     SecureAppSettingsRepository *m_appSettingsRepository;
-    ErrorCode m_standInError = ErrorCode::InternalError;
-    std::optional<bool> m_standInValidation;
-    ContainerOperationsStandIn *m_containerOperations = nullptr;
     std::atomic_bool m_cancelRequested = false;
     // Wakes the package-manager wait when a cancel comes.
     std::mutex m_cancelMutex;
@@ -201,7 +233,9 @@ private:
     int m_packageManagerAttempts = 30;
     QString m_tproxyHostName;
     QString m_tproxyAcmeEmail;
+    // Drive mounts started; none in this build.
     QList<std::shared_ptr<QProcess>> m_mountProcesses;
+    std::chrono::milliseconds m_mountStopWait{30000};
 };
 
 } // namespace corvel

@@ -34,14 +34,6 @@ bool isWireGuardOrCwg(DockerContainer container)
         || container == DockerContainer::WireGuard;
 }
 
-// The containers that keep their state in a data volume and relay the
-// messenger's connections, which conntrack counts.
-bool isMessengerProxy(DockerContainer container)
-{
-    return container == DockerContainer::MtProxy || container == DockerContainer::Telemt
-        || container == DockerContainer::TProxy;
-}
-
 ScriptVariables baseVars(const ServerCredentials &credentials, DockerContainer container, ErrorCode &error)
 {
     error = ErrorCode::NoError;
@@ -339,6 +331,13 @@ ErrorCode InstallController::configureContainerWorker(const ServerCredentials &c
         return ErrorCode::ServerContainerMissingError;
     }
     applyConfigureOutput(container, config, output);
+    uploadClientSettingsSnapshot(session, credentials, container, config);
+    return ErrorCode::NoError;
+}
+
+void InstallController::uploadClientSettingsSnapshot(SshSession &session, const ServerCredentials &credentials,
+                                                     DockerContainer container, const ContainerConfig &config)
+{
     switch (container) {
     case DockerContainer::MtProxy:
         MtProxyInstaller::uploadClientSettingsSnapshot(&session, credentials, container, config);
@@ -352,7 +351,6 @@ ErrorCode InstallController::configureContainerWorker(const ServerCredentials &c
     default:
         break;
     }
-    return ErrorCode::NoError;
 }
 
 ErrorCode InstallController::launchContainerStartScript(const ServerCredentials &credentials,

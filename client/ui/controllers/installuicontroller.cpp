@@ -348,7 +348,7 @@ void InstallUiController::updateServerConfig(const QString &serverId, int contai
         return;
     const ContainerConfig oldConfig = m_serversController->getContainerConfig(serverId, container);
     InstallController *installer = m_installController;
-    auto work = [installer, serverId, container, oldConfig, newConfig = *newConfig] {
+    auto work = [installer, serverId, container, oldConfig, newConfig = *newConfig]() mutable {
         return installer->updateServerConfig(serverId, container, oldConfig, newConfig);
     };
     auto finish = [this, serverId, container, protocol, closePage](ErrorCode error) {

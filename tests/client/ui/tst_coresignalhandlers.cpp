@@ -2,9 +2,12 @@
 #include <QThread>
 #include <QTest>
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -39,7 +42,6 @@
 #include "settingsfixture.h"
 #include "sshserverfixture.h"
 #include "tests/support/fixtureunavailable.h"
-#include "tests/client/ui/support/scriptedoperations.h"
 
 using namespace corvel;
 
@@ -503,12 +505,16 @@ private slots:
             graph.addDefault(valid ? records::gateway(records::openVpnContainer()) : records::gateway());
         else if (kind == "legacy")
             graph.addDefault(records::legacy());
+        // The install controller's own validation: a default container with
+        // a client is valid; a self-hosted server without containers and a
+        // native one whose container lacks its client are not, and neither
+        // asks a server.
         else if (kind == "self-hosted")
-            graph.addDefault(records::selfHosted(records::openVpnContainer()));
+            graph.addDefault(valid ? records::selfHosted(records::openVpnContainer()) : records::selfHosted());
         else if (kind == "native")
-            graph.addDefault(records::native(records::openVpnContainer()));
+            graph.addDefault(records::native(valid ? records::openVpnContainer()
+                                                   : QJsonObject{{"container", "corvel-openvpn"}}));
         CoreController &core = graph.build();
-        core.installController()->setStandInValidation(valid);
         QSignalSpy subscription(core.subscriptionUiController(), &SubscriptionUiController::configValidated);
         QSignalSpy install(core.installUiController(), &InstallUiController::configValidated);
         QSignalSpy stateChanges(core.connectionController(), &ConnectionController::connectionStateChanged);
@@ -519,7 +525,8 @@ private slots:
         QCOMPARE(states(stateChanges).value(0), int(Vpn::Preparing));
         if (!validator.isEmpty())
             QTRY_COMPARE(subscription.count() + install.count(), 1);
-        const int banner = kind == "gateway" && !valid ? 1 : 0;
+        // The install controller's refusal (902 or 101) shows as well.
+        const int banner = !valid && kind != "legacy" && kind != "none" ? 1 : 0;
         QCOMPARE(subscription.count(), validator == "subscription" ? 1 : 0);
         QCOMPARE(install.count(), validator == "install" ? 1 : 0);
 
@@ -649,30 +656,40 @@ private slots:
         // Stored before the core's repository reads the list.
         const QString serverId = graph.fixture.add(sshRecord(*sshd));
         CoreController &core = graph.build();
-        ScriptedOperations operations(graph.fixture.servers, serverId);
-        operations.gate = std::make_unique<QSemaphore>();
-        core.installController()->setContainerOperationsStandIn(&operations);
         QCOMPARE(core.usersController()->updateClients(serverId, DockerContainer::Xray), ErrorCode::NoError);
+        // The MTProxy's secret file is a pipe: reading it waits for a writer.
+        const QString proxyRoot = sshd->createContainer("corvel-mtproxy");
+        const QString secretPipe = proxyRoot + "/data/secret";
+        QDir().mkpath(proxyRoot + "/data");
+        QFile::remove(secretPipe);
+        QCOMPARE(QProcess::execute("mkfifo", {"-m", "0666", secretPipe}), 0);
 
         // The docker stand-in holds copies into the container while this
         // file exists: the revocation stops at its first upload.
         QVERIFY(writeOwned(root + "/.hold-cp", {}));
         emit core.exportController()->revokeClientRequested(serverId, 0, DockerContainer::Xray);
-        core.installUiController()->refreshContainerStatus(serverId, int(DockerContainer::MtProxy));
-        QVERIFY(QTest::qWaitFor([&] { return operations.entered >= 1; }, 10000));
+        core.installUiController()->fetchContainerSecret(serverId, int(DockerContainer::MtProxy));
         QCOMPARE(core.signalHandlers()->pendingRevocations(), 1);
         QCOMPARE(core.installUiController()->pendingPoolWork(), 1);
+        std::atomic_bool secretWritten = false;
         std::thread releaser([&] {
+            QFile pipe(secretPipe);
+            const bool opened = pipe.open(QIODevice::WriteOnly); // waits for the reader
             QFile::remove(root + "/.hold-cp");
-            operations.gate->release(1);
+            if (opened) {
+                pipe.write("0123456789abcdef0123456789abcdef\n");
+                pipe.flush();
+                secretWritten = true;
+            }
         });
         for (int turn = 0; turn < 3; ++turn) // the start-up news fetch answers first
             QCoreApplication::processEvents();
         graph.core.reset();
+        // The read ended, which needs the writer done: the core waited for it.
+        QVERIFY(secretWritten);
         releaser.join();
         // Both ran to their end before the controllers went.
         QCOMPARE(xrayIds(root), (QStringList{kClientB}));
-        QCOMPARE(int(operations.completed), 1);
     }
 };
 

@@ -26,6 +26,12 @@ QJsonObject withId(QJsonObject record, const QString &id)
     record.insert("storageServerId", id);
     return record;
 }
+QJsonObject withDns(QJsonObject record, const QString &dns1)
+{
+    record.insert("dns1", dns1);
+    return record;
+}
+
 QByteArray listJson(const QJsonArray &records) { return QJsonDocument(records).toJson(); }
 } // namespace
 
@@ -410,6 +416,40 @@ private slots:
         // A server may change kind when the caller says so (credentials added).
         QVERIFY(m_repository->editServer(b, selfHosted("b"), ServerConfigType::SelfHosted));
         QCOMPARE(m_repository->serverConfigType(b), ServerConfigType::SelfHosted);
+    }
+
+    // The change sees the record as stored at that moment and nothing else
+    // of it is lost; refusals change nothing and announce nothing.
+    void updateServer()
+    {
+        const QString a = m_repository->addServer("A", native("a"), ServerConfigType::Native);
+        m_events.clear();
+        const auto describe = [](const QString &text) {
+            return [text](QJsonObject &record) {
+                record.insert("description", text);
+                return true;
+            };
+        };
+        QVERIFY(!m_repository->updateServer("unknown", ServerConfigType::Native, describe("x")));
+        QVERIFY(!m_repository->updateServer(a, ServerConfigType::SelfHosted, describe("x")));
+        QVERIFY(!m_repository->updateServer(a, ServerConfigType::Native, [](QJsonObject &record) {
+            record.insert("description", "ignored");
+            return false;
+        }));
+        // A change that would make it another kind is refused.
+        QVERIFY(!m_repository->updateServer(a, ServerConfigType::Native, [](QJsonObject &record) {
+            record = selfHosted("a");
+            return true;
+        }));
+        QVERIFY(m_events.isEmpty());
+        QCOMPARE(m_repository->nativeServer(a)->description, QString("a"));
+
+        QVERIFY(m_repository->editServer(a, withDns(native("a"), "1.1.1.1"), ServerConfigType::Native));
+        QVERIFY(m_repository->updateServer(a, ServerConfigType::Native, describe("renamed")));
+        QCOMPARE(m_events, (QStringList{"edited A", "edited A"}));
+        restart();
+        QCOMPARE(m_repository->nativeServer(a)->description, QString("renamed"));
+        QCOMPARE(m_repository->nativeServer(a)->dns1, QString("1.1.1.1"));
     }
 
     void removeServer_data()

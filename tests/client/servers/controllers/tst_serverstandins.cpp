@@ -1,7 +1,5 @@
 #include <QTest>
 
-#include <functional>
-
 #include "client/servers/controllers/installcontroller.h"
 #include "client/servers/controllers/userscontroller.h"
 #include "common/settings/secureappsettingsrepository.h"
@@ -12,17 +10,8 @@
 
 using namespace corvel;
 
-namespace {
-// One operation of the installer; answers its error code.
-using Operation = std::function<ErrorCode(InstallController &)>;
-} // namespace
-
-Q_DECLARE_METATYPE(Operation)
-
-// The installer's maintenance of installed containers and the client
-// management answer as a client without them: nothing that would change a
-// server or the list succeeds or is stored, and the validation before
-// connecting answers from the stored record.
+// What the installer and the client management refuse before any
+// connection: nothing that would change a server or the list is stored.
 class TestServersStandIns : public QObject
 {
     Q_OBJECT
@@ -59,94 +48,12 @@ private slots:
         m_settings.reset();
     }
 
-    void installerRefusesEveryChange_data()
-    {
-        QTest::addColumn<Operation>("operation");
-        const ServerCredentials credentials{"203.0.113.5", "root", "pw", 22};
-        auto row = [](const char *tag, Operation operation) { QTest::newRow(tag) << operation; };
-        row("mount drive", [=](InstallController &c) { return c.mountSftpDrive(credentials, "22", "pw", "root"); });
-        row("diagnostics", [](InstallController &c) {
-            MtProxyContainerDiagnostics diagnostics;
-            return c.queryContainerDiagnostics("self", DockerContainer::MtProxy, 443, diagnostics);
-        });
-        row("status", [](InstallController &c) {
-            int status = 1;
-            const ErrorCode code = c.queryDockerContainerStatus("self", DockerContainer::OpenVpn, status);
-            return status == 3 ? code : ErrorCode::NoError;
-        });
-        row("reboot", [](InstallController &c) { return c.rebootServer("self"); });
-        row("remove all", [](InstallController &c) { return c.removeAllContainers("self"); });
-        row("remove one", [](InstallController &c) { return c.removeContainer("self", DockerContainer::OpenVpn); });
-        row("enable", [](InstallController &c) { return c.setContainerEnabled("self", DockerContainer::OpenVpn, true); });
-        row("client configuration", [](InstallController &c) {
-            return c.updateClientConfig("self", DockerContainer::OpenVpn, ContainerConfig());
-        });
-        row("server configuration", [](InstallController &c) {
-            return c.updateServerConfig("self", DockerContainer::OpenVpn, ContainerConfig(), ContainerConfig());
-        });
-    }
-
-    void installerRefusesEveryChange()
-    {
-        QFETCH(Operation, operation);
-        const QByteArray before = storedList();
-        InstallController installer(m_servers.get(), m_appSettings.get());
-        QSignalSpy appended(&installer, &InstallController::clientAppendRequested);
-        QSignalSpy revoked(&installer, &InstallController::clientRevocationRequested);
-
-        QCOMPARE(operation(installer), ErrorCode::InternalError);
-        installer.setStandInError(ErrorCode::ServerCheckFailed);
-        QCOMPARE(operation(installer), ErrorCode::ServerCheckFailed);
-
-        QCOMPARE(storedList(), before);
-        QCOMPARE(appended.count() + revoked.count(), 0);
-    }
-
-    void installerStoresNothingAndFindsNoSecret()
-    {
-        const QByteArray before = storedList();
-        InstallController installer(m_servers.get(), m_appSettings.get());
-        installer.clearCachedProfile("self", DockerContainer::OpenVpn);
-        QVERIFY(installer.fetchDockerContainerSecret("self", DockerContainer::MtProxy).isEmpty());
-        QCOMPARE(storedList(), before);
-        QCOMPARE(m_servers->serversCount(), 2);
-    }
-
     void cancelIsRecorded()
     {
         InstallController installer(m_servers.get(), m_appSettings.get());
         QVERIFY(!installer.isCancelRequested());
         installer.requestCancel();
         QVERIFY(installer.isCancelRequested());
-    }
-
-    void validationAnswersLater_data()
-    {
-        QTest::addColumn<QString>("serverId");
-        QTest::addColumn<int>("scripted"); // -1: not scripted
-        QTest::addColumn<bool>("valid");
-        QTest::newRow("with a container") << "self" << -1 << true;
-        QTest::newRow("without containers") << "empty" << -1 << false;
-        QTest::newRow("unknown id") << "nope" << -1 << false;
-        QTest::newRow("scripted false") << "self" << 0 << false;
-        QTest::newRow("scripted true") << "nope" << 1 << true;
-    }
-
-    void validationAnswersLater()
-    {
-        QFETCH(QString, serverId);
-        QFETCH(int, scripted);
-        QFETCH(bool, valid);
-        InstallController installer(m_servers.get(), m_appSettings.get());
-        if (scripted >= 0)
-            installer.setStandInValidation(scripted == 1);
-        QSignalSpy validated(&installer, &InstallController::configValidated);
-
-        installer.validateConfig(serverId);
-        QCOMPARE(validated.count(), 0); // queued: the caller finishes first
-        QVERIFY(validated.wait());
-        QCOMPARE(validated.count(), 1);
-        QCOMPARE(validated.first().first().toBool(), valid);
     }
 
     // What the users controller refuses before it opens a connection: a

@@ -380,7 +380,8 @@ QStringList ServerLab::images() const
 {
     QStringList names;
     for (const QString &entry : entriesOf(labPath("docker/images")))
-        names.append(QString(entry).replace('%', '/'));
+        if (!entry.endsWith(QLatin1String(".env"))) // an image's environment, beside it
+            names.append(QString(entry).replace('%', '/'));
     return names;
 }
 

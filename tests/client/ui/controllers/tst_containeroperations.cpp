@@ -129,7 +129,6 @@ class TestContainerOperations : public QObject
     {
         SettingsFixture fixture;
         VpnConnection vpn{&fixture.servers, &fixture.settings};
-        InstallController installer{&fixture.servers, &fixture.settings};
         ServersController servers{&fixture.servers, &fixture.settings};
         ConnectionController connection{&fixture.servers, &fixture.settings, &vpn};
         ProtocolsModel protocols;
@@ -157,10 +156,9 @@ class TestContainerOperations : public QObject
                 list.append(container);
             record.insert("containers", list);
             serverId = fixture.add(record);
-            operations = std::make_unique<ScriptedOperations>(fixture.servers, serverId);
+            operations = std::make_unique<ScriptedOperations>(fixture.servers, fixture.settings, serverId);
             operations->containers = storedContainers();
-            installer.setContainerOperationsStandIn(operations.get());
-            ui = std::make_unique<InstallUiController>(&installer, &servers, nullptr, &protocols, nullptr, &cwg,
+            ui = std::make_unique<InstallUiController>(operations.get(), &servers, nullptr, &protocols, nullptr, &cwg,
                                                        &wireGuard, &openVpn, &xray, &tor, &ikev2, &sftp, &socks5,
                                                        &mtProxy, &telemt, &tproxy, &connection);
             outcomes.watch(*ui);
@@ -171,6 +169,7 @@ class TestContainerOperations : public QObject
             if (operations->gate)
                 operations->gate->release(1000);
             ui.reset();
+            operations.reset();
         }
 
         bool watchersGone() const { return ui->findChildren<QFutureWatcherBase *>().isEmpty(); }

@@ -67,6 +67,7 @@ public:
 
     std::function<ErrorCode(bool &wasContainerInstalled)> install;
     std::optional<int> existingServer;
+    ErrorCode maintenanceAnswer = ErrorCode::InternalError;
 
     ErrorCode installServer(const ServerCredentials &, DockerContainer, int, TransportProto,
                             bool &wasContainerInstalled) override
@@ -83,6 +84,8 @@ public:
         bool unused = false;
         return scripted(unused);
     }
+    ErrorCode rebootServer(const QString &) override { return maintenanceAnswer; }
+    ErrorCode removeAllContainers(const QString &) override { return maintenanceAnswer; }
     bool isServerAlreadyExists(const ServerCredentials &, int &serverIndex) override
     {
         serverIndex = existingServer.value_or(-1);
@@ -321,8 +324,8 @@ private slots:
     void validateForwardsTheInstaller()
     {
         Rig rig;
-        rig.fixture.add(selfHostedWith({DockerContainer::OpenVpn}));
-        rig.installer.setStandInValidation(true);
+        // Its default container holds a client: valid without asking the server.
+        rig.fixture.add(records::selfHosted(records::openVpnContainer()));
         QSignalSpy validated(&rig.ui, &InstallUiController::configValidated);
         rig.ui.validateConfig();
         QVERIFY(validated.wait());
@@ -464,15 +467,18 @@ private slots:
         QSignalSpy scanned(&rig.ui, &InstallUiController::scanServerFinished);
         QSignalSpy removed(&rig.ui, &InstallUiController::removeServerFinished);
 
-        // The stand-in refuses: each refusal is reported, nothing finishes.
+        // Each refusal is reported, nothing finishes.
         rig.ui.rebootServer(id);
         rig.ui.removeAllContainers(id);
         rig.ui.scanServerForInstalledContainers(id);
+        QCOMPARE(rig.errors.count(), 3);
+        QCOMPARE(rebooted.count() + emptied.count() + scanned.count(), 0);
+        // This build mounts no drive, and says so.
         rig.ui.mountSftpDrive(id, "22", "pw", "user");
         QCOMPARE(rig.errors.count(), 4);
-        QCOMPARE(rebooted.count() + emptied.count() + scanned.count(), 0);
+        QCOMPARE(rig.lastError(), int(ErrorCode::NotSupportedOnThisPlatform));
 
-        rig.installer.setStandInError(ErrorCode::NoError);
+        rig.installer.maintenanceAnswer = ErrorCode::NoError;
         rig.ui.rebootServer(id);
         rig.ui.removeAllContainers(id);
         QCOMPARE(rebooted.first().first().toString(), "Server 'Home box' was rebooted");

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "client/servers/controllers/containeroperationsstandin.h"
+#include "client/servers/controllers/installcontroller.h"
 #include "common/core/containerprops.h"
 #include "common/settings/secureserversrepository.h"
 #include "serverrecords.h"
@@ -57,14 +57,14 @@ private:
     QList<Call> m_calls;
 };
 
-// The install controller's container operations as a test scripts them:
-// answers per operation, the thread each call came on, an optional gate that
-// holds the work, and the record write a successful update makes.
-class ScriptedOperations : public corvel::ContainerOperationsStandIn, public ScriptedCalls
+// The install controller with its container operations as a test scripts
+// them: answers per operation, the thread each call came on, an optional gate
+// that holds the work, and the record write a successful update makes.
+class ScriptedOperations : public corvel::InstallController, public ScriptedCalls
 {
 public:
-    ScriptedOperations(SecureServersRepository &repository, QString serverId)
-        : m_repository(repository), m_serverId(std::move(serverId))
+    ScriptedOperations(SecureServersRepository &repository, SecureAppSettingsRepository &settings, QString serverId)
+        : corvel::InstallController(&repository, &settings), m_repository(repository), m_serverId(std::move(serverId))
     {
     }
 
@@ -76,7 +76,7 @@ public:
     std::optional<corvel::ContainerConfig> oldConfig;
     std::optional<corvel::ContainerConfig> newConfig;
     corvel::ErrorCode updateServerConfig(const QString &, corvel::DockerContainer container, const corvel::ContainerConfig &oldConfig_,
-                                 const corvel::ContainerConfig &newConfig_) override
+                                 corvel::ContainerConfig &newConfig_) override
     {
         return run("updateServerConfig", [&] {
             oldConfig = oldConfig_;
@@ -122,30 +122,11 @@ public:
     {
         return run("fetchDockerContainerSecret", [&] { return secret; });
     }
-    void clearCachedProfile(const QString &, corvel::DockerContainer container) override
-    {
-        run("clearCachedProfile", [&] {
-            corvel::ContainerConfig config = storedConfig(container);
-            config.protocolConfig.clearClientConfig();
-            store(container, config);
-            return 0;
-        });
-    }
-
     // The stored record's containers, as the test put them and the updates
     // changed them.
     QList<QJsonObject> containers;
 
 private:
-    corvel::ContainerConfig storedConfig(corvel::DockerContainer container) const
-    {
-        for (const QJsonObject &object : containers) {
-            if (corvel::ContainerProps::containerFromString(object.value("container").toString()) == container)
-                return corvel::ContainerConfig::fromJson(object);
-        }
-        return {};
-    }
-
     void store(corvel::DockerContainer container, const corvel::ContainerConfig &config)
     {
         QMutexLocker lock(&m_storeMutex);

@@ -67,6 +67,8 @@ new_id() { od -An -N32 -tx1 /dev/urandom | tr -d ' \n'; }
 
 list_names() {
     for entry in "$d/$1"/*; do
+        # An image's environment file is no image.
+        case "$entry" in "$d/images/"*.env) continue ;; esac
         [ -e "$entry" ] && basename "$entry" | sed 's|%|/|g'
     done
 }
@@ -156,7 +158,8 @@ rmi | image)
             echo "Error response from daemon: No such image: ${name%:latest}:latest" >&2
             exit 1
         fi
-        rm -f "$(image_file "$name")"
+        # The image's environment goes with it.
+        rm -f "$(image_file "$name")" "$(image_file "$name").env"
         echo "Untagged: ${name%:latest}:latest"
     done
     ;;
