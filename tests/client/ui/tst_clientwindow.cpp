@@ -428,6 +428,19 @@ int quitThroughSettings(ClientRun &client, const VirtualDisplay &display, const 
     return client.waitForExit();
 }
 
+// Signs in on the form with any password, keeping the session; true once
+// home is shown.
+bool signInKeepingSession(ClientRun &client, const VirtualDisplay &display, const QPoint &origin,
+                          const QString &email)
+{
+    return clickItem(client, display, origin, QStringLiteral("signInIdentifier")) && typeText(display, email)
+        && clickItem(client, display, origin, QStringLiteral("signInPassword"))
+        && typeText(display, QStringLiteral("correct horse battery"))
+        && clickItem(client, display, origin, QStringLiteral("signInKeepSession"))
+        && clickItem(client, display, origin, QStringLiteral("signInSubmit"))
+        && waitForItem(client, QStringLiteral("homeConnectButton")).rect.isValid();
+}
+
 } // namespace
 
 class TestClientWindow : public QObject
@@ -511,13 +524,7 @@ private slots:
             const std::optional<QPoint> shown = startAgainst(client, env, backend, display);
             QVERIFY2(shown, qPrintable(client.endDescription()));
             const QPoint origin = *shown;
-            QVERIFY(clickItem(client, display, origin, QStringLiteral("signInIdentifier")));
-            QVERIFY(typeText(display, QStringLiteral("someone@example.org")));
-            QVERIFY(clickItem(client, display, origin, QStringLiteral("signInPassword")));
-            QVERIFY(typeText(display, QStringLiteral("correct horse battery")));
-            QVERIFY(clickItem(client, display, origin, QStringLiteral("signInKeepSession")));
-            QVERIFY(clickItem(client, display, origin, QStringLiteral("signInSubmit")));
-            QVERIFY2(waitForItem(client, QStringLiteral("homeConnectButton")).rect.isValid(),
+            QVERIFY2(signInKeepingSession(client, display, origin, QStringLiteral("someone@example.org")),
                      qPrintable(client.observedLines().join(u'\n')));
             QCOMPARE(backend.count("POST", QStringLiteral("/api/login")), 1);
             const QString stored = kept.read();
@@ -611,13 +618,7 @@ private slots:
             const std::optional<QPoint> shown = startAgainst(client, env, backend, display);
             QVERIFY2(shown, qPrintable(client.endDescription()));
             const QPoint origin = *shown;
-            QVERIFY(clickItem(client, display, origin, QStringLiteral("signInIdentifier")));
-            QVERIFY(typeText(display, QStringLiteral("leaving@example.org")));
-            QVERIFY(clickItem(client, display, origin, QStringLiteral("signInPassword")));
-            QVERIFY(typeText(display, QStringLiteral("correct horse battery")));
-            QVERIFY(clickItem(client, display, origin, QStringLiteral("signInKeepSession")));
-            QVERIFY(clickItem(client, display, origin, QStringLiteral("signInSubmit")));
-            QVERIFY2(waitForItem(client, QStringLiteral("homeConnectButton")).rect.isValid(),
+            QVERIFY2(signInKeepingSession(client, display, origin, QStringLiteral("leaving@example.org")),
                      qPrintable(client.observedLines().join(u'\n')));
 
             qsizetype mark = client.observedCount();
