@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
@@ -257,13 +259,14 @@ public:
     }
 
     // An active account that signs in with any password and signs out.
-    void answerAsAccount(const QByteArray &email, const QByteArray &token)
+    void answerAsAccount(const QByteArray &email, const QByteArray &token, const QByteArray &accountCode = {})
     {
         const auto json = [](const QByteArray &body) {
             return QList<StubAnswer> { StubAnswer::withBody(body, "application/json") };
         };
+        const QByteArray code = accountCode.isEmpty() ? QByteArray() : ",\"account_code\":\"" + accountCode + '"';
         m_api->script("POST", QStringLiteral("/api/login"),
-                      json("{\"token\":\"" + token + "\",\"user\":{\"email\":\"" + email + "\"}}"));
+                      json("{\"token\":\"" + token + "\",\"user\":{\"email\":\"" + email + '"' + code + "}}"));
         m_api->script("GET", QStringLiteral("/api/me"), json("{\"email\":\"" + email + "\",\"status\":\"active\"}"));
         m_api->script("GET", QStringLiteral("/api/client-capabilities"), json("{\"logout\":true}"));
         m_api->script("POST", QStringLiteral("/api/logout"), json("{}"));
@@ -288,6 +291,45 @@ public:
                       json(QJsonDocument(ready).toJson(QJsonDocument::Compact)));
     }
 
+    // A deletion request is taken and its answer held: the connection stays
+    // open with nothing sent back.
+    void holdDeletionAnswer()
+    {
+        StubAnswer held;
+        held.ending = StubAnswer::Ending::Hang;
+        m_api->script("POST", QStringLiteral("/api/account/deletion"), { held });
+    }
+
+    // The request id of the first deletion request, once the stub has it.
+    QString waitForDeletionRequest() const
+    {
+        QDeadlineTimer deadline(ClientHome::kWaitMs);
+        while (!deadline.hasExpired()) {
+            for (const StubRequest &request : m_api->requests()) {
+                if (request.method == "POST" && request.path() == "/api/account/deletion")
+                    return QJsonDocument::fromJson(request.body).object().value(QStringLiteral("request_id")).toString();
+            }
+            QTest::qWait(50);
+        }
+        return {};
+    }
+
+    // The deletion done: its sessions revoked, so a kept sign-in is refused,
+    // and its status check reports completion.
+    void answerDeletionCompleted(const QString &requestId)
+    {
+        m_api->script("GET", QStringLiteral("/api/me"),
+                      { StubAnswer::withBody("{\"error\":\"unauthorized\"}", "application/json", 401) });
+        const QJsonObject completed{ { QStringLiteral("request_id"), requestId },
+                                     { QStringLiteral("status"), QStringLiteral("completed") },
+                                     { QStringLiteral("login_sessions_revoked"), true },
+                                     { QStringLiteral("vpn_access_revoked"), true },
+                                     { QStringLiteral("personal_profile_erased"), true } };
+        m_api->script("GET", QStringLiteral("/api/account/deletion/") + requestId,
+                      { StubAnswer::withBody(QJsonDocument(completed).toJson(QJsonDocument::Compact),
+                                             "application/json") });
+    }
+
     int count(const QByteArray &method, const QString &path) const { return m_api->requestCount(method, path); }
 
 private:
@@ -308,16 +350,18 @@ public:
     ~KeptSession() { credentials().clearSession(); }
 
     // The store's answer: "{"ok":true}" when nothing is kept; empty when the reader failed.
-    QString read() const
+    QString read() const { return probe(QStringLiteral("read-session")); }
+    // The deletion receipts kept for the host; nullopt when the reader failed.
+    std::optional<QJsonArray> receipts() const
     {
-        QProcess reader;
-        reader.start(QStringLiteral(KY_ACCOUNT_STORE_PROBE),
-                     { SecureQSettings::kCredentialService, kHost, m_lockFolder, QStringLiteral("10000"),
-                       QStringLiteral("read-session") });
-        if (!reader.waitForFinished(ClientHome::kWaitMs) || reader.exitStatus() != QProcess::NormalExit
-            || reader.exitCode() != 0)
-            return {};
-        return QString::fromUtf8(reader.readAllStandardOutput()).trimmed();
+        const QJsonObject answer = QJsonDocument::fromJson(probe(QStringLiteral("read-receipts")).toUtf8()).object();
+        if (!answer.value(QStringLiteral("ok")).toBool())
+            return std::nullopt;
+        return answer.value(QStringLiteral("receipts")).toArray();
+    }
+    bool clearReceipt(const QString &id, const QString &owner, const QString &token)
+    {
+        return credentials().clearDeletionReceipt(id, owner, token);
     }
     bool save(const QString &token, const QString &email) { return credentials().saveSession(token, email); }
     bool clear() { return credentials().clearSession(); }
@@ -329,6 +373,17 @@ public:
     }
 
 private:
+    QString probe(const QString &call) const
+    {
+        QProcess reader;
+        reader.start(QStringLiteral(KY_ACCOUNT_STORE_PROBE),
+                     { SecureQSettings::kCredentialService, kHost, m_lockFolder, QStringLiteral("10000"), call });
+        if (!reader.waitForFinished(ClientHome::kWaitMs) || reader.exitStatus() != QProcess::NormalExit
+            || reader.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(reader.readAllStandardOutput()).trimmed();
+    }
+
     corvel::KyAccountCredentials credentials() const
     {
         const QString folder = m_lockFolder;
@@ -371,6 +426,19 @@ int quitThroughSettings(ClientRun &client, const VirtualDisplay &display, const 
     if (!clickItem(client, display, origin, QStringLiteral("confirmAccept"), mark))
         return -101;
     return client.waitForExit();
+}
+
+// Signs in on the form with any password, keeping the session; true once
+// home is shown.
+bool signInKeepingSession(ClientRun &client, const VirtualDisplay &display, const QPoint &origin,
+                          const QString &email)
+{
+    return clickItem(client, display, origin, QStringLiteral("signInIdentifier")) && typeText(display, email)
+        && clickItem(client, display, origin, QStringLiteral("signInPassword"))
+        && typeText(display, QStringLiteral("correct horse battery"))
+        && clickItem(client, display, origin, QStringLiteral("signInKeepSession"))
+        && clickItem(client, display, origin, QStringLiteral("signInSubmit"))
+        && waitForItem(client, QStringLiteral("homeConnectButton")).rect.isValid();
 }
 
 } // namespace
@@ -456,13 +524,7 @@ private slots:
             const std::optional<QPoint> shown = startAgainst(client, env, backend, display);
             QVERIFY2(shown, qPrintable(client.endDescription()));
             const QPoint origin = *shown;
-            QVERIFY(clickItem(client, display, origin, QStringLiteral("signInIdentifier")));
-            QVERIFY(typeText(display, QStringLiteral("someone@example.org")));
-            QVERIFY(clickItem(client, display, origin, QStringLiteral("signInPassword")));
-            QVERIFY(typeText(display, QStringLiteral("correct horse battery")));
-            QVERIFY(clickItem(client, display, origin, QStringLiteral("signInKeepSession")));
-            QVERIFY(clickItem(client, display, origin, QStringLiteral("signInSubmit")));
-            QVERIFY2(waitForItem(client, QStringLiteral("homeConnectButton")).rect.isValid(),
+            QVERIFY2(signInKeepingSession(client, display, origin, QStringLiteral("someone@example.org")),
                      qPrintable(client.observedLines().join(u'\n')));
             QCOMPARE(backend.count("POST", QStringLiteral("/api/login")), 1);
             const QString stored = kept.read();
@@ -521,6 +583,89 @@ private slots:
             QVERIFY(waitForItem(client, QStringLiteral("signInSubmit")).rect.isValid());
             QCOMPARE(client.terminate(), 0);
             QCOMPARE(backend.count("GET", QStringLiteral("/api/me")), 1);
+        }
+    }
+
+    // A deletion whose answer never came survives a killed client: the
+    // receipt kept before the request lets the next start check it, never
+    // send it again, and finish the clean-up once the server has completed.
+    void deletionSurvivesAKilledClient()
+    {
+        VirtualDisplay display;
+        if (!display.start())
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("Xvfb cannot start"));
+        ClientBackend backend;
+        if (const QString error = backend.start(); !error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the backend stubs cannot start: ") + error);
+        backend.answerAsAccount("leaving@example.org", "tok-leaving", "K7Q2M9");
+        backend.holdDeletionAnswer();
+        ClientHome home;
+        KeptSession kept(home);
+        if (!kept.clear() || kept.read() != QLatin1String("{\"ok\":true}"))
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the keyring does not answer (use scripts/run-tests.sh)"));
+        QCOMPARE(kept.receipts(), std::optional<QJsonArray>(QJsonArray()));
+        QString requestId;
+        const auto forget = qScopeGuard([&] {
+            if (!requestId.isEmpty())
+                kept.clearReceipt(requestId, QStringLiteral("K7Q2M9"), QStringLiteral("tok-leaving"));
+        });
+        const QProcessEnvironment env = observedOnDisplay(home, display);
+
+        // Signed in with the session kept, the deletion is confirmed and
+        // sent; the client dies while the server holds its answer.
+        {
+            ClientRun client(home);
+            const std::optional<QPoint> shown = startAgainst(client, env, backend, display);
+            QVERIFY2(shown, qPrintable(client.endDescription()));
+            const QPoint origin = *shown;
+            QVERIFY2(signInKeepingSession(client, display, origin, QStringLiteral("leaving@example.org")),
+                     qPrintable(client.observedLines().join(u'\n')));
+
+            qsizetype mark = client.observedCount();
+            QVERIFY(clickItem(client, display, origin, QStringLiteral("headerButton")));
+            QVERIFY(clickItem(client, display, origin, QStringLiteral("settingsDeleteAccount"), mark));
+            QVERIFY(clickItem(client, display, origin, QStringLiteral("deletionPassword"), mark));
+            QVERIFY(typeText(display, QStringLiteral("correct horse battery")));
+            QVERIFY(clickItem(client, display, origin, QStringLiteral("deletionConfirmed"), mark));
+            QVERIFY(clickItem(client, display, origin, QStringLiteral("deletionSubmit"), mark));
+            mark = client.observedCount();
+            QVERIFY(clickItem(client, display, origin, QStringLiteral("confirmAccept"), mark));
+            requestId = backend.waitForDeletionRequest();
+            QVERIFY2(!requestId.isEmpty(), qPrintable(client.observedLines().mid(mark).join(u'\n')));
+            const std::optional<QJsonArray> receipts = kept.receipts();
+            QVERIFY(receipts && receipts->size() == 1);
+            const QJsonObject receipt = receipts->first().toObject();
+            QCOMPARE(receipt.value(QStringLiteral("request_id")).toString(), requestId);
+            QCOMPARE(receipt.value(QStringLiteral("owner")).toString(), QStringLiteral("K7Q2M9"));
+            QCOMPARE(receipt.value(QStringLiteral("state")).toString(), QStringLiteral("unconfirmed"));
+            client.killHard();
+        }
+
+        // Started again: the revoked session is refused, the form offers the
+        // status check, and the completed deletion's clean-up empties the
+        // keyring.
+        backend.answerDeletionCompleted(requestId);
+        {
+            ClientRun client(home);
+            const std::optional<QPoint> shown = startAgainst(client, env, backend, display);
+            QVERIFY2(shown, qPrintable(client.endDescription()));
+            const QPoint origin = *shown;
+            const ItemBox entry = waitForItem(client, QStringLiteral("signInDeletionStatus"));
+            QVERIFY2(entry.rect.isValid(), qPrintable(client.observedLines().join(u'\n')));
+            QVERIFY2(entry.rest.contains(QLatin1String("Check processing status")), qPrintable(entry.rest));
+            const qsizetype mark = client.observedCount();
+            QVERIFY(clickItem(client, display, origin, QStringLiteral("signInDeletionStatus")));
+            QVERIFY2(waitForItem(client, QStringLiteral("deletionStatus"),
+                                 QRegularExpression::escape(QStringLiteral("Account deletion completed.")), mark)
+                         .rect.isValid(),
+                     qPrintable(client.observedLines().mid(mark).join(u'\n')));
+            QCOMPARE(backend.count("GET", QStringLiteral("/api/account/deletion/") + requestId), 1);
+            QCOMPARE(backend.count("POST", QStringLiteral("/api/account/deletion")), 1);
+            QCOMPARE(kept.read(), QStringLiteral("{\"ok\":true}"));
+            QCOMPARE(kept.receipts(), std::optional<QJsonArray>(QJsonArray()));
+            requestId.clear();
+            QVERIFY(!client.observed(QStringLiteral("item homeConnectButton ")));
+            QCOMPARE(client.terminate(), 0);
         }
     }
 
