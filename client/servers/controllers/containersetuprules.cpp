@@ -156,6 +156,11 @@ bool isMessengerProxy(DockerContainer container)
         || container == DockerContainer::TProxy;
 }
 
+bool isServiceContainer(DockerContainer container)
+{
+    return ContainerProps::containerService(container) == ServiceType::Other;
+}
+
 bool isConnectionFailure(ErrorCode error)
 {
     const int code = int(error);

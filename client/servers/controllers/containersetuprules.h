@@ -32,6 +32,9 @@ bool containerMissing(DockerContainer container, const QString &output);
 // volume, relay the messenger's connections and can be started and stopped.
 bool isMessengerProxy(DockerContainer container);
 
+// A service container (not a VPN one): it has no clients of its own.
+bool isServiceContainer(DockerContainer container);
+
 // A failure of the connection itself, not of what a command printed.
 bool isConnectionFailure(ErrorCode error);
 

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "client/config/configurators/configuratorfactory.h"
+#include "client/servers/controllers/clientstable.h"
+#include "client/servers/controllers/containersetuprules.h"
 #include "client/servers/controllers/runningcontainers.h"
 #include "client/servers/installers/installerbase.h"
 #include "client/servers/installers/installerfactory.h"
@@ -24,15 +26,8 @@ namespace corvel {
 
 namespace {
 
-bool isWireGuardOrCwgContainer(DockerContainer container)
-{
-    return ContainerProps::isCwgContainer(container) || container == DockerContainer::WireGuard;
-}
-
-bool isService(DockerContainer container)
-{
-    return ContainerProps::containerService(container) == ServiceType::Other;
-}
+using clientstable::isWireGuardFamily;
+using ContainerSetupRules::isServiceContainer;
 
 // A record of the user's own server as a new installation stores it.
 SelfHostedServerConfig newRecord(const ServerCredentials &credentials, const QString &description,
@@ -69,7 +64,7 @@ std::optional<SelfHostedServerConfig> InstallController::usableRecord(const QStr
 void InstallController::announceAdminClient(const QString &serverId, DockerContainer container,
                                             const ContainerConfig &config)
 {
-    if (isService(container) || !config.protocolConfig.hasClientConfig())
+    if (isServiceContainer(container) || !config.protocolConfig.hasClientConfig())
         return;
     const QString clientId = config.protocolConfig.clientId();
     if (!clientId.isEmpty())
@@ -95,7 +90,7 @@ ErrorCode InstallController::installServer(const ServerCredentials &credentials,
                                            TransportProto transportProto, bool &wasContainerInstalled)
 {
     wasContainerInstalled = false;
-    if (isWireGuardOrCwgContainer(container))
+    if (isWireGuardFamily(container))
         return ErrorCode::NotSupportedOnThisPlatform;
     if (!credentials.isValid() || !m_serversRepository)
         return ErrorCode::InternalError;
@@ -124,7 +119,7 @@ ErrorCode InstallController::installContainer(const QString &serverId, DockerCon
                                               TransportProto transportProto, bool &wasContainerInstalled)
 {
     wasContainerInstalled = false;
-    if (isWireGuardOrCwgContainer(container))
+    if (isWireGuardFamily(container))
         return ErrorCode::NotSupportedOnThisPlatform;
     std::optional<SelfHostedServerConfig> record = usableRecord(serverId);
     if (!record)
@@ -171,7 +166,7 @@ ErrorCode InstallController::scanServerForInstalledContainers(const QString &ser
             return error;
         announceAdminClient(serverId, container, it.value());
         record->setContainerConfig(container, it.value());
-        if (record->defaultContainer == DockerContainer::None && !isService(container))
+        if (record->defaultContainer == DockerContainer::None && !isServiceContainer(container))
             record->defaultContainer = container;
         added = true;
     }
@@ -242,7 +237,7 @@ bool InstallController::isServerAlreadyExists(const ServerCredentials &credentia
 ErrorCode InstallController::installNewContainer(const ServerCredentials &credentials, DockerContainer container,
                                                  int port, TransportProto transportProto, ContainerConfig &config)
 {
-    if (isWireGuardOrCwgContainer(container))
+    if (isWireGuardFamily(container))
         return ErrorCode::NotSupportedOnThisPlatform;
     const std::unique_ptr<InstallerBase> installer(createInstaller(container, this));
     if (!installer)
@@ -269,7 +264,7 @@ ErrorCode InstallController::installNewContainer(const ServerCredentials &creden
 ErrorCode InstallController::createAdminClientConfig(DockerContainer container, const ServerCredentials &credentials,
                                                      ContainerConfig &config, SshSession &session)
 {
-    if (isService(container))
+    if (isServiceContainer(container))
         return ErrorCode::NoError;
     const bool isXray = container == DockerContainer::Xray || container == DockerContainer::SSXray;
     if (isXray && config.protocolConfig.hasClientConfig())

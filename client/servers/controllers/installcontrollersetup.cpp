@@ -9,6 +9,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "client/config/configurators/xrayconfigurator.h"
+#include "client/servers/controllers/clientstable.h"
 #include "client/servers/controllers/containersetuprules.h"
 #include "client/servers/installers/mtproxyinstaller.h"
 #include "client/servers/installers/telemtinstaller.h"
@@ -28,11 +29,7 @@ namespace {
 
 using namespace ContainerSetupRules;
 
-bool isWireGuardOrCwg(DockerContainer container)
-{
-    return container == DockerContainer::Cwg || container == DockerContainer::Cwg2
-        || container == DockerContainer::WireGuard;
-}
+using clientstable::isWireGuardFamily;
 
 ScriptVariables baseVars(const ServerCredentials &credentials, DockerContainer container, ErrorCode &error)
 {
@@ -90,7 +87,7 @@ void InstallController::setPackageManagerWait(std::chrono::milliseconds interval
 ErrorCode InstallController::runContainerSetup(const ServerCredentials &credentials, DockerContainer container,
                                                ContainerConfig &config, bool isUpdate)
 {
-    if (isWireGuardOrCwg(container))
+    if (isWireGuardFamily(container))
         return ErrorCode::NotSupportedOnThisPlatform;
     // Kinds without an image of their own cannot be built.
     if (scriptData(ContainerScriptKind::Dockerfile, container).isEmpty())

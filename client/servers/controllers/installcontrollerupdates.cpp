@@ -22,10 +22,7 @@ namespace {
 using clientstable::isWireGuardFamily;
 using ContainerSetupRules::isMessengerProxy;
 
-bool isService(DockerContainer container)
-{
-    return ContainerProps::containerService(container) == ServiceType::Other;
-}
+using ContainerSetupRules::isServiceContainer;
 
 bool isXray(DockerContainer container)
 {
@@ -179,7 +176,7 @@ ErrorCode InstallController::updateServerConfig(const QString &serverId, DockerC
             return error;
         if (isMessengerProxy(container))
             uploadClientSettingsSnapshot(session, credentials, container, newConfig);
-        if (!isService(container)) {
+        if (!isServiceContainer(container)) {
             dropAdminClient(serverId, container);
             // The rebuilt server no longer knows that client: the next
             // validation issues a new one instead of connecting with it.
@@ -270,7 +267,7 @@ ErrorCode InstallController::validateOnPool(const QString &serverId)
 
 void InstallController::clearCachedProfile(const QString &serverId, DockerContainer container)
 {
-    if (!isKnownContainer(container) || isService(container))
+    if (!isKnownContainer(container) || isServiceContainer(container))
         return;
     dropAdminClient(serverId, container);
 }
