@@ -21,6 +21,14 @@ class TestKeychainCredentialStore : public QObject
         return QStringLiteral("KestrelYard-Test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     }
 
+    // The probe's answer is its last line: the logger, when a program links
+    // it, prints its (redacted) warnings on standard output before it.
+    static QJsonObject probeAnswer(const QByteArray &output)
+    {
+        const QList<QByteArray> lines = output.trimmed().split('\n');
+        return QJsonDocument::fromJson(lines.constLast()).object();
+    }
+
     QJsonObject runProbe(const QString &service, const QStringList &tail,
                          const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
@@ -32,7 +40,7 @@ class TestKeychainCredentialStore : public QObject
             probe.kill();
             return {};
         }
-        return QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+        return probeAnswer(probe.readAllStandardOutput());
     }
 
     QByteArray storedRaw() const
@@ -210,7 +218,7 @@ private:
             probe.waitForFinished();
             return {};
         }
-        return QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+        return probeAnswer(probe.readAllStandardOutput());
     }
 };
 
