@@ -158,8 +158,9 @@ rmi | image)
             echo "Error response from daemon: No such image: ${name%:latest}:latest" >&2
             exit 1
         fi
-        # The image's environment goes with it.
-        rm -f "$(image_file "$name")" "$(image_file "$name").env"
+        # The image's environment file stays: a container reads it when it
+        # starts, which can come after its image was removed. Listings skip it.
+        rm -f "$(image_file "$name")"
         echo "Untagged: ${name%:latest}:latest"
     done
     ;;
