@@ -332,7 +332,7 @@ private slots:
         QFETCH(QString, library);
         auto product = TextLibraries::product();
         QVERIFY2(product->loaded(), qPrintable(product->errors()));
-        QQmlComponent component(&product->engine());
+        QQmlComponent component(qobject_cast<QQmlEngine *>(&product->engine()));
         component.setData(QStringLiteral("import QtQml\nimport \"qrc:/ui/qml/lib/%1.js\" as Rules\n"
                                          "QtObject { property var texts: Rules.texts }")
                               .arg(library)
