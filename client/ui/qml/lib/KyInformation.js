@@ -151,7 +151,7 @@ var labels = {
                     "ar": "إعادة فتح الدفع", "de": "Zahlung erneut öffnen", "es": "Volver a abrir el pago",
                     "fa": "باز کردن دوباره پرداخت", "fr": "Rouvrir le paiement", "hi": "भुगतान फिर से खोलें",
                     "id": "Buka ulang pembayaran", "ja": "支払いを再度開く", "ko": "결제 다시 열기",
-                    "pt": "Reabrir pagamento", "ru": "Открыть оплату снова", "th": "เปิดการชำระเงินอีกครั้ง",
+                    "pt": "Reabrir pagamento", "ru": "Снова открыть оплату", "th": "เปิดการชำระเงินอีกครั้ง",
                     "tr": "Ödemeyi yeniden aç", "vi": "Mở lại thanh toán" }
 };
 
