@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -316,6 +317,33 @@ private slots:
         QCOMPARE(product->call("KyLocales.translate", { source, "en" }).toString(), english);
         // A language without its translation yet reads English.
         QCOMPARE(product->call("KyLocales.translate", { source, "th" }).toString(), english);
+    }
+
+    // Every label the window's pages word through the translation reads
+    // whole in English.
+    void pageLabelsInEnglish()
+    {
+        auto product = TextLibraries::product();
+        QVERIFY2(product->loaded(), qPrintable(product->errors()));
+        static const QRegularExpression label(QStringLiteral("kyTr\\(\"([^\"\\\\]*)\"\\)"));
+        static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+        int checked = 0;
+        QDirIterator files(sourceFilePath(QStringLiteral("client/ui/qml")), { QStringLiteral("*.qml") }, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            for (QRegularExpressionMatchIterator it = label.globalMatch(text); it.hasNext();) {
+                const QString source = it.next().captured(1);
+                if (!source.contains(han))
+                    continue;
+                const QString english = product->call("KyLocales.translate", { source, "en" }).toString();
+                QVERIFY2(!english.contains(han), qPrintable(files.fileName() + ": " + source + " -> " + english));
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 0);
     }
 
     // Every source text of the window's rules reads whole in English, also
