@@ -7,7 +7,6 @@
 #include "client/connection/localsocketcontroller.h"
 #include "client/connection/payloadsender.h"
 #include "client/connection/runtimeconfiguration.h"
-#include "client/connection/smart/kyopenvpnsmartprotocol.h"
 #include "client/connection/storedserver.h"
 #include "client/connection/vpnconnection.h"
 #include "common/core/containerprops.h"
@@ -189,14 +188,10 @@ QJsonObject ConnectionController::createVpnConfiguration(const DnsPair &dns, boo
     settings.routeMode = m_appSettingsRepository->routeMode();
 
     // Protocols without a configurator keep their stored client part as it
-    // is, and so does a profile the smart mode will run: its proxy core
-    // steers the traffic, and the routing edits for site split tunnelling
-    // would make it a profile that neither the smart mode nor the service
-    // runs.
+    // is; the OpenVPN configurator leaves the profile shape that both the
+    // plain and the smart mode run untouched.
     ProtocolConfig protocolConfig = containerConfig.protocolConfig;
-    const bool smartModeRunsProfile = protocol == Proto::OpenVpn
-        && KyOpenVpnSmartProtocol::isSmartTrafficModeRequestedFor(protocolConfig.nativeConfig());
-    const std::unique_ptr<ConfiguratorBase> configurator = smartModeRunsProfile ? nullptr : createConfigurator(protocol, nullptr);
+    const std::unique_ptr<ConfiguratorBase> configurator = createConfigurator(protocol, nullptr);
     if (configurator)
         protocolConfig = configurator->processConfigWithLocalSettings(settings, protocolConfig);
     QJsonObject protocolPart = protocolConfig.clientConfigToJson();

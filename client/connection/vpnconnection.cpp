@@ -46,6 +46,16 @@ bool flushesDnsItself(const VpnProtocol &protocol)
         || protocol.inherits("KyOpenVpnSmartProtocol");
 }
 
+// The tunnel's default routes that site split tunnelling takes away; only
+// routing just the sites through the tunnel takes its half-default routes too.
+QStringList tunnelDefaultRoutes(const VpnProtocol &protocol, RouteMode mode)
+{
+    QStringList routes { QStringLiteral("0.0.0.0/0") };
+    if (mode == RouteMode::VpnOnlyForwardSites && protocol.addsHalfDefaultRoutes())
+        routes << QStringLiteral("0.0.0.0/1") << QStringLiteral("128.0.0.0/1");
+    return routes;
+}
+
 QString stateKey(Vpn::ConnectionState state)
 {
     return QString::fromLatin1(QMetaEnum::fromType<Vpn::ConnectionState>().valueToKey(state));
@@ -370,9 +380,10 @@ void VpnConnection::routeTunnel(const std::function<bool()> &stillCurrent)
                                          m_vpnConfiguration.value(QLatin1String("dns2")).toString()});
     if (!m_appSettingsRepository->isSitesSplitTunnelingEnabled())
         return;
-    m_service->routeDeleteList(vpnGateway, {QStringLiteral("0.0.0.0/0")});
+    const RouteMode mode = m_appSettingsRepository->routeMode();
+    m_service->routeDeleteList(vpnGateway, tunnelDefaultRoutes(*protocol, mode));
 
-    switch (m_appSettingsRepository->routeMode()) {
+    switch (mode) {
     case RouteMode::VpnOnlyForwardSites: {
         const quint64 attempt = m_attemptGeneration;
         const QWeakPointer<VpnProtocol> weak = protocol;

@@ -87,7 +87,7 @@ QString paymentLocaleFromUrl(const QUrl &url)
     return checkoutBrowserLanguage(given.first());
 }
 
-bool isSupportedCheckoutLocale(const QString &locale)
+const QStringList &supportedCheckoutLocales()
 {
     static const QStringList supported { QStringLiteral("en"), QStringLiteral("zh"), QStringLiteral("zh-Hant"),
                                          QStringLiteral("ar"), QStringLiteral("de"), QStringLiteral("es"),
@@ -95,7 +95,12 @@ bool isSupportedCheckoutLocale(const QString &locale)
                                          QStringLiteral("id"), QStringLiteral("ja"), QStringLiteral("ko"),
                                          QStringLiteral("pt"), QStringLiteral("ru"), QStringLiteral("th"),
                                          QStringLiteral("tr"), QStringLiteral("vi") };
-    return supported.contains(locale);
+    return supported;
+}
+
+bool isSupportedCheckoutLocale(const QString &locale)
+{
+    return supportedCheckoutLocales().contains(locale);
 }
 
 QString checkoutBrowserLanguage(const QString &locale)

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace corvel {
@@ -26,6 +27,7 @@ QString paymentLocaleFromUrl(const QUrl &url);
 
 // The languages the web site's billing page is offered in, exactly as the
 // window names them ("en", "zh-Hant", ...).
+const QStringList &supportedCheckoutLocales();
 bool isSupportedCheckoutLocale(const QString &locale);
 
 // The payment pages' language for a supported window language ("zh-CN" for

@@ -143,7 +143,10 @@ ProtocolConfig OpenVpnConfigurator::createConfig(const ServerCredentials &creden
 ProtocolConfig OpenVpnConfigurator::processConfigWithLocalSettings(const ConnectionSettings &settings,
                                                                    ProtocolConfig protocolConfig)
 {
-    if (!settings.isSitesSplitTunnelingEnabled && parseUdpProfile(protocolConfig.nativeConfig()))
+    // The profile shape the service runs stays as it is, also with site split
+    // tunnelling: its "redirect-gateway def1" is part of that shape, and the
+    // connection routes the sites once the tunnel is up.
+    if (parseUdpProfile(protocolConfig.nativeConfig()))
         return protocolConfig;
     if (!processConfigWithDnsSettings(settings.dns(), protocolConfig) || settings.isApiConfig)
         return protocolConfig;

@@ -76,6 +76,8 @@ public:
     void stop() override;
     bool isTeardownPending() const override { return m_shutdownPending; }
     bool stopsAfterFailedStart() const override { return true; }
+    // The only profile shape the service runs carries "redirect-gateway def1".
+    bool addsHalfDefaultRoutes() const override { return true; }
 
     void setWaits(const Waits &waits) { m_waits = waits; }
     // The tables the tunnel is proven in; the system's by default.

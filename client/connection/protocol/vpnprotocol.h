@@ -43,6 +43,10 @@ public:
     // True for protocols that undo their own service work: the connection then
     // stops them after a failed start and leaves DNS and routes to them.
     virtual bool stopsAfterFailedStart() const { return false; }
+    // True when the tunnel itself routes all traffic through two half-default
+    // routes over its gateway (OpenVPN's "redirect-gateway def1"), which
+    // routing only some sites through it has to take away again.
+    virtual bool addsHalfDefaultRoutes() const { return false; }
 
     Vpn::ConnectionState connectionState() const { return m_connectionState; }
     ErrorCode lastError() const { return m_lastError; }

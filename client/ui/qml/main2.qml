@@ -8,6 +8,7 @@ import KyBackendOrigins 1.0
 import "Components"
 import "lib/KyText.js" as KyText
 import "lib/KyLocales.js" as KyLocales
+import "lib/KyInformation.js" as KyInformation
 
 // The client's only window: a frameless light surface with its own title
 // strip, a header, one scrolling page column chosen by kyPage, and the shell's
@@ -469,8 +470,7 @@ Window {
                                          || kyAccount.kyUpdateFlow.kyDialogOpen
 
     function kyPaymentErrorText() {
-        return kyUiCopy("无法在应用内打开支付，请稍后重试。", "無法在應用程式內開啟付款，請稍後重試。",
-                        "In-app payment could not be opened. Please try again.")
+        return KyInformation.copy("paymentError", kyLanguage)
     }
 
     function kyRemoveUnsupportedServer() {
@@ -1533,10 +1533,8 @@ Window {
                     checkouts: ConnectionController
                     surfaceColour: root.kySurfaceColour
                     errorText: root.kyPaymentErrorText()
-                    blockedText: root.kyUiCopy("应用内不支持此验证方式，请返回并选择其他方式。",
-                                               "應用程式內不支援此驗證方式，請返回並選擇其他方式。",
-                                               "This verification method is not supported in the app. Go back and choose another one.")
-                    retryLabel: root.kyUiCopy("重新打开支付", "重新開啟付款", "Reopen payment")
+                    blockedText: KyInformation.copy("paymentBlocked", root.kyLanguage)
+                    retryLabel: KyInformation.paymentRetryLabel(root.kyLanguage)
                     onClosed: root.kyOpenPage("plan")
                     onRetryRequested: kyPurchase.kyRetryInlineCheckout()
                 }

@@ -121,18 +121,17 @@ private slots:
         QVERIFY(StoredServer::readAs(fixture.servers, id, ServerConfigType::SelfHosted));
     }
 
-    // With site split tunnelling on, a strict profile the smart mode will
-    // run goes out as it is stored, and the factory builds the smart mode
-    // from it; under the global mode the routing edits apply and plain
-    // OpenVPN is built.
-    void smartModeRunsTheStoredProfileWithSiteSplitOn_data()
+    // With site split tunnelling on, a strict profile goes out as it is
+    // stored, still of the shape the service runs: the factory builds the
+    // smart mode from it, and plain OpenVPN under the global mode.
+    void strictProfileGoesOutAsStoredWithSiteSplitOn_data()
     {
         QTest::addColumn<QString>("trafficMode");
         QTest::addColumn<bool>("smart");
         QTest::newRow("smart") << "smart" << true;
         QTest::newRow("global") << "global" << false;
     }
-    void smartModeRunsTheStoredProfileWithSiteSplitOn()
+    void strictProfileGoesOutAsStoredWithSiteSplitOn()
     {
         QFETCH(QString, trafficMode);
         QFETCH(bool, smart);
@@ -151,8 +150,8 @@ private slots:
         QCOMPARE(controller.prepareVpnConfiguration(id, &configuration, &container), ErrorCode::NoError);
         QCOMPARE(container, DockerContainer::OpenVpn);
         const QString sent = configuration.value("openvpn_config_data").toObject().value("config").toString();
-        QCOMPARE(sent == profile, smart);
-        QCOMPARE(parseUdpProfile(sent), smart);
+        QCOMPARE(sent, profile);
+        QVERIFY(parseUdpProfile(sent));
         const std::unique_ptr<VpnProtocol> built(VpnProtocol::factory(container, configuration));
         QVERIFY(built);
         QCOMPARE(qobject_cast<KyOpenVpnSmartProtocol *>(built.get()) != nullptr, smart);

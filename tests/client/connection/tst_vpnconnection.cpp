@@ -173,6 +173,8 @@ private slots:
     void connectedInModeAllExceptSites()
     {
         ConnectionRig rig;
+        // A tunnel with half-default routes keeps them: all but the sites go through it.
+        rig.configure = [](FakeProtocol &protocol) { protocol.halfDefaultRoutes = true; };
         rig.fixture.settings.setSitesSplitTunnelingEnabled(true);
         rig.fixture.settings.setRouteMode(RouteMode::VpnAllExceptSites);
         rig.fixture.settings.setVpnSites(RouteMode::VpnAllExceptSites,
@@ -221,19 +223,27 @@ private slots:
     void connectedInModeOnlyTheseSites_data()
     {
         QTest::addColumn<bool>("dropBeforeDelay");
-        QTest::newRow("still connected") << false;
-        QTest::newRow("dropped meanwhile") << true;
+        QTest::addColumn<bool>("halfDefaultRoutes");
+        QTest::addColumn<QString>("deleted");
+        QTest::newRow("still connected") << false << false << "0.0.0.0/0";
+        QTest::newRow("dropped meanwhile") << true << false << "0.0.0.0/0";
+        // OpenVPN's own def1 routes would still carry everything.
+        QTest::newRow("a tunnel with half-default routes")
+            << false << true << "0.0.0.0/0,0.0.0.0/1,128.0.0.0/1";
     }
     void connectedInModeOnlyTheseSites()
     {
         QFETCH(bool, dropBeforeDelay);
+        QFETCH(bool, halfDefaultRoutes);
+        QFETCH(QString, deleted);
         ConnectionRig rig;
+        rig.configure = [halfDefaultRoutes](FakeProtocol &protocol) { protocol.halfDefaultRoutes = halfDefaultRoutes; };
         rig.fixture.settings.setSitesSplitTunnelingEnabled(true);
         rig.fixture.settings.setRouteMode(RouteMode::VpnOnlyForwardSites);
         rig.fixture.settings.setVpnSites(RouteMode::VpnOnlyForwardSites, {{"10.1.2.3", QStringList{}}});
         connectAndComeUp(rig);
         QCOMPARE(settledCalls(), QStringList({"flushDns", "routeAddList 10.8.0.1 1.1.1.1,1.0.0.1",
-                                              "routeDeleteList 10.8.0.1 0.0.0.0/0"}));
+                                              "routeDeleteList 10.8.0.1 " + deleted}));
         QCOMPARE(rig.delayed.size(), 1);
         QCOMPARE(rig.delayed.at(0).delayMs, 1000);
         QCOMPARE(rig.delayed.at(0).context.data(), rig.current());

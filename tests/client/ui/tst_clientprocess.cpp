@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "support/clientprocess.h"
+#include "support/virtualdisplay.h"
 #include "tests/support/fixtureunavailable.h"
 
 namespace {
@@ -86,14 +87,55 @@ private slots:
         QCOMPARE(probe.standardOutput(), serviceReadyLine(true));
     }
 
+    // The probe as an installer or support tool starts it: the program in
+    // its folder, the browser plugin beside it or not, in a person's
+    // desktop session or in none.
+    void checkoutEnvironment_data()
+    {
+        QTest::addColumn<bool>("desktopSession");
+        QTest::addColumn<bool>("pluginBeside");
+        QTest::addColumn<QString>("status");
+
+        QTest::newRow("no desktop session") << false << true << QStringLiteral("unsupported-host");
+        QTest::newRow("no desktop session, no plugin") << false << false << QStringLiteral("unsupported-host");
+#ifdef KY_CHECKOUT_PLUGIN
+        QTest::newRow("plugin beside the program") << true << true << QStringLiteral("available");
+#endif
+        QTest::newRow("no plugin beside the program") << true << false << QStringLiteral("runtime-missing");
+    }
+
     void checkoutEnvironment()
     {
+        QFETCH(bool, desktopSession);
+        QFETCH(bool, pluginBeside);
+        QFETCH(QString, status);
+
         ClientHome home;
-        ClientRun probe(home, QStringLiteral(KY_CLIENT_BINARY));
+        const QString folder = home.path(QStringLiteral("install"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(QStringLiteral(KY_CLIENT_BINARY), folder + "/KestrelYard"));
+#ifdef KY_CHECKOUT_PLUGIN
+        if (pluginBeside)
+            QVERIFY(QFile::copy(QStringLiteral(KY_CHECKOUT_PLUGIN), folder + "/ky-checkout-webengine.so"));
+#else
+        Q_UNUSED(pluginBeside);
+#endif
+        QProcessEnvironment env = home.environment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        VirtualDisplay display;
+        if (desktopSession) {
+            if (!display.start())
+                KY_FIXTURE_UNAVAILABLE(QStringLiteral("Xvfb does not start"));
+            env.insert(QStringLiteral("DISPLAY"), display.display());
+        }
+
+        ClientRun probe(home, folder + "/KestrelYard");
+        probe.setEnvironment(env);
         probe.start({ "--ky-private-checkout-environment" });
         QCOMPARE(probe.waitForExit(), 0);
         QCOMPARE(probe.standardOutput(),
-                 QStringLiteral("{\"checkoutEnvironment\":\"unsupported-host\",\"accountOrPaymentActions\":false}\n"));
+                 QStringLiteral("{\"checkoutEnvironment\":\"%1\",\"accountOrPaymentActions\":false}\n").arg(status));
     }
 
     void probesAreUnknownElsewhere_data()

@@ -3,9 +3,10 @@
 // The public texts the window keeps itself: each information page as it
 // was taken from the web site (shown when a live read is not wanted, and
 // naming its source), the notice of the browser component this build
-// ships, and the labels of the information and checkout pages. Texts exist
-// in English, Simplified and Traditional Chinese; every other language reads
-// the English text under its own language tag.
+// ships, and the labels of the information and checkout pages. Page texts
+// and most labels exist in English, Simplified and Traditional Chinese, and
+// every other language reads the English text under its own language tag;
+// the checkout page's texts exist in every language.
 
 var locales = ["zh", "zh-Hant", "en", "ar", "de", "es", "fa", "fr", "hi", "id", "ja", "ko", "pt", "ru", "th", "tr",
                "vi"];
@@ -96,12 +97,45 @@ function document(page, locale) {
     return { text: "", source: "", sourceSHA256: "", bodyLanguage: "en" };
 }
 
+// The checkout page's texts exist in every language the window offers.
 var copies = {
-    paymentError: { "en": "In-app payment could not be opened. Please try again.",
-                    "zh": "无法在应用内打开支付，请稍后重试。", "zh-Hant": "無法在應用程式內開啟付款，請稍後重試。" },
-    paymentBlocked: { "en": "This verification method is not supported in the app. Go back and choose another one.",
-                      "zh": "应用内不支持此验证方式，请返回并选择其他方式。",
-                      "zh-Hant": "應用程式內不支援此驗證方式，請返回並選擇其他方式。" },
+    paymentError: {
+        "en": "In-app payment could not be opened. Please try again.",
+        "zh": "无法在应用内打开支付，请稍后重试。", "zh-Hant": "無法在應用程式內開啟付款，請稍後重試。",
+        "ar": "تعذّر فتح الدفع داخل التطبيق. يُرجى المحاولة مرة أخرى.",
+        "de": "Die Zahlung in der App konnte nicht geöffnet werden. Bitte erneut versuchen.",
+        "es": "No se pudo abrir el pago en la aplicación. Inténtalo de nuevo.",
+        "fa": "پرداخت درون برنامه باز نشد. لطفاً دوباره تلاش کنید.",
+        "fr": "Impossible d’ouvrir le paiement dans l’application. Veuillez réessayer.",
+        "hi": "ऐप में भुगतान नहीं खोला जा सका। कृपया फिर से प्रयास करें।",
+        "id": "Pembayaran dalam aplikasi tidak dapat dibuka. Silakan coba lagi.",
+        "ja": "アプリ内で支払いを開けませんでした。もう一度お試しください。",
+        "ko": "앱에서 결제를 열 수 없습니다. 다시 시도해 주세요.",
+        "pt": "Não foi possível abrir o pagamento no aplicativo. Tente novamente.",
+        "ru": "Не удалось открыть оплату в приложении. Попробуйте ещё раз.",
+        "th": "ไม่สามารถเปิดการชำระเงินในแอปได้ โปรดลองอีกครั้ง",
+        "tr": "Uygulama içi ödeme açılamadı. Lütfen tekrar deneyin.",
+        "vi": "Không thể mở thanh toán trong ứng dụng. Vui lòng thử lại."
+    },
+    paymentBlocked: {
+        "en": "This verification method is not supported in the app. Go back and choose another one.",
+        "zh": "应用内不支持此验证方式，请返回并选择其他方式。",
+        "zh-Hant": "應用程式內不支援此驗證方式，請返回並選擇其他方式。",
+        "ar": "طريقة التحقق هذه غير مدعومة في التطبيق. ارجع واختر طريقة أخرى.",
+        "de": "Diese Verifizierungsmethode wird in der App nicht unterstützt. Bitte zurückgehen und eine andere wählen.",
+        "es": "Este método de verificación no es compatible con la aplicación. Vuelve atrás y elige otro.",
+        "fa": "این روش تأیید در برنامه پشتیبانی نمی‌شود. بازگردید و روش دیگری را انتخاب کنید.",
+        "fr": "Cette méthode de vérification n’est pas prise en charge dans l’application. Revenez en arrière et choisissez-en une autre.",
+        "hi": "यह सत्यापन विधि ऐप में समर्थित नहीं है। वापस जाएँ और कोई दूसरी विधि चुनें।",
+        "id": "Metode verifikasi ini tidak didukung di aplikasi. Kembali dan pilih metode lain.",
+        "ja": "この認証方法はアプリ内ではサポートされていません。戻って別の方法を選択してください。",
+        "ko": "이 인증 방법은 앱에서 지원되지 않습니다. 돌아가서 다른 방법을 선택해 주세요.",
+        "pt": "Este método de verificação não é compatível com o aplicativo. Volte e escolha outro.",
+        "ru": "Этот способ подтверждения не поддерживается в приложении. Вернитесь и выберите другой.",
+        "th": "แอปไม่รองรับวิธีการยืนยันนี้ โปรดย้อนกลับและเลือกวิธีอื่น",
+        "tr": "Bu doğrulama yöntemi uygulamada desteklenmiyor. Geri dönüp başka bir yöntem seçin.",
+        "vi": "Ứng dụng không hỗ trợ phương thức xác minh này. Hãy quay lại và chọn phương thức khác."
+    },
     offline: { "en": "This page could not be loaded. Check your connection and try again.",
                "zh": "页面未能加载，请检查网络后重试。", "zh-Hant": "頁面未能載入，請檢查網路後重試。" }
 };
@@ -113,7 +147,12 @@ var labels = {
     opening: { "en": "Opening the website…", "zh": "正在打开官网…", "zh-Hant": "正在開啟官網…" },
     websiteFailed: { "en": "Could not continue your website account. Please retry shortly.",
                      "zh": "暂时无法继续网站账号，请稍后重试。", "zh-Hant": "暫時無法繼續網站帳號，請稍後重試。" },
-    paymentRetry: { "en": "Reopen payment", "zh": "重新打开支付", "zh-Hant": "重新開啟付款" }
+    paymentRetry: { "en": "Reopen payment", "zh": "重新打开支付", "zh-Hant": "重新開啟付款",
+                    "ar": "إعادة فتح الدفع", "de": "Zahlung erneut öffnen", "es": "Volver a abrir el pago",
+                    "fa": "باز کردن دوباره پرداخت", "fr": "Rouvrir le paiement", "hi": "भुगतान फिर से खोलें",
+                    "id": "Buka ulang pembayaran", "ja": "支払いを再度開く", "ko": "결제 다시 열기",
+                    "pt": "Reabrir pagamento", "ru": "Снова открыть оплату", "th": "เปิดการชำระเงินอีกครั้ง",
+                    "tr": "Ödemeyi yeniden aç", "vi": "Mở lại thanh toán" }
 };
 
 function row(table, locale) {

@@ -58,27 +58,51 @@ function compiledPhrasePattern() {
     return phrasePattern;
 }
 
+// What still reads as the Chinese source: ideographs and the full-width
+// punctuation and forms written with them.
+var sourceScript = /[\u2e80-\u2fdf\u3000-\u303f\u31c0-\u31ef\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff\ufe30-\ufe4f\uff00-\uffef]/;
+
+// The text with every bridge fragment in it replaced, when the fragments
+// cover all of its source-language text: only data such as numbers, codes
+// or names may stand between them. Null otherwise, and null when a
+// fragment has no translation: a text is shown whole in one language.
 function replaceFragments(value, translateEnglish) {
-    return value.replace(compiledPhrasePattern(), function (fragment) {
-        return translateEnglish(Data.bridge[fragment]);
+    if (sourceScript.test(value.replace(compiledPhrasePattern(), "")))
+        return null;
+    var complete = true;
+    var replaced = value.replace(compiledPhrasePattern(), function (fragment) {
+        var translated = translateEnglish(Data.bridge[fragment]);
+        if (translated === null)
+            complete = false;
+        return translated;
     });
+    return complete ? replaced : null;
 }
 
+// The English form of a source text; the source itself when the bridge
+// cannot give all of it.
 function bridgeEnglish(value) {
     if (own(Data.bridge, value))
         return Data.bridge[value];
-    return replaceFragments(value, function (english) { return english; });
+    var english = replaceFragments(value, function (fragment) { return fragment; });
+    return english === null ? value : english;
 }
 
 // An English text in the catalogue: exact, then trimmed with the surrounding
-// white space kept; untranslated English otherwise.
-function inCatalogue(english, catalogue) {
+// white space kept; null when the catalogue lacks it.
+function catalogueText(english, catalogue) {
     if (own(catalogue, english))
         return catalogue[english];
     var parts = /^(\s*)([\s\S]*?)(\s*)$/.exec(english);
     if (parts && own(catalogue, parts[2]))
         return parts[1] + catalogue[parts[2]] + parts[3];
-    return english;
+    return null;
+}
+
+// As catalogueText, with untranslated English otherwise.
+function inCatalogue(english, catalogue) {
+    var found = catalogueText(english, catalogue);
+    return found === null ? english : found;
 }
 
 // The first fixed table that knows the text, or null.
@@ -118,7 +142,9 @@ function translate(value, language) {
             return catalogue[source];
         if (own(Data.bridge, source))
             return inCatalogue(Data.bridge[source], catalogue);
-        return replaceFragments(source, function (fragment) { return inCatalogue(fragment, catalogue); });
+        // Fragments all in the language, else all in English, else the source.
+        var translated = replaceFragments(source, function (fragment) { return catalogueText(fragment, catalogue); });
+        return translated === null ? english : translated;
     });
 }
 

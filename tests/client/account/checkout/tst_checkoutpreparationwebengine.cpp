@@ -2,6 +2,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QUrlQuery>
 
 #include "client/account/checkout/checkout.h"
 #include "client/account/checkout/checkoutclock.h"
@@ -64,41 +65,64 @@ private slots:
     }
     void cleanup() { delete m_checkout; }
 
+    void preparedThenAdopted_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("pageLanguage"); // the payment pages' language
+        QTest::newRow("de") << QStringLiteral("de") << QStringLiteral("de");
+        QTest::newRow("zh-Hant") << QStringLiteral("zh-Hant") << QStringLiteral("zh-TW");
+        QTest::newRow("fa, with English payment pages") << QStringLiteral("fa") << QStringLiteral("en");
+    }
+
     // Only the public page and the site's assets reach the site, the
     // module a module imports among them; then a purchase adopts the page
-    // and shows the billing page with no cookie of the preparation.
+    // and shows the billing page with no cookie of the preparation. Both
+    // ask for the page in the window's language and the browser's.
     void preparedThenAdopted()
     {
-        m_site.website().script("GET", QString::fromUtf8(preparationTarget("de")),
-                                { preparedPageWithCookie() });
-        prepare();
+        QFETCH(QString, locale);
+        QFETCH(QString, pageLanguage);
+        const QByteArray target = preparationTarget(locale);
+        m_site.website().script("GET", QString::fromUtf8(target), { preparedPageWithCookie(locale) });
+        prepare(locale);
         QTRY_VERIFY_WITH_TIMEOUT(m_checkout && m_checkout->preparationStatus() != Status::Pending, kPageWaitMs);
         QCOMPARE(m_checkout->preparationStatus(), Status::Ready);
         QStringList paths;
         for (const StubRequest &request : m_site.website().requests()) {
             QCOMPARE(request.method, QByteArray("GET"));
-            QVERIFY2(request.target == preparationTarget("de") || request.path().startsWith("/assets/"),
-                     request.target.constData());
+            QVERIFY2(request.target == target || request.path().startsWith("/assets/"), request.target.constData());
             QVERIFY(request.header("Authorization").isEmpty());
+            QVERIFY2(request.header("Accept-Language").startsWith(pageLanguage.toUtf8()),
+                     request.header("Accept-Language").constData());
             paths.append(QString::fromUtf8(request.path()));
         }
-        QVERIFY(paths.contains("/assets/billing-accounts-20261024-r17-de.js"));
+        QVERIFY(paths.contains(BillingSite::billingModule(locale)));
         QVERIFY(paths.contains("/assets/billing-shared-r1.js"));
 
         m_site.website().clearRequests();
         Checkout::Callbacks callbacks;
         callbacks.onState = [this](const QString &state) { m_states.append(state); };
-        QVERIFY(m_checkout->adopt(m_host, m_site.checkoutUrl(), 1, callbacks, [] { return true; }));
+        QVERIFY(m_checkout->adopt(m_host, m_site.checkoutUrl(locale), 1, callbacks, [] { return true; }));
         QTRY_VERIFY_WITH_TIMEOUT(m_states.contains("ready") || m_states.contains("error"), kPageWaitMs);
         QCOMPARE(m_states.last(), QStringLiteral("ready"));
         QVERIFY(m_checkout->isShown());
-        bool billingPage = false;
+        QByteArray billingPage;
+        QStringList adoptedPaths;
         for (const StubRequest &request : m_site.website().requests()) {
             QVERIFY2(request.header("Cookie").isEmpty(), request.target.constData());
             QVERIFY(request.header("Authorization").isEmpty());
-            billingPage = billingPage || request.path() == "/de/billing/";
+            if (request.path() == BillingSite::billingPath(locale).toUtf8()) {
+                billingPage = request.target;
+                QVERIFY2(request.header("Accept-Language").startsWith(pageLanguage.toUtf8()),
+                         request.header("Accept-Language").constData());
+            }
+            adoptedPaths.append(QString::fromUtf8(request.path()));
         }
-        QVERIFY(billingPage);
+        const QUrlQuery query(QUrl(QString::fromUtf8(billingPage)));
+        QCOMPARE(query.queryItemValue(QStringLiteral("ky_locale")), locale);
+        QCOMPARE(query.queryItemValue(QStringLiteral("ky_payment_locale")), pageLanguage);
+        // The page served in that language ran: its own module was fetched.
+        QVERIFY(adoptedPaths.contains(BillingSite::billingModule(locale)));
     }
 
     // With the plugin loaded the environment is there, outside a person's
@@ -143,16 +167,15 @@ private slots:
     }
 
 private:
-    void prepare()
+    void prepare(const QString &locale = QStringLiteral("de"))
     {
-        m_checkout = new Checkout(m_host, Checkout::Preparation { QStringLiteral("de"), 1 },
+        m_checkout = new Checkout(m_host, Checkout::Preparation { locale, 1 },
                                   *checkoutBrowserRuntime(), CheckoutClock::system());
     }
     // The public page, setting a cookie the adopted checkout must not carry.
-    static StubAnswer preparedPageWithCookie()
+    static StubAnswer preparedPageWithCookie(const QString &locale)
     {
-        StubAnswer answer = StubAnswer::withBody(pageWithModules({ "/assets/billing-accounts-20261024-r17-de.js" }),
-                                                 "text/html");
+        StubAnswer answer = StubAnswer::withBody(pageWithModules({ BillingSite::billingModule(locale) }), "text/html");
         answer.headers.append(std::make_pair(QByteArray("Set-Cookie"), QByteArray("ky_prepared=1; Path=/; Secure")));
         return answer;
     }

@@ -80,21 +80,34 @@ private slots:
         QTest::addColumn<QString>("profile");
         QTest::addColumn<QString>("primaryDns");
         QTest::addColumn<bool>("splitTunnelling");
+        QTest::addColumn<RouteMode>("routeMode");
         QTest::addColumn<bool>("apiConfig");
         QTest::addColumn<QString>("expected");
         const QString dns = u"1.1.1.1"_qs;
-        QTest::newRow("strict UDP profile is used as it is") << kStrictProfile << dns << false << false << kStrictProfile;
-        QTest::newRow("strict UDP profile with split tunnelling is adapted")
-            << kStrictProfile << dns << true << false << QString(kStrictProfile).replace(u"redirect-gateway def1"_qs, QString());
+        const RouteMode onlySites = RouteMode::VpnOnlyForwardSites;
+        const RouteMode allExcept = RouteMode::VpnAllExceptSites;
+        QTest::newRow("strict UDP profile is used as it is")
+            << kStrictProfile << dns << false << onlySites << false << kStrictProfile;
+        // The only shape the service runs: the sites are routed once connected.
+        QTest::newRow("strict UDP profile with only these sites stays as it is")
+            << kStrictProfile << dns << true << onlySites << false << kStrictProfile;
+        QTest::newRow("strict UDP profile with all but these sites stays as it is")
+            << kStrictProfile << dns << true << allExcept << false << kStrictProfile;
         QTest::newRow("gateway record gets only its DNS servers")
-            << kTemplateLikeProfile << dns << false << true
+            << kTemplateLikeProfile << dns << false << onlySites << true
             << QString(kTemplateLikeProfile).replace(u"$PRIMARY_DNS"_qs, u"1.1.1.1"_qs).replace(u"$SECONDARY_DNS"_qs, u"192.0.2.53"_qs);
+        const QString filled = QStringLiteral("client\n\ndhcp-option DNS 1.1.1.1\ndhcp-option DNS 192.0.2.53\n"
+                                              "block-outside-dns\nremote 203.0.113.7 1194\n");
         QTest::newRow("own server record gets DNS servers and routing")
-            << kTemplateLikeProfile << dns << false << false
-            << QStringLiteral("client\n\ndhcp-option DNS 1.1.1.1\ndhcp-option DNS 192.0.2.53\nblock-outside-dns\n"
-                              "remote 203.0.113.7 1194\n\nredirect-gateway def1 ipv6 bypass-dhcp\nblock-ipv6\n");
+            << kTemplateLikeProfile << dns << false << onlySites << false
+            << filled + "\nredirect-gateway def1 ipv6 bypass-dhcp\nblock-ipv6\n";
+        QTest::newRow("own server record with only these sites has no redirect")
+            << kTemplateLikeProfile << dns << true << onlySites << false << filled;
+        QTest::newRow("own server record with all but these sites redirects IPv6 only")
+            << kTemplateLikeProfile << dns << true << allExcept << false
+            << filled + "\nredirect-gateway ipv6 !ipv4 bypass-dhcp\nblock-ipv6\n";
         QTest::newRow("container resolver drops the filled-in secondary line")
-            << kTemplateLikeProfile << u"172.29.172.254"_qs << false << false
+            << kTemplateLikeProfile << u"172.29.172.254"_qs << false << onlySites << false
             << QStringLiteral("client\n\ndhcp-option DNS 172.29.172.254\nblock-outside-dns\n"
                               "remote 203.0.113.7 1194\n\nredirect-gateway def1 ipv6 bypass-dhcp\nblock-ipv6\n");
     }
@@ -104,16 +117,20 @@ private slots:
         QFETCH(QString, profile);
         QFETCH(QString, primaryDns);
         QFETCH(bool, splitTunnelling);
+        QFETCH(RouteMode, routeMode);
         QFETCH(bool, apiConfig);
         QFETCH(QString, expected);
         ConnectionSettings settings;
         settings.primaryDns = primaryDns;
         settings.secondaryDns = u"192.0.2.53"_qs;
         settings.isSitesSplitTunnelingEnabled = splitTunnelling;
-        settings.routeMode = RouteMode::VpnOnlyForwardSites;
+        settings.routeMode = routeMode;
         settings.isApiConfig = apiConfig;
         OpenVpnConfigurator configurator(nullptr);
-        QCOMPARE(configurator.processConfigWithLocalSettings(settings, withProfile(profile)).nativeConfig(), expected);
+        const QString adapted = configurator.processConfigWithLocalSettings(settings, withProfile(profile)).nativeConfig();
+        QCOMPARE(adapted, expected);
+        // What the service would run before stays runnable.
+        QCOMPARE(parseUdpProfile(adapted), parseUdpProfile(profile));
     }
 
     void processingWithoutClientPartStoresNothing()

@@ -95,7 +95,7 @@ class TestOpenVpnEndToEnd : public QObject
         return {};
     }
 
-    QStringList driverSetUp(QProcess &driver, const QJsonObject &server, int timeoutMs)
+    QStringList driverSetUp(QProcess &driver, const QJsonObject &server, int timeoutMs, const QStringList &extra)
     {
         const QJsonObject options { { "timeoutMs", timeoutMs },
                                     { "trafficMode", "global" },
@@ -107,8 +107,11 @@ class TestOpenVpnEndToEnd : public QObject
                                     { "caFile", caFile() },
                                     { "recordsFolder", recordsFolder() } };
         QStringList failed;
-        for (const QString &command : { QStringLiteral("connect"), "openvpn-options " + base64Json(options),
-                                        "server-add " + base64Json(server) }) {
+        const QStringList commands =
+            QStringList { QStringLiteral("connect"), "openvpn-options " + base64Json(options),
+                          "server-add " + base64Json(server) }
+            + extra;
+        for (const QString &command : commands) {
             const QJsonObject reply = ServiceInstallation::ask(driver, command);
             if (!reply.value("ok").toBool())
                 failed << command.section(u' ', 0, 0) + u' ' + compactJson(reply);
@@ -116,15 +119,29 @@ class TestOpenVpnEndToEnd : public QObject
         return failed;
     }
 
-    // Starts the service and a driver that holds the server; check
-    // QTest::currentTestFailed() afterwards.
-    void begin(EndToEndRun &run, const QString &profile, int timeoutMs = 0)
+    // Starts the service and a driver that holds the server, then sends the
+    // driver the extra commands; check QTest::currentTestFailed() afterwards.
+    void begin(EndToEndRun &run, const QString &profile, int timeoutMs = 0, const QStringList &extra = {})
     {
         QDir(recordsFolder()).removeRecursively();
         QVERIFY(installation->startService(run.service));
         run.before = cleanStateSnapshot();
         QVERIFY(installation->openDriver(run.driver));
-        QCOMPARE(driverSetUp(run.driver, openVpnServer(profile), timeoutMs), QStringList());
+        QCOMPARE(driverSetUp(run.driver, openVpnServer(profile), timeoutMs, extra), QStringList());
+    }
+
+    // The client namespace's routes over the tunnel's gateway, as
+    // "destination device".
+    QStringList routesOverTunnel() const
+    {
+        QStringList routes;
+        for (const QJsonValue &route : namespaceIpJson(network->clientNamespace(), { "route" })) {
+            const QJsonObject object = route.toObject();
+            if (object.value("gateway") == ManagementSessionLab::tunnelGateway())
+                routes << object.value("dst").toString() + " " + object.value("dev").toString();
+        }
+        routes.sort();
+        return routes;
     }
 
     QJsonObject connect(EndToEndRun &run)
@@ -286,6 +303,35 @@ private slots:
         QVERIFY2(disconnected.value("ok").toBool(), qPrintable(compactJson(disconnected)));
         QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
         QVERIFY(processGone(openvpn.first()));
+        end(run);
+    }
+
+    // Only one site through the tunnel: the profile reaches the service as
+    // it runs it, and once connected OpenVPN's half-default routes give way
+    // to the site's route over the tunnel; nothing of it stays behind.
+    void onlyTheseSitesThroughTheTunnel()
+    {
+        EndToEndRun run;
+        begin(run, lab->clientProfile(kResolver), 0, { "split-sites " + kSite });
+        if (QTest::currentTestFailed())
+            return;
+
+        const QJsonObject connected = connect(run);
+        QVERIFY2(connected.value("ok").toBool(), qPrintable(compactJson(connected)));
+        QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
+        const QStringList owned = tunLinks();
+        QCOMPARE(owned.size(), 1);
+        QStringList routes;
+        const bool split = QTest::qWaitFor([&] {
+            routes = routesOverTunnel();
+            return routes.contains(kSite + " " + owned.first()) && !routes.contains("0.0.0.0/1 " + owned.first())
+                && !routes.contains("128.0.0.0/1 " + owned.first());
+        }, ServiceInstallation::kWaitMs);
+        QVERIFY2(split, qPrintable(routes.join(", ")));
+
+        const QJsonObject disconnected = ServiceInstallation::ask(
+            run.driver, QStringLiteral("vpn-disconnect %1").arg(kDisconnectWaitMs), kDisconnectWaitMs + 5000);
+        QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
         end(run);
     }
 

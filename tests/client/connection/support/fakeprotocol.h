@@ -25,6 +25,7 @@ public:
     std::function<void(FakeProtocol &)> onStop;
     bool teardownPending = false;
     bool cleansUpItself = false;
+    bool halfDefaultRoutes = false;
 
     corvel::ErrorCode prepare() override { return run("prepare", onPrepare); }
     corvel::ErrorCode start() override { return run("start", onStart); }
@@ -36,6 +37,7 @@ public:
     }
     bool isTeardownPending() const override { return teardownPending; }
     bool stopsAfterFailedStart() const override { return cleansUpItself; }
+    bool addsHalfDefaultRoutes() const override { return halfDefaultRoutes; }
 
     void setGateways(const QString &vpnGateway, const QString &routeGateway)
     {

@@ -1,6 +1,8 @@
 #include <QTest>
 
+#include <QDirIterator>
 #include <QJsonArray>
+#include <QRegularExpression>
 
 #include "textlibraries.h"
 
@@ -115,18 +117,27 @@ private slots:
         QTest::newRow("7 Simplified unchanged") << "设置" << "zh" << "设置";
         QTest::newRow("7 Traditional unchanged") << "设置" << "zh-Hant" << "设置";
         QTest::newRow("8 English, exact") << "设置" << "en" << "Settings";
-        QTest::newRow("8 English, fragments") << "打开设置再关闭" << "en" << "打开Settings再Close";
+        QTest::newRow("8 English, fragments around data") << "错误代码：E42" << "en" << "Error code:E42";
+        QTest::newRow("8 English, fragments between data") << "设置 / 关闭 (2)" << "en" << "Settings / Close (2)";
+        // Never half translated: words of the source between the fragments
+        // leave the whole source text.
+        QTest::newRow("8 English, source words left") << "打开设置再关闭" << "en" << "打开设置再关闭";
+        QTest::newRow("8 English, one source word left") << "已断开连接失败" << "en" << "已断开连接失败";
+        QTest::newRow("8 English, wide punctuation left") << "设置：关闭" << "en" << "设置：关闭";
         QTest::newRow("9 no catalogue gives English") << "设置" << "ja" << "Settings";
         QTest::newRow("9 unknown language gives English") << "关闭" << "xx" << "Close";
         QTest::newRow("10 English text of the catalogue") << "Settings" << "de" << "Einstellungen";
         QTest::newRow("11 bridge then catalogue") << "设置" << "de" << "Einstellungen";
         QTest::newRow("11 trimmed, white space kept") << "留白" << "de" << "  Leerzeichen  ";
         QTest::newRow("11 untranslated English") << "未翻译" << "de" << "Untranslated";
-        QTest::newRow("12 fragments translated") << "设置：关闭" << "de" << "Einstellungen：Schließen";
-        QTest::newRow("12 fragment without translation") << "设置与未翻译" << "de" << "Einstellungen与Untranslated";
+        QTest::newRow("12 fragments translated") << "设置 / 关闭" << "de" << "Einstellungen / Schließen";
+        QTest::newRow("12 fragment without translation: all English")
+            << "设置 / 未翻译" << "de" << "Settings / Untranslated";
+        QTest::newRow("12 source words left") << "设置与未翻译" << "de" << "设置与未翻译";
+        QTest::newRow("12 no catalogue, source words left") << "设置与关闭" << "ja" << "设置与关闭";
         QTest::newRow("unknown text") << "Whatever" << "de" << "Whatever";
         QTest::newRow("markup in rows") << "<b>粗体</b>" << "de" << "<b>Fett</b>";
-        QTest::newRow("pattern characters in keys") << "标价 价格 (¥)*" << "en" << "标价 Price (¥)*";
+        QTest::newRow("pattern characters in keys") << "价格 (¥)* 12" << "en" << "Price (¥)* 12";
         QTest::newRow("unpaired surrogate kept") << QString(QChar(0xd800)) + "设置" << "en"
                                                  << QString(QChar(0xd800)) + "Settings";
         QTest::newRow("empty") << "" << "de" << "";
@@ -290,6 +301,8 @@ private slots:
         QTest::newRow("settings") << "设置";
         QTest::newRow("back") << "‹ 返回";
         QTest::newRow("split tunnelling") << "无法保存分流设置，请重试。";
+        QTest::newRow("preparing the route") << "正在准备线路配置…";
+        QTest::newRow("disconnected") << "已断开连接";
     }
 
     void productTables()
@@ -304,6 +317,70 @@ private slots:
         QCOMPARE(product->call("KyLocales.translate", { source, "en" }).toString(), english);
         // A language without its translation yet reads English.
         QCOMPARE(product->call("KyLocales.translate", { source, "th" }).toString(), english);
+    }
+
+    // Every label the window's pages word through the translation reads
+    // whole in English.
+    void pageLabelsInEnglish()
+    {
+        auto product = TextLibraries::product();
+        QVERIFY2(product->loaded(), qPrintable(product->errors()));
+        static const QRegularExpression label(QStringLiteral("kyTr\\(\"([^\"\\\\]*)\"\\)"));
+        static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+        int checked = 0;
+        QDirIterator files(sourceFilePath(QStringLiteral("client/ui/qml")), { QStringLiteral("*.qml") }, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            for (QRegularExpressionMatchIterator it = label.globalMatch(text); it.hasNext();) {
+                const QString source = it.next().captured(1);
+                if (!source.contains(han))
+                    continue;
+                const QString english = product->call("KyLocales.translate", { source, "en" }).toString();
+                QVERIFY2(!english.contains(han), qPrintable(files.fileName() + ": " + source + " -> " + english));
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 0);
+    }
+
+    // Every source text of the window's rules reads whole in English, also
+    // when it is put together around a name.
+    void rulesTextsInEnglish_data()
+    {
+        QTest::addColumn<QString>("library");
+        for (const char *library : { "KyConnectRules", "KyAccountRules", "KySwitchRules" })
+            QTest::newRow(library) << QString::fromLatin1(library);
+    }
+
+    void rulesTextsInEnglish()
+    {
+        QFETCH(QString, library);
+        auto product = TextLibraries::product();
+        QVERIFY2(product->loaded(), qPrintable(product->errors()));
+        QQmlComponent component(qobject_cast<QQmlEngine *>(&product->engine()));
+        component.setData(QStringLiteral("import QtQml\nimport \"qrc:/ui/qml/lib/%1.js\" as Rules\n"
+                                         "QtObject { property var texts: Rules.texts }")
+                              .arg(library)
+                              .toUtf8(),
+                          QUrl(QStringLiteral("qrc:/ui/qml/rules.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        const QVariantMap texts = root->property("texts").value<QJSValue>().toVariant().toMap();
+        QVERIFY(!texts.isEmpty());
+        static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+        for (auto text = texts.cbegin(); text != texts.cend(); ++text) {
+            const QString english = product->call("KyLocales.translate", { text.value().toString(), "en" }).toString();
+            QVERIFY2(!english.contains(han), qPrintable(text.key() + ": " + english));
+        }
+        if (library == QLatin1String("KyConnectRules")) {
+            const QString composed = texts.value("searchingBefore").toString() + "Japan"
+                                     + texts.value("searchingAfter").toString();
+            QCOMPARE(product->call("KyLocales.translate", { composed, "en" }).toString(),
+                     QStringLiteral("Looking for a route in Japan…"));
+        }
     }
 };
 

@@ -14,13 +14,13 @@
 
 #include <unistd.h>
 
+#include "client/account/checkout/checkoutpolicy.h"
 #include "client/account/origins/backendorigins.h"
 #include "platform/system/interactivesession.h"
 
 namespace {
 
 const QString kToken = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJ0123_-Q");
-const QString kBillingPath = QStringLiteral("/de/billing/");
 const QString kProviderPath = QStringLiteral("/c/pay/cs_test_1");
 constexpr int kToolWaitMs = 60000;
 
@@ -46,7 +46,13 @@ QString run(const QString &program, const QStringList &arguments)
     return {};
 }
 
-QByteArray page(BillingSite::Page kind, const QString &provider, const QString &untrusted)
+// The site's own name of a language in its asset names ("zh-hant").
+QString assetLocale(const QString &locale)
+{
+    return locale.toLower();
+}
+
+QByteArray page(BillingSite::Page kind, const QString &locale, const QString &provider, const QString &untrusted)
 {
     using Page = BillingSite::Page;
     const QString image = kind == Page::ImageMissing ? QStringLiteral("missing.png") : QStringLiteral("plan.png");
@@ -59,20 +65,21 @@ QByteArray page(BillingSite::Page kind, const QString &provider, const QString &
         after = QStringLiteral("setTimeout(function () { window.open('%1/pay'); }, 200);").arg(untrusted);
     const bool ready = kind != Page::NeverReady && kind != Page::GoesToBlog;
     return QStringLiteral(R"(<!doctype html>
-<html class="ky-client-billing" lang="de"><head><meta charset="utf-8"><title>Billing</title>
+<html class="ky-client-billing" lang="%5"><head><meta charset="utf-8"><title>Billing</title>
 <link rel="stylesheet" href="/assets/ky-consistency-r9.css">
 <script src="/assets/client-billing-bootstrap-20261022-r1.js"></script>
-<script type="module" src="/assets/billing-accounts-20261024-r17-de.js"></script>
+<script type="module" src="%6"></script>
 </head><body style="margin:0;font:16px sans-serif">
-<div id="account-panel" style="height:60px;background:#1f7a4d;color:#fff">Konto</div>
-<div id="billing-plans" style="height:120px;background:#e8eef8">Pläne <img src="/assets/%1" width="16" height="16"></div>
+<div id="account-panel" style="height:60px;background:#1f7a4d;color:#fff">%5</div>
+<div id="billing-plans" style="height:120px;background:#e8eef8">ky_12m <img src="/assets/%1" width="16" height="16"></div>
 <a href="/fr/privacy/">Datenschutz</a>
 <script>
 window.kyFixture = { ready: %2, expired: %3, after: function () { %4 } };
 </script>
 </body></html>)")
         .arg(image, ready ? QStringLiteral("true") : QStringLiteral("false"),
-             kind == Page::Expired ? QStringLiteral("true") : QStringLiteral("false"), after)
+             kind == Page::Expired ? QStringLiteral("true") : QStringLiteral("false"), after, locale,
+             BillingSite::billingModule(locale))
         .toUtf8();
 }
 
@@ -133,12 +140,16 @@ QString BillingSite::start()
 void BillingSite::serve(Page kind)
 {
     m_website->clearScript();
-    m_website->script("GET", kBillingPath,
-                      { StubAnswer::withBody(page(kind, m_provider->origin(), m_untrusted->origin()), "text/html") });
+    // The billing page in every language the checkout asks for, each with
+    // its own module, as the site builds them.
+    for (const QString &locale : corvel::supportedCheckoutLocales()) {
+        m_website->script("GET", billingPath(locale),
+                          { StubAnswer::withBody(page(kind, locale, m_provider->origin(), m_untrusted->origin()),
+                                                 "text/html") });
+        m_website->script("GET", BillingSite::billingModule(locale), { StubAnswer::withBody(kModule, "text/javascript") });
+    }
     m_website->script("GET", QStringLiteral("/assets/client-billing-bootstrap-20261022-r1.js"),
                       { StubAnswer::withBody(kBootstrap, "text/javascript") });
-    m_website->script("GET", QStringLiteral("/assets/billing-accounts-20261024-r17-de.js"),
-                      { StubAnswer::withBody(kModule, "text/javascript") });
     m_website->script("GET", QStringLiteral("/assets/billing-shared-r1.js"),
                       { StubAnswer::withBody("export const shared = 1;", "text/javascript") });
     m_website->script("GET", QStringLiteral("/assets/ky-consistency-r9.css"),
@@ -150,9 +161,20 @@ void BillingSite::serve(Page kind)
     m_website->script("GET", QStringLiteral("/blog/"), { StubAnswer::withBody("<p>blog</p>", "text/html") });
 }
 
-QUrl BillingSite::checkoutUrl() const
+QString BillingSite::billingPath(const QString &locale)
 {
-    return QUrl(m_website->origin() + kBillingPath + QStringLiteral("?ky_locale=de#ky_handoff=") + kToken);
+    return corvel::publicPreparationUrl(locale).path();
+}
+
+QString BillingSite::billingModule(const QString &locale)
+{
+    return QStringLiteral("/assets/billing-accounts-20261024-r17-%1.js").arg(assetLocale(locale));
+}
+
+QUrl BillingSite::checkoutUrl(const QString &locale) const
+{
+    return QUrl(m_website->origin() + billingPath(locale) + QStringLiteral("?ky_locale=%1#ky_handoff=").arg(locale)
+                + kToken);
 }
 
 QString BillingSite::trustInBrowser() const

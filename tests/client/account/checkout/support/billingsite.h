@@ -36,7 +36,11 @@ public:
     QString start();
     void serve(Page page);
 
-    QUrl checkoutUrl() const;
+    // The billing page of a language the checkout offers ("/zh-hant/billing/"),
+    // served in that language, and a checkout URL for it.
+    static QString billingPath(const QString &locale);
+    static QString billingModule(const QString &locale);
+    QUrl checkoutUrl(const QString &locale = QStringLiteral("de")) const;
     StubHttpsServer &website() { return *m_website; }
     StubHttpsServer &provider() { return *m_provider; }
     StubHttpsServer &untrusted() { return *m_untrusted; }

@@ -813,7 +813,8 @@ AccountTestRoot {
         function test_labels() {
             compare(KyInformation.copy("offline", "en"),
                     "This page could not be loaded. Check your connection and try again.")
-            compare(KyInformation.copy("paymentBlocked", "ko"), KyInformation.copy("paymentBlocked", "en"))
+            compare(KyInformation.copy("paymentBlocked", "sv"), KyInformation.copy("paymentBlocked", "en"))
+            compare(KyInformation.paymentRetryLabel("sv"), "Reopen payment")
             compare(KyInformation.copy("nothing", "en"), "")
             compare(KyInformation.paymentRetryLabel("en"), "Reopen payment")
             compare(KyInformation.websiteCopy("other", "en"),
@@ -821,6 +822,12 @@ AccountTestRoot {
             compare(KyPrivacyAnchors.contactLabel("en"), "Contact Us")
             compare(KyPrivacyAnchors.dataLabel("en"), "API data controls")
             compare(KyPrivacyAnchors.dataLabel("xx"), "API data controls")
+            // The checkout page's texts are the language's own in every language.
+            for (const locale of KyInformation.locales.filter(locale => locale !== "en")) {
+                for (const key of ["paymentError", "paymentBlocked"])
+                    verify(KyInformation.copy(key, locale) !== KyInformation.copy(key, "en"), key + " " + locale)
+                verify(KyInformation.paymentRetryLabel(locale) !== "Reopen payment", locale)
+            }
             for (const locale of KyInformation.locales) {
                 verify(KyInformation.licenseLabel(locale).length > 0)
                 verify(KyInformation.copyLabel(locale).length > 0)

@@ -119,14 +119,28 @@ TestCase {
         compare(item(window, "checkoutRetry").visible, row.retry)
     }
 
-    function test_problemTextsFollowTheLanguage() {
+    function test_problemTextsFollowTheLanguage_data() {
+        return [
+            { tag: "zh", blocked: "应用内不支持此验证方式，请返回并选择其他方式。",
+              error: "无法在应用内打开支付，请稍后重试。", retry: "重新打开支付" },
+            { tag: "de",
+              blocked: "Diese Verifizierungsmethode wird in der App nicht unterstützt. Bitte zurückgehen und eine andere wählen.",
+              error: "Die Zahlung in der App konnte nicht geöffnet werden. Bitte erneut versuchen.",
+              retry: "Zahlung erneut öffnen" },
+            { tag: "ja", blocked: "この認証方法はアプリ内ではサポートされていません。戻って別の方法を選択してください。",
+              error: "アプリ内で支払いを開けませんでした。もう一度お試しください。", retry: "支払いを再度開く" }
+        ]
+    }
+
+    function test_problemTextsFollowTheLanguage(row) {
         const window = makeWindow()
-        window.kyChooseLanguage("zh")
+        window.kyChooseLanguage(row.tag)
         window.kyOpenPage("checkout")
         ConnectionController.kySecureCheckoutState("blocked")
-        compare(item(window, "checkoutProblemText").text, "应用内不支持此验证方式，请返回并选择其他方式。")
+        compare(item(window, "checkoutProblemText").text, row.blocked)
         ConnectionController.kySecureCheckoutState("error")
-        compare(item(window, "checkoutRetry").text, "重新打开支付")
+        compare(item(window, "checkoutProblemText").text, row.error)
+        compare(item(window, "checkoutRetry").text, row.retry)
     }
 
     function test_signalsOnlyWhileShown() {
