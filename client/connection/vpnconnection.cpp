@@ -40,12 +40,6 @@ void callLater(int delayMs, QObject *context, std::function<void()> call)
 }
 
 // The protocols that flush DNS themselves once their tunnel is proven.
-bool flushesDnsItself(const VpnProtocol &protocol)
-{
-    return protocol.inherits("XrayProtocol") || protocol.inherits("OpenVpnProtocol")
-        || protocol.inherits("KyOpenVpnSmartProtocol");
-}
-
 // The tunnel's default routes that site split tunnelling takes away; only
 // routing just the sites through the tunnel takes its half-default routes too.
 QStringList tunnelDefaultRoutes(const VpnProtocol &protocol, RouteMode mode)
@@ -367,7 +361,7 @@ void VpnConnection::routeTunnel(const std::function<bool()> &stillCurrent)
     const QSharedPointer<VpnProtocol> protocol = m_protocol;
     if (!protocol)
         return;
-    if (!flushesDnsItself(*protocol)) {
+    if (!protocol->flushesDnsItself()) {
         flushDnsAndLog();
     }
     // The request's own container decides, not the default server's: a

@@ -76,6 +76,7 @@ public:
     void stop() override;
     bool isTeardownPending() const override { return m_shutdownPending; }
     bool stopsAfterFailedStart() const override { return true; }
+    bool flushesDnsItself() const override { return true; }
     // The only profile shape the service runs carries "redirect-gateway def1".
     bool addsHalfDefaultRoutes() const override { return true; }
 

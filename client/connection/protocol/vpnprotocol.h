@@ -47,6 +47,9 @@ public:
     // routes over its gateway (OpenVPN's "redirect-gateway def1"), which
     // routing only some sites through it has to take away again.
     virtual bool addsHalfDefaultRoutes() const { return false; }
+    // True for protocols that flush the resolver cache themselves once up,
+    // so the connection does not flush it again at Connected.
+    virtual bool flushesDnsItself() const { return false; }
 
     Vpn::ConnectionState connectionState() const { return m_connectionState; }
     ErrorCode lastError() const { return m_lastError; }

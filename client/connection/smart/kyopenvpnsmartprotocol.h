@@ -58,6 +58,7 @@ public:
     void stop() override;
     bool isTeardownPending() const override { return m_teardownPending; }
     bool stopsAfterFailedStart() const override { return true; }
+    bool flushesDnsItself() const override { return true; }
 
     // Read by tests and diagnostics.
     const SmartUnderlayContext &underlay() const { return m_underlay; }

@@ -256,6 +256,26 @@ private slots:
         QCOMPARE(calls.contains("routeAddList 10.8.0.1 10.1.2.3"), !dropBeforeDelay);
     }
 
+    // Only a protocol that does not flush the resolver cache itself gets a
+    // flush from the connection when it comes up.
+    void comingUpFlushesDnsUnlessTheProtocolDoes_data()
+    {
+        QTest::addColumn<bool>("flushesItself");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("a protocol that leaves it to the connection")
+            << false << QStringList{"flushDns", "routeAddList 10.8.0.1 1.1.1.1,1.0.0.1"};
+        QTest::newRow("a protocol that flushes itself") << true << QStringList{"routeAddList 10.8.0.1 1.1.1.1,1.0.0.1"};
+    }
+    void comingUpFlushesDnsUnlessTheProtocolDoes()
+    {
+        QFETCH(bool, flushesItself);
+        QFETCH(QStringList, calls);
+        ConnectionRig rig;
+        rig.configure = [flushesItself](FakeProtocol &protocol) { protocol.flushesDnsOnItsOwn = flushesItself; };
+        connectAndComeUp(rig);
+        QCOMPARE(settledCalls(), calls);
+    }
+
     void endOfTunnelCleansUp_data()
     {
         QTest::addColumn<int>("endState");

@@ -26,6 +26,7 @@ public:
     bool teardownPending = false;
     bool cleansUpItself = false;
     bool halfDefaultRoutes = false;
+    bool flushesDnsOnItsOwn = false;
 
     corvel::ErrorCode prepare() override { return run("prepare", onPrepare); }
     corvel::ErrorCode start() override { return run("start", onStart); }
@@ -38,6 +39,7 @@ public:
     bool isTeardownPending() const override { return teardownPending; }
     bool stopsAfterFailedStart() const override { return cleansUpItself; }
     bool addsHalfDefaultRoutes() const override { return halfDefaultRoutes; }
+    bool flushesDnsItself() const override { return flushesDnsOnItsOwn; }
 
     void setGateways(const QString &vpnGateway, const QString &routeGateway)
     {
