@@ -70,13 +70,30 @@ function replaceFragments(value, translateEnglish) {
     if (sourceScript.test(value.replace(compiledPhrasePattern(), "")))
         return null;
     var complete = true;
-    var replaced = value.replace(compiledPhrasePattern(), function (fragment) {
+    var replaced = "";
+    var end = 0;
+    value.replace(compiledPhrasePattern(), function (fragment, offset) {
         var translated = translateEnglish(Data.bridge[fragment]);
-        if (translated === null)
+        if (translated === null) {
             complete = false;
-        return translated;
+            return fragment;
+        }
+        replaced = joinedWords(joinedWords(replaced, value.slice(end, offset)), translated);
+        end = offset + fragment.length;
+        return fragment;
     });
-    return complete ? replaced : null;
+    return complete ? joinedWords(replaced, value.slice(end)) : null;
+}
+
+// Chinese runs words together; a translation into a language that spaces
+// its words must not ("Connecting" + "Japan").
+var spacedWordEdge = /[0-9A-Za-z\u00c0-\u024f\u0370-\u052f\u0590-\u06ff\u0e80-\u0eff\u1100-\u11ff\uac00-\ud7af]/;
+
+function joinedWords(left, right) {
+    if (left.length === 0 || right.length === 0)
+        return left + right;
+    var spaced = spacedWordEdge.test(left.charAt(left.length - 1)) && spacedWordEdge.test(right.charAt(0));
+    return spaced ? left + " " + right : left + right;
 }
 
 // The English form of a source text; the source itself when the bridge

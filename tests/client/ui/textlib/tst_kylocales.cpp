@@ -119,6 +119,11 @@ private slots:
         QTest::newRow("8 English, exact") << "设置" << "en" << "Settings";
         QTest::newRow("8 English, fragments around data") << "错误代码：E42" << "en" << "Error code:E42";
         QTest::newRow("8 English, fragments between data") << "设置 / 关闭 (2)" << "en" << "Settings / Close (2)";
+        // Words the source ran together are spaced in the translation.
+        QTest::newRow("8 English, fragments side by side") << "设置关闭" << "en" << "Settings Close";
+        QTest::newRow("8 English, fragment before a name") << "设置Japan…" << "en" << "Settings Japan…";
+        QTest::newRow("8 English, name before a fragment") << "E42关闭" << "en" << "E42 Close";
+        QTest::newRow("12 fragments side by side") << "设置关闭" << "de" << "Einstellungen Schließen";
         // Never half translated: words of the source between the fragments
         // leave the whole source text.
         QTest::newRow("8 English, source words left") << "打开设置再关闭" << "en" << "打开设置再关闭";
