@@ -454,6 +454,19 @@ int quitThroughSettings(ClientRun &client, const VirtualDisplay &display, const 
     return client.waitForExit();
 }
 
+// Signs out through settings and the confirmation, as a user does; true
+// once the sign-in form is shown.
+bool signOutThroughSettings(ClientRun &client, const VirtualDisplay &display, const QPoint &origin)
+{
+    qsizetype mark = client.observedCount();
+    if (!clickItem(client, display, origin, QStringLiteral("headerButton"))
+        || !clickItem(client, display, origin, QStringLiteral("settingsLogout"), mark))
+        return false;
+    mark = client.observedCount();
+    return clickItem(client, display, origin, QStringLiteral("confirmAccept"), mark)
+        && waitForItem(client, QStringLiteral("signInSubmit"), QString(), mark).rect.isValid();
+}
+
 // Signs in on the form with any password, keeping the session; true once
 // home is shown.
 bool signInKeepingSession(ClientRun &client, const VirtualDisplay &display, const QPoint &origin,
@@ -696,13 +709,7 @@ private slots:
             QCOMPARE(backend.count("GET", QStringLiteral("/api/me")), 1);
             QCOMPARE(backend.count("POST", QStringLiteral("/api/login")), 1);
 
-            qsizetype mark = client.observedCount();
-            QVERIFY(clickItem(client, display, origin, QStringLiteral("headerButton")));
-            QVERIFY(clickItem(client, display, origin, QStringLiteral("settingsLogout"), mark));
-            mark = client.observedCount();
-            QVERIFY(clickItem(client, display, origin, QStringLiteral("confirmAccept"), mark));
-            QVERIFY2(waitForItem(client, QStringLiteral("signInSubmit"), QString(), mark).rect.isValid(),
-                     qPrintable(client.observedLines().mid(mark).join(u'\n')));
+            QVERIFY2(signOutThroughSettings(client, display, origin), qPrintable(client.observedLines().join(u'\n')));
             QCOMPARE(backend.count("POST", QStringLiteral("/api/logout")), 1);
             QCOMPARE(kept.read(), QStringLiteral("{\"ok\":true}"));
             QCOMPARE(quitThroughSettings(client, display, origin), 0);
@@ -1010,11 +1017,11 @@ private slots:
             return client.waitForObservedMatch(line, from, kLabStateWaitMs).hasMatch();
         };
         QVERIFY(waitForItem(client, QStringLiteral("homeConnectButton")).rect.isValid());
+        qsizetype mark = client.observedCount();
         QVERIFY(clickItem(client, display, origin, QStringLiteral("homeConnectButton")));
-        qsizetype mark = 0;
         QVERIFY2(waitForState(QStringLiteral("已连接"), mark), qPrintable(client.observedLines().join(u'\n')));
         const QRegularExpressionMatch opened = client.waitForObservedMatch(
-            QRegularExpression(QStringLiteral("Trying to connect to VPN, server id is ([0-9a-f-]{36})")));
+            QRegularExpression(QStringLiteral("Trying to connect to VPN, server id is ([0-9a-f-]{36})")), mark);
         QVERIFY(opened.hasMatch());
         const QString imported = opened.captured(1);
         QCOMPARE(store.defaultServerId(), imported);
@@ -1029,13 +1036,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(lab.tunLinks(), QStringList(), ClientHome::kWaitMs);
 
         // The sign-out removes the profile the account imported.
-        mark = client.observedCount();
-        QVERIFY(clickItem(client, display, origin, QStringLiteral("headerButton")));
-        QVERIFY(clickItem(client, display, origin, QStringLiteral("settingsLogout"), mark));
-        mark = client.observedCount();
-        QVERIFY(clickItem(client, display, origin, QStringLiteral("confirmAccept"), mark));
-        QVERIFY2(waitForItem(client, QStringLiteral("signInSubmit"), QString(), mark).rect.isValid(),
-                 qPrintable(client.observedLines().mid(mark).join(u'\n')));
+        QVERIFY2(signOutThroughSettings(client, display, origin), qPrintable(client.observedLines().join(u'\n')));
         QVERIFY(!store.serverIds().contains(imported));
         QCOMPARE(client.terminate(), 0);
     }
