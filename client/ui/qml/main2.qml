@@ -370,13 +370,6 @@ Window {
     onKyLanguageChanged: kyPlans.kyCancelWebsiteOpen()
     onActiveChanged: if (!active) kyHidePasswords()
 
-    // Stops the connection and closes the gate again.
-    function kyStop(reason) {
-        ConnectionController.kyAllowConnection(false)
-        if (kyConnectionActive)
-            ConnectionController.closeConnection()
-    }
-
     function kyConnectButtonActivated() {
         kyAccount.kyConnectFlow.kyMainButtonActivated()
     }

@@ -9,11 +9,13 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <unistd.h>
 
 #include "client/account/credentials/kyaccountcredentials.h"
+#include "client/connection/probes/probeendpoints.h"
 #include "client/ui/clientidentity.h"
 #include "common/model/serverconfigtype.h"
 #include "common/settings/secureqsettings.h"
@@ -23,7 +25,12 @@
 #include "serverrecords.h"
 #include "support/clientprocess.h"
 #include "support/virtualdisplay.h"
+#include "tests/client/connection/openvpn/support/managementsessionlab.h"
+#include "tests/client/connection/openvpn/support/namespacewebservices.h"
 #include "tests/platform/network/testnetworknamespace.h"
+#include "tests/service/host/serviceinstallation.h"
+#include "tests/support/endtoend/endtoendnetwork.h"
+#include "tests/support/endtoend/ownedtaptestbuild.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/https/stubhttpsserver.h"
 #include "tests/support/https/testcertificateauthority.h"
@@ -87,6 +94,12 @@ public:
         }
         servers.setDefaultServer(ids.first());
         return ids;
+    }
+
+    QStringList serverIds()
+    {
+        SecureQSettings store(corvel::client_identity::organizationName, corvel::client_identity::applicationName);
+        return SecureServersRepository(&store).serverIds();
     }
 
     QString defaultServerId()
@@ -272,23 +285,27 @@ public:
         m_api->script("POST", QStringLiteral("/api/logout"), json("{}"));
     }
 
-    // The connect road: a plan, the device, one REALITY candidate and a
-    // configuration ready in the first answer.
-    void answerConnectRoad(const QString &key)
+    // The connect road: a plan, the device, one candidate and a
+    // configuration ready in the first answer. UDP reads and OpenVPN UDP
+    // provisioning go to the Windows routes: both are answered alike.
+    void answerConnectRoad(const QString &key, const QJsonObject &candidate)
     {
         const auto json = [](const QByteArray &body) {
             return QList<StubAnswer> { StubAnswer::withBody(body, "application/json") };
         };
         m_api->script("GET", QStringLiteral("/api/entitlement"), json("{\"active\":true,\"subscription\":null}"));
         m_api->script("POST", QStringLiteral("/api/devices"), json("{\"ok\":true}"));
-        m_api->script("GET", QStringLiteral("/api/connect-candidates"),
-                      json("{\"candidates\":[{\"node\":\"SG01\",\"country\":\"SG\",\"protocol\":\"xray-reality\","
-                           "\"transport\":\"tcp\"}]}"));
-        QJsonObject ready{ { QStringLiteral("job_id"), 7 }, { QStringLiteral("status"), QStringLiteral("ready") },
-                           { QStringLiteral("config"), key },
-                           { QStringLiteral("expires_at"), QStringLiteral("2099-01-01T00:00:00Z") } };
-        m_api->script("POST", QStringLiteral("/api/provision-exact"),
-                      json(QJsonDocument(ready).toJson(QJsonDocument::Compact)));
+        const QByteArray candidates =
+            QJsonDocument(QJsonObject{ { QStringLiteral("candidates"), QJsonArray{ candidate } } })
+                .toJson(QJsonDocument::Compact);
+        const QJsonObject ready{ { QStringLiteral("job_id"), 7 }, { QStringLiteral("status"), QStringLiteral("ready") },
+                                 { QStringLiteral("config"), key },
+                                 { QStringLiteral("expires_at"), QStringLiteral("2099-01-01T00:00:00Z") } };
+        for (const QString &prefix : { QStringLiteral("/api"), QStringLiteral("/api/windows") }) {
+            m_api->script("GET", prefix + QStringLiteral("/connect-candidates"), json(candidates));
+            m_api->script("POST", prefix + QStringLiteral("/provision-exact"),
+                          json(QJsonDocument(ready).toJson(QJsonDocument::Compact)));
+        }
     }
 
     // A deletion request is taken and its answer held: the connection stays
@@ -331,6 +348,15 @@ public:
     }
 
     int count(const QByteArray &method, const QString &path) const { return m_api->requestCount(method, path); }
+
+    // The API requests so far, one "METHOD target" a line, for a failure's record.
+    QString requestLog() const
+    {
+        QStringList lines;
+        for (const StubRequest &request : m_api->requests())
+            lines << QString::fromUtf8(request.method + ' ' + request.target);
+        return lines.join(u'\n');
+    }
 
 private:
     TestCertificateAuthority m_authority;
@@ -428,6 +454,19 @@ int quitThroughSettings(ClientRun &client, const VirtualDisplay &display, const 
     return client.waitForExit();
 }
 
+// Signs out through settings and the confirmation, as a user does; true
+// once the sign-in form is shown.
+bool signOutThroughSettings(ClientRun &client, const VirtualDisplay &display, const QPoint &origin)
+{
+    qsizetype mark = client.observedCount();
+    if (!clickItem(client, display, origin, QStringLiteral("headerButton"))
+        || !clickItem(client, display, origin, QStringLiteral("settingsLogout"), mark))
+        return false;
+    mark = client.observedCount();
+    return clickItem(client, display, origin, QStringLiteral("confirmAccept"), mark)
+        && waitForItem(client, QStringLiteral("signInSubmit"), QString(), mark).rect.isValid();
+}
+
 // Signs in on the form with any password, keeping the session; true once
 // home is shown.
 bool signInKeepingSession(ClientRun &client, const VirtualDisplay &display, const QPoint &origin,
@@ -440,6 +479,129 @@ bool signInKeepingSession(ClientRun &client, const VirtualDisplay &display, cons
         && clickItem(client, display, origin, QStringLiteral("signInSubmit"))
         && waitForItem(client, QStringLiteral("homeConnectButton")).rect.isValid();
 }
+
+// How long the lab test waits for a state of the connect road: its 45 s
+// budget with room for a loaded machine.
+constexpr int kLabStateWaitMs = 90000;
+
+// Debian's OpenVPN server in a namespace of the run's own, with the product's
+// probe names and trace addresses served behind it, and the service in its
+// console form with the owned adapter tool's test build in the client's
+// namespace, the observed client beside it. The client trusts the web's test
+// authority there: `ip netns exec` lays the namespace's "ssl" folder over /etc/ssl.
+class TunnelLab
+{
+public:
+    static inline const QString kPublicDns = QStringLiteral("1.1.1.1");
+    static inline const QString kSecondDns = QStringLiteral("1.0.0.1");
+
+    static QString unavailableReason()
+    {
+        if (QString reason = ManagementSessionLab::unavailableReason(); !reason.isEmpty())
+            return reason;
+        return NamespaceWebServices::unavailableReason();
+    }
+
+    QString start()
+    {
+        if (QString error = network.start({ QStringLiteral("direct.lab.test") }); !error.isEmpty())
+            return error;
+        server.serveIn(network.serverNamespace(), EndToEndNetwork::kPeerAddress);
+        const QString site = ManagementSessionLab::servedAddress(11);
+        if (QString error = server.makeCredentials(); !error.isEmpty())
+            return error;
+        if (QString error = server.addServedAddresses({ site, kPublicDns, kSecondDns }); !error.isEmpty())
+            return error;
+        if (QString error = server.startTunnelServer(); !error.isEmpty())
+            return error;
+        const corvel::KyProbeEndpoints probe;
+        web = std::make_unique<NamespaceWebServices>(network.serverNamespace());
+        if (QString error = web->start({ probe.checkHost, probe.faviconHost, probe.traceHost }, site,
+                                       { probe.traceAddress, probe.secondTraceAddress }, kPublicDns);
+            !error.isEmpty())
+            return error;
+        if (QString error = trustWebAuthority(); !error.isEmpty())
+            return error;
+
+        // The service serves only the client beside it, by its name.
+        installation.installFolder = QStringLiteral("Program Files/KestrelYard");
+        if (!installation.create() || !QFile::remove(installation.driverPath())
+            || !installation.addProgram(QStringLiteral(KY_OBSERVED_CLIENT), QStringLiteral("KestrelYard"))
+            || !installation.addProgram(QStringLiteral(KY_OPENVPN_WRAPPER), QStringLiteral("openvpn")))
+            return QStringLiteral("cannot fill the test installation folder");
+        if (QString error = installOwnedTapTestBuild(installation, QStringLiteral(KY_OWNED_TAP_TESTBUILD));
+            !error.isEmpty())
+            return error;
+        installation.launcher = { ipProgram(), "netns", "exec", network.clientNamespace() };
+        const QString dns = installation.root.filePath(QStringLiteral("interface-dns"));
+        QDir().mkpath(dns);
+        installation.extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dns);
+        installation.extraEnvironment.insert("KY_PHYSICAL_LINKS", network.uplink());
+        service.setProcessEnvironment(installation.environment());
+        service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        service.setStandardOutputFile(QProcess::nullDevice());
+        installation.startProgram(service, installation.servicePath(), { QStringLiteral("-e") });
+        const bool listening = QTest::qWaitFor([this] {
+            return QFile::exists(installation.socketPath()) || service.state() == QProcess::NotRunning;
+        }, ServiceInstallation::kWaitMs);
+        if (!listening || service.state() != QProcess::Running)
+            return QStringLiteral("the service does not listen in the client namespace");
+        return {};
+    }
+
+    ~TunnelLab()
+    {
+        if (service.state() != QProcess::NotRunning)
+            EndToEndNetwork::stopByPid(service);
+    }
+
+    static QString ipProgram()
+    {
+        return QStandardPaths::findExecutable(QStringLiteral("ip"), { "/usr/sbin", "/sbin", "/usr/bin" });
+    }
+
+    // The configuration the backend provisions for an OpenVPN route: the
+    // UDP profile of Debian's OpenVPN server as it is, the form the road accepts.
+    QString profile() const { return server.clientProfile(kPublicDns); }
+
+    QStringList tunLinks() const { return namespaceTunLinks(network.clientNamespace()).keys(); }
+
+    // The client beside the service: its pipe, the namespace's physical
+    // uplink and DNS store, as the service sees them.
+    QProcessEnvironment clientEnvironment(QProcessEnvironment env) const
+    {
+        env.insert(QStringLiteral("TMPDIR"), installation.tmp);
+        for (auto it = installation.extraEnvironment.cbegin(); it != installation.extraEnvironment.cend(); ++it)
+            env.insert(it.key(), it.value());
+        return env;
+    }
+
+    EndToEndNetwork network;
+    ManagementSessionLab server;
+    std::unique_ptr<NamespaceWebServices> web;
+    ServiceInstallation installation;
+    QProcess service;
+
+private:
+    QString trustWebAuthority() const
+    {
+        const QString certs = QStringLiteral("/etc/netns/%1/ssl/certs").arg(network.clientNamespace());
+        QFile bundle(certs + QStringLiteral("/ca-certificates.crt"));
+        if (!QDir().mkpath(certs) || !bundle.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write ") + bundle.fileName();
+        for (const QSslCertificate &certificate : web->caCertificates())
+            bundle.write(certificate.toPem());
+        bundle.close();
+        // OpenSSL looks certificates up by their subject's hash.
+        QProcess hash;
+        hash.start(QStringLiteral("openssl"), { "x509", "-hash", "-noout", "-in", bundle.fileName() });
+        if (!hash.waitForFinished(ClientHome::kWaitMs) || hash.exitCode() != 0
+            || !QFile::copy(bundle.fileName(),
+                            certs + u'/' + QString::fromLatin1(hash.readAllStandardOutput().trimmed()) + ".0"))
+            return QStringLiteral("cannot hash the web's test authority");
+        return {};
+    }
+};
 
 } // namespace
 
@@ -547,13 +709,7 @@ private slots:
             QCOMPARE(backend.count("GET", QStringLiteral("/api/me")), 1);
             QCOMPARE(backend.count("POST", QStringLiteral("/api/login")), 1);
 
-            qsizetype mark = client.observedCount();
-            QVERIFY(clickItem(client, display, origin, QStringLiteral("headerButton")));
-            QVERIFY(clickItem(client, display, origin, QStringLiteral("settingsLogout"), mark));
-            mark = client.observedCount();
-            QVERIFY(clickItem(client, display, origin, QStringLiteral("confirmAccept"), mark));
-            QVERIFY2(waitForItem(client, QStringLiteral("signInSubmit"), QString(), mark).rect.isValid(),
-                     qPrintable(client.observedLines().mid(mark).join(u'\n')));
+            QVERIFY2(signOutThroughSettings(client, display, origin), qPrintable(client.observedLines().join(u'\n')));
             QCOMPARE(backend.count("POST", QStringLiteral("/api/logout")), 1);
             QCOMPARE(kept.read(), QStringLiteral("{\"ok\":true}"));
             QCOMPARE(quitThroughSettings(client, display, origin), 0);
@@ -739,7 +895,9 @@ private slots:
 
         // Connect provisions a configuration, imports it into the
         // keyring-backed store, makes it the default and opens it.
-        backend.answerConnectRoad(corvel::exportVpnKey(records::native(records::xrayContainer(QStringLiteral("reality")))));
+        backend.answerConnectRoad(corvel::exportVpnKey(records::native(records::xrayContainer(QStringLiteral("reality")))),
+                                  { { "node", "SG01" }, { "country", "SG" }, { "protocol", "xray-reality" },
+                                    { "transport", "tcp" } });
         const ItemBox button = waitForItem(client, QStringLiteral("homeConnectButton"));
         QVERIFY(button.rect.isValid());
         display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(QStringLiteral("home.png")) });
@@ -787,6 +945,99 @@ private slots:
         QVERIFY2(record.contains(QLatin1String("\"TUNNEL_103\"")),
                  qPrintable(record));
         display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(QStringLiteral("home-error.png")) });
+        QCOMPARE(client.terminate(), 0);
+    }
+
+    // As root, the road to a real tunnel: the stub provisions an OpenVPN
+    // profile for Debian's OpenVPN server, the service prepares the owned
+    // adapter and starts OpenVPN, all in namespaces of the run's own.
+    // Connected, then stopped; the sign-out takes the imported profile along.
+    void connectThroughTheLab()
+    {
+        if (const QString reason = TunnelLab::unavailableReason(); !reason.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(reason);
+        TunnelLab lab;
+        if (const QString error = lab.start(); !error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
+        VirtualDisplay display;
+        if (!display.start())
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("Xvfb cannot start"));
+        // The stubs listen on the client namespace's loopback.
+        ClientBackend backend;
+        QString error = QStringLiteral("cannot enter the client namespace");
+        TestNetworkNamespace::runIn(lab.network.clientNamespace(), [&] { error = backend.start(); });
+        if (!error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the backend stubs cannot start: ") + error);
+        backend.answerAsAccount("lab@example.org", "tok-lab");
+        backend.answerConnectRoad(lab.profile(), { { "node", "LAB01" }, { "country", "SG" }, { "protocol", "openvpn" },
+                                               { "transport", "udp" }, { "endpoint", EndToEndNetwork::kPeerAddress },
+                                               { "port", 1194 } });
+
+        ClientHome home;
+        ClientStore store(home);
+        KeptSession kept(home);
+        if (!kept.save(QStringLiteral("tok-lab"), QStringLiteral("lab@example.org")))
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the keyring does not answer (use scripts/run-tests.sh)"));
+        QVERIFY(QDir().mkpath(QFileInfo(home.settingsFile()).path()));
+        {
+            QSettings settings(home.settingsFile(), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("KestrelYardV4/languagePreferenceV2"), QStringLiteral("zh"));
+            settings.setValue(QStringLiteral("KestrelYardV4/mode"), QStringLiteral("udp"));
+            settings.setValue(QStringLiteral("KestrelYardV4/trafficMode"), QStringLiteral("global"));
+            settings.setValue(QStringLiteral("KestrelYardV4/country"), QStringLiteral("SG"));
+            settings.setValue(QStringLiteral("KestrelYardV4/node"), QStringLiteral("LAB01"));
+        }
+        const QProcessEnvironment env = lab.clientEnvironment(observedOnDisplay(home, display));
+        // `ip netns exec` becomes the client.
+        ClientRun client(home, TunnelLab::ipProgram());
+        client.setEnvironment(env);
+        client.start(QStringList{ "netns", "exec", lab.network.clientNamespace(), lab.installation.driverPath() }
+                     + backend.arguments());
+        const std::optional<QRect> window = waitForWindow(display);
+        QVERIFY2(window, qPrintable(client.standardError()));
+        const QPoint origin = window->topLeft();
+        // A failure keeps what the client logged, the requests it sent and
+        // the tunnel's lifecycle beside the screenshot.
+        const auto record = qScopeGuard([&] {
+            display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(QStringLiteral("lab.png")) });
+            QFile log(screenshotPath(QStringLiteral("lab-observed.log")));
+            if (!QTest::currentTestFailed() || !log.open(QIODevice::WriteOnly))
+                return;
+            log.write((client.observedLines().join(u'\n') + u'\n' + client.standardError() + u'\n'
+                       + backend.requestLog() + QStringLiteral("\nlifecycle: ")
+                       + openVpnLifecycleEvents(home.dataFolder()).join(u' '))
+                          .toUtf8());
+        });
+
+        // A state of the main line; the connect may take the road's whole
+        // 45 s, then a stop its own 5 s.
+        const auto waitForState = [&](const QString &text, qsizetype from) {
+            const QRegularExpression line(QStringLiteral("^item homeStateText .*text=%1$")
+                                              .arg(QRegularExpression::escape(text)));
+            return client.waitForObservedMatch(line, from, kLabStateWaitMs).hasMatch();
+        };
+        QVERIFY(waitForItem(client, QStringLiteral("homeConnectButton")).rect.isValid());
+        qsizetype mark = client.observedCount();
+        QVERIFY(clickItem(client, display, origin, QStringLiteral("homeConnectButton")));
+        QVERIFY2(waitForState(QStringLiteral("已连接"), mark), qPrintable(client.observedLines().join(u'\n')));
+        const QRegularExpressionMatch opened = client.waitForObservedMatch(
+            QRegularExpression(QStringLiteral("Trying to connect to VPN, server id is ([0-9a-f-]{36})")), mark);
+        QVERIFY(opened.hasMatch());
+        const QString imported = opened.captured(1);
+        QCOMPARE(store.defaultServerId(), imported);
+        QCOMPARE(lab.tunLinks().size(), 1);
+        display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(QStringLiteral("home-connected.png")) });
+
+        // The stop waits for the tunnel to be down.
+        mark = client.observedCount();
+        QVERIFY(clickItem(client, display, origin, QStringLiteral("homeConnectButton")));
+        QVERIFY2(waitForState(QStringLiteral("已断开连接"), mark),
+                 qPrintable(client.observedLines().mid(mark).join(u'\n')));
+        QTRY_COMPARE_WITH_TIMEOUT(lab.tunLinks(), QStringList(), ClientHome::kWaitMs);
+
+        // The sign-out removes the profile the account imported.
+        QVERIFY2(signOutThroughSettings(client, display, origin), qPrintable(client.observedLines().join(u'\n')));
+        QVERIFY(!store.serverIds().contains(imported));
         QCOMPARE(client.terminate(), 0);
     }
 };

@@ -1,17 +1,10 @@
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTest>
-#include <QTimer>
 
-#include <algorithm>
 #include <memory>
 
-#include "client/account/origins/backendtransport.h"
 #include "tests/client/ui/account/support/backendstubs.h"
 #include "tests/client/ui/bench/qmlbenchruns.h"
-#include "tests/support/sourcepath.h"
 #include "tests/support/fixtureunavailable.h"
 
 // A traffic-mode change that reuses the imported configuration, from the
@@ -32,14 +25,12 @@ class BenchTrafficReuse : public QObject
 private slots:
     void initTestCase()
     {
-        const QString reason = m_stubs.start();
+        const QString reason = startAnsweringStubs(
+            m_stubs, { { "GET", "/api/entitlement", "{\"active\":true}" },
+                       { "GET", "/api/provision/job-1",
+                         "{\"status\":\"ready\",\"config\":\"vpn://key\",\"expires_at\":\"2099-01-01T00:00:00Z\"}" } });
         if (!reason.isEmpty())
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the backend stubs cannot start: ") + reason);
-        const auto answer = [](const QByteArray &body) { return QVariantList { QVariantMap { { "body", body } } }; };
-        m_stubs.script("api", "GET", "/api/entitlement", answer("{\"active\":true}"));
-        m_stubs.script("api", "GET", "/api/provision/job-1",
-                       answer("{\"status\":\"ready\",\"config\":\"vpn://key\","
-                              "\"expires_at\":\"2099-01-01T00:00:00Z\"}"));
+            KY_FIXTURE_UNAVAILABLE(reason);
         QString error;
         m_bench = prepareQmlBench(m_engine, m_stubs, QStringLiteral("TrafficReuseBench.qml"), &error);
         QVERIFY2(m_bench, qPrintable(error));
@@ -47,12 +38,9 @@ private slots:
 
     void changeToOpenConnection()
     {
-        QList<double> times = timeQmlBenchRuns(m_bench.get(), "change", SIGNAL(opened()), kChanges, kWaitMs);
+        const QList<double> times = timeQmlBenchRuns(m_bench.get(), "change", SIGNAL(opened()), kChanges, kWaitMs);
         QCOMPARE(times.size(), kChanges);
-        std::sort(times.begin(), times.end());
-        const double p95 = times.at(qMin(times.size() - 1, qsizetype(times.size() * 0.95)));
-        qInfo("traffic-mode change by reuse to openConnection, %d runs: median %.1f ms, 95th percentile %.1f ms, "
-              "slowest %.1f ms", kChanges, medianOf(times), p95, times.last());
+        reportRuns("traffic-mode change by reuse to openConnection", times);
         QCOMPARE(m_stubs.requestCount("api", "GET", "/api/provision/job-1"), kChanges);
         QCOMPARE(m_stubs.requestCount("api", "POST", "/api/provision"), 0);
     }

@@ -55,15 +55,45 @@ inline double medianOf(QList<double> values)
     return (values.at(values.size() / 2 - 1) + values.at(values.size() / 2)) / 2;
 }
 
+// Prints the median, the 95th percentile and the slowest of the runs.
+inline void reportRuns(const char *what, QList<double> times)
+{
+    std::sort(times.begin(), times.end());
+    const double p95 = times.at(qMin(times.size() - 1, qsizetype(times.size() * 0.95)));
+    qInfo("%s, %d runs: median %.1f ms, 95th percentile %.1f ms, slowest %.1f ms", what, int(times.size()),
+          medianOf(times), p95, times.last());
+}
+
+// One API route the stub answers at once with this JSON body.
+struct ImmediateAnswer
+{
+    QString method;
+    QString path;
+    QByteArray body;
+};
+
+// Starts the stubs and scripts their API answers; why they cannot start, or
+// empty.
+inline QString startAnsweringStubs(BackendStubs &stubs, const QList<ImmediateAnswer> &answers)
+{
+    if (const QString reason = stubs.start(); !reason.isEmpty())
+        return QStringLiteral("the backend stubs cannot start: ") + reason;
+    for (const ImmediateAnswer &answer : answers)
+        stubs.script("api", answer.method, answer.path, { QVariantMap { { "body", answer.body } } });
+    return {};
+}
+
 // The bench object of a QML file under tests/client/ui/bench/qml, made with
-// the stubs' origins and prepared; null with the reason when it cannot be.
+// the stubs' origins and the given properties, and prepared; null with the
+// reason when it cannot be.
 inline std::unique_ptr<QObject> prepareQmlBench(QQmlEngine &engine, const BackendStubs &stubs, const QString &file,
-                                                QString *error)
+                                                QString *error, QVariantMap properties = {})
 {
     corvel::registerBackendTransportType();
     QQmlComponent component(&engine, QUrl::fromLocalFile(sourceFilePath("tests/client/ui/bench/qml/" + file)));
-    std::unique_ptr<QObject> bench(component.createWithInitialProperties(
-        { { "apiOrigin", stubs.apiOrigin() }, { "websiteOrigin", stubs.websiteOrigin() } }));
+    properties.insert(QStringLiteral("apiOrigin"), stubs.apiOrigin());
+    properties.insert(QStringLiteral("websiteOrigin"), stubs.websiteOrigin());
+    std::unique_ptr<QObject> bench(component.createWithInitialProperties(properties));
     QVariant prepared;
     if (!bench || !QMetaObject::invokeMethod(bench.get(), "prepare", Q_RETURN_ARG(QVariant, prepared))
         || !prepared.toBool()) {

@@ -114,9 +114,10 @@ public:
     // Waits until the client logs a text the expression matches; the
     // match, or no match when it ends first or the wait runs out.
     // Lines before `from` are not looked at.
-    QRegularExpressionMatch waitForObservedMatch(const QRegularExpression &expression, qsizetype from = 0)
+    QRegularExpressionMatch waitForObservedMatch(const QRegularExpression &expression, qsizetype from = 0,
+                                                 int waitMs = ClientHome::kWaitMs)
     {
-        QDeadlineTimer deadline(ClientHome::kWaitMs);
+        QDeadlineTimer deadline(waitMs);
         qsizetype checked = from;
         while (!deadline.hasExpired()) {
             collect();

@@ -2,15 +2,20 @@ import QtQuick
 import "../../account/support"
 import "qrc:/ui/qml/lib/KyText.js" as KyText
 
-// A signed-in account with 100 stored servers whose connect road runs
-// against the stub: connect() starts an attempt, opened() follows when the
-// road reaches openConnection, with the per-phase times of the attempt.
+// A signed-in account whose connect road runs against the stub and imports
+// through the client's own import into its server list (`imports` and
+// `servers`, given at creation): connect() starts an attempt, opened()
+// follows when the road reaches openConnection, with the per-phase times of
+// the attempt; `failure` says why an attempt ended otherwise.
 QtObject {
     id: bench
 
     property string apiOrigin: ""
     property string websiteOrigin: ""
+    property var imports: null
+    property var servers: null
     property var account: null
+    readonly property string failure: shell.kyError
     signal opened(var phases)
 
     property var clock: null
@@ -30,17 +35,6 @@ QtObject {
     }
 
     function prepare() {
-        const ids = []
-        for (let i = 0; i < 100; ++i)
-            ids.push("stored-" + i)
-        mocks.servers.ids = ids
-        mocks.imports.config = JSON.stringify({ defaultContainer: "corvel-xray" })
-        let imports = 0
-        mocks.imports.answers.importConfig = function() {
-            imports += 1
-            mocks.servers.ids = mocks.servers.ids.concat(["imported-" + imports])
-            mocks.imports.importFinished()
-        }
         mocks.connection.answers.openConnection = function() {
             const timing = Object.assign({}, account.kyConnectFlow.kyTiming.phases)
             timing.connecting = 0
@@ -49,21 +43,20 @@ QtObject {
         clock = Qt.createComponent("qrc:/ui/qml/KyClock.qml").createObject(bench)
         const component = Qt.createComponent("qrc:/ui/qml/KyAccount.qml")
         account = component.createObject(bench, {
-            shell: shell, clock: clock, connection: mocks.connection, servers: mocks.servers,
-            imports: mocks.imports, install: mocks.install, subscription: mocks.subscription,
+            shell: shell, clock: clock, connection: mocks.connection, servers: servers,
+            imports: imports, install: mocks.install, subscription: mocks.subscription,
             settings: mocks.settings, ipSplitTunneling: mocks.ipSplitTunneling,
             appSplitTunneling: mocks.appSplitTunneling, pages: mocks.pages, apiOrigin: apiOrigin,
             websiteOrigin: websiteOrigin, kyToken: "bench-token", kyDevice: "windows-bench", kyNode: "SG01",
             kyCountry: "SG"
         })
-        return account !== null
+        return account !== null && imports !== null && servers !== null
     }
 
     // One connect from a settled, disconnected state; the mocks' logs are
     // emptied so they do not grow.
     function connect() {
-        const all = [mocks.connection, mocks.imports, mocks.servers, mocks.settings, mocks.ipSplitTunneling,
-                     mocks.appSplitTunneling]
+        const all = [mocks.connection, mocks.settings, mocks.ipSplitTunneling, mocks.appSplitTunneling]
         for (let i = 0; i < all.length; ++i)
             all[i].calls = []
         mocks.log = []
