@@ -72,7 +72,7 @@ private:
             if (!m_bridge.prepare(m_host, QStringLiteral("de"), m_scope))
                 return std::nullopt;
             Checkout *checkout = m_bridge.preparedCheckout();
-            if (!QTest::qWaitFor([&] { return !checkout || checkout->preparationStatus() != Checkout::PreparationStatus::Pending; },
+            if (!waitInEventLoop([&] { return !checkout || checkout->preparationStatus() != Checkout::PreparationStatus::Pending; },
                                  90000)
                 || !checkout || checkout->preparationStatus() != Checkout::PreparationStatus::Ready)
                 return std::nullopt;
@@ -86,7 +86,7 @@ private:
             return std::nullopt;
         if (prepared && m_bridge.openCheckout() && m_bridge.openCheckout()->preparationStatus() != Checkout::PreparationStatus::Adopted)
             return std::nullopt;
-        const bool ready = QTest::qWaitFor([&] { return m_state == "ready" || m_state == "error"; }, 90000)
+        const bool ready = waitInEventLoop([&] { return m_state == "ready" || m_state == "error"; }, 90000)
                            && m_state == "ready";
         const qint64 elapsed = timer.elapsed();
         QStringList stages;
@@ -95,7 +95,7 @@ private:
         qInfo().noquote() << (prepared ? "adopted:" : "fresh:") << stages.join(QStringLiteral(", "))
                           << QStringLiteral("ready at %1").arg(elapsed);
         // The page's own figures, from its navigation start, come after it is shown.
-        QTest::qWaitFor([&] { return m_page.contains(QLatin1String("nav_load_end")); }, 10000);
+        waitInEventLoop([&] { return m_page.contains(QLatin1String("nav_load_end")); }, 10000);
         QStringList page;
         for (const char *figure : { "nav_connect_start", "nav_tls_start", "nav_request_start", "nav_response_end",
                                     "res_module_start", "res_module_end", "nav_dom_interactive", "nav_load_end" })

@@ -131,13 +131,13 @@ private:
         timer.start();
         QPointer<Checkout> checkout =
             new Checkout(m_host, m_site.checkoutUrl(), callbacks, *checkoutBrowserRuntime(), CheckoutClock::system());
-        const bool ready = QTest::qWaitFor([&] { return state == "ready" || state == "error"; }, 90000)
+        const bool ready = waitInEventLoop([&] { return state == "ready" || state == "error"; }, 90000)
                            && state == "ready";
         times.readyMs = timer.elapsed();
         // The page's figures come after it is shown, outside the time
         // measured; without them the breakdown says -1.
         const bool figures =
-            ready && QTest::qWaitFor([&] { return times.page.contains(QLatin1String("nav_load_end")); }, 10000);
+            ready && waitInEventLoop([&] { return times.page.contains(QLatin1String("nav_load_end")); }, 10000);
         if (ready && !figures)
             qInfo("the page's own figures did not come");
         delete checkout;
