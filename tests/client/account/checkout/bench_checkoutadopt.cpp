@@ -1,5 +1,4 @@
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QJsonObject>
 #include <QMap>
 #include <QQuickItem>
@@ -10,9 +9,8 @@
 
 #include "client/account/checkout/checkout.h"
 #include "client/account/checkout/checkoutbridge.h"
-#include "support/billingsite.h"
+#include "support/checkoutbrowsertest.h"
 #include "tests/support/benchscale.h"
-#include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;
 
@@ -26,14 +24,8 @@ class BenchCheckoutAdopt : public QObject
 private slots:
     void initTestCase()
     {
-        const QString error = startBillingSiteForBrowser(m_site);
-        if (!error.isEmpty())
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("billing site: ") + error);
-        QVERIFY(loadCheckoutBrowserPlugin(QStringLiteral(KY_CHECKOUT_PLUGIN)));
-        m_window.resize(900, 700);
-        m_host = new QQuickItem(m_window.contentItem());
-        m_host->setSize({ 860, 640 });
-        m_window.show();
+        KY_START_CHECKOUT_BROWSER(m_site);
+        m_host = showCheckoutHost(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(&m_window));
         connect(&m_bridge, &CheckoutBridge::stateChanged, this, [this](const QString &state) { m_state = state; });
     }
@@ -125,13 +117,6 @@ private:
     double m_scope = 0;
 };
 
-int main(int argc, char **argv)
-{
-    return runOnVirtualDisplay(argc, argv, [](int argc, char **argv) {
-        QGuiApplication application(argc, argv);
-        BenchCheckoutAdopt bench;
-        return QTest::qExec(&bench, argc, argv);
-    });
-}
+KY_CHECKOUT_BROWSER_TEST_MAIN(BenchCheckoutAdopt)
 
 #include "bench_checkoutadopt.moc"
