@@ -424,24 +424,21 @@ public:
         QQuickWebEngineProfile *profile = sharedProfile(engine);
         if (!profile)
             return hresult::Fail;
-        auto *bridge = new Bridge;
-        QQmlComponent component(engine, kViewComponent);
-        QObject *made = component.createWithInitialProperties(
-            { { QStringLiteral("bridge"), QVariant::fromValue<QObject *>(bridge) },
-              { QStringLiteral("profile"), QVariant::fromValue<QObject *>(profile) } });
-        auto *view = qobject_cast<QQuickItem *>(made);
-        if (!view) {
-            qWarning("KY checkout view: %s", qPrintable(component.errorString()));
-            delete made;
-            delete bridge;
+        Page page = takePremadePage(container);
+        if (!page.view)
+            page = makePage(engine, profile, container);
+        if (!page.view)
             return hresult::Fail;
+        // A named profile is the anonymous one, whose prepared page a
+        // purchase may adopt with a new page: that page is made now, so its
+        // renderer has started by then. It never loads anything before.
+        if (!options.profileName.isEmpty() && !m_premadeOnce) {
+            m_premadeOnce = true;
+            m_premade = makePage(engine, profile, container);
         }
-        bridge->setParent(view);
-        view->setParentItem(container);
-        view->setVisible(false);
         QMetaObject::invokeMethod(
             m_deliveries,
-            [container = QPointer<QQuickItem>(container), view = QPointer<QQuickItem>(view), bridge, done] {
+            [container = QPointer<QQuickItem>(container), view = page.view, bridge = page.bridge, done] {
                 if (!container || !view) {
                     done(hresult::Fail, nullptr);
                     return;
@@ -452,7 +449,52 @@ public:
         return hresult::Ok;
     }
 
+    ~Environment() override
+    {
+        if (m_premade.view)
+            m_premade.view->deleteLater();
+    }
+
 private:
+    // A hidden page on the profile, reporting to nobody until a controller
+    // takes it; its renderer starts as it is made.
+    struct Page
+    {
+        QPointer<QQuickItem> view;
+        Bridge *bridge = nullptr; // the view's child
+    };
+
+    static Page makePage(QQmlEngine *engine, QQuickWebEngineProfile *profile, QQuickItem *container)
+    {
+        auto *bridge = new Bridge;
+        QQmlComponent component(engine, kViewComponent);
+        QObject *made = component.createWithInitialProperties(
+            { { QStringLiteral("bridge"), QVariant::fromValue<QObject *>(bridge) },
+              { QStringLiteral("profile"), QVariant::fromValue<QObject *>(profile) } });
+        auto *view = qobject_cast<QQuickItem *>(made);
+        if (!view) {
+            qWarning("KY checkout view: %s", qPrintable(component.errorString()));
+            delete made;
+            delete bridge;
+            return {};
+        }
+        bridge->setParent(view);
+        view->setParentItem(container);
+        view->setVisible(false);
+        return { view, bridge };
+    }
+
+    // Only over the child window it was made for.
+    Page takePremadePage(QQuickItem *container)
+    {
+        Page page = std::exchange(m_premade, {});
+        if (page.view && page.view->parentItem() == container)
+            return page;
+        if (page.view)
+            page.view->deleteLater();
+        return {};
+    }
+
     // Every controller of this environment is a page on one private
     // profile, made with the first.
     QQuickWebEngineProfile *sharedProfile(QQmlEngine *engine)
@@ -477,6 +519,8 @@ private:
     QPointer<QObject> m_deliveries;
     std::function<QQmlEngine *()> m_ownEngine;
     QPointer<QQuickWebEngineProfile> m_profile;
+    Page m_premade;
+    bool m_premadeOnce = false;
     // The profile goes later than its pages, which are deleted later.
     struct LaterDelete
     {

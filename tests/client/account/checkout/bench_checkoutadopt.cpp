@@ -1,5 +1,4 @@
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QJsonObject>
 #include <QMap>
 #include <QQuickItem>
@@ -10,9 +9,8 @@
 
 #include "client/account/checkout/checkout.h"
 #include "client/account/checkout/checkoutbridge.h"
-#include "support/billingsite.h"
+#include "support/checkoutbrowsertest.h"
 #include "tests/support/benchscale.h"
-#include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;
 
@@ -26,14 +24,8 @@ class BenchCheckoutAdopt : public QObject
 private slots:
     void initTestCase()
     {
-        const QString error = startBillingSiteForBrowser(m_site);
-        if (!error.isEmpty())
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("billing site: ") + error);
-        QVERIFY(loadCheckoutBrowserPlugin(QStringLiteral(KY_CHECKOUT_PLUGIN)));
-        m_window.resize(900, 700);
-        m_host = new QQuickItem(m_window.contentItem());
-        m_host->setSize({ 860, 640 });
-        m_window.show();
+        KY_START_CHECKOUT_BROWSER(m_site);
+        m_host = showCheckoutHost(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(&m_window));
         connect(&m_bridge, &CheckoutBridge::stateChanged, this, [this](const QString &state) { m_state = state; });
     }
@@ -72,7 +64,7 @@ private:
             if (!m_bridge.prepare(m_host, QStringLiteral("de"), m_scope))
                 return std::nullopt;
             Checkout *checkout = m_bridge.preparedCheckout();
-            if (!QTest::qWaitFor([&] { return !checkout || checkout->preparationStatus() != Checkout::PreparationStatus::Pending; },
+            if (!waitInEventLoop([&] { return !checkout || checkout->preparationStatus() != Checkout::PreparationStatus::Pending; },
                                  90000)
                 || !checkout || checkout->preparationStatus() != Checkout::PreparationStatus::Ready)
                 return std::nullopt;
@@ -86,7 +78,7 @@ private:
             return std::nullopt;
         if (prepared && m_bridge.openCheckout() && m_bridge.openCheckout()->preparationStatus() != Checkout::PreparationStatus::Adopted)
             return std::nullopt;
-        const bool ready = QTest::qWaitFor([&] { return m_state == "ready" || m_state == "error"; }, 90000)
+        const bool ready = waitInEventLoop([&] { return m_state == "ready" || m_state == "error"; }, 90000)
                            && m_state == "ready";
         const qint64 elapsed = timer.elapsed();
         QStringList stages;
@@ -95,7 +87,7 @@ private:
         qInfo().noquote() << (prepared ? "adopted:" : "fresh:") << stages.join(QStringLiteral(", "))
                           << QStringLiteral("ready at %1").arg(elapsed);
         // The page's own figures, from its navigation start, come after it is shown.
-        QTest::qWaitFor([&] { return m_page.contains(QLatin1String("nav_load_end")); }, 10000);
+        waitInEventLoop([&] { return m_page.contains(QLatin1String("nav_load_end")); }, 10000);
         QStringList page;
         for (const char *figure : { "nav_connect_start", "nav_tls_start", "nav_request_start", "nav_response_end",
                                     "res_module_start", "res_module_end", "nav_dom_interactive", "nav_load_end" })
@@ -125,13 +117,6 @@ private:
     double m_scope = 0;
 };
 
-int main(int argc, char **argv)
-{
-    return runOnVirtualDisplay(argc, argv, [](int argc, char **argv) {
-        QGuiApplication application(argc, argv);
-        BenchCheckoutAdopt bench;
-        return QTest::qExec(&bench, argc, argv);
-    });
-}
+KY_CHECKOUT_BROWSER_TEST_MAIN(BenchCheckoutAdopt)
 
 #include "bench_checkoutadopt.moc"

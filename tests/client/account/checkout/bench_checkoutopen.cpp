@@ -1,7 +1,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QJsonObject>
 #include <QMap>
 #include <QQuickItem>
@@ -12,9 +11,8 @@
 
 #include "client/account/checkout/checkout.h"
 #include "client/account/checkout/checkoutclock.h"
-#include "support/billingsite.h"
+#include "support/checkoutbrowsertest.h"
 #include "tests/support/benchscale.h"
-#include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;
 
@@ -78,14 +76,8 @@ class BenchCheckoutOpen : public QObject
 private slots:
     void initTestCase()
     {
-        const QString error = startBillingSiteForBrowser(m_site);
-        if (!error.isEmpty())
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("billing site: ") + error);
-        QVERIFY(loadCheckoutBrowserPlugin(QStringLiteral(KY_CHECKOUT_PLUGIN)));
-        m_window.resize(900, 700);
-        m_host = new QQuickItem(m_window.contentItem());
-        m_host->setSize({ 860, 640 });
-        m_window.show();
+        KY_START_CHECKOUT_BROWSER(m_site);
+        m_host = showCheckoutHost(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(&m_window));
     }
 
@@ -131,13 +123,13 @@ private:
         timer.start();
         QPointer<Checkout> checkout =
             new Checkout(m_host, m_site.checkoutUrl(), callbacks, *checkoutBrowserRuntime(), CheckoutClock::system());
-        const bool ready = QTest::qWaitFor([&] { return state == "ready" || state == "error"; }, 90000)
+        const bool ready = waitInEventLoop([&] { return state == "ready" || state == "error"; }, 90000)
                            && state == "ready";
         times.readyMs = timer.elapsed();
         // The page's figures come after it is shown, outside the time
         // measured; without them the breakdown says -1.
         const bool figures =
-            ready && QTest::qWaitFor([&] { return times.page.contains(QLatin1String("nav_load_end")); }, 10000);
+            ready && waitInEventLoop([&] { return times.page.contains(QLatin1String("nav_load_end")); }, 10000);
         if (ready && !figures)
             qInfo("the page's own figures did not come");
         delete checkout;
@@ -151,13 +143,6 @@ private:
     QQuickItem *m_host = nullptr;
 };
 
-int main(int argc, char **argv)
-{
-    return runOnVirtualDisplay(argc, argv, [](int argc, char **argv) {
-        QGuiApplication application(argc, argv);
-        BenchCheckoutOpen bench;
-        return QTest::qExec(&bench, argc, argv);
-    });
-}
+KY_CHECKOUT_BROWSER_TEST_MAIN(BenchCheckoutOpen)
 
 #include "bench_checkoutopen.moc"

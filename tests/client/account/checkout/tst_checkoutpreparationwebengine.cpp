@@ -1,4 +1,3 @@
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -8,8 +7,7 @@
 #include "client/account/checkout/checkoutclock.h"
 #include "client/account/checkout/checkoutpolicy.h"
 #include "platform/system/interactivesession.h"
-#include "support/billingsite.h"
-#include "tests/support/fixtureunavailable.h"
+#include "support/checkoutbrowsertest.h"
 
 using namespace corvel;
 using Status = Checkout::PreparationStatus;
@@ -46,15 +44,8 @@ class TestCheckoutPreparationWebEngine : public QObject
 private slots:
     void initTestCase()
     {
-        const QString error = startBillingSiteForBrowser(m_site);
-        if (!error.isEmpty())
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("billing site: ") + error);
-        QVERIFY2(loadCheckoutBrowserPlugin(QStringLiteral(KY_CHECKOUT_PLUGIN)), "the browser plugin does not load");
-        m_window.resize(900, 700);
-        m_host = new QQuickItem(m_window.contentItem());
-        m_host->setPosition({ 20, 40 });
-        m_host->setSize({ 860, 640 });
-        m_window.show();
+        KY_START_CHECKOUT_BROWSER(m_site);
+        m_host = showCheckoutHost(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(&m_window));
     }
     void init()
@@ -187,13 +178,6 @@ private:
     QStringList m_states;
 };
 
-int main(int argc, char **argv)
-{
-    return runOnVirtualDisplay(argc, argv, [](int argc, char **argv) {
-        QGuiApplication application(argc, argv);
-        TestCheckoutPreparationWebEngine test;
-        return QTest::qExec(&test, argc, argv);
-    });
-}
+KY_CHECKOUT_BROWSER_TEST_MAIN(TestCheckoutPreparationWebEngine)
 
 #include "tst_checkoutpreparationwebengine.moc"

@@ -1,7 +1,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -11,8 +10,7 @@
 #include "client/account/checkout/checkout.h"
 #include "client/account/checkout/checkoutclock.h"
 #include "client/account/checkout/checkoutrecords.h"
-#include "support/billingsite.h"
-#include "tests/support/fixtureunavailable.h"
+#include "support/checkoutbrowsertest.h"
 
 using namespace corvel;
 
@@ -80,17 +78,10 @@ class TestCheckoutWebEngine : public QObject
 private slots:
     void initTestCase()
     {
-        const QString error = startBillingSiteForBrowser(m_site);
-        if (!error.isEmpty())
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("billing site: ") + error);
-        QVERIFY2(loadCheckoutBrowserPlugin(QStringLiteral(KY_CHECKOUT_PLUGIN)), "the browser plugin does not load");
-        m_window.resize(900, 700);
-        m_host = new QQuickItem(m_window.contentItem());
-        m_host->setPosition({ 20, 40 });
-        m_host->setSize({ 860, 640 });
-        m_host->setActiveFocusOnTab(true);
+        KY_START_CHECKOUT_BROWSER(m_site);
         m_window.setColor(QColor(0xF4, 0xF7, 0xF5));
-        m_window.show();
+        m_host = showCheckoutHost(m_window);
+        m_host->setActiveFocusOnTab(true);
         QVERIFY(QTest::qWaitForWindowExposed(&m_window));
     }
     void init()
@@ -233,13 +224,6 @@ private:
     int m_closed = 0;
 };
 
-int main(int argc, char **argv)
-{
-    return runOnVirtualDisplay(argc, argv, [](int argc, char **argv) {
-        QGuiApplication application(argc, argv);
-        TestCheckoutWebEngine test;
-        return QTest::qExec(&test, argc, argv);
-    });
-}
+KY_CHECKOUT_BROWSER_TEST_MAIN(TestCheckoutWebEngine)
 
 #include "tst_checkoutwebengine.moc"

@@ -1,6 +1,5 @@
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -16,8 +15,7 @@
 #include "common/core/containerprops.h"
 #include "common/core/protocolprops.h"
 #include "shellmocks.h"
-#include "tests/client/account/checkout/support/billingsite.h"
-#include "tests/support/fixtureunavailable.h"
+#include "tests/client/account/checkout/support/checkoutbrowsertest.h"
 
 using namespace corvel;
 
@@ -84,10 +82,7 @@ class TestCheckoutPageWebEngine : public QObject
 private slots:
     void initTestCase()
     {
-        const QString error = startBillingSiteForBrowser(m_site);
-        if (!error.isEmpty())
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("billing site: ") + error);
-        QVERIFY2(loadCheckoutBrowserPlugin(QStringLiteral(KY_CHECKOUT_PLUGIN)), "the browser plugin does not load");
+        KY_START_CHECKOUT_BROWSER(m_site);
         registerWindowTypes(&m_containerProps, &m_protocolProps);
         QString mocksError;
         m_mocks = publishShellMocks(&m_engine, {}, &mocksError);
@@ -219,13 +214,6 @@ private:
     QQuickItem *m_host = nullptr;
 };
 
-int main(int argc, char **argv)
-{
-    return runOnVirtualDisplay(argc, argv, [](int argc, char **argv) {
-        QGuiApplication application(argc, argv);
-        TestCheckoutPageWebEngine test;
-        return QTest::qExec(&test, argc, argv);
-    });
-}
+KY_CHECKOUT_BROWSER_TEST_MAIN(TestCheckoutPageWebEngine)
 
 #include "tst_checkoutpagewebengine.moc"

@@ -65,6 +65,11 @@ QString checkoutScreenshotPath(const QString &name);
 // Two colours of a screenshot are the same but for rounding.
 bool nearColour(const QColor &a, const QColor &b);
 
+// Waits until `done` holds or the time is up, running the event loop as the
+// application's own does: QTest::qWaitFor sleeps 10 ms between its rounds,
+// which every hop of the browser's work through this thread would pay.
+bool waitInEventLoop(const std::function<bool()> &done, int timeoutMs);
+
 // For the benchmarks' figures: the median of some runs (-1 for none), and
 // the machine's load averages as /proc/loadavg gives them.
 qint64 medianMs(QList<qint64> values);
