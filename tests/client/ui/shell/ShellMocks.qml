@@ -51,6 +51,7 @@ QtObject {
             if (checkoutBridge)
                 checkoutBridge.close()
         }
+        function kyDiscardPreparedCheckout() { calls.push("discard prepared checkout") }
         function kyAcknowledgeUpdateStartup() { calls.push("acknowledge") }
         // The account script's start-up: nothing stored, nothing to restore.
         function kyReadSession() { return "{\"ok\":true}" }
