@@ -1,5 +1,7 @@
 #include "client/models/textpiecesmodel.h"
 
+#include <QElapsedTimer>
+
 namespace corvel {
 
 TextPiecesModel::TextPiecesModel(QObject *parent) : QAbstractListModel(parent) {}
@@ -55,21 +57,18 @@ qsizetype TextPiecesModel::pieceEnd(QStringView body, qsizetype from)
 void TextPiecesModel::showMore()
 {
     const QStringView body(m_body);
-    qsizetype at = m_shown;
-    const qsizetype batchEnd = at + kBatchLength;
-    QList<QStringView> batch;
-    while (at < body.size() && at < batchEnd) {
-        const qsizetype end = pieceEnd(body, at);
-        batch.append(body.mid(at, end - at));
+    QElapsedTimer spent;
+    spent.start();
+    // One piece at a time: a view makes the item of each piece as it is
+    // offered, and how long that takes depends on the machine and its load.
+    while (m_shown < body.size() && spent.elapsed() < kBatchMs) {
+        const qsizetype end = pieceEnd(body, m_shown);
+        beginInsertRows({}, int(m_pieces.size()), int(m_pieces.size()));
+        m_pieces.append(body.mid(m_shown, end - m_shown));
         // The break or space a piece ends at is the line between pieces.
-        at = end < body.size() && (body.at(end) == u'\n' || body.at(end) == u' ') ? end + 1 : end;
+        m_shown = int(end < body.size() && (body.at(end) == u'\n' || body.at(end) == u' ') ? end + 1 : end);
+        endInsertRows();
     }
-    if (batch.isEmpty())
-        return;
-    beginInsertRows({}, int(m_pieces.size()), int(m_pieces.size() + batch.size() - 1));
-    m_pieces.append(batch);
-    m_shown = int(at);
-    endInsertRows();
     emit shownChanged();
 }
 

@@ -7,8 +7,9 @@ namespace corvel {
 
 // A long text for the window as pieces of at most a thousand characters,
 // cut at a line break, else a space, never inside a surrogate pair, and
-// offered a few thousand characters at a time: a text of a megabyte laid
-// out in one item, or all at once, would hold the window for a long time.
+// offered a few at a time, as many as the window lays out within a few
+// milliseconds: a text of a megabyte laid out in one item, or all at once,
+// would hold the window for a long time.
 // The text stays here: every script read of a string this long is a copy
 // the script engine counts in full, and a few of them bring on collections
 // that hold the window too.
@@ -28,7 +29,9 @@ class TextPiecesModel : public QAbstractListModel
 
 public:
     static constexpr int kPieceLength = 1000;
-    static constexpr int kBatchLength = 4000;
+    // The time one call may spend offering pieces (their items are made as
+    // they are offered); at least one piece is offered per call.
+    static constexpr int kBatchMs = 2;
     enum Role { PieceRole = Qt::UserRole + 1 };
 
     explicit TextPiecesModel(QObject *parent = nullptr);
@@ -43,7 +46,7 @@ public:
     int shown() const { return m_shown; }
     bool complete() const { return m_shown >= m_body.size(); }
 
-    // Offers the next pieces, about kBatchLength characters of them.
+    // Offers the next pieces, for about kBatchMs.
     Q_INVOKABLE void showMore();
 
     int rowCount(const QModelIndex &parent = {}) const override;

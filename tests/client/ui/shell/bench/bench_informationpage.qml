@@ -40,6 +40,9 @@ TestCase {
         const text = pageText(row.size, row.lines)
         const shown = findChild(window.contentItem, "informationText")
         waitForRendering(window.contentItem)
+        // The garbage of making this window and of the last row's is swept
+        // now, not while this row is measured.
+        gc()
         const longest = StallMeter.measure(window, function() {
             ConnectionController.kyPublicInformationReady("req-1", true, text)
         }, function() { return shown.complete }, 300, 60000)
