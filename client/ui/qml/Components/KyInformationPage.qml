@@ -70,8 +70,8 @@ Column {
                 return
             page.loading = false
             page.failed = !ok
-            // The text goes to the pieces as it came: read again here, a
-            // megabyte would be copied for the script each time.
+            // Handed on once: every script read of a megabyte string is a
+            // copy the engine counts in full.
             bodyPieces.text = ok ? text : ""
         }
     }
@@ -98,9 +98,8 @@ Column {
         objectName: "informationText"
         width: parent.width
         visible: bodyPieces.bodyLength > 0
-        // The body as shown, and how much of it the pieces cover.
+        // The body as shown, and whether every piece of it is offered.
         readonly property alias text: bodyPieces.body
-        readonly property alias shown: bodyPieces.shown
         readonly property alias complete: bodyPieces.complete
 
         KyTextPieces {
