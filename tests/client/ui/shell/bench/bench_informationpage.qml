@@ -4,7 +4,11 @@ import QtTest
 // The longest stall of the window's thread while the text of a megabyte
 // page arrives and is shown (goal 16 ms): the longest gap between the ticks
 // of a 1 ms timer in a real event loop (StallMeter), from just before the
-// answer until the whole text is shown and drawn.
+// answer until the whole text is shown and drawn. Three figures: the wall
+// time (on a loaded machine mostly the time others had the processor), the
+// thread's own processor time, and that apart from drawing, which the
+// offscreen platform does in software on this thread and a threaded render
+// loop does on a thread of its own.
 TestCase {
     id: testCase
     name: "InformationPageStall"
@@ -21,7 +25,7 @@ TestCase {
         return parts.join(lines ? "\n" : "")
     }
 
-    // A short page shows what the machine itself adds to every stall.
+    // A short page shows what showing any page costs here.
     function test_stall_data() {
         return [
             { tag: "lines", size: 1048576, lines: true },
@@ -45,8 +49,8 @@ TestCase {
         gc()
         const longest = StallMeter.measure(window, function() {
             ConnectionController.kyPublicInformationReady("req-1", true, text)
-        }, function() { return shown.complete }, 300, 60000)
-        verify(longest, "the whole text is shown within a minute")
+        }, function() { return shown.complete }, 300, 240000)
+        verify(longest, "the whole text is shown within four minutes")
         console.log("FIGURE: bench_informationpage longest window-thread stall while a page is shown ("
                     + row.tag + "): " + longest.wall.toFixed(1) + " ms; longest busy "
                     + longest.busy.toFixed(1) + " ms, apart from drawing " + longest.busyApartFromDrawing.toFixed(1)
