@@ -8,6 +8,7 @@
 #include "client/connection/protocol/connectionstate.h"
 #include "client/models/installedappsmodel.h"
 #include "client/models/publichostinputvalidator.h"
+#include "client/models/textpiecesmodel.h"
 #include "client/ui/clientcommandline.h"
 #include "client/ui/pageloader.h"
 #include "client/ui/qrcodereader.h"
@@ -38,6 +39,8 @@ void registerWindowTypes(ContainerProps *containerProps, ProtocolProps *protocol
     qmlRegisterType<QRCodeReader>("QRCodeReader", 1, 0, "QRCodeReader");
     // The application picker makes its own list.
     qmlRegisterType<InstalledAppsModel>("InstalledAppsModel", 1, 0, "InstalledAppsModel");
+    // The public pages' long texts, a few pieces a frame.
+    qmlRegisterType<TextPiecesModel>("KyTextPieces", 1, 0, "KyTextPieces");
 }
 
 void setWindowRootProperties(QQmlContext *context, const QStringList &arguments, const ClientBuild &build)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import KyTextPieces 1.0
 import KyBackendOrigins 1.0
 import "../lib/KyInformation.js" as KyInformation
 import "../lib/KyPrivacyAnchors.js" as KyPrivacyAnchors
@@ -16,27 +17,13 @@ Column {
     spacing: 10
 
     property string requestId: ""
-    property string text: ""
     property bool loading: false
     property bool failed: false
 
     readonly property string language: root.kyLanguage
-    readonly property bool titled: name === "features" || name === "contact"
     // "features" and "contact" show their first line as the title and the
     // rest with a blank line between lines.
-    property string title: ""
-    // The text is read from here once per answer: every read of a string
-    // property makes a script copy the engine counts in full, and a
-    // megabyte of them brings on collections that hold the window.
-    onTextChanged: arrange()
-    onTitledChanged: arrange()
-
-    function arrange() {
-        const value = text
-        const titleEnd = titled ? (value.indexOf("\n") < 0 ? value.length : value.indexOf("\n")) : 0
-        title = value.slice(0, titleEnd)
-        bodyView.show(titled ? value.slice(titleEnd + 1).replace(/\n/g, "\n\n") : value)
-    }
+    readonly property bool titled: name === "features" || name === "contact"
 
     property bool completed: false
     onNameChanged: if (completed) read()
@@ -51,12 +38,12 @@ Column {
     }
 
     function read() {
-        text = ""
+        bodyPieces.text = ""
         failed = false
         loading = false
         if (name === "licenses") {
             requestId = ""
-            text = KyInformation.document("licenses", language).text
+            bodyPieces.text = KyInformation.document("licenses", language).text
             return
         }
         requestId = reader.kyCreateRequestId()
@@ -83,7 +70,9 @@ Column {
                 return
             page.loading = false
             page.failed = !ok
-            page.text = ok ? text : ""
+            // Handed on once: every script read of a megabyte string is a
+            // copy the engine counts in full.
+            bodyPieces.text = ok ? text : ""
         }
     }
 
@@ -91,7 +80,7 @@ Column {
         objectName: "informationTitle"
         width: parent.width
         visible: text.length > 0
-        text: page.name === "licenses" ? KyInformation.licenseLabel(page.language) : page.title
+        text: page.name === "licenses" ? KyInformation.licenseLabel(page.language) : bodyPieces.title
         font.pixelSize: 20
         font.weight: Font.DemiBold
     }
@@ -108,66 +97,23 @@ Column {
         id: bodyView
         objectName: "informationText"
         width: parent.width
-        visible: source.length > 0
-        // The body as shown; `source` holds it for the script.
-        property string text: ""
-        property var source: ""
-        // Characters laid out per frame, and the most one piece holds.
-        readonly property int frameBudget: 4000
-        readonly property int pieceLength: 1000
-        property int shown: 0
+        visible: bodyPieces.bodyLength > 0
+        // The body as shown, and whether every piece of it is offered.
+        readonly property alias text: bodyPieces.body
+        readonly property alias complete: bodyPieces.complete
 
-        function show(body) {
-            source = body
-            text = body
-            pieces.clear()
-            shown = 0
-            showMore()
-        }
-
-        // The end of the next piece of `body` from `from`: its last line
-        // break within the piece length, else its last space, else the
-        // length (never inside a surrogate pair). Only that stretch is
-        // searched.
-        function pieceEnd(body, from) {
-            if (from + pieceLength >= body.length)
-                return body.length
-            const stretch = body.slice(from, from + pieceLength + 1)
-            const lineBreak = stretch.lastIndexOf("\n")
-            if (lineBreak >= 0)
-                return from + lineBreak
-            const space = stretch.lastIndexOf(" ")
-            if (space > 0)
-                return from + space
-            const end = from + pieceLength
-            const code = body.charCodeAt(end - 1)
-            return code >= 0xD800 && code <= 0xDBFF ? end - 1 : end
-        }
-
-        function showMore() {
-            const body = source
-            let at = shown
-            const budgetEnd = at + frameBudget
-            while (at < body.length && at < budgetEnd) {
-                const end = pieceEnd(body, at)
-                pieces.append({ piece: body.slice(at, end) })
-                // The break or space a piece ends at is the line between pieces.
-                at = end < body.length && (body[end] === "\n" || body[end] === " ") ? end + 1 : end
-            }
-            shown = at
-        }
-
-        ListModel {
-            id: pieces
+        KyTextPieces {
+            id: bodyPieces
+            titled: page.titled
         }
         Timer {
             interval: 16
             repeat: true
-            running: bodyView.shown < bodyView.source.length
-            onTriggered: bodyView.showMore()
+            running: !bodyPieces.complete
+            onTriggered: bodyPieces.showMore()
         }
         Repeater {
-            model: pieces
+            model: bodyPieces
             KyText {
                 required property string piece
                 width: bodyView.width

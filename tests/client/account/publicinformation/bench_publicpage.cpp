@@ -1,14 +1,13 @@
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include "client/account/publicinformation/publicinformation.h"
 #include "client/account/publicinformation/publicinformationreader.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/https/stubhttpsserver.h"
 #include "tests/support/https/testcertificateauthority.h"
+#include "tests/support/stallmeter.h"
 
 using namespace corvel;
 
@@ -84,23 +83,14 @@ private slots:
                                                                  "text/html") });
         PublicInformationReader reader(QUrl(site->origin() + u'/'));
         QSignalSpy ready(&reader, &PublicInformationReader::ready);
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longest = 0;
-        QTimer ticker;
-        ticker.setInterval(1);
-        connect(&ticker, &QTimer::timeout, this, [&] {
-            const qint64 now = clock.elapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-        clock.start();
-        ticker.start();
+        StallMeter meter;
+        meter.start();
         QVERIFY(reader.read(QStringLiteral("bench"), QStringLiteral("features"), QStringLiteral("en")));
         QVERIFY(ready.wait(30000));
-        ticker.stop();
+        meter.stop();
         QVERIFY(ready.at(0).at(1).toBool());
-        qInfo("FIGURE: bench_publicpage longest GUI-thread stall during a 1 MiB read: %lld ms", longest);
+        qInfo("FIGURE: bench_publicpage longest GUI-thread stall during a 1 MiB read: %.1f ms; longest busy %.1f ms",
+              meter.longestMs(), meter.longestBusyMs());
     }
 };
 

@@ -51,6 +51,12 @@ QtObject {
             if (checkoutBridge)
                 checkoutBridge.close()
         }
+        // The purchase page prepares its checkout ahead while signed in.
+        function kyPreparePublicCheckout(host, locale, scope) {
+            calls.push("prepare checkout " + locale)
+            return true
+        }
+        function kyDiscardPreparedCheckout() { calls.push("discard prepared checkout") }
         function kyAcknowledgeUpdateStartup() { calls.push("acknowledge") }
         // The account script's start-up: nothing stored, nothing to restore.
         function kyReadSession() { return "{\"ok\":true}" }

@@ -8,6 +8,7 @@
 #include "client/ui/windowcontext.h"
 #include "common/core/containerprops.h"
 #include "common/core/protocolprops.h"
+#include "scriptstallmeter.h"
 #include "shellmocks.h"
 #include "tests/support/sourcepath.h"
 
@@ -30,12 +31,15 @@ public slots:
             QDir(qEnvironmentVariable("KY_BUILD_DIR", QDir::currentPath())).filePath(QStringLiteral("screenshots"));
         QDir().mkpath(folder);
         engine->rootContext()->setContextProperty(QStringLiteral("ScreenshotFolder"), folder);
+        // How long the window's thread goes unserved, for the benchmark.
+        engine->rootContext()->setContextProperty(QStringLiteral("StallMeter"), &m_stallMeter);
     }
 
 private:
     corvel::ContainerProps m_containerProps;
     corvel::ProtocolProps m_protocolProps;
     std::unique_ptr<QObject> m_mocks;
+    ScriptStallMeter m_stallMeter;
 };
 
 // The window's tests, or one benchmark file built from this same program.

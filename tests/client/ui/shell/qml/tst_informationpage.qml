@@ -113,8 +113,8 @@ TestCase {
         // piece of that line would end.
         text += "x".repeat(999) + "\ud83d\ude00" + "y".repeat(5000)
         ConnectionController.kyPublicInformationReady("req-1", true, text)
-        verify(view.shown < view.source.length)
-        tryVerify(function() { return view.shown >= view.source.length }, 20000)
+        verify(!view.complete)
+        tryVerify(function() { return view.complete }, 20000)
         const pieces = shownPieces()
         verify(pieces.length > 10)
         for (const piece of pieces) {
