@@ -80,3 +80,30 @@ function(ky_use_unity_build target)
                                                    UNITY_BUILD_BATCH_SIZE ${KY_UNITY_BATCH_SIZE})
     endif()
 endfunction()
+
+# A library with no class for moc still gets an automoc step (a compiler run
+# for moc's predefined macros, a scan of every source) and an empty moc
+# collection compiled with the compiled header, about as costly as a small
+# source; more than half of the libraries have none. Looks where automoc
+# looks: the sources and the headers beside them. Interface files (.rep) and
+# generated sources keep automoc: their code is known only when built.
+function(ky_skip_automoc_without_moc_classes target)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+        get_filename_component(path ${source} ABSOLUTE)
+        if(NOT path MATCHES "\\.(cpp|h|hpp)$" OR NOT EXISTS ${path})
+            return()
+        endif()
+        get_filename_component(dir ${path} DIRECTORY)
+        get_filename_component(base ${path} NAME_WLE)
+        foreach(candidate ${path} ${dir}/${base}.h ${dir}/${base}_p.h)
+            if(EXISTS ${candidate})
+                file(STRINGS ${candidate} moc_lines REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|#include \"(moc_.*\\.cpp|.*\\.moc)\"")
+                if(moc_lines)
+                    return()
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
