@@ -26,7 +26,6 @@ function(ky_add_library name)
     if(NOT ARG_QT_FREE)
         ky_use_library_pch(${name})
     endif()
-    ky_skip_automoc_without_moc_classes(${name})
     # repc's generated sources include their own moc output, which automoc
     # cannot follow through a unity file.
     if(NOT ARG_SOURCES MATCHES "\\.rep(;|$)")
