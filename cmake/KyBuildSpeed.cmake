@@ -80,3 +80,67 @@ function(ky_use_unity_build target)
                                                    UNITY_BUILD_BATCH_SIZE ${KY_UNITY_BATCH_SIZE})
     endif()
 endfunction()
+
+# A target with no class for moc still gets an automoc step (a compiler run
+# for moc's predefined macros, a scan of every source) and an empty moc
+# collection, which a library compiles with the compiled header: about as
+# costly as a small source. More than half of the libraries have none. Looks
+# where automoc looks: the sources and the headers beside them. Interface
+# files (.rep) and generated sources keep automoc: their code is known only
+# when built.
+function(ky_skip_automoc_without_moc_classes target)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+        if(NOT path MATCHES "\\.(cpp|h|hpp)$" OR NOT EXISTS ${path})
+            return()
+        endif()
+        get_filename_component(dir ${path} DIRECTORY)
+        get_filename_component(base ${path} NAME_WLE)
+        foreach(candidate ${path} ${dir}/${base}.h ${dir}/${base}_p.h)
+            if(EXISTS ${candidate})
+                file(STRINGS ${candidate} moc_lines REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|#include \"(moc_.*\\.cpp|.*\\.moc)\"")
+                if(moc_lines)
+                    return()
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
+# A batched library's moc collection (automoc never batches it) is compiled
+# inside its last batch through a small source that includes it: its moc
+# files then share the batch's compiled header and the headers it has read.
+function(ky_batch_moc_collection target)
+    get_target_property(unity ${target} UNITY_BUILD)
+    get_target_property(automoc ${target} AUTOMOC)
+    if(NOT unity OR NOT automoc)
+        return()
+    endif()
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set(collection ${binary_dir}/${target}_autogen/mocs_compilation.cpp)
+    set(batched ${binary_dir}/${target}_batched_mocs.cpp)
+    file(CONFIGURE OUTPUT ${batched} CONTENT "#include \"${collection}\"\n")
+    set_source_files_properties(${collection} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    target_sources(${target} PRIVATE ${batched})
+endfunction()
+
+# Run once every target is defined, so that sources added after a target was
+# made are seen too.
+function(ky_finish_targets directory)
+    get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        get_target_property(automoc ${target} AUTOMOC)
+        if(automoc AND type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
+            ky_skip_automoc_without_moc_classes(${target})
+            ky_batch_moc_collection(${target})
+        endif()
+    endforeach()
+    get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+    foreach(subdirectory IN LISTS subdirectories)
+        ky_finish_targets(${subdirectory})
+    endforeach()
+endfunction()
