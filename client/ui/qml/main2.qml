@@ -774,6 +774,9 @@ Window {
             id: surfaceLoader
             objectName: "surfaceLoader"
             anchors.fill: parent
+            // Shown once complete: the loader parents its item before the
+            // item's parts are made.
+            visible: root.kySurfaceReady
             asynchronous: true
             source: "Components/KyShellSurface.qml"
         }

@@ -549,7 +549,8 @@ private slots:
 
             qsizetype mark = client.observedCount();
             QVERIFY(clickItem(client, display, origin, QStringLiteral("headerButton")));
-            QVERIFY(clickItem(client, display, origin, QStringLiteral("settingsLogout"), mark));
+            QVERIFY2(clickItem(client, display, origin, QStringLiteral("settingsLogout"), mark),
+                     qPrintable(client.observedLines().mid(mark).join(u'\n')));
             mark = client.observedCount();
             QVERIFY(clickItem(client, display, origin, QStringLiteral("confirmAccept"), mark));
             QVERIFY2(waitForItem(client, QStringLiteral("signInSubmit"), QString(), mark).rect.isValid(),

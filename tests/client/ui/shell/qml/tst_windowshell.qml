@@ -62,7 +62,7 @@ TestCase {
         verify(!window.kySurfaceReady)
         const skeleton = findChild(window.contentItem, "startSkeleton")
         verify(skeleton.visible)
-        compare(findChild(window.contentItem, "signInForm"), null)
+        verify(!findChild(window.contentItem, "surfaceLoader").visible)
         const height = window.height
         tryVerify(function() { return window.kySurfaceReady })
         verify(!skeleton.visible)
