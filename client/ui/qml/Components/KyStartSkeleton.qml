@@ -9,7 +9,7 @@ Item {
     id: skeleton
 
     // The surface's height for the home page it stands for.
-    readonly property real kyContentHeight: 36 + 30 + 44 + 10 + homeOutline.implicitHeight
+    readonly property real kyContentHeight: 36 + 30 + header.height + 10 + homeOutline.implicitHeight
 
     // The title strip's two buttons.
     Row {
@@ -39,7 +39,7 @@ Item {
         x: 18
         y: 48
         width: parent.width - 36
-        height: 44
+        height: 36
 
         KyBrandWordmark {
             anchors.left: parent.left
@@ -83,7 +83,7 @@ Item {
         }
     }
 
-    // The home page's outline: a title and the shapes of its fields.
+    // The signed-out home's outline: its title, fields and button.
     Column {
         id: homeOutline
         x: 18
@@ -99,17 +99,41 @@ Item {
             font.weight: Font.DemiBold
             color: root.kyInk
         }
+        // The sign-in and registration choices, sign-in chosen.
+        Row {
+            spacing: 6
+            Repeater {
+                model: 3
+                Rectangle {
+                    required property int index
+                    width: (homeOutline.width - 12) / 3
+                    height: 44
+                    radius: 12
+                    color: index === 0 ? "#E2F1EF" : "#FFFFFF"
+                    border.color: index === 0 ? root.kyAccent : root.kyLine
+                }
+            }
+        }
         Repeater {
-            model: [{ height: 40, colour: "#E8EFEE" }, { height: 48, colour: "#FFFFFF" },
-                    { height: 48, colour: "#FFFFFF" }]
+            model: 2
             Rectangle {
-                required property var modelData
                 width: homeOutline.width
-                height: modelData.height
+                height: 48
                 radius: 10
-                color: modelData.colour
+                color: "#FFFFFF"
                 border.color: root.kyLine
             }
+        }
+        // Where the keep-signed-in choice goes.
+        Item {
+            width: 1
+            height: 29
+        }
+        Rectangle {
+            width: homeOutline.width
+            height: 46
+            radius: 15
+            color: root.kyAccent
         }
     }
 }
