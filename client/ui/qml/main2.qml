@@ -563,7 +563,9 @@ Window {
     }
 
     onFrameSwapped: {
-        if (!kyPastFirstFrame)
+        // The popups and the page stack wait for the surface's first frame:
+        // made earlier, they would hold the surface back.
+        if (!kyPastFirstFrame && kySurfaceReady)
             Qt.callLater(kyStartAfterFirstFrame)
         if (ConnectionController.kyUpdateStartupPending)
             ConnectionController.kyAcknowledgeUpdateStartup()
