@@ -95,6 +95,8 @@ private slots:
         QVERIFY2(m_window, qPrintable(window.errorString()));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        // The surface is made beside the first frame.
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->property("kySurfaceReady").toBool(), kWaitMs);
         m_account = m_window->findChild<QObject *>(QStringLiteral("kyAccount"));
         QVERIFY(m_account);
     }

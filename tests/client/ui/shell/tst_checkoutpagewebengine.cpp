@@ -96,6 +96,8 @@ private slots:
         m_window->setWidth(600);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        // The surface is made beside the first frame.
+        QTRY_VERIFY(m_window->property("kySurfaceReady").toBool());
         m_page = m_window->findChild<QQuickItem *>(QStringLiteral("checkoutPage"));
         m_host = m_window->findChild<QQuickItem *>(QStringLiteral("checkoutHost"));
         QVERIFY(m_page && m_host);

@@ -13,7 +13,7 @@
 // The client of the test build, which also writes the text of every log line
 // to standard error as "observed<TAB>[LEVEL]<TAB>text", for tests to follow
 // its start-up from outside. With KY_OBSERVE_WINDOW_ITEMS set it also writes
-// the named, visible items of the shown main window, each time one changes:
+// the named, visible items of the main window as drawn, each time one changes:
 // "observed<TAB>[ITEM]<TAB>item <name> <x> <y> <width> <height> <texts>",
 // in window coordinates, so that a test can click them on the display.
 
@@ -56,20 +56,18 @@ void describeItems(QQuickItem *item, QList<std::pair<QQuickItem *, QString>> *li
         describeItems(child, lines);
 }
 
-void observeWindowItems()
+// Described while each frame is synchronised (the window's thread waits
+// then), so every line gives the place the item is drawn at: an item made
+// between frames is not yet laid out.
+void describeOnEachFrame(QQuickWindow *window)
 {
-    if (qEnvironmentVariableIsEmpty("KY_OBSERVE_WINDOW_ITEMS"))
-        return;
-    auto *timer = new QTimer(QCoreApplication::instance());
     // The last line of each item: a line is written when it changes.
     auto *last = new QHash<QQuickItem *, QString>;
-    QObject::connect(timer, &QTimer::timeout, timer, [last] {
-        for (QWindow *window : QGuiApplication::topLevelWindows()) {
-            auto *quick = qobject_cast<QQuickWindow *>(window);
-            if (!quick || quick->objectName() != QLatin1String("mainWindow") || !quick->isExposed())
-                continue;
+    QObject::connect(
+        window, &QQuickWindow::afterSynchronizing, window,
+        [window, last] {
             QList<std::pair<QQuickItem *, QString>> lines;
-            describeItems(quick->contentItem(), &lines);
+            describeItems(window->contentItem(), &lines);
             QHash<QQuickItem *, QString> current;
             for (const auto &[item, line] : lines) {
                 current.insert(item, line);
@@ -77,9 +75,28 @@ void observeWindowItems()
                     writeObserved("[ITEM]", line);
             }
             *last = current;
+        },
+        Qt::DirectConnection);
+}
+
+void observeWindowItems()
+{
+    if (qEnvironmentVariableIsEmpty("KY_OBSERVE_WINDOW_ITEMS"))
+        return;
+    auto *timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            auto *quick = qobject_cast<QQuickWindow *>(window);
+            if (!quick || quick->objectName() != QLatin1String("mainWindow"))
+                continue;
+            timer->stop();
+            describeOnEachFrame(quick);
+            // A frame, so that what is shown now is described.
+            quick->update();
+            return;
         }
     });
-    timer->start(100);
+    timer->start(10);
 }
 
 } // namespace

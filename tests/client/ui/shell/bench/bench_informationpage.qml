@@ -39,6 +39,7 @@ TestCase {
         const window = createTemporaryObject(windowComponent, testCase)
         verify(window, windowComponent.errorString())
         window.show()
+        tryVerify(function() { return window.kySurfaceReady })
         window.kyLanguage = "en"
         window.kyOpenWebsitePage("privacy/")
         const text = pageText(row.size, row.lines)

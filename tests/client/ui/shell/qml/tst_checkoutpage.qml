@@ -23,6 +23,8 @@ TestCase {
         verify(window)
         window.show()
         tryVerify(function() { return window.visible })
+        // The surface is made beside the first frame.
+        tryVerify(function() { return window.kySurfaceReady })
         return window
     }
 

@@ -20,6 +20,8 @@ TestCase {
         const window = createTemporaryObject(windowComponent, testCase)
         verify(window)
         window.show()
+        // The surface is made beside the first frame.
+        tryVerify(function() { return window.kySurfaceReady })
         return window
     }
 

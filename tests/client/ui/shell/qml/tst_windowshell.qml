@@ -23,6 +23,8 @@ TestCase {
         compare(windowComponent.status, Component.Ready, windowComponent.errorString())
         const window = createTemporaryObject(windowComponent, testCase)
         verify(window)
+        // The surface is made beside the first frame.
+        tryVerify(function() { return window.kySurfaceReady })
         // What the account's start-up asked of the connection is its own test's.
         ConnectionController.calls = []
         return window
@@ -49,6 +51,23 @@ TestCase {
 
     function addServer(name, id, isDefault) {
         ServersModel.append({ name: name, serverDescription: "OpenVPN", serverId: id, isDefault: isDefault })
+    }
+
+    // The first frame waits for no controls library: the window is complete
+    // with its start skeleton while the surface is still being made; the
+    // surface then takes its place at the same height.
+    function test_surfaceReplacesStartSkeleton() {
+        const window = createTemporaryObject(windowComponent, testCase)
+        verify(window)
+        verify(!window.kySurfaceReady)
+        const skeleton = findChild(window.contentItem, "startSkeleton")
+        verify(skeleton.visible)
+        verify(!findChild(window.contentItem, "surfaceLoader").visible)
+        const height = window.height
+        tryVerify(function() { return window.kySurfaceReady })
+        verify(!skeleton.visible)
+        verify(findChild(window.contentItem, "signInForm").visible)
+        compare(window.height, height)
     }
 
     function test_closeWithTrayHides() {
