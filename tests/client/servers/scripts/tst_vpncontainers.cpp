@@ -747,8 +747,9 @@ private slots:
                  current && withValues ? 5 : 0);
         if (current && withValues)
             QVERIFY(conf.contains("\n# I1 = <b 0xf6ab3267fa><c><r 10>\n"));
+        // A key line, not a random key that happens to hold the letters.
         if (!current)
-            QVERIFY(!conf.contains("S3"));
+            QVERIFY(!conf.contains(QRegularExpression("^S3 =", QRegularExpression::MultilineOption)));
         // The stored keys are one pair, and the tools read the file.
         const QString privateKey = readContainerFile(container, "/opt/corvel/cwg/wireguard_server_private_key.key");
         const QString publicKey = readContainerFile(container, "/opt/corvel/cwg/wireguard_server_public_key.key");
