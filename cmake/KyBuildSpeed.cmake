@@ -6,7 +6,11 @@
 option(KY_USE_MOLD "Link with mold when it is installed" ON)
 find_program(KY_MOLD_PATH mold)
 if(KY_USE_MOLD AND KY_MOLD_PATH)
-    add_link_options(-fuse-ld=mold)
+    # Code in its own pages, as the default linker lays it out. Without it
+    # this mold can start the read-only-after-relocation range with an empty
+    # thread-local section in an unmapped page, and the loader then refuses
+    # the program ("cannot apply additional memory protection").
+    add_link_options(-fuse-ld=mold -Wl,-z,separate-code)
 endif()
 
 # Debug information: "split" keeps full information in .dwo files beside the
