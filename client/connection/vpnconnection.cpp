@@ -39,7 +39,6 @@ void callLater(int delayMs, QObject *context, std::function<void()> call)
     QTimer::singleShot(delayMs, context, std::move(call));
 }
 
-// The protocols that flush DNS themselves once their tunnel is proven.
 // The tunnel's default routes that site split tunnelling takes away; only
 // routing just the sites through the tunnel takes its half-default routes too.
 QStringList tunnelDefaultRoutes(const VpnProtocol &protocol, RouteMode mode)
