@@ -480,6 +480,21 @@ bool signInKeepingSession(ClientRun &client, const VirtualDisplay &display, cons
         && waitForItem(client, QStringLiteral("homeConnectButton")).rect.isValid();
 }
 
+// Starts the observed client against the backend and signs in with the
+// session kept; empty once home is shown, else what went wrong. The
+// window's origin goes into origin.
+QString startSignedInKeepingSession(ClientRun &client, const QProcessEnvironment &env, const ClientBackend &backend,
+                                    const VirtualDisplay &display, const QString &email, QPoint &origin)
+{
+    const std::optional<QPoint> shown = startAgainst(client, env, backend, display);
+    if (!shown)
+        return client.endDescription();
+    origin = *shown;
+    if (!signInKeepingSession(client, display, origin, email))
+        return client.observedLines().join(u'\n');
+    return {};
+}
+
 // How long the lab test waits for a state of the connect road: its 45 s
 // budget with room for a loaded machine.
 constexpr int kLabStateWaitMs = 90000;
@@ -683,11 +698,10 @@ private slots:
         // Sign in, keeping the session, then quit.
         {
             ClientRun client(home);
-            const std::optional<QPoint> shown = startAgainst(client, env, backend, display);
-            QVERIFY2(shown, qPrintable(client.endDescription()));
-            const QPoint origin = *shown;
-            QVERIFY2(signInKeepingSession(client, display, origin, QStringLiteral("someone@example.org")),
-                     qPrintable(client.observedLines().join(u'\n')));
+            QPoint origin;
+            const QString failure = startSignedInKeepingSession(client, env, backend, display,
+                                                                QStringLiteral("someone@example.org"), origin);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
             QCOMPARE(backend.count("POST", QStringLiteral("/api/login")), 1);
             const QString stored = kept.read();
             QVERIFY2(stored.contains(QLatin1String("\"token\":\"tok-end-to-end\""))
@@ -771,11 +785,10 @@ private slots:
         // sent; the client dies while the server holds its answer.
         {
             ClientRun client(home);
-            const std::optional<QPoint> shown = startAgainst(client, env, backend, display);
-            QVERIFY2(shown, qPrintable(client.endDescription()));
-            const QPoint origin = *shown;
-            QVERIFY2(signInKeepingSession(client, display, origin, QStringLiteral("leaving@example.org")),
-                     qPrintable(client.observedLines().join(u'\n')));
+            QPoint origin;
+            const QString failure = startSignedInKeepingSession(client, env, backend, display,
+                                                                QStringLiteral("leaving@example.org"), origin);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
             qsizetype mark = client.observedCount();
             QVERIFY(clickItem(client, display, origin, QStringLiteral("headerButton")));
