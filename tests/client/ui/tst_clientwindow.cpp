@@ -420,6 +420,20 @@ private:
     const QString m_lockFolder;
 };
 
+// What the account cases stand on: the display, the backend stubs, and a
+// keyring that answers and keeps no session. Empty once all of it stands,
+// else why it cannot.
+QString startAccountFixture(VirtualDisplay &display, ClientBackend &backend, KeptSession &kept)
+{
+    if (!display.start())
+        return QStringLiteral("Xvfb cannot start");
+    if (const QString error = backend.start(); !error.isEmpty())
+        return QStringLiteral("the backend stubs cannot start: ") + error;
+    if (!kept.clear() || kept.read() != QLatin1String("{\"ok\":true}"))
+        return QStringLiteral("the keyring does not answer (use scripts/run-tests.sh)");
+    return {};
+}
+
 // The environment of a client drawn on the display that reports its items.
 QProcessEnvironment observedOnDisplay(const ClientHome &home, const VirtualDisplay &display)
 {
@@ -680,16 +694,12 @@ private slots:
     void accountEndToEnd()
     {
         VirtualDisplay display;
-        if (!display.start())
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("Xvfb cannot start"));
         ClientBackend backend;
-        if (const QString error = backend.start(); !error.isEmpty())
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the backend stubs cannot start: ") + error);
-        backend.answerAsAccount("someone@example.org", "tok-end-to-end");
         ClientHome home;
         KeptSession kept(home);
-        if (!kept.clear() || kept.read() != QLatin1String("{\"ok\":true}"))
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the keyring does not answer (use scripts/run-tests.sh)"));
+        if (const QString reason = startAccountFixture(display, backend, kept); !reason.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(reason);
+        backend.answerAsAccount("someone@example.org", "tok-end-to-end");
         QVERIFY(QDir().mkpath(QFileInfo(home.settingsFile()).path()));
         QSettings(home.settingsFile(), QSettings::IniFormat)
             .setValue(QStringLiteral("KestrelYardV4/languagePreferenceV2"), QStringLiteral("zh"));
@@ -762,17 +772,13 @@ private slots:
     void deletionSurvivesAKilledClient()
     {
         VirtualDisplay display;
-        if (!display.start())
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("Xvfb cannot start"));
         ClientBackend backend;
-        if (const QString error = backend.start(); !error.isEmpty())
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the backend stubs cannot start: ") + error);
-        backend.answerAsAccount("leaving@example.org", "tok-leaving", "K7Q2M9");
-        backend.holdDeletionAnswer();
         ClientHome home;
         KeptSession kept(home);
-        if (!kept.clear() || kept.read() != QLatin1String("{\"ok\":true}"))
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the keyring does not answer (use scripts/run-tests.sh)"));
+        if (const QString reason = startAccountFixture(display, backend, kept); !reason.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(reason);
+        backend.answerAsAccount("leaving@example.org", "tok-leaving", "K7Q2M9");
+        backend.holdDeletionAnswer();
         QCOMPARE(kept.receipts(), std::optional<QJsonArray>(QJsonArray()));
         QString requestId;
         const auto forget = qScopeGuard([&] {
