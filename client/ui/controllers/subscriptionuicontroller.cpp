@@ -33,11 +33,19 @@ QString uiText(const char *source)
 
 const QString kVpnKeyScheme = QStringLiteral("vpn://");
 
-bool asksAgain(ErrorCode code, const CaptchaChallenge &challenge)
+// The gateway asks for a captcha before it goes on.
+bool asksForCaptcha(ErrorCode code, const CaptchaChallenge &challenge)
 {
-    return challenge.isPresent
-        && (code == ErrorCode::ApiCaptchaRequiredError || code == ErrorCode::ApiCaptchaInvalidError
-            || code == ErrorCode::ApiCaptchaRefreshError);
+    return challenge.isPresent && code == ErrorCode::ApiCaptchaRequiredError;
+}
+
+// After the user's answer the gateway also sends a new captcha for a wrong
+// or stale one.
+bool asksAgainAfterAnswer(ErrorCode code, const CaptchaChallenge &challenge)
+{
+    return asksForCaptcha(code, challenge)
+        || (challenge.isPresent
+            && (code == ErrorCode::ApiCaptchaInvalidError || code == ErrorCode::ApiCaptchaRefreshError));
 }
 
 void runSettleWait()
@@ -128,7 +136,7 @@ bool SubscriptionUiController::importFreeFromGateway()
         emit installServerFromApiFinished(installedMessage(), -1);
         return true;
     }
-    if (code == ErrorCode::ApiCaptchaRequiredError && challenge.isPresent) {
+    if (asksForCaptcha(code, challenge)) {
         PendingCaptchaFlow flow;
         flow.kind = PendingCaptchaFlow::ServiceImport;
         flow.importTexts = {countryCode, serviceType, protocol, keys[1], keys[2], keys[3], keys[4]};
@@ -188,7 +196,7 @@ bool SubscriptionUiController::updateServiceFromGateway(const QString &serverId,
         refreshOutcome(refreshNeeded, reloadServiceConfig, newCountryName);
         return true;
     }
-    if (code == ErrorCode::ApiCaptchaRequiredError && challenge.isPresent) {
+    if (asksForCaptcha(code, challenge)) {
         PendingCaptchaFlow flow;
         flow.kind = PendingCaptchaFlow::ConfigRefresh;
         flow.refreshTexts = {serverId, newCountryCode, newCountryName};
@@ -232,7 +240,7 @@ void SubscriptionUiController::validateConfig()
     bool valid = false;
     if (code == ErrorCode::NoError) {
         valid = true;
-    } else if (code == ErrorCode::ApiCaptchaRequiredError && challenge.isPresent) {
+    } else if (asksForCaptcha(code, challenge)) {
         PendingCaptchaFlow flow;
         flow.kind = PendingCaptchaFlow::ConfigRefresh;
         flow.refreshTexts = {serverId, QString(), QString()};
@@ -300,13 +308,7 @@ void SubscriptionUiController::onCaptchaSolved(const QString &captchaId, const Q
             flow.importTexts[PendingCaptchaFlow::ServiceProtocol], flow.importKeys(), captchaId, solution,
             &challenge);
     }
-    if (code == ErrorCode::NoError) {
-        finishFlow();
-    } else if (asksAgain(code, challenge)) {
-        askAgain(challenge);
-    } else {
-        failFlow(code);
-    }
+    continueFlow(code, challenge, asksAgainAfterAnswer(code, challenge));
 }
 
 void SubscriptionUiController::onRefreshCaptchaRequested()
@@ -321,20 +323,24 @@ void SubscriptionUiController::onRefreshCaptchaRequested()
         code = m_subscriptionController->refreshServiceConfig(flow.refreshTexts[PendingCaptchaFlow::ServerId],
                                                               flow.refreshTexts[PendingCaptchaFlow::NewCountryCode],
                                                               flow.connectEvent, &challenge, &keys);
-        if (code == ErrorCode::ApiCaptchaRequiredError && challenge.isPresent)
+        if (asksForCaptcha(code, challenge))
             m_pendingFlow.refreshKeys = keys;
     } else {
         code = m_subscriptionController->importService(
             flow.importTexts[PendingCaptchaFlow::UserCountryCode], flow.importTexts[PendingCaptchaFlow::ServiceType],
             flow.importTexts[PendingCaptchaFlow::ServiceProtocol], flow.importKeys(), challenge);
     }
-    if (code == ErrorCode::NoError) {
+    continueFlow(code, challenge, asksForCaptcha(code, challenge));
+}
+
+void SubscriptionUiController::continueFlow(ErrorCode code, const CaptchaChallenge &challenge, bool newCaptcha)
+{
+    if (code == ErrorCode::NoError)
         finishFlow();
-    } else if (code == ErrorCode::ApiCaptchaRequiredError && challenge.isPresent) {
+    else if (newCaptcha)
         askAgain(challenge);
-    } else {
+    else
         failFlow(code);
-    }
 }
 
 void SubscriptionUiController::selectDefaultServerAfterInstall(int index)

@@ -143,6 +143,9 @@ private:
     // own ending follows.
     void finishFlow();
     void failFlow(ErrorCode code);
+    // The gateway's answer to a retried flow: the flow ends, the user gets
+    // the new captcha, or the flow fails.
+    void continueFlow(ErrorCode code, const CaptchaChallenge &challenge, bool newCaptcha);
     void refreshOutcome(bool refreshNeeded, bool reloaded, const QString &newCountryName);
     void selectDefaultServerAfterInstall(int index);
     bool isRefreshNeeded(const QString &serverId) const;

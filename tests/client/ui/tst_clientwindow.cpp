@@ -420,6 +420,20 @@ private:
     const QString m_lockFolder;
 };
 
+// What the account cases stand on: the display, the backend stubs, and a
+// keyring that answers and keeps no session. Empty once all of it stands,
+// else why it cannot.
+QString startAccountFixture(VirtualDisplay &display, ClientBackend &backend, KeptSession &kept)
+{
+    if (!display.start())
+        return QStringLiteral("Xvfb cannot start");
+    if (const QString error = backend.start(); !error.isEmpty())
+        return QStringLiteral("the backend stubs cannot start: ") + error;
+    if (!kept.clear() || kept.read() != QLatin1String("{\"ok\":true}"))
+        return QStringLiteral("the keyring does not answer (use scripts/run-tests.sh)");
+    return {};
+}
+
 // The environment of a client drawn on the display that reports its items.
 QProcessEnvironment observedOnDisplay(const ClientHome &home, const VirtualDisplay &display)
 {
@@ -478,6 +492,21 @@ bool signInKeepingSession(ClientRun &client, const VirtualDisplay &display, cons
         && clickItem(client, display, origin, QStringLiteral("signInKeepSession"))
         && clickItem(client, display, origin, QStringLiteral("signInSubmit"))
         && waitForItem(client, QStringLiteral("homeConnectButton")).rect.isValid();
+}
+
+// Starts the observed client against the backend and signs in with the
+// session kept; empty once home is shown, else what went wrong. The
+// window's origin goes into origin.
+QString startSignedInKeepingSession(ClientRun &client, const QProcessEnvironment &env, const ClientBackend &backend,
+                                    const VirtualDisplay &display, const QString &email, QPoint &origin)
+{
+    const std::optional<QPoint> shown = startAgainst(client, env, backend, display);
+    if (!shown)
+        return client.endDescription();
+    origin = *shown;
+    if (!signInKeepingSession(client, display, origin, email))
+        return client.observedLines().join(u'\n');
+    return {};
 }
 
 // How long the lab test waits for a state of the connect road: its 45 s
@@ -665,16 +694,12 @@ private slots:
     void accountEndToEnd()
     {
         VirtualDisplay display;
-        if (!display.start())
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("Xvfb cannot start"));
         ClientBackend backend;
-        if (const QString error = backend.start(); !error.isEmpty())
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the backend stubs cannot start: ") + error);
-        backend.answerAsAccount("someone@example.org", "tok-end-to-end");
         ClientHome home;
         KeptSession kept(home);
-        if (!kept.clear() || kept.read() != QLatin1String("{\"ok\":true}"))
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the keyring does not answer (use scripts/run-tests.sh)"));
+        if (const QString reason = startAccountFixture(display, backend, kept); !reason.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(reason);
+        backend.answerAsAccount("someone@example.org", "tok-end-to-end");
         QVERIFY(QDir().mkpath(QFileInfo(home.settingsFile()).path()));
         QSettings(home.settingsFile(), QSettings::IniFormat)
             .setValue(QStringLiteral("KestrelYardV4/languagePreferenceV2"), QStringLiteral("zh"));
@@ -683,11 +708,10 @@ private slots:
         // Sign in, keeping the session, then quit.
         {
             ClientRun client(home);
-            const std::optional<QPoint> shown = startAgainst(client, env, backend, display);
-            QVERIFY2(shown, qPrintable(client.endDescription()));
-            const QPoint origin = *shown;
-            QVERIFY2(signInKeepingSession(client, display, origin, QStringLiteral("someone@example.org")),
-                     qPrintable(client.observedLines().join(u'\n')));
+            QPoint origin;
+            const QString failure = startSignedInKeepingSession(client, env, backend, display,
+                                                                QStringLiteral("someone@example.org"), origin);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
             QCOMPARE(backend.count("POST", QStringLiteral("/api/login")), 1);
             const QString stored = kept.read();
             QVERIFY2(stored.contains(QLatin1String("\"token\":\"tok-end-to-end\""))
@@ -748,17 +772,13 @@ private slots:
     void deletionSurvivesAKilledClient()
     {
         VirtualDisplay display;
-        if (!display.start())
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("Xvfb cannot start"));
         ClientBackend backend;
-        if (const QString error = backend.start(); !error.isEmpty())
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the backend stubs cannot start: ") + error);
-        backend.answerAsAccount("leaving@example.org", "tok-leaving", "K7Q2M9");
-        backend.holdDeletionAnswer();
         ClientHome home;
         KeptSession kept(home);
-        if (!kept.clear() || kept.read() != QLatin1String("{\"ok\":true}"))
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the keyring does not answer (use scripts/run-tests.sh)"));
+        if (const QString reason = startAccountFixture(display, backend, kept); !reason.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(reason);
+        backend.answerAsAccount("leaving@example.org", "tok-leaving", "K7Q2M9");
+        backend.holdDeletionAnswer();
         QCOMPARE(kept.receipts(), std::optional<QJsonArray>(QJsonArray()));
         QString requestId;
         const auto forget = qScopeGuard([&] {
@@ -771,11 +791,10 @@ private slots:
         // sent; the client dies while the server holds its answer.
         {
             ClientRun client(home);
-            const std::optional<QPoint> shown = startAgainst(client, env, backend, display);
-            QVERIFY2(shown, qPrintable(client.endDescription()));
-            const QPoint origin = *shown;
-            QVERIFY2(signInKeepingSession(client, display, origin, QStringLiteral("leaving@example.org")),
-                     qPrintable(client.observedLines().join(u'\n')));
+            QPoint origin;
+            const QString failure = startSignedInKeepingSession(client, env, backend, display,
+                                                                QStringLiteral("leaving@example.org"), origin);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
             qsizetype mark = client.observedCount();
             QVERIFY(clickItem(client, display, origin, QStringLiteral("headerButton")));

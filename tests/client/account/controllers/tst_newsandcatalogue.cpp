@@ -1,7 +1,6 @@
 #include <QTest>
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include "client/account/controllers/apinewsuicontroller.h"
@@ -13,9 +12,8 @@
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureserversrepository.h"
 #include "tests/client/account/support/gatewayrecords.h"
-#include "tests/client/account/support/stubgatewaytransport.h"
+#include "tests/client/account/support/gatewayfixture.h"
 #include "tests/support/fixtureunavailable.h"
-#include "tests/support/keyringrepositories.h"
 
 using namespace corvel;
 using namespace gatewayrecords;
@@ -23,11 +21,6 @@ using namespace gatewayrecords;
 namespace {
 
 const QString kNewsPath = QStringLiteral("/v1/news");
-
-StubAnswer jsonAnswer(const QByteArray &body, int status = 200)
-{
-    return StubAnswer::withBody(body, "application/json", status);
-}
 
 QJsonObject selfHostedRecord()
 {
@@ -58,51 +51,32 @@ class TestNewsAndCatalogue : public QObject
 {
     Q_OBJECT
 
-    StubGatewayHost m_host;
-    StubHttpsServer *m_stub = nullptr;
-    std::unique_ptr<KeyringRepositories> m_repos;
-    std::unique_ptr<ScopedGatewayTransport> m_installed;
-
-    void useTransport() { m_installed = std::make_unique<ScopedGatewayTransport>(m_host.transport()); }
-    QString store(const QJsonObject &record, const QString &id)
-    {
-        return m_repos->servers->addServer(id, record, getConfigType(record));
-    }
-    QJsonObject lastBody() const { return m_host.lastRequestBody(); }
+    GatewayFixture m_gateway;
 
 private slots:
     void initTestCase()
     {
-        const QString error = m_host.start();
-        if (!error.isEmpty())
+        if (const QString error = m_gateway.start(); !error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(error);
-        m_stub = &m_host.stub();
     }
 
     void init()
     {
-        m_repos = std::make_unique<KeyringRepositories>();
-        if (!m_repos->available())
-            KY_FIXTURE_UNAVAILABLE(m_repos->unavailableReason());
-        m_stub->clearScript();
-        m_stub->clearRequests();
+        if (const QString error = m_gateway.renew(); !error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
     }
 
-    void cleanup()
-    {
-        m_installed.reset();
-        m_repos.reset();
-    }
+    void cleanup() { m_gateway.release(); }
 
     // Without a gateway server nothing is sent, and the fetch counts as a
     // successful empty one.
     void noGatewayServerSendsNothing()
     {
-        useTransport();
-        store(selfHostedRecord(), "own");
-        NewsController news(m_repos->appSettings.get(), m_repos->servers.get());
+        m_gateway.useTransport();
+        m_gateway.store(selfHostedRecord(), "own");
+        NewsController news(m_gateway.appSettings(), m_gateway.servers());
         QVERIFY(news.gatewayStacks().isEmpty());
-        NewsModel model(m_repos->appSettings.get());
+        NewsModel model(m_gateway.appSettings());
         ApiNewsUiController controller(&model, &news);
         QSignalSpy finished(&controller, &ApiNewsUiController::fetchNewsFinished);
         QSignalSpy failed(&controller, &ApiNewsUiController::errorOccurred);
@@ -110,26 +84,26 @@ private slots:
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(failed.count(), 0);
         QCOMPARE(model.rowCount(), 0);
-        QCOMPARE(m_stub->requests().size(), 0);
+        QCOMPARE(m_gateway.stub->requests().size(), 0);
     }
 
     void stacksNameEachValueOnce()
     {
-        useTransport();
-        m_stub->script("POST", kNewsPath, {jsonAnswer("[]")});
-        store(premiumRecord("xray"), "a");
-        store(premiumRecord("vless"), "b");
-        store(withApiConfig(withApiConfig(premiumRecord("xray"), "user_country_code", "FR"), "service_type",
+        m_gateway.useTransport();
+        m_gateway.stub->script("POST", kNewsPath, {jsonBytesAnswer("[]")});
+        m_gateway.store(premiumRecord("xray"), "a");
+        m_gateway.store(premiumRecord("vless"), "b");
+        m_gateway.store(withApiConfig(withApiConfig(premiumRecord("xray"), "user_country_code", "FR"), "service_type",
                             "corvel-free"),
               "c");
-        store(selfHostedRecord(), "own");
-        NewsController news(m_repos->appSettings.get(), m_repos->servers.get());
+        m_gateway.store(selfHostedRecord(), "own");
+        NewsController news(m_gateway.appSettings(), m_gateway.servers());
         const QFuture<NewsController::Answer> future = news.fetchNews();
         QVERIFY(future.isFinished());
         QCOMPARE(future.result().first, ErrorCode::NoError);
 
-        const QJsonObject body = lastBody();
-        QCOMPARE(QString::fromUtf8(m_stub->requests().constLast().path()), kNewsPath);
+        const QJsonObject body = m_gateway.lastBody();
+        QCOMPARE(QString::fromUtf8(m_gateway.stub->requests().constLast().path()), kNewsPath);
         QCOMPARE(sorted(body.value("user_country_code").toArray()), (QStringList{"DE", "FR"}));
         QCOMPARE(sorted(body.value("service_type").toArray()), (QStringList{"corvel-free", "corvel-premium"}));
         QVERIFY(!body.value("locale").toString().isEmpty());
@@ -143,17 +117,17 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QStringList>("ids"); // newest first
         const QByteArray wrapped = "{\"news\":" + kItems + "}";
-        QTest::newRow("bare array") << jsonAnswer(kItems) << 0 << QStringList{"n2", "n1"};
-        QTest::newRow("news member") << jsonAnswer(wrapped) << 0 << QStringList{"n2", "n1"};
-        QTest::newRow("news not an array") << jsonAnswer(R"({"news":{}})") << 0 << QStringList();
-        QTest::newRow("not JSON") << jsonAnswer("<html>") << 0 << QStringList();
+        QTest::newRow("bare array") << jsonBytesAnswer(kItems) << 0 << QStringList{"n2", "n1"};
+        QTest::newRow("news member") << jsonBytesAnswer(wrapped) << 0 << QStringList{"n2", "n1"};
+        QTest::newRow("news not an array") << jsonBytesAnswer(R"({"news":{}})") << 0 << QStringList();
+        QTest::newRow("not JSON") << jsonBytesAnswer("<html>") << 0 << QStringList();
         QTest::newRow("items of wrong types")
-            << jsonAnswer(R"([1, "x", null, [], {"id": 5}, {"id": "", "title": "t"}, {"id": "n3", "title": 7}])") << 0
-            << QStringList{"n3"};
-        QTest::newRow("nested too deep") << jsonAnswer(QByteArray(5000, '[') + QByteArray(5000, ']')) << 0
+            << jsonBytesAnswer(R"([1, "x", null, [], {"id": 5}, {"id": "", "title": "t"}, {"id": "n3", "title": 7}])")
+            << 0 << QStringList{"n3"};
+        QTest::newRow("nested too deep") << jsonBytesAnswer(QByteArray(5000, '[') + QByteArray(5000, ']')) << 0
                                          << QStringList();
         QTest::newRow("gateway error") << StubAnswer::withStatus(500) << 1100 << QStringList();
-        QTest::newRow("gateway code") << jsonAnswer(R"({"error_code":1112})", 402) << 1112 << QStringList();
+        QTest::newRow("gateway code") << jsonBytesAnswer(R"({"error_code":1112})", 402) << 1112 << QStringList();
     }
 
     void replies()
@@ -161,14 +135,14 @@ private slots:
         QFETCH(StubAnswer, reply);
         QFETCH(int, code);
         QFETCH(QStringList, ids);
-        useTransport();
-        m_stub->script("POST", kNewsPath, {reply});
-        store(premiumRecord("xray"), "gw");
-        NewsController news(m_repos->appSettings.get(), m_repos->servers.get());
+        m_gateway.useTransport();
+        m_gateway.stub->script("POST", kNewsPath, {reply});
+        m_gateway.store(premiumRecord("xray"), "gw");
+        NewsController news(m_gateway.appSettings(), m_gateway.servers());
         const NewsController::Answer answer = news.fetchNews().result();
         QCOMPARE(int(answer.first), code);
 
-        NewsModel model(m_repos->appSettings.get());
+        NewsModel model(m_gateway.appSettings());
         ApiNewsUiController controller(&model, &news);
         QSignalSpy finished(&controller, &ApiNewsUiController::fetchNewsFinished);
         QSignalSpy failed(&controller, &ApiNewsUiController::errorOccurred);
@@ -185,20 +159,20 @@ private slots:
         for (int row = 0; row < model.rowCount(); ++row)
             shown << model.data(model.index(row), 257).toString();
         QCOMPARE(shown, ids);
-        QCOMPARE(m_stub->requestCount("POST", kNewsPath), 3);
+        QCOMPARE(m_gateway.stub->requestCount("POST", kNewsPath), 3);
     }
 
     // The product has no transport: the request answers 1109 at once.
     void withoutTransport()
     {
-        store(premiumRecord("xray"), "gw");
-        NewsController news(m_repos->appSettings.get(), m_repos->servers.get());
+        m_gateway.store(premiumRecord("xray"), "gw");
+        NewsController news(m_gateway.appSettings(), m_gateway.servers());
         const QFuture<NewsController::Answer> future = news.fetchNews();
         QVERIFY(future.isFinished());
         QCOMPARE(future.result().first, ErrorCode::ApiNotFoundError);
         QVERIFY(future.result().second.isEmpty());
 
-        NewsController orphan(m_repos->appSettings.get(), nullptr);
+        NewsController orphan(m_gateway.appSettings(), nullptr);
         QTest::ignoreMessage(QtWarningMsg, "SecureServersRepository is null, skip fetchNews");
         QCOMPARE(orphan.fetchNews().result().first, ErrorCode::InternalError);
     }
@@ -206,11 +180,11 @@ private slots:
     // A failed fetch keeps what the model showed.
     void failureKeepsTheItems()
     {
-        useTransport();
-        store(premiumRecord("xray"), "gw");
-        m_stub->script("POST", kNewsPath, {jsonAnswer(kItems), StubAnswer::withStatus(500)});
-        NewsController news(m_repos->appSettings.get(), m_repos->servers.get());
-        NewsModel model(m_repos->appSettings.get());
+        m_gateway.useTransport();
+        m_gateway.store(premiumRecord("xray"), "gw");
+        m_gateway.stub->script("POST", kNewsPath, {jsonBytesAnswer(kItems), StubAnswer::withStatus(500)});
+        NewsController news(m_gateway.appSettings(), m_gateway.servers());
+        NewsModel model(m_gateway.appSettings());
         ApiNewsUiController controller(&model, &news);
         QSignalSpy failed(&controller, &ApiNewsUiController::errorOccurred);
         controller.fetchNews(false);
@@ -222,7 +196,7 @@ private slots:
 
     void newsFetchWithoutControllerOnlyLogs()
     {
-        NewsModel model(m_repos->appSettings.get());
+        NewsModel model(m_gateway.appSettings());
         ApiNewsUiController controller(&model, nullptr);
         QSignalSpy done(&controller, &ApiNewsUiController::fetchNewsFinished);
         QTest::ignoreMessage(QtWarningMsg, "NewsController is null, skip fetchNews");
@@ -240,12 +214,11 @@ private slots:
                                {"service_description", QJsonObject{{"service_name", "Free"}}}};
         const QJsonObject premium{{"service_type", "corvel-premium"}, {"service_protocol", "vless"}};
         const auto catalogue = [](const QJsonArray &services) {
-            return jsonAnswer(QJsonDocument(QJsonObject{{"user_country_code", "DE"}, {"services", services}})
-                                  .toJson(QJsonDocument::Compact));
+            return jsonAnswer(QJsonObject{{"user_country_code", "DE"}, {"services", services}});
         };
         QTest::newRow("two services") << catalogue({free, premium}) << 0 << 2;
         QTest::newRow("empty services") << catalogue({}) << 0 << 1;
-        QTest::newRow("no services") << jsonAnswer(R"({"user_country_code":"DE"})") << 1107 << 0;
+        QTest::newRow("no services") << jsonBytesAnswer(R"({"user_country_code":"DE"})") << 1107 << 0;
         QTest::newRow("gateway error") << StubAnswer::withStatus(500) << 1100 << 0;
     }
 
@@ -254,9 +227,9 @@ private slots:
         QFETCH(StubAnswer, reply);
         QFETCH(int, code);
         QFETCH(int, rows);
-        useTransport();
-        m_stub->script("POST", "/v1/services", {reply});
-        ServicesCatalogController catalogue(m_repos->appSettings.get());
+        m_gateway.useTransport();
+        m_gateway.stub->script("POST", "/v1/services", {reply});
+        ServicesCatalogController catalogue(m_gateway.appSettings());
         ApiServicesModel model;
         ServicesCatalogUiController controller(&catalogue, &model);
         model.setServiceIndex(5);
@@ -279,7 +252,7 @@ private slots:
 
     void catalogueWithoutTransport()
     {
-        ServicesCatalogController catalogue(m_repos->appSettings.get());
+        ServicesCatalogController catalogue(m_gateway.appSettings());
         ApiServicesModel model;
         ServicesCatalogUiController controller(&catalogue, &model);
         QSignalSpy failed(&controller, &ServicesCatalogUiController::errorOccurred);
@@ -300,7 +273,7 @@ private slots:
         ApiServicesModel model;
         model.updateModel(QJsonObject{{"user_country_code", "DE"}, {"services", QJsonArray{service}}});
         model.setServiceIndex(0);
-        ServicesCatalogController catalogue(m_repos->appSettings.get());
+        ServicesCatalogController catalogue(m_gateway.appSettings());
         ServicesCatalogUiController controller(&catalogue, &model);
         QCOMPARE(controller.getSelectedServiceInfo(), model.getSelectedServiceInfo());
         QCOMPARE(controller.getSelectedServiceInfo().value("k").toInt(), 1);

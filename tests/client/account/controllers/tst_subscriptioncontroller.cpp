@@ -13,9 +13,8 @@
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureserversrepository.h"
 #include "tests/client/account/support/gatewayrecords.h"
-#include "tests/client/account/support/stubgatewaytransport.h"
+#include "tests/client/account/support/gatewayfixture.h"
 #include "tests/support/fixtureunavailable.h"
-#include "tests/support/keyringsettings.h"
 
 using namespace corvel;
 using namespace gatewayrecords;
@@ -24,16 +23,6 @@ namespace {
 
 const QString kNewUuid = QStringLiteral("<new uuid>");
 const QDateTime kNow = QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
-
-QByteArray toJson(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-StubAnswer jsonAnswer(const QJsonObject &body, int status = 200)
-{
-    return StubAnswer::withBody(toJson(body), "application/json", status);
-}
 
 QJsonArray countries(std::initializer_list<std::pair<QString, QJsonArray>> entries)
 {
@@ -52,40 +41,16 @@ class TestSubscriptionController : public QObject
 {
     Q_OBJECT
 
-    StubGatewayHost m_host;
-    StubHttpsServer *m_stub = nullptr;
-    std::unique_ptr<KeyringSettings> m_settings;
-    std::unique_ptr<SecureServersRepository> m_servers;
-    std::unique_ptr<SecureAppSettingsRepository> m_appSettings;
+    GatewayFixture m_gateway;
     std::unique_ptr<SubscriptionController> m_controller;
-    std::unique_ptr<ScopedGatewayTransport> m_installed;
-    std::shared_ptr<StubGatewayTransport> m_transport;
-
-    void useTransport() { m_installed = std::make_unique<ScopedGatewayTransport>(m_transport); }
-
-    QString store(const QJsonObject &record, const QString &id = QStringLiteral("gw"))
-    {
-        return m_servers->addServer(id, record, getConfigType(record));
-    }
 
     QJsonObject stored(const QString &id = QStringLiteral("gw")) const
     {
-        const auto record = m_servers->apiV2Server(id);
+        const auto record = m_gateway.servers()->apiV2Server(id);
         return record ? record->toJson() : QJsonObject();
     }
 
-    QByteArray storedList() const
-    {
-        return m_settings->store()->value(SecureServersRepository::kServersListKey).toByteArray();
-    }
-
-    void answer(const QString &path, const StubAnswer &answer) { m_stub->script("POST", path, {answer}); }
-
-    QJsonObject lastBody() const
-    {
-        const QList<StubRequest> requests = m_stub->requests();
-        return requests.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(requests.constLast().body).object();
-    }
+    void answer(const QString &path, const StubAnswer &answer) { m_gateway.stub->script("POST", path, {answer}); }
 
     std::pair<ErrorCode, QString> renewalLink(const QString &id)
     {
@@ -97,33 +62,22 @@ class TestSubscriptionController : public QObject
 private slots:
     void initTestCase()
     {
-        const QString error = m_host.start();
-        if (!error.isEmpty())
+        if (const QString error = m_gateway.start(); !error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(error);
-        m_stub = &m_host.stub();
     }
 
     void init()
     {
-        m_settings = std::make_unique<KeyringSettings>();
-        if (!m_settings->available())
-            KY_FIXTURE_UNAVAILABLE(m_settings->unavailableReason());
-        m_servers = std::make_unique<SecureServersRepository>(m_settings->store());
-        m_appSettings = std::make_unique<SecureAppSettingsRepository>(m_settings->store());
-        m_controller = std::make_unique<SubscriptionController>(m_servers.get(), m_appSettings.get());
+        if (const QString error = m_gateway.renew(); !error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
+        m_controller = std::make_unique<SubscriptionController>(m_gateway.servers(), m_gateway.appSettings());
         m_controller->setClock([] { return kNow; });
-        m_transport = m_host.transport();
-        m_stub->clearScript();
-        m_stub->clearRequests();
     }
 
     void cleanup()
     {
-        m_installed.reset();
         m_controller.reset();
-        m_appSettings.reset();
-        m_servers.reset();
-        m_settings.reset();
+        m_gateway.release();
     }
 
     // What each operation sends: its path and members, read from the stub's
@@ -205,8 +159,8 @@ private slots:
         QFETCH(QJsonObject, members);
         QFETCH(int, code);
         if (!record.isEmpty())
-            QCOMPARE(store(record), QStringLiteral("gw"));
-        useTransport();
+            QCOMPARE(m_gateway.store(record), QStringLiteral("gw"));
+        m_gateway.useTransport();
 
         CaptchaChallenge challenge;
         ProtocolKeyData sent;
@@ -245,21 +199,21 @@ private slots:
         } else if (operation == "renewal link") {
             result = renewalLink("gw").first;
         } else if (operation == "services") {
-            result = ServicesCatalogController(m_appSettings.get()).fetchServices(object);
+            result = ServicesCatalogController(m_gateway.appSettings()).fetchServices(object);
         }
         QCOMPARE(int(result), code);
 
         if (path.isEmpty()) {
-            QVERIFY(m_stub->requests().isEmpty());
+            QVERIFY(m_gateway.stub->requests().isEmpty());
             return;
         }
-        QCOMPARE(m_stub->requests().size(), 1);
-        QCOMPARE(QString::fromUtf8(m_stub->requests().constFirst().path()), path);
-        QJsonObject body = lastBody();
+        QCOMPARE(m_gateway.stub->requests().size(), 1);
+        QCOMPARE(QString::fromUtf8(m_gateway.stub->requests().constFirst().path()), path);
+        QJsonObject body = m_gateway.lastBody();
         for (const char *common : {"os_version", "app_version", "cli_name", "distribution"})
             QVERIFY2(body.contains(common), common);
         QCOMPARE(body.take("app_language").toString(), appLanguageCodeOfTest());
-        const QString ownUuid = m_appSettings->getInstallationUuid(false);
+        const QString ownUuid = m_gateway.appSettings()->getInstallationUuid(false);
         QCOMPARE(body.take("installation_uuid").toString(), members.value("installation_uuid").toString(ownUuid));
         members.remove("installation_uuid");
         for (const char *common : {"os_version", "app_version", "cli_name", "distribution"})
@@ -278,17 +232,17 @@ private slots:
     // Base64, is stored as the same record.
     void compressedAndPlainConfigStoreTheSameRecord()
     {
-        useTransport();
+        m_gateway.useTransport();
         QList<QJsonObject> records;
         for (const bool compressed : {true, false}) {
             answer("/v1/config", StubAnswer::withBody(configReply(issuedConfig("vless"), compressed), "application/json"));
             CaptchaChallenge challenge;
             QCOMPARE(m_controller->importService("DE", "corvel-premium", "vless", makeProtocolData("vless"), challenge),
                      ErrorCode::NoError);
-            QCOMPARE(m_servers->serversCount(), 1);
-            const QString id = m_servers->serverIdAt(0);
+            QCOMPARE(m_gateway.servers()->serversCount(), 1);
+            const QString id = m_gateway.servers()->serverIdAt(0);
             records << stored(id);
-            QVERIFY(m_servers->removeServer(id));
+            QVERIFY(m_gateway.servers()->removeServer(id));
         }
         QCOMPARE(records.at(0), records.at(1));
         const QJsonObject apiConfig = records.at(0).value("api_config").toObject();
@@ -301,13 +255,13 @@ private slots:
 
     void cwgReplyMergesInterfaceValues()
     {
-        store(premiumRecord("cwg"));
-        useTransport();
+        m_gateway.store(premiumRecord("cwg"));
+        m_gateway.useTransport();
         answer("/v1/config", StubAnswer::withBody(configReply(issuedConfig("cwg")), "application/json"));
         QCOMPARE(m_controller->refreshServiceConfig("gw", "", false), ErrorCode::NoError);
 
         const QJsonObject record = stored();
-        QVERIFY(!toJson(record).contains("$WIREGUARD_CLIENT_PRIVATE_KEY"));
+        QVERIFY(!compact(record).contains("$WIREGUARD_CLIENT_PRIVATE_KEY"));
         const QJsonObject cwg = record.value("containers").toArray().first().toObject().value("cwg").toObject();
         QCOMPARE(cwg.value("Jc").toString(), QStringLiteral("4")); // the last configuration's value wins
         QCOMPARE(cwg.value("H1").toString(), QStringLiteral("1234"));
@@ -322,12 +276,12 @@ private slots:
         QJsonObject record = withApiConfig(premiumRecord("vless"), "subscription_expired_by_server", true);
         record.insert("name", "My own name");
         record.insert("nameOverriddenByUser", true);
-        store(record);
-        useTransport();
+        m_gateway.store(record);
+        m_gateway.useTransport();
         answer("/v1/config", StubAnswer::withBody(configReply(issuedConfig("vless")), "application/json"));
         QCOMPARE(m_controller->refreshServiceConfig("gw", "", false), ErrorCode::NoError);
 
-        const auto fresh = m_servers->apiV2Server("gw");
+        const auto fresh = m_gateway.servers()->apiV2Server("gw");
         QVERIFY(fresh);
         QCOMPARE(fresh->name, QStringLiteral("My own name"));
         QCOMPARE(fresh->displayName, QStringLiteral("My own name"));
@@ -342,12 +296,12 @@ private slots:
 
     void captchaChallengeTravelsWithTheKeys()
     {
-        store(premiumRecord("vless"));
-        useTransport();
+        m_gateway.store(premiumRecord("vless"));
+        m_gateway.useTransport();
         const QJsonObject challengeBody{{"error_code", 1117}, {"captcha_id", "cap-9"},
                                         {"captcha_image", "iVBORw0KGgo="}, {"hint", "Type the digits"}};
         answer("/v1/config", jsonAnswer(challengeBody, 403));
-        const QByteArray before = storedList();
+        const QByteArray before = m_gateway.storedServersList();
 
         CaptchaChallenge challenge;
         ProtocolKeyData keys;
@@ -357,15 +311,15 @@ private slots:
         QCOMPARE(challenge.captchaId, QStringLiteral("cap-9"));
         QCOMPARE(challenge.captchaImage, QStringLiteral("iVBORw0KGgo="));
         QCOMPARE(challenge.hint, QStringLiteral("Type the digits"));
-        QCOMPARE(keys[protocolkey::kXrayClientId], lastBody().value("public_key").toString());
+        QCOMPARE(keys[protocolkey::kXrayClientId], m_gateway.lastBody().value("public_key").toString());
         QVERIFY(!keys[protocolkey::kXrayClientId].isEmpty());
-        QCOMPARE(storedList(), before);
+        QCOMPARE(m_gateway.storedServersList(), before);
 
         CaptchaChallenge importChallenge;
         QCOMPARE(m_controller->importService("DE", "corvel-free", "xray", {}, importChallenge),
                  ErrorCode::ApiCaptchaRequiredError);
         QCOMPARE(importChallenge.captchaId, QStringLiteral("cap-9"));
-        QCOMPARE(m_servers->serversCount(), 1);
+        QCOMPARE(m_gateway.servers()->serversCount(), 1);
     }
 
     void expiryAnswerMarksTheRecord_data()
@@ -378,11 +332,11 @@ private slots:
     void expiryAnswerMarksTheRecord()
     {
         QFETCH(bool, inApp);
-        store(withApiConfig(premiumRecord("xray"), "is_in_app_purchase", inApp));
-        useTransport();
+        m_gateway.store(withApiConfig(premiumRecord("xray"), "is_in_app_purchase", inApp));
+        m_gateway.useTransport();
         answer("/v1/config", jsonAnswer({{"error_code", 1112}}, 402));
         QCOMPARE(m_controller->refreshServiceConfig("gw", "", false), ErrorCode::ApiSubscriptionExpiredError);
-        const auto record = m_servers->apiV2Server("gw");
+        const auto record = m_gateway.servers()->apiV2Server("gw");
         QCOMPARE(record->apiConfig.subscriptionExpiredByServer, !inApp);
         QCOMPARE(m_controller->subscriptionStatus(record->apiConfig),
                  inApp ? QStringLiteral("active") : QStringLiteral("expired"));
@@ -410,13 +364,13 @@ private slots:
         QFETCH(bool, hasVpnContainers);
         QFETCH(bool, refreshes);
         if (!record.isEmpty())
-            store(record);
-        useTransport();
+            m_gateway.store(record);
+        m_gateway.useTransport();
         const ErrorCode code = m_controller->validateConfig("gw", hasVpnContainers);
         QCOMPARE(code, refreshes ? ErrorCode::ApiNotFoundError : ErrorCode::NoError);
-        QCOMPARE(m_stub->requests().size(), refreshes ? 1 : 0);
+        QCOMPARE(m_gateway.stub->requests().size(), refreshes ? 1 : 0);
         if (refreshes)
-            QCOMPARE(lastBody().value("is_connect_event"), QJsonValue(true));
+            QCOMPARE(m_gateway.lastBody().value("is_connect_event"), QJsonValue(true));
     }
 
     // Deactivation counts as done when the gateway agreed or answered that
@@ -448,14 +402,14 @@ private slots:
         QFETCH(int, code);
         QFETCH(bool, cleared);
         QFETCH(int, requests);
-        store(withApiConfig(premiumRecord("xray"), "service_type", serviceType));
+        m_gateway.store(withApiConfig(premiumRecord("xray"), "service_type", serviceType));
         const QJsonObject before = stored();
         if (transport)
-            useTransport();
+            m_gateway.useTransport();
         answer("/v1/revoke_config", StubAnswer::withBody(body, "application/json", status));
 
         QCOMPARE(int(m_controller->deactivateDevice("gw")), code);
-        QCOMPARE(m_stub->requests().size(), requests);
+        QCOMPARE(m_gateway.stub->requests().size(), requests);
         QJsonObject expected = before;
         if (cleared)
             expected.remove("containers");
@@ -463,19 +417,19 @@ private slots:
 
         // Another device's deactivation never touches this record; this
         // device's own clears it as above.
-        store(withApiConfig(premiumRecord("xray"), "service_type", serviceType), "gw2");
+        m_gateway.store(withApiConfig(premiumRecord("xray"), "service_type", serviceType), "gw2");
         const QJsonObject second = stored("gw2");
         QCOMPARE(int(m_controller->deactivateExternalDevice("gw2", "other-device", "FR")), code);
         QCOMPARE(stored("gw2"), second);
-        QCOMPARE(int(m_controller->deactivateExternalDevice("gw2", m_appSettings->getInstallationUuid(true), "FR")),
-                 code);
+        const QString ownUuid = m_gateway.appSettings()->getInstallationUuid(true);
+        QCOMPARE(int(m_controller->deactivateExternalDevice("gw2", ownUuid, "FR")), code);
         QCOMPARE(stored("gw2").contains("containers"), !cleared);
     }
 
     void accountAnswersPassThrough()
     {
-        store(premiumRecord("xray"));
-        useTransport();
+        m_gateway.store(premiumRecord("xray"));
+        m_gateway.useTransport();
         answer("/v1/native_config",
                jsonAnswer({{"config", "[Interface]\nPrivateKey = $WIREGUARD_CLIENT_PRIVATE_KEY\nAddress = 10.8.1.2/32\n"}}));
         answer("/v1/account_info", jsonAnswer({{"active_device_count", 2}, {"max_device_count", 5}}));
@@ -491,14 +445,14 @@ private slots:
         QCOMPARE(renewalLink("gw"), std::make_pair(ErrorCode::NoError, QStringLiteral("https://pay.example/renew")));
         QCOMPARE(m_controller->revokeNativeConfig("gw", "NL"), ErrorCode::NoError);
 
-        m_stub->clearRequests();
+        m_gateway.stub->clearRequests();
         QCOMPARE(renewalLink("unknown"), std::make_pair(ErrorCode::InternalError, QString()));
         QString unused;
         QCOMPARE(m_controller->exportNativeConfig("unknown", "NL", unused), ErrorCode::InternalError);
         QCOMPARE(m_controller->getAccountInfo("unknown", info), ErrorCode::InternalError);
         QCOMPARE(m_controller->revokeNativeConfig("unknown", "NL"), ErrorCode::InternalError);
         QCOMPARE(m_controller->refreshServiceConfig("unknown", "", false), ErrorCode::InternalError);
-        QVERIFY(m_stub->requests().isEmpty());
+        QVERIFY(m_gateway.stub->requests().isEmpty());
     }
 
     void catalogue_data()
@@ -514,20 +468,20 @@ private slots:
     {
         QFETCH(QByteArray, body);
         QFETCH(int, code);
-        useTransport();
+        m_gateway.useTransport();
         answer("/v1/services", StubAnswer::withBody(body, "application/json"));
         QJsonObject services;
-        QCOMPARE(int(ServicesCatalogController(m_appSettings.get()).fetchServices(services)), code);
+        QCOMPARE(int(ServicesCatalogController(m_gateway.appSettings()).fetchServices(services)), code);
         QCOMPARE(services, code == 0 ? QJsonDocument::fromJson(body).object() : QJsonObject());
-        QVERIFY(StoreController(m_servers.get(), m_appSettings.get()).activeStorePlanIds().isEmpty());
+        QVERIFY(StoreController(m_gateway.servers(), m_gateway.appSettings()).activeStorePlanIds().isEmpty());
     }
 
     // Without a transport every request ends on 1109 at once, nothing
     // leaves the machine and no record changes.
     void withoutTransportNothingIsSentOrStored()
     {
-        store(premiumRecord("vless", countries({{"NL", {"vless"}}})));
-        const QByteArray before = storedList();
+        m_gateway.store(premiumRecord("vless", countries({{"NL", {"vless"}}})));
+        const QByteArray before = m_gateway.storedServersList();
         CaptchaChallenge challenge;
         QString text;
         QJsonObject object;
@@ -538,31 +492,31 @@ private slots:
             m_controller->refreshServiceConfigWithCaptcha("gw", "NL", true, {}, "c", "1"),
             m_controller->validateConfig("gw", false),
             m_controller->deactivateDevice("gw"),
-            m_controller->deactivateExternalDevice("gw", m_appSettings->getInstallationUuid(true), "NL"),
+            m_controller->deactivateExternalDevice("gw", m_gateway.appSettings()->getInstallationUuid(true), "NL"),
             m_controller->exportNativeConfig("gw", "NL", text),
             m_controller->revokeNativeConfig("gw", "NL"),
             m_controller->getAccountInfo("gw", object),
             renewalLink("gw").first,
-            ServicesCatalogController(m_appSettings.get()).fetchServices(object),
+            ServicesCatalogController(m_gateway.appSettings()).fetchServices(object),
         };
         for (const ErrorCode code : codes)
             QCOMPARE(code, ErrorCode::ApiNotFoundError);
         QVERIFY(!challenge.isPresent);
-        QCOMPARE(storedList(), before);
-        QVERIFY(m_stub->requests().isEmpty());
+        QCOMPARE(m_gateway.storedServersList(), before);
+        QVERIFY(m_gateway.stub->requests().isEmpty());
 
         // Removal still removes the record here, and says the device was not deactivated.
         QTest::ignoreMessage(QtWarningMsg, "SubscriptionController::removeServer: deactivateDevice failed (error "
                                            "1109); removing locally anyway.");
         QVERIFY(m_controller->removeServer("gw"));
-        QCOMPARE(m_servers->serversCount(), 0);
+        QCOMPARE(m_gateway.servers()->serversCount(), 0);
     }
 
     void keysAndRemoval()
     {
         const QJsonObject premium = premiumRecord("xray", countries({{"FR", {"cwg"}}, {"NL", {"xray", "vless"}},
                                                                      {"NL", {"openvpn"}}}));
-        store(premium);
+        m_gateway.store(premium);
         QString key;
         QCOMPARE(m_controller->prepareVpnKeyExport("gw", key), ErrorCode::NoError);
         QCOMPARE(key, QStringLiteral("vpn://stored-key"));
@@ -573,10 +527,10 @@ private slots:
             api.remove("vpn_key");
             return api;
         }());
-        store(withoutKey, "built");
+        m_gateway.store(withoutKey, "built");
         QCOMPARE(m_controller->prepareVpnKeyExport("built", key), ErrorCode::NoError);
         QCOMPARE(key, buildVpnKeyForApiConfig(stored("built")));
-        store(withApiConfig(withoutKey, "service_type", "corvel-free"), "free");
+        m_gateway.store(withApiConfig(withoutKey, "service_type", "corvel-free"), "free");
         QCOMPARE(m_controller->prepareVpnKeyExport("free", key), ErrorCode::ApiConfigEmptyError);
         QCOMPARE(m_controller->prepareVpnKeyExport("unknown", key), ErrorCode::ApiConfigEmptyError);
 
@@ -589,7 +543,7 @@ private slots:
 
         const QJsonObject expiring =
             withApiConfig(stored("gw"), "public_key", QJsonObject{{"expires_at", "2030-01-01T00:00:00Z"}});
-        QVERIFY(m_servers->editServer("gw", expiring, getConfigType(expiring)));
+        QVERIFY(m_gateway.servers()->editServer("gw", expiring, getConfigType(expiring)));
         QJsonObject expected = expiring;
         for (const char *cleared : {"dns1", "dns2", "containers", "hostName", "defaultContainer"}) {
             QVERIFY2(expected.contains(cleared), cleared);
@@ -603,12 +557,12 @@ private slots:
 
         const QJsonObject selfHosted{{"hostName", "203.0.113.5"}, {"userName", "root"}, {"password", "pw"},
                                      {"port", 22}};
-        QVERIFY(m_servers->addServer("mine", selfHosted, getConfigType(selfHosted)) == "mine");
-        const QByteArray before = storedList();
+        QVERIFY(m_gateway.servers()->addServer("mine", selfHosted, getConfigType(selfHosted)) == "mine");
+        const QByteArray before = m_gateway.storedServersList();
         QTest::ignoreMessage(QtWarningMsg, "SubscriptionController::removeServer: not an Api V2 server, id \"mine\"");
         QVERIFY(!m_controller->removeServer("mine"));
         QVERIFY(!m_controller->removeServer(""));
-        QCOMPARE(storedList(), before);
+        QCOMPARE(m_gateway.storedServersList(), before);
     }
 
     void subscriptionStatus_data()
@@ -661,9 +615,9 @@ private slots:
         QFETCH(bool, refresh);
         QFETCH(int, code);
         if (refresh)
-            store(premiumRecord("vless"));
-        const QByteArray before = storedList();
-        useTransport();
+            m_gateway.store(premiumRecord("vless"));
+        const QByteArray before = m_gateway.storedServersList();
+        m_gateway.useTransport();
 
         StubAnswer reply;
         if (kind == "not json") {
@@ -681,7 +635,7 @@ private slots:
                                          "application/json");
         } else if (kind == "20 MiB") {
             // A whole configuration, padded past what any reply may hold.
-            QFile file(QDir(m_stub->folder()).filePath("padded.json"));
+            QFile file(QDir(m_gateway.stub->folder()).filePath("padded.json"));
             QVERIFY(file.open(QIODevice::WriteOnly));
             QByteArray body = configReply(issuedConfig("vless"));
             body.chop(1);
@@ -703,12 +657,15 @@ private slots:
                     : m_controller->importService("DE", "corvel-premium", "vless", makeProtocolData("vless"), challenge);
         QCOMPARE(int(result), code);
         QVERIFY(!challenge.isPresent);
-        QCOMPARE(m_stub->requests().size(), 1);
-        QCOMPARE(storedList(), before);
+        QCOMPARE(m_gateway.stub->requests().size(), 1);
+        QCOMPARE(m_gateway.storedServersList(), before);
     }
 
 private:
-    QString appLanguageCodeOfTest() const { return m_appSettings->getAppLanguage().name().section('_', 0, 0); }
+    QString appLanguageCodeOfTest() const
+    {
+        return m_gateway.appSettings()->getAppLanguage().name().section('_', 0, 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSubscriptionController)

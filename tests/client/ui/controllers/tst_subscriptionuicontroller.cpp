@@ -2,7 +2,6 @@
 #include <QFutureWatcher>
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -30,9 +29,8 @@
 #include "qrtestsupport.h"
 #include "testfiles.h"
 #include "tests/client/account/support/gatewayrecords.h"
-#include "tests/client/account/support/stubgatewaytransport.h"
+#include "tests/client/account/support/gatewayfixture.h"
 #include "tests/support/fixtureunavailable.h"
-#include "tests/support/keyringrepositories.h"
 
 using namespace corvel;
 using namespace gatewayrecords;
@@ -41,16 +39,6 @@ namespace {
 
 const QString kConfigPath = QStringLiteral("/v1/config");
 const QString kImage = QStringLiteral("iVBORw0KGgo=");
-
-QByteArray toJson(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-StubAnswer jsonAnswer(const QJsonObject &body, int status = 200)
-{
-    return StubAnswer::withBody(toJson(body), "application/json", status);
-}
 
 StubAnswer challengeAnswer(const QString &id, int code = 1117, const QString &hint = QString())
 {
@@ -92,10 +80,8 @@ class TestSubscriptionUiController : public QObject
 {
     Q_OBJECT
 
-    StubGatewayHost m_host;
-    StubHttpsServer *m_stub = nullptr;
+    GatewayFixture m_gateway;
     QTemporaryDir m_dir;
-    std::unique_ptr<KeyringRepositories> m_repos;
     std::unique_ptr<ServersController> m_servers;
     std::unique_ptr<SubscriptionController> m_subscription;
     std::unique_ptr<ServicesCatalogController> m_catalogue;
@@ -110,19 +96,15 @@ class TestSubscriptionUiController : public QObject
     std::unique_ptr<ApiCountryModel> m_countries;
     std::unique_ptr<ApiDevicesModel> m_devices;
     std::unique_ptr<SubscriptionUiController> m_ui;
-    std::unique_ptr<ScopedGatewayTransport> m_installed;
     std::unique_ptr<DesktopUrlRecorder> m_desktop;
     QStringList m_log;
     int m_settleWaits = 0;
 
-    void useTransport() { m_installed = std::make_unique<ScopedGatewayTransport>(m_host.transport()); }
-    void answer(const QString &path, const QList<StubAnswer> &answers) { m_stub->script("POST", path, answers); }
-    int sent(const QString &path = kConfigPath) const { return m_stub->requestCount("POST", path); }
-    QJsonObject lastBody() const { return m_host.lastRequestBody(); }
-    QString store(const QJsonObject &record, const QString &id = QStringLiteral("gw"))
+    void answer(const QString &path, const QList<StubAnswer> &answers)
     {
-        return m_repos->servers->addServer(id, record, getConfigType(record));
+        m_gateway.stub->script("POST", path, answers);
     }
+    int sent(const QString &path = kConfigPath) const { return m_gateway.stub->requestCount("POST", path); }
     QString file(const QString &name) const { return m_dir.filePath(name); }
 
     // A catalogue of one service, selected.
@@ -146,19 +128,16 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        const QString error = m_host.start();
-        if (!error.isEmpty())
+        if (const QString error = m_gateway.start(); !error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(error);
-        m_stub = &m_host.stub();
     }
 
     void init()
     {
-        m_repos = std::make_unique<KeyringRepositories>();
-        if (!m_repos->available())
-            KY_FIXTURE_UNAVAILABLE(m_repos->unavailableReason());
-        SecureServersRepository *servers = m_repos->servers.get();
-        SecureAppSettingsRepository *settings = m_repos->appSettings.get();
+        if (const QString error = m_gateway.renew(); !error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
+        SecureServersRepository *servers = m_gateway.servers();
+        SecureAppSettingsRepository *settings = m_gateway.appSettings();
         m_servers = std::make_unique<ServersController>(servers, settings);
         m_subscription = std::make_unique<SubscriptionController>(servers, settings);
         m_catalogue = std::make_unique<ServicesCatalogController>(settings);
@@ -202,13 +181,10 @@ private slots:
             connect(m_ui.get(), message, this, [this](const QString &text) { m_log << text; });
         connect(m_ui.get(), &SubscriptionUiController::installServerFromApiFinished, this,
                 [this](const QString &text, int) { m_log << text; });
-        m_stub->clearScript();
-        m_stub->clearRequests();
     }
 
     void cleanup()
     {
-        m_installed.reset();
         m_desktop.reset();
         m_ui.reset();
         m_devices.reset();
@@ -224,7 +200,7 @@ private slots:
         m_catalogue.reset();
         m_subscription.reset();
         m_servers.reset();
-        m_repos.reset();
+        m_gateway.release();
     }
 
     // The check before a connection to the default server.
@@ -271,9 +247,9 @@ private slots:
         QFETCH(QStringList, log);
         QFETCH(int, requests);
         if (!record.isEmpty())
-            m_servers->setDefaultServer(store(record));
+            m_servers->setDefaultServer(m_gateway.store(record));
         if (transport)
-            useTransport();
+            m_gateway.useTransport();
         if (!answers.isEmpty())
             answer(kConfigPath, answers);
 
@@ -282,7 +258,7 @@ private slots:
         QCOMPARE(sent(), requests);
         QCOMPARE(m_ui->isCaptchaAwaitingUser(), log.contains("captchaRequired"));
         if (requests > 0)
-            QCOMPARE(lastBody().value("is_connect_event"), QJsonValue(true));
+            QCOMPARE(m_gateway.lastBody().value("is_connect_event"), QJsonValue(true));
     }
 
     // The captcha flows of both kinds: the first request answers with a
@@ -335,9 +311,9 @@ private slots:
         QFETCH(QList<StubAnswer>, then);
         QFETCH(QStringList, log);
         QFETCH(bool, awaiting);
-        useTransport();
+        m_gateway.useTransport();
         answer(kConfigPath, {challengeAnswer("cap-1")});
-        const QString id = store(withoutContainers(premiumRecord("xray")));
+        const QString id = m_gateway.store(withoutContainers(premiumRecord("xray")));
         m_servers->setDefaultServer(id);
         offerService(ServiceRecord::kFreeType, "xray");
         if (flow == "import")
@@ -348,7 +324,7 @@ private slots:
             m_ui->validateConfig();
         QCOMPARE(m_log.mid(0, 2), (QStringList{"captchaRequired", "cap-1"}));
         QVERIFY(m_ui->isCaptchaAwaitingUser());
-        const QJsonObject first = lastBody();
+        const QJsonObject first = m_gateway.lastBody();
         m_log.clear();
 
         if (!then.isEmpty())
@@ -361,12 +337,12 @@ private slots:
         QCOMPARE(m_ui->isCaptchaAwaitingUser(), awaiting);
         QCOMPARE(sent(), action == "close" ? 1 : 2);
         if (action == "solve") {
-            QCOMPARE(lastBody().value("captcha_id").toString(), QStringLiteral("cap-1"));
-            QCOMPARE(lastBody().value("captcha_solution").toString(), QStringLiteral("123456"));
-            QCOMPARE(lastBody().value("service_protocol"), first.value("service_protocol"));
-            QCOMPARE(lastBody().value("is_connect_event"), first.value("is_connect_event"));
+            QCOMPARE(m_gateway.lastBody().value("captcha_id").toString(), QStringLiteral("cap-1"));
+            QCOMPARE(m_gateway.lastBody().value("captcha_solution").toString(), QStringLiteral("123456"));
+            QCOMPARE(m_gateway.lastBody().value("service_protocol"), first.value("service_protocol"));
+            QCOMPARE(m_gateway.lastBody().value("is_connect_event"), first.value("is_connect_event"));
         } else if (action == "refresh image") {
-            QVERIFY(!lastBody().contains("captcha_solution"));
+            QVERIFY(!m_gateway.lastBody().contains("captcha_solution"));
         }
 
         // After the end, another answer sends nothing; while still
@@ -380,22 +356,22 @@ private slots:
 
     void nothingIsSentWhileNoCaptchaWaits()
     {
-        useTransport();
-        store(withoutContainers(premiumRecord("xray")));
+        m_gateway.useTransport();
+        m_gateway.store(withoutContainers(premiumRecord("xray")));
         m_ui->onCaptchaSolved("cap-1", "1234");
         m_ui->onRefreshCaptchaRequested();
-        QCOMPARE(m_stub->requests().size(), 0);
+        QCOMPARE(m_gateway.stub->requests().size(), 0);
         QVERIFY(m_log.isEmpty());
     }
 
     void importOfAStoredServiceSendsNothing()
     {
-        useTransport();
-        store(premiumRecord("xray"));
+        m_gateway.useTransport();
+        m_gateway.store(premiumRecord("xray"));
         offerService("corvel-premium", "xray");
         QVERIFY(!m_ui->importFreeFromGateway());
         QCOMPARE(m_log, (QStringList{"errorOccurred", "1101"}));
-        QCOMPARE(m_stub->requests().size(), 0);
+        QCOMPARE(m_gateway.stub->requests().size(), 0);
     }
 
     void importedServerBecomesDefaultWhileDisconnected_data()
@@ -408,8 +384,8 @@ private slots:
     void importedServerBecomesDefaultWhileDisconnected()
     {
         QFETCH(bool, connected);
-        useTransport();
-        const QString first = store(premiumRecord("xray"));
+        m_gateway.useTransport();
+        const QString first = m_gateway.store(premiumRecord("xray"));
         m_servers->setDefaultServer(first);
         if (connected)
             m_vpn->setConnectionState(Vpn::Connected);
@@ -469,20 +445,20 @@ private slots:
         QFETCH(QStringList, log);
         QFETCH(bool, connectEvent);
         QFETCH(bool, ok);
-        useTransport();
-        const QString id = store(record);
+        m_gateway.useTransport();
+        const QString id = m_gateway.store(record);
         answer(kConfigPath, {reply});
 
         QCOMPARE(m_ui->updateServiceFromGateway(id, countryCode, countryName, reload), ok);
         QCOMPARE(m_log, log);
-        QCOMPARE(lastBody().value("is_connect_event"), QJsonValue(connectEvent));
+        QCOMPARE(m_gateway.lastBody().value("is_connect_event"), QJsonValue(connectEvent));
     }
 
     void keyAndQrCodes()
     {
         // A key long enough for several codes.
         const QString key = "vpn://" + QString::fromLatin1(test::randomBytes(2600).toBase64(QByteArray::Base64UrlEncoding));
-        const QString id = store(withApiConfig(premiumRecord("xray"), "vpn_key", key));
+        const QString id = m_gateway.store(withApiConfig(premiumRecord("xray"), "vpn_key", key));
         QSignalSpy ready(m_ui.get(), &SubscriptionUiController::vpnKeyExportReady);
 
         m_ui->prepareVpnKeyExport(id);
@@ -507,8 +483,8 @@ private slots:
     void keyFiles()
     {
         const QString keyA = QStringLiteral("vpn://key-of-a");
-        const QString a = store(withApiConfig(premiumRecord("xray"), "vpn_key", keyA), "a");
-        const QString b = store(withApiConfig(premiumRecord("cwg"), "vpn_key", "vpn://key-of-b"), "b");
+        const QString a = m_gateway.store(withApiConfig(premiumRecord("xray"), "vpn_key", keyA), "a");
+        const QString b = m_gateway.store(withApiConfig(premiumRecord("cwg"), "vpn_key", "vpn://key-of-b"), "b");
         QSignalSpy ready(m_ui.get(), &SubscriptionUiController::vpnKeyExportReady);
 
         QVERIFY(!m_ui->exportVpnKey(a, QString()));
@@ -531,10 +507,10 @@ private slots:
 
     void nativeConfigIsWrittenThenTheAccountReloaded()
     {
-        useTransport();
-        const QString id = store(premiumRecord("xray"));
+        m_gateway.useTransport();
+        const QString id = m_gateway.store(premiumRecord("xray"));
         answer("/v1/native_config", {jsonAnswer({{"config", "[Interface]\nAddress = 10.0.0.2/32\n"}})});
-        const QJsonObject device{{"installation_uuid", m_repos->appSettings->getInstallationUuid(true)},
+        const QJsonObject device{{"installation_uuid", m_gateway.appSettings()->getInstallationUuid(true)},
                                  {"source_type", IssuedConfig::kDeviceSource}, {"server_country_code", "NL"}};
         answer("/v1/account_info",
                {jsonAnswer({{"available_countries", QJsonArray{QJsonObject{{"server_country_code", "NL"}}}},
@@ -542,13 +518,13 @@ private slots:
 
         QVERIFY(!m_ui->exportNativeConfig(id, "NL", QString()));
         QCOMPARE(m_log, (QStringList{"errorOccurred", "1202"}));
-        QCOMPARE(m_stub->requests().size(), 0);
+        QCOMPARE(m_gateway.stub->requests().size(), 0);
 
         m_log.clear();
         QVERIFY(m_ui->exportNativeConfig(id, "NL", file("native.conf")));
         QCOMPARE(readTestFile(file("native.conf")), QByteArray("[Interface]\nAddress = 10.0.0.2/32\n"));
         QCOMPARE(sent("/v1/account_info"), 1);
-        QCOMPARE(m_stub->requests().constFirst().path(), QByteArray("/v1/native_config"));
+        QCOMPARE(m_gateway.stub->requests().constFirst().path(), QByteArray("/v1/native_config"));
         QCOMPARE(m_settleWaits, 1);
         QCOMPARE(m_countries->rowCount(), 1);
         QCOMPARE(m_devices->rowCount(), 1);
@@ -561,8 +537,8 @@ private slots:
 
     void accountInfo()
     {
-        useTransport();
-        const QString id = store(premiumRecord("xray"));
+        m_gateway.useTransport();
+        const QString id = m_gateway.store(premiumRecord("xray"));
         answer("/v1/account_info", {jsonAnswer({{"active_device_count", 2}})});
         QVERIFY(m_ui->getAccountInfo(id, false));
         QCOMPARE(m_settleWaits, 0);
@@ -588,13 +564,13 @@ private slots:
         QFETCH(QString, serverId);
         QFETCH(StubAnswer, reply);
         QFETCH(QStringList, log);
-        useTransport();
-        store(premiumRecord("xray"));
+        m_gateway.useTransport();
+        m_gateway.store(premiumRecord("xray"));
         answer("/v1/renewal_link", {reply});
         m_ui->getRenewalLink(serverId);
         if (serverId.isEmpty()) {
             QCOMPARE(m_log, log);
-            QCOMPARE(m_stub->requests().size(), 0);
+            QCOMPARE(m_gateway.stub->requests().size(), 0);
             return;
         }
         QTRY_VERIFY(m_ui->findChildren<QFutureWatcherBase *>().isEmpty());
@@ -605,7 +581,7 @@ private slots:
     // The product has no transport: nothing counts as done.
     void revocationsFailWithoutTransport()
     {
-        const QString id = store(premiumRecord("xray"));
+        const QString id = m_gateway.store(premiumRecord("xray"));
         QVERIFY(!m_ui->deactivateDevice(id));
         QVERIFY(!m_ui->deactivateExternalDevice(id, "other", "NL"));
         QVERIFY(!m_ui->revokeNativeConfig(id, "NL"));
@@ -615,7 +591,7 @@ private slots:
 
     void catalogueAndSelection()
     {
-        useTransport();
+        m_gateway.useTransport();
         const QJsonObject plan{{"store_product_id", "p1"}, {"price_amount", 9.5}};
         const QJsonObject service{{"service_type", "corvel-premium"}, {"service_protocol", "vless"},
                                   {"service_description",
@@ -642,9 +618,9 @@ private slots:
     // signal, nothing is sent and nothing stored changes.
     void emptyServerIds()
     {
-        useTransport();
-        store(premiumRecord("xray"));
-        const QByteArray before = m_repos->store()->value(SecureServersRepository::kServersListKey).toByteArray();
+        m_gateway.useTransport();
+        m_gateway.store(premiumRecord("xray"));
+        const QByteArray before = m_gateway.storedServersList();
         const QList<std::function<bool()>> calls{
             [this] { return m_ui->updateServiceFromGateway("", "FR", "France", true); },
             [this] { return m_ui->revokeNativeConfig("", "NL"); },
@@ -667,22 +643,22 @@ private slots:
         QVERIFY(m_ui->currentProtocol("").isEmpty());
         QVERIFY(!m_ui->isVlessProtocol(""));
         QVERIFY(m_ui->availableProtocols("").isEmpty());
-        QCOMPARE(m_stub->requests().size(), 0);
+        QCOMPARE(m_gateway.stub->requests().size(), 0);
         QVERIFY(!QFile::exists(file("empty-id.conf")));
         QVERIFY(!QFile::exists(file("empty-id.vpn")));
-        QCOMPARE(m_repos->store()->value(SecureServersRepository::kServersListKey).toByteArray(), before);
+        QCOMPARE(m_gateway.storedServersList(), before);
     }
 
     void removal()
     {
-        useTransport();
+        m_gateway.useTransport();
         answer("/v1/revoke_config", {jsonAnswer({})});
-        const QString id = store(premiumRecord("xray"));
+        const QString id = m_gateway.store(premiumRecord("xray"));
         const QString name = m_servers->getServerName(id);
         QVERIFY(!name.isEmpty());
         m_ui->removeApiConfig(id);
         QCOMPARE(m_log, (QStringList{"apiConfigRemoved", "API config removed"}));
-        QVERIFY(m_repos->servers->apiV2Server(id)->containers.isEmpty());
+        QVERIFY(m_gateway.servers()->apiV2Server(id)->containers.isEmpty());
         m_log.clear();
         m_ui->removeServer(id);
         QCOMPARE(m_log, (QStringList{"apiServerRemoved", QStringLiteral("Server '%1' was removed").arg(name)}));
