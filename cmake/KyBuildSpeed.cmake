@@ -85,6 +85,59 @@ function(ky_use_unity_build target)
     endif()
 endfunction()
 
+# A test's own classes are declared in its source, which includes its moc
+# output; automoc runs moc there with every include folder, so moc reads the
+# few hundred Qt and project headers the test includes (1.5-2 CPU-s a test)
+# only to learn macros the test's declarations never use. Given the source
+# alone, with the compiler's and Qt's system macros, moc writes the same
+# output for these sources. Qt Quick Test sources keep automoc: their setup
+# objects take engine pointers, whose argument registration moc writes only
+# when it has read the engine's header.
+if(NOT EXISTS ${PROJECT_BINARY_DIR}/ky_moc_predefs.h)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -dM -E -x c++ /dev/null
+                    OUTPUT_FILE ${PROJECT_BINARY_DIR}/ky_moc_predefs.h COMMAND_ERROR_IS_FATAL ANY)
+endif()
+
+function(ky_moc_test_sources_alone target)
+    get_target_property(qt_core_includes Qt6::Core INTERFACE_INCLUDE_DIRECTORIES)
+    find_file(KY_QT_SYSTEM_DETECTION qsystemdetection.h PATHS ${qt_core_includes} NO_DEFAULT_PATH REQUIRED)
+    set(moc_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_sourcemoc)
+    set(definitions "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
+    foreach(source IN LISTS ARGN)
+        get_filename_component(path ${source} ABSOLUTE)
+        if(NOT path MATCHES "\\.cpp$" OR NOT EXISTS ${path})
+            continue()
+        endif()
+        file(STRINGS ${path} moc_include REGEX "^#include \"[^\"]+\\.moc\"")
+        file(STRINGS ${path} quick_test REGEX "QtQuickTest|QUICK_TEST_MAIN")
+        get_filename_component(dir ${path} DIRECTORY)
+        get_filename_component(base ${path} NAME_WLE)
+        set(sibling_moc_classes "")
+        if(EXISTS ${dir}/${base}.h)
+            file(STRINGS ${dir}/${base}.h sibling_moc_classes REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+        endif()
+        if(NOT moc_include OR quick_test OR sibling_moc_classes)
+            continue()
+        endif()
+        string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" moc_name "${moc_include}")
+        set(output ${moc_dir}/${moc_name})
+        add_custom_command(
+            OUTPUT ${output}
+            COMMAND Qt6::moc
+                    "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},;-D>>"
+                    --include ${PROJECT_BINARY_DIR}/ky_moc_predefs.h
+                    --include ${KY_QT_SYSTEM_DETECTION}
+                    ${path} -o ${output}
+            DEPENDS ${path} Qt6::moc
+            COMMENT "Generating ${moc_name}"
+            COMMAND_EXPAND_LISTS VERBATIM)
+        set_source_files_properties(${path} PROPERTIES SKIP_AUTOMOC ON)
+        target_sources(${target} PRIVATE ${output})
+        set_source_files_properties(${output} PROPERTIES HEADER_FILE_ONLY ON)
+        target_include_directories(${target} BEFORE PRIVATE ${moc_dir})
+    endforeach()
+endfunction()
+
 # A target with no class for moc still gets an automoc step (a compiler run
 # for moc's predefined macros, a scan of every source) and an empty moc
 # collection, which a library compiles with the compiled header: about as
@@ -97,6 +150,10 @@ function(ky_skip_automoc_without_moc_classes target)
     get_target_property(source_dir ${target} SOURCE_DIR)
     foreach(source IN LISTS sources)
         get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+        get_source_file_property(skipped ${path} TARGET_DIRECTORY ${target} SKIP_AUTOMOC)
+        if(skipped OR path MATCHES "_sourcemoc/")
+            continue()
+        endif()
         if(NOT path MATCHES "\\.(cpp|h|hpp)$" OR NOT EXISTS ${path})
             return()
         endif()
