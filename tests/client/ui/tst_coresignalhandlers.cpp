@@ -93,6 +93,8 @@ class TestCoreSignalHandlers : public QObject
             worker.start();
             core->connectionController()->setProcessList(&kServiceRunning);
             core->connectionUiController()->kyAllowConnection(true);
+            // The tray comes after the window's first frame.
+            core->signalHandlers()->initNotificationHandler();
             return *core;
         }
 
