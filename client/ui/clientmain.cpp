@@ -83,7 +83,6 @@ int runClient(int argc, char **argv, const ClientBuild &build)
     // The checkout's browser plugin, loaded later, draws with a shared context.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     CorvelApplication application(argc, argv, build);
-    application.setWindowIcon(productIcon());
     installWindowsCloseFilter();
     ssh_init();
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { ssh_finalize(); });
@@ -101,6 +100,8 @@ int runClient(int argc, char **argv, const ClientBuild &build)
     if (!application.parseCommands())
         return 0;
     application.startLoadingWindow();
+    // Set while the window compiles, before it exists.
+    application.setWindowIcon(productIcon());
     application.loadFonts();
     // Neither the desktop entry nor the TLS library is seen in the first frame.
     QObject::connect(&application, &CorvelApplication::startedAfterFirstFrame, &application, [] {
