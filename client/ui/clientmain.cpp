@@ -1,7 +1,9 @@
 #include "client/ui/clientmain.h"
 
 #include <QIcon>
+#include <QImageReader>
 #include <QOperatingSystemVersion>
+#include <QPixmap>
 #include <QSysInfo>
 #include <QTimer>
 
@@ -47,6 +49,15 @@ void writeApplicationIdEntry()
     entry->sync();
 }
 
+// The icon is a PNG and is read as one: left to find the format itself, the
+// reader first loads every image plugin to ask whether one reads PNG better.
+QIcon productIcon()
+{
+    QImageReader reader(QStringLiteral(":/images/app/icon.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
+}
+
 // The TLS library sets itself up on first use; doing it now keeps that cost
 // out of the first connection.
 void warmUpTls()
@@ -72,7 +83,6 @@ int runClient(int argc, char **argv, const ClientBuild &build)
     // The checkout's browser plugin, loaded later, draws with a shared context.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     CorvelApplication application(argc, argv, build);
-    application.setWindowIcon(QIcon(QStringLiteral(":/images/app/icon.png")));
     installWindowsCloseFilter();
     ssh_init();
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { ssh_finalize(); });
@@ -90,6 +100,8 @@ int runClient(int argc, char **argv, const ClientBuild &build)
     if (!application.parseCommands())
         return 0;
     application.startLoadingWindow();
+    // Set while the window compiles, before it exists.
+    application.setWindowIcon(productIcon());
     application.loadFonts();
     // Neither the desktop entry nor the TLS library is seen in the first frame.
     QObject::connect(&application, &CorvelApplication::startedAfterFirstFrame, &application, [] {

@@ -268,6 +268,8 @@ void CoreController::startAfterFirstFrame()
         return;
     m_startedAfterFirstFrame = true;
     m_networkReachabilityController->followSystem();
+    m_signalHandlers->initNotificationHandler();
+    m_updateController->startAutomaticChecks();
 }
 
 void CoreController::setQmlRoot()

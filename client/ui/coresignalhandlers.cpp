@@ -82,7 +82,6 @@ void CoreSignalHandlers::connectAllHandlers()
     initImportHandler();
     initConnectRoad();
     initAutoConnectAtStart();
-    initNotificationHandler();
     initSplitTunnelingModelHandler();
 }
 
@@ -197,9 +196,16 @@ void CoreSignalHandlers::initAutoConnectAtStart()
 
 void CoreSignalHandlers::initNotificationHandler()
 {
+    if (m_core->notificationHandler())
+        return;
     NotificationHandler *handler = NotificationHandler::create(m_core);
     m_core->setNotificationHandler(handler);
     ConnectionUiController *connection = m_core->connectionUiController();
+    // A connection may have begun before the icon was made.
+    if (connection->isConnected())
+        handler->setConnectionState(Vpn::ConnectionState::Connected);
+    else if (connection->isConnectionInProgress())
+        handler->setConnectionState(Vpn::ConnectionState::Connecting);
     connect(m_core->connectionController(), &ConnectionController::connectionStateChanged, handler,
             &NotificationHandler::setConnectionState);
     connect(handler, &NotificationHandler::raiseRequested, m_core->pageController(), &PageController::raiseMainWindow);

@@ -44,6 +44,10 @@ public:
     // Whether the automatic connection at start is armed and has not fired.
     bool isAutoConnectPending() const { return m_autoConnectTimer && m_autoConnectTimer->isActive(); }
 
+    // The tray icon and its menu: not part of the window's first frame, so
+    // made after it. Once.
+    void initNotificationHandler();
+
 private:
     void initSettingsControllerHandler();
     void initSplitTunnelingModelHandler();
@@ -55,7 +59,6 @@ private:
     void initImportHandler();
     void initConnectRoad();
     void initAutoConnectAtStart();
-    void initNotificationHandler();
     // Step 1 of a connect request: Preparing, then the default server's
     // validator; Disconnected without a default server.
     void prepareConfig();

@@ -9,6 +9,7 @@
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QResource>
 #include <QSettings>
 #include <QTimer>
 
@@ -101,11 +102,19 @@ void CorvelApplication::startLoadingWindow(const QUrl &mainUrl)
     m_windowCompilation = new QQmlComponent(m_engine, mainUrl, QQmlComponent::Asynchronous);
 }
 
+// The fonts are stored unpacked in the program: handed over in place, only
+// the parts the font database reads are touched, and nothing is copied.
 void CorvelApplication::loadFonts()
 {
     QDirIterator fonts(resource_roots::fonts, QDir::Files);
-    while (fonts.hasNext())
-        QFontDatabase::addApplicationFont(fonts.next());
+    while (fonts.hasNext()) {
+        const QResource font(fonts.next());
+        if (font.compressionAlgorithm() == QResource::NoCompression)
+            QFontDatabase::addApplicationFontFromData(
+                QByteArray::fromRawData(reinterpret_cast<const char *>(font.data()), font.size()));
+        else
+            QFontDatabase::addApplicationFont(font.fileName());
+    }
 }
 
 bool CorvelApplication::parseCommands()

@@ -29,15 +29,6 @@ UpdateController::UpdateController(SecureAppSettingsRepository *settings, KyWind
 {
     m_updater->setParent(this);
     m_updater->statusCallback = [this] { onUpdaterStatus(); };
-    if (qGuiApp)
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                &UpdateController::onApplicationStateChanged);
-    if (m_environment.pollTimer) {
-        auto *timer = new QTimer(this);
-        timer->setInterval(kPollIntervalMs);
-        connect(timer, &QTimer::timeout, this, &UpdateController::poll);
-        timer->start();
-    }
 }
 
 QVariantMap UpdateController::status() const
@@ -62,6 +53,23 @@ void UpdateController::startUpdate()
 
 void UpdateController::installUpdate()
 {
+}
+
+void UpdateController::startAutomaticChecks()
+{
+    if (m_automaticChecksStarted)
+        return;
+    m_automaticChecksStarted = true;
+    if (m_environment.pollTimer) {
+        auto *timer = new QTimer(this);
+        timer->setInterval(kPollIntervalMs);
+        connect(timer, &QTimer::timeout, this, &UpdateController::poll);
+        timer->start();
+    }
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                &UpdateController::onApplicationStateChanged);
+    poll();
 }
 
 void UpdateController::onApplicationStateChanged(Qt::ApplicationState state)

@@ -63,6 +63,12 @@ public:
 
     KyWindowsUpdater *updater() const { return m_updater; }
 
+    // Starts the poll and follows the application's activation, and polls
+    // once now. A check's first request sets up TLS, which must not hold up
+    // the window's first frame, so the window calls this once that frame is
+    // out.
+    void startAutomaticChecks();
+
 signals:
     void updateFound();
     void updateNotFound();
@@ -89,6 +95,7 @@ private:
     SecureAppSettingsRepository *m_settings;
     KyWindowsUpdater *m_updater;
     Environment m_environment;
+    bool m_automaticChecksStarted = false;
 
     QString m_version;
     QString m_releaseDate;

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -86,13 +87,19 @@ class TestCoreSignalHandlers : public QObject
                 [](DockerContainer, const QJsonObject &configuration) { return new FakeProtocol(configuration); });
         }
 
-        CoreController &build()
+        // The window makes the tray after its first frame; most tests want
+        // it at once.
+        enum class Tray { Now, Later };
+
+        CoreController &build(Tray tray = Tray::Now)
         {
             core = std::make_unique<CoreController>(vpn, &fixture.store, nullptr);
             vpn->moveToThread(&worker);
             worker.start();
             core->connectionController()->setProcessList(&kServiceRunning);
             core->connectionUiController()->kyAllowConnection(true);
+            if (tray == Tray::Now)
+                core->signalHandlers()->initNotificationHandler();
             return *core;
         }
 
@@ -343,6 +350,41 @@ private slots:
         CoreController &core = graph.build();
         emit core.installUiController()->cancelInstallation();
         QVERIFY(core.installController()->isCancelRequested());
+    }
+
+    // A connection can begin before the tray is made: the tray then starts
+    // from that connection's state, and is made once.
+    void trayMadeAfterAConnectionBeganShowsIt_data()
+    {
+        QTest::addColumn<Vpn::ConnectionState>("state");
+        QTest::addColumn<bool>("connectEnabled");
+        QTest::newRow("connected") << Vpn::Connected << false;
+        QTest::newRow("connecting") << Vpn::Connecting << false;
+        QTest::newRow("disconnected") << Vpn::Disconnected << true;
+    }
+
+    void trayMadeAfterAConnectionBeganShowsIt()
+    {
+        QFETCH(Vpn::ConnectionState, state);
+        QFETCH(bool, connectEnabled);
+        Graph graph;
+        CoreController &core = graph.build(Graph::Tray::Later);
+        QVERIFY(!core.notificationHandler());
+        core.connectionController()->setConnectionState(state);
+        core.signalHandlers()->initNotificationHandler();
+        auto *tray = qobject_cast<SystemTrayNotificationHandler *>(core.notificationHandler());
+        QVERIFY(tray);
+        core.signalHandlers()->initNotificationHandler();
+        QCOMPARE(core.notificationHandler(), tray);
+        const QList<QAction *> actions = tray->menu()->actions();
+        const auto action = [&](const QString &text) {
+            const auto found = std::find_if(actions.begin(), actions.end(),
+                                            [&](const QAction *a) { return a->text() == text; });
+            return found == actions.end() ? nullptr : *found;
+        };
+        QVERIFY(action("Connect") && action("Disconnect"));
+        QCOMPARE(action("Connect")->isEnabled(), connectEnabled);
+        QCOMPARE(action("Disconnect")->isEnabled(), !connectEnabled);
     }
 
     void trayFollowsTranslationsAndTheSite()

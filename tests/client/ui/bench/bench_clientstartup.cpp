@@ -5,13 +5,17 @@
 #include <QTest>
 
 #include <algorithm>
+#include <ctime>
 
 #include "tests/support/benchscale.h"
 
 // Cold start to the first frame, offscreen: the client of the test build and
 // the least Qt Quick window program, started in turn, each several times.
-// Each reports its time from main to its first frame; the benchmark prints
-// both medians and their ratio (the goal is 2 or less).
+// Counted from the moment this program starts the process (loading the
+// libraries and the program's static set-up included) to the moment the
+// process reports its first frame on the same monotonic clock; the benchmark
+// prints both medians and their ratio (the goal is 2 or less), and, apart,
+// the times each process counts from its main.
 class BenchClientStartup : public QObject
 {
     Q_OBJECT
@@ -20,9 +24,17 @@ class BenchClientStartup : public QObject
 
     struct FirstFrame
     {
-        double wallMs = -1;
+        double wallMs = -1; // from the process's start
+        double fromMainMs = -1;
         double cpuMs = -1; // all threads, from the process's start
     };
+
+    static qint64 monotonicMicroseconds()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<qint64>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    }
 
     static double reported(const QByteArray &output, const QByteArray &label)
     {
@@ -49,11 +61,14 @@ class BenchClientStartup : public QObject
             env.remove(QString::fromLatin1(name));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::SeparateChannels);
+        const qint64 startedUs = monotonicMicroseconds();
         process.start(program, {});
         if (!process.waitForFinished(60000))
             return {};
         const QByteArray output = process.readAllStandardOutput();
-        return {reported(output, "first-frame "), reported(output, "first-frame-cpu ")};
+        const double frameUs = reported(output, "first-frame-at ");
+        return {frameUs > 0 ? (frameUs - static_cast<double>(startedUs)) / 1000 : -1, reported(output, "first-frame "),
+                reported(output, "first-frame-cpu ")};
     }
 
     static double median(QList<double> values)
@@ -69,6 +84,8 @@ private slots:
         const int runs = kyFullBenchmark() ? 15 : 5;
         QList<double> client;
         QList<double> minimal;
+        QList<double> clientFromMain;
+        QList<double> minimalFromMain;
         QList<double> clientCpu;
         QList<double> minimalCpu;
         // One start of each first: files and libraries come into the cache.
@@ -81,13 +98,20 @@ private slots:
             QVERIFY2(m.wallMs > 0, "the minimal window did not show a frame");
             client << c.wallMs;
             minimal << m.wallMs;
+            clientFromMain << c.fromMainMs;
+            minimalFromMain << m.fromMainMs;
             clientCpu << c.cpuMs;
             minimalCpu << m.cpuMs;
         }
         const double clientMedian = median(client);
         const double minimalMedian = median(minimal);
-        qInfo("first frame, median of %d: client %.1f ms, minimal Qt Quick window %.1f ms, ratio %.2f", runs,
-              clientMedian, minimalMedian, clientMedian / minimalMedian);
+        qInfo("first frame from the process's start, median of %d: client %.1f ms, minimal Qt Quick window %.1f ms, "
+              "ratio %.2f",
+              runs, clientMedian, minimalMedian, clientMedian / minimalMedian);
+        const double clientFromMainMedian = median(clientFromMain);
+        const double minimalFromMainMedian = median(minimalFromMain);
+        qInfo("first frame from main, median: client %.1f ms, minimal Qt Quick window %.1f ms, ratio %.2f",
+              clientFromMainMedian, minimalFromMainMedian, clientFromMainMedian / minimalFromMainMedian);
         // On a shared machine the wall time follows the load; the CPU time
         // shows the work itself.
         qInfo("CPU until the first frame, median: client %.1f ms, minimal Qt Quick window %.1f ms", median(clientCpu),
