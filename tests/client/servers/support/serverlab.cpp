@@ -53,12 +53,17 @@ ServerLab::~ServerLab()
         m_sshd->stop();
 }
 
+// A lab command's limit only stops a command that hangs; making a PKI in a
+// container can take minutes on a machine that runs the whole suite at once,
+// and CTest's time-out still ends a test that truly hangs.
+constexpr int kLabCommandLimitMs = 5 * 60 * 1000;
+
 QByteArray ServerLab::run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
     process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(kLabCommandLimitMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return {};
     return process.readAllStandardOutput();
 }
@@ -236,7 +241,7 @@ bool ServerLab::changePrograms(const QStringList &changes)
 {
     QProcess change;
     change.start("sh", QStringList{labPath("bin/program.sh")} + changes);
-    return change.waitForFinished(60000) && change.exitStatus() == QProcess::NormalExit && change.exitCode() == 0;
+    return change.waitForFinished(kLabCommandLimitMs) && change.exitStatus() == QProcess::NormalExit && change.exitCode() == 0;
 }
 
 void ServerLab::answer(const QString &program, const QString &callText, const QByteArray &output, int exitStatus,
