@@ -136,6 +136,8 @@ public:
 
     // One command to an open driver and its reply; empty when none came in
     // waitMs. Lines that are no reply (the client's log) are passed over.
+    // The driver's answer; without one, an object that says only why, which
+    // a failing check prints.
     static QJsonObject ask(QProcess &driver, const QString &command, int waitMs = kWaitMs)
     {
         driver.write(command.toUtf8() + '\n');
@@ -146,10 +148,21 @@ public:
                 if (reply.contains(QStringLiteral("cmd")))
                     return reply;
             }
-            if (deadline.hasExpired() || driver.state() != QProcess::Running
-                || !driver.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-                return {};
+            if (driver.state() != QProcess::Running)
+                return noAnswer(QStringLiteral("the driver ended (exit code %1, %2)")
+                                    .arg(driver.exitCode())
+                                    .arg(driver.exitStatus() == QProcess::CrashExit ? "crashed" : "exited"));
+            if (deadline.hasExpired() || !driver.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+                if (driver.state() != QProcess::Running)
+                    continue;
+                return noAnswer(QStringLiteral("no answer within %1 ms").arg(waitMs));
+            }
         }
+    }
+
+    static QJsonObject noAnswer(const QString &why)
+    {
+        return {{QStringLiteral("noAnswer"), why}};
     }
 
     // The kill switch's filter table as the service left it on the machine;
