@@ -1,6 +1,7 @@
 #include "common/settings/secureqsettings.h"
 
 #include "common/settings/credentialstore.h"
+#include "common/settings/inisettingswriter.h"
 #include "common/settings/cryptoutils.h"
 #include "common/settings/keychaincredentialstore.h"
 #include "common/settings/legacysettingsmigration.h"
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QLockFile>
+#include <QSaveFile>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
@@ -33,6 +36,9 @@ const QString SecureQSettings::kUnreadableServersListKey = QStringLiteral("Serve
 namespace {
 constexpr int kSecretSize = 32;
 constexpr int kDeferredFlushMs = 100;
+// How long a write waits for another writer of the file (QSettings waits
+// without end).
+constexpr int kFileLockWaitMs = 10000;
 const QString kInstallationUuidKey = QStringLiteral("Conf/installationUuid");
 const QString kServersListKey = QStringLiteral("Servers/serversList");
 const QString kDefaultServerIdKey = QStringLiteral("Servers/defaultServerId");
@@ -249,9 +255,63 @@ void SecureQSettings::ensureOwnerOnlyFile() const
             file.setPermissions(kOwnerOnly);
         return;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    ensureOwnerOnlyFolder();
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly))
         file.close();
+}
+
+// A folder made for the file is the owner's alone, whatever the umask.
+void SecureQSettings::ensureOwnerOnlyFolder() const
+{
+    const QString folder = QFileInfo(m_fileName).absolutePath();
+    if (QFileInfo::exists(folder))
+        return;
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Writes the file without QSettings when the writer can give the bytes
+// QSettings would write: the file's values with the changes, under QSettings'
+// own lock, into a temporary file that replaces the old one once synced.
+// Nothing when QSettings has to write (another writer's file it cannot read
+// here, a value of a type the writer does not cover); false when the file did
+// not take the change, which then leaves the old file and memory as they were.
+std::optional<bool> SecureQSettings::writeOwnFile(const QList<RawChange> &changes)
+{
+    if (!kNativeIsIniFile)
+        return std::nullopt;
+    ensureOwnerOnlyFolder();
+    QLockFile lock(m_fileName + QStringLiteral(".lock"));
+    if (!lock.tryLock(kFileLockWaitMs)) {
+        qCritical() << "SecureQSettings: another writer holds the settings file; the change is not written";
+        return false;
+    }
+    // Read again under the lock: another writer may have changed the file.
+    if (!m_snapshot || !m_snapshot->isCurrent())
+        takeSnapshot();
+    if (!m_snapshot)
+        return std::nullopt;
+    QMap<QString, QVariant> values = m_snapshot->values();
+    for (const RawChange &change : changes) {
+        if (change.second)
+            values.insert(change.first, *change.second);
+        else
+            values.remove(change.first);
+    }
+    const std::optional<QByteArray> text = m_writer.serialize(values);
+    if (!text)
+        return std::nullopt;
+    QSaveFile file(m_fileName);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly) || file.write(*text) != text->size()
+        || !file.commit()) {
+        qCritical() << "SecureQSettings: the settings file did not take the change:" << file.errorString();
+        return false;
+    }
+    m_snapshot = std::make_unique<SettingsFileSnapshot>(SettingsFileSnapshot::written(m_fileName, std::move(values)));
+    // Its view of the file is stale now; it is opened afresh when needed.
+    m_settings.reset();
+    return true;
 }
 
 // Writes what is pending to the file; false when the file did not take it.
@@ -274,6 +334,8 @@ void SecureQSettings::applyRaw(const RawChange &change)
 // the previous stored forms are put back, so memory keeps what the file holds.
 bool SecureQSettings::writeRaw(const QList<RawChange> &changes)
 {
+    if (const std::optional<bool> written = writeOwnFile(changes))
+        return *written;
     // The settings' status keeps its first error: after one, they are opened
     // afresh, so that this write is judged by its own outcome.
     if (m_settings && m_settings->status() != QSettings::NoError)

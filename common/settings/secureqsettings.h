@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/settings/inisettingswriter.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -99,6 +101,8 @@ private:
     QVariant storedValue(const QString &key);
     QStringList storedKeys();
     void ensureOwnerOnlyFile() const;
+    void ensureOwnerOnlyFolder() const;
+    std::optional<bool> writeOwnFile(const QList<RawChange> &changes);
     bool commit();
     bool writeRaw(const QList<RawChange> &changes);
     bool writeValues(const QList<std::pair<QString, QVariant>> &values, QList<RawChange> rawCopies = {});
@@ -131,6 +135,7 @@ private:
     std::unique_ptr<QSettings> m_settings;
     QString m_fileName;
     std::unique_ptr<SettingsFileSnapshot> m_snapshot;
+    corvel::IniSettingsWriter m_writer;
     QString m_damagedFileCopy;
     QHash<QString, QVariant> m_cache;
     const QStringList m_encryptedKeys;

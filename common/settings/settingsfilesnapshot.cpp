@@ -40,6 +40,17 @@ std::optional<SettingsFileSnapshot> SettingsFileSnapshot::read(const QString &fi
     return snapshot;
 }
 
+SettingsFileSnapshot SettingsFileSnapshot::written(const QString &fileName, QMap<QString, QVariant> values)
+{
+    SettingsFileSnapshot snapshot;
+    snapshot.m_fileName = fileName;
+    snapshot.m_stamp = stampOf(fileName);
+    snapshot.m_values = std::move(values);
+    QMutexLocker lock(&cacheMutex());
+    cache().insert(fileName, snapshot);
+    return snapshot;
+}
+
 std::optional<SettingsFileSnapshot> SettingsFileSnapshot::readFile(const QString &fileName)
 {
     SettingsFileSnapshot snapshot;

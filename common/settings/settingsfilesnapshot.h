@@ -18,6 +18,8 @@ public:
     // or when another writer replaced it while it was read. A missing file
     // reads as empty, as QSettings reads it.
     static std::optional<SettingsFileSnapshot> read(const QString &fileName);
+    // What this process has just written to the file, taken as read.
+    static SettingsFileSnapshot written(const QString &fileName, QMap<QString, QVariant> values);
 
     // False once anyone wrote, replaced or removed the file since it was read.
     bool isCurrent() const;

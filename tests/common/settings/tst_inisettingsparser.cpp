@@ -2,6 +2,7 @@
 #include <QSettings>
 
 #include "common/settings/inisettingsparser.h"
+#include "qsettingstext.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -9,18 +10,6 @@
 using corvel::parseIniSettings;
 
 namespace {
-
-// The text QSettings writes for the values.
-QByteArray writtenText(const QString &fileName, const QVariantMap &values)
-{
-    {
-        QSettings writer(fileName, QSettings::IniFormat);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            writer.setValue(it.key(), it.value());
-    }
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString describe(const QVariant &value)
 {
@@ -61,7 +50,7 @@ class TestIniSettingsParser : public QObject
 
     QByteArray written(const QVariantMap &values)
     {
-        return writtenText(m_dir.filePath(QStringLiteral("write-%1.ini").arg(++m_files)), values);
+        return qsettingsText(m_dir.filePath(QStringLiteral("write-%1.ini").arg(++m_files)), values);
     }
 
     // Every key with the same type and value as QSettings has it.

@@ -1,0 +1,320 @@
+#include "common/settings/inisettingswriter.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+
+namespace corvel {
+
+namespace {
+
+constexpr char kHexUpper[] = "0123456789ABCDEF";
+constexpr char kHexLower[] = "0123456789abcdef";
+
+bool isHexDigit(char32_t ch)
+{
+    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+}
+
+// The two-letter escapes QSettings writes; 0 for characters without one.
+constexpr std::array<char, 128> kLetterEscapes = [] {
+    std::array<char, 128> letters{};
+    letters['\a'] = 'a';
+    letters['\b'] = 'b';
+    letters['\f'] = 'f';
+    letters['\n'] = 'n';
+    letters['\r'] = 'r';
+    letters['\t'] = 't';
+    letters['\v'] = 'v';
+    letters['"'] = '"';
+    letters['\\'] = '\\';
+    return letters;
+}();
+
+// Appends one value's text escaped as QSettings escapes it. Characters come
+// as UTF-16 code units or as Latin-1 bytes; `encodeText` is false for the
+// "@ByteArray(" and "@Variant(" forms, whose characters beyond ASCII are
+// written as "\x" escapes instead of UTF-8.
+class ValueEscaper
+{
+public:
+    ValueEscaper(QByteArray &out, bool encodeText) : m_out(out), m_start(out.size()), m_encodeText(encodeText) { }
+
+    // False for a character QSettings would not write back as it was read
+    // (a lone surrogate): the caller writes with QSettings instead.
+    template<typename Unit>
+    bool append(const Unit *units, qsizetype count)
+    {
+        for (qsizetype i = 0; i < count; ++i) {
+            const char32_t ch = char32_t(units[i]);
+            if (ch == ';' || ch == ',' || ch == '=')
+                m_needsQuotes = true;
+            if (m_escapeNextIfHexDigit && isHexDigit(ch)) {
+                appendHexEscape(ch);
+                continue;
+            }
+            m_escapeNextIfHexDigit = false;
+            if (ch == 0) {
+                m_out += "\\0";
+                m_escapeNextIfHexDigit = true;
+            } else if (ch < 0x80 && kLetterEscapes[ch]) {
+                m_out += '\\';
+                m_out += kLetterEscapes[ch];
+            } else if (ch <= 0x1f || (ch >= 0x7f && !m_encodeText)) {
+                appendHexEscape(ch);
+                m_escapeNextIfHexDigit = true;
+            } else if (ch < 0x80) {
+                m_out += char(ch);
+            } else if (!appendUtf8(units, count, i)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Quotes around a value with a list separator or an "=", or that starts
+    // or ends in a space.
+    void finish()
+    {
+        const qsizetype end = m_out.size();
+        if (m_needsQuotes || (m_start < end && (m_out.at(m_start) == ' ' || m_out.at(end - 1) == ' '))) {
+            m_out.insert(m_start, '"');
+            m_out += '"';
+        }
+    }
+
+private:
+    void appendHexEscape(char32_t ch)
+    {
+        m_out += "\\x";
+        char digits[8];
+        int count = 0;
+        do {
+            digits[count++] = kHexLower[ch % 16];
+            ch /= 16;
+        } while (ch);
+        while (count)
+            m_out += digits[--count];
+    }
+
+    template<typename Unit>
+    bool appendUtf8(const Unit *units, qsizetype count, qsizetype &i)
+    {
+        char32_t code = char32_t(units[i]);
+        if (QChar::isHighSurrogate(code)) {
+            if (i + 1 >= count || !QChar::isLowSurrogate(char32_t(units[i + 1])))
+                return false;
+            code = QChar::surrogateToUcs4(char16_t(code), char16_t(units[++i]));
+        } else if (QChar::isLowSurrogate(code)) {
+            return false;
+        }
+        if (code < 0x800) {
+            m_out += char(0xc0 | (code >> 6));
+        } else if (code < 0x10000) {
+            m_out += char(0xe0 | (code >> 12));
+            m_out += char(0x80 | ((code >> 6) & 0x3f));
+        } else {
+            m_out += char(0xf0 | (code >> 18));
+            m_out += char(0x80 | ((code >> 12) & 0x3f));
+            m_out += char(0x80 | ((code >> 6) & 0x3f));
+        }
+        m_out += char(0x80 | (code & 0x3f));
+        return true;
+    }
+
+    QByteArray &m_out;
+    const qsizetype m_start;
+    const bool m_encodeText;
+    bool m_needsQuotes = false;
+    bool m_escapeNextIfHexDigit = false;
+};
+
+bool appendEscapedText(const QString &text, QByteArray &out)
+{
+    const bool encodeText =
+            !(text.startsWith(QLatin1String("@ByteArray(")) || text.startsWith(QLatin1String("@Variant(")));
+    ValueEscaper escaper(out, encodeText);
+    if (!escaper.append(text.utf16(), text.size()))
+        return false;
+    escaper.finish();
+    return true;
+}
+
+// A text as QSettings stores it: "@String(…)" when it holds a NUL, and a
+// leading "@" doubled so it is not read as one of the "@" forms.
+QString storedText(QString text)
+{
+    if (text.contains(QChar::Null))
+        return QStringLiteral("@String(") + text + QLatin1Char(')');
+    if (text.startsWith(QLatin1Char('@')))
+        text.prepend(QLatin1Char('@'));
+    return text;
+}
+
+// The 1.9 MB encrypted server list is one of these: escaped byte by byte
+// without going through a QString.
+void appendEscapedBytes(const QByteArray &bytes, QByteArray &out)
+{
+    out.reserve(out.size() + bytes.size() * 3 + 16);
+    ValueEscaper escaper(out, false);
+    static constexpr char kOpen[] = "@ByteArray(";
+    escaper.append(reinterpret_cast<const uchar *>(kOpen), qsizetype(sizeof kOpen - 1));
+    escaper.append(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
+    escaper.append(reinterpret_cast<const uchar *>(")"), 1);
+    escaper.finish();
+}
+
+bool appendEscapedList(const QStringList &list, QByteArray &out)
+{
+    if (list.isEmpty()) {
+        out += "@Invalid()";
+        return true;
+    }
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i != 0)
+            out += ", ";
+        if (!appendEscapedText(storedText(list.at(i)), out))
+            return false;
+    }
+    return true;
+}
+
+// A key or section name: "\" for "/", letters, digits and "_-." as they
+// are, "%XX" or "%UXXXX" for the rest.
+void appendEscapedKey(const QString &key, QByteArray &out)
+{
+    for (const QChar qch : key) {
+        const char16_t ch = qch.unicode();
+        if (ch == '/') {
+            out += '\\';
+        } else if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_'
+                   || ch == '-' || ch == '.') {
+            out += char(ch);
+        } else if (ch <= 0xff) {
+            out += '%';
+            out += kHexUpper[ch / 16];
+            out += kHexUpper[ch % 16];
+        } else {
+            out += "%U";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += kHexUpper[(ch >> shift) & 0xf];
+        }
+    }
+}
+
+// Keys QSettings stores as given: no empty part, no "/" at either end.
+bool isNormalKey(const QString &key)
+{
+    return !key.isEmpty() && !key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/'))
+            && !key.contains(QStringLiteral("//"));
+}
+
+QByteArray sectionHeader(const QString &section)
+{
+    if (section.isEmpty())
+        return QByteArrayLiteral("[General]");
+    if (section.compare(QLatin1String("general"), Qt::CaseInsensitive) == 0)
+        return QByteArrayLiteral("[%General]");
+    QByteArray header("[");
+    appendEscapedKey(section, header);
+    header += ']';
+    return header;
+}
+
+} // namespace
+
+std::optional<QByteArray> escapeIniValue(const QVariant &value)
+{
+    QByteArray out;
+    switch (value.metaType().id()) {
+    case QMetaType::UnknownType:
+        out = QByteArrayLiteral("@Invalid()");
+        return out;
+    case QMetaType::QByteArray:
+        appendEscapedBytes(value.toByteArray(), out);
+        return out;
+    case QMetaType::QStringList:
+        if (!appendEscapedList(value.toStringList(), out))
+            return std::nullopt;
+        return out;
+    case QMetaType::QString:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        if (!appendEscapedText(storedText(value.toString()), out))
+            return std::nullopt;
+        return out;
+    default:
+        return std::nullopt;
+    }
+}
+
+const QByteArray *IniSettingsWriter::escapedValue(const QString &key, const QVariant &value)
+{
+    auto kept = m_escaped.find(key);
+    // The comparison of two equal megabyte values is a memcmp; escaping them
+    // again is what this cache saves.
+    if (kept != m_escaped.end() && kept->value.metaType() == value.metaType() && kept->value == value)
+        return &kept->text;
+    std::optional<QByteArray> text = escapeIniValue(value);
+    if (!text)
+        return nullptr;
+    return &m_escaped.insert(key, {value, std::move(*text)})->text;
+}
+
+std::optional<QByteArray> IniSettingsWriter::serialize(const QMap<QString, QVariant> &values)
+{
+    // Sections in name order (keys outside any section form "General"), keys
+    // in name order within each: the order QSettings gives a new file.
+    struct Entry
+    {
+        QString section;
+        QString name;
+        const QByteArray *text;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(values.size()));
+    qsizetype size = 0;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QString &key = it.key();
+        if (!isNormalKey(key))
+            return std::nullopt;
+        const QByteArray *text = escapedValue(key, it.value());
+        if (!text)
+            return std::nullopt;
+        const qsizetype slash = key.indexOf(QLatin1Char('/'));
+        entries.push_back(slash < 0 ? Entry{QString(), key, text}
+                                    : Entry{key.left(slash), key.mid(slash + 1), text});
+        size += key.size() * 3 + text->size() + 2;
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return a.section != b.section ? a.section < b.section : a.name < b.name;
+    });
+
+    QByteArray out;
+    out.reserve(size + 64);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry &entry = entries[i];
+        if (i == 0 || entry.section != entries[i - 1].section) {
+            if (i != 0)
+                out += '\n';
+            out += sectionHeader(entry.section);
+            out += '\n';
+        }
+        appendEscapedKey(entry.name, out);
+        out += '=';
+        out += *entry.text;
+        out += '\n';
+    }
+    // Escaped forms of keys no longer stored are not kept.
+    if (m_escaped.size() > values.size()) {
+        for (auto it = m_escaped.begin(); it != m_escaped.end();)
+            it = values.contains(it.key()) ? std::next(it) : m_escaped.erase(it);
+    }
+    return out;
+}
+
+} // namespace corvel

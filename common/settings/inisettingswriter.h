@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace corvel {
+
+// The text QSettings writes into a fresh INI file for these keys and values
+// (keys case-sensitive, as on every platform but Windows and macOS): the same
+// sections in the same order, the same escaping of keys and values and the
+// same "@" forms. It covers the types the settings store keeps (text, bytes,
+// text lists, booleans, integers, no value); for any other type it gives
+// nothing, and the caller writes with QSettings.
+//
+// The escaped form of each value is kept between calls, so a write that
+// changes one key of a file holding megabytes of server list escapes only
+// that key's value.
+class IniSettingsWriter
+{
+public:
+    std::optional<QByteArray> serialize(const QMap<QString, QVariant> &values);
+
+private:
+    struct EscapedValue
+    {
+        QVariant value;
+        QByteArray text;
+    };
+    const QByteArray *escapedValue(const QString &key, const QVariant &value);
+
+    QHash<QString, EscapedValue> m_escaped;
+};
+
+// The value's text as QSettings writes it after "key=", or nothing for a type
+// the writer does not cover.
+std::optional<QByteArray> escapeIniValue(const QVariant &value);
+
+} // namespace corvel
