@@ -35,7 +35,9 @@ constexpr std::array<char, 128> kLetterEscapes = [] {
 // Appends one value's text escaped as QSettings escapes it. Characters come
 // as UTF-16 code units or as Latin-1 bytes; `encodeText` is false for the
 // "@ByteArray(" and "@Variant(" forms, whose characters beyond ASCII are
-// written as "\x" escapes instead of UTF-8.
+// written as "\x" escapes instead of UTF-8. It writes through a pointer into
+// room made for the longest escape of every unit: the encrypted server list
+// runs through here a byte at a time.
 class ValueEscaper
 {
 public:
@@ -46,30 +48,41 @@ public:
     template<typename Unit>
     bool append(const Unit *units, qsizetype count)
     {
+        // "\xffff" is the longest escape of one unit ("\xff" of a byte);
+        // UTF-8 needs at most 3 bytes a unit.
+        constexpr qsizetype kLongestEscape = sizeof(Unit) == 1 ? 4 : 6;
+        const qsizetype used = m_out.size();
+        m_out.resize(used + count * kLongestEscape);
+        char *to = m_out.data() + used;
         for (qsizetype i = 0; i < count; ++i) {
             const char32_t ch = char32_t(units[i]);
             if (ch == ';' || ch == ',' || ch == '=')
                 m_needsQuotes = true;
             if (m_escapeNextIfHexDigit && isHexDigit(ch)) {
-                appendHexEscape(ch);
+                to = hexEscape(to, ch);
                 continue;
             }
             m_escapeNextIfHexDigit = false;
-            if (ch == 0) {
-                m_out += "\\0";
+            if (ch >= 0x20 && ch < 0x7f && !kLetterEscapes[ch]) {
+                *to++ = char(ch);
+            } else if (ch == 0) {
+                *to++ = '\\';
+                *to++ = '0';
                 m_escapeNextIfHexDigit = true;
             } else if (ch < 0x80 && kLetterEscapes[ch]) {
-                m_out += '\\';
-                m_out += kLetterEscapes[ch];
+                *to++ = '\\';
+                *to++ = kLetterEscapes[ch];
             } else if (ch <= 0x1f || (ch >= 0x7f && !m_encodeText)) {
-                appendHexEscape(ch);
+                to = hexEscape(to, ch);
                 m_escapeNextIfHexDigit = true;
             } else if (ch < 0x80) {
-                m_out += char(ch);
-            } else if (!appendUtf8(units, count, i)) {
+                *to++ = char(ch);
+            } else if (!(to = utf8(to, units, count, i))) {
+                m_out.truncate(used);
                 return false;
             }
         }
+        m_out.truncate(to - m_out.constData());
         return true;
     }
 
@@ -85,9 +98,10 @@ public:
     }
 
 private:
-    void appendHexEscape(char32_t ch)
+    static char *hexEscape(char *to, char32_t ch)
     {
-        m_out += "\\x";
+        *to++ = '\\';
+        *to++ = 'x';
         char digits[8];
         int count = 0;
         do {
@@ -95,32 +109,33 @@ private:
             ch /= 16;
         } while (ch);
         while (count)
-            m_out += digits[--count];
+            *to++ = digits[--count];
+        return to;
     }
 
     template<typename Unit>
-    bool appendUtf8(const Unit *units, qsizetype count, qsizetype &i)
+    static char *utf8(char *to, const Unit *units, qsizetype count, qsizetype &i)
     {
         char32_t code = char32_t(units[i]);
         if (QChar::isHighSurrogate(code)) {
             if (i + 1 >= count || !QChar::isLowSurrogate(char32_t(units[i + 1])))
-                return false;
+                return nullptr;
             code = QChar::surrogateToUcs4(char16_t(code), char16_t(units[++i]));
         } else if (QChar::isLowSurrogate(code)) {
-            return false;
+            return nullptr;
         }
         if (code < 0x800) {
-            m_out += char(0xc0 | (code >> 6));
+            *to++ = char(0xc0 | (code >> 6));
         } else if (code < 0x10000) {
-            m_out += char(0xe0 | (code >> 12));
-            m_out += char(0x80 | ((code >> 6) & 0x3f));
+            *to++ = char(0xe0 | (code >> 12));
+            *to++ = char(0x80 | ((code >> 6) & 0x3f));
         } else {
-            m_out += char(0xf0 | (code >> 18));
-            m_out += char(0x80 | ((code >> 12) & 0x3f));
-            m_out += char(0x80 | ((code >> 6) & 0x3f));
+            *to++ = char(0xf0 | (code >> 18));
+            *to++ = char(0x80 | ((code >> 12) & 0x3f));
+            *to++ = char(0x80 | ((code >> 6) & 0x3f));
         }
-        m_out += char(0x80 | (code & 0x3f));
-        return true;
+        *to++ = char(0x80 | (code & 0x3f));
+        return to;
     }
 
     QByteArray &m_out;
@@ -156,7 +171,6 @@ QString storedText(QString text)
 // without going through a QString.
 void appendEscapedBytes(const QByteArray &bytes, QByteArray &out)
 {
-    out.reserve(out.size() + bytes.size() * 3 + 16);
     ValueEscaper escaper(out, false);
     static constexpr char kOpen[] = "@ByteArray(";
     escaper.append(reinterpret_cast<const uchar *>(kOpen), qsizetype(sizeof kOpen - 1));

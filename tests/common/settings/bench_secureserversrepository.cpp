@@ -1,14 +1,42 @@
 #include <QTest>
 
+#include "common/settings/inisettingswriter.h"
 #include "common/settings/memorycredentialstore.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
 #include "common/settings/settingsfilesnapshot.h"
 #include "settingssandbox.h"
 
+#include <QSaveFile>
+
+#include <ctime>
+
 using namespace corvel;
 
 namespace {
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Wall and thread CPU time of one call, in milliseconds.
+struct Cost
+{
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+template<typename Work>
+Cost costOf(Work &&work)
+{
+    QElapsedTimer wall;
+    const double cpuStart = threadCpuMs();
+    wall.start();
+    work();
+    return {double(wall.nsecsElapsed()) / 1e6, threadCpuMs() - cpuStart};
+}
+
 const QString kOrg = QStringLiteral("Bench Org");
 const QString kApp = QStringLiteral("Bench App");
 
@@ -67,6 +95,99 @@ private slots:
             repository.addServer("", server(n++), ServerConfigType::SelfHosted);
         }
         QCOMPARE(repository.serversCount(), n);
+    }
+
+    // The file's writer against QSettings' writer on the same values: the
+    // stored list of 1,000 servers with one byte changed each time, written
+    // and synced. Printed as per-write figures and their ratio.
+    void wholeListWriteAgainstQSettings()
+    {
+        const QString stored = QSettings(kOrg, kApp).fileName();
+        const std::optional<SettingsFileSnapshot> snapshot = SettingsFileSnapshot::read(stored);
+        QVERIFY(snapshot && snapshot->values().contains("Servers/serversList"));
+        QMap<QString, QVariant> values = snapshot->values();
+        QByteArray list = values.value("Servers/serversList").toByteArray();
+        QVERIFY(!list.isEmpty());
+
+        constexpr int kWrites = 20;
+        const QString qsettingsFile = QFileInfo(stored).dir().filePath("qsettings-write.ini");
+        const QString ownFile = QFileInfo(stored).dir().filePath("own-write.ini");
+        Cost qsettings;
+        Cost own;
+        IniSettingsWriter writer;
+        QSettings reference(qsettingsFile, QSettings::IniFormat);
+        for (int n = 0; n < kWrites; ++n) {
+            list[n % list.size()] = char(n);
+            values["Servers/serversList"] = list;
+            const Cost byQSettings = costOf([&] {
+                reference.setValue("Servers/serversList", list);
+                reference.sync();
+            });
+            const Cost byWriter = costOf([&] {
+                QSaveFile file(ownFile);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                const std::optional<QByteArray> text = writer.serialize(values);
+                QVERIFY(text && file.write(*text) == text->size() && file.commit());
+            });
+            qsettings.wallMs += byQSettings.wallMs / kWrites;
+            qsettings.cpuMs += byQSettings.cpuMs / kWrites;
+            own.wallMs += byWriter.wallMs / kWrites;
+            own.cpuMs += byWriter.cpuMs / kWrites;
+        }
+        qInfo("FIGURE: whole-list write at 1,000 servers: %.2f ms wall, %.2f ms CPU (QSettings %.2f ms wall, "
+              "%.2f ms CPU); ratio to QSettings %.2f wall, %.2f CPU",
+              own.wallMs, own.cpuMs, qsettings.wallMs, qsettings.cpuMs, own.wallMs / qsettings.wallMs,
+              own.cpuMs / qsettings.cpuMs);
+    }
+
+    // One server added to 1,000 through the repository (encryption and the
+    // synced write included), and 1,000 additions one after another from an
+    // empty list, both against the same work done through QSettings' writer.
+    void addingServersAgainstQSettings()
+    {
+        SecureQSettings store(kOrg, kApp, m_keychain);
+        SecureServersRepository repository(&store);
+        QCOMPARE(repository.serversCount(), 1000);
+        constexpr int kAdds = 10;
+        Cost one;
+        for (int n = 0; n < kAdds; ++n) {
+            const Cost add = costOf([&] { repository.addServer("", server(2000 + n), ServerConfigType::SelfHosted); });
+            one.wallMs += add.wallMs / kAdds;
+            one.cpuMs += add.cpuMs / kAdds;
+        }
+
+        // The same list written through QSettings: the encrypted list as the
+        // store holds it, changed and synced once per addition.
+        const QString stored = QSettings(kOrg, kApp).fileName();
+        QByteArray list = SettingsFileSnapshot::read(stored)->values().value("Servers/serversList").toByteArray();
+        QSettings reference(QFileInfo(stored).dir().filePath("qsettings-add.ini"), QSettings::IniFormat);
+        Cost qsettingsOne;
+        for (int n = 0; n < kAdds; ++n) {
+            list.append(char(n));
+            const Cost write = costOf([&] {
+                reference.setValue("Servers/serversList", list);
+                reference.sync();
+            });
+            qsettingsOne.wallMs += write.wallMs / kAdds;
+            qsettingsOne.cpuMs += write.cpuMs / kAdds;
+        }
+        qInfo("FIGURE: adding one server to 1,000: %.2f ms wall, %.2f ms CPU; QSettings' write alone %.2f ms wall, "
+              "%.2f ms CPU; ratio %.2f wall, %.2f CPU",
+              one.wallMs, one.cpuMs, qsettingsOne.wallMs, qsettingsOne.cpuMs, one.wallMs / qsettingsOne.wallMs,
+              one.cpuMs / qsettingsOne.cpuMs);
+
+        if (!qEnvironmentVariableIsSet("KY_BENCH_FULL"))
+            return;
+        const QString emptyApp = QStringLiteral("Bench Empty");
+        SecureQSettings fresh(kOrg, emptyApp, m_keychain);
+        SecureServersRepository growing(&fresh);
+        const Cost thousand = costOf([&] {
+            for (int n = 0; n < 1000; ++n)
+                growing.addServer("", server(n), ServerConfigType::SelfHosted);
+        });
+        QCOMPARE(growing.serversCount(), 1000);
+        qInfo("FIGURE: 1,000 additions one after another: %.0f ms wall, %.0f ms CPU", thousand.wallMs,
+              thousand.cpuMs);
     }
 
     // A start: the settings file is read for the first time in this process,
