@@ -111,13 +111,6 @@ bool appendUnescapedKey(QByteArrayView key, QString &result)
     return true;
 }
 
-// Whether QSettings looks the key up as it stands: no empty part, no "/" at
-// either end.
-bool isNormalKey(const QString &key)
-{
-    return !key.isEmpty() && !key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/'))
-            && !key.contains(QStringLiteral("//"));
-}
 
 // Where unescaped characters go: UTF-16 text, or bytes as Latin-1 text
 // gives them (a character beyond it as "?").
@@ -443,7 +436,8 @@ std::optional<QMap<QString, QVariant>> parseIniSettings(QByteArrayView text)
             return std::nullopt;
         QString key = prefix;
         const QByteArrayView keyText = line.text.first(line.equals).trimmed();
-        if (keyText.isEmpty() || !appendUnescapedKey(keyText, key) || !isNormalKey(key) || values.contains(key))
+        if (keyText.isEmpty() || !appendUnescapedKey(keyText, key) || !isNormalSettingsKey(key)
+            || values.contains(key))
             return std::nullopt;
         std::optional<QVariant> value = parseValue(line.text.sliced(line.equals + 1));
         if (!value)
@@ -451,6 +445,12 @@ std::optional<QMap<QString, QVariant>> parseIniSettings(QByteArrayView text)
         values.insert(key, std::move(*value));
     }
     return values;
+}
+
+bool isNormalSettingsKey(const QString &key)
+{
+    return !key.isEmpty() && !key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/'))
+            && !key.contains(QStringLiteral("//"));
 }
 
 } // namespace corvel

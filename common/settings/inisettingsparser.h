@@ -20,4 +20,8 @@ namespace corvel {
 // reads the file with QSettings.
 std::optional<QMap<QString, QVariant>> parseIniSettings(QByteArrayView text);
 
+// Whether QSettings keeps the key as it stands: no empty part, no "/" at
+// either end. Other keys it changes into this form first.
+bool isNormalSettingsKey(const QString &key);
+
 } // namespace corvel

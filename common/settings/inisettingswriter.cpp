@@ -1,5 +1,7 @@
 #include "common/settings/inisettingswriter.h"
 
+#include "common/settings/inisettingsparser.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -217,12 +219,6 @@ void appendEscapedKey(const QString &key, QByteArray &out)
     }
 }
 
-// Keys QSettings stores as given: no empty part, no "/" at either end.
-bool isNormalKey(const QString &key)
-{
-    return !key.isEmpty() && !key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/'))
-            && !key.contains(QStringLiteral("//"));
-}
 
 QByteArray sectionHeader(const QString &section)
 {
@@ -294,7 +290,7 @@ std::optional<QByteArray> IniSettingsWriter::serialize(const QMap<QString, QVari
     qsizetype size = 0;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const QString &key = it.key();
-        if (!isNormalKey(key))
+        if (!isNormalSettingsKey(key))
             return std::nullopt;
         const QByteArray *text = escapedValue(key, it.value());
         if (!text)
