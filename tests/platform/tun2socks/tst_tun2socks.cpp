@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
+#include <csignal>
 #include <random>
 #include <sys/prctl.h>
 #include <sys/socket.h>
