@@ -30,8 +30,10 @@ namespace {
 using namespace corvel::tun;
 
 // The link never meets a wire: the kernel's TCP on both sides of it and the
-// UDP relay take any size, and larger packets mean fewer of them to move.
-constexpr int kLinkMtu = 9000;
+// UDP relay take any size, and every packet costs a read and a write here.
+// Measured through the link against the SOCKS5 inbound directly: 0.16 of
+// the direct throughput at 1500, about 0.55 at 9000, about 0.85 at 65000.
+constexpr int kLinkMtu = 65000;
 // The private addresses that translated flows come from, routed into the
 // link so the listener's answers come back through it.
 constexpr std::uint32_t kPoolBase = 0x0a21fff0; // 10.33.255.240/28
