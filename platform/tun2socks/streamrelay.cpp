@@ -87,7 +87,7 @@ void closeWithReset(int fd)
     ::close(fd);
 }
 
-void relayStreams(int first, int second)
+void relayStreams(int first, int second, const std::function<void()> &beforeClose)
 {
     Direction forward { first, second };
     Direction backward { second, first };
@@ -126,6 +126,8 @@ void relayStreams(int first, int second)
                 failed = direction;
         }
     }
+    if (beforeClose)
+        beforeClose();
     if (failed != nullptr) {
         // A reset on one side becomes a reset on the other; the side that
         // failed is closed as it is.

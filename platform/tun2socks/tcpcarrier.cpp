@@ -104,8 +104,33 @@ void TcpCarrier::carry(int client, Endpoint mapped, Endpoint target)
     }
     setNonBlocking(client);
     setNonBlocking(proxy.fd);
-    relayStreams(client, proxy.fd);
+    const std::pair<int, int> carried { client, proxy.fd };
+    {
+        std::lock_guard lock(m_mutex);
+        m_carried.insert(carried);
+        if (m_ending) {
+            ::shutdown(client, SHUT_RDWR);
+            ::shutdown(proxy.fd, SHUT_RDWR);
+        }
+    }
+    relayStreams(client, proxy.fd, [&] {
+        std::lock_guard lock(m_mutex);
+        m_carried.erase(carried);
+        if (m_carried.empty())
+            m_allGone.notify_all();
+    });
     m_table.finish(mapped, m_clockMs());
+}
+
+void TcpCarrier::endAll(int waitMs)
+{
+    std::unique_lock lock(m_mutex);
+    m_ending = true;
+    for (const auto &[client, proxy] : m_carried) {
+        ::shutdown(client, SHUT_RDWR);
+        ::shutdown(proxy, SHUT_RDWR);
+    }
+    m_allGone.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return m_carried.empty(); });
 }
 
 } // namespace corvel::tun

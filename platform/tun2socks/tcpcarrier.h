@@ -1,6 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <utility>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,6 +32,10 @@ public:
 
     // Accepts for the life of the program, on a thread of its own.
     void run();
+    // Ends every carried connection in order on both sides and waits up to
+    // `waitMs` for them to be gone, so the clients learn of the end while
+    // the link still carries it.
+    void endAll(int waitMs);
 
 private:
     void carry(int client, Endpoint mapped, Endpoint target);
@@ -36,6 +44,10 @@ private:
     const ProxyAccount m_account;
     ProxyHealth &m_health;
     const std::function<std::int64_t()> m_clockMs;
+    std::mutex m_mutex;
+    std::condition_variable m_allGone;
+    std::set<std::pair<int, int>> m_carried;
+    bool m_ending = false;
     int m_listener = -1;
     std::uint16_t m_port = 0;
 };

@@ -40,6 +40,8 @@ constexpr std::uint32_t kPoolBase = 0x0a21fff0; // 10.33.255.240/28
 constexpr int kPoolPrefix = 28;
 constexpr std::uint32_t kPoolSize = 1u << (32 - kPoolPrefix);
 constexpr int kHousekeepingMs = 1000;
+constexpr int kEndingMs = 1000;
+constexpr int kLastSegmentsMs = 100;
 
 std::int64_t nowMs()
 {
@@ -137,6 +139,10 @@ int main(int argc, char **argv)
     int received = 0;
     while (::sigwait(&endSignals, &received) != 0) {
     }
+    // Asked to end: the carried connections end in order first, and their
+    // last segments get a moment to cross the link.
+    tcp.endAll(kEndingMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLastSegmentsMs));
     // The detached threads still use what lives on this stack: leave without
     // unwinding it.
     std::fflush(nullptr);

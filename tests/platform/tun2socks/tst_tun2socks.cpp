@@ -293,16 +293,46 @@ private slots:
         QVERIFY(other.readAllStandardError().contains("[PROXY]"));
     }
 
+    // Asked to end, the program ends its carried connections in order while
+    // the link still carries the end to the client.
+    void endingTheProgramEndsItsFlowsInOrder()
+    {
+        const int fd = connectedSocket(SOCK_STREAM, farAddress(3, m_peers.echoPort()));
+        QVERIFY(fd >= 0);
+        char byte = 'x';
+        QCOMPARE(::send(fd, &byte, 1, 0), ssize_t(1));
+        QCOMPARE(::recv(fd, &byte, 1, 0), ssize_t(1));
+        m_program.terminate();
+        QCOMPARE(::recv(fd, &byte, 1, 0), ssize_t(0));
+        ::close(fd);
+        QVERIFY(m_program.waitForFinished(kHangGuardMs));
+        QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program.exitCode(), 0);
+    }
+
     // Last: it takes the SOCKS server away.
     void lostSocksServerEndsTheProgramWithAFault()
     {
-        QVERIFY(m_program.state() == QProcess::Running);
+        const QString device = QStringLiteral("tun3");
+        QProcess program;
+        startProgram(program, device, kProxyPassword, m_socks.port());
+        Tun2SocksOutputScanner scanner;
+        scanner.reset(device);
+        const auto scan = [&] {
+            scanner.feed(program.readAllStandardOutput(), Tun2SocksOutputScanner::StandardOutput);
+            scanner.feed(program.readAllStandardError(), Tun2SocksOutputScanner::StandardError);
+        };
+        QVERIFY(QTest::qWaitFor([&] {
+            scan();
+            return scanner.stackReady() || program.state() == QProcess::NotRunning;
+        }, kHangGuardMs));
+        QVERIFY(scanner.stackReady());
         m_socks.stop();
-        QVERIFY(m_program.waitForFinished(kHangGuardMs));
-        scanOutput();
-        QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_program.exitCode(), 1);
-        QVERIFY(m_scanner.patternsSeen().contains(QStringLiteral("fatal error:")));
+        QVERIFY(program.waitForFinished(kHangGuardMs));
+        scan();
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY(scanner.patternsSeen().contains(QStringLiteral("fatal error:")));
     }
 };
 
