@@ -20,7 +20,17 @@ namespace corvel::tun {
 namespace {
 
 constexpr int kBacklog = 4096;
-constexpr int kProxyConversationMs = 10000;
+// Only a guard against a proxy that hangs: the proxy answers from this
+// machine, but on a loaded one that has taken over ten seconds.
+constexpr int kProxyConversationMs = 30000;
+
+std::string endpointText(Endpoint endpoint)
+{
+    const in_addr address { htonl(endpoint.address) };
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &address, text, sizeof text);
+    return std::string(text) + ':' + std::to_string(endpoint.port);
+}
 
 void setNonBlocking(int fd)
 {
@@ -78,6 +88,7 @@ void TcpCarrier::run()
         const Endpoint mapped { ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port) };
         const std::optional<Endpoint> target = m_table.claim(mapped);
         if (!target) {
+            writeErrorLine("[TCP] " + endpointText(mapped) + ": no flow of this link is known there");
             closeWithReset(client);
             continue;
         }
@@ -96,6 +107,7 @@ void TcpCarrier::carry(int client, Endpoint mapped, Endpoint target)
                                                       kProxyConversationMs);
     if (proxy.fd < 0) {
         // The flow is refused as a refused connection would be.
+        writeErrorLine("[TCP] " + endpointText(target) + ": " + proxy.reason);
         closeWithReset(client);
         m_table.finish(mapped, m_clockMs());
         if (proxy.failure == ProxyFailure::Unreachable || proxy.failure == ProxyFailure::AccountRejected)

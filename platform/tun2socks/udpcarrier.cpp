@@ -18,7 +18,9 @@ namespace corvel::tun {
 
 namespace {
 
-constexpr int kProxyConversationMs = 10000;
+// Only a guard against a proxy that hangs: the proxy answers from this
+// machine, but on a loaded one that has taken over ten seconds.
+constexpr int kProxyConversationMs = 30000;
 constexpr std::size_t kMaxDatagram = 65535;
 constexpr std::uint16_t kNameServerPort = 53;
 

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <csignal>
+#include <mutex>
 #include <random>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -35,7 +36,7 @@ const QString kDevice = QStringLiteral("tun2");
 constexpr std::uint32_t kFarNetwork = 0x0a4d0000; // 10.77.0.0/16
 constexpr std::uint32_t kNameServer = 0x0a4d0035; // 10.77.0.53
 // The guard against a hang only; nothing waits for it to pass.
-constexpr int kHangGuardMs = 30000;
+constexpr int kHangGuardMs = 90000;
 
 sockaddr_in farAddress(std::uint32_t host, std::uint16_t port)
 {
@@ -119,6 +120,8 @@ class TestTun2Socks : public QObject
     Socks5TestServer m_socks;
     QProcess m_program;
     Tun2SocksOutputScanner m_scanner;
+    std::mutex m_reportMutex;
+    QString m_report;
 
     void startProgram(QProcess &process, const QString &device, const QString &password, quint16 port)
     {
@@ -198,12 +201,26 @@ private slots:
                 const Exchange result = exchange(fd, sent);
                 ::close(fd);
                 failures[std::size_t(i)] = result.ended && result.received == sent ? 0 : 2;
+                if (failures[std::size_t(i)] == 2) {
+                    std::lock_guard lock(m_reportMutex);
+                    m_report = QStringLiteral("flow %1: %2 of %3 bytes back, %4, error %5")
+                                   .arg(i)
+                                   .arg(result.received.size())
+                                   .arg(sent.size())
+                                   .arg(result.ended ? "ended" : "not ended")
+                                   .arg(result.error);
+                }
             });
         }
         for (std::thread &thread : threads)
             thread.join();
         QCOMPARE(std::count(failures.begin(), failures.end(), 1), 0);
-        QCOMPARE(std::count(failures.begin(), failures.end(), 2), 0);
+        if (std::count(failures.begin(), failures.end(), 2) != 0) {
+            // What tun2socks said about the flows it could not carry.
+            m_program.waitForReadyRead(500);
+            qWarning("%s", m_program.readAllStandardError().right(3000).constData());
+        }
+        QVERIFY2(std::count(failures.begin(), failures.end(), 2) == 0, qPrintable(m_report));
         // The SOCKS server was asked for the flows' own destinations.
         const auto targets = m_socks.connectTargets();
         QVERIFY(std::any_of(targets.begin(), targets.end(), [&](const Socks5TestServer::Endpoint &target) {
