@@ -40,6 +40,25 @@ void writeErrorLine(const std::string &message)
     write(stderr, line("error", message));
 }
 
+void writeFlowErrorLine(const std::string &message)
+{
+    constexpr int kLinesPerSecond = 10;
+    static std::mutex budgetMutex;
+    static std::time_t second = 0;
+    static int written = 0;
+    {
+        std::lock_guard lock(budgetMutex);
+        const std::time_t now = std::time(nullptr);
+        if (now != second) {
+            second = now;
+            written = 0;
+        }
+        if (++written > kLinesPerSecond)
+            return;
+    }
+    writeErrorLine(message);
+}
+
 void endWithFault(const std::string &message)
 {
     write(stderr, line("fatal", "fatal error: " + message));

@@ -80,7 +80,7 @@ void TcpCarrier::run()
         const int client = ::accept4(m_listener, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_CLOEXEC);
         if (client < 0) {
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                writeErrorLine(std::string("[TCP] accept: ") + std::strerror(errno));
+                writeFlowErrorLine(std::string("[TCP] accept: ") + std::strerror(errno));
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
             continue;
@@ -88,7 +88,7 @@ void TcpCarrier::run()
         const Endpoint mapped { ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port) };
         const std::optional<Endpoint> target = m_table.claim(mapped);
         if (!target) {
-            writeErrorLine("[TCP] " + endpointText(mapped) + ": no flow of this link is known there");
+            writeFlowErrorLine("[TCP] " + endpointText(mapped) + ": no flow of this link is known there");
             closeWithReset(client);
             continue;
         }
@@ -107,7 +107,7 @@ void TcpCarrier::carry(int client, Endpoint mapped, Endpoint target)
                                                       kProxyConversationMs);
     if (proxy.fd < 0) {
         // The flow is refused as a refused connection would be.
-        writeErrorLine("[TCP] " + endpointText(target) + ": " + proxy.reason);
+        writeFlowErrorLine("[TCP] " + endpointText(target) + ": " + proxy.reason);
         closeWithReset(client);
         m_table.finish(mapped, m_clockMs());
         if (proxy.failure == ProxyFailure::Unreachable || proxy.failure == ProxyFailure::AccountRejected)

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/tun2socks/faultline.h"
 #include "platform/tun2socks/packetwriter.h"
 #include "platform/tun2socks/proxyhealth.h"
 
@@ -77,6 +78,8 @@ public:
             relayAnswers(carrier);
         close();
         carrier.forget(m_client, this);
+        if (control.fd < 0)
+            writeFlowErrorLine("[UDP] association: " + control.reason);
         if (control.fd < 0 && control.failure == ProxyFailure::Unreachable)
             carrier.m_health.confirmAfter(control.reason);
     }
