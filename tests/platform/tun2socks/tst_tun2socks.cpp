@@ -1,4 +1,5 @@
 #include <QDnsLookup>
+#include <QFile>
 #include <QHostAddress>
 #include <QProcess>
 #include <QSignalSpy>
@@ -142,6 +143,13 @@ private slots:
         if (const QString error = m_namespace.enter(); !error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(error);
         QVERIFY(m_namespace.run("link set lo up"));
+        // Strict reverse-path filtering, the hardest a desktop may have: the
+        // translated packets must come in where their answers go out.
+        for (const char *path : { "/proc/sys/net/ipv4/conf/all/rp_filter", "/proc/sys/net/ipv4/conf/default/rp_filter" }) {
+            QFile setting(QString::fromLatin1(path));
+            QVERIFY(setting.open(QIODevice::WriteOnly));
+            QCOMPARE(setting.write("1\n"), qint64(2));
+        }
         if (const std::string error = m_peers.start(); !error.empty())
             KY_FIXTURE_UNAVAILABLE(QString::fromStdString(error));
         Socks5TestServer::Options options;
