@@ -82,6 +82,8 @@ public:
             writeFlowErrorLine("[UDP] association: " + control.reason);
         if (control.fd < 0 && control.failure == ProxyFailure::Unreachable)
             carrier.m_health.confirmAfter(control.reason);
+        // The last touch of the carrier.
+        carrier.threadEnded();
     }
 
 private:
@@ -181,6 +183,21 @@ UdpCarrier::UdpCarrier(ProxyAccount account, PacketWriter &writer, ProxyHealth &
 {
 }
 
+UdpCarrier::~UdpCarrier()
+{
+    std::unique_lock lock(m_mutex);
+    for (const auto &[key, association] : m_associations)
+        association->end();
+    m_threadsEnded.wait(lock, [this] { return m_threads == 0; });
+}
+
+void UdpCarrier::threadEnded()
+{
+    std::lock_guard lock(m_mutex);
+    --m_threads;
+    m_threadsEnded.notify_all();
+}
+
 void UdpCarrier::send(Endpoint client, Endpoint target, const std::uint8_t *payload, std::size_t size)
 {
     const std::int64_t now = m_clockMs();
@@ -207,6 +224,7 @@ void UdpCarrier::send(Endpoint client, Endpoint target, const std::uint8_t *payl
             } catch (const std::system_error &) {
                 return;
             }
+            ++m_threads;
             m_associations.emplace(keyOf(client), association);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,7 +36,8 @@ public:
 
     UdpCarrier(ProxyAccount account, PacketWriter &writer, ProxyHealth &health,
                std::function<std::int64_t()> clockMs, Limits limits);
-    // Lives as long as the program: the associations' threads refer to it.
+    // Ends every association and waits for their threads.
+    ~UdpCarrier();
     UdpCarrier(const UdpCarrier &) = delete;
     UdpCarrier &operator=(const UdpCarrier &) = delete;
 
@@ -49,6 +51,7 @@ public:
 
 private:
     void forget(Endpoint client, const Association *association);
+    void threadEnded();
 
     const ProxyAccount m_account;
     PacketWriter &m_writer;
@@ -57,6 +60,8 @@ private:
     const Limits m_limits;
     mutable std::mutex m_mutex;
     std::unordered_map<std::uint64_t, std::shared_ptr<Association>> m_associations;
+    std::condition_variable m_threadsEnded;
+    std::size_t m_threads = 0;
 };
 
 } // namespace corvel::tun
