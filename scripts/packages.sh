@@ -22,6 +22,8 @@ KY_TEST_PACKAGES=(
     zbar-tools python3 xauth xvfb x11-utils imagemagick xdotool
     v2ray shadowsocks-libev
     socat
+    # Throughput through the TUN link and tun2socks (bench_xraytunnel).
+    iperf3
     jq
     dnsmasq-base
     nginx
