@@ -55,18 +55,6 @@ QString InstallationLayout::processSocketPath(int processNumber)
     return serviceSocketPath() + QLatin1Char('_') + QString::number(processNumber);
 }
 
-bool InstallationLayout::isServiceSocketName(const QString &fileName)
-{
-    const QString main = serviceSocketName();
-    if (fileName == main)
-        return true;
-    if (!fileName.startsWith(main + QLatin1Char('_')))
-        return false;
-    bool number = false;
-    const int value = fileName.mid(main.size() + 1).toInt(&number);
-    return number && value > 0;
-}
-
 QString InstallationLayout::servicePath()
 {
     // A test that serves the client from a program of its own names it.

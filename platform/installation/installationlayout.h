@@ -27,9 +27,6 @@ public:
     // The socket of the main interface and of privileged process number n.
     static QString serviceSocketPath();
     static QString processSocketPath(int processNumber);
-    // Every socket the service may listen on is named so: the main one, or
-    // the main one followed by "_" and a process number.
-    static bool isServiceSocketName(const QString &fileName);
 
     // The service program that the client accepts as its peer: the one
     // installed beside the client. A test build lets a test that serves
