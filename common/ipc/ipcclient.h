@@ -47,7 +47,8 @@ public:
     // words; empty while none was, or once a later one passed.
     static QString lastRefusal();
     // Opens the service's socket, checks its peer and closes it again,
-    // sending nothing: empty when the peer is the service, else why not.
+    // sending nothing: why the program serving it is not the service, in
+    // words; empty when it is, or when nothing serves the socket.
     static QString checkServiceNow(int waitMs);
 
     static Waits waits();
