@@ -1,5 +1,6 @@
 #include "common/ipc/ipcclient.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QEventLoop>
 #include <QLocalSocket>
@@ -143,10 +144,14 @@ IpcClient::IpcClient()
     connectToService(QDeadlineTimer(0));
 }
 
-// The replica goes before the node it belongs to.
+// The replica goes before the node it belongs to. The thread is ending: a
+// node no one else holds goes now, not from an event loop that will not run.
 IpcClient::~IpcClient()
 {
+    QPointer<QRemoteObjectNode> node = m_interface ? m_interface->node() : nullptr;
     m_interface.reset();
+    if (node)
+        QCoreApplication::sendPostedEvents(node, QEvent::DeferredDelete);
 }
 
 void IpcClient::makeNode()

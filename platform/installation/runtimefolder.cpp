@@ -65,8 +65,10 @@ bool RuntimeFolder::prepare(const QString &path, QString *error)
     struct stat status {};
     if (::lstat(name.constData(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) {
+            // Clients of every user must reach the sockets inside.
             if (isOurs(status))
-                return true;
+                return (status.st_mode & 07777) == kFolderMode || ::chmod(name.constData(), kFolderMode) == 0
+                       || fail(QStringLiteral("cannot be opened to clients: %1").arg(systemError()));
             // Made by someone else: never reused.
             if (!removeForeignFolder(name))
                 return fail(QStringLiteral("was not made by the service (owner %1, mode %2) and cannot be removed: %3")

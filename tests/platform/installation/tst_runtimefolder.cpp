@@ -66,6 +66,11 @@ private slots:
             return QDir().mkdir(folder) && ::chmod(QFile::encodeName(folder).constData(), 0755) == 0
                    && writeFile(folder + "/marker");
         }) << true;
+        // The owned adapter tool makes its lock folder's parents owner-only.
+        QTest::newRow("its own folder, closed to others") << Setup([](const QString &folder, const QString &) {
+            return QDir().mkdir(folder) && ::chmod(QFile::encodeName(folder).constData(), 0700) == 0
+                   && writeFile(folder + "/marker");
+        }) << true;
         QTest::newRow("a link to a folder elsewhere") << Setup([](const QString &folder, const QString &elsewhere) {
             return QFile::link(elsewhere, folder);
         }) << false;
