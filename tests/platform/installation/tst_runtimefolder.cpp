@@ -93,7 +93,8 @@ private slots:
     {
         QFETCH(Setup, setup);
         QFETCH(bool, keepsContent);
-        const QString base = m_root.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        // Short: a socket's path has room for about a hundred bytes.
+        const QString base = m_root.filePath(QString::number(++m_serial));
         QVERIFY(QDir().mkpath(base + "/elsewhere"));
         QVERIFY(writeFile(base + "/elsewhere/marker"));
         const QString folder = base + "/kestrelyard";
@@ -156,7 +157,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(bool, kept);
-        const QString folder = m_root.filePath("entries-" + QString(kind).replace(' ', '-'));
+        const QString folder = m_root.filePath(QString::number(++m_serial));
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(writeFile(folder + "/target"));
         const QString path = folder + "/KestrelYardIpcInterface";
@@ -177,6 +178,7 @@ private slots:
 
 private:
     QTemporaryDir m_root;
+    int m_serial = 0;
 };
 
 QTEST_GUILESS_MAIN(TestRuntimeFolder)
