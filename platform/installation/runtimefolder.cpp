@@ -69,6 +69,11 @@ bool RuntimeFolder::prepare(const QString &path, QString *error)
             if (isOurs(status))
                 return (status.st_mode & 07777) == kFolderMode || ::chmod(name.constData(), kFolderMode) == 0
                        || fail(QStringLiteral("cannot be opened to clients: %1").arg(systemError()));
+            // Shared by root with others (a temporary folder): not the
+            // service's, and not the service's to empty either.
+            if (status.st_uid == geteuid())
+                return fail(QStringLiteral("is open to other users (mode %1)")
+                                .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0')));
             // Made by someone else: never reused.
             if (!removeForeignFolder(name))
                 return fail(QStringLiteral("was not made by the service (owner %1, mode %2) and cannot be removed: %3")

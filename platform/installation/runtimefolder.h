@@ -14,8 +14,9 @@ public:
     // Makes the folder (0755) or accepts the one there when it is a real
     // folder of this user that only the user may write. A link or other file
     // at the path is removed and the folder made; so is a folder of another
-    // user or one others may write, with what lies in it (refused when that
-    // cannot be removed).
+    // user, with what lies in it (refused when that cannot be removed). A
+    // folder of this user that others may write (a shared temporary folder)
+    // is refused and left alone.
     // error says why on failure.
     static bool prepare(const QString &path, QString *error);
 

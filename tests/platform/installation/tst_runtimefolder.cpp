@@ -84,9 +84,10 @@ private slots:
                           && ::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser) == 0;
                })
             << false;
-        QTest::newRow("its own folder that others may write") << Setup([](const QString &folder, const QString &) {
-            return QDir().mkdir(folder) && ::chmod(QFile::encodeName(folder).constData(), 01777) == 0
-                   && writeFile(folder + "/marker");
+        QTest::newRow("another user's folder open to all") << Setup([](const QString &folder, const QString &) {
+            return QDir().mkdir(folder) && writeFile(folder + "/marker")
+                   && ::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser) == 0
+                   && ::chmod(QFile::encodeName(folder).constData(), 01777) == 0;
         }) << false;
     }
     void prepare()
@@ -126,6 +127,20 @@ private slots:
         QString error;
         QVERIFY(!RuntimeFolder::prepare(path, &error));
         QVERIFY2(error.contains(path) && error.contains(why), qPrintable(error));
+    }
+
+    // A folder of root's that others may write is a shared one (a temporary
+    // folder): refused, and nothing in it is touched.
+    void aSharedFolderIsRefusedAndLeftAlone()
+    {
+        const QString folder = m_root.filePath("shared");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(folder + "/someone-elses"));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 01777) == 0);
+        QString error;
+        QVERIFY(!RuntimeFolder::prepare(folder, &error));
+        QVERIFY2(error.contains("is open to other users (mode 1777)"), qPrintable(error));
+        QVERIFY(QFile::exists(folder + "/someone-elses"));
     }
 
     // Another user's non-empty folder inside the run-time folder's place
