@@ -19,7 +19,10 @@
 #include "platform/service/systemdunit.h"
 #include "serviceinstallation.h"
 
-using namespace corvel;
+using corvel::ServiceState;
+using corvel::ServiceStatusReport;
+using corvel::SystemdServiceManager;
+using corvel::systemdUnitText;
 
 Q_DECLARE_METATYPE(corvel::ServiceStatusReport)
 
