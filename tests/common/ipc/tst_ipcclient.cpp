@@ -1,7 +1,10 @@
 #include <QTest>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QMutex>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "common/ipc/ipcclient.h"
@@ -210,6 +213,42 @@ private slots:
         QVERIFY(checked >= 1 && validDescriptors);
         QCOMPARE(log.lines(), QStringList { "warning: IpcClient::withInterface(): Service is not running" });
         QVERIFY(service.calls().isEmpty());
+    }
+
+    // The program serving the socket is not the service the client
+    // expects: refused before anything is sent, and the reason is kept.
+    void aProgramThatIsNotTheServiceGetsNothing()
+    {
+        ShortWaits waits(kShort);
+        RecordingIpcService service;
+        QVERIFY(service.listen());
+        qputenv("KY_SERVICE_IMAGE", "/opt/KestrelYard/KestrelYard-service");
+        auto restore = qScopeGuard([] { qputenv("KY_SERVICE_IMAGE", QFile::encodeName(QCoreApplication::applicationFilePath())); });
+        ClientLog log;
+        WorkerThread worker;
+        bool ran = false;
+        QString refusal;
+        QString checked;
+        QVERIFY(worker.run([&] {
+            IpcClient::withInterface([&ran](const auto &) { ran = true; });
+            refusal = IpcClient::lastRefusal();
+            checked = IpcClient::checkServiceNow(kShort.serviceMs);
+        }));
+        QVERIFY(!ran);
+        QVERIFY(service.calls().isEmpty());
+        const QString expected = QStringLiteral("its program is %1, not /opt/KestrelYard/KestrelYard-service")
+                                     .arg(QCoreApplication::applicationFilePath());
+        QCOMPARE(refusal, expected);
+        QCOMPARE(checked, expected);
+        QVERIFY2(log.lines().contains(QStringLiteral("critical: Refusing the program serving %1: it is not the KestrelYard "
+                                                     "service (%2); nothing is sent to it")
+                                          .arg(IpcClient::servicePipeName(), expected)),
+                 qPrintable(log.lines().join('\n')));
+        restore.dismiss();
+        qputenv("KY_SERVICE_IMAGE", QFile::encodeName(QCoreApplication::applicationFilePath()));
+        QVERIFY(worker.run([&] { checked = IpcClient::checkServiceNow(kShort.serviceMs); }));
+        QVERIFY(checked.isEmpty());
+        QVERIFY(IpcClient::lastRefusal().isEmpty());
     }
 
     void createPrivilegedProcessFailures_data()
