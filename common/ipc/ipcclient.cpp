@@ -38,7 +38,7 @@ void noteRefusal(const QString &path, const QString &reason)
     if (g_lastRefusal == reason)
         return;
     g_lastRefusal = reason;
-    qCritical().noquote() << QStringLiteral("Refusing the program serving %1: it is not the KestrelYard service "
+    qCritical().noquote() << QStringLiteral("IpcClient: Refusing the program serving %1: it is not the KestrelYard service "
                                             "(%2); nothing is sent to it")
                                  .arg(path, reason);
 }

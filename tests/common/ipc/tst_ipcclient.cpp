@@ -43,7 +43,7 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
     {
-        static const QStringList clientTexts { "IpcClient::", "Failed to create privileged process",
+        static const QStringList clientTexts { "IpcClient:", "Failed to create privileged process",
                                                "Failed to allocate privileged process" };
         if (!std::any_of(clientTexts.cbegin(), clientTexts.cend(),
                          [&message](const QString &text) { return message.startsWith(text); }))
@@ -240,7 +240,7 @@ private slots:
                                      .arg(QCoreApplication::applicationFilePath());
         QCOMPARE(refusal, expected);
         QCOMPARE(checked, expected);
-        QVERIFY2(log.lines().contains(QStringLiteral("critical: Refusing the program serving %1: it is not the KestrelYard "
+        QVERIFY2(log.lines().contains(QStringLiteral("critical: IpcClient: Refusing the program serving %1: it is not the KestrelYard "
                                                      "service (%2); nothing is sent to it")
                                           .arg(IpcClient::servicePipeName(), expected)),
                  qPrintable(log.lines().join('\n')));
