@@ -11,6 +11,8 @@ KY_BUILD_PACKAGES=(
     fonts-dejavu-core fonts-inter famfamfam-flag-png tango-icon-theme
     # Simplified to Traditional Chinese tables of the window's texts.
     opencc
+    # The service's ready and stop progress to systemd (sd_notify).
+    libsystemd-dev
 )
 KY_TEST_PACKAGES=(
     qml6-module-qttest
@@ -44,6 +46,8 @@ KY_TEST_PACKAGES=(
     # The first process of the server lab's containers, as in their images:
     # it reaps what the containers' scripts leave behind.
     dumb-init
+    # systemd-analyze verify on the service's unit.
+    systemd
 )
 # Coverage-guided fuzzing (scripts/fuzz.sh): clang with libFuzzer.
 KY_FUZZ_PACKAGES=(

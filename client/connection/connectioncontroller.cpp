@@ -10,6 +10,7 @@
 #include "client/connection/storedserver.h"
 #include "client/connection/vpnconnection.h"
 #include "common/core/containerprops.h"
+#include "common/ipc/ipcclient.h"
 #include "common/core/protocolprops.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureserversrepository.h"
@@ -21,6 +22,7 @@ namespace corvel {
 namespace {
 
 const QString kServiceProgram = QStringLiteral("KestrelYard-service");
+constexpr int kServiceCheckMs = 500;
 
 // The Xray tunnel here carries only VLESS with REALITY: a stored client
 // document with such an outbound.
@@ -86,6 +88,10 @@ ErrorCode ConnectionController::checkConnectionPossibility(const QString &server
     if (serverId.isEmpty())
         return ErrorCode::InternalError;
     if (!Utils::processIsRunning(Utils::executable(kServiceProgram, false), *m_processes))
+        return ErrorCode::CorvelServiceNotRunning;
+    // A process of the service's name proves nothing: the program serving
+    // the service's socket must be the service (the refusal is logged).
+    if (!IpcClient::checkServiceNow(kServiceCheckMs).isEmpty())
         return ErrorCode::CorvelServiceNotRunning;
     if (!m_serversRepository)
         return ErrorCode::InternalError;

@@ -2,6 +2,9 @@
 // client program's file name: one command a line on standard input, one
 // JSON line per command on standard output.
 //   connect          connect to the service and wait for its interface
+//   client-connect   the same through the client's own IPC client, which
+//                    checks the peer first; "refusal" says why it refused
+//   client-process   a privileged process through the client's IPC client
 //   deleteTun        call a slot that does no work
 //   create           ask for a privileged process
 //   updateResolvers IFNAME ADDRESS...   set an interface's resolvers
@@ -147,7 +150,13 @@ int main(int argc, char **argv)
     while (std::getline(std::cin, line)) {
         const QStringList words = QString::fromStdString(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QString command = words.value(0);
-        if (command == QLatin1String("connect")) {
+        if (command == QLatin1String("client-connect")) {
+            const bool ok = !corvel::IpcClient::validInterface().isNull();
+            report({ { "cmd", command }, { "ok", ok }, { "refusal", corvel::IpcClient::lastRefusal() } });
+        } else if (command == QLatin1String("client-process")) {
+            const bool ok = !corvel::IpcClient::CreatePrivilegedProcess().isNull();
+            report({ { "cmd", command }, { "ok", ok }, { "refusal", corvel::IpcClient::lastRefusal() } });
+        } else if (command == QLatin1String("connect")) {
             bool ok = node.connectToNode(QUrl(corvel::IpcClient::serviceUrl()));
             if (ok) {
                 service.reset(node.acquire<IpcInterfaceReplica>());
