@@ -33,6 +33,7 @@ struct LocalServerParts
     QString daemonPipe = daemonPipeName();
     // How long a service already holding the name has to answer.
     int liveServiceProbeMs = 500;
+    ClientLimits limits;
 };
 
 // The service's root object: the main pipe with its peer check, one front
@@ -64,6 +65,7 @@ public:
 private:
     void listen();
     void acceptConnection();
+    int connectionsOf(quint32 userId) const;
     bool runStep(quint32 number);
 
     LocalServerParts parts;
