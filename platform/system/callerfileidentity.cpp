@@ -58,7 +58,7 @@ CallerIdentity CallerIdentity::ofUser(quint32 userId)
         return identity;
     identity.groupId = found->pw_gid;
     int count = 64;
-    std::vector<gid_t> groups(size_t(count));
+    std::vector<gid_t> groups(static_cast<size_t>(count));
     if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
         groups.resize(size_t(count));
         if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0)

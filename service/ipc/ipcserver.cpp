@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/network/tunnellink.h"
 #include "platform/system/peeridentity.h"
 #include "service/host/pipepeercheck.h"
 #include "service/ipc/boundedmessagedevice.h"
@@ -265,7 +266,26 @@ void IpcServer::clearLogs()
 
 bool IpcServer::createTun(const QString &dev, const QString &subnet)
 {
-    return !shuttingDown && workers.network->createTun(dev, subnet);
+    if (shuttingDown)
+        return false;
+    // Only the tunnel the service's own tun2socks opened gets an address:
+    // any other link (the loopback, the uplink) belongs to the machine.
+    if (!isServiceTunnelLink(dev)) {
+        qWarning() << "createTun: refusing a link that is not a tunnel of the service";
+        return false;
+    }
+    return workers.network->createTun(dev, subnet);
+}
+
+bool IpcServer::isServiceTunnelLink(const QString &name) const
+{
+    const QString device = QStringLiteral("tun://") + name;
+    const bool named = std::any_of(processes.cbegin(), processes.cend(), [&device](const ProcessDescriptor &descriptor) {
+        const IpcServerProcess *process = descriptor.process.get();
+        return process && process->startedProgram() == int(PermittedProcess::Tun2Socks)
+            && process->childState() == QProcess::Running && process->childArguments().contains(device);
+    });
+    return named && (workers.isTunLink ? workers.isTunLink(name) : isTunLink(name));
 }
 
 bool IpcServer::deleteTun(const QString &)

@@ -33,6 +33,8 @@ struct IpcServerWorkers
     // Its adapter list is taken from ownedTap when left empty.
     PrivilegedProcessEnvironment processEnvironment;
     ClientLimits limits;
+    // Whether a link is a tunnel device; the system's when left empty.
+    std::function<bool(const QString &)> isTunLink;
 };
 
 // The service's side of the client interface: each call checks that the
@@ -112,6 +114,8 @@ private:
     void acceptConnections(int number);
     void releaseIfNeverConnected(int number);
     int processesOf(quint32 userId) const;
+    // A tunnel device that a tun2socks child of this service was started on.
+    bool isServiceTunnelLink(const QString &name) const;
     void peerGone(int number);
     // Queued, so no object is destroyed inside its own signal.
     void scheduleRelease(int number);

@@ -52,6 +52,9 @@ public:
     void beginStopping() { stopping = true; }
     bool isStopping() const { return stopping; }
     QProcess::ProcessState childState() const { return process->state(); }
+    // The program last started and the child's arguments.
+    int startedProgram() const { return startedProgramId; }
+    QStringList childArguments() const { return process->arguments(); }
 
     void start() override;
     void terminate() override;

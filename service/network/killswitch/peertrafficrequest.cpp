@@ -87,9 +87,11 @@ std::optional<int> peerTrafficSplitTunnelType(const QJsonObject &request)
     if (!value.isDouble())
         return std::nullopt;
     const double number = value.toDouble();
-    if (number != AllSites && number != OnlyForwardSites && number != AllExceptSites)
-        return std::nullopt;
-    return int(number);
+    for (const int type : { int(AllSites), int(OnlyForwardSites), int(AllExceptSites) }) {
+        if (number == double(type))
+            return type;
+    }
+    return std::nullopt;
 }
 
 bool isValidPeerTrafficRequest(const QJsonObject &request)
