@@ -115,7 +115,8 @@ bool BoundedMessageDevice::follow(const char *bytes, qint64 size)
             size -= step;
             continue;
         }
-        length = (length << 8) | quint8(*bytes);
+        // The host's stream writes its numbers least significant byte first.
+        length |= quint32(quint8(*bytes)) << (8 * lengthBytes);
         ++bytes;
         --size;
         if (++lengthBytes < int(sizeof(quint32)))

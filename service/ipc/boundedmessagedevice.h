@@ -10,7 +10,7 @@ namespace corvel {
 
 // Stands between a client's socket and the remote-object host that reads it.
 // The host reads one message once all of it has arrived, and a message
-// starts with its length (32 bits, most significant byte first): this device
+// starts with its length (32 bits, least significant byte first): this device
 // reads each length as it comes and closes the connection at once when it is
 // larger than the bound, before anything is kept for it. It takes bytes from
 // the socket only while it holds less than one whole message, so a client

@@ -79,7 +79,7 @@ QJsonObject oversize(int mebibytes)
     if (!socket.waitForConnected(5000))
         return { { "cmd", "hostile-oversize" }, { "ok", false } };
     // The length field of one message: 2 GiB to come.
-    const QByteArray length("\x7f\xff\xff\xff", 4);
+    const QByteArray length("\xff\xff\xff\x7f", 4);
     socket.write(length);
     const QByteArray chunk(1024 * 1024, 'x');
     int sent = 0;

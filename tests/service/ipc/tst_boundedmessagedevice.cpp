@@ -18,7 +18,7 @@ constexpr quint32 kBound = 1000;
 QByteArray lengthField(quint32 length)
 {
     QByteArray field(4, '\0');
-    qToBigEndian(length, field.data());
+    qToLittleEndian(length, field.data());
     return field;
 }
 

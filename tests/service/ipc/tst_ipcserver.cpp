@@ -587,7 +587,9 @@ void TestIpcServer::connectionsPerPipeAreCapped()
     // A place freed is a place for the next.
     first.reset();
     firstNode.reset();
-    auto fourthNode = connectClient(number, third, 10000);
+    std::unique_ptr<QRemoteObjectNode> fourthNode;
+    for (int attempt = 0; attempt < 20 && !third; ++attempt)
+        fourthNode = connectClient(number, third, 500);
     QVERIFY(third);
 }
 

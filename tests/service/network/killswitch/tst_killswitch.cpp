@@ -332,13 +332,16 @@ private slots:
     {
         QFETCH(QJsonValue, type);
         KillSwitch &killSwitch = m_fixture->killSwitch();
-        QVERIFY(killSwitch.enableKillSwitch({}, int(kVpnAdapter)));
         QVERIFY(killSwitch.addAllowedRange({ "10.0.0.0/8" }));
+        const QList<quint64> before = m_fixture->filterIds();
         QTest::ignoreMessage(QtWarningMsg, "Refusing a kill switch request with an unknown split-tunnel type");
         QVERIFY(!killSwitch.enableKillSwitch({ { "splitTunnelType", type } }, int(kVpnAdapter)));
         QCOMPARE(m_fixture->action(web(kUplink)), kBlock);
         QCOMPARE(m_fixture->action(web(kVpnAdapter)), kBlock);
+        QCOMPARE(m_fixture->action(web(kUplink, "10.1.2.3")), kPermit);
         QCOMPARE(killSwitch.allowedRanges(), QStringList { "10.0.0.0/8" });
+        const QList<quint64> after = m_fixture->filterIds();
+        QVERIFY(std::all_of(before.cbegin(), before.cend(), [&](quint64 id) { return after.contains(id); }));
     }
 
     void peerTraffic()
