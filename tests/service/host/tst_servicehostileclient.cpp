@@ -190,16 +190,18 @@ private slots:
         QVERIFY(QDir().mkpath(installation.root.filePath("records")));
 
         // The service's namespace: an uplink with a default route, and a
-        // link where every packet vanishes, so a dial there hangs.
+        // host behind it whose frames go to a hardware address nobody has,
+        // so a dial there hangs.
         labError = lab.setUp();
         if (!labError.isEmpty())
             KY_FIXTURE_UNAVAILABLE(labError);
         QString error;
-        QVERIFY2(lab.space().ipBatch("route add default via 10.8.0.1\n"
-                                     "link add kyhdead type dummy\n"
-                                     "addr add 10.77.0.1/24 dev kyhdead\n"
-                                     "link set kyhdead up\n"
-                                     "link set lo up\n",
+        QVERIFY2(lab.space().ipBatch(QStringLiteral("route add default via 10.8.0.1\n"
+                                                    "route add 10.77.0.0/24 dev %1\n"
+                                                    "neigh add %2 lladdr 02:00:00:00:00:99 dev %1 nud permanent\n"
+                                                    "link set lo up\n")
+                                             .arg(lab.uplink(), QLatin1String(kDeadEndHost))
+                                             .toLatin1(),
                                      &error),
                  qPrintable(error));
     }
