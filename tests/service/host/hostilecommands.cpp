@@ -16,6 +16,9 @@
 //   hostile-ranges RANGE...      addKillSwitchAllowedRange; "result"
 //   hostile-xray BASE64TEXT      xrayStart; "result"
 //   hostile-xrayStop             "result" and "ms"
+//   hostile-certimport PATH PASSWORD
+//                                the certificate utility on that file;
+//                                "started" or "refused" (failed to start)
 //   hostile-dial PORT USER PASS HOST DPORT
 //                                through the core's SOCKS inbound, a CONNECT
 //                                that hangs; returns once the request is sent
@@ -40,6 +43,7 @@ namespace {
 
 constexpr int kReplyMs = 60000;
 constexpr int kTun2Socks = 3;
+constexpr int kCertUtil = 4;
 
 struct Timed
 {
@@ -183,6 +187,32 @@ QJsonObject HostileCommands::run(IpcInterfaceReplica *service, const QStringList
                 ++numbers;
         }
         return { { "cmd", command }, { "ok", true }, { "numbers", numbers } };
+    }
+    if (command == QLatin1String("hostile-certimport")) {
+        auto number = service->createPrivilegedProcess();
+        if (!number.waitForFinished(kReplyMs) || number.returnValue() < 1)
+            return { { "cmd", command }, { "ok", false } };
+        auto node = std::make_unique<QRemoteObjectNode>();
+        std::unique_ptr<IpcProcessInterfaceReplica> process;
+        if (node->connectToNode(QUrl(corvel::IpcClient::processUrl(number.returnValue()))))
+            process.reset(node->acquire<IpcProcessInterfaceReplica>());
+        if (!process || !process->waitForSource(10000))
+            return { { "cmd", command }, { "ok", false } };
+        bool started = false;
+        bool refused = false;
+        QObject::connect(process.get(), &IpcProcessInterfaceReplica::started, [&started] { started = true; });
+        QObject::connect(process.get(), &IpcProcessInterfaceReplica::errorOccurred,
+                         [&refused](QProcess::ProcessError error) { refused = refused || error == QProcess::FailedToStart; });
+        process->setProgram(kCertUtil);
+        process->setArguments({ "-f", "-importpfx", "-p", words.value(2), words.value(1), "NoExport" });
+        process->start();
+        QElapsedTimer waited;
+        waited.start();
+        while (!started && !refused && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        held->nodes.push_back(std::move(node));
+        held->processes.push_back(std::move(process));
+        return { { "cmd", command }, { "ok", started || refused }, { "started", started }, { "refused", refused } };
     }
     if (command == QLatin1String("hostile-wait")) {
         auto number = service->createPrivilegedProcess();

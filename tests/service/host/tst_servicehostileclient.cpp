@@ -151,6 +151,42 @@ private:
         return driver.waitForStarted(ServiceInstallation::kWaitMs);
     }
 
+    // A client certificate the user may read, the same only root may read,
+    // and a CA certificate to swap in.
+    bool makeCertificates()
+    {
+        const QString pki = installation.root.filePath("pki");
+        const QString secret = installation.root.filePath("secret");
+        if (!QDir().mkpath(pki) || !QDir().mkpath(secret))
+            return false;
+        const QStringList ec { "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes" };
+        const QList<QStringList> steps {
+            QStringList { "req", "-x509" } + ec + QStringList { "-keyout", "ca.key", "-out", "ca.crt", "-subj", "/CN=Hostile CA", "-days", "2" },
+            QStringList { "req" } + ec + QStringList { "-keyout", "client.key", "-out", "client.csr", "-subj", "/CN=client" },
+            { "x509", "-req", "-in", "client.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial", "-out", "client.crt", "-days", "2" },
+            { "pkcs12", "-export", "-inkey", "client.key", "-in", "client.crt", "-out", "client.p12", "-passout", "pass:s3cret" },
+            { "pkcs12", "-export", "-inkey", "ca.key", "-in", "ca.crt", "-out", "ca.p12", "-passout", "pass:s3cret" },
+        };
+        for (const QStringList &step : steps) {
+            QProcess openssl;
+            openssl.setWorkingDirectory(pki);
+            openssl.start("openssl", step);
+            if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+                return false;
+        }
+        const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        return QFile::setPermissions(pki, readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)
+            && QFile::setPermissions(pki + "/client.p12", readable) && QFile::setPermissions(pki + "/ca.p12", readable)
+            && QFile::copy(pki + "/client.p12", secret + "/client.p12")
+            && QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QByteArray record(const QString &name) const
+    {
+        QFile file(installation.root.filePath("records/" + name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     QJsonObject ask(const QString &command, int waitMs = 90000)
     {
         return ServiceInstallation::ask(attacker, command, waitMs);
@@ -188,6 +224,10 @@ private slots:
         installation.extraEnvironment.insert("KY_STANDIN_MODE", "wait");
         installation.extraEnvironment.insert("KY_STANDIN_RECORD_DIR", installation.root.filePath("records"));
         QVERIFY(QDir().mkpath(installation.root.filePath("records")));
+        // The certificate utility of the system folder, recording what it got.
+        QVERIFY(QDir().mkpath(installation.folder + "/system32"));
+        QVERIFY(installation.addProgram(QStringLiteral(KY_STANDIN_PROGRAM), QStringLiteral("system32/certutil")));
+        QVERIFY2(makeCertificates(), "openssl could not make the certificates");
 
         // The service's namespace: an uplink with a default route, and a
         // host behind it whose frames go to a hardware address nobody has,
@@ -214,6 +254,8 @@ private slots:
 
     void init()
     {
+        QDir(installation.root.filePath("records")).removeRecursively();
+        QDir().mkpath(installation.root.filePath("records"));
         if (!userError.isEmpty() || !labError.isEmpty())
             QSKIP("no fixture");
         QVERIFY(installation.startService(service));
@@ -236,6 +278,8 @@ private slots:
     void attack_data()
     {
         QTest::addColumn<QString>("attack");
+        QTest::newRow("a certificate the user may not read") << "certificate-unreadable";
+        QTest::newRow("a certificate swapped after its check") << "certificate-swap";
         QTest::newRow("a message longer than any the client sends") << "oversize";
         QTest::newRow("many connections to the main interface") << "connections";
         QTest::newRow("process pipes never connected") << "pipes";
@@ -252,7 +296,24 @@ private slots:
         const qint64 pid = service.processId();
         const ServiceLoad before = loadOf(pid);
 
-        if (attack == "oversize") {
+        if (attack == "certificate-unreadable") {
+            const QJsonObject reply = ask("hostile-certimport " + installation.root.filePath("secret/client.p12") + " s3cret");
+            QVERIFY(reply.value("ok").toBool());
+            QVERIFY(reply.value("refused").toBool());
+            QVERIFY(record("certutil.args").isEmpty());
+        } else if (attack == "certificate-swap") {
+            const QString path = installation.root.filePath("pki/named.p12");
+            QVERIFY(QFile::copy(installation.root.filePath("pki/client.p12"), path));
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            const QJsonObject reply = ask("hostile-certimport " + path + " s3cret");
+            QVERIFY(reply.value("started").toBool());
+            // The CA goes where the checked file was: the utility never opens that path.
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::copy(installation.root.filePath("pki/ca.p12"), path));
+            QTRY_VERIFY_WITH_TIMEOUT(!record("certutil.args").isEmpty(), 30000);
+            QCOMPARE(record("certutil.args").split('\n').value(4), QByteArray("/dev/fd/3"));
+            QCOMPARE(record("certutil.pkcs12"), QByteArray("0"));
+        } else if (attack == "oversize") {
             // Two connections, each announcing 2 GiB and sending 64 MiB of it.
             for (int i = 0; i < 2; ++i) {
                 const QJsonObject reply = ask("hostile-oversize 64");

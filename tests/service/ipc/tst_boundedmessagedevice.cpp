@@ -123,16 +123,15 @@ private slots:
         client->write(burst);
         qint64 mostHeld = 0;
         QByteArray received;
+        QSignalSpy more(device, &QIODevice::readyRead);
         while (received.size() < burst.size()) {
-            client->waitForBytesWritten(10);
-            QCoreApplication::processEvents();
             mostHeld = qMax(mostHeld, device->bytesAvailable());
             // The host takes only whole messages.
             while (device->bytesAvailable() >= qint64(4 + kBound))
                 received += device->read(4 + kBound);
-            if (!device->bytesAvailable() && !client->bytesToWrite() && received.size() < burst.size()
-                && !QSignalSpy(device, &QIODevice::readyRead).wait(5000))
+            if (received.size() < burst.size() && more.isEmpty() && !more.wait(5000))
                 break;
+            more.clear();
         }
         QCOMPARE(received.size(), burst.size());
         QVERIFY2(mostHeld <= qint64(4 + kBound), qPrintable(QString::number(mostHeld)));
