@@ -584,6 +584,8 @@ void TestIpcServer::connectionsPerPipeAreCapped()
     QTest::ignoreMessage(QtWarningMsg, "Refusing a privileged-process client: the pipe has as many connections as it may");
     auto thirdNode = connectClient(number, third, 1000);
     QVERIFY(!third);
+    // A refused node would keep trying: it goes before a place is freed.
+    thirdNode.reset();
     // A place freed is a place for the next.
     first.reset();
     firstNode.reset();
