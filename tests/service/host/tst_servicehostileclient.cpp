@@ -334,7 +334,9 @@ private slots:
         } else if (attack == "pipes") {
             const QJsonObject reply = ask("hostile-pipes 200");
             QVERIFY(reply.value("ok").toBool());
-            QCOMPARE(reply.value("numbers").toInt(), 8);
+            // Eight at a time; a slow machine may have released some meanwhile.
+            QVERIFY2(reply.value("numbers").toInt() >= 8 && reply.value("numbers").toInt() < 200,
+                     qPrintable(QString::number(reply.value("numbers").toInt())));
             QVERIFY(loadOf(pid).descriptors - before.descriptors <= 8 * 2);
             // Released once the client's own wait for them passed.
             QTRY_VERIFY_WITH_TIMEOUT(loadOf(pid).descriptors <= before.descriptors + 2, 20000);

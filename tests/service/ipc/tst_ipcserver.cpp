@@ -557,15 +557,17 @@ void TestIpcServer::processesPerUserAreCapped()
 
 void TestIpcServer::pipeNeverConnectedIsReleased()
 {
+    // Generous: the connected pipe must only connect before its wait ends.
     corvel::ClientLimits limits;
-    limits.processConnectWaitMs = 200;
+    limits.processConnectWaitMs = 5000;
     IpcServer &ipc = makeServer({}, limits);
-    const int unused = ipc.createPrivilegedProcess(getuid());
     const int used = ipc.createPrivilegedProcess(getuid());
     std::unique_ptr<IpcProcessInterfaceReplica> replica;
     auto node = connectClient(used, replica);
     QVERIFY(replica);
-    QTRY_COMPARE_WITH_TIMEOUT(ipc.processNumbers(), QList<int> { used }, 10000);
+    const int unused = ipc.createPrivilegedProcess(getuid());
+    QVERIFY(QFile::exists(socketDir.filePath(IpcServer::processPipeName(unused))));
+    QTRY_COMPARE_WITH_TIMEOUT(ipc.processNumbers(), QList<int> { used }, 30000);
     QVERIFY(!QFile::exists(socketDir.filePath(IpcServer::processPipeName(unused))));
 }
 
