@@ -3,8 +3,8 @@
 //                                and sends up to MIB MiB of it; "closed" says
 //                                whether the service closed the connection
 //   hostile-hold N               holds N raw connections to the main
-//                                interface; "open" counts those still open a
-//                                second later (hostile-release drops them)
+//                                interface; "open" counts those the service
+//                                kept (hostile-release drops them)
 //   hostile-pipes N              asks for N process pipes and never connects;
 //                                "numbers" counts the numbers handed out
 //   hostile-wait                 starts tun2socks (a child that does not end)
@@ -160,11 +160,17 @@ QJsonObject HostileCommands::run(IpcInterfaceReplica *service, const QStringList
             socket->waitForConnected(2000);
             held->connections.push_back(std::move(socket));
         }
-        settle(1000);
-        int open = 0;
-        for (const auto &socket : held->connections) {
-            socket->readAll();
-            open += socket->state() == QLocalSocket::ConnectedState ? 1 : 0;
+        // Counted once the service has dealt with every one: the count
+        // stays the same for a second.
+        int open = -1;
+        for (int previous = -2; open != previous && !held->connections.empty();) {
+            previous = open;
+            settle(1000);
+            open = 0;
+            for (const auto &socket : held->connections) {
+                socket->readAll();
+                open += socket->state() == QLocalSocket::ConnectedState ? 1 : 0;
+            }
         }
         return { { "cmd", command }, { "ok", true }, { "open", open } };
     }

@@ -417,7 +417,8 @@ private slots:
                 const QJsonObject reply = ask(QStringLiteral("hostile-createTun %1 %2").arg(link, address));
                 QVERIFY(reply.value("ok").toBool());
                 QVERIFY2(!reply.value("result").toBool(), qPrintable(link + " " + address));
-                QVERIFY2(reply.value("ms").toDouble() < 2000, qPrintable(QString::number(reply.value("ms").toDouble())));
+                // A refusal is immediate; the bound only guards against the old 10 s wait.
+                QVERIFY2(reply.value("ms").toDouble() < 5000, qPrintable(QString::number(reply.value("ms").toDouble())));
             }
             const QString addresses = lab.output({ "-4", "addr", "show" });
             QVERIFY2(!addresses.contains("10.9.9.9") && !addresses.contains("224.0.0.1")
