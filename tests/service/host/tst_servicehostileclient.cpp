@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -37,6 +38,7 @@ class TestUser
 public:
     QString create()
     {
+        removeThoseOfDeadRuns();
         name = QStringLiteral("kyh%1").arg(QCoreApplication::applicationPid());
         QProcess::execute(QStringLiteral("userdel"), { name });
         if (QProcess::execute(QStringLiteral("useradd"), { "-M", "-U", "-s", "/usr/sbin/nologin", name }) != 0)
@@ -57,6 +59,22 @@ public:
     QString name;
     uid_t uid = 0;
     gid_t gid = 0;
+
+private:
+    // A run that died before its end left its user behind.
+    static void removeThoseOfDeadRuns()
+    {
+        QFile accounts(QStringLiteral("/etc/passwd"));
+        if (!accounts.open(QIODevice::ReadOnly))
+            return;
+        static const QRegularExpression ours(QStringLiteral("^kyh([0-9]+)$"));
+        for (const QByteArray &line : accounts.readAll().split('\n')) {
+            const QString account = QString::fromLocal8Bit(line.split(':').value(0));
+            const QRegularExpressionMatch match = ours.match(account);
+            if (match.hasMatch() && !QFile::exists(QStringLiteral("/proc/%1").arg(match.captured(1))))
+                QProcess::execute(QStringLiteral("userdel"), { account });
+        }
+    }
 };
 
 struct ServiceLoad
