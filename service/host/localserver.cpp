@@ -9,12 +9,15 @@
 #include <QRemoteObjectHost>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 #include "common/logging/classloggers.h"
 #include "platform/installation/runtimefolder.h"
 #include "platform/system/peeridentity.h"
 #include "service/host/ipcinterfacefront.h"
 #include "service/host/pipepeercheck.h"
 #include "service/host/windowsdns.h"
+#include "service/ipc/boundedmessagedevice.h"
 #include "service/ipc/servicelogcontrol.h"
 #include "service/network/control/networkcontrol.h"
 #include "service/network/killswitch/killswitch.h"
@@ -34,6 +37,7 @@ IpcServerWorkers workersFor(const LocalServerParts &parts)
     workers.log = parts.log;
     workers.peerIdentity = parts.peerIdentity;
     workers.clientImagePath = parts.clientImagePath;
+    workers.limits = parts.limits;
     return workers;
 }
 
@@ -199,12 +203,26 @@ void LocalServer::acceptConnection()
         socket->deleteLater();
         return;
     }
+    if (connectionsOf(*userId) >= parts.limits.mainConnectionsPerUser) {
+        class_loggers::wgDaemonServer.warning() << "Refusing a service client: its user holds as many connections as it may";
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
     auto *host = new QRemoteObjectHost(&fronts);
     auto *front = new IpcInterfaceFront(&ipcServer, *userId, host);
-    host->addHostSideConnection(socket);
+    // The connection goes with its host, after it.
+    auto *device = new BoundedMessageDevice(socket, parts.limits.maxMainMessageBytes, host);
+    host->addHostSideConnection(device);
     host->enableRemoting(front);
-    connect(socket, &QLocalSocket::disconnected, host, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(device, &BoundedMessageDevice::disconnected, host, &QObject::deleteLater);
+}
+
+int LocalServer::connectionsOf(quint32 userId) const
+{
+    const QList<IpcInterfaceFront *> current = clientFronts();
+    return int(std::count_if(current.cbegin(), current.cend(),
+                             [userId](const IpcInterfaceFront *front) { return front->peerUserId() == userId; }));
 }
 
 bool LocalServer::runStep(quint32 number)

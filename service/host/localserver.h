@@ -35,6 +35,7 @@ struct LocalServerParts
     QString daemonPipe = daemonPipeName();
     // How long a service already holding the name has to answer.
     int liveServiceProbeMs = 500;
+    ClientLimits limits;
 };
 
 // The service's root object: the main pipe with its peer check, one front
@@ -69,6 +70,7 @@ private:
     void listen();
     bool prepareFolders();
     void acceptConnection();
+    int connectionsOf(quint32 userId) const;
     bool runStep(quint32 number);
 
     LocalServerParts parts;

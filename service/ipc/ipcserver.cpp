@@ -7,10 +7,14 @@
 #include <QRemoteObjectHost>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "platform/installation/installationlayout.h"
 #include "platform/installation/runtimefolder.h"
+#include "platform/network/tunnellink.h"
 #include "platform/system/peeridentity.h"
 #include "service/host/pipepeercheck.h"
+#include "service/ipc/boundedmessagedevice.h"
 #include "service/ipc/ownedtapadaptercontrol.h"
 #include "service/ipc/servicelogcontrol.h"
 #include "service/network/control/networkcontrol.h"
@@ -57,6 +61,10 @@ int IpcServer::createPrivilegedProcess(quint32 clientUserId)
 {
     if (shuttingDown)
         return -1;
+    if (processesOf(clientUserId) >= workers.limits.processesPerUser) {
+        qWarning() << "Refusing a privileged process: the user holds as many as it may";
+        return -1;
+    }
     // Spent whatever happens next: numbers are never reused.
     const int number = ++processCounter;
 
@@ -65,6 +73,8 @@ int IpcServer::createPrivilegedProcess(quint32 clientUserId)
     descriptor.process = std::make_shared<IpcServerProcess>(workers.processEnvironment);
     descriptor.listener = std::make_shared<QLocalServer>();
     descriptor.ownerUserId = clientUserId;
+    // The files its client names are opened with that user's rights.
+    descriptor.process->setCaller(CallerIdentity::ofUser(clientUserId));
 
     descriptor.listener->setSocketOptions(QLocalServer::WorldAccessOption);
     // The folder is the service's own; whatever lies at the socket's place
@@ -92,7 +102,28 @@ int IpcServer::createPrivilegedProcess(quint32 clientUserId)
     connect(descriptor.process.get(), &IpcProcessInterfaceSource::errorOccurred, this, [this, number] { scheduleRelease(number); });
 
     processes.insert(number, descriptor);
+    QTimer::singleShot(workers.limits.processConnectWaitMs, this, [this, number] { releaseIfNeverConnected(number); });
     return number;
+}
+
+int IpcServer::processesOf(quint32 userId) const
+{
+    return int(std::count_if(processes.cbegin(), processes.cend(),
+                             [userId](const ProcessDescriptor &descriptor) { return descriptor.ownerUserId == userId; }));
+}
+
+// The client asks for the pipe and connects at once; one left unused only
+// holds a listener.
+void IpcServer::releaseIfNeverConnected(int number)
+{
+    const auto found = processes.find(number);
+    if (found == processes.end() || found.value().everConnected)
+        return;
+    qDebug() << "Releasing a privileged process pipe that no client connected to";
+    found.value().host.reset();
+    found.value().listener.reset();
+    processes.erase(found);
+    confirmedStoppedProcesses.remove(number);
 }
 
 void IpcServer::acceptConnections(int number)
@@ -113,10 +144,17 @@ void IpcServer::acceptConnections(int number)
             socket->deleteLater();
             continue;
         }
+        if (descriptor.connectedPeers >= workers.limits.connectionsPerProcessPipe) {
+            qWarning() << "Refusing a privileged-process client: the pipe has as many connections as it may";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         ++descriptor.connectedPeers;
         descriptor.everConnected = true;
-        connect(socket, &QLocalSocket::disconnected, this, [this, number] { peerGone(number); });
-        descriptor.host->addHostSideConnection(socket);
+        auto *device = new BoundedMessageDevice(socket, workers.limits.maxProcessMessageBytes, descriptor.listener.get());
+        connect(device, &BoundedMessageDevice::disconnected, this, [this, number] { peerGone(number); });
+        descriptor.host->addHostSideConnection(device);
         // Published once; later clients of the pipe find it on the same host.
         if (!descriptor.published)
             descriptor.published = descriptor.host->enableRemoting(descriptor.process.get());
@@ -240,7 +278,26 @@ void IpcServer::clearLogs()
 
 bool IpcServer::createTun(const QString &dev, const QString &subnet)
 {
-    return !shuttingDown && workers.network->createTun(dev, subnet);
+    if (shuttingDown)
+        return false;
+    // Only the tunnel the service's own tun2socks opened gets an address:
+    // any other link (the loopback, the uplink) belongs to the machine.
+    if (!isServiceTunnelLink(dev)) {
+        qWarning() << "createTun: refusing a link that is not a tunnel of the service";
+        return false;
+    }
+    return workers.network->createTun(dev, subnet);
+}
+
+bool IpcServer::isServiceTunnelLink(const QString &name) const
+{
+    const QString device = QStringLiteral("tun://") + name;
+    const bool named = std::any_of(processes.cbegin(), processes.cend(), [&device](const ProcessDescriptor &descriptor) {
+        const IpcServerProcess *process = descriptor.process.get();
+        return process && process->startedProgram() == int(PermittedProcess::Tun2Socks)
+            && process->childState() == QProcess::Running && process->childArguments().contains(device);
+    });
+    return named && (workers.isTunLink ? workers.isTunLink(name) : isTunLink(name));
 }
 
 bool IpcServer::deleteTun(const QString &)

@@ -8,7 +8,6 @@
 
 #include <memory>
 
-#include "service/privileged/regularfilereader.h"
 #include "service/privileged/secretwipe.h"
 
 namespace corvel {
@@ -34,12 +33,10 @@ using Certificates = std::unique_ptr<STACK_OF(X509), OpenSslDeleter<STACK_OF(X50
 
 } // namespace
 
-bool isImportableClientCertificate(const QString &path, const QString &password)
+bool isImportableClientCertificate(const QByteArray &contents, const QString &password)
 {
-    RegularFileReader file(maxCertificateFileSize);
-    if (!file.read(path))
+    if (contents.isEmpty() || contents.size() > maxCertificateFileSize)
         return false;
-    const QByteArray contents = file.contents();
     Bio input(BIO_new_mem_buf(contents.constData(), int(contents.size())));
     if (!input)
         return false;

@@ -17,6 +17,7 @@
 #include "platform/network/interfacesocketbinding.h"
 #include "platform/network/routetable.h"
 #include "service/xray/corelogclassifier.h"
+#include "service/xray/inboundcheck.h"
 #include "service/xray/phaseline.h"
 #include "service/xray/proxyadaptercheck.h"
 
@@ -205,6 +206,12 @@ void Xray::recordConfigShape(const QJsonObject &config, const QString &uplinkNam
 bool Xray::startXray(const QString &config)
 {
     qDebug() << "Xray::startXray()";
+    // Checked before anything runs or stops: a refused document changes nothing.
+    const QJsonDocument document = QJsonDocument::fromJson(config.toUtf8());
+    if (!document.isObject() || !hasOnlyClientInbounds(document.object())) {
+        qWarning() << "[xray] refusing a configuration with a listener the client does not build";
+        return false;
+    }
     if (!coreStopped && !stopXray())
         return false;
 
@@ -218,7 +225,7 @@ bool Xray::startXray(const QString &config)
     const QNetworkInterface uplink = NetworkUtilities::defaultGatewayAndInterface(routes).second;
     selectedInterfaceIndex = uplink.isValid() ? uplink.index() : 0;
 
-    const QJsonObject configObject = QJsonDocument::fromJson(config.toUtf8()).object();
+    const QJsonObject configObject = document.object();
     findPeerRoute(configObject);
     if (!bindProxyAdapters(configObject))
         return false;

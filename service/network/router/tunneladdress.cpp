@@ -45,6 +45,17 @@ Logger &tunnelLog()
 
 } // namespace
 
+bool TunnelAddress::isTunnelHostAddress(const QString &text)
+{
+    // Printed back the same: no leading zeros, no short forms, nothing around it.
+    if (!NetworkUtilities::isIpv4AddressText(text))
+        return false;
+    const QHostAddress address(text);
+    const quint32 firstOctet = address.toIPv4Address() >> 24;
+    // Not "this network", loopback, multicast, reserved or broadcast.
+    return firstOctet != 0 && firstOctet != 127 && firstOctet < 224;
+}
+
 TunnelAddress::TunnelAddress(RouteTable &routes, int waitMs) : m_routes(routes), m_waitMs(waitMs)
 {
 }
@@ -58,7 +69,7 @@ bool TunnelAddress::usable(quint32 interfaceIndex, const QHostAddress &address) 
 bool TunnelAddress::create(const QString &interfaceAlias, const QString &address)
 {
     const QString addressText = address.section(QLatin1Char('/'), 0, 0);
-    if (!NetworkUtilities::isIpv4Address(addressText)) {
+    if (!isTunnelHostAddress(addressText)) {
         tunnelLog().error() << "createTun: invalid address" << addressText.left(64);
         return false;
     }

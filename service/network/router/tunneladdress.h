@@ -16,8 +16,11 @@ public:
 
     TunnelAddress(RouteTable &routes, int waitMs);
 
+    // One unicast host address in dotted form, as the address prints itself.
+    static bool isTunnelHostAddress(const QString &text);
+
     // address: "a.b.c.d", or with a "/n" suffix that is not used: the
-    // address always gets prefix 32.
+    // address always gets prefix 32. Anything but a unicast host is refused.
     bool create(const QString &interfaceAlias, const QString &address);
 
 private:

@@ -26,6 +26,8 @@
 //   pipe-fill ID N         write N bytes without a line end
 //   pipe-read ID N         wait for N reply lines; "lines" holds them
 //   pipe-closed ID         wait until the service closed it
+//   hostile-...            what a hostile local user does through the
+//                          client's connection (hostilecommands.cpp)
 //   xray-options, server-add, split-sites, vpn-connect, vpn-disconnect
 //                          a connection through the client's connection
 //                          path (connectiondriver.h)
@@ -50,6 +52,7 @@
 
 #include "common/ipc/daemonpipe.h"
 #include "connectiondriver.h"
+#include "hostilecommands.h"
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 
@@ -146,6 +149,7 @@ int main(int argc, char **argv)
     int connectionLosses = 0;
     std::map<QString, PipeConnection> pipes;
     ConnectionDriver connection;
+    HostileCommands hostile;
     std::string line;
     while (std::getline(std::cin, line)) {
         const QStringList words = QString::fromStdString(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -227,6 +231,8 @@ int main(int argc, char **argv)
             std::sort(nanos.begin(), nanos.end());
             const auto at = [&nanos](double q) { return double(nanos[size_t(q * double(nanos.size() - 1))]) / 1000.0; };
             report({ { "cmd", command }, { "ok", ok }, { "p50us", at(0.50) }, { "p99us", at(0.99) } });
+        } else if (HostileCommands::handles(command)) {
+            report(hostile.run(service.get(), words));
         } else if (ConnectionDriver::handles(command)) {
             report(connection.run(words));
         } else if (command.startsWith(QLatin1String("pipe-"))) {

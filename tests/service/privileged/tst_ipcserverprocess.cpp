@@ -1,5 +1,8 @@
 #include "tests/support/fixtureunavailable.h"
 #include <QSignalSpy>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QTest>
 
 #include "openvpnprofiletext.h"
@@ -33,6 +36,8 @@ private slots:
     void nothingStartsWhileStopping();
     void certificateImportGate_data();
     void certificateImportGate();
+    void filesAreReadWithTheCallersRights_data();
+    void filesAreReadWithTheCallersRights();
 
 private:
     QStringList openVpnLaunch(const QString &profilePath, const QString &guid) const;
@@ -380,10 +385,75 @@ void TestIpcServerProcess::certificateImportGate()
         QCOMPARE(errors.size(), 0);
         // The utility itself opened the file with the password.
         QCOMPARE(layout.record("certutil", "pkcs12"), QByteArray("0"));
+        // It read the copy that was checked, never the caller's file again.
+        const QList<QByteArray> arguments = layout.record("certutil", "args").split('\n');
+        QCOMPARE(arguments.value(4), QByteArray("/dev/fd/3"));
     } else {
         QCOMPARE(errors.size(), 1);
         QCOMPARE(errors.first().first().value<QProcess::ProcessError>(), QProcess::FailedToStart);
     }
+}
+
+void TestIpcServerProcess::filesAreReadWithTheCallersRights_data()
+{
+    QTest::addColumn<int>("program");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("started");
+
+    for (const int program : { openVpn, certUtil }) {
+        const QByteArray name = program == openVpn ? "profile" : "certificate";
+        QTest::newRow(name + " only root may read") << program << 0600 << 0755 << false;
+        QTest::newRow(name + " in a folder only root may enter") << program << 0644 << 0700 << false;
+        QTest::newRow(name + " the caller may read") << program << 0644 << 0755 << true;
+    }
+}
+
+// The caller is the unprivileged "nobody": the service opens only what it may.
+void TestIpcServerProcess::filesAreReadWithTheCallersRights()
+{
+    QFETCH(int, program);
+    QFETCH(int, fileMode);
+    QFETCH(int, folderMode);
+    QFETCH(bool, started);
+    if (::geteuid() != 0)
+        KY_FIXTURE_UNAVAILABLE("needs root to read as another user");
+    if (program == certUtil && !pkiReady)
+        KY_FIXTURE_UNAVAILABLE("openssl could not make the certificate fixtures");
+
+    QTemporaryDir outer(QStringLiteral("/tmp/ky-caller-XXXXXX"));
+    QVERIFY(outer.isValid());
+    QVERIFY(::chmod(QFile::encodeName(outer.path()).constData(), 0755) == 0);
+    const QString folder = outer.filePath(QStringLiteral("files"));
+    QVERIFY(QDir().mkpath(folder));
+    QByteArray contents = corvel::profiletest::ProfileText().text().toUtf8();
+    if (program == certUtil) {
+        QFile source(pki.filePath(QStringLiteral("single.p12")));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        contents = source.readAll();
+    }
+    const QString path = folder + QStringLiteral("/named");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(contents), contents.size());
+    file.close();
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
+
+    IpcServerProcess process(layout.environment({ adapterGuid }));
+    process.setCaller(corvel::CallerIdentity::ofUser(65534));
+    QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
+    process.setProgram(program);
+    if (program == openVpn)
+        process.setArguments(openVpnLaunch(path, adapterGuid));
+    else
+        process.setArguments({ "-f", "-importpfx", "-p", "s3cret", path, "NoExport" });
+    QCOMPARE(startAndFinish(process), started);
+    QCOMPARE(errors.isEmpty(), started);
+    const QString name = program == openVpn ? QStringLiteral("openvpn") : QStringLiteral("certutil");
+    QCOMPARE(layout.hasRecord(name, "args"), started);
+    if (started && program == openVpn)
+        QCOMPARE(layout.record(name, "stdin"), contents);
 }
 
 QTEST_GUILESS_MAIN(TestIpcServerProcess)

@@ -310,9 +310,36 @@ private slots:
                 << QJsonObject { { "log", debug }, { "outbounds", outbounds } };
         QTest::newRow("no log member") << text({ { "outbounds", outbounds } })
                                        << QJsonObject { { "log", debug }, { "outbounds", outbounds } };
-        QTest::newRow("not JSON") << "{ not json" << QJsonObject { { "log", debug } };
-        QTest::newRow("an array") << "[1, 2]" << QJsonObject { { "log", debug } };
-        QTest::newRow("empty") << "" << QJsonObject { { "log", debug } };
+    }
+
+    // Only a document of the client's own shape reaches the core: nothing
+    // is configured, started or stopped for any other.
+    void documentsTheClientDoesNotBuildAreRefused_data()
+    {
+        QTest::addColumn<QString>("config");
+        QTest::newRow("not JSON") << "{ not json";
+        QTest::newRow("an array") << "[1, 2]";
+        QTest::newRow("empty") << "";
+        QJsonObject open = socksInbound(freeLoopbackPort(), "kyuser", "kypassword");
+        open.insert("listen", "0.0.0.0");
+        QTest::newRow("an inbound on every address") << text({ { "inbounds", QJsonArray { open } } });
+        QJsonObject anyone = socksInbound(freeLoopbackPort(), "kyuser", "kypassword");
+        anyone.insert("settings", QJsonObject { { "auth", "noauth" } });
+        QTest::newRow("an inbound without an account") << text({ { "inbounds", QJsonArray { anyone } } });
+    }
+
+    void documentsTheClientDoesNotBuildAreRefused()
+    {
+        QFETCH(QString, config);
+        QVERIFY(Xray::instance().startXray(QStringLiteral("{}")));
+        const quint64 configured = coreCount("configure");
+        const quint64 stopped = coreCount("stop");
+        QTest::ignoreMessage(QtWarningMsg, "[xray] refusing a configuration with a listener the client does not build");
+        QVERIFY(!Xray::instance().startXray(config));
+        QCOMPARE(coreCount("configure"), configured);
+        QCOMPARE(coreCount("stop"), stopped);
+        QVERIFY(!Xray::instance().isCoreStopped());
+        QVERIFY(Xray::instance().stopXray());
     }
 
     void theCoreAlwaysGetsDebugLogging()
