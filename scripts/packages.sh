@@ -11,6 +11,8 @@ KY_BUILD_PACKAGES=(
     fonts-dejavu-core fonts-inter famfamfam-flag-png tango-icon-theme
     # Simplified to Traditional Chinese tables of the window's texts.
     opencc
+    # The kill switch's rules go to the kernel through libnftables (JSON).
+    libnftables-dev
 )
 KY_TEST_PACKAGES=(
     qml6-module-qttest
@@ -42,6 +44,11 @@ KY_TEST_PACKAGES=(
     # The first process of the server lab's containers, as in their images:
     # it reaps what the containers' scripts leave behind.
     dumb-init
+    # The kill switch's tests list the kernel's rules with `nft`; the firewall
+    # benchmark measures throughput with iperf3; the watcher's and resolver's
+    # tests run a private D-Bus daemon.
+    nftables python3-nftables iperf3
+    libsystemd-dev
 )
 # Coverage-guided fuzzing (scripts/fuzz.sh): clang with libFuzzer.
 KY_FUZZ_PACKAGES=(

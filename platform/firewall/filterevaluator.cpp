@@ -181,4 +181,19 @@ Decision decidePacket(const QList<InstalledFilter> &filters, const QHash<QUuid, 
     return decision;
 }
 
+QList<InstalledFilter> inEvaluationOrder(const QList<InstalledFilter> &filters,
+                                         const QHash<QUuid, quint16> &sublayerWeights)
+{
+    QList<InstalledFilter> ordered = filters;
+    std::stable_sort(ordered.begin(), ordered.end(), [&](const InstalledFilter &a, const InstalledFilter &b) {
+        const quint16 wa = sublayerWeights.value(a.filter.sublayer), wb = sublayerWeights.value(b.filter.sublayer);
+        if (wa != wb)
+            return wa > wb;
+        if (a.filter.sublayer != b.filter.sublayer)
+            return a.filter.sublayer < b.filter.sublayer;
+        return orderKey(a) < orderKey(b);
+    });
+    return ordered;
+}
+
 } // namespace corvel

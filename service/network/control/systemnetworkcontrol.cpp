@@ -4,6 +4,7 @@
 #include "platform/power/powereventsource.h"
 #include "platform/wlan/wlanclient.h"
 #include "service/network/dns/owneddnscommand.h"
+#include "service/network/firewall/windowsfirewall.h"
 #include "service/network/killswitch/killswitch.h"
 #include "service/network/ping/pingticker.h"
 #include "service/network/router/router.h"
@@ -23,6 +24,12 @@ SystemNetworkControl::SystemNetworkControl(QObject *parent)
     // A service that ended while it held the connection manager suspended
     // lifts that first.
     Router::resumeLeftSuspension();
+}
+
+// The kill switch's rules end with the service, as a dynamic session's do.
+SystemNetworkControl::~SystemNetworkControl()
+{
+    WindowsFirewall::closeInstance();
 }
 
 int SystemNetworkControl::routeAddList(const QString &gateway, const QStringList &ips)
@@ -77,7 +84,16 @@ bool SystemNetworkControl::restoreResolvers()
 
 bool SystemNetworkControl::initKillSwitch()
 {
-    return KillSwitch::instance()->init();
+    KillSwitch *killSwitch = KillSwitch::instance();
+    const bool held = killSwitch->init();
+    // A killed run leaves its rules on the machine, blocking as they did; they
+    // go now, unless a strict block that could not be put in their place
+    // needs them to hold.
+    if (held || !killSwitch->isStrictKillSwitchEnabled()) {
+        if (WindowsFirewall *firewall = WindowsFirewall::create(killSwitch))
+            firewall->dropLeftovers();
+    }
+    return held;
 }
 
 bool SystemNetworkControl::disableKillSwitch()

@@ -111,6 +111,21 @@ WindowsFirewall::~WindowsFirewall()
         g_instance = nullptr;
 }
 
+bool WindowsFirewall::dropLeftovers()
+{
+    const EngineStatus status = m_engine.dropLeftovers();
+    if (status != EngineStatus::Ok) {
+        log().error() << "Failed to remove the rules of an earlier run" << engineStatusText(status);
+        return false;
+    }
+    return true;
+}
+
+void WindowsFirewall::closeInstance()
+{
+    delete g_instance;
+}
+
 bool WindowsFirewall::initSublayer(FilterEngine &engine, SessionHandle session, const Sublayer &sublayer)
 {
     const EngineStatus lookup = engine.findSublayer(session, sublayer.key);
