@@ -2,6 +2,7 @@
 
 #include "platform/icmp/icmpecho.h"
 #include "platform/power/powereventsource.h"
+#include "platform/resolvers/machineresolvers.h"
 #include "platform/wlan/wlanclient.h"
 #include "service/network/dns/owneddnscommand.h"
 #include "service/network/firewall/windowsfirewall.h"
@@ -24,6 +25,9 @@ SystemNetworkControl::SystemNetworkControl(QObject *parent)
     // A service that ended while it held the connection manager suspended
     // lifts that first.
     Router::resumeLeftSuspension();
+    // Resolvers that a run which died had changed come back first.
+    if (MachineResolvers *resolvers = MachineResolvers::system())
+        resolvers->recoverLeftovers();
 }
 
 // The kill switch's rules end with the service, as a dynamic session's do.
