@@ -9,13 +9,14 @@
 #include "service/network/killswitch/killswitch.h"
 #include "service/network/ping/pingticker.h"
 #include "service/network/router/router.h"
+#include "service/network/watcher/linuxnetworkwatcher.h"
 
 namespace corvel {
 
 SystemNetworkControl::SystemNetworkControl(QObject *parent)
     : NetworkControl(parent)
     , ping(platform::IcmpEchoProvider::system(), PingTicker::forService())
-    , watcher(platform::WlanClient::system(), platform::PowerEventSource::system())
+    , watcher([](QObject *owner) { return new LinuxNetworkWatcher(owner); })
 {
     connect(&ping, &PingHelper::connectionLose, this, &NetworkControl::connectionLose);
     connect(&watcher, &NetworkWatcher::networkChanged, this, &NetworkControl::networkChanged);
