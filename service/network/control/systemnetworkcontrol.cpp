@@ -1,9 +1,7 @@
 #include "service/network/control/systemnetworkcontrol.h"
 
 #include "platform/icmp/icmpecho.h"
-#include "platform/power/powereventsource.h"
 #include "platform/resolvers/machineresolvers.h"
-#include "platform/wlan/wlanclient.h"
 #include "service/network/dns/owneddnscommand.h"
 #include "service/network/firewall/windowsfirewall.h"
 #include "service/network/killswitch/killswitch.h"
