@@ -6,11 +6,11 @@
 
 #include <csignal>
 
-#include "killswitchlab.h"
+#include "tests/service/network/support/killswitchlab.h"
 #include "platform/network/ownsocketmark.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/fixtureunavailable.h"
-#include "trafficprobe.h"
+#include "tests/service/network/support/trafficprobe.h"
 
 using trafficprobe::Kind;
 
