@@ -9,6 +9,7 @@
 #include <net/if_arp.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -70,9 +71,29 @@ QString NetlinkChanges::start()
         return error;
     }
     m_fd = fd;
+    seedLinks();
     m_notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &NetlinkChanges::readMessages);
     return {};
+}
+
+// The state of the links now, so that the first report of each one is
+// measured against it.
+void NetlinkChanges::seedLinks()
+{
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return;
+    if (struct if_nameindex *links = ::if_nameindex()) {
+        for (struct if_nameindex *link = links; link->if_index != 0; ++link) {
+            ifreq request {};
+            std::strncpy(request.ifr_name, link->if_name, IFNAMSIZ - 1);
+            if (::ioctl(probe, SIOCGIFFLAGS, &request) == 0)
+                m_links.insert(int(link->if_index), (request.ifr_flags & IFF_UP) && (request.ifr_flags & IFF_RUNNING));
+        }
+        ::if_freenameindex(links);
+    }
+    ::close(probe);
 }
 
 void NetlinkChanges::readMessages()

@@ -38,6 +38,7 @@ signals:
 
 private:
     void readMessages();
+    void seedLinks();
 
     int m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;

@@ -7,6 +7,8 @@
 
 PrivateBus::~PrivateBus()
 {
+    for (const QString &name : std::as_const(m_connectionNames))
+        QDBusConnection::disconnectFromBus(name);
     if (m_daemon.state() != QProcess::NotRunning) {
         ::kill(pid_t(m_daemon.processId()), SIGTERM);
         if (!m_daemon.waitForFinished(5000))
@@ -33,5 +35,8 @@ QString PrivateBus::start()
 
 QDBusConnection PrivateBus::connect(const QString &connectionName) const
 {
-    return QDBusConnection::connectToBus(m_address, connectionName);
+    // Names are per daemon: one of an earlier bus would be handed back.
+    const QString name = connectionName + QLatin1Char('@') + m_address;
+    m_connectionNames.append(name);
+    return QDBusConnection::connectToBus(m_address, name);
 }

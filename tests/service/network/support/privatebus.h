@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 // A D-Bus daemon of the test's own, standing in for the system bus: a
 // program started with DBUS_SYSTEM_BUS_ADDRESS set to address() takes it for
@@ -24,4 +25,5 @@ public:
 private:
     QProcess m_daemon;
     QString m_address;
+    mutable QStringList m_connectionNames;
 };
