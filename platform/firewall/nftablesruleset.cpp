@@ -1,6 +1,7 @@
 #include "platform/firewall/nftablesruleset.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMap>
 
 #include "platform/network/ownsocketmark.h"
@@ -97,8 +98,97 @@ QJsonObject ownSocketMark()
     return match(masked, qint64(kOwnSocketMarkBase));
 }
 
+using Wide = unsigned __int128;
+
+struct Interval
+{
+    Wide low = 0;
+    Wide high = 0;
+};
+
+Wide wideOf(const QHostAddress &address)
+{
+    if (address.protocol() == QAbstractSocket::IPv4Protocol)
+        return address.toIPv4Address();
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    Wide value = 0;
+    for (const quint8 byte : bytes.c)
+        value = (value << 8) | byte;
+    return value;
+}
+
+QString addressText(Wide value, bool ipv4)
+{
+    if (ipv4)
+        return QHostAddress(quint32(value)).toString();
+    Q_IPV6ADDR bytes;
+    for (int i = 15; i >= 0; --i) {
+        bytes.c[i] = quint8(value & 0xff);
+        value >>= 8;
+    }
+    return QHostAddress(bytes).toString();
+}
+
+// One filter as a rule: the matches other than the remote address, which
+// rules of one shape in a row share in one set.
+struct RuleParts
+{
+    QString chain;
+    QJsonArray matches;
+    QJsonValue addressLeft;
+    bool ipv4 = true;
+    QList<Interval> addresses; // empty: no address condition
+    QJsonObject verdict;
+    QString comment;
+    QString shape; // equal shapes in a row merge; empty: never
+};
+
+// The alternatives as few intervals as cover the same addresses, in order.
+QJsonValue addressSet(QList<Interval> intervals, bool ipv4)
+{
+    std::sort(intervals.begin(), intervals.end(), [](const Interval &a, const Interval &b) { return a.low < b.low; });
+    QList<Interval> merged;
+    for (const Interval &interval : intervals) {
+        if (!merged.isEmpty() && (interval.low <= merged.last().high || interval.low - 1 == merged.last().high)) {
+            merged.last().high = std::max(merged.last().high, interval.high);
+            continue;
+        }
+        merged.append(interval);
+    }
+    QJsonArray elements;
+    for (const Interval &interval : merged) {
+        if (interval.low == interval.high)
+            elements.append(addressText(interval.low, ipv4));
+        else
+            elements.append(QJsonObject { { "range", QJsonArray { addressText(interval.low, ipv4),
+                                                                   addressText(interval.high, ipv4) } } });
+    }
+    if (elements.size() == 1)
+        return elements.first();
+    return QJsonObject { { "set", elements } };
+}
+
+// At most the bytes a comment holds, never ending inside a character.
+QString fittingComment(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() <= kCommentBytes)
+        return text;
+    bytes.truncate(kCommentBytes);
+    while (!bytes.isEmpty() && (quint8(bytes.back()) & 0xC0) == 0x80)
+        bytes.chop(1);
+    if (!bytes.isEmpty() && (quint8(bytes.back()) & 0x80))
+        bytes.chop(1);
+    return QString::fromUtf8(bytes);
+}
+
+QString comment(const Filter &filter)
+{
+    return fittingComment(filter.displayName + QStringLiteral(": ") + filter.description);
+}
+
 // Nothing when the filter has no rule on this machine.
-std::optional<QJsonArray> expressions(const Filter &filter)
+std::optional<RuleParts> partsOf(const Filter &filter)
 {
     if (!isIpLayer(filter.layer))
         return std::nullopt;
@@ -108,43 +198,56 @@ std::optional<QJsonArray> expressions(const Filter &filter)
     if (byField.contains(ConditionField::L2Flags))
         return std::nullopt; // frames only: never an IP packet
 
-    QJsonArray expr { match(meta("nfproto"), isV4(filter.layer) ? "ipv4" : "ipv6") };
+    RuleParts parts;
+    parts.chain = isOutbound(filter.layer) ? kOutputChain : kInputChain;
+    parts.ipv4 = isV4(filter.layer);
+    parts.matches.append(match(meta("nfproto"), parts.ipv4 ? "ipv4" : "ipv6"));
     const bool hasPort = byField.contains(ConditionField::LocalPort) || byField.contains(ConditionField::RemotePort);
     if (hasPort && !byField.contains(ConditionField::IpProtocol)) {
-        expr.append(match(meta("l4proto"), QJsonObject { { "set", QJsonArray { qint64(ip_protocol::kTcp),
-                                                                                  qint64(ip_protocol::kUdp) } } }));
+        parts.matches.append(match(meta("l4proto"), QJsonObject { { "set", QJsonArray { qint64(ip_protocol::kTcp),
+                                                                                        qint64(ip_protocol::kUdp) } } }));
     }
     for (auto it = byField.cbegin(); it != byField.cend(); ++it) {
         if (it.key() == ConditionField::AppId) {
-            expr.append(ownSocketMark());
+            parts.matches.append(ownSocketMark());
             continue;
         }
         const QList<const FilterCondition *> &alternatives = it.value();
+        if (it.key() == ConditionField::RemoteAddress) {
+            parts.addressLeft = leftSide(it.key(), filter.layer);
+            for (const FilterCondition *condition : alternatives) {
+                const Wide low = wideOf(std::get<QHostAddress>(condition->low));
+                const Wide high = condition->isRange() ? wideOf(std::get<QHostAddress>(*condition->high)) : low;
+                parts.addresses.append({ std::min(low, high), std::max(low, high) });
+            }
+            continue;
+        }
         if (alternatives.size() == 1) {
-            expr.append(match(leftSide(it.key(), filter.layer), rightSide(*alternatives.first())));
+            parts.matches.append(match(leftSide(it.key(), filter.layer), rightSide(*alternatives.first())));
             continue;
         }
         QJsonArray set;
         for (const FilterCondition *condition : alternatives)
             set.append(rightSide(*condition));
-        expr.append(match(leftSide(it.key(), filter.layer), QJsonObject { { "set", set } }));
+        parts.matches.append(match(leftSide(it.key(), filter.layer), QJsonObject { { "set", set } }));
     }
-    expr.append(QJsonObject { { filter.action == FilterAction::Block ? "drop" : "accept", QJsonValue() } });
-    return expr;
+    parts.verdict = QJsonObject { { filter.action == FilterAction::Block ? "drop" : "accept", QJsonValue() } };
+    parts.comment = comment(filter);
+    if (!parts.addresses.isEmpty()) {
+        parts.shape = parts.chain
+                + QString::fromUtf8(QJsonDocument(QJsonArray { parts.matches, parts.addressLeft, parts.verdict })
+                                            .toJson(QJsonDocument::Compact));
+    }
+    return parts;
 }
 
-QString comment(const Filter &filter)
+QJsonArray expressions(const RuleParts &parts)
 {
-    QByteArray text = (filter.displayName + QStringLiteral(": ") + filter.description).toUtf8();
-    if (text.size() <= kCommentBytes)
-        return QString::fromUtf8(text);
-    text.truncate(kCommentBytes);
-    // Never end inside a character.
-    while (!text.isEmpty() && (quint8(text.back()) & 0xC0) == 0x80)
-        text.chop(1);
-    if (!text.isEmpty() && (quint8(text.back()) & 0x80))
-        text.chop(1);
-    return QString::fromUtf8(text);
+    QJsonArray expr = parts.matches;
+    if (!parts.addresses.isEmpty())
+        expr.append(match(parts.addressLeft, addressSet(parts.addresses, parts.ipv4)));
+    expr.append(parts.verdict);
+    return expr;
 }
 
 QJsonObject rule(const QString &tableName, const QString &chainName, const QJsonArray &expr,
@@ -176,12 +279,35 @@ QJsonObject replaceTable(const QList<InstalledFilter> &orderedFilters, const QSt
     const QJsonObject flows = match(QJsonObject { { "ct", QJsonObject { { "key", "state" } } } },
                                     QJsonArray { "established", "related" }, "in");
     commands.append(rule(tableName, kInputChain, QJsonArray { flows, QJsonObject { { "accept", QJsonValue() } } }));
-    for (const InstalledFilter &installed : orderedFilters) {
-        const std::optional<QJsonArray> expr = expressions(installed.filter);
-        if (!expr)
-            continue;
-        commands.append(rule(tableName, isOutbound(installed.filter.layer) ? kOutputChain : kInputChain, *expr,
-                             comment(installed.filter)));
+    // First match within a chain: rules of one shape in a row (the peer's
+    // site blocks, its DNS servers) ask the same as one rule over the set of
+    // their addresses, which the kernel looks up at once.
+    for (const QString &chainName : { kOutputChain, kInputChain }) {
+        std::optional<RuleParts> pending;
+        int mergedCount = 0;
+        const auto flush = [&] {
+            if (!pending)
+                return;
+            QString text = pending->comment;
+            if (mergedCount > 0)
+                text = fittingComment(QStringLiteral("(+%1) %2").arg(mergedCount).arg(text));
+            commands.append(rule(tableName, chainName, expressions(*pending), text));
+            pending.reset();
+            mergedCount = 0;
+        };
+        for (const InstalledFilter &installed : orderedFilters) {
+            std::optional<RuleParts> parts = partsOf(installed.filter);
+            if (!parts || parts->chain != chainName)
+                continue;
+            if (pending && !parts->shape.isEmpty() && parts->shape == pending->shape) {
+                pending->addresses += parts->addresses;
+                ++mergedCount;
+                continue;
+            }
+            flush();
+            pending = std::move(parts);
+        }
+        flush();
     }
     return batch(commands);
 }
