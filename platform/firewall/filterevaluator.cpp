@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace corvel {
 
@@ -184,15 +186,21 @@ Decision decidePacket(const QList<InstalledFilter> &filters, const QHash<QUuid, 
 QList<InstalledFilter> inEvaluationOrder(const QList<InstalledFilter> &filters,
                                          const QHash<QUuid, quint16> &sublayerWeights)
 {
-    QList<InstalledFilter> ordered = filters;
-    std::stable_sort(ordered.begin(), ordered.end(), [&](const InstalledFilter &a, const InstalledFilter &b) {
-        const quint16 wa = sublayerWeights.value(a.filter.sublayer), wb = sublayerWeights.value(b.filter.sublayer);
-        if (wa != wb)
-            return wa > wb;
-        if (a.filter.sublayer != b.filter.sublayer)
-            return a.filter.sublayer < b.filter.sublayer;
-        return orderKey(a) < orderKey(b);
-    });
+    // Each key once: a sort asks for it many times.
+    using Key = std::tuple<int, QUuid, decltype(orderKey(std::declval<const InstalledFilter &>()))>;
+    std::vector<std::pair<Key, qsizetype>> keyed;
+    keyed.reserve(size_t(filters.size()));
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        const InstalledFilter &installed = filters.at(i);
+        keyed.push_back({ Key { -int(sublayerWeights.value(installed.filter.sublayer)), installed.filter.sublayer,
+                                orderKey(installed) },
+                          i });
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<InstalledFilter> ordered;
+    ordered.reserve(filters.size());
+    for (const auto &[key, index] : keyed)
+        ordered.append(filters.at(index));
     return ordered;
 }
 

@@ -182,6 +182,36 @@ QString fittingComment(const QString &text)
     return QString::fromUtf8(bytes);
 }
 
+// What a rule asks apart from the remote address: filters of equal shape
+// differ only in their addresses. Empty for a filter without an address
+// condition, which never merges.
+QString shapeOf(const Filter &filter)
+{
+    bool hasAddress = false;
+    QStringList parts { QString::number(int(filter.layer)), QString::number(int(filter.action)) };
+    for (const FilterCondition &condition : filter.conditions) {
+        if (condition.field == ConditionField::RemoteAddress) {
+            hasAddress = true;
+            continue;
+        }
+        QString text = QString::number(int(condition.field)) + u'=';
+        for (const ConditionValue *value : { &condition.low, condition.high ? &*condition.high : nullptr }) {
+            if (!value)
+                continue;
+            if (const auto *number = std::get_if<quint32>(value))
+                text += QString::number(*number);
+            else if (const auto *blob = std::get_if<QByteArray>(value))
+                text += QString::fromLatin1(blob->toHex());
+            text += u'-';
+        }
+        parts.append(text);
+    }
+    if (!hasAddress)
+        return {};
+    std::sort(parts.begin() + 2, parts.end());
+    return parts.join(u';');
+}
+
 QString comment(const Filter &filter)
 {
     return fittingComment(filter.displayName + QStringLiteral(": ") + filter.description);
@@ -233,12 +263,22 @@ std::optional<RuleParts> partsOf(const Filter &filter)
     }
     parts.verdict = QJsonObject { { filter.action == FilterAction::Block ? "drop" : "accept", QJsonValue() } };
     parts.comment = comment(filter);
-    if (!parts.addresses.isEmpty()) {
-        parts.shape = parts.chain
-                + QString::fromUtf8(QJsonDocument(QJsonArray { parts.matches, parts.addressLeft, parts.verdict })
-                                            .toJson(QJsonDocument::Compact));
-    }
+    parts.shape = shapeOf(filter);
     return parts;
+}
+
+// The addresses of a filter whose shape matched: all it adds to a merged rule.
+QList<Interval> addressesOf(const Filter &filter)
+{
+    QList<Interval> addresses;
+    for (const FilterCondition &condition : filter.conditions) {
+        if (condition.field != ConditionField::RemoteAddress)
+            continue;
+        const Wide low = wideOf(std::get<QHostAddress>(condition.low));
+        const Wide high = condition.isRange() ? wideOf(std::get<QHostAddress>(*condition.high)) : low;
+        addresses.append({ std::min(low, high), std::max(low, high) });
+    }
+    return addresses;
 }
 
 QJsonArray expressions(const RuleParts &parts)
@@ -296,14 +336,17 @@ QJsonObject replaceTable(const QList<InstalledFilter> &orderedFilters, const QSt
             mergedCount = 0;
         };
         for (const InstalledFilter &installed : orderedFilters) {
-            std::optional<RuleParts> parts = partsOf(installed.filter);
-            if (!parts || parts->chain != chainName)
+            const Filter &filter = installed.filter;
+            if (!isIpLayer(filter.layer) || (isOutbound(filter.layer) ? kOutputChain : kInputChain) != chainName)
                 continue;
-            if (pending && !parts->shape.isEmpty() && parts->shape == pending->shape) {
-                pending->addresses += parts->addresses;
+            if (pending && !pending->shape.isEmpty() && shapeOf(filter) == pending->shape) {
+                pending->addresses += addressesOf(filter);
                 ++mergedCount;
                 continue;
             }
+            std::optional<RuleParts> parts = partsOf(filter);
+            if (!parts)
+                continue;
             flush();
             pending = std::move(parts);
         }
