@@ -1,10 +1,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
 
 #include "tests/service/network/support/killswitchlab.h"
 #include "platform/network/ownsocketmark.h"
@@ -26,6 +30,8 @@ class TestKillSwitchTraffic : public QObject
 
     KillSwitchLab lab;
     QString unavailable;
+    QTemporaryDir resolverDir;
+    static inline const QByteArray kUserResolvers = "nameserver 10.232.0.1\n";
     ServiceInstallation installation;
     QProcess service;
     State current = State::Off;
@@ -67,7 +73,8 @@ class TestKillSwitchTraffic : public QObject
                                  { "dns1", KillSwitchLab::kTunnelResolver.toString() },
                                  { "splitTunnelType", 0 },
                                  { "killSwitchOption", "true" } };
-        return { QStringLiteral("enableKillSwitch %1").arg(lab.tunnelIndex()),
+        return { QStringLiteral("updateResolvers %1 %2").arg(KillSwitchLab::kTunnel, KillSwitchLab::kTunnelResolver.toString()),
+                 QStringLiteral("enableKillSwitch %1").arg(lab.tunnelIndex()),
                  QStringLiteral("enablePeerTraffic ")
                          + QString::fromLatin1(QJsonDocument(peer).toJson(QJsonDocument::Compact).toBase64()),
                  QStringLiteral("addKillSwitchAllowedRange ") + KillSwitchLab::kAllowedRange };
@@ -92,6 +99,29 @@ class TestKillSwitchTraffic : public QObject
             return false;
         current = state;
         return true;
+    }
+
+    static QByteArray resolvers()
+    {
+        QFile file(QStringLiteral("/etc/resolv.conf"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The service and its children get a resolver file of the test's own:
+    // the test's mount namespace, with a file of its own on /etc/resolv.conf.
+    QString ownResolverFile()
+    {
+        const QString own = resolverDir.filePath(QStringLiteral("resolv.conf"));
+        QFile file(own);
+        if (!file.open(QIODevice::WriteOnly) || file.write(kUserResolvers) != kUserResolvers.size())
+            return QStringLiteral("cannot write %1").arg(own);
+        file.close();
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(QFile::encodeName(own).constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+            return QStringLiteral("no mount namespace with a resolver file of the test's own");
+        installation.extraEnvironment.insert(QStringLiteral("KY_RESOLVER_STATE_DIR"), resolverDir.filePath("state"));
+        installation.extraEnvironment.insert(QStringLiteral("KY_INTERFACE_DNS_DIR"), resolverDir.filePath("store"));
+        return {};
     }
 
     trafficprobe::Route routeTo(const QString &destination) const
@@ -132,6 +162,8 @@ private slots:
         if (unavailable.isEmpty() && QProcess::execute(QStringLiteral("nft"), { "list", "tables" }) != 0)
             unavailable = QStringLiteral("nft cannot list the namespace's tables");
         QVERIFY(installation.create());
+        if (unavailable.isEmpty())
+            unavailable = ownResolverFile();
         // The real rules in the kernel of the lab's namespace, not a table file.
         installation.extraEnvironment.insert(QStringLiteral("KY_FILTER_TABLE_FILE"), QString());
     }
@@ -196,11 +228,12 @@ private slots:
         QFETCH(QString, path);
         QVERIFY(enter(State::Connected));
         QVERIFY(!lab.serviceTable().isEmpty());
+        QCOMPARE(resolvers().contains("nameserver 10.233.0.1\n"), true);
         const trafficprobe::Route outside = routeTo("outside");
         QVERIFY(!trafficprobe::getsThrough(Kind::Tcp, outside));
 
         if (path == "disconnect") {
-            QVERIFY(drive({ "disableKillSwitch" }));
+            QVERIFY(drive({ "restoreResolvers", "disableKillSwitch" }));
         } else if (path == "stop") {
             stopService();
             QCOMPARE(service.exitCode(), 0);
@@ -208,9 +241,11 @@ private slots:
             killService();
             QVERIFY2(!lab.serviceTable().isEmpty(), "a killed service's rules stay");
             QVERIFY(!trafficprobe::getsThrough(Kind::Tcp, outside));
+            QVERIFY(resolvers().contains("nameserver 10.233.0.1\n"));
             QVERIFY(startService());
         }
         QCOMPARE(lab.serviceTable(), QString());
+        QCOMPARE(resolvers(), kUserResolvers);
         QString why;
         QVERIFY2(trafficprobe::getsThrough(Kind::Tcp, outside, &why), qPrintable(why));
         QVERIFY2(trafficprobe::getsThrough(Kind::Dns, outside, &why), qPrintable(why));
