@@ -1,6 +1,7 @@
 #include "platform/resolvers/machineresolvers.h"
 
 #include <QDBusConnection>
+#include <QFile>
 #include <QHash>
 
 #include <memory>
@@ -18,12 +19,14 @@ const QString kResolvConf = QStringLiteral("/etc/resolv.conf");
 const QString kStateFolder = QStringLiteral("/var/lib/kestrelyard");
 
 #if KY_TEST_HOOKS
-bool inMachineMounts()
+// Whether /etc/resolv.conf is, for this process, the file a test put over it
+// in a mount namespace of its own.
+bool resolverFileIsTests(const QString &testFile)
 {
-    struct stat own {}, machine {};
-    if (::stat("/proc/self/ns/mnt", &own) != 0 || ::stat("/proc/1/ns/mnt", &machine) != 0)
-        return true;
-    return own.st_ino == machine.st_ino && own.st_dev == machine.st_dev;
+    struct stat seen {}, named {};
+    return !testFile.isEmpty() && ::stat(QFile::encodeName(kResolvConf).constData(), &seen) == 0
+        && ::stat(QFile::encodeName(testFile).constData(), &named) == 0 && seen.st_ino == named.st_ino
+        && seen.st_dev == named.st_dev;
 }
 #endif
 
@@ -38,7 +41,7 @@ public:
         // A test build touches only a mount namespace's own file with a state
         // folder of the test's, and only a private bus a test names.
         const QString stateFolder = KY_TEST_HOOK_SETTING("KY_RESOLVER_STATE_DIR");
-        if (!inMachineMounts() && !stateFolder.isEmpty())
+        if (!stateFolder.isEmpty() && resolverFileIsTests(KY_TEST_HOOK_SETTING("KY_RESOLVER_TEST_FILE")))
             m_file = std::make_unique<ResolvConfResolvers>(kResolvConf, stateFolder);
         m_busAllowed = qEnvironmentVariableIsSet("DBUS_SYSTEM_BUS_ADDRESS");
 #else

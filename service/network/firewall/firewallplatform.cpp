@@ -28,14 +28,15 @@ QList<NetworkInterfaceRow> systemLoopbackInterfaces()
 namespace {
 
 #if KY_TEST_HOOKS
-// Whether the process shares the network namespace of the machine's first
-// process, that is the machine's own network.
-bool inMachineNetwork()
+// Whether the process runs in the named network namespace, one a test made.
+bool inTestNetwork(const QString &namespaceName)
 {
-    struct stat own {}, machine {};
-    if (::stat("/proc/self/ns/net", &own) != 0 || ::stat("/proc/1/ns/net", &machine) != 0)
-        return true;
-    return own.st_ino == machine.st_ino && own.st_dev == machine.st_dev;
+    if (namespaceName.isEmpty() || namespaceName.contains(u'/'))
+        return false;
+    struct stat own {}, named {};
+    return ::stat("/proc/self/ns/net", &own) == 0
+        && ::stat(QStringLiteral("/run/netns/%1").arg(namespaceName).toLocal8Bit().constData(), &named) == 0
+        && own.st_ino == named.st_ino && own.st_dev == named.st_dev;
 }
 #endif
 
@@ -46,9 +47,9 @@ std::shared_ptr<FilterEngine> systemEngine()
 #if KY_TEST_HOOKS
     // Test builds only: a test judges the running service's traffic decisions
     // from this file; and a test build never filters the machine it runs on,
-    // only a network namespace of a test's own.
+    // only the network namespace a test made and names.
     const QString tableFile = KY_TEST_HOOK_SETTING("KY_FILTER_TABLE_FILE");
-    if (!tableFile.isEmpty() || inMachineNetwork()) {
+    if (!tableFile.isEmpty() || !inTestNetwork(KY_TEST_HOOK_SETTING("KY_FIREWALL_NETNS"))) {
         const auto engine = std::make_shared<InMemoryFilterEngine>(sublayerState);
         engine->setTableFile(tableFile);
         return engine;

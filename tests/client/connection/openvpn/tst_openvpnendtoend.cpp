@@ -239,6 +239,7 @@ class TestOpenVpnEndToEnd : public QObject
         // The service keeps the namespace's resolver file aside here while
         // the tunnel's resolver is in it.
         installation->extraEnvironment.insert("KY_RESOLVER_STATE_DIR", installation->root.filePath("resolver-state"));
+        installation->extraEnvironment.insert("KY_RESOLVER_TEST_FILE", resolverFile());
         QDir().mkpath(dnsFolder());
         return {};
     }

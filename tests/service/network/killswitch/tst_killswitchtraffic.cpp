@@ -120,6 +120,7 @@ class TestKillSwitchTraffic : public QObject
             || ::mount(QFile::encodeName(own).constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
             return QStringLiteral("no mount namespace with a resolver file of the test's own");
         installation.extraEnvironment.insert(QStringLiteral("KY_RESOLVER_STATE_DIR"), resolverDir.filePath("state"));
+        installation.extraEnvironment.insert(QStringLiteral("KY_RESOLVER_TEST_FILE"), own);
         installation.extraEnvironment.insert(QStringLiteral("KY_INTERFACE_DNS_DIR"), resolverDir.filePath("store"));
         return {};
     }
@@ -166,6 +167,7 @@ private slots:
             unavailable = ownResolverFile();
         // The real rules in the kernel of the lab's namespace, not a table file.
         installation.extraEnvironment.insert(QStringLiteral("KY_FILTER_TABLE_FILE"), QString());
+        installation.extraEnvironment.insert(QStringLiteral("KY_FIREWALL_NETNS"), lab.clientNamespace());
     }
 
     void cleanupTestCase()
