@@ -77,13 +77,13 @@ bool setMark(const Fd &fd, quint32 mark, QString *why)
     return false;
 }
 
-// A receiver bound to any address of its namespace on a port the kernel picks
-// (or the given one); the port it got.
-quint16 bindAny(const Fd &fd, quint16 port, QString *why)
+// A socket bound to the address (any address of its namespace when null) on
+// a port the kernel picks (or the given one); the port it got.
+quint16 bindTo(const Fd &fd, const QHostAddress &address, quint16 port, QString *why)
 {
     const int on = 1;
     ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-    sockaddr_in any = ipv4(QHostAddress(QHostAddress::AnyIPv4), port);
+    sockaddr_in any = ipv4(address.isNull() ? QHostAddress(QHostAddress::AnyIPv4) : address, port);
     if (::bind(fd.get(), reinterpret_cast<sockaddr *>(&any), sizeof(any)) != 0) {
         *why = errorText("bind");
         return 0;
@@ -109,7 +109,7 @@ bool readable(const Fd &fd, const QDeadlineTimer &deadline)
 bool tcp(const Route &route, QString *why, const QDeadlineTimer &deadline)
 {
     const Fd listener = socketIn(route.toNamespace, SOCK_STREAM, 0, why);
-    const quint16 port = listener.valid() ? bindAny(listener, 0, why) : 0;
+    const quint16 port = listener.valid() ? bindTo(listener, {}, 0, why) : 0;
     if (!port || ::listen(listener.get(), 4) != 0)
         return false;
     const Fd client = socketIn(route.fromNamespace, SOCK_STREAM | SOCK_NONBLOCK, 0, why);
@@ -141,14 +141,16 @@ bool tcp(const Route &route, QString *why, const QDeadlineTimer &deadline)
 bool datagram(const Route &route, quint16 fixedPort, quint16 senderPort, bool answer, QString *why,
               const QDeadlineTimer &deadline)
 {
+    // Bound to the address it is sent to, so that its answer comes from there.
     const Fd receiver = socketIn(route.toNamespace, SOCK_DGRAM, 0, why);
-    const quint16 port = receiver.valid() ? bindAny(receiver, fixedPort, why) : 0;
+    const QHostAddress local = route.link.isEmpty() ? route.to : QHostAddress();
+    const quint16 port = receiver.valid() ? bindTo(receiver, local, fixedPort, why) : 0;
     if (!port)
         return false;
     const Fd sender = socketIn(route.fromNamespace, SOCK_DGRAM, 0, why);
     if (!sender.valid() || !setMark(sender, route.mark, why))
         return false;
-    if (senderPort && !bindAny(sender, senderPort, why))
+    if (senderPort && !bindTo(sender, {}, senderPort, why))
         return false;
     if (!route.link.isEmpty()) {
         const int on = 1;
