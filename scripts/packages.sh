@@ -45,10 +45,11 @@ KY_TEST_PACKAGES=(
     # it reaps what the containers' scripts leave behind.
     dumb-init
     # The kill switch's tests list the kernel's rules with `nft`; the firewall
-    # benchmark measures throughput with iperf3; the watcher's and resolver's
-    # tests run a private D-Bus daemon.
-    nftables python3-nftables iperf3
-    libsystemd-dev
+    # benchmark measures TCP throughput over a veth with iperf3.
+    nftables iperf3
+    # Kept on the machines with the nftables and systemd tools; nothing in the
+    # tree uses them yet (logind and resolved are spoken to over Qt D-Bus).
+    python3-nftables libsystemd-dev
 )
 # Coverage-guided fuzzing (scripts/fuzz.sh): clang with libFuzzer.
 KY_FUZZ_PACKAGES=(
