@@ -31,6 +31,10 @@ inline constexpr char kTableName[] = "kestrelyard";
 // - An application id matches the service's own socket mark: the kernel
 //   cannot tell executables apart, so the service's programs mark their
 //   sockets instead.
+// - Filters in a row of one chain that differ only in their remote address
+//   (a peer's site list, its DNS servers) become one rule over the set of
+//   their addresses: first match asks the same, and the kernel looks the
+//   set up at once instead of walking a rule per site.
 QJsonObject replaceTable(const QList<InstalledFilter> &orderedFilters, const QString &tableName = kTableName);
 // The batch that only removes the table.
 QJsonObject removeTable(const QString &tableName = kTableName);
