@@ -255,7 +255,7 @@ private slots:
     }
 
     // A killed service in strict mode: its block holds until the next start,
-    // which puts its own strict block in its place without a gap.
+    // which replaces it with its own strict block.
     void strictBlockOutlivesAKilledService()
     {
         if (!unavailable.isEmpty())
