@@ -510,13 +510,17 @@ bool OpenVpnProtocol::prepareRouting(IpcInterfaceReplica &replica, int adapterIn
     if (!confirmed(replica.enablePeerTraffic(m_configuration), m_waits.serviceReplyMs) || !current())
         return false;
     // Names resolve through the tunnel's resolver while connected: with the
-    // kill switch on, the uplink's resolver is out of reach.
-    const std::optional<NetworkInterfaceRow> adapter = routeTable().interfaceRow(quint32(adapterIndex));
-    if (!adapter)
-        return false;
-    m_resolversApplied = true;
-    if (!confirmed(replica.updateResolvers(adapter->name, { QHostAddress(m_profileDnsServer) }), m_waits.serviceReplyMs))
-        return false;
+    // kill switch on, the uplink's resolver is out of reach. Over an Xray
+    // underlay the underlay has set the resolvers already.
+    if (!m_smartUnderlay) {
+        const std::optional<NetworkInterfaceRow> adapter = routeTable().interfaceRow(quint32(adapterIndex));
+        if (!adapter)
+            return false;
+        m_resolversApplied = true;
+        if (!confirmed(replica.updateResolvers(adapter->name, { QHostAddress(m_profileDnsServer) }),
+                       m_waits.serviceReplyMs))
+            return false;
+    }
     m_routingPrepared = current();
     return m_routingPrepared;
 }
