@@ -13,6 +13,8 @@ KY_BUILD_PACKAGES=(
     opencc
     # The service's ready and stop progress to systemd (sd_notify).
     libsystemd-dev
+    # The kill switch's rules go to the kernel through libnftables (JSON).
+    libnftables-dev
 )
 KY_TEST_PACKAGES=(
     qml6-module-qttest
@@ -48,6 +50,9 @@ KY_TEST_PACKAGES=(
     dumb-init
     # systemd-analyze verify on the service's unit.
     systemd
+    # The kill switch's tests list the kernel's rules with `nft`; the firewall
+    # benchmark measures TCP throughput over a veth with iperf3.
+    nftables iperf3
 )
 # Coverage-guided fuzzing (scripts/fuzz.sh): clang with libFuzzer.
 KY_FUZZ_PACKAGES=(

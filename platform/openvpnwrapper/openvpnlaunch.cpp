@@ -1,6 +1,7 @@
 #include "platform/openvpnwrapper/openvpnlaunch.h"
 
 #include "platform/network/interfacednsstore.h"
+#include "platform/network/ownsocketmark.h"
 
 namespace corvel {
 
@@ -42,6 +43,9 @@ std::optional<QStringList> OpenVpnLaunch::translate(const QStringList &arguments
         translated << argument;
     }
     const QString hook = quoted(m_hookProgram) + QLatin1Char(' ') + hookOption();
+    // Its socket to the server carries the service's mark, which the kill
+    // switch lets through as it lets the service's own programs.
+    translated << QStringLiteral("--mark") << QString::number(ownSocketMark());
     translated << QStringLiteral("--setenv") << InterfaceDnsStore::folderVariable() << m_dnsStoreFolder
                << QStringLiteral("--script-security") << QStringLiteral("2")
                << QStringLiteral("--up") << hook + QStringLiteral(" up")

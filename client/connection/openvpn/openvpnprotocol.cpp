@@ -507,8 +507,20 @@ bool OpenVpnProtocol::prepareRouting(IpcInterfaceReplica &replica, int adapterIn
     if (!confirmed(replica.StopRoutingIpv6(), m_waits.serviceReplyMs) || !current())
         return false;
     m_firewallApplied = true;
-    if (!confirmed(replica.enablePeerTraffic(m_configuration), m_waits.serviceReplyMs))
+    if (!confirmed(replica.enablePeerTraffic(m_configuration), m_waits.serviceReplyMs) || !current())
         return false;
+    // Names resolve through the tunnel's resolver while connected: with the
+    // kill switch on, the uplink's resolver is out of reach. Over an Xray
+    // underlay the underlay has set the resolvers already.
+    if (!m_smartUnderlay) {
+        const std::optional<NetworkInterfaceRow> adapter = routeTable().interfaceRow(quint32(adapterIndex));
+        if (!adapter)
+            return false;
+        m_resolversApplied = true;
+        if (!confirmed(replica.updateResolvers(adapter->name, { QHostAddress(m_profileDnsServer) }),
+                       m_waits.serviceReplyMs))
+            return false;
+    }
     m_routingPrepared = current();
     return m_routingPrepared;
 }
@@ -635,7 +647,7 @@ void OpenVpnProtocol::stopWithCleanup()
 
 bool OpenVpnProtocol::holdsServiceState() const
 {
-    return m_ownedAdapter || m_ownershipUnknown || m_firewallApplied || m_ipv6RoutingStopped;
+    return m_ownedAdapter || m_ownershipUnknown || m_firewallApplied || m_ipv6RoutingStopped || m_resolversApplied;
 }
 
 bool OpenVpnProtocol::cleanupAndConfirm()
@@ -679,6 +691,12 @@ bool OpenVpnProtocol::endPrivilegedProcess()
 
 bool OpenVpnProtocol::releaseOwnedResources(IpcInterfaceReplica &replica)
 {
+    // While the adapter is still there to be named.
+    if (m_resolversApplied) {
+        if (!confirmed(replica.restoreResolvers(), m_waits.serviceReplyMs))
+            return false;
+        m_resolversApplied = false;
+    }
     if (!releaseOwnedAdapter(replica))
         return false;
     if (m_firewallApplied && !confirmed(replica.clearSavedRoutes(), m_waits.serviceReplyMs))

@@ -177,6 +177,8 @@ private:
     bool m_managementConnected = false;
     bool m_firewallApplied = false;
     bool m_ipv6RoutingStopped = false;
+    // The service made the tunnel's resolver the machine's.
+    bool m_resolversApplied = false;
     bool m_ownedAdapter = false;
     QString m_leaseId;
     bool m_preparing = false;

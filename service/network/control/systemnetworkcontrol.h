@@ -15,6 +15,7 @@ class SystemNetworkControl : public NetworkControl
 
 public:
     explicit SystemNetworkControl(QObject *parent = nullptr);
+    ~SystemNetworkControl() override;
 
     int routeAddList(const QString &gateway, const QStringList &ips) override;
     int routeDeleteList(const QString &gateway, const QStringList &ips) override;

@@ -11,6 +11,12 @@
 //   restoreResolvers                    give them back
 //   refreshKillSwitch true|false        store the strict choice and apply it
 //   enableKillSwitch INDEX              the kill switch with that adapter
+//   enablePeerTraffic BASE64JSON        the peer's filters from that configuration
+//   addKillSwitchAllowedRange RANGE...  ranges that bypass the kill switch
+//   disableKillSwitch, flushDns         those slots' answers
+//   awaitSignal networkChanged|wakeup MS
+//                    waits up to MS for the first such signal after the
+//                    connect; "count" holds how many came
 //   routeAddList GATEWAY ENTRY...       "result" holds the count
 //   routeDeleteList GATEWAY ENTRY...
 //   clearSavedRoutes, StopRoutingIpv6, StartRoutingIpv6
@@ -147,6 +153,8 @@ int main(int argc, char **argv)
     QRemoteObjectNode node;
     std::unique_ptr<IpcInterfaceReplica> service;
     int connectionLosses = 0;
+    int networkChanges = 0;
+    int wakeups = 0;
     std::map<QString, PipeConnection> pipes;
     ConnectionDriver connection;
     HostileCommands hostile;
@@ -167,6 +175,9 @@ int main(int argc, char **argv)
                 QObject::connect(service.get(), &IpcInterfaceReplica::connectionLose, [&connectionLosses] {
                     ++connectionLosses;
                 });
+                QObject::connect(service.get(), &IpcInterfaceReplica::networkChanged,
+                                 [&networkChanges] { ++networkChanges; });
+                QObject::connect(service.get(), &IpcInterfaceReplica::wakeup, [&wakeups] { ++wakeups; });
                 ok = service->waitForSource(kWaitMs);
             }
             report({ { "cmd", command }, { "ok", ok } });
@@ -204,6 +215,21 @@ int main(int argc, char **argv)
         } else if (command == QLatin1String("enableKillSwitch") && service) {
             reportAnswer(command, service->enableKillSwitch(QJsonObject(), words.value(1).toInt()));
 
+        } else if (command == QLatin1String("enablePeerTraffic") && service) {
+            const QJsonObject config = QJsonDocument::fromJson(QByteArray::fromBase64(words.value(1).toLatin1())).object();
+            reportAnswer(command, service->enablePeerTraffic(config));
+        } else if (command == QLatin1String("addKillSwitchAllowedRange") && service) {
+            reportAnswer(command, service->addKillSwitchAllowedRange(words.mid(1)));
+        } else if (command == QLatin1String("disableKillSwitch") && service) {
+            reportAnswer(command, service->disableKillSwitch());
+        } else if (command == QLatin1String("flushDns") && service) {
+            reportAnswer(command, service->flushDns());
+        } else if (command == QLatin1String("awaitSignal") && service) {
+            int &count = words.value(1) == QLatin1String("wakeup") ? wakeups : networkChanges;
+            QDeadlineTimer deadline(words.value(2).toInt());
+            while (count == 0 && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            report({ { "cmd", command }, { "ok", count > 0 }, { "count", count } });
         } else if (command == QLatin1String("routeAddList") && service) {
             auto reply = service->routeAddList(words.value(1), words.mid(2));
             const bool ok = finished(reply);

@@ -77,11 +77,25 @@ class TestOpenVpnEndToEnd : public QObject
     QStringList tunLinks() const { return namespaceTunLinks(network->clientNamespace()).keys(); }
 
     // Everything of the client namespace a connection may change.
+    // The resolver file that the client namespace's programs read (`ip netns
+    // exec` mounts it over /etc/resolv.conf for them and for the service).
+    QString resolverFile() const
+    {
+        return QStringLiteral("/etc/netns/%1/resolv.conf").arg(network->clientNamespace());
+    }
+
+    QString resolverText() const
+    {
+        QFile file(resolverFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+    }
+
     QStringList cleanStateSnapshot() const
     {
         QStringList snapshot = network->clientSnapshot();
         for (const QString &file : dnsStoreFiles())
             snapshot << "dns " + file;
+        snapshot << "resolv.conf " + resolverText();
         return snapshot;
     }
 
@@ -222,6 +236,10 @@ class TestOpenVpnEndToEnd : public QObject
                                    "netns", "exec", network->clientNamespace() };
         installation->extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dnsFolder());
         installation->extraEnvironment.insert("KY_PHYSICAL_LINKS", network->uplink());
+        // The service keeps the namespace's resolver file aside here while
+        // the tunnel's resolver is in it.
+        installation->extraEnvironment.insert("KY_RESOLVER_STATE_DIR", installation->root.filePath("resolver-state"));
+        installation->extraEnvironment.insert("KY_RESOLVER_TEST_FILE", resolverFile());
         QDir().mkpath(dnsFolder());
         return {};
     }
@@ -297,6 +315,11 @@ private slots:
                                        "128.0.0.0/1 " + ManagementSessionLab::tunnelGateway() + " " + owned.first() }));
         const QList<qint64> openvpn = tunnelProcesses(run);
         QCOMPARE(openvpn.size(), 1);
+
+        // The tunnel's resolver is the namespace's while connected; the
+        // uplink's comes back with the disconnect (verifyCleanState).
+        QVERIFY2(resolverText().contains("nameserver " + kResolver + "\n"), qPrintable(resolverText()));
+        QVERIFY(!resolverText().contains(EndToEndNetwork::kServerAddress));
 
         const QJsonObject disconnected = ServiceInstallation::ask(
             run.driver, QStringLiteral("vpn-disconnect %1").arg(kDisconnectWaitMs), kDisconnectWaitMs + 5000);
