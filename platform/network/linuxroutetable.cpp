@@ -2,12 +2,14 @@
 
 #include "platform/linkguid/linkguid.h"
 #include "platform/network/netlinkaddresssubscription.h"
+#include "platform/network/policyroutes.h"
 #include "platform/network/routenetlink.h"
 
 #include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QNetworkInterface>
+#include <QtEndian>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -636,6 +638,32 @@ RouteTable &RouteTable::writableSystem()
 {
     static LinuxRouteTable table;
     return table;
+}
+
+quint32 LinuxRouteTable::routeTunnelSource(const QHostAddress &source, quint32 interfaceIndex)
+{
+    if (source.protocol() != QAbstractSocket::IPv4Protocol || interfaceIndex == 0)
+        return platform::system_error::InvalidParameter;
+    return policy_routes::addTunnelSource(qToBigEndian(source.toIPv4Address()), interfaceIndex);
+}
+
+quint32 LinuxRouteTable::unrouteTunnelSource()
+{
+    return policy_routes::removeTunnelSource();
+}
+
+quint32 LinuxRouteTable::routeMarkedSockets(quint16 routingMark, quint32 interfaceIndex, const QHostAddress &gateway)
+{
+    const bool viaGateway = !gateway.isNull();
+    if (viaGateway && gateway.protocol() != QAbstractSocket::IPv4Protocol)
+        return platform::system_error::InvalidParameter;
+    return policy_routes::addMarkRoute(routingMark, interfaceIndex,
+                                       viaGateway ? qToBigEndian(gateway.toIPv4Address()) : 0);
+}
+
+quint32 LinuxRouteTable::unrouteMarkedSockets(quint16 routingMark)
+{
+    return policy_routes::removeMarkRoute(routingMark);
 }
 
 } // namespace corvel

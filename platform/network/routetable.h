@@ -183,6 +183,16 @@ public:
     // Null when the subscription cannot be made.
     virtual std::unique_ptr<AddressChangeSubscription> subscribeIpv4AddressChanges(AddressChangeCallback callback) = 0;
 
+    // The service's own routing rules in front of the main table (0 or the
+    // target's error code): whatever leaves from the tunnel's address goes
+    // into the tunnel's interface, and the sockets of the service's programs
+    // that carry a routing mark leave through its interface. A system without
+    // such rules answers NotSupported.
+    virtual quint32 routeTunnelSource(const QHostAddress &source, quint32 interfaceIndex);
+    virtual quint32 unrouteTunnelSource();
+    virtual quint32 routeMarkedSockets(quint16 routingMark, quint32 interfaceIndex, const QHostAddress &gateway);
+    virtual quint32 unrouteMarkedSockets(quint16 routingMark);
+
     // The table of the machine this process runs on.
     static const RouteTable &system();
     static RouteTable &writableSystem();
