@@ -231,9 +231,9 @@ bool IpcServer::createTun(const QString &dev, const QString &subnet)
     return !shuttingDown && workers.network->createTun(dev, subnet);
 }
 
-bool IpcServer::deleteTun(const QString &)
+bool IpcServer::deleteTun(const QString &dev)
 {
-    return !shuttingDown;
+    return !shuttingDown && workers.network->deleteTun(dev);
 }
 
 bool IpcServer::StartRoutingIpv6()

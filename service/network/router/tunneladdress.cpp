@@ -90,14 +90,20 @@ bool TunnelAddress::create(const QString &interfaceAlias, const QString &address
         tunnelLog().debug() << "Failed to create IP address:" << error;
         return false;
     }
-    if (usable(index, wanted))
-        return true;
-    if (event->wait(m_waitMs))
-        return true;
-    if (usable(index, wanted))
-        return true;
-    tunnelLog().error() << QStringLiteral("Timeout of waiting for IP assignment for ") + interfaceAlias + QStringLiteral(" device");
-    return false;
+    if (!usable(index, wanted) && !event->wait(m_waitMs) && !usable(index, wanted)) {
+        tunnelLog().error() << QStringLiteral("Timeout of waiting for IP assignment for ") + interfaceAlias + QStringLiteral(" device");
+        return false;
+    }
+    if (const quint32 routed = m_routes.routeTunnelSource(wanted, index); routed != 0) {
+        tunnelLog().error() << "createTun: the tunnel address's own route failed:" << routed;
+        return false;
+    }
+    return true;
+}
+
+bool TunnelAddress::remove()
+{
+    return m_routes.unrouteTunnelSource() == 0;
 }
 
 } // namespace corvel

@@ -138,7 +138,7 @@ class TestXray : public QObject
         file.write(QJsonDocument(control).toJson());
     }
 
-    corvel::XrayEnvironment environment(const corvel::RouteTable *routes)
+    corvel::XrayEnvironment environment(corvel::RouteTable *routes)
     {
         corvel::XrayEnvironment env;
         env.routes = routes;
