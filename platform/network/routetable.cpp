@@ -15,6 +15,11 @@ std::optional<QList<Ipv4Route>> RouteTable::ipv4RoutesThrough(quint32 interfaceI
     return routes;
 }
 
+std::optional<quint32> RouteTable::bestInterfaceFrom(const QHostAddress &, const QHostAddress &destination) const
+{
+    return bestInterfaceFor(destination);
+}
+
 quint32 RouteTable::routeTunnelSource(const QHostAddress &, quint32)
 {
     return platform::system_error::NotSupported;

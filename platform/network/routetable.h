@@ -150,6 +150,10 @@ public:
     // Index of the interface the system would send a packet to this IPv4
     // address through.
     virtual std::optional<quint32> bestInterfaceFor(const QHostAddress &destination) const = 0;
+    // The same for a packet that leaves from this source address, as the
+    // system's rules choose by source; a table without such rules answers
+    // as bestInterfaceFor.
+    virtual std::optional<quint32> bestInterfaceFrom(const QHostAddress &source, const QHostAddress &destination) const;
 
     // Conversions between the three identities of an interface.
     virtual std::optional<InterfaceLuid> luidFromName(const QString &name) const = 0;
