@@ -161,7 +161,7 @@ private slots:
             QCOMPARE(routes.last(), QStringLiteral("128.0.0.0/1"));
         } else {
             // Only the resolvers, so that the check's look-ups go through the tunnel.
-            QCOMPARE(routes, QStringList({ "198.51.100.53", "198.51.100.54" }));
+            QCOMPARE(routes, QStringList({ "9.9.9.9", "149.112.112.112" }));
         }
         const QJsonObject peer = firstCall("enablePeerTraffic").arguments.value(0).toJsonObject();
         QCOMPARE(peer.value("inetAdapterIndex").toInt(), XrayProtocolRig::kUplinkIndex);
@@ -175,6 +175,27 @@ private slots:
         QCOMPARE(m_rig->probeRequests.first().socksPort, protocol->socksPort());
         QCOMPARE(m_rig->phases().last(), QStringLiteral("connected"));
         QVERIFY(!QFile::exists(m_rig->records.filePath("ky-startup-last-failure.json")));
+    }
+
+    // The check's connections leave from the tunnel's address and count only
+    // when that route goes into the tunnel; its look-ups leave from no
+    // address of their own and count only when the plain route does.
+    void theCheckCountsOnlyRoutesIntoTheTunnel()
+    {
+        auto protocol = m_rig->protocol(XrayProtocolRig::runtimeConfiguration(plainConfig(), { { "splitTunnelType", 1 } }));
+        startUntilStackReady(*protocol);
+        QTRY_COMPARE(protocol->connectionState(), Vpn::Connected);
+        QCOMPARE(m_rig->probeRequests.size(), 1);
+        const auto routed = m_rig->probeRequests.first().routePredicate;
+        QCOMPARE(m_rig->probeRequests.first().tunnelAddress, QHostAddress(QStringLiteral("10.33.0.2")));
+        const QHostAddress site(QStringLiteral("198.51.100.80"));
+        const QHostAddress resolver(QStringLiteral("9.9.9.9"));
+        QVERIFY(routed(site));
+        QVERIFY(!routed(resolver));
+        m_rig->bestRouteIndex = XrayProtocolRig::kTunnelIndex;
+        QVERIFY(routed(resolver));
+        m_rig->bestRouteFromTunnelIndex = XrayProtocolRig::kUplinkIndex;
+        QVERIFY(!routed(site));
     }
 
     void underlayAddsNineRoutes()
