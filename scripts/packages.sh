@@ -42,6 +42,9 @@ KY_TEST_PACKAGES=(
     # The first process of the server lab's containers, as in their images:
     # it reaps what the containers' scripts leave behind.
     dumb-init
+    # The Xray road end to end: requests from the client's namespace through
+    # the tunnel, and the tunnel's throughput against the core's inbound.
+    curl iperf3
 )
 # Coverage-guided fuzzing (scripts/fuzz.sh): clang with libFuzzer.
 KY_FUZZ_PACKAGES=(
