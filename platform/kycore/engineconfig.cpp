@@ -25,10 +25,14 @@ public:
             out.insert(QStringLiteral("log"), *log);
         out.insert(QStringLiteral("inbounds"), translateInbounds(document.value(QLatin1String("inbounds")).toArray()));
         out.insert(QStringLiteral("outbounds"), translateOutbounds(document.value(QLatin1String("outbounds"))));
-        if (document.contains(QLatin1String("routing")))
-            out.insert(QStringLiteral("routing"), translateRouting(document.value(QLatin1String("routing")).toObject()));
-        if (document.contains(QLatin1String("dns")))
-            out.insert(QStringLiteral("dns"), translateDns(document.value(QLatin1String("dns")).toObject()));
+        QJsonObject routing = translateRouting(document.value(QLatin1String("routing")).toObject());
+        if (document.contains(QLatin1String("dns"))) {
+            QJsonObject dns = translateDns(document.value(QLatin1String("dns")).toObject());
+            keepResolverQueriesOutOfTheResolver(dns, routing, out.value(QLatin1String("outbounds")).toArray());
+            out.insert(QStringLiteral("dns"), dns);
+        }
+        if (document.contains(QLatin1String("routing")) || routing.contains(QLatin1String("rules")))
+            out.insert(QStringLiteral("routing"), routing);
         for (const char *feature : { "reverse", "fakedns", "observatory", "burstObservatory", "transport" }) {
             if (document.contains(QLatin1String(feature)))
                 refuse(QStringLiteral("the \"%1\" feature").arg(QLatin1String(feature)));
@@ -369,6 +373,46 @@ private:
         }
         out.insert(QStringLiteral("rules"), rules);
         return out;
+    }
+
+    // The engine routes its resolver's own queries like any traffic: a rule
+    // that hands port 53 to a DNS outbound would hand them straight back to
+    // the resolver. They take the way the rules give other traffic instead.
+    static void keepResolverQueriesOutOfTheResolver(QJsonObject &dns, QJsonObject &routing, const QJsonArray &outbounds)
+    {
+        QStringList resolverOutbounds;
+        for (const QJsonValue &outbound : outbounds) {
+            if (outbound.toObject().value(QLatin1String("protocol")) == QJsonValue(QStringLiteral("dns")))
+                resolverOutbounds << outbound.toObject().value(QLatin1String("tag")).toString();
+        }
+        QJsonArray rules = routing.value(QLatin1String("rules")).toArray();
+        if (resolverOutbounds.isEmpty() || rules.isEmpty())
+            return;
+        QString way;
+        for (const QJsonValue &value : rules) {
+            const QJsonObject rule = value.toObject();
+            bool conditional = false;
+            for (const char *condition : { "domain", "ip", "port", "sourcePort", "source", "user", "inboundTag", "protocol", "attrs" })
+                conditional = conditional || rule.contains(QLatin1String(condition));
+            const QString target = rule.value(QLatin1String("outboundTag")).toString();
+            if (!conditional && !target.isEmpty() && !resolverOutbounds.contains(target)) {
+                way = target;
+                break;
+            }
+        }
+        if (way.isEmpty())
+            way = outbounds.first().toObject().value(QLatin1String("tag")).toString();
+        if (way.isEmpty() || resolverOutbounds.contains(way))
+            return;
+        QString tag = dns.value(QLatin1String("tag")).toString();
+        if (tag.isEmpty()) {
+            tag = QStringLiteral("ky-resolver");
+            dns.insert(QStringLiteral("tag"), tag);
+        }
+        rules.prepend(QJsonObject { { QStringLiteral("type"), QStringLiteral("field") },
+                                    { QStringLiteral("inboundTag"), QJsonArray { tag } },
+                                    { QStringLiteral("outboundTag"), way } });
+        routing.insert(QStringLiteral("rules"), rules);
     }
 
     QJsonObject translateDns(const QJsonObject &dns)

@@ -162,6 +162,31 @@ private slots:
         QVERIFY(!sockopt.contains("interface"));
     }
 
+    // The policy hands port 53 to the DNS outbound; the engine's own resolver
+    // queries must take the proxy instead, or they come straight back.
+    void resolverQueriesTakeTheWayOfOtherTraffic()
+    {
+        QJsonObject document = documentWith(vlessOutbound(tls("tcp")));
+        QJsonArray outbounds = document.value("outbounds").toArray();
+        outbounds.append(QJsonObject { { "tag", "ky-direct" }, { "protocol", "freedom" } });
+        outbounds.append(QJsonObject { { "tag", "ky-dns" }, { "protocol", "dns" } });
+        document.insert("outbounds", outbounds);
+        document.insert("dns", QJsonObject { { "servers", QJsonArray { "1.1.1.1" } } });
+        document.insert("routing", QJsonObject { { "rules", QJsonArray {
+            QJsonObject { { "type", "field" }, { "port", 53 }, { "network", "udp" }, { "outboundTag", "ky-dns" } },
+            QJsonObject { { "type", "field" }, { "ip", QJsonArray { "10.0.0.0/8" } }, { "outboundTag", "ky-direct" } },
+            QJsonObject { { "type", "field" }, { "network", "tcp,udp" }, { "outboundTag", "ky-proxy" } } } } });
+        const EngineTranslation translation = translateForEngine(document);
+        QVERIFY(!translation.refused());
+        const QString tag = translation.document->value("dns").toObject().value("tag").toString();
+        QVERIFY(!tag.isEmpty());
+        const QJsonArray rules = translation.document->value("routing").toObject().value("rules").toArray();
+        QCOMPARE(rules.size(), 4);
+        QCOMPARE(rules.at(0).toObject().value("inboundTag").toArray(), QJsonArray { tag });
+        QCOMPARE(rules.at(0).toObject().value("outboundTag").toString(), QStringLiteral("ky-proxy"));
+        QCOMPARE(rules.at(1).toObject().value("port").toString(), QStringLiteral("53"));
+    }
+
     void webSocketHostBecomesAHeader()
     {
         QJsonObject stream = tls("ws");
