@@ -196,7 +196,7 @@ private slots:
         if (!unavailable.isEmpty())
             return;
         lab = std::make_unique<VlessLab>(*network);
-        unavailable = lab->start();
+        unavailable = lab->start({ kCheckHost, kFaviconHost, kTraceHost });
         if (!unavailable.isEmpty())
             return;
         installation = std::make_unique<ServiceInstallation>();

@@ -30,8 +30,8 @@
 // private range, which logs the peer of every request. The VLESS server's
 // connections leave from its own address, so the web log tells a request
 // that came through the tunnel from one that came straight from the client.
-// Name queries the server's core receives for the policy's public resolvers
-// go to the network's resolver. Every process goes by its pid with the lab.
+// The public resolvers the routing policy names answer inside the server
+// namespace, with the run's names. Every process goes by its pid with the lab.
 class VlessLab
 {
 public:
@@ -42,6 +42,8 @@ public:
     static inline const QString kSiteAddress = QStringLiteral("198.18.0.80");
     static inline const QString kOtherSiteAddress = QStringLiteral("198.18.1.80");
     static constexpr int kWaitMs = 20000;
+    // The resolvers of the application's routing policy.
+    static inline const QStringList kPublicResolvers { QStringLiteral("1.1.1.1"), QStringLiteral("9.9.9.9") };
 
     explicit VlessLab(EndToEndNetwork &network) : m_network(network) {}
     ~VlessLab()
@@ -50,8 +52,9 @@ public:
             EndToEndNetwork::stopByPid(**it);
     }
 
-    // Empty once every server answers, else why not.
-    QString start()
+    // Empty once every server answers, else why not. `names` are the names
+    // the public resolvers give the network's server address.
+    QString start(const QStringList &names)
     {
         if (!QFile::exists(engine()))
             return QStringLiteral("Debian's v2ray is not installed");
@@ -62,11 +65,21 @@ public:
             m_certificate = m_ca.issue(QStringLiteral("vless"), { kServerName }, { EndToEndNetwork::kPeerAddress }, &error);
         if (!error.isEmpty())
             return error;
-        for (const QString &address : { kSiteAddress, kOtherSiteAddress }) {
+        for (const QString &address : { kSiteAddress, kOtherSiteAddress, kPublicResolvers.at(0), kPublicResolvers.at(1) }) {
             if (QString failed = m_network.addServerAddress(address + QStringLiteral("/32")); !failed.isEmpty())
                 return failed;
         }
         if (QString failed = startWeb(); !failed.isEmpty())
+            return failed;
+        QStringList resolver { "--keep-in-foreground", "--no-resolv", "--no-hosts", "--conf-file=/dev/null", "--user=root",
+                               "--port=53", "--bind-interfaces", "--pid-file=" + m_dir.filePath("resolver.pid") };
+        for (const QString &address : kPublicResolvers)
+            resolver << "--listen-address=" + address;
+        for (const QString &name : names)
+            resolver << QStringLiteral("--address=/%1/%2").arg(name, EndToEndNetwork::kServerAddress);
+        if (QString failed = startInServer(QStandardPaths::findExecutable("dnsmasq", { "/usr/sbin", "/sbin", "/usr/bin" }),
+                                           resolver, {});
+            !failed.isEmpty())
             return failed;
         return startVlessServer();
     }
@@ -231,11 +244,7 @@ private:
                                 { "streamSettings", QJsonObject { { "network", "ws" }, { "security", "tls" }, { "tlsSettings", tls },
                                                                   { "wsSettings", QJsonObject { { "path", "/tunnel" } } } } } } } },
             { "outbounds", QJsonArray {
-                  QJsonObject { { "tag", "out" }, { "protocol", "freedom" }, { "sendThrough", EndToEndNetwork::kPeerAddress } },
-                  QJsonObject { { "tag", "resolver" }, { "protocol", "freedom" }, { "sendThrough", EndToEndNetwork::kPeerAddress },
-                                { "settings", QJsonObject { { "redirect", EndToEndNetwork::kServerAddress + ":53" } } } } } },
-            { "routing", QJsonObject { { "rules", QJsonArray { QJsonObject {
-                  { "type", "field" }, { "ip", QJsonArray { "1.1.1.1", "9.9.9.9" } }, { "port", "53" }, { "outboundTag", "resolver" } } } } } }
+                  QJsonObject { { "tag", "out" }, { "protocol", "freedom" }, { "sendThrough", EndToEndNetwork::kPeerAddress } } } }
         };
         const QString path = m_dir.filePath(QStringLiteral("vless-server.json"));
         QFile file(path);
