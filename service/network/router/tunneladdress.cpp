@@ -94,6 +94,8 @@ bool TunnelAddress::create(const QString &interfaceAlias, const QString &address
         tunnelLog().error() << QStringLiteral("Timeout of waiting for IP assignment for ") + interfaceAlias + QStringLiteral(" device");
         return false;
     }
+    // Set before the call: a half-made rule is taken back by the next remove.
+    m_sourceRouted = true;
     if (const quint32 routed = m_routes.routeTunnelSource(wanted, index); routed != 0) {
         tunnelLog().error() << "createTun: the tunnel address's own route failed:" << routed;
         return false;
@@ -103,7 +105,12 @@ bool TunnelAddress::create(const QString &interfaceAlias, const QString &address
 
 bool TunnelAddress::remove()
 {
-    return m_routes.unrouteTunnelSource() == 0;
+    if (!m_sourceRouted)
+        return true;
+    if (m_routes.unrouteTunnelSource() != 0)
+        return false;
+    m_sourceRouted = false;
+    return true;
 }
 
 } // namespace corvel

@@ -28,6 +28,7 @@ private:
 
     RouteTable &m_routes;
     int m_waitMs;
+    bool m_sourceRouted = false;
 };
 
 } // namespace corvel
