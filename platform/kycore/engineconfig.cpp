@@ -90,7 +90,12 @@ private:
                  { "auth", "accounts", "udp", "ip", "timeout", "userLevel", "allowTransparent" });
             result.insert(QStringLiteral("settings"), settings);
             const QJsonObject sniffing = inbound.value(QLatin1String("sniffing")).toObject();
-            if (!sniffing.isEmpty()) {
+            // The engine always connects to the name it sniffed; a document
+            // that sniffs for its routing only wants the address it was given,
+            // and its routing here is by address, so it goes without.
+            if (sniffing.value(QLatin1String("routeOnly")).toBool()) {
+                drop(QStringLiteral("sniffing for routing only"));
+            } else if (!sniffing.isEmpty()) {
                 QJsonArray overrides;
                 for (const QJsonValue &kind : sniffing.value(QLatin1String("destOverride")).toArray()) {
                     if (kind == QJsonValue(QStringLiteral("http")) || kind == QJsonValue(QStringLiteral("tls")))

@@ -187,6 +187,23 @@ private slots:
         QCOMPARE(rules.at(1).toObject().value("port").toString(), QStringLiteral("53"));
     }
 
+    // Sniffing for routing only must not make the engine connect to the
+    // sniffed name instead of the address the client asked for.
+    void routeOnlySniffingIsLeftOut()
+    {
+        QJsonObject document = documentWith(vlessOutbound(tls("tcp")));
+        QJsonArray inbounds = document.value("inbounds").toArray();
+        QJsonObject inbound = inbounds.at(0).toObject();
+        inbound.insert("sniffing", QJsonObject { { "enabled", true }, { "destOverride", QJsonArray { "http", "tls", "quic" } },
+                                                 { "routeOnly", true } });
+        inbounds[0] = inbound;
+        document.insert("inbounds", inbounds);
+        const EngineTranslation translation = translateForEngine(document);
+        QVERIFY(!translation.refused());
+        QVERIFY(!translation.document->value("inbounds").toArray().at(0).toObject().contains("sniffing"));
+        QVERIFY(translation.droppedSettings.contains("sniffing for routing only"));
+    }
+
     void webSocketHostBecomesAHeader()
     {
         QJsonObject stream = tls("ws");

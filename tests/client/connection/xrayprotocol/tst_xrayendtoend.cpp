@@ -77,6 +77,18 @@ class TestXrayEndToEnd : public QObject
     }
     QStringList runtimeFiles() const { return QDir(runtimeFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
 
+    // The start's timeline, for a failure's message.
+    QString startupPhases() const
+    {
+        QString text;
+        for (const char *name : { "ky-startup-last-attempt.json", "ky-system-tunnel-last-check.json" }) {
+            QFile file(recordsFolder() + u'/' + QLatin1String(name));
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll()).right(3000) + u'\n';
+        }
+        return text;
+    }
+
     QStringList shutdownStages() const
     {
         QFile file(recordsFolder() + QStringLiteral("/ky-shutdown-stages.json"));
@@ -251,6 +263,8 @@ private slots:
 
         const QJsonObject connected = connect(run);
         QVERIFY2(connected.value("ok").toBool(), QJsonDocument(connected).toJson().constData());
+        if (connected.value("state").toString() != QStringLiteral("Connected"))
+            qWarning().noquote() << compactJson(connected) << startupPhases();
         QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
         QCOMPARE(driverStateNames(connected).count(QStringLiteral("Connected")), 1);
         const QString during = network->clientSnapshot().join(u'\n');
