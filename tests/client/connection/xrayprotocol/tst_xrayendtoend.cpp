@@ -132,7 +132,8 @@ class TestXrayEndToEnd : public QObject
         QCOMPARE(network->clientProcesses(), QList<qint64> { run.service.processId() });
         for (const quint16 port : socksPorts)
             QVERIFY2(!network->clientTcpListeners().contains(port), qPrintable(QString::number(port)));
-        QCOMPARE(dnsStoreFiles(), QStringList());
+        // The resolvers' store is emptied a moment after the confirmed restore.
+        QTRY_COMPARE(dnsStoreFiles(), QStringList());
         QCOMPARE(runtimeFiles(), QStringList());
         const std::optional<FilterTable> filters = readFilterTable(installation->filterTablePath());
         QVERIFY(filters);
