@@ -126,7 +126,7 @@ private slots:
                                     { "rulesFile", sourceFilePath("client/connection/xray/ky-routing-rules.json") } };
         for (const QString &command :
              { QStringLiteral("connect"), "xray-options " + base64Json(options),
-               "server-add " + base64Json(VlessLab::serverRecord(VlessLab::clientDocument(inbound, false)))) })
+               "server-add " + base64Json(VlessLab::serverRecord(VlessLab::clientDocument(inbound, false))) })
             QVERIFY2(ServiceInstallation::ask(run.driver, command).value("ok").toBool(), qPrintable(command));
         const QJsonObject connected = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs),
                                                                kConnectWaitMs + 5000);
