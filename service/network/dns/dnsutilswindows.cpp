@@ -141,6 +141,10 @@ bool DnsUtilsWindows::restore()
         // record would refuse every later tunnel until the service restarts.
         if (!recordedInterfaceExists()) {
             log().debug() << "The configured interface is gone; nothing to restore";
+            // A store that keeps the settings by the interface's identity
+            // outlives the interface: what was set there goes too.
+            if (m_platform.settingsFunction)
+                applyWithSettingsFunction(m_recordedGuid, {});
             forgetRecordedInterface();
             return true;
         }
