@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -112,7 +113,6 @@ private slots:
         inbound.insert("settings", QJsonObject { { "auth", "password" },
                                                  { "udp", true },
                                                  { "accounts", QJsonArray { QJsonObject { { "user", kUser }, { "pass", kPassword } } } } });
-        const quint16 socksPort = quint16(inbound.value("port").toInt());
         EndToEndRun run;
         QVERIFY(installation->startService(run.service));
         QVERIFY(installation->openDriver(run.driver));
@@ -132,10 +132,21 @@ private slots:
                                                                kConnectWaitMs + 5000);
         QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
 
+        // The inbound as the core runs it: the client picks its port.
+        const QStringList running = QDir(installation->root.filePath("run")).entryList(QDir::Files);
+        QCOMPARE(running.size(), 1);
+        QFile coreConfig(installation->root.filePath("run/" + running.first()));
+        QVERIFY(coreConfig.open(QIODevice::ReadOnly));
+        const QJsonObject coreInbound =
+            QJsonDocument::fromJson(coreConfig.readAll()).object().value("inbounds").toArray().first().toObject();
+        const int socksPort = coreInbound.value("port").toInt();
+        const QJsonObject account = coreInbound.value("settings").toObject().value("accounts").toArray().first().toObject();
+        QCOMPARE(account.value("user").toString(), kUser);
+
         const QString big = QStringLiteral("http://%1/big").arg(VlessLab::kSiteAddress);
         const QString small = QStringLiteral("http://%1/small").arg(VlessLab::kSiteAddress);
         const QStringList socks { "--socks5", QStringLiteral("127.0.0.1:%1").arg(socksPort), "--proxy-user",
-                                  kUser + u':' + kPassword };
+                                  account.value("user").toString() + u':' + account.value("pass").toString() };
         const int rounds = kyFullBenchmark() ? 5 : 2;
         const int requests = kyFullBenchmark() ? 50 : 15;
         QList<double> tunnelSpeed, socksSpeed, tunnelTime, socksTime;
