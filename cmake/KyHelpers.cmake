@@ -83,12 +83,14 @@ endfunction()
 
 # ky_test_runs_service(<target>): the test copies the real service, the proxy
 # core library beside it and the client driver into a test installation
-# folder (tests/service/host/serviceinstallation.h) and runs it from there.
+# folder (tests/service/host/serviceinstallation.h) and runs it from there;
+# a fault test may copy the scripted stand-in of the core library instead.
 function(ky_test_runs_service name)
     target_compile_definitions(${name} PRIVATE KY_SERVICE_BINARY="$<TARGET_FILE:KestrelYard-service>"
                                                KY_CLIENT_DRIVER="$<TARGET_FILE:ky_service_clientdriver>"
-                                               KY_CORE_LIBRARY="$<TARGET_FILE:KYCore>")
-    add_dependencies(${name} KestrelYard-service ky_service_clientdriver KYCore)
+                                               KY_CORE_LIBRARY="$<TARGET_FILE:KYCore>"
+                                               KY_CORE_STANDIN_LIBRARY="$<TARGET_FILE:KYCoreStandin>")
+    add_dependencies(${name} KestrelYard-service ky_service_clientdriver KYCore KYCoreStandin)
 endfunction()
 
 # A test program of the server lab (tests/client/servers/support): it runs in

@@ -53,6 +53,9 @@ KY_TEST_PACKAGES=(
     # The kill switch's tests list the kernel's rules with `nft`; the firewall
     # benchmark measures TCP throughput over a veth with iperf3.
     nftables iperf3
+    # The Xray road end to end: requests from the client's namespace through
+    # the tunnel, and the tunnel's throughput against the core's inbound.
+    curl
 )
 # Coverage-guided fuzzing (scripts/fuzz.sh): clang with libFuzzer.
 KY_FUZZ_PACKAGES=(

@@ -15,6 +15,7 @@
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureserversrepository.h"
 #include "common/utils/utils.h"
+#include "platform/kycore/engineconfig.h"
 #include "platform/system/processlist.h"
 
 namespace corvel {
@@ -24,23 +25,20 @@ namespace {
 const QString kServiceProgram = QStringLiteral("KestrelYard-service");
 constexpr int kServiceCheckMs = 500;
 
-// The Xray tunnel here carries only VLESS with REALITY: a stored client
-// document with such an outbound.
-bool hasRealityVlessOutbound(const ServerConfig &server)
+// The VLESS outbounds of a stored Xray server's client document.
+QJsonArray vlessOutbounds(const ServerConfig &server)
 {
     const ContainerConfig container = server.containerConfig(DockerContainer::Xray);
     const XrayProtocolConfig *xray = container.getXrayProtocolConfig();
+    QJsonArray outbounds;
     if (!xray || !xray->clientConfig)
-        return false;
+        return outbounds;
     const QJsonObject document = QJsonDocument::fromJson(xray->clientConfig->nativeConfig.toUtf8()).object();
     for (const QJsonValue &value : document.value(QLatin1String("outbounds")).toArray()) {
-        const QJsonObject outbound = value.toObject();
-        if (outbound.value(QLatin1String("protocol")).toString() == QLatin1String("vless")
-            && outbound.value(QLatin1String("streamSettings")).toObject().value(QLatin1String("security")).toString()
-                   == QLatin1String("reality"))
-            return true;
+        if (value.toObject().value(QLatin1String("protocol")).toString() == QLatin1String("vless"))
+            outbounds.append(value);
     }
-    return false;
+    return outbounds;
 }
 
 // Servers that an import accepts but that can never connect on this platform.
@@ -50,8 +48,18 @@ bool connectsOnThisPlatform(const ServerConfig &server)
     if (isWireGuardFamily(container) || container == DockerContainer::SSXray)
         return false;
     if (container == DockerContainer::Xray)
-        return hasRealityVlessOutbound(server);
+        return !vlessOutbounds(server).isEmpty();
     return true;
+}
+
+// The setting of the server's proxy outbound that this build's proxy engine
+// cannot carry; empty when it carries them all. The connection's routing and
+// resolvers come from the application's own policy, so only the outbound counts.
+QString engineRefusalOf(const ServerConfig &server)
+{
+    if (server.defaultContainer != DockerContainer::Xray)
+        return {};
+    return engineRefusal(QJsonObject { { QStringLiteral("outbounds"), vlessOutbounds(server) } });
 }
 
 } // namespace
@@ -108,7 +116,17 @@ ErrorCode ConnectionController::checkConnectionPossibility(const QString &server
         return ErrorCode::LegacyContainerNotSupportedError;
     if (!connectsOnThisPlatform(server->config))
         return ErrorCode::NotSupportedOnThisPlatform;
+    if (!engineRefusalOf(server->config).isEmpty())
+        return ErrorCode::ProxyEngineCannotCarry;
     return ErrorCode::NoError;
+}
+
+QString ConnectionController::refusedSetting(const QString &serverId) const
+{
+    if (!m_serversRepository)
+        return {};
+    const std::optional<StoredServer> server = StoredServer::read(*m_serversRepository, serverId);
+    return server ? engineRefusalOf(server->config) : QString();
 }
 
 ErrorCode ConnectionController::openConnection(const QString &serverId)

@@ -34,6 +34,9 @@ public:
     void setProcessList(const ProcessList *processes) { m_processes = processes; }
 
     ErrorCode checkConnectionPossibility(const QString &serverId) const;
+    // The setting of the server that this build's proxy engine cannot carry,
+    // in words; empty when there is none.
+    QString refusedSetting(const QString &serverId) const;
     ErrorCode openConnection(const QString &serverId);
     void closeConnection();
     bool isConnected() const;

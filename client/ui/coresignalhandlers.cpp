@@ -338,6 +338,11 @@ void CoreSignalHandlers::initPageControllerHandler()
         emit m_core->pageController()->showErrorMessage(errorCode);
         m_core->connectionController()->setConnectionState(Vpn::ConnectionState::Disconnected);
     });
+    connect(connection, &ConnectionUiController::connectionRefusedWithDetail, this,
+            [this](ErrorCode errorCode, const QString &message) {
+                emit m_core->pageController()->showErrorMessage(PageController::errorBanner(errorCode, message));
+                m_core->connectionController()->setConnectionState(Vpn::ConnectionState::Disconnected);
+            });
     SubscriptionUiController *subscription = m_core->subscriptionUiController();
     connect(subscription, &SubscriptionUiController::errorOccurred, pages,
             qOverload<ErrorCode>(&PageController::showErrorMessage));

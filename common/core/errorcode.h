@@ -60,6 +60,7 @@ enum ErrorCode {
     XrayExecutableCrashed = 803,
     Tun2SockExecutableCrashed = 804,
     KyDataPlaneUnavailable = 805,
+    ProxyEngineCannotCarry = 806,
     ImportInvalidConfigError = 900,
     ImportOpenConfigError = 901,
     NoInstalledContainersError = 902,

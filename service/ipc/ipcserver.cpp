@@ -300,9 +300,9 @@ bool IpcServer::isServiceTunnelLink(const QString &name) const
     return named && (workers.isTunLink ? workers.isTunLink(name) : isTunLink(name));
 }
 
-bool IpcServer::deleteTun(const QString &)
+bool IpcServer::deleteTun(const QString &dev)
 {
-    return !shuttingDown;
+    return !shuttingDown && workers.network->deleteTun(dev);
 }
 
 bool IpcServer::StartRoutingIpv6()

@@ -65,6 +65,11 @@ bool SystemNetworkControl::createTun(const QString &interfaceName, const QString
     return Router::createTun(interfaceName, addressWithPrefix);
 }
 
+bool SystemNetworkControl::deleteTun(const QString &interfaceName)
+{
+    return Router::deleteTun(interfaceName);
+}
+
 bool SystemNetworkControl::startRoutingIpv6()
 {
     return Router::StartRoutingIpv6();

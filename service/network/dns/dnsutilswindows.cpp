@@ -151,6 +151,10 @@ bool DnsUtilsWindows::restore()
                 }
             }
             log().debug() << "The configured interface is gone; nothing to restore";
+            // A store that keeps the settings by the interface's identity
+            // outlives the interface: what was set there goes too.
+            if (m_platform.settingsFunction)
+                applyWithSettingsFunction(m_recordedGuid, {});
             forgetRecordedInterface();
             return true;
         }

@@ -241,6 +241,11 @@ bool RouterWin::createTun(const QString &interfaceAlias, const QString &address)
     return m_tunnelAddress.create(interfaceAlias, address);
 }
 
+bool RouterWin::deleteTun(const QString &)
+{
+    return m_tunnelAddress.remove();
+}
+
 bool RouterWin::StopRoutingIpv6()
 {
     return m_ipv6Block.install();

@@ -101,14 +101,27 @@ bool TunnelAddress::create(const QString &interfaceAlias, const QString &address
         tunnelLog().debug() << "Failed to create IP address:" << error;
         return false;
     }
-    if (usable(index, wanted))
+    if (!usable(index, wanted) && !event->wait(m_waitMs) && !usable(index, wanted)) {
+        tunnelLog().error() << QStringLiteral("Timeout of waiting for IP assignment for ") + interfaceAlias + QStringLiteral(" device");
+        return false;
+    }
+    // Set before the call: a half-made rule is taken back by the next remove.
+    m_sourceRouted = true;
+    if (const quint32 routed = m_routes.routeTunnelSource(wanted, index); routed != 0) {
+        tunnelLog().error() << "createTun: the tunnel address's own route failed:" << routed;
+        return false;
+    }
+    return true;
+}
+
+bool TunnelAddress::remove()
+{
+    if (!m_sourceRouted)
         return true;
-    if (event->wait(m_waitMs))
-        return true;
-    if (usable(index, wanted))
-        return true;
-    tunnelLog().error() << QStringLiteral("Timeout of waiting for IP assignment for ") + interfaceAlias + QStringLiteral(" device");
-    return false;
+    if (m_routes.unrouteTunnelSource() != 0)
+        return false;
+    m_sourceRouted = false;
+    return true;
 }
 
 } // namespace corvel

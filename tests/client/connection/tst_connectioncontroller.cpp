@@ -68,13 +68,14 @@ private slots:
                                << ErrorCode::LegacyContainerNotSupportedError;
         QTest::newRow("openvpn") << openVpn << "" << true << ErrorCode::NoError;
         QTest::newRow("gateway openvpn") << records::gateway(records::openVpnContainer()) << "" << true << ErrorCode::NoError;
+        // This build's proxy engine carries VLESS with TLS, not REALITY.
         QTest::newRow("xray with reality") << records::native(records::xrayContainer("reality")) << "" << true
-                                           << ErrorCode::NoError;
+                                           << ErrorCode::ProxyEngineCannotCarry;
         QTest::newRow("imported xray with reality") << records::native(records::xrayContainer("reality", true)) << "" << true
-                                                    << ErrorCode::NoError;
+                                                    << ErrorCode::ProxyEngineCannotCarry;
         QTest::newRow("ipsec") << records::selfHosted(container("corvel-ipsec")) << "" << true << ErrorCode::NoError;
         QTest::newRow("xray with tls") << records::native(records::xrayContainer("tls")) << "" << true
-                                       << ErrorCode::NotSupportedOnThisPlatform;
+                                       << ErrorCode::NoError;
         QTest::newRow("xray without a client document") << records::selfHosted(container("corvel-xray")) << "" << true
                                                         << ErrorCode::NotSupportedOnThisPlatform;
         QTest::newRow("ssxray") << records::selfHosted(container("corvel-ssxray")) << "" << true
@@ -177,7 +178,7 @@ private slots:
     {
         ConnectionRig rig;
         const QString first = rig.fixture.add(records::selfHosted(records::openVpnContainer()));
-        const QString second = rig.fixture.add(records::native(records::xrayContainer("reality")));
+        const QString second = rig.fixture.add(records::native(records::xrayContainer("tls")));
         ConnectionController controller(&rig.fixture.servers, &rig.fixture.settings, &rig.vpn);
         QSignalSpy requests(&controller, &ConnectionController::openConnectionRequested);
         QCOMPARE(controller.openConnection(first), ErrorCode::NoError);

@@ -154,6 +154,8 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
         options.recordsFolder = given.value("recordsFolder").toString();
         options.rulesFilePath = given.value("rulesFile").toString();
         XrayProtocol::setDefaultOptions(options);
+        if (const QString mode = given.value("trafficMode").toString(); !mode.isEmpty())
+            QSettings().setValue(QStringLiteral("KestrelYardV4/trafficMode"), mode);
         return { { "cmd", command }, { "ok", !options.probeOptions.extraCaCertificates.isEmpty() } };
     }
     if (command == QLatin1String("openvpn-options")) {
