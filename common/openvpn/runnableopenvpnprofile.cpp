@@ -3,6 +3,7 @@
 #include "common/openvpn/openvpnprofilelines.h"
 
 #include <QHash>
+#include <QObject>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QSet>
@@ -357,6 +358,39 @@ RunnableOpenVpnProfile checkRunnableOpenVpnProfile(const QString &text)
         return verdict;
     }
     return checker.result;
+}
+
+QString describeOpenVpnProfileRefusal(const RunnableOpenVpnProfile &profile)
+{
+    const QString head = QObject::tr("This OpenVPN profile is not supported: ");
+    // The name comes from the imported file and is shown as rich text.
+    const QString name = profile.refusedName.toHtmlEscaped();
+    const QString line = QString::number(profile.refusedLine);
+    switch (profile.refusal) {
+    case Refusal::None:
+        return QString();
+    case Refusal::Empty:
+        return head + QObject::tr("it is empty.");
+    case Refusal::TooLarge:
+        return head + QObject::tr("it is larger than %1 characters.").arg(maxRunnableOpenVpnProfileSize);
+    case Refusal::Characters:
+        return profile.refusedLine > 0
+                   ? head + QObject::tr("line %1 (\"%2\") holds a character OpenVPN would read differently.").arg(line, name)
+                   : head + QObject::tr("it holds characters other than plain ASCII text.");
+    case Refusal::LineTooLong:
+        return head + QObject::tr("line %1 (\"%2\") is longer than OpenVPN reads as one line (%3 characters).")
+                          .arg(line, name)
+                          .arg(maxOpenVpnProfileLineLength);
+    case Refusal::Directive:
+        return head + QObject::tr("line %1: the directive \"%2\" or its arguments are not allowed.").arg(line, name);
+    case Refusal::Repeated:
+        return head + QObject::tr("line %1: the directive \"%2\" is given more than once.").arg(line, name);
+    case Refusal::Block:
+        return head + QObject::tr("the inline block \"%1\" is not allowed or does not hold one PEM block.").arg(name);
+    case Refusal::Missing:
+        return head + QObject::tr("the required \"%1\" is missing.").arg(name);
+    }
+    return head;
 }
 
 bool isRunnableOpenVpnDirectiveName(const QString &name)

@@ -42,6 +42,10 @@ struct RunnableOpenVpnProfile
 // thread-safe; the block contents are not copied.
 RunnableOpenVpnProfile checkRunnableOpenVpnProfile(const QString &text);
 
+// The window's words for a refusal: that the profile is not supported, and
+// why, naming the first refused line's directive. Empty when accepted.
+QString describeOpenVpnProfileRefusal(const RunnableOpenVpnProfile &profile);
+
 // The directives the check admits, for tests that read a profile another way.
 bool isRunnableOpenVpnDirectiveName(const QString &name);
 
