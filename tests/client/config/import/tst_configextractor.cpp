@@ -211,6 +211,9 @@ void TestConfigExtractor::extractsFromText_data()
         << "corvel-xray" << "203.0.113.20" << "[Interface] [Peer]" << false;
     QTest::newRow("OpenVPN file") << openVpnText() << ok << ConfigFormat::OpenVpn << "corvel-openvpn"
                                   << "vpn.example.org" << "Server 7" << true;
+    QTest::newRow("OpenVPN file whose remote is commented out")
+        << QString(openVpnText()).replace("\nremote ", "\n# remote ") << invalid << ConfigFormat::OpenVpn << "" << ""
+        << "" << false;
     QTest::newRow("Xray document") << xrayDocument("203.0.113.8") << ok << ConfigFormat::Xray << "corvel-xray"
                                    << "203.0.113.8" << "Server 7" << false;
     QTest::newRow("Xray document, second proxy")
