@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QUuid>
 
 namespace corvel {
 
@@ -19,6 +20,32 @@ QString shadowsocksHost(const QString &text)
     static const QRegularExpression addressPattern(QStringLiteral("\"address\":\\s*\"([^\"]+)"));
     const QRegularExpressionMatch match = addressPattern.match(text);
     return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// The proxy core takes a UUID or a text of 1 to 30 bytes that it maps to
+// one; without either the server can never know this user.
+bool isUsableVlessUserId(const QJsonValue &value)
+{
+    if (!value.isString())
+        return false;
+    const QString id = value.toString();
+    if (id.size() == 36 && !QUuid::fromString(id).isNull())
+        return true;
+    const QByteArray bytes = id.toUtf8();
+    if (bytes.isEmpty() || bytes.size() > 30)
+        return false;
+    for (const QChar character : id) {
+        if (character.isSpace() || character.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+bool hasUsableVlessUser(const QJsonObject &outbound)
+{
+    const QJsonArray vnext = outbound.value(QLatin1String("settings")).toObject().value(QLatin1String("vnext")).toArray();
+    const QJsonArray users = vnext.at(0).toObject().value(QLatin1String("users")).toArray();
+    return !users.isEmpty() && isUsableVlessUserId(users.at(0).toObject().value(QLatin1String("id")));
 }
 
 } // namespace
@@ -55,6 +82,11 @@ QJsonObject processXrayConfig(const QString &text, ConfigFormat kind, const QStr
         if (!findUniqueVlessPeer(xray, &peer)) {
             qWarning() << "Xray config does not contain one valid VLESS IPv4 peer";
             noteImportStage("xray_peer_rejected", true);
+            return {};
+        }
+        if (!hasUsableVlessUser(peer.outbound)) {
+            qWarning() << "Xray config's VLESS outbound has no usable user id";
+            noteImportStage("xray_user_rejected", true);
             return {};
         }
         hostName = peer.address;

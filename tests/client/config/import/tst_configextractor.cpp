@@ -219,6 +219,17 @@ void TestConfigExtractor::extractsFromText_data()
     QTest::newRow("Xray document, second proxy")
         << xrayDocument("203.0.113.8").replace("freedom", "vmess") << invalid << ConfigFormat::Xray << "" << ""
         << "" << false;
+    QTest::newRow("Xray document, empty user id")
+        << xrayDocument("203.0.113.8").replace(kCanary, "") << invalid << ConfigFormat::Xray << "" << "" << "" << false;
+    QTest::newRow("Xray document, user id of 31 bytes")
+        << xrayDocument("203.0.113.8").replace(kCanary, QString(31, 'u')) << invalid << ConfigFormat::Xray << ""
+        << "" << "" << false;
+    QTest::newRow("Xray document, user id with a space")
+        << xrayDocument("203.0.113.8").replace(kCanary, "a b") << invalid << ConfigFormat::Xray << "" << "" << ""
+        << false;
+    QTest::newRow("Xray document, UUID user id")
+        << xrayDocument("203.0.113.8").replace(kCanary, "5b5fdd3a-93f1-4f8e-9a31-53c7e1e3a1b2") << ok
+        << ConfigFormat::Xray << "corvel-xray" << "203.0.113.8" << "Server 7" << false;
     QTest::newRow("Xray text without arrays") << R"({"inbounds": 1, "outbounds": 2})" << invalid
                                               << ConfigFormat::Xray << "" << "" << "" << false;
     QTest::newRow("self-hosted record") << compact(selfHostedRecord()) << ok << ConfigFormat::Corvel
