@@ -11,6 +11,9 @@ KY_BUILD_PACKAGES=(
     fonts-dejavu-core fonts-inter famfamfam-flag-png tango-icon-theme
     # Simplified to Traditional Chinese tables of the window's texts.
     opencc
+    # The embedded checkout's browser runtime: without it the product build
+    # has no in-app payment.
+    qt6-webengine-dev qml6-module-qtwebengine
 )
 KY_TEST_PACKAGES=(
     qml6-module-qttest
