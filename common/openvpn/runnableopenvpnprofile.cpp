@@ -67,6 +67,18 @@ bool isX509NameText(const QString &text)
     return matchesWhole(pattern, text);
 }
 
+// A DNS name whose last label starts with a letter, so that no resolver
+// reads it as a number form of an address ("10.1", "0x7f000001").
+bool isServerHostName(const QString &text)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("(?:[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.){0,126}"
+                       "[A-Za-z](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?")));
+    const QString lower = text.toLower();
+    return text.size() <= 253 && matchesWhole(pattern, text) && lower != QLatin1String("localhost")
+           && !lower.endsWith(QLatin1String(".localhost"));
+}
+
 bool isOneOf(const QString &text, std::initializer_list<const char *> words)
 {
     for (const char *word : words) {
@@ -106,7 +118,8 @@ const QHash<QString, DirectiveRule> &directiveRules()
         { QStringLiteral("proto"), { 1, 1, [](const QStringList &a) { return isTransportText(a.at(0)); } } },
         { QStringLiteral("remote"),
           { 2, 3, [](const QStringList &a) {
-               return isUsableIpv4Text(a.at(0)) && isPortText(a.at(1)) && (a.size() < 3 || isTransportText(a.at(2)));
+               return (isUsableIpv4Text(a.at(0)) || isServerHostName(a.at(0))) && isPortText(a.at(1))
+                      && (a.size() < 3 || isTransportText(a.at(2)));
            } } },
         { QStringLiteral("resolv-retry"),
           { 1, 1, [](const QStringList &a) { return a.at(0) == QLatin1String("infinite") || isNumberText(a.at(0), 999999); } } },
@@ -303,7 +316,8 @@ private:
             return refuse(Refusal::Repeated, line.name);
         m_seen.insert(line.name);
         if (line.name == QLatin1String("remote")) {
-            result.remoteAddress = QHostAddress(line.arguments.at(0)).toString();
+            const QHostAddress address(line.arguments.at(0));
+            result.remoteAddress = address.isNull() ? line.arguments.at(0) : address.toString();
             result.remotePort = quint16(line.arguments.at(1).toUInt());
             if (count == 3)
                 result.transport = transportOf(line.arguments.at(2));

@@ -28,7 +28,7 @@ struct RunnableOpenVpnProfile
     QString refusedName;
     int refusedLine = 0; // 1-based; 0 when no line is to blame
 
-    QString remoteAddress; // canonical dotted IPv4
+    QString remoteAddress; // canonical dotted IPv4, or the server's DNS name
     quint16 remotePort = 0;
     QString transport; // "udp" or "tcp"
     QStringList dnsServers;
@@ -36,7 +36,7 @@ struct RunnableOpenVpnProfile
 
 // The profiles OpenVPN may run with administrator rights: a closed set of
 // directives, none of which runs code, names a file or reads from the
-// console; a literal IPv4 server; inline "ca", "cert" and "key", and
+// console; one server, a literal IPv4 address or a DNS name; inline "ca", "cert" and "key", and
 // optionally "tls-auth" or "tls-crypt", each holding one PEM block; IPv4 DNS
 // servers. Every line is read whole as OpenVPN reads it. Pure and
 // thread-safe; the block contents are not copied.

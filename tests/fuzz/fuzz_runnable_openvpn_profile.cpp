@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (profile.accepted()) {
         // Accepted text is plain ASCII: its bytes are what OpenVPN reads.
         readAsOpenVpnDoes(text.toLatin1());
-        if (!isUsableIpv4Text(profile.remoteAddress) || profile.dnsServers.isEmpty())
+        if (profile.remoteAddress.isEmpty() || profile.dnsServers.isEmpty())
             std::abort();
     }
     return 0;

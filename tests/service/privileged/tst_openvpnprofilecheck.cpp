@@ -102,7 +102,13 @@ void TestOpenVpnProfileCheck::checksProfile_data()
         << ProfileText().replace("redirect-gateway", "redirect-gateway def1 !block").text() << false;
     QTest::newRow("proto tcp") << ProfileText().replace("proto", "proto tcp").text() << true;
     QTest::newRow("proto tcp-server") << ProfileText().replace("proto", "proto tcp-server").text() << false;
-    QTest::newRow("remote host name") << ProfileText().replace("remote", "remote vpn.example 1194 udp").text() << false;
+    QTest::newRow("remote host name") << ProfileText().replace("remote", "remote vpn.example 1194 udp").text() << true;
+    for (const char *host : { "10.1", "0x7f000001", "017700000001", "localhost", "vpn.localhost", "-vpn.example",
+                              "vpn..example", "vpn.example.", "vpn_1.example", "vpn.123" }) {
+        QTest::newRow(qPrintable(QStringLiteral("remote %1").arg(QLatin1String(host))))
+            << ProfileText().replace("remote", QStringLiteral("remote %1 1194 udp").arg(QLatin1String(host))).text()
+            << false;
+    }
     QTest::newRow("remote two arguments") << ProfileText().replace("remote", "remote 10.0.0.1 1194").text() << true;
     QTest::newRow("remote tcp") << ProfileText().replace("remote", "remote 10.0.0.1 1194 tcp").text() << true;
     QTest::newRow("remote one argument") << ProfileText().replace("remote", "remote 10.0.0.1").text() << false;
@@ -137,7 +143,7 @@ void TestOpenVpnProfileCheck::checksProfile_data()
         << configuratorProfile().left(configuratorProfile().indexOf(QStringLiteral("<tls-auth>"))) << true;
     QTest::newRow("remote host name in the configurator's profile")
         << configuratorProfile().replace(QStringLiteral("remote 203.0.113.7"), QStringLiteral("remote vpn.example"))
-        << false;
+        << true;
     QTest::newRow("ncp-disable") << configuratorProfile() + QStringLiteral("ncp-disable\n") << false;
 
     // Directives that run code, name a file or read the console, in every
