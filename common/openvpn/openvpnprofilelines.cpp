@@ -33,7 +33,9 @@ void walkOpenVpnProfileLines(QStringView text, const std::function<bool(const Op
 {
     QString openBlock;
     qsizetype start = 0;
+    int number = 0;
     while (start <= text.size()) {
+        ++number;
         qsizetype end = text.indexOf(u'\n', start);
         if (end < 0)
             end = text.size();
@@ -43,6 +45,7 @@ void walkOpenVpnProfileLines(QStringView text, const std::function<bool(const Op
         OpenVpnProfileLine entry;
         entry.text = line;
         entry.rawLength = raw.size();
+        entry.number = number;
         if (!openBlock.isEmpty()) {
             if (line.size() == openBlock.size() + 3 && line.startsWith(u"</") && line.endsWith(u'>')
                 && line.sliced(2, openBlock.size()) == openBlock) {

@@ -23,6 +23,7 @@ struct OpenVpnProfileLine
     QStringList arguments; // directive arguments
     QStringView text;      // the trimmed line
     qsizetype rawLength = 0;
+    int number = 0; // 1-based line number in the text
 };
 
 // OpenVPN reads a profile line by line into a buffer of 256 bytes: a longer

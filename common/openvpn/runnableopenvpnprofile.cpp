@@ -237,7 +237,7 @@ public:
 
     bool visit(const OpenVpnProfileLine &line)
     {
-        ++m_lineCount;
+        m_lineNumber = line.number;
         if (line.rawLength > maxOpenVpnProfileLineLength)
             return refuse(Refusal::LineTooLong, firstWord(line.text));
         // A carriage return inside a line separates words for OpenVPN.
@@ -293,7 +293,7 @@ private:
 
     bool refuse(Refusal refusal, const QString &name)
     {
-        setRefusal(refusal, name, m_lineCount);
+        setRefusal(refusal, name, m_lineNumber);
         return false;
     }
 
@@ -340,7 +340,7 @@ private:
         return true;
     }
 
-    int m_lineCount = 0;
+    int m_lineNumber = 0;
     QSet<QString> m_seen;
     QSet<QString> m_blocks;
     QString m_openBlock;
