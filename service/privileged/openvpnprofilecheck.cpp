@@ -3,14 +3,10 @@
 #include "common/openvpn/runnableopenvpnprofile.h"
 
 #include <QDir>
-#include <QHash>
-#include <QHostAddress>
 #include <QRegularExpression>
-#include <QStringTokenizer>
 #include <QUuid>
 
 #include <array>
-#include <functional>
 
 namespace corvel {
 
