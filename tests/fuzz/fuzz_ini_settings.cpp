@@ -20,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!parsed)
         return 0;
 
+    // A new name each time: QSettings caches what it read by file name.
     static QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("fuzz.ini"));
+    static quint64 count = 0;
+    const QString path = folder.filePath(QStringLiteral("fuzz-%1.ini").arg(++count));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
         std::abort();
@@ -34,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const QString &key : settings.allKeys())
             expected.insert(key, settings.value(key));
     }
+    QFile::remove(path);
     if (parsed->keys() != expected.keys())
         std::abort();
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
