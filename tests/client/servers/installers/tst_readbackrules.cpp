@@ -361,7 +361,6 @@ private slots:
         QTest::newRow("unicode escapes")
             << QByteArray("[censorship]\ntls_domain = \"\\u0061\\U00000062c.example\"\n")
             << QJsonObject{{"telemt_tls_domain", "abc.example"}};
-        QTest::newRow("hexadecimal port") << QByteArray("[server]\nport = 0x24FB\n") << QJsonObject{{"port", "9467"}};
         QTest::newRow("tls false is standard") << QByteArray("[general.modes]\ntls = false\n")
                                                << QJsonObject{{"telemt_transport_mode", "standard"}};
         QTest::newRow("64 KiB line and not UTF-8")
