@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include <cstdio>
+
 #include "client/account/origins/backendorigins.h"
 #include "client/ui/clientidentity.h"
 #include "client/ui/importargument.h"
