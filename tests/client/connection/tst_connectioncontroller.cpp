@@ -165,7 +165,8 @@ private slots:
     {
         QTest::addColumn<QString>("profile");
         QTest::addColumn<QString>("named");
-        const QString runnable = records::openVpnContainer()["openvpn"]["last_config"].toString();
+        const QString runnable =
+            records::openVpnContainer().value("openvpn").toObject().value("last_config").toString();
         const QString text = QJsonDocument::fromJson(runnable.toUtf8()).object().value("config").toString();
         QTest::newRow("script directive") << text + "up /etc/evil.sh\n" << "\"up\"";
         QTest::newRow("hidden after a long comment") << text + "#" + QString(260, 'x') + "\n" << "longer than OpenVPN reads";
