@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QUuid>
 
 namespace corvel {
 
@@ -22,17 +21,15 @@ QString shadowsocksHost(const QString &text)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
-// The proxy core takes a UUID or a text of 1 to 30 bytes that it maps to
-// one; without either the server can never know this user.
+// A user id as the link import takes one: present, and nothing a link
+// could not carry (blanks, control characters). Without one the server
+// can never know this user.
 bool isUsableVlessUserId(const QJsonValue &value)
 {
     if (!value.isString())
         return false;
     const QString id = value.toString();
-    if (id.size() == 36 && !QUuid::fromString(id).isNull())
-        return true;
-    const QByteArray bytes = id.toUtf8();
-    if (bytes.isEmpty() || bytes.size() > 30)
+    if (id.isEmpty() || id.size() > 256)
         return false;
     for (const QChar character : id) {
         if (character.isSpace() || character.category() == QChar::Other_Control)

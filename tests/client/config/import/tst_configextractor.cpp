@@ -221,9 +221,9 @@ void TestConfigExtractor::extractsFromText_data()
         << "" << false;
     QTest::newRow("Xray document, empty user id")
         << xrayDocument("203.0.113.8").replace(kCanary, "") << invalid << ConfigFormat::Xray << "" << "" << "" << false;
-    QTest::newRow("Xray document, user id of 31 bytes")
-        << xrayDocument("203.0.113.8").replace(kCanary, QString(31, 'u')) << invalid << ConfigFormat::Xray << ""
-        << "" << "" << false;
+    QTest::newRow("Xray document, user id that is no text")
+        << xrayDocument("203.0.113.8").replace("\"" + kCanary + "\"", "7") << invalid << ConfigFormat::Xray << "" << ""
+        << "" << false;
     QTest::newRow("Xray document, user id with a space")
         << xrayDocument("203.0.113.8").replace(kCanary, "a b") << invalid << ConfigFormat::Xray << "" << "" << ""
         << false;
