@@ -1,4 +1,6 @@
 // The kill switch's allowed ranges, one per line.
+#include <QStringList>
+
 #include "fuzzsupport.h"
 #include "service/network/killswitch/allowedrange.h"
 

@@ -1,4 +1,6 @@
 // A line of the proxy core's log, classified and read for its phase.
+#include <QByteArrayList>
+
 #include "fuzzsupport.h"
 #include "service/xray/corelogclassifier.h"
 #include "service/xray/phaseline.h"

@@ -1,6 +1,7 @@
 // Lines a client writes into the tunnel daemon's pipe, as the service's end
 // of the pipe answers them (no daemon runs: every answer is refused or
 // empty, nothing may crash).
+#include <QByteArrayList>
 #include <QLocalSocket>
 
 #include "fuzzsupport.h"
