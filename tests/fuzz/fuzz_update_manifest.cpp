@@ -22,8 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (parseUpdateManifest(document, QStringLiteral("1.2.3.4"), 2026112101, sources, &manifest)) {
         static const QRegularExpression digest(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{64}")));
         UpdateVersion version;
-        if (!digest.match(manifest.sha256).hasMatch() || !parseUpdateVersion(manifest.version, &version)
-            || !isAllowedUpgraderUrl(manifest.upgraderUrl, sources))
+        if (!parseUpdateVersion(manifest.version, &version))
+            std::abort();
+        // A manifest without an upgrader offers nothing to fetch.
+        const bool upgrader = !manifest.upgraderUrl.isEmpty() || !manifest.sha256.isEmpty();
+        if (upgrader
+            && (!digest.match(manifest.sha256).hasMatch() || !isAllowedUpgraderUrl(manifest.upgraderUrl, sources)))
             std::abort();
     }
     UpdateVersion version;
