@@ -15,6 +15,9 @@ KY_BUILD_PACKAGES=(
     libsystemd-dev
     # The kill switch's rules go to the kernel through libnftables (JSON).
     libnftables-dev
+    # The embedded checkout's browser runtime: without it the product build
+    # has no in-app payment.
+    qt6-webengine-dev qml6-module-qtwebengine
 )
 KY_TEST_PACKAGES=(
     qml6-module-qttest

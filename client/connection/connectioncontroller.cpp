@@ -12,6 +12,7 @@
 #include "common/core/containerprops.h"
 #include "common/ipc/ipcclient.h"
 #include "common/core/protocolprops.h"
+#include "common/openvpn/runnableopenvpnprofile.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureserversrepository.h"
 #include "common/utils/utils.h"
@@ -139,6 +140,8 @@ ErrorCode ConnectionController::openConnection(const QString &serverId)
     DockerContainer container = DockerContainer::None;
     if (const ErrorCode error = prepareVpnConfiguration(serverId, &configuration, &container); error != ErrorCode::NoError)
         return error;
+    if (const ErrorCode error = checkOpenVpnProfile(configuration); error != ErrorCode::NoError)
+        return error;
 
     if (const auto gateway = m_serversRepository->apiV2Server(serverId); gateway && !gateway->sendPayload.isEmpty())
         PayloadSender::sendPayloads(gateway->sendPayload);
@@ -175,6 +178,25 @@ void ConnectionController::requestKillSwitchModeChange(bool enabled)
 {
     if (m_vpnConnection)
         emit killSwitchModeChangedRequested(enabled);
+}
+
+// The service runs only the profiles this check admits; refused here, the
+// window can say which line is to blame before anything is started.
+ErrorCode ConnectionController::checkOpenVpnProfile(const QJsonObject &configuration)
+{
+    m_lastProfileRefusal.clear();
+    if (configuration.value(QLatin1String("protocol")).toString() != ProtocolProps::protoToString(Proto::OpenVpn))
+        return ErrorCode::NoError;
+    const QString profile = configuration.value(ProtocolProps::protoConfigDataKey(Proto::OpenVpn))
+                                .toObject()
+                                .value(QLatin1String("config"))
+                                .toString();
+    const RunnableOpenVpnProfile verdict = checkRunnableOpenVpnProfile(profile);
+    if (verdict.accepted())
+        return ErrorCode::NoError;
+    m_lastProfileRefusal = describeOpenVpnProfileRefusal(verdict);
+    qWarning().noquote() << "OpenVPN profile refused before the connection:" << m_lastProfileRefusal;
+    return ErrorCode::OpenVpnProfileNotSupported;
 }
 
 ErrorCode ConnectionController::prepareVpnConfiguration(const QString &serverId, QJsonObject *configuration,

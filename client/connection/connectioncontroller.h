@@ -41,6 +41,8 @@ public:
     void closeConnection();
     bool isConnected() const;
     ErrorCode getLastConnectionError() const;
+    // Why the last open request refused its OpenVPN profile, in the window's words.
+    QString lastProfileRefusalText() const { return m_lastProfileRefusal; }
     void setConnectionState(Vpn::ConnectionState state);
     void requestKillSwitchModeChange(bool enabled);
 
@@ -49,6 +51,7 @@ public:
     QJsonObject createVpnConfiguration(const DnsPair &dns, bool isApiConfig, const QString &hostName,
                                        const QString &description, int configVersion,
                                        const ContainerConfig &containerConfig, DockerContainer container) const;
+    ErrorCode checkOpenVpnProfile(const QJsonObject &configuration);
     ErrorCode prepareVpnConfiguration(const QString &serverId, QJsonObject *configuration, DockerContainer *container) const;
 
 signals:
@@ -65,6 +68,7 @@ private:
     SecureAppSettingsRepository *m_appSettingsRepository;
     QPointer<VpnConnection> m_vpnConnection;
     const ProcessList *m_processes;
+    QString m_lastProfileRefusal;
 };
 
 } // namespace corvel

@@ -43,6 +43,7 @@ QString messageOf(ErrorCode code)
     case ErrorCode::SshScpFailureError: return QObject::tr("SCP error: Generic failure");
     case ErrorCode::OpenVpnConfigMissing: return QObject::tr("OpenVPN config missing");
     case ErrorCode::OpenVpnManagementServerError: return QObject::tr("OpenVPN management server error");
+    case ErrorCode::OpenVpnProfileNotSupported: return QObject::tr("This OpenVPN profile is not supported");
     case ErrorCode::OpenVpnExecutableMissing: return QObject::tr("OpenVPN executable missing");
     case ErrorCode::CorvelServiceConnectionFailed: return QObject::tr("KYVPN connection service error");
     case ErrorCode::OpenVpnAdaptersInUseError: return QObject::tr("Can't connect: another VPN connection is active");

@@ -47,6 +47,7 @@ enum ErrorCode {
     SshScpFailureError = 400,
     OpenVpnConfigMissing = 500,
     OpenVpnManagementServerError = 501,
+    OpenVpnProfileNotSupported = 502,
     OpenVpnExecutableMissing = 600,
     CorvelServiceConnectionFailed = 603,
     ExecutableMissing = 604,

@@ -23,7 +23,9 @@ OpenVpnLaunch::OpenVpnLaunch(LinkNameForGuid linkNameForGuid, QString hookProgra
 
 std::optional<QStringList> OpenVpnLaunch::translate(const QStringList &arguments) const
 {
-    QStringList translated;
+    // Windows-only profile directive that this OpenVPN does not know; it
+    // must be named before the profile is read.
+    QStringList translated { QStringLiteral("--ignore-unknown-option"), QStringLiteral("block-outside-dns") };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         const bool windowsOnly = argument == QLatin1String("--windows-driver") || argument == QLatin1String("--ip-win32");

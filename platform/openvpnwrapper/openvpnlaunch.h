@@ -15,7 +15,8 @@ namespace corvel {
 // GUID becomes the TUN link whose derived GUID that is, and the up and down
 // hooks keep the link's entry in the per-interface DNS store, as the
 // adapter's DHCP does on Windows; its socket carries the service's own mark,
-// so the kill switch lets it through. Everything else passes unchanged.
+// so the kill switch lets it through, and the profile's Windows-only DNS block
+// is ignored. Everything else passes unchanged.
 class OpenVpnLaunch
 {
 public:

@@ -10,11 +10,11 @@
 #include <QThread>
 #include <QTimer>
 
-#include "client/config/configurators/openvpnudpprofile.h"
 #include "client/connection/openvpn/openvpnlines.h"
 #include "client/connection/probes/systemtunnelprobe.h"
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
+#include "common/openvpn/runnableopenvpnprofile.h"
 #include "common/utils/networkutilities.h"
 #include "platform/network/routetable.h"
 
@@ -125,12 +125,14 @@ void OpenVpnProtocol::readConfiguration()
     m_configuration = rawConfiguration();
     const QString profile = m_configuration.value(dataKey).toObject().value(QStringLiteral("config")).toString();
 
-    OpenVpnUdpProfile summary;
-    if (parseUdpProfile(profile, &summary))
-        m_profileDnsServer = summary.dnsServer;
+    // The service runs only the profiles this check admits; its first DNS
+    // server is the one the tunnel's resolver and probe use.
+    const RunnableOpenVpnProfile verdict = checkRunnableOpenVpnProfile(profile);
+    m_profileRunnable = verdict.accepted();
+    m_profileDnsServer = verdict.dnsServers.value(0);
 
-    // A refused profile is still written: the launch refuses it later for
-    // want of a DNS server, with the error the user is shown.
+    // A refused profile is still written: the launch refuses it later with
+    // the error the user is shown.
     if (!m_configFile.open()) {
         qWarning() << "Cannot create the OpenVPN configuration file";
         return;
@@ -220,7 +222,11 @@ ErrorCode OpenVpnProtocol::start()
     const quint64 generation = m_generation;
     clearTunnelAddresses();
 
-    if (m_adapterGuid.isEmpty() || !isUsableIpv4Address(m_profileDnsServer) || m_firewallApplied)
+    if (!m_profileRunnable || !isUsableIpv4Address(m_profileDnsServer)) {
+        setLastError(ErrorCode::OpenVpnProfileNotSupported);
+        return lastError();
+    }
+    if (m_adapterGuid.isEmpty() || m_firewallApplied)
         return ErrorCode::OpenVpnTapAdapterError;
     if (m_configFilePath.isEmpty() || !QFile::exists(m_configFilePath)) {
         setLastError(ErrorCode::OpenVpnConfigMissing);

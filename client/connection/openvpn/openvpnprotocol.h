@@ -171,6 +171,7 @@ private:
     // only, removed with the object.
     QTemporaryFile m_configFile;
     QString m_adapterGuid;
+    bool m_profileRunnable = false;
     QString m_profileDnsServer;
 
     quint64 m_generation = 0;

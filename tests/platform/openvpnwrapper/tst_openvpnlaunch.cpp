@@ -60,7 +60,8 @@ private slots:
             return;
         }
         QVERIFY(result);
-        QCOMPARE(*result, translated + hooks());
+        const QStringList windowsOnlyDirectives { "--ignore-unknown-option", "block-outside-dns" };
+        QCOMPARE(*result, windowsOnlyDirectives + translated + hooks());
     }
 
     void profileDnsServer_data()

@@ -239,6 +239,11 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
             return refused;
         }
         const ErrorCode opened = parts->controller.openConnection(id);
+        if (opened != ErrorCode::NoError) {
+            QJsonObject refused = parts->report(command, false, from);
+            refused.insert("refused", int(opened));
+            return refused;
+        }
         const bool ended = opened == ErrorCode::NoError
             && parts->waitFor({ Vpn::Connected, Vpn::Error }, from, words.value(1).toInt());
         parts->awaitErrorOfErrorState(parts->errorsAtConnect);

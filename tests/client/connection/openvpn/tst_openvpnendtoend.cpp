@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "common/core/errorcode.h"
 #include "platform/firewall/filtertablefile.h"
 #include "support/managementsessionlab.h"
 #include "support/namespacewebservices.h"
@@ -376,11 +377,11 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
+        // Refused before anything starts, with an error of its own.
         const QJsonObject failed = connect(run);
-        QVERIFY2(failed.value("ok").toBool(), qPrintable(compactJson(failed)));
-        QCOMPARE(failed.value("state").toString(), QStringLiteral("Error"));
+        QCOMPARE(failed.value("refused").toInt(), int(ErrorCode::OpenVpnProfileNotSupported));
         QVERIFY(!driverStateNames(failed).contains(QStringLiteral("Connected")));
-        QCOMPARE(failed.value("errors").toArray(), QJsonArray { 702 });
+        QCOMPARE(failed.value("errors").toArray(), QJsonArray {});
         QVERIFY(!lifecycleEvents().contains(QStringLiteral("process-start-issued")));
         QCOMPARE(tunnelProcesses(run), QList<qint64>());
         end(run);
