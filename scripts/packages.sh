@@ -11,6 +11,8 @@ KY_BUILD_PACKAGES=(
     fonts-dejavu-core fonts-inter famfamfam-flag-png tango-icon-theme
     # Simplified to Traditional Chinese tables of the window's texts.
     opencc
+    # The service's ready and stop progress to systemd (sd_notify).
+    libsystemd-dev
 )
 KY_TEST_PACKAGES=(
     qml6-module-qttest
@@ -42,6 +44,8 @@ KY_TEST_PACKAGES=(
     # The first process of the server lab's containers, as in their images:
     # it reaps what the containers' scripts leave behind.
     dumb-init
+    # systemd-analyze verify on the service's unit.
+    systemd
 )
 # What the installed product runs (scripts/start.sh): the proxy core's
 # engine, OpenVPN, strongSwan's daemon with its plugins and control tool, the
