@@ -70,8 +70,8 @@ int runLab(int argc, char **argv, const Lab::Options &options)
     int code = 0;
     {
         Lab lab(options);
-        QSocketNotifier signals(s_signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(&signals, &QSocketNotifier::activated, &lab, [&] {
+        QSocketNotifier stopSignals(s_signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(&stopSignals, &QSocketNotifier::activated, &lab, [&] {
             char byte = 0;
             [[maybe_unused]] const ssize_t read = ::read(s_signalPipe[0], &byte, 1);
             std::fprintf(stdout, "lab: %s received; ending the lab\n", strsignal(byte));
