@@ -8,6 +8,7 @@
 #                               account, an OpenVPN and a VLESS server, the
 #                               service and a lab build of the client, all in
 #                               network namespaces that go when it ends
+# shellcheck disable=SC2317 # the clean-up functions run from traps
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 prefix="${KY_INSTALL_PREFIX:-/opt/KestrelYard}"
@@ -81,7 +82,6 @@ service="$prefix/KestrelYard-service"
 
 # --- The service -----------------------------------------------------------
 service_pid=
-service_log=
 service_running() {
     local pid
     for pid in $(pidof KestrelYard-service 2>/dev/null); do
