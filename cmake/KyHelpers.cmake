@@ -69,6 +69,18 @@ function(ky_add_test name)
                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=900000;KY_SOURCE_DIR=${PROJECT_SOURCE_DIR};${ARG_ENV}")
 endfunction()
 
+# ky_check_no_test_hooks(<target>): in the product build, the program (or
+# library) is checked after it links to name no KY_ setting
+# (cmake/CheckNoTestHooks.cmake). Call it in the folder that makes the target.
+function(ky_check_no_test_hooks target)
+    if(NOT KY_ACCEPTANCE_HOOKS)
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${target}>
+                    -P ${PROJECT_SOURCE_DIR}/cmake/CheckNoTestHooks.cmake
+            VERBATIM)
+    endif()
+endfunction()
+
 # ky_test_runs_service(<target>): the test copies the real service, the proxy
 # core library beside it and the client driver into a test installation
 # folder (tests/service/host/serviceinstallation.h) and runs it from there.

@@ -38,11 +38,11 @@ else()
     message(STATUS "No update trust anchors (KY_UPDATE_TRUST_ANCHORS): the installed product refuses self-updates")
 endif()
 
-set(KY_SERVICE_EXECUTABLE ${CMAKE_INSTALL_PREFIX}/KestrelYard-service)
-set(KY_SERVICE_DESCRIPTION "Kestrel Yard connection service")
+set(SERVICE_EXECUTABLE ${CMAKE_INSTALL_PREFIX}/KestrelYard-service)
+set(SERVICE_DESCRIPTION "Kestrel Yard connection service")
 configure_file(${PROJECT_SOURCE_DIR}/platform/service/kestrelyard-service.service.in
                ${PROJECT_BINARY_DIR}/install/KestrelYard-service.service @ONLY)
-set(KY_CLIENT_EXECUTABLE ${CMAKE_INSTALL_PREFIX}/KestrelYard)
+set(CLIENT_EXECUTABLE ${CMAKE_INSTALL_PREFIX}/KestrelYard)
 configure_file(${PROJECT_SOURCE_DIR}/resources/desktop/kestrelyard.desktop.in
                ${PROJECT_BINARY_DIR}/install/kestrelyard.desktop @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/install/KestrelYard-service.service

@@ -12,6 +12,7 @@
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 #include "common/logging/logsink.h"
+#include "platform/installation/installationlayout.h"
 
 namespace corvel {
 
@@ -196,12 +197,7 @@ QString Logger::clientLogFilePath()
 
 QString Logger::serviceLogDir()
 {
-    const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
-    for (const QString &location : locations) {
-        if (location.contains(QLatin1String("ProgramData")))
-            return QStringLiteral("%1/%2/log").arg(location, QStringLiteral("Kestrel Yard"));
-    }
-    return {};
+    return InstallationLayout::logFolder();
 }
 
 QString Logger::serviceLogFilePath()

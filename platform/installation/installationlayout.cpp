@@ -1,6 +1,8 @@
 #include "platform/installation/installationlayout.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
 
 #include "platform/testhooks/testhooks.h"
 
@@ -13,8 +15,13 @@ QString InstallationLayout::programFolder()
 
 QString InstallationLayout::runtimeFolder()
 {
+#if KY_TEST_HOOKS
+    // Tests run side by side, each with a temporary folder of its own.
     const QString own = KY_TEST_HOOK_SETTING("KY_RUNTIME_DIR");
-    return own.isEmpty() ? QStringLiteral("/run/kestrelyard") : own;
+    return own.isEmpty() ? QDir::tempPath() + QStringLiteral("/kestrelyard") : own;
+#else
+    return QStringLiteral("/run/kestrelyard");
+#endif
 }
 
 QString InstallationLayout::machineDataFolder()
@@ -24,7 +31,18 @@ QString InstallationLayout::machineDataFolder()
 
 QString InstallationLayout::logFolder()
 {
+#if KY_TEST_HOOKS
+    // A test keeps the service's log in a "ProgramData" folder of its own
+    // among the data folders; without one the test build writes no log.
+    const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    for (const QString &location : locations) {
+        if (location.contains(QLatin1String("ProgramData")))
+            return QStringLiteral("%1/%2/log").arg(location, QStringLiteral("Kestrel Yard"));
+    }
+    return {};
+#else
     return QStringLiteral("/var/log/kestrelyard");
+#endif
 }
 
 QString InstallationLayout::serviceSocketPath()
@@ -35,18 +53,6 @@ QString InstallationLayout::serviceSocketPath()
 QString InstallationLayout::processSocketPath(int processNumber)
 {
     return serviceSocketPath() + QLatin1Char('_') + QString::number(processNumber);
-}
-
-bool InstallationLayout::isServiceSocketName(const QString &fileName)
-{
-    const QString main = serviceSocketName();
-    if (fileName == main)
-        return true;
-    if (!fileName.startsWith(main + QLatin1Char('_')))
-        return false;
-    bool number = false;
-    const int value = fileName.mid(main.size() + 1).toInt(&number);
-    return number && value > 0;
 }
 
 QString InstallationLayout::servicePath()

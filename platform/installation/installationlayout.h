@@ -13,20 +13,20 @@ class InstallationLayout
 public:
     // The install prefix the build was made for ("/opt/KestrelYard").
     static QString programFolder();
-    // The service's sockets ("/run/kestrelyard"). A test build lets a test
-    // name a folder of its own ("KY_RUNTIME_DIR").
+    // The service's sockets ("/run/kestrelyard"). A test build uses the
+    // folder a test names ("KY_RUNTIME_DIR"), else "kestrelyard" in the
+    // temporary folder, so that tests side by side do not meet.
     static QString runtimeFolder();
     // Machine-wide data of the service ("/var/lib/kestrelyard").
     static QString machineDataFolder();
     // The service's log and its diagnostic records ("/var/log/kestrelyard").
+    // A test build logs only where a test says: in "<folder>/Kestrel Yard/log"
+    // of a data folder (XDG_DATA_DIRS) named "ProgramData"; empty without.
     static QString logFolder();
 
     // The socket of the main interface and of privileged process number n.
     static QString serviceSocketPath();
     static QString processSocketPath(int processNumber);
-    // Every socket the service may listen on is named so: the main one, or
-    // the main one followed by "_" and a process number.
-    static bool isServiceSocketName(const QString &fileName);
 
     // The service program that the client accepts as its peer: the one
     // installed beside the client. A test build lets a test that serves

@@ -3,6 +3,7 @@
 #include "platform/linkguid/linkguid.h"
 #include "platform/network/netlinkaddresssubscription.h"
 #include "platform/network/routenetlink.h"
+#include "platform/testhooks/testhooks.h"
 
 #include <QFile>
 #include <QHash>
@@ -90,7 +91,7 @@ private:
 bool isDeclaredPhysical(const QString &name)
 {
     static const QStringList declared =
-            QString::fromLocal8Bit(qgetenv("KY_PHYSICAL_LINKS")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            KY_TEST_HOOK_SETTING("KY_PHYSICAL_LINKS").split(QLatin1Char(','), Qt::SkipEmptyParts);
     return declared.contains(name);
 }
 

@@ -5,8 +5,8 @@ namespace corvel {
 QString systemdUnitText(const QString &executablePath, const QString &description)
 {
     QString text = systemdUnitTemplate();
-    text.replace(QStringLiteral("@KY_SERVICE_EXECUTABLE@"), executablePath);
-    text.replace(QStringLiteral("@KY_SERVICE_DESCRIPTION@"), description);
+    text.replace(QStringLiteral("@SERVICE_EXECUTABLE@"), executablePath);
+    text.replace(QStringLiteral("@SERVICE_DESCRIPTION@"), description);
     return text;
 }
 

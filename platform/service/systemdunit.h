@@ -4,8 +4,8 @@
 
 namespace corvel {
 
-// The service's systemd unit with "@KY_SERVICE_EXECUTABLE@" and
-// "@KY_SERVICE_DESCRIPTION@" still in it; the installed unit file is made
+// The service's systemd unit with "@SERVICE_EXECUTABLE@" and
+// "@SERVICE_DESCRIPTION@" still in it; the installed unit file is made
 // from the same text.
 QString systemdUnitTemplate();
 

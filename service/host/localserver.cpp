@@ -2,12 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRemoteObjectHost>
 #include <QScopeGuard>
 
 #include "common/logging/classloggers.h"
+#include "platform/installation/runtimefolder.h"
 #include "platform/system/peeridentity.h"
 #include "service/host/ipcinterfacefront.h"
 #include "service/host/pipepeercheck.h"
@@ -96,6 +99,22 @@ LocalServer::~LocalServer()
     WindowsDns::attachRunner(nullptr);
 }
 
+QString LocalServer::shutdownStepText(quint32 number)
+{
+    switch (number) {
+    case 0: return QStringLiteral("Stopping: refusing new work");
+    case 1: return QStringLiteral("Stopping: stopping the proxy core");
+    case 2: return QStringLiteral("Stopping: restoring resolvers");
+    case 3: return QStringLiteral("Stopping: flushing DNS");
+    case 4: return QStringLiteral("Stopping: waiting for privileged processes to end");
+    case 5: return QStringLiteral("Stopping: clearing saved routes");
+    case 6: return QStringLiteral("Stopping: deactivating the tunnel daemon");
+    case 7: return QStringLiteral("Stopping: lifting the IPv6 block");
+    case 8: return QStringLiteral("Stopping: disabling the kill switch");
+    default: return QStringLiteral("Stopping: done");
+    }
+}
+
 bool LocalServer::isListening() const
 {
     return listener && listener->isListening();
@@ -113,8 +132,37 @@ QList<IpcInterfaceFront *> LocalServer::clientFronts() const
     return list;
 }
 
+// The folders of the sockets given by absolute path are the service's own:
+// made by it or checked, before anything listens there.
+bool LocalServer::prepareFolders()
+{
+    QStringList folders;
+    for (const QString &path : { parts.pipeName, parts.daemonPipe }) {
+        if (QDir::isAbsolutePath(path) && !folders.contains(QFileInfo(path).absolutePath()))
+            folders << QFileInfo(path).absolutePath();
+    }
+    for (const QString &folder : folders) {
+        QString error;
+        if (!RuntimeFolder::prepare(folder, &error)) {
+            failure = StartFailure::CannotListen;
+            errorText = error;
+            qCritical().noquote() << QStringLiteral("Unable to start the server: %1.").arg(errorText);
+            return false;
+        }
+    }
+    // What another user put at a socket's place is removed unasked: only a
+    // socket of the service's own user may be a running service's.
+    for (const QString &path : { parts.pipeName, parts.daemonPipe }) {
+        if (QDir::isAbsolutePath(path) && !RuntimeFolder::clearForeignEntry(path))
+            qWarning().noquote() << "Cannot remove what lies at" << path;
+    }
+    return true;
+}
+
 void LocalServer::listen()
 {
+    if (!prepareFolders())
+        return;
     // A dead service leaves its socket file behind; removing it blindly
     // would let this instance take the name from a running one.
     QLocalSocket probe;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/ipc/daemonpipe.h"
+#include "platform/installation/installationlayout.h"
 #include "service/daemon/daemonlocalserver.h"
 #include "service/daemon/windowsdaemon.h"
 #include "service/ipc/ipcserver.h"
@@ -29,7 +30,8 @@ struct LocalServerParts
     const PeerIdentity *peerIdentity = nullptr;
     // The only program admitted on the main pipe; empty: the client beside the service.
     QString clientImagePath;
-    QString pipeName = QStringLiteral("local:KestrelYardIpcInterface");
+    // An absolute path: its folder is made safe first (runtimefolder.h).
+    QString pipeName = InstallationLayout::serviceSocketPath();
     QString daemonPipe = daemonPipeName();
     // How long a service already holding the name has to answer.
     int liveServiceProbeMs = 500;
@@ -54,6 +56,8 @@ public:
     WindowsDaemon &tunnelDaemon() { return daemon; }
     bool isDaemonPipeListening() const { return daemonServer.isListening(); }
     quint32 shutdownStep() const { return step; }
+    // What the shutdown does at this step, in words for the service manager.
+    static QString shutdownStepText(quint32 step);
     // One per client admitted and still connected.
     QList<IpcInterfaceFront *> clientFronts() const;
 
@@ -63,6 +67,7 @@ public:
 
 private:
     void listen();
+    bool prepareFolders();
     void acceptConnection();
     bool runStep(quint32 number);
 

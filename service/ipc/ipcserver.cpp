@@ -1,11 +1,14 @@
 #include "service/ipc/ipcserver.h"
 
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMetaEnum>
 #include <QRemoteObjectHost>
 #include <QTimer>
 
+#include "platform/installation/installationlayout.h"
+#include "platform/installation/runtimefolder.h"
 #include "platform/system/peeridentity.h"
 #include "service/host/pipepeercheck.h"
 #include "service/ipc/ownedtapadaptercontrol.h"
@@ -42,7 +45,7 @@ IpcServer::~IpcServer()
 
 QString IpcServer::processPipeName(int number)
 {
-    return QStringLiteral("%1_%2").arg(QStringLiteral("local:KestrelYardIpcInterface")).arg(number);
+    return InstallationLayout::processSocketPath(number);
 }
 
 int IpcServer::createPrivilegedProcess()
@@ -64,7 +67,16 @@ int IpcServer::createPrivilegedProcess(quint32 clientUserId)
     descriptor.ownerUserId = clientUserId;
 
     descriptor.listener->setSocketOptions(QLocalServer::WorldAccessOption);
-    if (!descriptor.listener->listen(processPipeName(number))) {
+    // The folder is the service's own; whatever lies at the socket's place
+    // (a previous run's socket, or anything else) is not this process's.
+    const QString path = processPipeName(number);
+    QString folderError;
+    if (!RuntimeFolder::prepare(QFileInfo(path).absolutePath(), &folderError)) {
+        qDebug().noquote() << QStringLiteral("Unable to start the server: %1.").arg(folderError);
+        return -1;
+    }
+    QLocalServer::removeServer(path);
+    if (!descriptor.listener->listen(path)) {
         qDebug().noquote() << QStringLiteral("Unable to start the server: %1.").arg(descriptor.listener->errorString());
         return -1;
     }

@@ -127,7 +127,7 @@ public:
         m_process.start(folder + QStringLiteral("/KestrelYard-service"), { QStringLiteral("-e") });
         if (!m_process.waitForStarted(ClientHome::kWaitMs))
             return QStringLiteral("the service does not start: ") + m_process.errorString();
-        const QString socket = home.tmp() + QStringLiteral("/local:KestrelYardIpcInterface");
+        const QString socket = home.tmp() + QStringLiteral("/kestrelyard/KestrelYardIpcInterface");
         QDeadlineTimer deadline(ClientHome::kWaitMs);
         while (!QFile::exists(socket)) {
             if (deadline.hasExpired() || m_process.state() != QProcess::Running)

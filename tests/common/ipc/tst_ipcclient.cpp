@@ -91,10 +91,14 @@ private slots:
         QCOMPARE(waits.processReplicaMs, 3000);
     }
 
+    // The sockets lie in the run-time folder, which a test build keeps in
+    // the temporary folder.
     void addresses()
     {
-        QCOMPARE(IpcClient::serviceUrl(), "local:local:KestrelYardIpcInterface");
-        QCOMPARE(IpcClient::processUrl(12), "local:local:KestrelYardIpcInterface_12");
+        const QString folder = m_tmp.path() + "/kestrelyard";
+        QCOMPARE(IpcClient::servicePipeName(), folder + "/KestrelYardIpcInterface");
+        QCOMPARE(IpcClient::serviceUrl(), "local:" + folder + "/KestrelYardIpcInterface");
+        QCOMPARE(IpcClient::processUrl(12), "local:" + folder + "/KestrelYardIpcInterface_12");
     }
 
     void oneClientAndNodePerThread()
@@ -315,6 +319,7 @@ private slots:
     void killedServiceEndsTheWait()
     {
         QProcess serviceProcess;
+        qputenv("KY_SERVICE_IMAGE", KY_RECORDING_IPC_SERVICE);
         serviceProcess.start(QStringLiteral(KY_RECORDING_IPC_SERVICE),
                              { "--echo", "--never", "createPrivilegedProcess" });
         QVERIFY(serviceProcess.waitForStarted());

@@ -47,7 +47,9 @@ public:
     QString servicePath() const { return folder + QStringLiteral("/KestrelYard-service"); }
     QString driverPath() const { return folder + QStringLiteral("/KestrelYard"); }
     QString coreLibraryPath() const { return folder + QStringLiteral("/libKYCore.so"); }
-    QString socketPath() const { return tmp + QStringLiteral("/local:KestrelYardIpcInterface"); }
+    // The service keeps its sockets in its run-time folder, which a test
+    // build keeps in the temporary folder.
+    QString socketPath() const { return tmp + QStringLiteral("/kestrelyard/KestrelYardIpcInterface"); }
     QString machineSettingsPath() const { return root.filePath(QStringLiteral("machine")); }
     QString filterTablePath() const { return root.filePath(QStringLiteral("filter-table.json")); }
 
