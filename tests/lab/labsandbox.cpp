@@ -58,7 +58,7 @@ bool mountPrivateFolders(const std::vector<std::string> &folders)
 int runInOwnNamespaces(const std::function<int()> &lab)
 {
     const std::string own = "/tmp/ky-lab-" + std::to_string(::getpid());
-    const std::vector<std::string> folders{ "/run/netns", "/etc/netns", "/run/kestrelyard", own };
+    const std::vector<std::string> folders{ "/run/netns", "/etc/netns", own };
     std::vector<std::string> made;
     for (const std::string &folder : folders) {
         if (::mkdir(folder.c_str(), 0755) == 0)

@@ -7,9 +7,9 @@
 // of its pid namespace: when it ends, for whatever reason, the kernel ends
 // every process it left, and its mounts go with it. Inside, fresh tmpfs
 // folders lie over /run/netns and /etc/netns (the network namespaces and
-// their files), /run/kestrelyard (the lab service's sockets) and the lab's
-// own folder, which becomes TMPDIR; nothing the lab writes there is seen
-// outside or outlives it. Mount points that did not exist are made before and
+// their files) and the lab's own folder, which becomes TMPDIR (the test
+// build's service keeps its sockets there); nothing the lab writes there is
+// seen outside or outlives it. Mount points that did not exist are made before and
 // removed after. Returns the lab's exit code, or 70 when the namespaces
 // cannot be made (with the reason on standard error).
 //
