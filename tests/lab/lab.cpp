@@ -105,8 +105,10 @@ QString Lab::startBackend()
                                 { { "node", kNode }, { "country", kCountry }, { "protocol", "openvpn" },
                                   { "transport", "udp" }, { "endpoint", EndToEndNetwork::kPeerAddress },
                                   { "port", 1194 } });
-    const QStringList arguments = m_backend.arguments();
-    say(QStringLiteral("backend at %1 with the demo account %2").arg(arguments.value(1).section(u',', 0, 0), kDemoEmail));
+    // "api=<origin>,website=<origin>"
+    const QString origins = m_backend.arguments().value(1);
+    say(QStringLiteral("backend at %1 in the client namespace, with the demo account %2")
+            .arg(origins.section(u',', 0, 0).section(u'=', 1), kDemoEmail));
     return {};
 }
 
