@@ -139,6 +139,9 @@ QString Lab::startClient()
         return error;
 
     QProcessEnvironment env = m_tunnel.clientEnvironment(QProcessEnvironment::systemEnvironment());
+    // Everything the client keeps lives in the lab's home, never the user's.
+    for (const char *name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
+        env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("HOME"), m_user.filePath(QStringLiteral("home")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
