@@ -60,6 +60,19 @@ KY_TEST_PACKAGES=(
     # the tunnel, and the tunnel's throughput against the core's inbound.
     curl
 )
+# What the installed product runs (scripts/start.sh): the proxy core's
+# engine, OpenVPN, strongSwan's daemon with its plugins and control tool, the
+# firewall library, the window's fonts (CJK included), the Secret Service
+# keyring on a session bus, the checkout's web view and the ip command.
+KY_RUN_PACKAGES=(
+    v2ray openvpn
+    strongswan-charon libcharon-extra-plugins strongswan-swanctl
+    libnftables1
+    fonts-noto-core fonts-noto-cjk
+    dbus dbus-bin gnome-keyring libsecret-1-0
+    qml6-module-qtwebengine
+    iproute2
+)
 # Coverage-guided fuzzing (scripts/fuzz.sh): clang with libFuzzer.
 KY_FUZZ_PACKAGES=(
     clang

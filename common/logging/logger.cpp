@@ -65,12 +65,12 @@ void Logger::messageHandler(QtMsgType type, const QMessageLogContext &, const QS
     if (isNoise(message))
         return;
     switch (type) {
-    case QtDebugMsg: instance().debug() << message; break;
-    case QtInfoMsg: instance().info() << message; break;
-    case QtWarningMsg: instance().warning() << message; break;
-    case QtCriticalMsg: instance().error() << message; break;
+    case QtDebugMsg: instance().debug().appendMessage(message); break;
+    case QtInfoMsg: instance().info().appendMessage(message); break;
+    case QtWarningMsg: instance().warning().appendMessage(message); break;
+    case QtCriticalMsg: instance().error().appendMessage(message); break;
     case QtFatalMsg:
-        instance().error() << message;
+        instance().error().appendMessage(message);
         std::abort();
     }
 }
