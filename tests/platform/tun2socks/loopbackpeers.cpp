@@ -100,8 +100,21 @@ std::size_t nameAnswer(const std::uint8_t *query, std::size_t size, std::uint8_t
 LoopbackPeers::~LoopbackPeers()
 {
     m_stopping = true;
-    for (const int fd : m_fds)
+    for (const int fd : m_fds) {
         ::shutdown(fd, SHUT_RDWR);
+        // A blocked receive on a UDP socket is woken by a datagram, not by
+        // a shutdown.
+        sockaddr_in address {};
+        socklen_t length = sizeof address;
+        int type = 0;
+        socklen_t typeLength = sizeof type;
+        if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) == 0 && type == SOCK_DGRAM
+            && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
+            const int sender = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            ::sendto(sender, "", 0, 0, reinterpret_cast<sockaddr *>(&address), length);
+            ::close(sender);
+        }
+    }
     std::vector<std::thread> threads;
     {
         std::lock_guard lock(m_mutex);
@@ -163,7 +176,7 @@ void LoopbackPeers::udpLoop(int fd, bool nameServer)
         sockaddr_in from {};
         socklen_t length = sizeof from;
         const ssize_t n = ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &length);
-        if (n < 0)
+        if (n < 0 || m_stopping)
             return;
         if (nameServer) {
             const std::size_t size = nameAnswer(buffer, std::size_t(n), answer);

@@ -20,6 +20,16 @@ namespace {
 constexpr std::uint32_t kLoopback = 0x7f000001;
 constexpr int kHangGuardMs = 60000;
 
+void wake(int fd)
+{
+    sockaddr_in address {};
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    const int sender = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ::sendto(sender, "", 0, 0, reinterpret_cast<sockaddr *>(&address), length);
+    ::close(sender);
+}
+
 // A UDP echo on the loopback.
 class UdpEcho
 {
@@ -36,11 +46,11 @@ public:
         m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] {
             char buffer[65536];
-            for (;;) {
+            while (!m_stopping) {
                 sockaddr_in from {};
                 socklen_t fromLength = sizeof from;
                 const ssize_t n = ::recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
-                if (n < 0)
+                if (n < 0 || m_stopping)
                     return;
                 ::sendto(m_fd, buffer, std::size_t(n), 0, reinterpret_cast<sockaddr *>(&from), fromLength);
             }
@@ -48,13 +58,17 @@ public:
     }
     ~UdpEcho()
     {
-        ::shutdown(m_fd, SHUT_RDWR);
+        // A blocked receive on a UDP socket is woken by a datagram, not by
+        // a shutdown.
+        m_stopping = true;
+        wake(m_fd);
         m_thread.join();
         ::close(m_fd);
     }
     std::uint16_t port() const { return m_port; }
 
 private:
+    std::atomic<bool> m_stopping { false };
     int m_fd = -1;
     std::uint16_t m_port = 0;
     std::thread m_thread;
