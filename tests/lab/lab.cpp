@@ -27,20 +27,6 @@ const char *const kNode = "LAB01";
 const char *const kCountry = "SG";
 const char *const kKeyringPassword = "kestrel-lab-keyring";
 
-// What the client's VLESS road still lacks in this build; empty once the
-// real programs replaced the stand-ins.
-QStringList missingVlessParts()
-{
-    QStringList missing;
-#ifdef KY_LAB_TUN2SOCKS_STANDIN
-    missing << QStringLiteral("tun2socks (platform/tun2socks is a stand-in that carries no packets)");
-#endif
-#ifdef KY_LAB_KYCORE_STANDIN
-    missing << QStringLiteral("the proxy core (platform/kycore is a stand-in, not a VLESS engine)");
-#endif
-    return missing;
-}
-
 } // namespace
 
 Lab::Lab(Options options) : m_options(options) {}
@@ -69,9 +55,6 @@ QString Lab::start()
             .arg(server)
             .arg(VlessServer::kPort)
             .arg(m_vless.shareLink()));
-    if (const QStringList missing = missingVlessParts(); !missing.isEmpty())
-        say(QStringLiteral("  a connection over VLESS cannot carry traffic in this build yet; missing: %1")
-                .arg(missing.join(QStringLiteral(", "))));
 
     if (QString error = startBackend(); !error.isEmpty())
         return error;
