@@ -120,7 +120,8 @@ private slots:
         RecordingIpcService service;
         service.setAnswer("ownedOpenVpnAdapterState", IpcAnswer::none());
         QVERIFY(probe.listen(service));
-        QCOMPARE(probe.run(), 76);
+        const int exitCode = probe.run();
+        QVERIFY2(exitCode == 76, qPrintable(QStringLiteral("exit %1: %2").arg(exitCode).arg(probe.errors())));
         QCOMPARE(probe.output(), QString());
         QVERIFY(service.calls("prepareOwnedOpenVpnAdapter").isEmpty());
     }

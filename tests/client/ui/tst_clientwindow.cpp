@@ -588,7 +588,7 @@ private slots:
 
         // Connect provisions a configuration, imports it into the
         // keyring-backed store, makes it the default and opens it.
-        backend.answerConnectRoad(corvel::exportVpnKey(records::native(records::xrayContainer(QStringLiteral("reality")))),
+        backend.answerConnectRoad(corvel::exportVpnKey(records::native(records::xrayContainer(QStringLiteral("tls")))),
                                   { { "node", "SG01" }, { "country", "SG" }, { "protocol", "xray-reality" },
                                     { "transport", "tcp" } });
         const ItemBox button = waitForItem(client, QStringLiteral("homeConnectButton"));

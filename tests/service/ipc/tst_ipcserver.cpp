@@ -118,7 +118,9 @@ QList<SlotCase> slotCases()
           none, none, none, true },
         // No tun2socks of the service opened this link: not the service's to address.
         { "createTun", [](IpcServer &s) { return QVariant(s.createTun("tun0", "10.8.0.2/24")); }, {}, none, false, false },
-        { "deleteTun", [](IpcServer &s) { return QVariant(s.deleteTun("tun0")); }, {}, none, true, false },
+        // The worker lifts only what the service itself set up for a tunnel.
+        { "deleteTun", [](IpcServer &s) { return QVariant(s.deleteTun("tun0")); }, { { "deleteTun", { "tun0" } } },
+          true, true, false },
         { "StartRoutingIpv6", [](IpcServer &s) { return QVariant(s.StartRoutingIpv6()); },
           { { "StartRoutingIpv6", {} } }, false, false, false },
         { "StopRoutingIpv6", [](IpcServer &s) { return QVariant(s.StopRoutingIpv6()); },

@@ -65,6 +65,18 @@ bool runOpenSsl(const QString &folder, const QStringList &arguments)
     return openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
 }
 
+// The profile grown to size bytes with comment lines short enough for
+// OpenVPN (and the check) to read whole.
+QByteArray paddedProfile(QByteArray profile, qsizetype size)
+{
+    while (profile.size() < size) {
+        const qsizetype room = size - profile.size();
+        const qsizetype line = room > 201 ? 200 : room;
+        profile += '#' + QByteArray(line - 2, 'x') + '\n';
+    }
+    return profile;
+}
+
 } // namespace
 
 void TestIpcServerProcess::initTestCase()
@@ -173,9 +185,7 @@ void TestIpcServerProcess::openVpnGetsProfileOnStandardInput_data()
     const QByteArray base = corvel::profiletest::ProfileText().text().toUtf8();
     QTest::newRow("profile") << base << false;
     QTest::newRow("windows line ends, guid in lower case") << crlf.text().toUtf8() << true;
-    QByteArray largest = base;
-    largest += '#' + QByteArray(131072 - base.size() - 2, 'x') + '\n';
-    QTest::newRow("131072 bytes") << largest << false;
+    QTest::newRow("131072 bytes") << paddedProfile(base, 131072) << false;
 }
 
 void TestIpcServerProcess::openVpnGetsProfileOnStandardInput()
@@ -216,9 +226,8 @@ void TestIpcServerProcess::openVpnRefusals_data()
     QTest::newRow("directory") << one << "directory" << valid;
     QTest::newRow("missing file") << one << "missing" << valid;
     QTest::newRow("empty file") << one << "file" << QByteArray();
-    QTest::newRow("131073 bytes") << one << "file" << valid + '#' + QByteArray(131073 - valid.size() - 2, 'x') + '\n';
-    QTest::newRow("profile the check refuses") << one << "file"
-                                               << corvel::profiletest::ProfileText().replace("proto", "proto tcp").text().toUtf8();
+    QTest::newRow("131073 bytes") << one << "file" << paddedProfile(valid, 131073);
+    QTest::newRow("profile the check refuses") << one << "file" << valid + "up /tmp/up.sh\n";
     QTest::newRow("non-ASCII profile") << one << "file" << valid + "# caf\xc3\xa9\n";
     QTest::newRow("invalid UTF-8") << one << "file" << valid + "# \xff\xfe\n";
 }

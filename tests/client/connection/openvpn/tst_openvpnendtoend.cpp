@@ -174,16 +174,21 @@ class TestOpenVpnEndToEnd : public QObject
         return pids;
     }
 
-    // What must hold once a connection is over, whichever way it ended.
-    void verifyCleanState(const EndToEndRun &run)
+    enum class Tunnel { Started, NeverStarted };
+
+    // What must hold once a connection is over, whichever way it ended. A
+    // tunnel that never started has no stop to confirm.
+    void verifyCleanState(const EndToEndRun &run, Tunnel tunnel)
     {
+        const auto lastEvent = [] { return lifecycleEvents().value(lifecycleEvents().size() - 1); };
         QStringList now;
         // The service lifts the last of it once it confirmed the stop.
         (void)QTest::qWaitFor([&] {
             now = cleanStateSnapshot();
-            return now == run.before && lifecycleEvents().value(lifecycleEvents().size() - 1) == "cleanup-confirmed";
+            return now == run.before && (tunnel == Tunnel::NeverStarted || lastEvent() == "cleanup-confirmed");
         }, ServiceInstallation::kWaitMs);
-        QCOMPARE(lifecycleEvents().constLast(), QStringLiteral("cleanup-confirmed"));
+        if (tunnel == Tunnel::Started)
+            QCOMPARE(lastEvent(), QStringLiteral("cleanup-confirmed"));
         QCOMPARE(tunLinks(), QStringList());
         QCOMPARE(now, run.before);
         const std::optional<FilterTable> filters = readFilterTable(installation->filterTablePath());
@@ -193,12 +198,12 @@ class TestOpenVpnEndToEnd : public QObject
 
     // Ends the driver, checks that nothing of the connection is left, then
     // ends the service as the system does and checks its exit.
-    void end(EndToEndRun &run)
+    void end(EndToEndRun &run, Tunnel tunnel = Tunnel::Started)
     {
         run.driver.closeWriteChannel();
         if (!run.driver.waitForFinished(ServiceInstallation::kWaitMs))
             EndToEndNetwork::stopByPid(run.driver);
-        verifyCleanState(run);
+        verifyCleanState(run, tunnel);
         QCOMPARE(network->clientProcesses(), QList<qint64> { run.service.processId() });
         EndToEndNetwork::stopByPid(run.service);
         QCOMPARE(run.service.exitStatus(), QProcess::NormalExit);
@@ -384,7 +389,7 @@ private slots:
         QCOMPARE(failed.value("errors").toArray(), QJsonArray {});
         QVERIFY(!lifecycleEvents().contains(QStringLiteral("process-start-issued")));
         QCOMPARE(tunnelProcesses(run), QList<qint64>());
-        end(run);
+        end(run, Tunnel::NeverStarted);
     }
 
     // The server gone mid-session: OpenVPN's keepalive restarts the
