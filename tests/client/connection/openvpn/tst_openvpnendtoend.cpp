@@ -180,7 +180,7 @@ class TestOpenVpnEndToEnd : public QObject
     // tunnel that never started has no stop to confirm.
     void verifyCleanState(const EndToEndRun &run, Tunnel tunnel)
     {
-        const auto lastEvent = [] { return lifecycleEvents().value(lifecycleEvents().size() - 1); };
+        const auto lastEvent = [this] { return lifecycleEvents().value(lifecycleEvents().size() - 1); };
         QStringList now;
         // The service lifts the last of it once it confirmed the stop.
         (void)QTest::qWaitFor([&] {
