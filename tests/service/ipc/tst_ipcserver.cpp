@@ -568,9 +568,9 @@ void TestIpcServer::pipeNeverConnectedIsReleased()
     auto node = connectClient(used, replica);
     QVERIFY(replica);
     const int unused = ipc.createPrivilegedProcess(getuid());
-    QVERIFY(QFile::exists(socketDir.filePath(IpcServer::processPipeName(unused))));
+    QVERIFY(QFile::exists(IpcServer::processPipeName(unused)));
     QTRY_COMPARE_WITH_TIMEOUT(ipc.processNumbers(), QList<int> { used }, 30000);
-    QVERIFY(!QFile::exists(socketDir.filePath(IpcServer::processPipeName(unused))));
+    QVERIFY(!QFile::exists(IpcServer::processPipeName(unused)));
 }
 
 void TestIpcServer::connectionsPerPipeAreCapped()
