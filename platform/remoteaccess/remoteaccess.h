@@ -20,6 +20,14 @@ inline constexpr std::uint32_t kConnected = 0x2000;
 inline constexpr std::uint32_t kDisconnected = 0x2001;
 } // namespace dialstate
 
+// Errors a dial state carries, with the system's numbers.
+namespace dialerror {
+// The server did not answer.
+inline constexpr std::uint32_t kServerNotResponding = 809;
+// Either side refused the other's certificate.
+inline constexpr std::uint32_t kAuthenticationFailed = 13801;
+} // namespace dialerror
+
 // The values of a phone-book entry that the system's VPN client reads.
 namespace entryvalue {
 inline constexpr std::uint32_t kTypeVpn = 2;
