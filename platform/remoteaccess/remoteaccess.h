@@ -98,10 +98,6 @@ public:
     // thread of the service's own. The handle is set even when the dial fails.
     virtual std::uint32_t dial(const DialParameters &parameters, DialCallback callback, ConnectionHandle *handle) = 0;
     virtual std::uint32_t hangUp(ConnectionHandle handle) = 0;
-
-    // The machine's service. Here no such service exists: it is an in-memory
-    // one whose dials never report, so a dial ends by its time-out.
-    static std::shared_ptr<RemoteAccess> system();
 };
 
 } // namespace corvel::platform

@@ -9,6 +9,11 @@
 
 namespace corvel::platform {
 
+StrongSwanRemoteAccess::StrongSwanRemoteAccess(std::shared_ptr<CharonDaemon> daemon)
+    : StrongSwanRemoteAccess(std::move(daemon), Waits())
+{
+}
+
 StrongSwanRemoteAccess::StrongSwanRemoteAccess(std::shared_ptr<CharonDaemon> daemon, Waits waits)
     : m_daemon(std::move(daemon)), m_waits(waits)
 {

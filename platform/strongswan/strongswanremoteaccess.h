@@ -35,7 +35,8 @@ public:
     // The record size this service lays an entry out in.
     static constexpr std::uint32_t kEntryRecordSize = 7824;
 
-    explicit StrongSwanRemoteAccess(std::shared_ptr<CharonDaemon> daemon, Waits waits = {});
+    explicit StrongSwanRemoteAccess(std::shared_ptr<CharonDaemon> daemon);
+    StrongSwanRemoteAccess(std::shared_ptr<CharonDaemon> daemon, Waits waits);
     ~StrongSwanRemoteAccess() override;
 
     void setDialObserver(DialObserver observer);

@@ -17,6 +17,9 @@ namespace corvel {
 
 class IpcInterfaceFront;
 class NetworkControl;
+namespace platform {
+class StrongSwanRemoteAccess;
+}
 class PeerIdentity;
 class ServiceLogControl;
 
@@ -33,6 +36,8 @@ struct LocalServerParts
     QString daemonPipe = daemonPipeName();
     // How long a service already holding the name has to answer.
     int liveServiceProbeMs = 500;
+    // The IKEv2 phone book and its dials; the service's own on strongSwan when empty.
+    std::shared_ptr<platform::StrongSwanRemoteAccess> remoteAccess;
 };
 
 // The service's root object: the main pipe with its peer check, one front
@@ -65,6 +70,9 @@ private:
     void listen();
     void acceptConnection();
     bool runStep(quint32 number);
+
+    // Hands a dial's state to the connections' fronts, on this thread.
+    void deliverDialState(quint64 handle, quint32 state, quint32 error);
 
     LocalServerParts parts;
     std::shared_ptr<QLocalServer> listener;

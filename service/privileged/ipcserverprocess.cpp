@@ -72,6 +72,10 @@ void IpcServerProcess::start()
         refuseStart();
         return;
     }
+    if (programId == int(PermittedProcess::CertUtil) && environment.importCertificate) {
+        importCertificateInService();
+        return;
+    }
     if (programId == int(PermittedProcess::CertUtil) && !certificateImportAllowed()) {
         qWarning() << "IpcServerProcess refused the certificate import: the file is not a single client certificate";
         refuseStart();
@@ -142,6 +146,33 @@ bool IpcServerProcess::certificateImportAllowed() const
     if (arguments.size() != 6)
         return false;
     return isImportableClientCertificate(arguments.at(4), arguments.at(3));
+}
+
+void IpcServerProcess::importCertificateInService()
+{
+    // The filter keeps only the six-text import form.
+    const QStringList arguments = process->arguments();
+    if (arguments.size() != 6) {
+        refuseStart();
+        return;
+    }
+    // Read once; the bytes checked are the bytes imported, wiped on return.
+    RegularFileReader file(maxCertificateFileSize);
+    if (!file.read(arguments.at(4))) {
+        qWarning() << "IpcServerProcess refused the certificate import: the file is not a single client certificate";
+        refuseStart();
+        return;
+    }
+    startedProgramId = programId;
+    emit stateChanged(QProcess::Starting);
+    emit started();
+    emit stateChanged(QProcess::Running);
+    const bool imported = environment.importCertificate(file.contents(), arguments.at(3));
+    file.wipe();
+    if (!imported)
+        qWarning() << "IpcServerProcess: the client certificate was not imported";
+    emit finished(imported ? 0 : 1, QProcess::NormalExit);
+    emit stateChanged(QProcess::NotRunning);
 }
 
 void IpcServerProcess::terminate()

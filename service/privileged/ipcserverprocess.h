@@ -22,6 +22,10 @@ struct PrivilegedProcessEnvironment
     QString applicationFolder;
     int startWaitMs = 3000;
     int stopWaitMs = 1000;
+    // Where the certificate utility's import goes: the PKCS#12's bytes as
+    // read once from the client's file, and its password; true once
+    // imported. Empty: the utility program imports the file itself.
+    std::function<bool(const QByteArray &pkcs12, const QString &password)> importCertificate;
     // How a child is ended when the service needs it gone.
     std::function<void(QProcess &)> endChild = [](QProcess &process) { process.kill(); };
 
@@ -68,6 +72,9 @@ private:
     // Reads and checks the profile and binds the command line to standard input.
     bool prepareOpenVpnLaunch(RegularFileReader &profile);
     bool certificateImportAllowed() const;
+    // The import into the service's own credential holder, reported as a
+    // run of the utility that ended with 0 or 1.
+    void importCertificateInService();
     void feedOpenVpnProfile(bool started, RegularFileReader &profile);
     bool writeWhole(const QByteArray &bytes);
 
