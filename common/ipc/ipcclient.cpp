@@ -62,7 +62,21 @@ IpcClient::IpcClient()
 // The replica goes before the node it belongs to.
 IpcClient::~IpcClient()
 {
+    m_remoteAccess.reset();
     m_interface.reset();
+}
+
+QSharedPointer<IpcRemoteAccessInterfaceReplica> IpcClient::RemoteAccessInterface()
+{
+    IpcClient *client = Instance();
+    if (!client->m_interface)
+        return {};
+    if (!client->m_remoteAccess)
+        client->m_remoteAccess.reset(client->m_node.acquire<IpcRemoteAccessInterfaceReplica>());
+    const QSharedPointer<IpcRemoteAccessInterfaceReplica> replica = client->m_remoteAccess;
+    if (!replica || !replica->waitForSource(waits().serviceMs) || !replica->isReplicaValid())
+        return {};
+    return replica;
 }
 
 QSharedPointer<IpcInterfaceReplica> IpcClient::Interface()

@@ -11,6 +11,7 @@
 
 class IpcInterfaceReplica;
 class IpcProcessInterfaceReplica;
+class IpcRemoteAccessInterfaceReplica;
 
 namespace corvel {
 
@@ -55,6 +56,10 @@ public:
     // handle deletes the replica, then its node.
     static QSharedPointer<IpcProcessInterfaceReplica> CreatePrivilegedProcess();
 
+    // This thread's remote-access replica on the main pipe when the service
+    // answers within the wait and the replica is valid, else null.
+    static QSharedPointer<IpcRemoteAccessInterfaceReplica> RemoteAccessInterface();
+
     // The process number in an answer to createPrivilegedProcess: a positive
     // integer; anything else (0, -1, another type) is no process.
     static std::optional<int> processNumber(const QVariant &answer);
@@ -74,6 +79,7 @@ private:
 
     QRemoteObjectNode m_node;
     QSharedPointer<IpcInterfaceReplica> m_interface;
+    QSharedPointer<IpcRemoteAccessInterfaceReplica> m_remoteAccess;
 };
 
 } // namespace corvel
