@@ -25,7 +25,11 @@ bool IkeConnectionProfile::isServerAddress(const QString &host)
     // be read by charon as a list, a range or a wildcard.
     static const QRegularExpression name(
         QStringLiteral("^(?=.{1,253}$)([A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
-    return name.match(host).hasMatch();
+    // A top-level label is never all digits; charon would read such a text
+    // as an address range.
+    static const QRegularExpression topLevel(QStringLiteral("[A-Za-z][A-Za-z0-9-]*$"));
+    const QString last = host.section(QLatin1Char('.'), -1);
+    return name.match(host).hasMatch() && topLevel.match(last).capturedStart() == 0;
 }
 
 bool IkeConnectionProfile::isDialable(const RemoteAccessEntry &entry)
