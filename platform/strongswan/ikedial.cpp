@@ -20,8 +20,13 @@ bool IkeDial::isAuthenticationFailure(const QStringList &log)
     return false;
 }
 
-IkeDial::IkeDial(QString socket, QByteArray connectionName, Waits waits, StateSink sink)
-    : m_socket(std::move(socket)), m_name(std::move(connectionName)), m_waits(waits), m_sink(std::move(sink))
+IkeDial::IkeDial(QString socket, QByteArray connectionName, Waits waits, StateSink sink,
+                 std::function<void()> authenticated)
+    : m_socket(std::move(socket))
+    , m_name(std::move(connectionName))
+    , m_waits(waits)
+    , m_sink(std::move(sink))
+    , m_authenticated(std::move(authenticated))
 {
 }
 
@@ -84,8 +89,13 @@ void IkeDial::run()
         });
     }
 
+    if (m_authenticated)
+        m_authenticated();
+
+    bool established = false;
     if (!m_hangUpRequested) {
         if (answer && answer->succeeded()) {
+            established = true;
             if (!m_connected.exchange(true))
                 deliver(dialstate::kConnected);
         } else if (isAuthenticationFailure(log)) {
@@ -100,9 +110,11 @@ void IkeDial::run()
         }
     }
 
-    {
+    // A failed dial is over at once, as is a session that went down; an
+    // established one stays until the hang-up.
+    if (established) {
         QMutexLocker locker(&m_mutex);
-        while (!m_hangUpRequested)
+        while (!m_hangUpRequested && !m_wentDown)
             m_hungUp.wait(&m_mutex);
     }
     cleanUp();
@@ -138,6 +150,9 @@ void IkeDial::handleEvent(const ViciPacket &packet)
         // The server went away (dead peer detection) or ended the session.
         if (m_connected.exchange(false))
             deliver(dialstate::kDisconnected);
+        QMutexLocker locker(&m_mutex);
+        m_wentDown = true;
+        m_hungUp.wakeAll();
     }
 }
 

@@ -15,8 +15,9 @@
 namespace corvel::platform {
 
 // One dial of a loaded connection on a thread of its own: initiates it,
-// turns charon's answers and events into dial states, and on hang-up
-// terminates and unloads the connection.
+// turns charon's answers and events into dial states, and terminates and
+// unloads the connection on hang-up, or by itself once the dial failed or
+// the session went down.
 class IkeDial
 {
 public:
@@ -33,7 +34,10 @@ public:
     // certificate, on either side.
     static bool isAuthenticationFailure(const QStringList &log);
 
-    IkeDial(QString socket, QByteArray connectionName, Waits waits, StateSink sink);
+    // authenticated: called once on the dial's thread when the
+    // authentication is over, whatever its outcome.
+    IkeDial(QString socket, QByteArray connectionName, Waits waits, StateSink sink,
+            std::function<void()> authenticated = {});
     // Hangs up and waits for the thread.
     ~IkeDial();
     IkeDial(const IkeDial &) = delete;
@@ -58,11 +62,13 @@ private:
     const QByteArray m_name;
     const Waits m_waits;
     const StateSink m_sink;
+    const std::function<void()> m_authenticated;
 
     QMutex m_mutex;
     QWaitCondition m_hungUp;
     std::atomic<bool> m_hangUpRequested = false;
     std::atomic<bool> m_connected = false;
+    std::atomic<bool> m_wentDown = false;
     std::atomic<bool> m_ended = false;
     std::atomic<bool> m_finished = false;
     ViciConnection m_control;

@@ -105,6 +105,17 @@ bool StrongSwanRemoteAccess::hasClientCredentials() const
     return m_credentials.has_value();
 }
 
+void StrongSwanRemoteAccess::forgetKey(const QString &socket, const QByteArray &keyId)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        if (!m_credentials || m_credentials->keyId != keyId)
+            return;
+        m_credentials.reset();
+    }
+    unloadKey(socket, keyId);
+}
+
 void StrongSwanRemoteAccess::unloadKey(const QString &socket, const QByteArray &keyId)
 {
     if (keyId.isEmpty())
@@ -171,10 +182,14 @@ std::uint32_t StrongSwanRemoteAccess::dial(const DialParameters &parameters, Dia
         if (observer)
             observer(dialHandle, state, error);
     };
+    // The key is needed only to authenticate: once that is over, whatever
+    // its outcome, it leaves charon (no re-authentication is configured).
+    const QByteArray keyId = credentials->keyId;
+    auto authenticated = [this, socket, keyId] { forgetKey(socket, keyId); };
     auto ikeDial = std::make_shared<IkeDial>(socket, IkeConnectionProfile::connectionName(parameters.entryName),
                                              IkeDial::Waits { m_waits.commandMs, m_waits.initiateMs,
                                                               m_waits.terminateMs },
-                                             sink);
+                                             sink, authenticated);
     {
         QMutexLocker locker(&m_mutex);
         m_dials.insert(dialHandle, ikeDial);

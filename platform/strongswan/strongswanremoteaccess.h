@@ -18,7 +18,7 @@ class IkeDial;
 // dial loads the entry into charon as a connection and initiates it, and
 // charon's events become dial states; a hang-up terminates the connection
 // and unloads it. The client's key is loaded into charon by the certificate
-// import and unloaded at shutdown.
+// import and unloaded once a dial's authentication is over, or at shutdown.
 class StrongSwanRemoteAccess : public RemoteAccess
 {
 public:
@@ -64,6 +64,8 @@ public:
 
 private:
     void unloadKey(const QString &socket, const QByteArray &keyId);
+    // Unloads the key and forgets the credentials, unless a later import replaced them.
+    void forgetKey(const QString &socket, const QByteArray &keyId);
     // Joins the hung-up dials whose threads are done.
     void pruneEnded();
 
