@@ -75,7 +75,9 @@ void IkeDial::run()
     deliver(0);
     QStringList log;
     std::optional<ViciMessage> answer;
-    if (!m_hangUpRequested && m_control.open(m_socket, m_waits.commandMs)) {
+    // charon streams an initiation's log only to a connection registered for it.
+    if (!m_hangUpRequested && m_control.open(m_socket, m_waits.commandMs)
+        && m_control.registerEvent("control-log", m_waits.commandMs)) {
         ViciMessage request;
         request.add("child", m_name);
         request.add("ike", m_name);

@@ -76,7 +76,9 @@ class TestIkev2EndToEnd : public QObject
     QStringList charonLoaded() const
     {
         corvel::platform::ViciConnection connection;
-        if (!connection.open(charonSocket(), 2000))
+        // charon streams its lists only to a connection registered for them.
+        if (!connection.open(charonSocket(), 2000) || !connection.registerEvent("list-conn", 2000)
+            || !connection.registerEvent("list-sa", 2000))
             return { QStringLiteral("charon not running") };
         QStringList loaded;
         QStringList sas;
