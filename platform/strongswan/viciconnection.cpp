@@ -40,6 +40,7 @@ ViciConnection::~ViciConnection()
 bool ViciConnection::open(const QString &socketPath, int timeoutMs)
 {
     closeSocket();
+    m_broken = false;
     const QByteArray path = socketPath.toLocal8Bit();
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
@@ -62,7 +63,7 @@ bool ViciConnection::open(const QString &socketPath, int timeoutMs)
     }
     m_fd = fd;
     if (m_interrupted) {
-        closeSocket();
+        breakStream();
         return false;
     }
     return true;
@@ -71,6 +72,14 @@ bool ViciConnection::open(const QString &socketPath, int timeoutMs)
 void ViciConnection::interrupt()
 {
     m_interrupted = true;
+    const int fd = m_fd;
+    if (fd >= 0)
+        ::shutdown(fd, SHUT_RDWR);
+}
+
+void ViciConnection::breakStream()
+{
+    m_broken = true;
     const int fd = m_fd;
     if (fd >= 0)
         ::shutdown(fd, SHUT_RDWR);
@@ -89,7 +98,7 @@ bool ViciConnection::writeAll(const QByteArray &bytes, int timeoutMs)
     qsizetype written = 0;
     while (written < bytes.size()) {
         const int fd = m_fd;
-        if (fd < 0 || m_interrupted)
+        if (fd < 0 || m_interrupted || m_broken)
             return false;
         const ssize_t count = ::send(fd, bytes.constData() + written, size_t(bytes.size() - written), MSG_NOSIGNAL);
         if (count > 0) {
@@ -109,7 +118,7 @@ bool ViciConnection::readExactly(char *data, qsizetype size, int timeoutMs)
     qsizetype done = 0;
     while (done < size) {
         const int fd = m_fd;
-        if (fd < 0 || m_interrupted)
+        if (fd < 0 || m_interrupted || m_broken)
             return false;
         const ssize_t count = ::recv(fd, data + done, size_t(size - done), 0);
         if (count > 0) {
@@ -132,17 +141,17 @@ std::optional<ViciPacket> ViciConnection::readPacket(int timeoutMs)
     const quint32 length = qFromBigEndian<quint32>(prefix);
     if (length == 0 || length > quint32(ViciPacket::kMaxSize)) {
         // The stream cannot be trusted past a bad length.
-        closeSocket();
+        breakStream();
         return std::nullopt;
     }
     QByteArray body(qsizetype(length), Qt::Uninitialized);
     if (!readExactly(body.data(), body.size(), qMax<int>(1, int(deadline.remainingTime())))) {
-        closeSocket();
+        breakStream();
         return std::nullopt;
     }
     std::optional<ViciPacket> packet = ViciPacket::parse(body);
     if (!packet)
-        closeSocket();
+        breakStream();
     return packet;
 }
 

@@ -25,7 +25,7 @@ public:
     ViciConnection &operator=(const ViciConnection &) = delete;
 
     bool open(const QString &socketPath, int timeoutMs);
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_fd >= 0 && !m_broken; }
     void interrupt();
 
     // charon's answer to the command; events that arrive before it (such as
@@ -41,8 +41,12 @@ private:
     bool writeAll(const QByteArray &bytes, int timeoutMs);
     bool readExactly(char *data, qsizetype size, int timeoutMs);
     void closeSocket();
+    // Ends the stream without releasing the descriptor, which only the owner
+    // closes: another thread may be interrupting it at this moment.
+    void breakStream();
 
     std::atomic<int> m_fd = -1;
+    std::atomic<bool> m_broken = false;
     std::atomic<bool> m_interrupted = false;
 };
 
