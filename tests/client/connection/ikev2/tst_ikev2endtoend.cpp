@@ -310,6 +310,27 @@ private slots:
         end(run);
     }
 
+    // The service's stop while connected ends the session, unloads
+    // everything and ends charon: the namespace is as it was.
+    void serviceStopWhileConnected()
+    {
+        EndToEndRun run;
+        begin(run, StrongSwanResponder::Client::Trusted);
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonObject connected = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs),
+                                                               kConnectWaitMs + 5000);
+        QVERIFY2(connected.value("state").toString() == QLatin1String("Connected"), qPrintable(compactJson(connected)));
+        EndToEndNetwork::stopByPid(run.service);
+        QCOMPARE(run.service.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.service.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(charonSocket()));
+        QCOMPARE(network->clientSnapshot(), run.before);
+        run.driver.closeWriteChannel();
+        if (!run.driver.waitForFinished(ServiceInstallation::kWaitMs))
+            EndToEndNetwork::stopByPid(run.driver);
+    }
+
     // Files the service refuses to import: the attempt ends in Error without
     // a dial, and neither charon nor the folder keeps anything.
     void refusedImportEndsWithoutDial_data()
