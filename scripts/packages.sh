@@ -18,6 +18,10 @@ KY_BUILD_PACKAGES=(
     # The embedded checkout's browser runtime: without it the product build
     # has no in-app payment.
     qt6-webengine-dev qml6-module-qtwebengine
+    # IKEv2 for real: the service runs charon (with ESP through a TUN device,
+    # from the extra plugins) and drives it over its control socket, which the
+    # swanctl package's plugin provides.
+    strongswan-charon strongswan-swanctl libcharon-extra-plugins libstrongswan-standard-plugins
 )
 KY_TEST_PACKAGES=(
     qml6-module-qttest
@@ -48,6 +52,8 @@ KY_TEST_PACKAGES=(
     # The WireGuard servers' files, checked and run with the real tools in
     # user space (no kernel module here).
     wireguard-tools wireguard-go
+    # The IKEv2 tests' responder and its certificates from a test CA.
+    strongswan-pki
     # The first process of the server lab's containers, as in their images:
     # it reaps what the containers' scripts leave behind.
     dumb-init

@@ -149,6 +149,7 @@ IpcClient::IpcClient()
 IpcClient::~IpcClient()
 {
     QPointer<QRemoteObjectNode> node = m_interface ? m_interface->node() : nullptr;
+    m_remoteAccess.reset();
     m_interface.reset();
     if (node)
         QCoreApplication::sendPostedEvents(node, QEvent::DeferredDelete);
@@ -156,6 +157,7 @@ IpcClient::~IpcClient()
 
 void IpcClient::makeNode()
 {
+    m_remoteAccess.reset();
     auto *node = new QRemoteObjectNode;
     IpcInterfaceReplica *replica = node->acquire<IpcInterfaceReplica>();
     // The node goes with the last handle on its replica: a caller may still
@@ -185,6 +187,25 @@ bool IpcClient::connectToService(const QDeadlineTimer &deadline)
     m_nodeUsed = true;
     node->addClientSideConnection(socket);
     return true;
+}
+
+QSharedPointer<IpcRemoteAccessInterfaceReplica> IpcClient::RemoteAccessInterface()
+{
+    const QDeadlineTimer deadline(waits().serviceMs);
+    IpcClient *client = Instance();
+    client->connectToService(deadline);
+    QRemoteObjectNode *node = client->m_interface ? client->m_interface->node() : nullptr;
+    if (!node)
+        return {};
+    if (!client->m_remoteAccess) {
+        // Holding the main replica keeps the node alive as long as this one.
+        client->m_remoteAccess.reset(node->acquire<IpcRemoteAccessInterfaceReplica>(),
+                                     [keep = client->m_interface](IpcRemoteAccessInterfaceReplica *replica) { delete replica; });
+    }
+    const QSharedPointer<IpcRemoteAccessInterfaceReplica> replica = client->m_remoteAccess;
+    if (!replica->waitForSource(int(qMax<qint64>(1, deadline.remainingTime()))) || !replica->isReplicaValid())
+        return {};
+    return replica;
 }
 
 QSharedPointer<IpcInterfaceReplica> IpcClient::Interface()

@@ -13,6 +13,7 @@
 
 class IpcInterfaceReplica;
 class IpcProcessInterfaceReplica;
+class IpcRemoteAccessInterfaceReplica;
 class QLocalSocket;
 
 namespace corvel {
@@ -67,6 +68,10 @@ public:
     // handle deletes the replica, then its node.
     static QSharedPointer<IpcProcessInterfaceReplica> CreatePrivilegedProcess();
 
+    // This thread's remote-access replica on the main pipe when the service
+    // answers within the wait and the replica is valid, else null.
+    static QSharedPointer<IpcRemoteAccessInterfaceReplica> RemoteAccessInterface();
+
     // The process number in an answer to createPrivilegedProcess: a positive
     // integer; anything else (0, -1, another type) is no process.
     static std::optional<int> processNumber(const QVariant &answer);
@@ -93,6 +98,7 @@ private:
     void makeNode();
 
     QSharedPointer<IpcInterfaceReplica> m_interface;
+    QSharedPointer<IpcRemoteAccessInterfaceReplica> m_remoteAccess;
     QPointer<QLocalSocket> m_socket;
     bool m_nodeUsed = false;
 };

@@ -13,14 +13,18 @@
 
 #include "common/logging/classloggers.h"
 #include "platform/installation/runtimefolder.h"
+#include "platform/strongswan/charondaemon.h"
+#include "platform/strongswan/strongswanremoteaccess.h"
 #include "platform/system/peeridentity.h"
 #include "service/host/ipcinterfacefront.h"
 #include "service/host/pipepeercheck.h"
+#include "service/host/remoteaccessfront.h"
 #include "service/host/windowsdns.h"
 #include "service/ipc/boundedmessagedevice.h"
 #include "service/ipc/servicelogcontrol.h"
 #include "service/network/control/networkcontrol.h"
 #include "service/network/killswitch/killswitch.h"
+#include "service/privileged/clientcertificatebundle.h"
 
 namespace corvel {
 
@@ -29,9 +33,30 @@ namespace {
 constexpr quint32 kLastStep = 8;
 constexpr quint32 kDoneStep = 9;
 
+LocalServerParts withRemoteAccess(LocalServerParts parts)
+{
+    if (!parts.remoteAccess)
+        parts.remoteAccess = std::make_shared<platform::StrongSwanRemoteAccess>(
+            std::make_shared<platform::CharonDaemon>(platform::CharonDaemon::serviceSettings()));
+    return parts;
+}
+
 IpcServerWorkers workersFor(const LocalServerParts &parts)
 {
     IpcServerWorkers workers;
+    // The certificate utility's import goes into the IKE daemon, which
+    // holds the key in memory only; the certificate and its authorities
+    // travel with the connection.
+    std::weak_ptr<platform::StrongSwanRemoteAccess> remoteAccess = parts.remoteAccess;
+    workers.processEnvironment.importCertificate = [remoteAccess](const QByteArray &pkcs12, const QString &password) {
+        const std::shared_ptr<platform::StrongSwanRemoteAccess> target = remoteAccess.lock();
+        const std::optional<ClientCertificateBundle> bundle = ClientCertificateBundle::open(pkcs12, password);
+        if (!target || !bundle) {
+            qWarning() << "The client certificate is not one client certificate with its key and its CA";
+            return false;
+        }
+        return target->loadClientCredentials(bundle->privateKey, bundle->certificate, bundle->authorities) == 0;
+    };
     workers.network = parts.network;
     workers.ownedTap = parts.ownedTap;
     workers.log = parts.log;
@@ -50,7 +75,7 @@ void warnCleanupIncomplete()
 
 LocalServer::LocalServer(LocalServerParts parts, QObject *parent)
     : QObject(parent)
-    , parts(std::move(parts))
+    , parts(withRemoteAccess(std::move(parts)))
     , ipcServer(workersFor(this->parts), this)
     , daemonServer(this->parts.daemonPipe)
     , daemon([] { return KillSwitch::instance()->disableKillSwitch(); })
@@ -59,6 +84,20 @@ LocalServer::LocalServer(LocalServerParts parts, QObject *parent)
         this->parts.peerIdentity = &PeerIdentity::system();
     if (this->parts.clientImagePath.isEmpty())
         this->parts.clientImagePath = pipeClientImagePath();
+
+    QPointer<LocalServer> self(this);
+    this->parts.remoteAccess->setDialObserver([self](platform::ConnectionHandle handle, std::uint32_t state,
+                                                     std::uint32_t error) {
+        // From the dial's thread to this one; the application outlives the
+        // server, whose end the pointer tells.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, handle, state, error] {
+                if (self)
+                    self->deliverDialState(handle, state, error);
+            },
+            Qt::QueuedConnection);
+    });
 
     listen();
     if (failure == StartFailure::NameHeldByLiveService) {
@@ -211,10 +250,13 @@ void LocalServer::acceptConnection()
     }
     auto *host = new QRemoteObjectHost(&fronts);
     auto *front = new IpcInterfaceFront(&ipcServer, *userId, host);
+    auto *remoteAccessFront = new IpcRemoteAccessFront(
+        parts.remoteAccess.get(), [this] { return ipcServer.isShuttingDown(); }, host);
     // The connection goes with its host, after it.
     auto *device = new BoundedMessageDevice(socket, parts.limits.maxMainMessageBytes, host);
     host->addHostSideConnection(device);
     host->enableRemoting(front);
+    host->enableRemoting(remoteAccessFront);
     connect(device, &BoundedMessageDevice::disconnected, host, &QObject::deleteLater);
 }
 
@@ -225,13 +267,21 @@ int LocalServer::connectionsOf(quint32 userId) const
                              [userId](const IpcInterfaceFront *front) { return front->peerUserId() == userId; }));
 }
 
+void LocalServer::deliverDialState(quint64 handle, quint32 state, quint32 error)
+{
+    for (IpcRemoteAccessFront *front : fronts.findChildren<IpcRemoteAccessFront *>())
+        front->deliver(handle, state, error);
+}
+
 bool LocalServer::runStep(quint32 number)
 {
     switch (number) {
     case 1: return ipcServer.shutdownStopXray();
     case 2: return ipcServer.shutdownRestoreResolvers();
     case 3: return ipcServer.shutdownFlushDns();
-    case 4: return ipcServer.allPrivilegedProcessesStopped();
+    // The IKE daemon is a privileged child too: its connections and the
+    // client's key are unloaded and it ends with the others.
+    case 4: return ipcServer.allPrivilegedProcessesStopped() && parts.remoteAccess->shutdown();
     case 5: return ipcServer.shutdownClearSavedRoutes();
     case 6: return daemon.deactivate(false);
     case 7: return ipcServer.shutdownStartRoutingIpv6();

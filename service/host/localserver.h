@@ -18,6 +18,9 @@ namespace corvel {
 
 class IpcInterfaceFront;
 class NetworkControl;
+namespace platform {
+class StrongSwanRemoteAccess;
+}
 class PeerIdentity;
 class ServiceLogControl;
 
@@ -36,6 +39,8 @@ struct LocalServerParts
     // How long a service already holding the name has to answer.
     int liveServiceProbeMs = 500;
     ClientLimits limits;
+    // The IKEv2 phone book and its dials; the service's own on strongSwan when empty.
+    std::shared_ptr<platform::StrongSwanRemoteAccess> remoteAccess;
 };
 
 // The service's root object: the main pipe with its peer check, one front
@@ -72,6 +77,9 @@ private:
     void acceptConnection();
     int connectionsOf(quint32 userId) const;
     bool runStep(quint32 number);
+
+    // Hands a dial's state to the connections' fronts, on this thread.
+    void deliverDialState(quint64 handle, quint32 state, quint32 error);
 
     LocalServerParts parts;
     std::shared_ptr<QLocalServer> listener;

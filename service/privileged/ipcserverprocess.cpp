@@ -82,6 +82,10 @@ void IpcServerProcess::start()
         refuseStart();
         return;
     }
+    if (programId == int(PermittedProcess::CertUtil) && environment.importCertificate) {
+        importCertificateInService();
+        return;
+    }
     SealedMemoryFile certificate;
     if (programId == int(PermittedProcess::CertUtil) && !prepareCertificateImport(certificate)) {
         qWarning() << "IpcServerProcess refused the certificate import: the file is not a single client certificate";
@@ -169,6 +173,34 @@ bool IpcServerProcess::prepareCertificateImport(SealedMemoryFile &copy)
     arguments[4] = QStringLiteral("/dev/fd/%1").arg(kCertificateDescriptor);
     process->setArguments(arguments);
     return true;
+}
+
+void IpcServerProcess::importCertificateInService()
+{
+    // The filter keeps only the six-text import form.
+    const QStringList arguments = process->arguments();
+    if (arguments.size() != 6) {
+        refuseStart();
+        return;
+    }
+    // Read once with the caller's rights; the bytes checked are the bytes
+    // imported, wiped on return.
+    RegularFileReader file(maxCertificateFileSize);
+    if (!file.read(arguments.at(4), caller)) {
+        qWarning() << "IpcServerProcess refused the certificate import: the file is not a single client certificate";
+        refuseStart();
+        return;
+    }
+    startedProgramId = programId;
+    emit stateChanged(QProcess::Starting);
+    emit started();
+    emit stateChanged(QProcess::Running);
+    const bool imported = environment.importCertificate(file.contents(), arguments.at(3));
+    file.wipe();
+    if (!imported)
+        qWarning() << "IpcServerProcess: the client certificate was not imported";
+    emit finished(imported ? 0 : 1, QProcess::NormalExit);
+    emit stateChanged(QProcess::NotRunning);
 }
 
 void IpcServerProcess::terminate()

@@ -28,6 +28,10 @@ struct PrivilegedProcessEnvironment
     int stopWaitMs = 1000;
     // The longest a client's wait may hold the service.
     int longestClientWaitMs = 30000;
+    // Where the certificate utility's import goes: the PKCS#12's bytes as
+    // read once from the client's file, and its password; true once
+    // imported. Empty: the utility program imports the file itself.
+    std::function<bool(const QByteArray &pkcs12, const QString &password)> importCertificate;
     // How a child is ended when the service needs it gone.
     std::function<void(QProcess &)> endChild = [](QProcess &process) { process.kill(); };
 
@@ -82,6 +86,9 @@ private:
     bool prepareOpenVpnLaunch(RegularFileReader &profile);
     // Reads and checks the certificate and hands the utility that very copy.
     bool prepareCertificateImport(SealedMemoryFile &copy);
+    // The import into the service's own credential holder, reported as a
+    // run of the utility that ended with 0 or 1.
+    void importCertificateInService();
     void feedOpenVpnProfile(bool started, RegularFileReader &profile);
     bool writeWhole(const QByteArray &bytes);
     int cappedWait(int msecs) const;

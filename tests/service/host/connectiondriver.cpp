@@ -184,11 +184,16 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
         QList<platform::InMemoryRemoteAccess::DialStep> script;
         for (const QJsonValue &state : given.value("dialStates").toArray())
             script << platform::InMemoryRemoteAccess::DialStep { std::uint32_t(state.toInt()), 0 };
-        parts->remoteAccess = std::make_shared<platform::InMemoryRemoteAccess>();
-        parts->remoteAccess->setDialScript(script);
         Ikev2Protocol::Options options;
         options.waits.hangUpPauseMs = given.value("hangUpPauseMs").toInt();
-        options.remoteAccess = parts->remoteAccess;
+        // "service": the service's remote access on strongSwan, as the product dials.
+        if (given.value("remoteAccess").toString() != QLatin1String("service")) {
+            parts->remoteAccess = std::make_shared<platform::InMemoryRemoteAccess>();
+            parts->remoteAccess->setDialScript(script);
+            options.remoteAccess = parts->remoteAccess;
+        } else {
+            parts->remoteAccess.reset();
+        }
         // No PowerShell here: its run is recorded, not made.
         options.powerShell = std::make_shared<platform::RecordingPowerShellRunner>();
         options.temporaryFolder = given.value("temporaryFolder").toString();

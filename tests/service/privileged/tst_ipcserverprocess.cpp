@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "openvpnprofiletext.h"
+#include "service/privileged/clientcertificatebundle.h"
 #include "support/programlayout.h"
 
 using corvel::IpcServerProcess;
@@ -38,6 +39,8 @@ private slots:
     void certificateImportGate();
     void filesAreReadWithTheCallersRights_data();
     void filesAreReadWithTheCallersRights();
+    void certificateImportIntoService_data();
+    void certificateImportIntoService();
 
 private:
     QStringList openVpnLaunch(const QString &profilePath, const QString &guid) const;
@@ -463,6 +466,68 @@ void TestIpcServerProcess::filesAreReadWithTheCallersRights()
     QCOMPARE(layout.hasRecord(name, "args"), started);
     if (started && program == openVpn)
         QCOMPARE(layout.record(name, "stdin"), contents);
+}
+
+// Where the service holds the credentials itself (the IKE daemon), the file
+// is read once and only a client certificate with its key and the CA that
+// may sign the server's certificate is handed over; no program runs.
+void TestIpcServerProcess::certificateImportIntoService_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("reads");
+    QTest::addColumn<bool>("imported");
+
+    QTest::newRow("with the CA certificate") << "withca.p12" << "s3cret" << 1 << true;
+    QTest::newRow("without a CA") << "single.p12" << "s3cret" << 1 << false;
+    QTest::newRow("wrong password") << "withca.p12" << "guess" << 1 << false;
+    QTest::newRow("a second client certificate") << "second.p12" << "s3cret" << 1 << false;
+    QTest::newRow("a CA certificate with its key") << "caonly.p12" << "s3cret" << 1 << false;
+    QTest::newRow("not a PKCS#12") << "client.crt" << "s3cret" << 1 << false;
+    QTest::newRow("symbolic link") << "link.p12" << "s3cret" << 0 << false;
+    QTest::newRow("missing") << "none.p12" << "s3cret" << 0 << false;
+}
+
+void TestIpcServerProcess::certificateImportIntoService()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, password);
+    QFETCH(int, reads);
+    QFETCH(bool, imported);
+    if (!pkiReady)
+        KY_FIXTURE_UNAVAILABLE("openssl could not make the certificate fixtures");
+
+    auto environment = layout.environment({ adapterGuid });
+    int calls = 0;
+    QByteArray seen;
+    environment.importCertificate = [&](const QByteArray &pkcs12, const QString &given) {
+        ++calls;
+        seen = QByteArray(pkcs12.constData(), pkcs12.size());
+        const std::optional<corvel::ClientCertificateBundle> bundle = corvel::ClientCertificateBundle::open(pkcs12, given);
+        return bundle && bundle->authorities.size() == 1 && !bundle->privateKey.isEmpty();
+    };
+    IpcServerProcess process(environment);
+    QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
+    QSignalSpy finished(&process, &IpcProcessInterfaceSource::finished);
+    process.setProgram(certUtil);
+    const QString path = QDir::cleanPath(pki.filePath(file));
+    process.setArguments({ "-f", "-importpfx", "-p", password, path, "NoExport" });
+    process.start();
+
+    QCOMPARE(calls, reads);
+    QVERIFY(!layout.hasRecord("certutil", "args"));
+    QCOMPARE(process.childState(), QProcess::NotRunning);
+    if (reads == 0) {
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(finished.size(), 0);
+        return;
+    }
+    QFile original(path);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(seen, original.readAll());
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().at(0).toInt(), imported ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestIpcServerProcess)
