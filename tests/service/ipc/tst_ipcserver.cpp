@@ -223,7 +223,7 @@ void TestIpcServer::initTestCase()
     layout = std::make_unique<corvel::processtest::ProgramLayout>();
     QVERIFY(layout->isReady());
     // The proxy-core runner gets a machine without routes and writes no records.
-    static const corvel::InMemoryRouteTable noRoutes;
+    static corvel::InMemoryRouteTable noRoutes;
     corvel::XrayEnvironment xray;
     xray.routes = &noRoutes;
     xray.logFolder = [] { return QString(); };
