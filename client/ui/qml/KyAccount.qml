@@ -68,7 +68,25 @@ QtObject {
     property var kySweepClock: null
 
     onClockChanged: kyStartSweep()
-    Component.onCompleted: kyStartSweep()
+    Component.onCompleted: {
+        kyStartSweep()
+        kyShowServerListState()
+    }
+
+    // The stored profiles are read once the system's credential store
+    // answers; until then nothing can be imported or removed, and the window
+    // says why.
+    readonly property string kyServerListState: servers !== null && typeof servers.serverListState === "string"
+                                                ? servers.serverListState : "ready"
+    onKyServerListStateChanged: kyShowServerListState()
+
+    function kyShowServerListState() {
+        const loading = KyRules.texts.serverListLoading
+        if (kyServerListState === "loading")
+            kySetNotice(loading)
+        else if (shell && shell.kyNotice === loading)
+            kySetNotice("")
+    }
     Component.onDestruction: kyStopSweep()
 
     function kyStopSweep() {

@@ -259,6 +259,11 @@ QtObject {
         }
         if (kyBusy() || account.kyEndAction.length > 0 || kyConnected())
             return
+        // The profiles cannot be changed before the stored list is read.
+        if (account.kyServerListState === "loading") {
+            account.kySetNotice(KyRules.texts.serverListLoading)
+            return
+        }
         const fallbackOrigin = switching.kyTcpFallbackQueued ? switching.kyTcpFallbackOriginAt : 0
         // The queued fallback becomes this attempt.
         switching.kyTcpFallbackQueued = false

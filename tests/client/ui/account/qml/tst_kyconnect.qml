@@ -1053,6 +1053,24 @@ TestCase {
                 1)
     }
 
+    // While the stored profiles wait for the credential store nothing is
+    // imported or removed: the window says so, and a connect waits for them.
+    function test_serverListStillLoading() {
+        const account = ready()
+        backend()
+        mocks.servers.serverListState = "loading"
+        compare(shell.kyNotice, KyRules.texts.serverListLoading)
+        account.kyConnectFlow.kyConnect()
+        mocks.clock.advance(0)
+        compare(account.kyPhase, "idle")
+        compare(harness.requests().length, 0)
+        compare(mocks.servers.calls.filter(function(c) { return c.indexOf("removeServer") === 0 }), [])
+        mocks.servers.serverListState = "ready"
+        compare(shell.kyNotice, "")
+        account.kyConnectFlow.kyConnect()
+        compare(account.kyPhase, "checking")
+    }
+
     // A pending device removal or account deletion opens its page instead.
     function test_connectBlocked() {
         const account = ready()
