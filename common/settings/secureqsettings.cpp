@@ -395,8 +395,9 @@ void SecureQSettings::keepDamagedFileAside()
         rewriteParsedContent();
 }
 
-// Not parsable, garbage, cut off in the middle of a line, or a default server
-// named without any server list.
+// Not parsable, garbage, cut off in the middle of a line, a default server
+// named without any server list, or the server list's keys under another
+// group (its section header damaged).
 bool SecureQSettings::looksDamaged(QFile &file)
 {
     // The snapshot reads only files QSettings reads without a format error.
@@ -404,7 +405,24 @@ bool SecureQSettings::looksDamaged(QFile &file)
         return true;
     if (file.seek(file.size() - 1) && file.read(1) != "\n")
         return true;
-    return !storedContains(kServersListKey) && !storedValue(kDefaultServerIdKey).toString().isEmpty();
+    if (storedContains(kServersListKey))
+        return false;
+    return !storedValue(kDefaultServerIdKey).toString().isEmpty() || hasServersKeysElsewhere();
+}
+
+// A key of the servers' group outside it: its header line was damaged, and
+// the keys below it read as another group's.
+bool SecureQSettings::hasServersKeysElsewhere()
+{
+    const QString listName = kServersListKey.section(QLatin1Char('/'), -1);
+    const QString defaultName = kDefaultServerIdKey.section(QLatin1Char('/'), -1);
+    const QStringList keys = storedKeys();
+    return std::any_of(keys.cbegin(), keys.cend(), [&](const QString &key) {
+        if (key == kServersListKey || key == kDefaultServerIdKey)
+            return false;
+        const QString name = key.section(QLatin1Char('/'), -1);
+        return name == listName || name == defaultName;
+    });
 }
 
 void SecureQSettings::rewriteParsedContent()

@@ -123,6 +123,7 @@ private:
     void applyRaw(const RawChange &change);
     void keepDamagedFileAside();
     bool looksDamaged(QFile &file);
+    bool hasServersKeysElsewhere();
     void rewriteParsedContent();
     QString freeRecoveryKey(const QString &base, const QVariant &raw);
     bool isStoredListUnreadable();
