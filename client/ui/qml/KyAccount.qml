@@ -78,7 +78,14 @@ QtObject {
     // says why.
     readonly property string kyServerListState: servers !== null && typeof servers.serverListState === "string"
                                                 ? servers.serverListState : "ready"
-    onKyServerListStateChanged: kyShowServerListState()
+    property bool kyCleanupAfterLoad: false
+    onKyServerListStateChanged: {
+        kyShowServerListState()
+        if (kyServerListState !== "loading" && kyCleanupAfterLoad) {
+            kyCleanupAfterLoad = false
+            kyCleanProfiles()
+        }
+    }
 
     function kyShowServerListState() {
         const loading = KyRules.texts.serverListLoading
@@ -543,6 +550,12 @@ QtObject {
     function kyCleanProfiles() {
         if (kyTunnelActive() || kyImporting || kyValidating)
             return false
+        // Their removal would be refused and their record lost: the clean-up
+        // waits for the list.
+        if (kyServerListState === "loading") {
+            kyCleanupAfterLoad = true
+            return false
+        }
         const owned = kyOwnedProfiles
         for (let i = 0; i < owned.length; ++i)
             servers.removeServer(owned[i])

@@ -1123,6 +1123,23 @@ TestCase {
         compare(account.kyPhase, "checking")
     }
 
+    // The clean-up of the profiles this surface imported waits for the list:
+    // done while it loads, the removals would be refused and their record lost.
+    function test_profileCleanupWaitsForTheList() {
+        const account = ready()
+        mocks.servers.ids = ["srv-old", "srv-owned"]
+        account.kyOwnedProfiles = ["srv-owned"]
+        mocks.servers.serverListState = "loading"
+        verify(!account.kyCleanProfiles())
+        compare(account.kyOwnedProfiles, ["srv-owned"])
+        compare(mocks.servers.calls.filter(function(c) { return c.indexOf("removeServer") === 0 }), [])
+        mocks.servers.serverListState = "ready"
+        compare(mocks.servers.calls.filter(function(c) { return c.indexOf("removeServer") === 0 }),
+                ["removeServer srv-owned"])
+        compare(account.kyOwnedProfiles, [])
+        compare(mocks.servers.ids, ["srv-old"])
+    }
+
     // A pending device removal or account deletion opens its page instead.
     function test_connectBlocked() {
         const account = ready()
