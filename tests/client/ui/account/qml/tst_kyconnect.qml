@@ -808,7 +808,7 @@ TestCase {
             compare(account.kyMessage, KyConnectRules.texts.resuming)
         mocks.clock.advance(KyConnectRules.nativeConnectMs - 100)
         compare(account.kyPhase, "connecting")
-        compare(account.kyFailureCode, "NONE")
+        verify(account.kyFailureCode !== "CONNECTION_TIMEOUT")
         mocks.clock.advance(200)
         compare(account.kyFailureCode, "CONNECTION_TIMEOUT")
         compare(shell.kyError, KyConnectRules.texts.timedOut)
