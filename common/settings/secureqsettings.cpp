@@ -7,6 +7,7 @@
 #include "common/settings/settingsfilesnapshot.h"
 #include "common/settings/settingslocation.h"
 
+#include <QByteArrayList>
 #include <QDataStream>
 #include <QtEndian>
 #include <QDateTime>
@@ -24,6 +25,8 @@
 #include <QJsonValue>
 #include <QScopedValueRollback>
 #include <QTimer>
+
+#include <algorithm>
 
 const QString SecureQSettings::kCredentialService = QStringLiteral("KestrelYard-Keychain");
 const QString SecureQSettings::kKeyEntry = QStringLiteral("settingsKeyTag");
@@ -297,13 +300,16 @@ std::optional<bool> SecureQSettings::writeOwnFile(const QList<RawChange> &change
         else
             values.remove(change.first);
     }
-    const std::optional<QByteArray> text = m_writer.serialize(values);
-    if (!text)
+    const std::optional<QByteArrayList> pieces = m_writer.serializeInPieces(values);
+    if (!pieces)
         return std::nullopt;
     QSaveFile file(m_fileName);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly) || file.write(*text) != text->size()
-        || !file.commit()) {
+    const auto writeAll = [&file, &pieces] {
+        return std::all_of(pieces->cbegin(), pieces->cend(),
+                           [&file](const QByteArray &piece) { return file.write(piece) == piece.size(); });
+    };
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly) || !writeAll() || !file.commit()) {
         qCritical() << "SecureQSettings: the settings file did not take the change:" << file.errorString();
         return false;
     }
