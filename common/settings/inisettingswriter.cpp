@@ -306,33 +306,28 @@ QByteArray sectionHeader(const QString &section)
     return header;
 }
 
-// The value's text as QSettings writes it after "key=", or nothing for a type
-// the writer does not cover.
-std::optional<QByteArray> escapeIniValue(const QVariant &value)
+// Appends the value's text as QSettings writes it after "key="; false for a
+// type the writer does not cover.
+bool appendEscapedValue(const QVariant &value, QByteArray &out)
 {
-    QByteArray out;
     switch (value.metaType().id()) {
     case QMetaType::UnknownType:
-        out = QByteArrayLiteral("@Invalid()");
-        return out;
+        out += "@Invalid()";
+        return true;
     case QMetaType::QByteArray:
         appendEscapedBytes(value.toByteArray(), out);
-        return out;
+        return true;
     case QMetaType::QStringList:
-        if (!appendEscapedList(value.toStringList(), out))
-            return std::nullopt;
-        return out;
+        return appendEscapedList(value.toStringList(), out);
     case QMetaType::QString:
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-        if (!appendEscapedText(storedText(value.toString()), out))
-            return std::nullopt;
-        return out;
+        return appendEscapedText(storedText(value.toString()), out);
     default:
-        return std::nullopt;
+        return false;
     }
 }
 
@@ -345,10 +340,18 @@ const QByteArray *IniSettingsWriter::escapedValue(const QString &key, const QVar
     // again is what this cache saves.
     if (kept != m_escaped.end() && kept->value.metaType() == value.metaType() && kept->value == value)
         return &kept->text;
-    std::optional<QByteArray> text = escapeIniValue(value);
-    if (!text)
+    // A changed value is escaped into the memory of its previous text once
+    // nothing else holds that: megabytes taken fresh each time cost more in
+    // page faults than the escaping itself.
+    QByteArray text;
+    if (kept != m_escaped.end()) {
+        text = std::move(kept->text);
+        m_escaped.erase(kept);
+    }
+    text.resize(0);
+    if (!appendEscapedValue(value, text))
         return nullptr;
-    return &m_escaped.insert(key, {value, std::move(*text)})->text;
+    return &m_escaped.insert(key, {value, std::move(text)})->text;
 }
 
 std::optional<QByteArray> IniSettingsWriter::serialize(const QMap<QString, QVariant> &values)
