@@ -135,11 +135,16 @@ private slots:
             list[n % list.size()] = char(n);
             values["Servers/serversList"] = list;
             const Cost byQSettings = qsettingsWriteCost(reference, list);
+            // Written as the store writes it: in pieces, the list's kept
+            // escape not copied into one text first.
             const Cost byWriter = costOf([&] {
                 QSaveFile file(ownFile);
                 QVERIFY(file.open(QIODevice::WriteOnly));
-                const std::optional<QByteArray> text = writer.serialize(values);
-                QVERIFY(text && file.write(*text) == text->size() && file.commit());
+                const std::optional<QByteArrayList> pieces = writer.serializeInPieces(values);
+                QVERIFY(pieces);
+                for (const QByteArray &piece : *pieces)
+                    QCOMPARE(file.write(piece), piece.size());
+                QVERIFY(file.commit());
             });
             qsettings.addShare(byQSettings, kWrites);
             own.addShare(byWriter, kWrites);
