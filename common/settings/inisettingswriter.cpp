@@ -40,11 +40,11 @@ constexpr std::array<char, 128> kLetterEscapes = [] {
 }();
 
 // Appends one value's text escaped as QSettings escapes it. Characters come
-// as UTF-16 code units or as Latin-1 bytes; `encodeText` is false for the
+// as UTF-16 code units; `encodeText` is false for the
 // "@ByteArray(" and "@Variant(" forms, whose characters beyond ASCII are
-// written as "\x" escapes instead of UTF-8. It writes through a pointer into
-// room made for the longest escape of every unit: the encrypted server list
-// runs through here a byte at a time.
+// written as "\x" escapes instead of UTF-8 (texts that start like those forms;
+// byte arrays have a faster escaper of their own below). It writes through a
+// pointer into room made for the longest escape of every unit.
 class ValueEscaper
 {
 public:
