@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -30,6 +29,7 @@
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/benchscale.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel::tun;
 
@@ -182,7 +182,7 @@ double roundTripUs(Path path, int requests)
 
 void ending(QProcess &process)
 {
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    ky::test::dieWithTest(process);
 }
 
 void stop(QProcess &process)
@@ -205,9 +205,9 @@ class BenchXrayTunnel : public QObject
     TestNetworkNamespace m_client { "xtc" };
     TestNetworkNamespace m_far { "xtf" };
     QTemporaryDir m_dir;
-    QProcess m_core;
-    QProcess m_tun2socks;
-    QProcess m_iperfServer;
+    ky::test::TestProcess m_core;
+    ky::test::TestProcess m_tun2socks;
+    ky::test::TestProcess m_iperfServer;
     std::unique_ptr<FarServers> m_servers;
 
     QString inFar(QProcess &process, const QString &program, const QStringList &arguments)
@@ -313,7 +313,7 @@ private slots:
         std::printf("TCP through TUN + tun2socks + the same inbound:  %.2f Gbit/s\n", tunnel / 1e9);
         std::printf("throughput ratio (goal >= 0.5): %.2f\n", tunnel / direct);
 
-        QProcess iperf;
+        ky::test::TestProcess iperf;
         ending(iperf);
         iperf.start(QStandardPaths::findExecutable("iperf3"),
                     { "-c", "10.211.0.1", "-p", QString::number(kIperfPort), "-t", QString::number(seconds), "-J" });

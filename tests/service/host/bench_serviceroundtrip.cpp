@@ -13,7 +13,7 @@ private slots:
     {
         ServiceInstallation installation;
         QVERIFY(installation.create());
-        QProcess service;
+        ky::test::TestProcess service;
         QVERIFY(installation.startService(service));
         const QList<QJsonObject> replies =
             installation.drive(installation.driverPath(), { "connect", "bench 10000" }, 120000);
@@ -31,3 +31,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(BenchServiceRoundTrip)
 #include "bench_serviceroundtrip.moc"
+#include "tests/support/process/testprocess.h"

@@ -42,7 +42,7 @@ private slots:
         if (!labError.isEmpty())
             KY_FIXTURE_UNAVAILABLE(labError);
         QVERIFY(lab.captureRouter());
-        QProcess service;
+        ky::test::TestProcess service;
         QVERIFY(installation.startService(service));
         const auto stopService = qScopeGuard([&service] { ServiceInstallation::stop(service); });
 
@@ -68,3 +68,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestServiceNetworkCheck)
 #include "tst_servicenetworkcheck.moc"
+#include "tests/support/process/testprocess.h"

@@ -31,7 +31,7 @@ private slots:
     {
         if (!labError.isEmpty())
             KY_FIXTURE_UNAVAILABLE(labError);
-        QProcess service;
+        ky::test::TestProcess service;
         QVERIFY(installation.startService(service));
         auto stopService = qScopeGuard([&service] { ServiceInstallation::stop(service); });
 
@@ -63,3 +63,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestServiceRoutes)
 #include "tst_serviceroutes.moc"
+#include "tests/support/process/testprocess.h"

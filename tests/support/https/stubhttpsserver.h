@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <utility>
+#include "tests/support/process/testprocess.h"
 
 class TestCertificateAuthority;
 
@@ -103,7 +104,7 @@ private:
 
     const TestCertificateAuthority &m_authority;
     QTemporaryDir m_dir;
-    QProcess m_process;
+    ky::test::TestProcess m_process;
     quint16 m_port = 0;
     int m_version = 0;
     int m_dropConnections = 0;

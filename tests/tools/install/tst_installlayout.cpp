@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include "tests/support/process/testprocess.h"
 
 // The product as "cmake --install" lays it out, under a root of the test's
 // own: every program side by side in the program folder, the owned adapter
@@ -40,7 +41,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_root.isValid());
-        QProcess install;
+        ky::test::TestProcess install;
         install.setProcessChannelMode(QProcess::MergedChannels);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DESTDIR"), m_root.path());
@@ -106,7 +107,7 @@ private slots:
     // The installed service finds its proxy-core library beside itself.
     void installedServiceLoads()
     {
-        QProcess service;
+        ky::test::TestProcess service;
         service.start(m_folder + QStringLiteral("/KestrelYard-service"), { QStringLiteral("--ky-runtime-check") });
         QVERIFY(service.waitForFinished(60000));
         QCOMPARE(service.exitStatus(), QProcess::NormalExit);

@@ -23,6 +23,7 @@
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include "platform/webengine/qtwebengineruntime.h"
+#include "tests/support/process/testprocess.h"
 #endif
 
 using namespace corvel;
@@ -53,7 +54,7 @@ struct ProbeRun
 
 ProbeRun runProbe(const QString &program, const QList<QByteArray> &arguments, const QProcessEnvironment &environment)
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.setProcessEnvironment(environment);
     startWithRawArguments(process, program, arguments);
     process.waitForFinished(60000);

@@ -9,7 +9,7 @@ namespace {
 
 QString openssl(const QStringList &arguments, const QString &input = QString())
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.start(QStringLiteral("openssl"), arguments);
     process.write(input.toUtf8());
     process.closeWriteChannel();
@@ -70,3 +70,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestClientCertRequest)
 #include "tst_clientcertrequest.moc"
+#include "tests/support/process/testprocess.h"

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QTest>
+#include "tests/support/process/testprocess.h"
 
 // A socat responder on loopback: every peer's first bytes (as many as the
 // test expects) are recorded in a file, then the prepared answer is sent
@@ -89,7 +90,7 @@ private:
 
     Kind m_kind;
     QTemporaryDir m_dir;
-    QProcess m_process;
+    ky::test::TestProcess m_process;
     quint16 m_port = 0;
 };
 

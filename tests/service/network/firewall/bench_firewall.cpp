@@ -23,12 +23,12 @@
 
 #include <csignal>
 #include <net/if.h>
-#include <sys/prctl.h>
 
 #include "firewallfixture.h"
 #include "platform/firewall/nftablesfilterengine.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 using namespace corvel::firewalltest;
@@ -86,16 +86,10 @@ qint64 medianOf(QList<qint64> values)
     return values.at(values.size() / 2);
 }
 
-void dieWithTest()
-{
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-}
-
 // iperf3's received bits per second of one run; 0 when it failed.
 double throughput(const QString &serverAddress)
 {
-    QProcess client;
-    client.setChildProcessModifier(dieWithTest);
+    ky::test::TestProcess client;
     client.start(QStringLiteral("iperf3"), { "-c", serverAddress, "-t", "2", "-J" });
     if (!client.waitForFinished(60000))
         return 0;
@@ -194,8 +188,7 @@ private slots:
             server.ipBatch("addr add 10.95.0.1/24 dev kyb1\nlink set kyb1 up\n", &error);
         if (!error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(error);
-        QProcess iperfServer;
-        iperfServer.setChildProcessModifier(dieWithTest);
+        ky::test::TestProcess iperfServer;
         iperfServer.start(QStringLiteral("ip"), { "netns", "exec", server.name(), "iperf3", "-s", "-B", "10.95.0.1" });
         QVERIFY(iperfServer.waitForStarted());
         const auto stopServer = qScopeGuard([&iperfServer] {

@@ -3,6 +3,7 @@
 #include <QProcess>
 
 #include <net/if.h>
+#include "tests/support/process/testprocess.h"
 
 QString KillSwitchLab::setUp()
 {
@@ -42,7 +43,7 @@ QString KillSwitchLab::setUp()
 
 QString KillSwitchLab::serviceTable() const
 {
-    QProcess nft;
+    ky::test::TestProcess nft;
     nft.start(QStringLiteral("nft"), { "list", "table", "inet", "kestrelyard" });
     if (!nft.waitForFinished(20000) || nft.exitCode() != 0)
         return {};

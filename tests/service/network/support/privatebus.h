@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include "tests/support/process/testprocess.h"
 
 // A D-Bus daemon of the test's own, standing in for the system bus: a
 // program started with DBUS_SYSTEM_BUS_ADDRESS set to address() takes it for
@@ -23,7 +24,7 @@ public:
     QDBusConnection connect(const QString &connectionName) const;
 
 private:
-    QProcess m_daemon;
+    ky::test::TestProcess m_daemon;
     QString m_address;
     mutable QStringList m_connectionNames;
 };
