@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
-#include <cstdio>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -309,9 +308,9 @@ private slots:
             tunnel = std::max(tunnel, throughput(Path::Tunnel, seconds));
         }
         QVERIFY(direct > 0 && tunnel > 0);
-        std::printf("TCP through the core's SOCKS5 inbound directly: %.2f Gbit/s\n", direct / 1e9);
-        std::printf("TCP through TUN + tun2socks + the same inbound:  %.2f Gbit/s\n", tunnel / 1e9);
-        std::printf("throughput ratio (goal >= 0.5): %.2f\n", tunnel / direct);
+        qInfo("TCP through the core's SOCKS5 inbound directly: %.2f Gbit/s", direct / 1e9);
+        qInfo("TCP through TUN + tun2socks + the same inbound:  %.2f Gbit/s", tunnel / 1e9);
+        qInfo("throughput ratio (goal >= 0.5): %.2f", tunnel / direct);
 
         ky::test::TestProcess iperf;
         ending(iperf);
@@ -319,9 +318,8 @@ private slots:
                     { "-c", "10.211.0.1", "-p", QString::number(kIperfPort), "-t", QString::number(seconds), "-J" });
         QVERIFY(iperf.waitForFinished(int(seconds * 1000) + 30000));
         const QJsonObject end = QJsonDocument::fromJson(iperf.readAllStandardOutput()).object().value("end").toObject();
-        std::printf("iperf3 through TUN + tun2socks + the core: %.2f Gbit/s\n",
-                    end.value("sum_received").toObject().value("bits_per_second").toDouble() / 1e9);
-        std::fflush(stdout);
+        qInfo("iperf3 through TUN + tun2socks + the core: %.2f Gbit/s",
+              end.value("sum_received").toObject().value("bits_per_second").toDouble() / 1e9);
     }
 
     void addedRoundTrip()
@@ -334,9 +332,8 @@ private slots:
             tunnel = std::min(tunnel, roundTripUs(Path::Tunnel, requests));
         }
         QVERIFY(direct > 0 && tunnel > 0);
-        std::printf("round trip of a 1-byte request, median: directly %.0f us, through TUN %.0f us\n", direct, tunnel);
-        std::printf("added round trip (goal <= 1000 us): %.0f us\n", tunnel - direct);
-        std::fflush(stdout);
+        qInfo("round trip of a 1-byte request, median: directly %.0f us, through TUN %.0f us", direct, tunnel);
+        qInfo("added round trip (goal <= 1000 us): %.0f us", tunnel - direct);
     }
 };
 

@@ -134,9 +134,8 @@ private slots:
         }
         std::sort(nanoseconds.begin(), nanoseconds.end());
         QCOMPARE(filters, 2 * (sites + 2 + 100 + 1));
-        std::fprintf(stderr, "bench_firewall: %d sites: %d peer filters, median %.2f ms (min %.2f ms), records %lld bytes\n",
-                     sites, filters, nanoseconds.at(kRuns / 2) / 1e6, nanoseconds.constFirst() / 1e6,
-                     static_cast<long long>(bytes));
+        qInfo("%d sites: %d peer filters, median %.2f ms (min %.2f ms), records %lld bytes", sites, filters,
+              nanoseconds.at(kRuns / 2) / 1e6, nanoseconds.constFirst() / 1e6, static_cast<long long>(bytes));
     }
 
     void nftablesAgainstInMemory_data()
@@ -163,9 +162,8 @@ private slots:
             QVERIFY(kernel.last() > 0 && memory.last() > 0);
         }
         const double ratio = double(medianOf(kernel)) / double(medianOf(memory));
-        std::fprintf(stderr,
-                     "bench_firewall: enable with %d sites: nftables %.2f ms, in memory %.2f ms, ratio %.2f (goal <= 2)\n",
-                     sites, medianOf(kernel) / 1e6, medianOf(memory) / 1e6, ratio);
+        qInfo("enable with %d sites: nftables %.2f ms, in memory %.2f ms, ratio %.2f (goal <= 2)", sites,
+              medianOf(kernel) / 1e6, medianOf(memory) / 1e6, ratio);
     }
 
     void throughputWithRules()
@@ -217,10 +215,8 @@ private slots:
         QVERIFY(firewall->enablePeerTraffic(peerWithSites(1000)));
         const double with = throughput(QStringLiteral("10.95.0.1"));
         QVERIFY(with > 0);
-        std::fprintf(stderr,
-                     "bench_firewall: TCP over veth: %.2f Gbit/s without rules, %.2f Gbit/s with the kill switch's, "
-                     "ratio %.3f (goal >= 0.95)\n",
-                     without / 1e9, with / 1e9, with / without);
+        qInfo("TCP over veth: %.2f Gbit/s without rules, %.2f Gbit/s with the kill switch's, ratio %.3f (goal >= 0.95)",
+              without / 1e9, with / 1e9, with / without);
     }
 };
 
