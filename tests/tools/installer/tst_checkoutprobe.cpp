@@ -10,6 +10,7 @@
 #include "tools/installer/checkoutprobe.h"
 #include "tools/installer/messagepump.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 #include "rawarguments.h"
 
 #ifdef KY_HAVE_WEBENGINE
@@ -23,7 +24,6 @@
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include "platform/webengine/qtwebengineruntime.h"
-#include "tests/support/process/testprocess.h"
 #endif
 
 using namespace corvel;
