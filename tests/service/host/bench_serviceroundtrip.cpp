@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "serviceinstallation.h"
+#include "tests/support/process/testprocess.h"
 
 // Round trips of a slot that does no work, from the client driver through the
 // running service's front and dispatcher.
@@ -31,4 +32,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(BenchServiceRoundTrip)
 #include "bench_serviceroundtrip.moc"
-#include "tests/support/process/testprocess.h"

@@ -5,6 +5,7 @@
 
 #include "serviceinstallation.h"
 #include "tests/service/network/ping/pinglab.h"
+#include "tests/support/process/testprocess.h"
 
 // The ping loop of the running service, driven by a client over the pipe,
 // inside the ping lab's namespaces. The test ticks the loop itself, so it
@@ -68,4 +69,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestServiceNetworkCheck)
 #include "tst_servicenetworkcheck.moc"
-#include "tests/support/process/testprocess.h"

@@ -5,6 +5,7 @@
 
 #include "serviceinstallation.h"
 #include "tests/service/network/router/routerlab.h"
+#include "tests/support/process/testprocess.h"
 
 // Routes and the IPv6 block through the running service, driven by a client
 // over the pipe, in a namespace of the test's own that the service runs in.
@@ -63,4 +64,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestServiceRoutes)
 #include "tst_serviceroutes.moc"
-#include "tests/support/process/testprocess.h"

@@ -1,5 +1,6 @@
 #include "client/config/configurators/clientcertrequest.h"
 #include "support/testpki.h"
+#include "tests/support/process/testprocess.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -70,4 +71,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestClientCertRequest)
 #include "tst_clientcertrequest.moc"
-#include "tests/support/process/testprocess.h"
