@@ -8,6 +8,7 @@
 #include "common/settings/secureserversrepository.h"
 
 #include <unistd.h>
+
 #include "tests/support/process/testprocess.h"
 
 using namespace corvel;

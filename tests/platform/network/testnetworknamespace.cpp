@@ -13,6 +13,7 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
 #include "tests/support/process/testprocess.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <csignal>
+
 #include "tests/support/process/testprocess.h"
 
 // A test installation folder holding the service with its proxy-core library

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+
 #include "tests/support/process/testprocess.h"
 
 // The record files are read by outside tools: each must parse with jq.

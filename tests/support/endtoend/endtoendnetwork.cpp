@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
+
 #include "tests/support/process/testprocess.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+
 #include "tests/support/process/testprocess.h"
 
 QString runOpensslCommand(const QStringList &arguments)

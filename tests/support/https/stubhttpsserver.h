@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <utility>
+
 #include "tests/support/process/testprocess.h"
 
 class TestCertificateAuthority;

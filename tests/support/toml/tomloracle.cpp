@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <csignal>
+
 #include "tests/support/process/testprocess.h"
 
 namespace corvel {

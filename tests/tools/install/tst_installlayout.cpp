@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include "tests/support/process/testprocess.h"
 
 // The product as "cmake --install" lays it out, under a root of the test's

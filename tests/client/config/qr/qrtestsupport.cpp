@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+
 #include "tests/support/process/testprocess.h"
 
 namespace corvel::test {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
+
 #include "tests/support/process/testprocess.h"
 
 // Runs openssl with the password in the environment ("env:KY_TEST_PASS");

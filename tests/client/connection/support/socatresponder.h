@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QTest>
+
 #include "tests/support/process/testprocess.h"
 
 // A socat responder on loopback: every peer's first bytes (as many as the

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include "tests/support/process/testprocess.h"
 
 using namespace corvel;

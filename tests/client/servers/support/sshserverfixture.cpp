@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
+
 #include "tests/support/process/testprocess.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include <unistd.h>
+
 #include "tests/support/process/testprocess.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <csignal>
+
 #include "tests/support/process/testprocess.h"
 
 // A private home for client processes: HOME, runtime folder (0700) and

@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
 #include "tests/support/process/testprocess.h"
 
 PingLab::PingLab() : device(QStringLiteral("pingdev")), peer(QStringLiteral("pingpeer")), router(QStringLiteral("pingrtr"))

@@ -3,6 +3,7 @@
 #include <QProcess>
 
 #include <net/if.h>
+
 #include "tests/support/process/testprocess.h"
 
 QString KillSwitchLab::setUp()

@@ -3,6 +3,7 @@
 #include <QStandardPaths>
 
 #include <csignal>
+
 #include "tests/support/process/testprocess.h"
 
 PrivateBus::~PrivateBus()

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
 #include "tests/support/process/testprocess.h"
 
 // A D-Bus daemon of the test's own, standing in for the system bus: a

@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <unistd.h>
+
 #include "tests/support/process/testprocess.h"
 
 namespace {

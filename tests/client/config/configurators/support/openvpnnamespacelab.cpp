@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <unistd.h>
+
 #include "tests/support/process/testprocess.h"
 
 namespace {

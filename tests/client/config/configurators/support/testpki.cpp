@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+
 #include "tests/support/process/testprocess.h"
 
 namespace {

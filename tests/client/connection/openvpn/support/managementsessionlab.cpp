@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <unistd.h>
+
 #include "tests/support/process/testprocess.h"
 
 namespace {

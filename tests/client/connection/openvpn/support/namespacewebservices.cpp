@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTest>
+
 #include "tests/support/process/testprocess.h"
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include <sched.h>
 #include <unistd.h>
+
 #include "tests/support/process/testprocess.h"
 
 namespace probelab {
