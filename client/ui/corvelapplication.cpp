@@ -52,6 +52,7 @@ CorvelApplication::~CorvelApplication()
     if (WorkerShutdown(m_workerWaits).stop(m_workerThread, m_vpnConnection.data())
         == WorkerShutdown::Outcome::StillBusy)
         leaveWithWorkerBusy();
+    detachMainWindow();
     delete m_windowCompilation;
     delete m_engine;
     m_engine = nullptr;
@@ -234,9 +235,17 @@ void CorvelApplication::startAfterFirstFrame(QQuickWindow *window, bool startsHi
     QTimer::singleShot(kAfterFirstFrameLatestMs, this, start);
 }
 
+void CorvelApplication::detachMainWindow()
+{
+    if (m_window)
+        disconnect(m_window, nullptr, this, nullptr);
+    m_window = nullptr;
+}
+
 void CorvelApplication::updateWindowMask()
 {
-    if (!m_window)
+    // A window being destroyed is no QQuickWindow any more and needs no mask.
+    if (!qobject_cast<QQuickWindow *>(m_window.data()))
         return;
     const QWindow::Visibility visibility = m_window->visibility();
     if (visibility == QWindow::Maximized || visibility == QWindow::FullScreen)

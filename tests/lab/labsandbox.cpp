@@ -9,6 +9,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +86,8 @@ int runInOwnNamespaces(const std::function<int()> &lab)
         return 70;
     }
     if (child == 0) {
+        // The first process of the pid namespace: its end ends everything in it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (!mountPrivateFolders(folders))
             ::_exit(70);
         ::setenv("TMPDIR", own.c_str(), 1);

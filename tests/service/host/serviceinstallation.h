@@ -14,6 +14,8 @@
 
 #include <csignal>
 
+#include "tests/support/process/testprocess.h"
+
 // A test installation folder holding the service with its proxy-core library
 // and the client driver under the client program's name, with a TMPDIR of its own for the service's pipe.
 // A test that runs them elsewhere (in a network namespace of its own) names
@@ -103,7 +105,7 @@ public:
 
     int runService(const QStringList &arguments) const
     {
-        QProcess process;
+        ky::test::TestProcess process;
         process.setProcessEnvironment(environment());
         process.start(servicePath(), arguments);
         if (!process.waitForFinished(kWaitMs))
@@ -114,7 +116,7 @@ public:
     // Runs the driver at path with these commands; one object per command.
     QList<QJsonObject> drive(const QString &path, const QStringList &commands, int waitMs = kWaitMs) const
     {
-        QProcess driver;
+        ky::test::TestProcess driver;
         driver.setProcessEnvironment(environment());
         driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         startProgram(driver, path, {});
