@@ -155,6 +155,13 @@ private:
         rig->placeInClientNamespace(*installation, installation->root.filePath(QStringLiteral("resolver-state")));
         // A test build filters only the network namespace a test names.
         installation->extraEnvironment.insert(QStringLiteral("KY_FIREWALL_NETNS"), clientNamespace());
+        // What the programs keep in their user's folders stays in the run's own.
+        const QString home = installation->root.filePath(QStringLiteral("home"));
+        const QString userRuntime = installation->root.filePath(QStringLiteral("user-runtime"));
+        if (!QDir().mkpath(home) || !QDir().mkpath(userRuntime) || ::chmod(QFile::encodeName(userRuntime), 0700) != 0)
+            return QStringLiteral("cannot make the run's home folders");
+        installation->extraEnvironment.insert(QStringLiteral("HOME"), home);
+        installation->extraEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), userRuntime);
         return {};
     }
 
