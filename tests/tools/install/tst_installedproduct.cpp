@@ -101,7 +101,9 @@ private:
     QStringList firewallTables() const
     {
         QString output;
-        if (!runProgram(QStringLiteral("ip"), { "netns", "exec", clientNamespace(), "nft", "list", "tables" }, &output))
+        const QStringList inClientNamespace = installation->launcher;
+        if (!runProgram(inClientNamespace.value(0), inClientNamespace.mid(1) + QStringList { "nft", "list", "tables" },
+                        &output))
             return { QStringLiteral("nft failed: ") + output };
         QStringList tables;
         for (const QString &line : output.split(u'\n', Qt::SkipEmptyParts))
@@ -158,7 +160,7 @@ private:
         // What the programs keep in their user's folders stays in the run's own.
         const QString home = installation->root.filePath(QStringLiteral("home"));
         const QString userRuntime = installation->root.filePath(QStringLiteral("user-runtime"));
-        if (!QDir().mkpath(home) || !QDir().mkpath(userRuntime) || ::chmod(QFile::encodeName(userRuntime), 0700) != 0)
+        if (!QDir().mkpath(home) || !QDir().mkpath(userRuntime) || ::chmod(QFile::encodeName(userRuntime).constData(), 0700) != 0)
             return QStringLiteral("cannot make the run's home folders");
         installation->extraEnvironment.insert(QStringLiteral("HOME"), home);
         installation->extraEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), userRuntime);
