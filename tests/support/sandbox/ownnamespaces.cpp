@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -71,24 +73,37 @@ int runInOwnNamespaces(const OwnNamespaces &own, const std::function<int(const s
         removeMade();
         return work(refused);
     }
-    const pid_t parent = ::getpid();
+    // The parent holds the pipe's writing end while it lives; the run sees
+    // it gone as a hang-up (its parent process is 0 to it, outside its namespace).
+    int parentAlive[2] = { -1, -1 };
+    if (::pipe2(parentAlive, O_CLOEXEC) != 0) {
+        const std::string refused = refusal("cannot make a pipe");
+        removeMade();
+        return work(refused);
+    }
     const pid_t child = ::fork();
     if (child < 0) {
         const std::string refused = refusal("cannot start the run in its namespaces");
+        ::close(parentAlive[0]);
+        ::close(parentAlive[1]);
         removeMade();
         return work(refused);
     }
     if (child == 0) {
         // Everything in the namespaces ends when the parent does, however it ends.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
+        ::close(parentAlive[1]);
+        pollfd parent { parentAlive[0], POLLIN, 0 };
+        if (::poll(&parent, 1, 0) != 0)
             ::_exit(70);
+        ::close(parentAlive[0]);
         if (const std::string refused = mountPrivateFolders(folders); !refused.empty())
             std::exit(work(refused));
         ::setenv("TMPDIR", tmp.c_str(), 1);
         std::exit(work({}));
     }
 
+    ::close(parentAlive[0]);
     s_run = child;
     struct sigaction forward {};
     forward.sa_handler = forwardSignal;
@@ -98,6 +113,7 @@ int runInOwnNamespaces(const OwnNamespaces &own, const std::function<int(const s
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    ::close(parentAlive[1]);
     removeMade();
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
