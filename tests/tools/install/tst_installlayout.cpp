@@ -65,6 +65,7 @@ private slots:
             QTest::newRow(program) << QString::fromLatin1(program) << true;
         QTest::newRow("proxy core") << "libKYCore.so" << false;
         QTest::newRow("routing rules") << "ky-routing-rules.json" << false;
+        QTest::newRow("adapter package") << "tap/OemVista.inf" << false;
         QTest::newRow("unit") << "share/KestrelYard-service.service" << false;
         QTest::newRow("desktop entry") << "share/kestrelyard.desktop" << false;
         QTest::newRow("icon") << "share/kestrelyard.svg" << false;
