@@ -27,7 +27,7 @@ const QSet<QString> sameEverywhere = {
 
 // Words a language takes over from English unchanged.
 const QHash<QString, QSet<QString>> sameInLanguage = {
-    { "de", { "Online", "Global", "Auto", "Status", "Region", "Name", "Login", "Details", "Code" } },
+    { "de", { "Online", "Global", "Route", "Routing", "Installation", "Feedback", "Status", "Name" } },
     { "fr", { "Global", "Auto", "Regions", "Support", "Code", "Protocole" } },
     { "es", { "Global", "Auto" } },
     { "pt", { "Global", "Auto" } },
