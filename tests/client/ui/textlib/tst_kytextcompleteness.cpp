@@ -28,7 +28,7 @@ const QSet<QString> sameEverywhere = {
 // Words a language takes over from English unchanged.
 const QHash<QString, QSet<QString>> sameInLanguage = {
     { "de", { "Online", "Global", "Route", "Routing", "Installation", "Feedback", "Status", "Name" } },
-    { "fr", { "Global", "Auto", "Regions", "Support", "Code", "Protocole" } },
+    { "fr", { "Global", "Installation", "Diagnostic" } },
     { "es", { "Global", "Auto" } },
     { "pt", { "Global", "Auto" } },
     { "id", { "Global", "Auto", "Status", "Internet" } },
