@@ -29,8 +29,8 @@ const QSet<QString> sameEverywhere = {
 const QHash<QString, QSet<QString>> sameInLanguage = {
     { "de", { "Online", "Global", "Route", "Routing", "Installation", "Feedback", "Status", "Name" } },
     { "fr", { "Global", "Installation", "Diagnostic" } },
-    { "es", { "Global", "Auto" } },
-    { "pt", { "Global", "Auto" } },
+    { "es", { "Global" } },
+    { "pt", { "Global", "Feedback" } },
     { "id", { "Global", "Auto", "Status", "Internet" } },
     { "tr", { "Global" } },
 };
