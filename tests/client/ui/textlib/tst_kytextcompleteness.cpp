@@ -74,7 +74,10 @@ class TestKyTextCompleteness : public QObject
                 continue;
             const QString text = shown("KyText.tr", source, language);
             const QString english = shown("KyText.tr", source, QStringLiteral("en"));
-            if (TextInventory::hasHan(text))
+            // Japanese writes with Han characters of its own: there a text
+            // is untranslated when it is still the source.
+            const bool untranslated = language == QLatin1String("ja") ? text == source : TextInventory::hasHan(text);
+            if (untranslated)
                 found << QStringLiteral("untranslated source %1 (%2)").arg(source, m_inventory->origin.value(source));
             else if (language != QLatin1String("en") && text == english && !sameAllowed(english, language))
                 found << QStringLiteral("English only: \"%1\" (source %2)").arg(english, source);
