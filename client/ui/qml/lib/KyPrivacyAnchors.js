@@ -13,10 +13,13 @@ var contactLabels = {
     "es": "Contacto",
     "fa": "تماس با ما",
     "fr": "Nous contacter",
+    "hi": "हमसे संपर्क करें",
+    "id": "Hubungi kami",
     "ja": "お問い合わせ",
     "ko": "문의하기",
     "pt": "Fale conosco",
     "ru": "Связаться с нами",
+    "th": "ติดต่อเรา",
     "tr": "Bize ulaşın",
     "vi": "Liên hệ với chúng tôi"
 };
@@ -29,10 +32,13 @@ var dataLabels = {
     "es": "Controles de datos de la API",
     "fa": "کنترل داده‌های API",
     "fr": "Contrôle des données de l’API",
+    "hi": "API डेटा नियंत्रण",
+    "id": "Kontrol data API",
     "ja": "API データの管理",
     "ko": "API 데이터 관리",
     "pt": "Controles de dados da API",
     "ru": "Управление данными API",
+    "th": "การควบคุมข้อมูล API",
     "tr": "API veri denetimleri",
     "vi": "Kiểm soát dữ liệu API"
 };

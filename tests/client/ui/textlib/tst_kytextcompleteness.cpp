@@ -16,7 +16,7 @@ const QStringList offeredLanguages = { "zh-Hant", "en", "ar", "de", "es", "fa", 
 // Languages whose translation is still being written: each is listed here
 // with what it lacks shown by the test, so the gap stays visible. Remove a
 // language as soon as it is whole (the test then insists it stays whole).
-const QStringList incompleteLanguages = { "hi", "id", "th" };
+const QStringList incompleteLanguages = {};
 
 // Texts that read the same in every language: names of the product, of
 // protocols and of units, numbers and marks.
@@ -31,7 +31,7 @@ const QHash<QString, QSet<QString>> sameInLanguage = {
     { "fr", { "Global", "Installation", "Diagnostic" } },
     { "es", { "Global" } },
     { "pt", { "Global", "Feedback" } },
-    { "id", { "Global", "Auto", "Status", "Internet" } },
+    { "id", { "Global", "Node" } },
     { "tr", { "Global" } },
 };
 
