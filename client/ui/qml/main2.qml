@@ -154,6 +154,14 @@ Window {
             kyGoBack()
     }
 
+    // The tray and the texts made in C++ follow the window's language.
+    function kyFollowLanguageInNativeTexts() {
+        if (typeof LanguageUiController !== "undefined" && LanguageUiController)
+            LanguageUiController.kyFollowWindowLanguage(kyLanguage)
+    }
+
+    onKyLanguageChanged: kyFollowLanguageInNativeTexts()
+
     function kyApplicationStateChanged(state) {
         if (state === Qt.ApplicationActive && kyLanguagePreference === "system")
             kyLanguage = kyResolveLanguage("system")
@@ -570,6 +578,7 @@ Window {
             preference = "system"
         kyLanguagePreference = preference
         kyLanguage = kyResolveLanguage(preference)
+        kyFollowLanguageInNativeTexts()
         kyServerCount = ServersModel.rowCount()
         kyMode = kyModeFromPreference(kyPreference("mode", "auto"))
         kyTrafficMode = kyTrafficModeFromPreference(kyPreference("trafficMode", "smart"))
