@@ -15,11 +15,11 @@ namespace {
 // gap stays visible; remove one as soon as it is whole.
 const QStringList incompleteLocales = { "ar_EG", "de_DE", "es_ES", "fa_IR", "fr_FR", "hi_IN", "id_ID",
                                         "ja_JP", "ko_KR", "my_MM", "pt_BR", "ru_RU", "th_TH", "tr_TR",
-                                        "uk_UA", "ur_PK", "vi_VN", "zh_CN", "zh_TW" };
+                                        "uk_UA", "ur_PK", "vi_VN" };
 
 // Native texts that read the same in every language: names and marks.
-const QSet<QString> sameEverywhere = { "KYVPN", "VPN", "OpenVPN", "WireGuard", "Xray", "IKEv2", "SOCKS5", "DNS",
-                                       "SFTP", "MTProxy", "Tor", "TCP", "UDP" };
+const QSet<QString> sameEverywhere = { "IPsec", "CorvelDNS", "MTProxy (Telegram)", "Telemt (Telegram)",
+                                       "TProxy (Telegram WEB)", "%1: %2." };
 
 struct Message
 {
