@@ -139,6 +139,10 @@ class TestKyTextCompleteness : public QObject
             if (!fixed.property(QLatin1String(perLanguage)).hasOwnProperty(language))
                 found << QStringLiteral("no %1 row in %2").arg(language, QLatin1String(perLanguage));
         }
+        // The diagnostics report's labels.
+        const QJSValue diagnostics = m_product->member(QStringLiteral("Data"), QStringLiteral("diagnostics"));
+        if (!diagnostics.hasOwnProperty(language))
+            found << QStringLiteral("no %1 labels in diagnostics").arg(language);
         QJSValueIterator tables(keyed);
         while (tables.hasNext()) {
             tables.next();
