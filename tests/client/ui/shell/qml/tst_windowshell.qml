@@ -278,6 +278,32 @@ TestCase {
             compare(window.kyResolveLanguage(row.system[0]), row.expected)
     }
 
+    // A page opens at its top, also the language page opened from a settings
+    // page scrolled down; the scroll bar keeps a lane beside the rows, on the
+    // left where the layout is mirrored.
+    function test_pagesOpenAtTheirTop_data() {
+        return [
+            { tag: "left to right", stored: "en", mirrored: false },
+            { tag: "mirrored", stored: "ar", mirrored: true }
+        ]
+    }
+
+    function test_pagesOpenAtTheirTop(row) {
+        const window = makeSignedInWindow()
+        window.kyChooseLanguage(row.stored)
+        compare(window.kyMirrored, row.mirrored)
+        window.kyPage = "settings"
+        const column = item(window, "pageColumn")
+        const flick = column.parent.parent
+        tryVerify(function() { return flick.contentHeight > flick.height })
+        flick.contentY = flick.contentHeight - flick.height
+        verify(flick.contentY > 0)
+        window.kyPage = "language"
+        compare(flick.contentY, 0)
+        verify(column.width + column.kyScrollLane <= flick.width)
+        compare(column.x, row.mirrored ? column.kyScrollLane : 0)
+    }
+
     function test_startupLanguage_data() {
         return [
             { tag: "stored fa", stored: "fa", preference: "fa", language: "fa", mirrored: true },
