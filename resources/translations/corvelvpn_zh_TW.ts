@@ -869,7 +869,7 @@ Open Plans and renewal to view available plans.</source>
     </message>
     <message>
         <source>ErrorCode: %1. </source>
-        <translation>錯誤代碼：%1。</translation>
+        <translation>ErrorCode: %1. </translation>
     </message>
     <message>
         <source>SFTP service</source>

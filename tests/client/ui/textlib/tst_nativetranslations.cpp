@@ -14,12 +14,13 @@ namespace {
 // Locales whose translation is still being written, each named here so the
 // gap stays visible; remove one as soon as it is whole.
 const QStringList incompleteLocales = { "ar_EG", "de_DE", "es_ES", "fa_IR", "fr_FR", "hi_IN", "id_ID",
-                                        "ja_JP", "ko_KR", "my_MM", "pt_BR", "ru_RU", "th_TH", "tr_TR",
+                                        "ja_JP", "ko_KR", "my_MM", "pt_BR", "th_TH", "tr_TR",
                                         "uk_UA", "ur_PK", "vi_VN" };
 
-// Native texts that read the same in every language: names and marks.
+// Native texts that read the same in every language: names and marks, and
+// the error code prefix the window recognises in an error text.
 const QSet<QString> sameEverywhere = { "IPsec", "CorvelDNS", "MTProxy (Telegram)", "Telemt (Telegram)",
-                                       "TProxy (Telegram WEB)", "%1: %2." };
+                                       "TProxy (Telegram WEB)", "%1: %2.", "ErrorCode: %1. " };
 
 struct Message
 {
