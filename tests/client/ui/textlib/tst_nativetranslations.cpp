@@ -13,7 +13,7 @@ namespace {
 
 // Locales whose translation is still being written, each named here so the
 // gap stays visible; remove one as soon as it is whole.
-const QStringList incompleteLocales = { "ar_EG", "de_DE", "fa_IR", "fr_FR", "hi_IN", "id_ID",
+const QStringList incompleteLocales = { "ar_EG", "fa_IR", "fr_FR", "hi_IN", "id_ID",
                                         "ja_JP", "ko_KR", "my_MM", "pt_BR", "th_TH", "tr_TR",
                                         "uk_UA", "ur_PK", "vi_VN" };
 
@@ -21,6 +21,9 @@ const QStringList incompleteLocales = { "ar_EG", "de_DE", "fa_IR", "fr_FR", "hi_
 // the error code prefix the window recognises in an error text.
 const QSet<QString> sameEverywhere = { "IPsec", "CorvelDNS", "MTProxy (Telegram)", "Telemt (Telegram)",
                                        "TProxy (Telegram WEB)", "%1: %2.", "ErrorCode: %1. " };
+
+// Words a language writes as English does.
+const QHash<QString, QSet<QString>> sameInLocale = { { "de_DE", { "Server" } }, { "es_ES", { "Error" } } };
 
 struct Message
 {
@@ -109,7 +112,9 @@ private slots:
         QStringList missing;
         for (const Message &message : std::as_const(m_messages)) {
             const QString text = translator.translate(qPrintable(message.context), qPrintable(message.source));
-            if (text.isEmpty() || (text == message.source && !sameEverywhere.contains(message.source)))
+            const bool same = text == message.source && !sameEverywhere.contains(message.source)
+                              && !sameInLocale.value(translator.language()).contains(message.source);
+            if (text.isEmpty() || same)
                 missing << message.context + u'/' + message.source;
         }
         const QString locale = translator.language();
