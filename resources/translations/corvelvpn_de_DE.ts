@@ -957,7 +957,7 @@ Open Plans and renewal to view available plans.</source>
     <name>SystemTrayNotificationHandler</name>
     <message>
         <source>Show</source>
-        <translation>Anzeigen:</translation>
+        <translation>Zeige</translation>
     </message>
     <message>
         <source>Connect</source>
@@ -973,7 +973,7 @@ Open Plans and renewal to view available plans.</source>
     </message>
     <message>
         <source>Quit</source>
-        <translation>Beenden:</translation>
+        <translation>Beende</translation>
     </message>
 </context>
 <context>
