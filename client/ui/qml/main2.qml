@@ -160,8 +160,6 @@ Window {
             LanguageUiController.kyFollowWindowLanguage(kyLanguage)
     }
 
-    onKyLanguageChanged: kyFollowLanguageInNativeTexts()
-
     function kyApplicationStateChanged(state) {
         if (state === Qt.ApplicationActive && kyLanguagePreference === "system")
             kyLanguage = kyResolveLanguage("system")
@@ -373,7 +371,10 @@ Window {
         if (kyPage !== "settings")
             kyPlans.kyCancelWebsiteOpen()
     }
-    onKyLanguageChanged: kyPlans.kyCancelWebsiteOpen()
+    onKyLanguageChanged: {
+        kyPlans.kyCancelWebsiteOpen()
+        kyFollowLanguageInNativeTexts()
+    }
     onActiveChanged: if (!active) kyHidePasswords()
 
     function kyConnectButtonActivated() {
