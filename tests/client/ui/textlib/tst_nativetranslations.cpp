@@ -13,7 +13,7 @@ namespace {
 
 // Locales whose translation is still being written, each named here so the
 // gap stays visible; remove one as soon as it is whole.
-const QStringList incompleteLocales = { "ar_EG", "fa_IR", "fr_FR", "hi_IN", "id_ID",
+const QStringList incompleteLocales = { "ar_EG", "fa_IR", "hi_IN", "id_ID",
                                         "ja_JP", "ko_KR", "my_MM", "pt_BR", "th_TH", "tr_TR",
                                         "uk_UA", "ur_PK", "vi_VN" };
 
@@ -23,7 +23,9 @@ const QSet<QString> sameEverywhere = { "IPsec", "CorvelDNS", "MTProxy (Telegram)
                                        "TProxy (Telegram WEB)", "%1: %2.", "ErrorCode: %1. " };
 
 // Words a language writes as English does.
-const QHash<QString, QSet<QString>> sameInLocale = { { "de_DE", { "Server" } }, { "es_ES", { "Error" } } };
+const QHash<QString, QSet<QString>> sameInLocale = { { "de_DE", { "Server" } },
+                                                     { "es_ES", { "Error" } },
+                                                     { "fr_FR", { "IPsec" } } };
 
 struct Message
 {
