@@ -13,7 +13,7 @@ namespace {
 
 // Locales whose translation is still being written, each named here so the
 // gap stays visible; remove one as soon as it is whole.
-const QStringList incompleteLocales = { "fa_IR", "hi_IN", "id_ID",
+const QStringList incompleteLocales = { "hi_IN", "id_ID",
                                         "ja_JP", "ko_KR", "my_MM", "pt_BR", "th_TH", "tr_TR",
                                         "uk_UA", "ur_PK", "vi_VN" };
 
