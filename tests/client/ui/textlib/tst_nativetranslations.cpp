@@ -15,7 +15,7 @@ namespace {
 // gap stays visible; remove one as soon as it is whole.
 const QStringList incompleteLocales = { "hi_IN", "id_ID",
                                         "my_MM", "th_TH",
-                                        "uk_UA", "ur_PK", "vi_VN" };
+                                        "uk_UA", "ur_PK" };
 
 // Native texts that read the same in every language: names and marks, and
 // the error code prefix the window recognises in an error text.
