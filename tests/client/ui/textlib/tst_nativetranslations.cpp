@@ -13,7 +13,7 @@ namespace {
 
 // Locales whose translation is still being written, each named here so the
 // gap stays visible; remove one as soon as it is whole.
-const QStringList incompleteLocales = { "hi_IN", "id_ID",
+const QStringList incompleteLocales = { "hi_IN",
                                         "my_MM", "th_TH",
                                         "uk_UA", "ur_PK" };
 
@@ -24,6 +24,7 @@ const QSet<QString> sameEverywhere = { "IPsec", "CorvelDNS", "MTProxy (Telegram)
 
 // Words a language writes as English does.
 const QHash<QString, QSet<QString>> sameInLocale = { { "de_DE", { "Server" } },
+                                                     { "id_ID", { "Server" } },
                                                      { "es_ES", { "Error" } },
                                                      { "fr_FR", { "IPsec" } } };
 
