@@ -13,7 +13,7 @@ namespace {
 
 // Locales whose translation is still being written, each named here so the
 // gap stays visible; remove one as soon as it is whole.
-const QStringList incompleteLocales = { "hi_IN",
+const QStringList incompleteLocales = {
                                         "my_MM", "th_TH",
                                         "uk_UA", "ur_PK" };
 
