@@ -13,7 +13,7 @@ namespace {
 
 // Locales whose translation is still being written, each named here so the
 // gap stays visible; remove one as soon as it is whole.
-const QStringList incompleteLocales = { "my_MM", "ur_PK" };
+const QStringList incompleteLocales = { "my_MM" };
 
 // Native texts that read the same in every language: names and marks, and
 // the error code prefix the window recognises in an error text.
