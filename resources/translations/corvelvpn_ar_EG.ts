@@ -20,7 +20,7 @@
         <translation>تمت إزالة خادم DNS: %1</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>تعذّر فتح الملف: %1</translation>
     </message>
     <message>
@@ -43,8 +43,8 @@
 <context>
     <name>ApiServicesModel</name>
     <message>
-        <source>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
-        <translation>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;غير متاح في منطقتك. إذا كان VPN مفعّلًا، فأوقفه وارجع إلى الشاشة السابقة ثم حاول مرة أخرى.&lt;/a&gt;</translation>
+        <source>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
+        <translation>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;غير متاح في منطقتك. إذا كان VPN مفعّلًا، فأوقفه وارجع إلى الشاشة السابقة ثم حاول مرة أخرى.&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -134,7 +134,7 @@
         <translation>تم مسح قائمة المواقع!</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>تعذّر فتح الملف: %1</translation>
     </message>
     <message>
@@ -180,7 +180,7 @@
         <translation>رابط ssd غير صالح: يجب أن يوجد الحقل %1 في JSON</translation>
     </message>
     <message>
-        <source>Invalid ssd link: json: field %1 must be of type 'string'</source>
+        <source>Invalid ssd link: json: field %1 must be of type &apos;string&apos;</source>
         <translation>رابط ssd غير صالح: يجب أن يكون حقل JSON %1 نصًا</translation>
     </message>
     <message>
@@ -204,7 +204,7 @@
         <translation>تم تخطي خادم ssd غير صالح: الحقل المطلوب %1 مفقود</translation>
     </message>
     <message>
-        <source>Skipping invalid ssd server: field %1 should be of type 'string'</source>
+        <source>Skipping invalid ssd server: field %1 should be of type &apos;string&apos;</source>
         <translation>تم تخطي خادم ssd غير صالح: يجب أن يكون الحقل %1 نصًا</translation>
     </message>
     <message>
@@ -220,15 +220,15 @@
         <translation>رابط ssd غير صالح: فشلت قراءة JSON</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between method and password</source>
+        <source>Can&apos;t find the colon separator between method and password</source>
         <translation>تعذّر العثور على النقطتين بين طريقة التشفير وكلمة المرور</translation>
     </message>
     <message>
-        <source>Can't find the at separator between password and hostname</source>
+        <source>Can&apos;t find the at separator between password and hostname</source>
         <translation>تعذّر العثور على الرمز @ بين كلمة المرور واسم المضيف</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between hostname and port</source>
+        <source>Can&apos;t find the colon separator between hostname and port</source>
         <translation>تعذّر العثور على النقطتين بين اسم المضيف والمنفذ</translation>
     </message>
     <message>
@@ -276,7 +276,7 @@
         <translation>UUID مفقود</translation>
     </message>
     <message>
-        <source>VMess string should start with 'vmess://'</source>
+        <source>VMess string should start with &apos;vmess://&apos;</source>
         <translation>يجب أن يبدأ نص VMess بـ «vmess://»</translation>
     </message>
     <message>
@@ -494,7 +494,7 @@ Features:
     <message>
         <source>After installation a file storage is created on your server. You can reach it with FileZilla or other SFTP clients, or mount it as a disk on your computer.
 
-More in the support section under "Create SFTP file storage."</source>
+More in the support section under &quot;Create SFTP file storage.&quot;</source>
         <translation>بعد التثبيت تُنشأ مساحة تخزين ملفات على خادمك. يمكنك الوصول إليها عبر FileZilla أو برامج SFTP الأخرى، أو تركيبها كقرص على الكمبيوتر.
 
 المزيد في قسم الدعم تحت «إنشاء مساحة تخزين ملفات SFTP».</translation>
@@ -572,7 +572,7 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>حزمة sudo غير مثبّتة مسبقًا على الخادم</translation>
     </message>
     <message>
-        <source>The server user's home directory is not accessible</source>
+        <source>The server user&apos;s home directory is not accessible</source>
         <translation>تعذّر الوصول إلى المجلد الرئيسي لمستخدم الخادم</translation>
     </message>
     <message>
@@ -580,11 +580,11 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>الإجراء غير مسموح به في sudoers</translation>
     </message>
     <message>
-        <source>The user's password is required</source>
+        <source>The user&apos;s password is required</source>
         <translation>كلمة مرور المستخدم مطلوبة</translation>
     </message>
     <message>
-        <source>Docker error: runc doesn't work on cgroups v2</source>
+        <source>Docker error: runc doesn&apos;t work on cgroups v2</source>
         <translation>خطأ Docker: لا يعمل runc مع cgroups v2</translation>
     </message>
     <message>
@@ -672,11 +672,11 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>خطأ في خدمة اتصال KYVPN</translation>
     </message>
     <message>
-        <source>Can't connect: another VPN connection is active</source>
+        <source>Can&apos;t connect: another VPN connection is active</source>
         <translation>تعذّر الاتصال: اتصال VPN آخر نشط</translation>
     </message>
     <message>
-        <source>Can't setup OpenVPN TAP network adapter</source>
+        <source>Can&apos;t setup OpenVPN TAP network adapter</source>
         <translation>تعذّر إعداد محوّل شبكة OpenVPN TAP</translation>
     </message>
     <message>
@@ -692,7 +692,7 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>تعذّر على مسار VPN الوصول إلى الإنترنت. جرّب عقدة أخرى.</translation>
     </message>
     <message>
-        <source>This build's proxy engine cannot carry a setting of this server</source>
+        <source>This build&apos;s proxy engine cannot carry a setting of this server</source>
         <translation>محرك الوكيل في هذا الإصدار لا يدعم أحد إعدادات هذا الخادم</translation>
     </message>
     <message>
@@ -710,7 +710,7 @@ More in the support section under "Create SFTP file storage."</source>
  ثبّت حاوية VPN أولًا</translation>
     </message>
     <message>
-        <source>Backup files cannot be imported here. Use 'Restore from backup' instead.</source>
+        <source>Backup files cannot be imported here. Use &apos;Restore from backup&apos; instead.</source>
         <translation>لا يمكن استيراد ملفات النسخ الاحتياطي هنا. استخدم «الاستعادة من نسخة احتياطية».</translation>
     </message>
     <message>
@@ -804,7 +804,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>طلبات كثيرة جدًا. يُرجى المحاولة لاحقًا</translation>
     </message>
     <message>
-        <source>No purchases to restore. If you have an active subscription, make sure you're signed in with the same account used for the purchase.</source>
+        <source>No purchases to restore. If you have an active subscription, make sure you&apos;re signed in with the same account used for the purchase.</source>
         <translation>لا توجد مشتريات لاستعادتها. إذا كان لديك اشتراك فعّال، فتأكد من تسجيل الدخول بالحساب الذي استُخدم في الشراء.</translation>
     </message>
     <message>
@@ -900,7 +900,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>إنه أطول من %1 حرف.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") holds a character OpenVPN would read differently.</source>
+        <source>line %1 (&quot;%2&quot;) holds a character OpenVPN would read differently.</source>
         <translation>السطر %1 («%2») يحتوي على حرف سيقرؤه OpenVPN بشكل مختلف.</translation>
     </message>
     <message>
@@ -908,23 +908,23 @@ Open Plans and renewal to view available plans.</source>
         <translation>يحتوي على أحرف غير نص ASCII العادي.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") is longer than OpenVPN reads as one line (%3 characters).</source>
+        <source>line %1 (&quot;%2&quot;) is longer than OpenVPN reads as one line (%3 characters).</source>
         <translation>السطر %1 («%2») أطول مما يقرؤه OpenVPN كسطر واحد (%3 حرف).</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" or its arguments are not allowed.</source>
+        <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>السطر %1: الأمر «%2» أو وسائطه غير مسموح بها.</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" is given more than once.</source>
+        <source>line %1: the directive &quot;%2&quot; is given more than once.</source>
         <translation>السطر %1: الأمر «%2» مذكور أكثر من مرة.</translation>
     </message>
     <message>
-        <source>the inline block "%1" is not allowed or does not hold one PEM block.</source>
+        <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>الكتلة المضمّنة «%1» غير مسموح بها أو لا تحتوي على كتلة PEM واحدة.</translation>
     </message>
     <message>
-        <source>the required "%1" is missing.</source>
+        <source>the required &quot;%1&quot; is missing.</source>
         <translation>«%1» المطلوب مفقود.</translation>
     </message>
 </context>
@@ -1026,7 +1026,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>المضيف: أدخل عنوان IP أو اسم نطاق صالحًا</translation>
     </message>
     <message>
-        <source>Path must start with "/"</source>
+        <source>Path must start with &quot;/&quot;</source>
         <translation>يجب أن يبدأ المسار بـ «/»</translation>
     </message>
 </context>

@@ -20,7 +20,7 @@
         <translation>DNS-Server entfernt: %1</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>Datei kann nicht geöffnet werden: %1</translation>
     </message>
     <message>
@@ -43,8 +43,8 @@
 <context>
     <name>ApiServicesModel</name>
     <message>
-        <source>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
-        <translation>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;In deiner Region nicht verfügbar. Wenn das VPN eingeschaltet ist, schalte es aus, kehre zum vorherigen Bildschirm zurück und versuche es erneut.&lt;/a&gt;</translation>
+        <source>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
+        <translation>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;In deiner Region nicht verfügbar. Wenn das VPN eingeschaltet ist, schalte es aus, kehre zum vorherigen Bildschirm zurück und versuche es erneut.&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -134,7 +134,7 @@
         <translation>Website-Liste geleert!</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>Datei kann nicht geöffnet werden: %1</translation>
     </message>
     <message>
@@ -180,7 +180,7 @@
         <translation>Ungültiger ssd-Link: JSON-Feld %1 muss vorhanden sein</translation>
     </message>
     <message>
-        <source>Invalid ssd link: json: field %1 must be of type 'string'</source>
+        <source>Invalid ssd link: json: field %1 must be of type &apos;string&apos;</source>
         <translation>Ungültiger ssd-Link: JSON-Feld %1 muss eine Zeichenkette sein</translation>
     </message>
     <message>
@@ -204,7 +204,7 @@
         <translation>Ungültiger ssd-Server übersprungen: Pflichtfeld %1 fehlt</translation>
     </message>
     <message>
-        <source>Skipping invalid ssd server: field %1 should be of type 'string'</source>
+        <source>Skipping invalid ssd server: field %1 should be of type &apos;string&apos;</source>
         <translation>Ungültiger ssd-Server übersprungen: Feld %1 muss eine Zeichenkette sein</translation>
     </message>
     <message>
@@ -220,15 +220,15 @@
         <translation>Ungültiger ssd-Link: JSON konnte nicht gelesen werden</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between method and password</source>
+        <source>Can&apos;t find the colon separator between method and password</source>
         <translation>Doppelpunkt zwischen Methode und Passwort nicht gefunden</translation>
     </message>
     <message>
-        <source>Can't find the at separator between password and hostname</source>
+        <source>Can&apos;t find the at separator between password and hostname</source>
         <translation>@-Zeichen zwischen Passwort und Hostname nicht gefunden</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between hostname and port</source>
+        <source>Can&apos;t find the colon separator between hostname and port</source>
         <translation>Doppelpunkt zwischen Hostname und Port nicht gefunden</translation>
     </message>
     <message>
@@ -276,7 +276,7 @@
         <translation>UUID fehlt</translation>
     </message>
     <message>
-        <source>VMess string should start with 'vmess://'</source>
+        <source>VMess string should start with &apos;vmess://&apos;</source>
         <translation>Eine VMess-Zeichenkette muss mit „vmess://“ beginnen</translation>
     </message>
     <message>
@@ -494,7 +494,7 @@ Eigenschaften:
     <message>
         <source>After installation a file storage is created on your server. You can reach it with FileZilla or other SFTP clients, or mount it as a disk on your computer.
 
-More in the support section under "Create SFTP file storage."</source>
+More in the support section under &quot;Create SFTP file storage.&quot;</source>
         <translation>Nach der Installation wird auf deinem Server ein Dateispeicher angelegt. Du erreichst ihn mit FileZilla oder anderen SFTP-Clients oder bindest ihn als Laufwerk auf deinem Computer ein.
 
 Mehr dazu im Support-Bereich unter „SFTP-Dateispeicher anlegen“.</translation>
@@ -572,7 +572,7 @@ Mehr dazu im Support-Bereich unter „SFTP-Dateispeicher anlegen“.</translatio
         <translation>Das Paket sudo ist auf dem Server nicht vorinstalliert</translation>
     </message>
     <message>
-        <source>The server user's home directory is not accessible</source>
+        <source>The server user&apos;s home directory is not accessible</source>
         <translation>Das Home-Verzeichnis des Serverbenutzers ist nicht erreichbar</translation>
     </message>
     <message>
@@ -580,11 +580,11 @@ Mehr dazu im Support-Bereich unter „SFTP-Dateispeicher anlegen“.</translatio
         <translation>Aktion in sudoers nicht erlaubt</translation>
     </message>
     <message>
-        <source>The user's password is required</source>
+        <source>The user&apos;s password is required</source>
         <translation>Das Passwort des Benutzers wird benötigt</translation>
     </message>
     <message>
-        <source>Docker error: runc doesn't work on cgroups v2</source>
+        <source>Docker error: runc doesn&apos;t work on cgroups v2</source>
         <translation>Docker-Fehler: runc funktioniert nicht mit cgroups v2</translation>
     </message>
     <message>
@@ -672,11 +672,11 @@ Mehr dazu im Support-Bereich unter „SFTP-Dateispeicher anlegen“.</translatio
         <translation>Fehler des KYVPN-Verbindungsdienstes</translation>
     </message>
     <message>
-        <source>Can't connect: another VPN connection is active</source>
+        <source>Can&apos;t connect: another VPN connection is active</source>
         <translation>Verbindung nicht möglich: eine andere VPN-Verbindung ist aktiv</translation>
     </message>
     <message>
-        <source>Can't setup OpenVPN TAP network adapter</source>
+        <source>Can&apos;t setup OpenVPN TAP network adapter</source>
         <translation>OpenVPN-TAP-Netzwerkadapter kann nicht eingerichtet werden</translation>
     </message>
     <message>
@@ -692,7 +692,7 @@ Mehr dazu im Support-Bereich unter „SFTP-Dateispeicher anlegen“.</translatio
         <translation>Die VPN-Route hat das Internet nicht erreicht. Versuche einen anderen Knoten.</translation>
     </message>
     <message>
-        <source>This build's proxy engine cannot carry a setting of this server</source>
+        <source>This build&apos;s proxy engine cannot carry a setting of this server</source>
         <translation>Die Proxy-Engine dieser Version kann eine Einstellung dieses Servers nicht umsetzen</translation>
     </message>
     <message>
@@ -710,7 +710,7 @@ Mehr dazu im Support-Bereich unter „SFTP-Dateispeicher anlegen“.</translatio
  Installiere zuerst einen VPN-Container</translation>
     </message>
     <message>
-        <source>Backup files cannot be imported here. Use 'Restore from backup' instead.</source>
+        <source>Backup files cannot be imported here. Use &apos;Restore from backup&apos; instead.</source>
         <translation>Sicherungsdateien können hier nicht importiert werden. Verwende „Aus Sicherung wiederherstellen“.</translation>
     </message>
     <message>
@@ -804,7 +804,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>Zu viele Anfragen. Bitte später erneut versuchen</translation>
     </message>
     <message>
-        <source>No purchases to restore. If you have an active subscription, make sure you're signed in with the same account used for the purchase.</source>
+        <source>No purchases to restore. If you have an active subscription, make sure you&apos;re signed in with the same account used for the purchase.</source>
         <translation>Keine Käufe zum Wiederherstellen. Wenn du ein aktives Abonnement hast, prüfe, ob du mit dem Konto angemeldet bist, mit dem du gekauft hast.</translation>
     </message>
     <message>
@@ -900,7 +900,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>es ist länger als %1 Zeichen.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") holds a character OpenVPN would read differently.</source>
+        <source>line %1 (&quot;%2&quot;) holds a character OpenVPN would read differently.</source>
         <translation>Zeile %1 („%2“) enthält ein Zeichen, das OpenVPN anders lesen würde.</translation>
     </message>
     <message>
@@ -908,23 +908,23 @@ Open Plans and renewal to view available plans.</source>
         <translation>es enthält andere Zeichen als reinen ASCII-Text.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") is longer than OpenVPN reads as one line (%3 characters).</source>
+        <source>line %1 (&quot;%2&quot;) is longer than OpenVPN reads as one line (%3 characters).</source>
         <translation>Zeile %1 („%2“) ist länger, als OpenVPN als eine Zeile liest (%3 Zeichen).</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" or its arguments are not allowed.</source>
+        <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>Zeile %1: Die Anweisung „%2“ oder ihre Argumente sind nicht erlaubt.</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" is given more than once.</source>
+        <source>line %1: the directive &quot;%2&quot; is given more than once.</source>
         <translation>Zeile %1: Die Anweisung „%2“ kommt mehr als einmal vor.</translation>
     </message>
     <message>
-        <source>the inline block "%1" is not allowed or does not hold one PEM block.</source>
+        <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>Der eingebettete Block „%1“ ist nicht erlaubt oder enthält nicht genau einen PEM-Block.</translation>
     </message>
     <message>
-        <source>the required "%1" is missing.</source>
+        <source>the required &quot;%1&quot; is missing.</source>
         <translation>Das erforderliche „%1“ fehlt.</translation>
     </message>
 </context>
@@ -1026,7 +1026,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>Host: Gib eine gültige IP-Adresse oder einen gültigen Domainnamen ein</translation>
     </message>
     <message>
-        <source>Path must start with "/"</source>
+        <source>Path must start with &quot;/&quot;</source>
         <translation>Der Pfad muss mit „/“ beginnen</translation>
     </message>
 </context>

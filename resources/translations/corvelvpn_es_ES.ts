@@ -20,7 +20,7 @@
         <translation>Servidor DNS eliminado: %1</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>No se puede abrir el archivo: %1</translation>
     </message>
     <message>
@@ -43,8 +43,8 @@
 <context>
     <name>ApiServicesModel</name>
     <message>
-        <source>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
-        <translation>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;No disponible en tu región. Si tienes la VPN activada, desactívala, vuelve a la pantalla anterior e inténtalo de nuevo.&lt;/a&gt;</translation>
+        <source>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
+        <translation>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;No disponible en tu región. Si tienes la VPN activada, desactívala, vuelve a la pantalla anterior e inténtalo de nuevo.&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -134,7 +134,7 @@
         <translation>¡Lista de sitios vaciada!</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>No se puede abrir el archivo: %1</translation>
     </message>
     <message>
@@ -180,7 +180,7 @@
         <translation>Enlace ssd no válido: el JSON debe tener el campo %1</translation>
     </message>
     <message>
-        <source>Invalid ssd link: json: field %1 must be of type 'string'</source>
+        <source>Invalid ssd link: json: field %1 must be of type &apos;string&apos;</source>
         <translation>Enlace ssd no válido: el campo JSON %1 debe ser de tipo cadena</translation>
     </message>
     <message>
@@ -204,7 +204,7 @@
         <translation>Se omitió un servidor ssd no válido: falta el campo obligatorio %1</translation>
     </message>
     <message>
-        <source>Skipping invalid ssd server: field %1 should be of type 'string'</source>
+        <source>Skipping invalid ssd server: field %1 should be of type &apos;string&apos;</source>
         <translation>Se omitió un servidor ssd no válido: el campo %1 debe ser de tipo cadena</translation>
     </message>
     <message>
@@ -220,15 +220,15 @@
         <translation>Enlace ssd no válido: error al leer el JSON</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between method and password</source>
+        <source>Can&apos;t find the colon separator between method and password</source>
         <translation>No se encuentran los dos puntos entre el método y la contraseña</translation>
     </message>
     <message>
-        <source>Can't find the at separator between password and hostname</source>
+        <source>Can&apos;t find the at separator between password and hostname</source>
         <translation>No se encuentra la @ entre la contraseña y el nombre de host</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between hostname and port</source>
+        <source>Can&apos;t find the colon separator between hostname and port</source>
         <translation>No se encuentran los dos puntos entre el nombre de host y el puerto</translation>
     </message>
     <message>
@@ -276,7 +276,7 @@
         <translation>falta el UUID</translation>
     </message>
     <message>
-        <source>VMess string should start with 'vmess://'</source>
+        <source>VMess string should start with &apos;vmess://&apos;</source>
         <translation>La cadena VMess debe empezar por «vmess://»</translation>
     </message>
     <message>
@@ -494,7 +494,7 @@ Características:
     <message>
         <source>After installation a file storage is created on your server. You can reach it with FileZilla or other SFTP clients, or mount it as a disk on your computer.
 
-More in the support section under "Create SFTP file storage."</source>
+More in the support section under &quot;Create SFTP file storage.&quot;</source>
         <translation>Tras la instalación se crea un almacenamiento de archivos en tu servidor. Puedes acceder con FileZilla u otros clientes SFTP, o montarlo como disco en tu equipo.
 
 Más información en la sección de soporte, en «Crear un almacenamiento de archivos SFTP».</translation>
@@ -572,7 +572,7 @@ Más información en la sección de soporte, en «Crear un almacenamiento de arc
         <translation>El paquete sudo no está preinstalado en el servidor</translation>
     </message>
     <message>
-        <source>The server user's home directory is not accessible</source>
+        <source>The server user&apos;s home directory is not accessible</source>
         <translation>No se puede acceder a la carpeta personal del usuario del servidor</translation>
     </message>
     <message>
@@ -580,11 +580,11 @@ Más información en la sección de soporte, en «Crear un almacenamiento de arc
         <translation>Acción no permitida en sudoers</translation>
     </message>
     <message>
-        <source>The user's password is required</source>
+        <source>The user&apos;s password is required</source>
         <translation>Se necesita la contraseña del usuario</translation>
     </message>
     <message>
-        <source>Docker error: runc doesn't work on cgroups v2</source>
+        <source>Docker error: runc doesn&apos;t work on cgroups v2</source>
         <translation>Error de Docker: runc no funciona con cgroups v2</translation>
     </message>
     <message>
@@ -672,11 +672,11 @@ Más información en la sección de soporte, en «Crear un almacenamiento de arc
         <translation>Error del servicio de conexión de KYVPN</translation>
     </message>
     <message>
-        <source>Can't connect: another VPN connection is active</source>
+        <source>Can&apos;t connect: another VPN connection is active</source>
         <translation>No se puede conectar: hay otra conexión VPN activa</translation>
     </message>
     <message>
-        <source>Can't setup OpenVPN TAP network adapter</source>
+        <source>Can&apos;t setup OpenVPN TAP network adapter</source>
         <translation>No se puede configurar el adaptador de red TAP de OpenVPN</translation>
     </message>
     <message>
@@ -692,7 +692,7 @@ Más información en la sección de soporte, en «Crear un almacenamiento de arc
         <translation>La ruta VPN no pudo acceder a Internet. Prueba otro nodo.</translation>
     </message>
     <message>
-        <source>This build's proxy engine cannot carry a setting of this server</source>
+        <source>This build&apos;s proxy engine cannot carry a setting of this server</source>
         <translation>El motor proxy de esta versión no admite un ajuste de este servidor</translation>
     </message>
     <message>
@@ -710,7 +710,7 @@ Más información en la sección de soporte, en «Crear un almacenamiento de arc
  Instala primero un contenedor VPN</translation>
     </message>
     <message>
-        <source>Backup files cannot be imported here. Use 'Restore from backup' instead.</source>
+        <source>Backup files cannot be imported here. Use &apos;Restore from backup&apos; instead.</source>
         <translation>Aquí no se pueden importar copias de seguridad. Usa «Restaurar desde copia de seguridad».</translation>
     </message>
     <message>
@@ -804,7 +804,7 @@ Abre Planes y renovación para ver los planes disponibles.</translation>
         <translation>Demasiadas solicitudes. Inténtalo más tarde</translation>
     </message>
     <message>
-        <source>No purchases to restore. If you have an active subscription, make sure you're signed in with the same account used for the purchase.</source>
+        <source>No purchases to restore. If you have an active subscription, make sure you&apos;re signed in with the same account used for the purchase.</source>
         <translation>No hay compras que restaurar. Si tienes una suscripción activa, comprueba que has iniciado sesión con la misma cuenta que usaste para comprarla.</translation>
     </message>
     <message>
@@ -900,7 +900,7 @@ Abre Planes y renovación para ver los planes disponibles.</translation>
         <translation>supera los %1 caracteres.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") holds a character OpenVPN would read differently.</source>
+        <source>line %1 (&quot;%2&quot;) holds a character OpenVPN would read differently.</source>
         <translation>la línea %1 («%2») tiene un carácter que OpenVPN leería de otra forma.</translation>
     </message>
     <message>
@@ -908,23 +908,23 @@ Abre Planes y renovación para ver los planes disponibles.</translation>
         <translation>contiene caracteres que no son texto ASCII simple.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") is longer than OpenVPN reads as one line (%3 characters).</source>
+        <source>line %1 (&quot;%2&quot;) is longer than OpenVPN reads as one line (%3 characters).</source>
         <translation>la línea %1 («%2») es más larga de lo que OpenVPN lee como una línea (%3 caracteres).</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" or its arguments are not allowed.</source>
+        <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>línea %1: la directiva «%2» o sus argumentos no están permitidos.</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" is given more than once.</source>
+        <source>line %1: the directive &quot;%2&quot; is given more than once.</source>
         <translation>línea %1: la directiva «%2» aparece más de una vez.</translation>
     </message>
     <message>
-        <source>the inline block "%1" is not allowed or does not hold one PEM block.</source>
+        <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>el bloque integrado «%1» no está permitido o no contiene un bloque PEM.</translation>
     </message>
     <message>
-        <source>the required "%1" is missing.</source>
+        <source>the required &quot;%1&quot; is missing.</source>
         <translation>falta el «%1» obligatorio.</translation>
     </message>
 </context>
@@ -1026,7 +1026,7 @@ Abre Planes y renovación para ver los planes disponibles.</translation>
         <translation>Host: introduce una dirección IP o un nombre de dominio válidos</translation>
     </message>
     <message>
-        <source>Path must start with "/"</source>
+        <source>Path must start with &quot;/&quot;</source>
         <translation>La ruta debe empezar por «/»</translation>
     </message>
 </context>

@@ -20,7 +20,7 @@
         <translation>سرور DNS حذف شد: %1</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>فایل باز نشد: %1</translation>
     </message>
     <message>
@@ -43,8 +43,8 @@
 <context>
     <name>ApiServicesModel</name>
     <message>
-        <source>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
-        <translation>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;در منطقه شما در دسترس نیست. اگر VPN روشن است، آن را خاموش کنید، به صفحه قبل برگردید و دوباره تلاش کنید.&lt;/a&gt;</translation>
+        <source>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
+        <translation>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;در منطقه شما در دسترس نیست. اگر VPN روشن است، آن را خاموش کنید، به صفحه قبل برگردید و دوباره تلاش کنید.&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -134,7 +134,7 @@
         <translation>فهرست سایت‌ها پاک شد!</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>فایل باز نشد: %1</translation>
     </message>
     <message>
@@ -180,7 +180,7 @@
         <translation>پیوند ssd نامعتبر است: فیلد %1 باید در JSON باشد</translation>
     </message>
     <message>
-        <source>Invalid ssd link: json: field %1 must be of type 'string'</source>
+        <source>Invalid ssd link: json: field %1 must be of type &apos;string&apos;</source>
         <translation>پیوند ssd نامعتبر است: فیلد JSON %1 باید رشته باشد</translation>
     </message>
     <message>
@@ -204,7 +204,7 @@
         <translation>سرور ssd نامعتبر رد شد: فیلد الزامی %1 وجود ندارد</translation>
     </message>
     <message>
-        <source>Skipping invalid ssd server: field %1 should be of type 'string'</source>
+        <source>Skipping invalid ssd server: field %1 should be of type &apos;string&apos;</source>
         <translation>سرور ssd نامعتبر رد شد: فیلد %1 باید رشته باشد</translation>
     </message>
     <message>
@@ -220,15 +220,15 @@
         <translation>پیوند ssd نامعتبر است: خواندن JSON ناموفق بود</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between method and password</source>
+        <source>Can&apos;t find the colon separator between method and password</source>
         <translation>دونقطه میان روش رمزگذاری و گذرواژه پیدا نشد</translation>
     </message>
     <message>
-        <source>Can't find the at separator between password and hostname</source>
+        <source>Can&apos;t find the at separator between password and hostname</source>
         <translation>نشانه @ میان گذرواژه و نام میزبان پیدا نشد</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between hostname and port</source>
+        <source>Can&apos;t find the colon separator between hostname and port</source>
         <translation>دونقطه میان نام میزبان و درگاه پیدا نشد</translation>
     </message>
     <message>
@@ -276,7 +276,7 @@
         <translation>UUID وجود ندارد</translation>
     </message>
     <message>
-        <source>VMess string should start with 'vmess://'</source>
+        <source>VMess string should start with &apos;vmess://&apos;</source>
         <translation>رشته VMess باید با «vmess://» شروع شود</translation>
     </message>
     <message>
@@ -494,7 +494,7 @@ Features:
     <message>
         <source>After installation a file storage is created on your server. You can reach it with FileZilla or other SFTP clients, or mount it as a disk on your computer.
 
-More in the support section under "Create SFTP file storage."</source>
+More in the support section under &quot;Create SFTP file storage.&quot;</source>
         <translation>پس از نصب، یک فضای ذخیره فایل روی سرور شما ساخته می‌شود. می‌توانید با FileZilla یا دیگر برنامه‌های SFTP به آن دسترسی داشته باشید یا آن را به‌عنوان دیسک روی رایانه نصب کنید.
 
 اطلاعات بیشتر در بخش پشتیبانی با عنوان «ساخت فضای ذخیره فایل SFTP».</translation>
@@ -572,7 +572,7 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>بسته sudo از پیش روی سرور نصب نیست</translation>
     </message>
     <message>
-        <source>The server user's home directory is not accessible</source>
+        <source>The server user&apos;s home directory is not accessible</source>
         <translation>پوشه خانگی کاربر سرور در دسترس نیست</translation>
     </message>
     <message>
@@ -580,11 +580,11 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>این کار در sudoers مجاز نیست</translation>
     </message>
     <message>
-        <source>The user's password is required</source>
+        <source>The user&apos;s password is required</source>
         <translation>گذرواژه کاربر لازم است</translation>
     </message>
     <message>
-        <source>Docker error: runc doesn't work on cgroups v2</source>
+        <source>Docker error: runc doesn&apos;t work on cgroups v2</source>
         <translation>خطای Docker: runc روی cgroups v2 کار نمی‌کند</translation>
     </message>
     <message>
@@ -672,11 +672,11 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>خطای سرویس اتصال KYVPN</translation>
     </message>
     <message>
-        <source>Can't connect: another VPN connection is active</source>
+        <source>Can&apos;t connect: another VPN connection is active</source>
         <translation>اتصال ممکن نیست: اتصال VPN دیگری فعال است</translation>
     </message>
     <message>
-        <source>Can't setup OpenVPN TAP network adapter</source>
+        <source>Can&apos;t setup OpenVPN TAP network adapter</source>
         <translation>راه‌اندازی کارت شبکه OpenVPN TAP ممکن نیست</translation>
     </message>
     <message>
@@ -692,7 +692,7 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>این مسیر VPN به اینترنت نرسید. گره دیگری را امتحان کنید.</translation>
     </message>
     <message>
-        <source>This build's proxy engine cannot carry a setting of this server</source>
+        <source>This build&apos;s proxy engine cannot carry a setting of this server</source>
         <translation>موتور پروکسی این نسخه یکی از تنظیمات این سرور را پشتیبانی نمی‌کند</translation>
     </message>
     <message>
@@ -710,7 +710,7 @@ More in the support section under "Create SFTP file storage."</source>
  ابتدا یک کانتینر VPN نصب کنید</translation>
     </message>
     <message>
-        <source>Backup files cannot be imported here. Use 'Restore from backup' instead.</source>
+        <source>Backup files cannot be imported here. Use &apos;Restore from backup&apos; instead.</source>
         <translation>فایل‌های پشتیبان را اینجا نمی‌توان وارد کرد. از «بازیابی از پشتیبان» استفاده کنید.</translation>
     </message>
     <message>
@@ -804,7 +804,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>درخواست‌ها بیش از حد است. لطفاً بعداً دوباره تلاش کنید</translation>
     </message>
     <message>
-        <source>No purchases to restore. If you have an active subscription, make sure you're signed in with the same account used for the purchase.</source>
+        <source>No purchases to restore. If you have an active subscription, make sure you&apos;re signed in with the same account used for the purchase.</source>
         <translation>خریدی برای بازیابی نیست. اگر اشتراک فعال دارید، مطمئن شوید با همان حسابی که خرید کرده‌اید وارد شده‌اید.</translation>
     </message>
     <message>
@@ -900,7 +900,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>بیش از %1 نویسه دارد.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") holds a character OpenVPN would read differently.</source>
+        <source>line %1 (&quot;%2&quot;) holds a character OpenVPN would read differently.</source>
         <translation>خط %1 («%2») نویسه‌ای دارد که OpenVPN آن را به شکل دیگری می‌خواند.</translation>
     </message>
     <message>
@@ -908,23 +908,23 @@ Open Plans and renewal to view available plans.</source>
         <translation>نویسه‌هایی غیر از متن ساده ASCII دارد.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") is longer than OpenVPN reads as one line (%3 characters).</source>
+        <source>line %1 (&quot;%2&quot;) is longer than OpenVPN reads as one line (%3 characters).</source>
         <translation>خط %1 («%2») از طولی که OpenVPN در یک خط می‌خواند بلندتر است (%3 نویسه).</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" or its arguments are not allowed.</source>
+        <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>خط %1: دستور «%2» یا آرگومان‌های آن مجاز نیست.</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" is given more than once.</source>
+        <source>line %1: the directive &quot;%2&quot; is given more than once.</source>
         <translation>خط %1: دستور «%2» بیش از یک بار آمده است.</translation>
     </message>
     <message>
-        <source>the inline block "%1" is not allowed or does not hold one PEM block.</source>
+        <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>بلوک درون‌خطی «%1» مجاز نیست یا یک بلوک PEM ندارد.</translation>
     </message>
     <message>
-        <source>the required "%1" is missing.</source>
+        <source>the required &quot;%1&quot; is missing.</source>
         <translation>«%1» الزامی وجود ندارد.</translation>
     </message>
 </context>
@@ -1026,7 +1026,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>میزبان: یک نشانی IP یا نام دامنه معتبر وارد کنید</translation>
     </message>
     <message>
-        <source>Path must start with "/"</source>
+        <source>Path must start with &quot;/&quot;</source>
         <translation>مسیر باید با «/» شروع شود</translation>
     </message>
 </context>

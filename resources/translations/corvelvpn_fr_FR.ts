@@ -20,7 +20,7 @@
         <translation>Serveur DNS supprimé : %1</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>Impossible d’ouvrir le fichier : %1</translation>
     </message>
     <message>
@@ -43,8 +43,8 @@
 <context>
     <name>ApiServicesModel</name>
     <message>
-        <source>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
-        <translation>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Indisponible dans votre région. Si le VPN est activé, désactivez-le, revenez à l’écran précédent et réessayez.&lt;/a&gt;</translation>
+        <source>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
+        <translation>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Indisponible dans votre région. Si le VPN est activé, désactivez-le, revenez à l’écran précédent et réessayez.&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -134,7 +134,7 @@
         <translation>Liste des sites vidée !</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>Impossible d’ouvrir le fichier : %1</translation>
     </message>
     <message>
@@ -180,7 +180,7 @@
         <translation>Lien ssd non valide : le champ JSON %1 doit exister</translation>
     </message>
     <message>
-        <source>Invalid ssd link: json: field %1 must be of type 'string'</source>
+        <source>Invalid ssd link: json: field %1 must be of type &apos;string&apos;</source>
         <translation>Lien ssd non valide : le champ JSON %1 doit être une chaîne</translation>
     </message>
     <message>
@@ -204,7 +204,7 @@
         <translation>Serveur ssd non valide ignoré : le champ obligatoire %1 manque</translation>
     </message>
     <message>
-        <source>Skipping invalid ssd server: field %1 should be of type 'string'</source>
+        <source>Skipping invalid ssd server: field %1 should be of type &apos;string&apos;</source>
         <translation>Serveur ssd non valide ignoré : le champ %1 doit être une chaîne</translation>
     </message>
     <message>
@@ -220,15 +220,15 @@
         <translation>Lien ssd non valide : lecture JSON impossible</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between method and password</source>
+        <source>Can&apos;t find the colon separator between method and password</source>
         <translation>Deux-points introuvable entre la méthode et le mot de passe</translation>
     </message>
     <message>
-        <source>Can't find the at separator between password and hostname</source>
+        <source>Can&apos;t find the at separator between password and hostname</source>
         <translation>Arobase introuvable entre le mot de passe et le nom d’hôte</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between hostname and port</source>
+        <source>Can&apos;t find the colon separator between hostname and port</source>
         <translation>Deux-points introuvable entre le nom d’hôte et le port</translation>
     </message>
     <message>
@@ -276,7 +276,7 @@
         <translation>UUID manquant</translation>
     </message>
     <message>
-        <source>VMess string should start with 'vmess://'</source>
+        <source>VMess string should start with &apos;vmess://&apos;</source>
         <translation>La chaîne VMess doit commencer par « vmess:// »</translation>
     </message>
     <message>
@@ -494,7 +494,7 @@ Caractéristiques :
     <message>
         <source>After installation a file storage is created on your server. You can reach it with FileZilla or other SFTP clients, or mount it as a disk on your computer.
 
-More in the support section under "Create SFTP file storage."</source>
+More in the support section under &quot;Create SFTP file storage.&quot;</source>
         <translation>Après l’installation, un espace de stockage de fichiers est créé sur votre serveur. Accédez-y avec FileZilla ou un autre client SFTP, ou montez-le comme disque sur votre ordinateur.
 
 Plus d’informations dans la rubrique d’assistance « Créer un stockage de fichiers SFTP ».</translation>
@@ -572,7 +572,7 @@ Plus d’informations dans la rubrique d’assistance « Créer un stockage de f
         <translation>Le paquet sudo n’est pas préinstallé sur le serveur</translation>
     </message>
     <message>
-        <source>The server user's home directory is not accessible</source>
+        <source>The server user&apos;s home directory is not accessible</source>
         <translation>Le dossier personnel de l’utilisateur du serveur est inaccessible</translation>
     </message>
     <message>
@@ -580,11 +580,11 @@ Plus d’informations dans la rubrique d’assistance « Créer un stockage de f
         <translation>Action non autorisée dans sudoers</translation>
     </message>
     <message>
-        <source>The user's password is required</source>
+        <source>The user&apos;s password is required</source>
         <translation>Le mot de passe de l’utilisateur est requis</translation>
     </message>
     <message>
-        <source>Docker error: runc doesn't work on cgroups v2</source>
+        <source>Docker error: runc doesn&apos;t work on cgroups v2</source>
         <translation>Erreur Docker : runc ne fonctionne pas avec cgroups v2</translation>
     </message>
     <message>
@@ -672,11 +672,11 @@ Plus d’informations dans la rubrique d’assistance « Créer un stockage de f
         <translation>Erreur du service de connexion KYVPN</translation>
     </message>
     <message>
-        <source>Can't connect: another VPN connection is active</source>
+        <source>Can&apos;t connect: another VPN connection is active</source>
         <translation>Connexion impossible : une autre connexion VPN est active</translation>
     </message>
     <message>
-        <source>Can't setup OpenVPN TAP network adapter</source>
+        <source>Can&apos;t setup OpenVPN TAP network adapter</source>
         <translation>Impossible de configurer la carte réseau TAP d’OpenVPN</translation>
     </message>
     <message>
@@ -692,7 +692,7 @@ Plus d’informations dans la rubrique d’assistance « Créer un stockage de f
         <translation>L’itinéraire VPN n’a pas pu atteindre Internet. Essayez un autre nœud.</translation>
     </message>
     <message>
-        <source>This build's proxy engine cannot carry a setting of this server</source>
+        <source>This build&apos;s proxy engine cannot carry a setting of this server</source>
         <translation>Le moteur proxy de cette version ne prend pas en charge un réglage de ce serveur</translation>
     </message>
     <message>
@@ -710,7 +710,7 @@ Plus d’informations dans la rubrique d’assistance « Créer un stockage de f
  Installez d’abord un conteneur VPN</translation>
     </message>
     <message>
-        <source>Backup files cannot be imported here. Use 'Restore from backup' instead.</source>
+        <source>Backup files cannot be imported here. Use &apos;Restore from backup&apos; instead.</source>
         <translation>Les sauvegardes ne peuvent pas être importées ici. Utilisez « Restaurer depuis une sauvegarde ».</translation>
     </message>
     <message>
@@ -804,7 +804,7 @@ Ouvrez Offres et renouvellement pour voir les offres disponibles.</translation>
         <translation>Trop de requêtes. Réessayez plus tard</translation>
     </message>
     <message>
-        <source>No purchases to restore. If you have an active subscription, make sure you're signed in with the same account used for the purchase.</source>
+        <source>No purchases to restore. If you have an active subscription, make sure you&apos;re signed in with the same account used for the purchase.</source>
         <translation>Aucun achat à restaurer. Si vous avez un abonnement actif, vérifiez que vous êtes identifié avec le compte utilisé pour l’achat.</translation>
     </message>
     <message>
@@ -900,7 +900,7 @@ Ouvrez Offres et renouvellement pour voir les offres disponibles.</translation>
         <translation>il dépasse %1 caractères.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") holds a character OpenVPN would read differently.</source>
+        <source>line %1 (&quot;%2&quot;) holds a character OpenVPN would read differently.</source>
         <translation>la ligne %1 (« %2 ») contient un caractère qu’OpenVPN lirait autrement.</translation>
     </message>
     <message>
@@ -908,23 +908,23 @@ Ouvrez Offres et renouvellement pour voir les offres disponibles.</translation>
         <translation>il contient d’autres caractères que du texte ASCII simple.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") is longer than OpenVPN reads as one line (%3 characters).</source>
+        <source>line %1 (&quot;%2&quot;) is longer than OpenVPN reads as one line (%3 characters).</source>
         <translation>la ligne %1 (« %2 ») dépasse la longueur qu’OpenVPN lit sur une ligne (%3 caractères).</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" or its arguments are not allowed.</source>
+        <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>ligne %1 : la directive « %2 » ou ses arguments ne sont pas autorisés.</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" is given more than once.</source>
+        <source>line %1: the directive &quot;%2&quot; is given more than once.</source>
         <translation>ligne %1 : la directive « %2 » apparaît plusieurs fois.</translation>
     </message>
     <message>
-        <source>the inline block "%1" is not allowed or does not hold one PEM block.</source>
+        <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>le bloc intégré « %1 » n’est pas autorisé ou ne contient pas un seul bloc PEM.</translation>
     </message>
     <message>
-        <source>the required "%1" is missing.</source>
+        <source>the required &quot;%1&quot; is missing.</source>
         <translation>le « %1 » obligatoire manque.</translation>
     </message>
 </context>
@@ -1026,7 +1026,7 @@ Ouvrez Offres et renouvellement pour voir les offres disponibles.</translation>
         <translation>Hôte : saisissez une adresse IP ou un nom de domaine valide</translation>
     </message>
     <message>
-        <source>Path must start with "/"</source>
+        <source>Path must start with &quot;/&quot;</source>
         <translation>Le chemin doit commencer par « / »</translation>
     </message>
 </context>

@@ -20,7 +20,7 @@
         <translation>DNS सर्वर हटाया गया: %1</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>फ़ाइल नहीं खुल सकी: %1</translation>
     </message>
     <message>
@@ -43,8 +43,8 @@
 <context>
     <name>ApiServicesModel</name>
     <message>
-        <source>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
-        <translation>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;आपके क्षेत्र में उपलब्ध नहीं है। यदि VPN चालू है, तो उसे बंद करें, पिछली स्क्रीन पर लौटें और फिर से प्रयास करें।&lt;/a&gt;</translation>
+        <source>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
+        <translation>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;आपके क्षेत्र में उपलब्ध नहीं है। यदि VPN चालू है, तो उसे बंद करें, पिछली स्क्रीन पर लौटें और फिर से प्रयास करें।&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -134,7 +134,7 @@
         <translation>साइट सूची खाली कर दी गई!</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>फ़ाइल नहीं खुल सकी: %1</translation>
     </message>
     <message>
@@ -180,7 +180,7 @@
         <translation>अमान्य ssd लिंक: JSON में फ़ील्ड %1 होना चाहिए</translation>
     </message>
     <message>
-        <source>Invalid ssd link: json: field %1 must be of type 'string'</source>
+        <source>Invalid ssd link: json: field %1 must be of type &apos;string&apos;</source>
         <translation>अमान्य ssd लिंक: JSON फ़ील्ड %1 टेक्स्ट होना चाहिए</translation>
     </message>
     <message>
@@ -204,7 +204,7 @@
         <translation>अमान्य ssd सर्वर छोड़ा गया: आवश्यक फ़ील्ड %1 नहीं है</translation>
     </message>
     <message>
-        <source>Skipping invalid ssd server: field %1 should be of type 'string'</source>
+        <source>Skipping invalid ssd server: field %1 should be of type &apos;string&apos;</source>
         <translation>अमान्य ssd सर्वर छोड़ा गया: फ़ील्ड %1 टेक्स्ट होना चाहिए</translation>
     </message>
     <message>
@@ -220,15 +220,15 @@
         <translation>अमान्य ssd लिंक: JSON पढ़ा नहीं जा सका</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between method and password</source>
+        <source>Can&apos;t find the colon separator between method and password</source>
         <translation>विधि और पासवर्ड के बीच कोलन नहीं मिला</translation>
     </message>
     <message>
-        <source>Can't find the at separator between password and hostname</source>
+        <source>Can&apos;t find the at separator between password and hostname</source>
         <translation>पासवर्ड और होस्ट नाम के बीच @ नहीं मिला</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between hostname and port</source>
+        <source>Can&apos;t find the colon separator between hostname and port</source>
         <translation>होस्ट नाम और पोर्ट के बीच कोलन नहीं मिला</translation>
     </message>
     <message>
@@ -276,8 +276,8 @@
         <translation>UUID नहीं है</translation>
     </message>
     <message>
-        <source>VMess string should start with 'vmess://'</source>
-        <translation>VMess टेक्स्ट 'vmess://' से शुरू होना चाहिए</translation>
+        <source>VMess string should start with &apos;vmess://&apos;</source>
+        <translation>VMess टेक्स्ट &apos;vmess://&apos; से शुरू होना चाहिए</translation>
     </message>
     <message>
         <source>VMess string should be a valid base64 string</source>
@@ -494,10 +494,10 @@ Features:
     <message>
         <source>After installation a file storage is created on your server. You can reach it with FileZilla or other SFTP clients, or mount it as a disk on your computer.
 
-More in the support section under "Create SFTP file storage."</source>
+More in the support section under &quot;Create SFTP file storage.&quot;</source>
         <translation>इंस्टॉलेशन के बाद आपके सर्वर पर फ़ाइल स्टोरेज बनाया जाता है। आप FileZilla या अन्य SFTP क्लाइंट से इसे खोल सकते हैं, या इसे अपने कंप्यूटर पर डिस्क की तरह माउंट कर सकते हैं।
 
-अधिक जानकारी सहायता अनुभाग में "SFTP फ़ाइल स्टोरेज बनाएँ" के अंतर्गत।</translation>
+अधिक जानकारी सहायता अनुभाग में &quot;SFTP फ़ाइल स्टोरेज बनाएँ&quot; के अंतर्गत।</translation>
     </message>
     <message>
         <source>MTProto proxy for Telegram clients. The FakeTLS mode helps against DPI blocking.</source>
@@ -572,7 +572,7 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>सर्वर पर sudo पैकेज पहले से इंस्टॉल नहीं है</translation>
     </message>
     <message>
-        <source>The server user's home directory is not accessible</source>
+        <source>The server user&apos;s home directory is not accessible</source>
         <translation>सर्वर उपयोगकर्ता की होम डायरेक्टरी तक पहुँच नहीं है</translation>
     </message>
     <message>
@@ -580,11 +580,11 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>sudoers में यह कार्रवाई अनुमत नहीं है</translation>
     </message>
     <message>
-        <source>The user's password is required</source>
+        <source>The user&apos;s password is required</source>
         <translation>उपयोगकर्ता का पासवर्ड आवश्यक है</translation>
     </message>
     <message>
-        <source>Docker error: runc doesn't work on cgroups v2</source>
+        <source>Docker error: runc doesn&apos;t work on cgroups v2</source>
         <translation>Docker त्रुटि: runc, cgroups v2 पर काम नहीं करता</translation>
     </message>
     <message>
@@ -672,11 +672,11 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>KYVPN कनेक्शन सेवा त्रुटि</translation>
     </message>
     <message>
-        <source>Can't connect: another VPN connection is active</source>
+        <source>Can&apos;t connect: another VPN connection is active</source>
         <translation>कनेक्ट नहीं हो सकता: कोई दूसरा VPN कनेक्शन सक्रिय है</translation>
     </message>
     <message>
-        <source>Can't setup OpenVPN TAP network adapter</source>
+        <source>Can&apos;t setup OpenVPN TAP network adapter</source>
         <translation>OpenVPN TAP नेटवर्क एडेप्टर सेट नहीं हो सका</translation>
     </message>
     <message>
@@ -692,7 +692,7 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>VPN रूट इंटरनेट तक नहीं पहुँच सका। कोई दूसरा नोड आज़माएँ।</translation>
     </message>
     <message>
-        <source>This build's proxy engine cannot carry a setting of this server</source>
+        <source>This build&apos;s proxy engine cannot carry a setting of this server</source>
         <translation>इस बिल्ड का प्रॉक्सी इंजन इस सर्वर की एक सेटिंग का समर्थन नहीं करता</translation>
     </message>
     <message>
@@ -710,8 +710,8 @@ More in the support section under "Create SFTP file storage."</source>
  पहले VPN कंटेनर इंस्टॉल करें</translation>
     </message>
     <message>
-        <source>Backup files cannot be imported here. Use 'Restore from backup' instead.</source>
-        <translation>बैकअप फ़ाइलें यहाँ आयात नहीं की जा सकतीं। इसके बजाय "बैकअप से पुनर्स्थापित करें" का उपयोग करें।</translation>
+        <source>Backup files cannot be imported here. Use &apos;Restore from backup&apos; instead.</source>
+        <translation>बैकअप फ़ाइलें यहाँ आयात नहीं की जा सकतीं। इसके बजाय &quot;बैकअप से पुनर्स्थापित करें&quot; का उपयोग करें।</translation>
     </message>
     <message>
         <source>Backup file is corrupted or has invalid format</source>
@@ -804,7 +804,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>बहुत अधिक अनुरोध। कृपया बाद में फिर से प्रयास करें</translation>
     </message>
     <message>
-        <source>No purchases to restore. If you have an active subscription, make sure you're signed in with the same account used for the purchase.</source>
+        <source>No purchases to restore. If you have an active subscription, make sure you&apos;re signed in with the same account used for the purchase.</source>
         <translation>पुनर्स्थापित करने के लिए कोई खरीद नहीं है। यदि आपकी सदस्यता सक्रिय है, तो जाँचें कि आपने उसी खाते से साइन इन किया है जिससे खरीदा था।</translation>
     </message>
     <message>
@@ -900,32 +900,32 @@ Open Plans and renewal to view available plans.</source>
         <translation>यह %1 वर्णों से लंबी है।</translation>
     </message>
     <message>
-        <source>line %1 ("%2") holds a character OpenVPN would read differently.</source>
-        <translation>पंक्ति %1 ("%2") में ऐसा वर्ण है जिसे OpenVPN अलग ढंग से पढ़ेगा।</translation>
+        <source>line %1 (&quot;%2&quot;) holds a character OpenVPN would read differently.</source>
+        <translation>पंक्ति %1 (&quot;%2&quot;) में ऐसा वर्ण है जिसे OpenVPN अलग ढंग से पढ़ेगा।</translation>
     </message>
     <message>
         <source>it holds characters other than plain ASCII text.</source>
         <translation>इसमें सादे ASCII टेक्स्ट के अलावा वर्ण हैं।</translation>
     </message>
     <message>
-        <source>line %1 ("%2") is longer than OpenVPN reads as one line (%3 characters).</source>
-        <translation>पंक्ति %1 ("%2") उससे लंबी है जितना OpenVPN एक पंक्ति में पढ़ता है (%3 वर्ण)।</translation>
+        <source>line %1 (&quot;%2&quot;) is longer than OpenVPN reads as one line (%3 characters).</source>
+        <translation>पंक्ति %1 (&quot;%2&quot;) उससे लंबी है जितना OpenVPN एक पंक्ति में पढ़ता है (%3 वर्ण)।</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" or its arguments are not allowed.</source>
-        <translation>पंक्ति %1: निर्देश "%2" या उसके तर्क अनुमत नहीं हैं।</translation>
+        <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
+        <translation>पंक्ति %1: निर्देश &quot;%2&quot; या उसके तर्क अनुमत नहीं हैं।</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" is given more than once.</source>
-        <translation>पंक्ति %1: निर्देश "%2" एक से अधिक बार दिया गया है।</translation>
+        <source>line %1: the directive &quot;%2&quot; is given more than once.</source>
+        <translation>पंक्ति %1: निर्देश &quot;%2&quot; एक से अधिक बार दिया गया है।</translation>
     </message>
     <message>
-        <source>the inline block "%1" is not allowed or does not hold one PEM block.</source>
-        <translation>इनलाइन ब्लॉक "%1" अनुमत नहीं है या उसमें एक PEM ब्लॉक नहीं है।</translation>
+        <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
+        <translation>इनलाइन ब्लॉक &quot;%1&quot; अनुमत नहीं है या उसमें एक PEM ब्लॉक नहीं है।</translation>
     </message>
     <message>
-        <source>the required "%1" is missing.</source>
-        <translation>आवश्यक "%1" नहीं है।</translation>
+        <source>the required &quot;%1&quot; is missing.</source>
+        <translation>आवश्यक &quot;%1&quot; नहीं है।</translation>
     </message>
 </context>
 <context>
@@ -1026,8 +1026,8 @@ Open Plans and renewal to view available plans.</source>
         <translation>होस्ट: मान्य IP पता या डोमेन नाम दर्ज करें</translation>
     </message>
     <message>
-        <source>Path must start with "/"</source>
-        <translation>पथ "/" से शुरू होना चाहिए</translation>
+        <source>Path must start with &quot;/&quot;</source>
+        <translation>पथ &quot;/&quot; से शुरू होना चाहिए</translation>
     </message>
 </context>
 <context>

@@ -20,7 +20,7 @@
         <translation>Server DNS dihapus: %1</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>Tidak dapat membuka file: %1</translation>
     </message>
     <message>
@@ -43,8 +43,8 @@
 <context>
     <name>ApiServicesModel</name>
     <message>
-        <source>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
-        <translation>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Tidak tersedia di wilayah Anda. Jika VPN aktif, matikan, kembali ke layar sebelumnya, lalu coba lagi.&lt;/a&gt;</translation>
+        <source>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
+        <translation>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Tidak tersedia di wilayah Anda. Jika VPN aktif, matikan, kembali ke layar sebelumnya, lalu coba lagi.&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -134,7 +134,7 @@
         <translation>Daftar situs dikosongkan!</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>Tidak dapat membuka file: %1</translation>
     </message>
     <message>
@@ -180,7 +180,7 @@
         <translation>Tautan ssd tidak valid: kolom JSON %1 harus ada</translation>
     </message>
     <message>
-        <source>Invalid ssd link: json: field %1 must be of type 'string'</source>
+        <source>Invalid ssd link: json: field %1 must be of type &apos;string&apos;</source>
         <translation>Tautan ssd tidak valid: kolom JSON %1 harus berupa teks</translation>
     </message>
     <message>
@@ -204,7 +204,7 @@
         <translation>Server ssd tidak valid dilewati: kolom wajib %1 tidak ada</translation>
     </message>
     <message>
-        <source>Skipping invalid ssd server: field %1 should be of type 'string'</source>
+        <source>Skipping invalid ssd server: field %1 should be of type &apos;string&apos;</source>
         <translation>Server ssd tidak valid dilewati: kolom %1 harus berupa teks</translation>
     </message>
     <message>
@@ -220,15 +220,15 @@
         <translation>Tautan ssd tidak valid: gagal membaca JSON</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between method and password</source>
+        <source>Can&apos;t find the colon separator between method and password</source>
         <translation>Titik dua antara metode dan kata sandi tidak ditemukan</translation>
     </message>
     <message>
-        <source>Can't find the at separator between password and hostname</source>
+        <source>Can&apos;t find the at separator between password and hostname</source>
         <translation>Tanda @ antara kata sandi dan nama host tidak ditemukan</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between hostname and port</source>
+        <source>Can&apos;t find the colon separator between hostname and port</source>
         <translation>Titik dua antara nama host dan port tidak ditemukan</translation>
     </message>
     <message>
@@ -276,8 +276,8 @@
         <translation>UUID tidak ada</translation>
     </message>
     <message>
-        <source>VMess string should start with 'vmess://'</source>
-        <translation>Teks VMess harus diawali 'vmess://'</translation>
+        <source>VMess string should start with &apos;vmess://&apos;</source>
+        <translation>Teks VMess harus diawali &apos;vmess://&apos;</translation>
     </message>
     <message>
         <source>VMess string should be a valid base64 string</source>
@@ -494,10 +494,10 @@ Fitur:
     <message>
         <source>After installation a file storage is created on your server. You can reach it with FileZilla or other SFTP clients, or mount it as a disk on your computer.
 
-More in the support section under "Create SFTP file storage."</source>
+More in the support section under &quot;Create SFTP file storage.&quot;</source>
         <translation>Setelah instalasi, penyimpanan file dibuat di server Anda. Anda dapat mengaksesnya dengan FileZilla atau klien SFTP lain, atau memasangnya sebagai disk di komputer.
 
-Selengkapnya di bagian dukungan "Membuat penyimpanan file SFTP".</translation>
+Selengkapnya di bagian dukungan &quot;Membuat penyimpanan file SFTP&quot;.</translation>
     </message>
     <message>
         <source>MTProto proxy for Telegram clients. The FakeTLS mode helps against DPI blocking.</source>
@@ -572,7 +572,7 @@ Selengkapnya di bagian dukungan "Membuat penyimpanan file SFTP".</translation>
         <translation>Paket sudo belum terpasang di server</translation>
     </message>
     <message>
-        <source>The server user's home directory is not accessible</source>
+        <source>The server user&apos;s home directory is not accessible</source>
         <translation>Direktori rumah pengguna server tidak dapat diakses</translation>
     </message>
     <message>
@@ -580,11 +580,11 @@ Selengkapnya di bagian dukungan "Membuat penyimpanan file SFTP".</translation>
         <translation>Tindakan tidak diizinkan di sudoers</translation>
     </message>
     <message>
-        <source>The user's password is required</source>
+        <source>The user&apos;s password is required</source>
         <translation>Kata sandi pengguna diperlukan</translation>
     </message>
     <message>
-        <source>Docker error: runc doesn't work on cgroups v2</source>
+        <source>Docker error: runc doesn&apos;t work on cgroups v2</source>
         <translation>Kesalahan Docker: runc tidak berjalan di cgroups v2</translation>
     </message>
     <message>
@@ -672,11 +672,11 @@ Selengkapnya di bagian dukungan "Membuat penyimpanan file SFTP".</translation>
         <translation>Kesalahan layanan koneksi KYVPN</translation>
     </message>
     <message>
-        <source>Can't connect: another VPN connection is active</source>
+        <source>Can&apos;t connect: another VPN connection is active</source>
         <translation>Tidak dapat terhubung: koneksi VPN lain sedang aktif</translation>
     </message>
     <message>
-        <source>Can't setup OpenVPN TAP network adapter</source>
+        <source>Can&apos;t setup OpenVPN TAP network adapter</source>
         <translation>Tidak dapat menyiapkan adaptor jaringan OpenVPN TAP</translation>
     </message>
     <message>
@@ -692,7 +692,7 @@ Selengkapnya di bagian dukungan "Membuat penyimpanan file SFTP".</translation>
         <translation>Rute VPN tidak dapat menjangkau internet. Coba node lain.</translation>
     </message>
     <message>
-        <source>This build's proxy engine cannot carry a setting of this server</source>
+        <source>This build&apos;s proxy engine cannot carry a setting of this server</source>
         <translation>Mesin proksi versi ini tidak mendukung salah satu pengaturan server ini</translation>
     </message>
     <message>
@@ -710,8 +710,8 @@ Selengkapnya di bagian dukungan "Membuat penyimpanan file SFTP".</translation>
  Pasang kontainer VPN terlebih dahulu</translation>
     </message>
     <message>
-        <source>Backup files cannot be imported here. Use 'Restore from backup' instead.</source>
-        <translation>File cadangan tidak dapat diimpor di sini. Gunakan "Pulihkan dari cadangan".</translation>
+        <source>Backup files cannot be imported here. Use &apos;Restore from backup&apos; instead.</source>
+        <translation>File cadangan tidak dapat diimpor di sini. Gunakan &quot;Pulihkan dari cadangan&quot;.</translation>
     </message>
     <message>
         <source>Backup file is corrupted or has invalid format</source>
@@ -804,7 +804,7 @@ Buka Paket dan perpanjangan untuk melihat paket yang tersedia.</translation>
         <translation>Terlalu banyak permintaan. Silakan coba lagi nanti</translation>
     </message>
     <message>
-        <source>No purchases to restore. If you have an active subscription, make sure you're signed in with the same account used for the purchase.</source>
+        <source>No purchases to restore. If you have an active subscription, make sure you&apos;re signed in with the same account used for the purchase.</source>
         <translation>Tidak ada pembelian untuk dipulihkan. Jika Anda punya langganan aktif, pastikan Anda masuk dengan akun yang dipakai untuk membeli.</translation>
     </message>
     <message>
@@ -900,32 +900,32 @@ Buka Paket dan perpanjangan untuk melihat paket yang tersedia.</translation>
         <translation>file lebih dari %1 karakter.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") holds a character OpenVPN would read differently.</source>
-        <translation>baris %1 ("%2") berisi karakter yang akan dibaca OpenVPN secara berbeda.</translation>
+        <source>line %1 (&quot;%2&quot;) holds a character OpenVPN would read differently.</source>
+        <translation>baris %1 (&quot;%2&quot;) berisi karakter yang akan dibaca OpenVPN secara berbeda.</translation>
     </message>
     <message>
         <source>it holds characters other than plain ASCII text.</source>
         <translation>file berisi karakter selain teks ASCII biasa.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") is longer than OpenVPN reads as one line (%3 characters).</source>
-        <translation>baris %1 ("%2") lebih panjang dari yang dibaca OpenVPN sebagai satu baris (%3 karakter).</translation>
+        <source>line %1 (&quot;%2&quot;) is longer than OpenVPN reads as one line (%3 characters).</source>
+        <translation>baris %1 (&quot;%2&quot;) lebih panjang dari yang dibaca OpenVPN sebagai satu baris (%3 karakter).</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" or its arguments are not allowed.</source>
-        <translation>baris %1: direktif "%2" atau argumennya tidak diizinkan.</translation>
+        <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
+        <translation>baris %1: direktif &quot;%2&quot; atau argumennya tidak diizinkan.</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" is given more than once.</source>
-        <translation>baris %1: direktif "%2" muncul lebih dari sekali.</translation>
+        <source>line %1: the directive &quot;%2&quot; is given more than once.</source>
+        <translation>baris %1: direktif &quot;%2&quot; muncul lebih dari sekali.</translation>
     </message>
     <message>
-        <source>the inline block "%1" is not allowed or does not hold one PEM block.</source>
-        <translation>blok sisipan "%1" tidak diizinkan atau tidak berisi satu blok PEM.</translation>
+        <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
+        <translation>blok sisipan &quot;%1&quot; tidak diizinkan atau tidak berisi satu blok PEM.</translation>
     </message>
     <message>
-        <source>the required "%1" is missing.</source>
-        <translation>"%1" yang wajib tidak ada.</translation>
+        <source>the required &quot;%1&quot; is missing.</source>
+        <translation>&quot;%1&quot; yang wajib tidak ada.</translation>
     </message>
 </context>
 <context>
@@ -1026,8 +1026,8 @@ Buka Paket dan perpanjangan untuk melihat paket yang tersedia.</translation>
         <translation>Host: masukkan alamat IP atau nama domain yang valid</translation>
     </message>
     <message>
-        <source>Path must start with "/"</source>
-        <translation>Jalur harus diawali "/"</translation>
+        <source>Path must start with &quot;/&quot;</source>
+        <translation>Jalur harus diawali &quot;/&quot;</translation>
     </message>
 </context>
 <context>

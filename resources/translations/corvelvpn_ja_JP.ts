@@ -20,7 +20,7 @@
         <translation>DNS サーバーを削除しました：%1</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>ファイルを開けません：%1</translation>
     </message>
     <message>
@@ -43,8 +43,8 @@
 <context>
     <name>ApiServicesModel</name>
     <message>
-        <source>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
-        <translation>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;お住まいの地域では利用できません。VPN がオンの場合はオフにし、前の画面に戻ってもう一度お試しください。&lt;/a&gt;</translation>
+        <source>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
+        <translation>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;お住まいの地域では利用できません。VPN がオンの場合はオフにし、前の画面に戻ってもう一度お試しください。&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -134,7 +134,7 @@
         <translation>サイトの一覧を消去しました</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>ファイルを開けません：%1</translation>
     </message>
     <message>
@@ -180,7 +180,7 @@
         <translation>無効な ssd リンク：JSON に %1 フィールドが必要です</translation>
     </message>
     <message>
-        <source>Invalid ssd link: json: field %1 must be of type 'string'</source>
+        <source>Invalid ssd link: json: field %1 must be of type &apos;string&apos;</source>
         <translation>無効な ssd リンク：JSON の %1 フィールドは文字列である必要があります</translation>
     </message>
     <message>
@@ -204,7 +204,7 @@
         <translation>無効な ssd サーバーをスキップしました：必須フィールド %1 がありません</translation>
     </message>
     <message>
-        <source>Skipping invalid ssd server: field %1 should be of type 'string'</source>
+        <source>Skipping invalid ssd server: field %1 should be of type &apos;string&apos;</source>
         <translation>無効な ssd サーバーをスキップしました：%1 フィールドは文字列である必要があります</translation>
     </message>
     <message>
@@ -220,15 +220,15 @@
         <translation>無効な ssd リンク：JSON を読み取れませんでした</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between method and password</source>
+        <source>Can&apos;t find the colon separator between method and password</source>
         <translation>暗号方式とパスワードの間のコロンが見つかりません</translation>
     </message>
     <message>
-        <source>Can't find the at separator between password and hostname</source>
+        <source>Can&apos;t find the at separator between password and hostname</source>
         <translation>パスワードとホスト名の間の @ が見つかりません</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between hostname and port</source>
+        <source>Can&apos;t find the colon separator between hostname and port</source>
         <translation>ホスト名とポートの間のコロンが見つかりません</translation>
     </message>
     <message>
@@ -276,7 +276,7 @@
         <translation>UUID がありません</translation>
     </message>
     <message>
-        <source>VMess string should start with 'vmess://'</source>
+        <source>VMess string should start with &apos;vmess://&apos;</source>
         <translation>VMess の文字列は「vmess://」で始まる必要があります</translation>
     </message>
     <message>
@@ -494,7 +494,7 @@ Features:
     <message>
         <source>After installation a file storage is created on your server. You can reach it with FileZilla or other SFTP clients, or mount it as a disk on your computer.
 
-More in the support section under "Create SFTP file storage."</source>
+More in the support section under &quot;Create SFTP file storage.&quot;</source>
         <translation>インストールすると、サーバー上にファイルストレージが作成されます。FileZilla などの SFTP クライアントでアクセスするか、コンピューターにディスクとしてマウントできます。
 
 詳しくはサポートの「SFTP ファイルストレージの作成」をご覧ください。</translation>
@@ -572,7 +572,7 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>サーバーに sudo パッケージがインストールされていません</translation>
     </message>
     <message>
-        <source>The server user's home directory is not accessible</source>
+        <source>The server user&apos;s home directory is not accessible</source>
         <translation>サーバーのユーザーのホームディレクトリにアクセスできません</translation>
     </message>
     <message>
@@ -580,11 +580,11 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>sudoers で許可されていない操作です</translation>
     </message>
     <message>
-        <source>The user's password is required</source>
+        <source>The user&apos;s password is required</source>
         <translation>ユーザーのパスワードが必要です</translation>
     </message>
     <message>
-        <source>Docker error: runc doesn't work on cgroups v2</source>
+        <source>Docker error: runc doesn&apos;t work on cgroups v2</source>
         <translation>Docker エラー：runc は cgroups v2 で動作しません</translation>
     </message>
     <message>
@@ -672,11 +672,11 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>KYVPN 接続サービスのエラー</translation>
     </message>
     <message>
-        <source>Can't connect: another VPN connection is active</source>
+        <source>Can&apos;t connect: another VPN connection is active</source>
         <translation>接続できません：別の VPN 接続が有効です</translation>
     </message>
     <message>
-        <source>Can't setup OpenVPN TAP network adapter</source>
+        <source>Can&apos;t setup OpenVPN TAP network adapter</source>
         <translation>OpenVPN TAP ネットワークアダプターを設定できません</translation>
     </message>
     <message>
@@ -692,7 +692,7 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>VPN ルートからインターネットに接続できませんでした。別のノードをお試しください。</translation>
     </message>
     <message>
-        <source>This build's proxy engine cannot carry a setting of this server</source>
+        <source>This build&apos;s proxy engine cannot carry a setting of this server</source>
         <translation>このビルドのプロキシエンジンはこのサーバーの設定の一部を扱えません</translation>
     </message>
     <message>
@@ -710,7 +710,7 @@ More in the support section under "Create SFTP file storage."</source>
  先に VPN コンテナーをインストールしてください</translation>
     </message>
     <message>
-        <source>Backup files cannot be imported here. Use 'Restore from backup' instead.</source>
+        <source>Backup files cannot be imported here. Use &apos;Restore from backup&apos; instead.</source>
         <translation>ここではバックアップファイルをインポートできません。「バックアップから復元」を使ってください。</translation>
     </message>
     <message>
@@ -804,7 +804,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>リクエストが多すぎます。しばらくしてからもう一度お試しください</translation>
     </message>
     <message>
-        <source>No purchases to restore. If you have an active subscription, make sure you're signed in with the same account used for the purchase.</source>
+        <source>No purchases to restore. If you have an active subscription, make sure you&apos;re signed in with the same account used for the purchase.</source>
         <translation>復元できる購入はありません。有効なサブスクリプションがある場合は、購入時と同じアカウントでサインインしているか確認してください。</translation>
     </message>
     <message>
@@ -900,7 +900,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>%1 文字を超えています。</translation>
     </message>
     <message>
-        <source>line %1 ("%2") holds a character OpenVPN would read differently.</source>
+        <source>line %1 (&quot;%2&quot;) holds a character OpenVPN would read differently.</source>
         <translation>%1 行目（「%2」）に OpenVPN が別の意味に読む文字があります。</translation>
     </message>
     <message>
@@ -908,23 +908,23 @@ Open Plans and renewal to view available plans.</source>
         <translation>プレーンな ASCII テキスト以外の文字が含まれています。</translation>
     </message>
     <message>
-        <source>line %1 ("%2") is longer than OpenVPN reads as one line (%3 characters).</source>
+        <source>line %1 (&quot;%2&quot;) is longer than OpenVPN reads as one line (%3 characters).</source>
         <translation>%1 行目（「%2」）が OpenVPN が 1 行として読める長さ（%3 文字）を超えています。</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" or its arguments are not allowed.</source>
+        <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>%1 行目：ディレクティブ「%2」またはその引数は使用できません。</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" is given more than once.</source>
+        <source>line %1: the directive &quot;%2&quot; is given more than once.</source>
         <translation>%1 行目：ディレクティブ「%2」が複数回指定されています。</translation>
     </message>
     <message>
-        <source>the inline block "%1" is not allowed or does not hold one PEM block.</source>
+        <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>インラインブロック「%1」は使用できないか、PEM ブロックが 1 つではありません。</translation>
     </message>
     <message>
-        <source>the required "%1" is missing.</source>
+        <source>the required &quot;%1&quot; is missing.</source>
         <translation>必須の「%1」がありません。</translation>
     </message>
 </context>
@@ -1026,7 +1026,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>ホスト：有効な IP アドレスまたはドメイン名を入力してください</translation>
     </message>
     <message>
-        <source>Path must start with "/"</source>
+        <source>Path must start with &quot;/&quot;</source>
         <translation>パスは「/」で始める必要があります</translation>
     </message>
 </context>

@@ -20,7 +20,7 @@
         <translation>DNS 서버를 삭제했습니다: %1</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>파일을 열 수 없습니다: %1</translation>
     </message>
     <message>
@@ -43,8 +43,8 @@
 <context>
     <name>ApiServicesModel</name>
     <message>
-        <source>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
-        <translation>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;사용자의 지역에서는 사용할 수 없습니다. VPN이 켜져 있다면 끄고 이전 화면으로 돌아가 다시 시도하세요.&lt;/a&gt;</translation>
+        <source>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
+        <translation>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;사용자의 지역에서는 사용할 수 없습니다. VPN이 켜져 있다면 끄고 이전 화면으로 돌아가 다시 시도하세요.&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -134,7 +134,7 @@
         <translation>사이트 목록을 비웠습니다!</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>파일을 열 수 없습니다: %1</translation>
     </message>
     <message>
@@ -180,7 +180,7 @@
         <translation>잘못된 ssd 링크: JSON에 %1 필드가 있어야 합니다</translation>
     </message>
     <message>
-        <source>Invalid ssd link: json: field %1 must be of type 'string'</source>
+        <source>Invalid ssd link: json: field %1 must be of type &apos;string&apos;</source>
         <translation>잘못된 ssd 링크: JSON 필드 %1은(는) 문자열이어야 합니다</translation>
     </message>
     <message>
@@ -204,7 +204,7 @@
         <translation>잘못된 ssd 서버를 건너뜀: 필수 필드 %1이(가) 없습니다</translation>
     </message>
     <message>
-        <source>Skipping invalid ssd server: field %1 should be of type 'string'</source>
+        <source>Skipping invalid ssd server: field %1 should be of type &apos;string&apos;</source>
         <translation>잘못된 ssd 서버를 건너뜀: 필드 %1은(는) 문자열이어야 합니다</translation>
     </message>
     <message>
@@ -220,15 +220,15 @@
         <translation>잘못된 ssd 링크: JSON을 읽지 못했습니다</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between method and password</source>
+        <source>Can&apos;t find the colon separator between method and password</source>
         <translation>암호화 방식과 비밀번호 사이의 콜론을 찾을 수 없습니다</translation>
     </message>
     <message>
-        <source>Can't find the at separator between password and hostname</source>
+        <source>Can&apos;t find the at separator between password and hostname</source>
         <translation>비밀번호와 호스트 이름 사이의 @를 찾을 수 없습니다</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between hostname and port</source>
+        <source>Can&apos;t find the colon separator between hostname and port</source>
         <translation>호스트 이름과 포트 사이의 콜론을 찾을 수 없습니다</translation>
     </message>
     <message>
@@ -276,8 +276,8 @@
         <translation>UUID가 없습니다</translation>
     </message>
     <message>
-        <source>VMess string should start with 'vmess://'</source>
-        <translation>VMess 문자열은 'vmess://'로 시작해야 합니다</translation>
+        <source>VMess string should start with &apos;vmess://&apos;</source>
+        <translation>VMess 문자열은 &apos;vmess://&apos;로 시작해야 합니다</translation>
     </message>
     <message>
         <source>VMess string should be a valid base64 string</source>
@@ -494,10 +494,10 @@ Features:
     <message>
         <source>After installation a file storage is created on your server. You can reach it with FileZilla or other SFTP clients, or mount it as a disk on your computer.
 
-More in the support section under "Create SFTP file storage."</source>
+More in the support section under &quot;Create SFTP file storage.&quot;</source>
         <translation>설치하면 서버에 파일 저장소가 만들어집니다. FileZilla 등 SFTP 클라이언트로 접속하거나 컴퓨터에 디스크로 마운트할 수 있습니다.
 
-자세한 내용은 지원 페이지의 'SFTP 파일 저장소 만들기'를 참고하세요.</translation>
+자세한 내용은 지원 페이지의 &apos;SFTP 파일 저장소 만들기&apos;를 참고하세요.</translation>
     </message>
     <message>
         <source>MTProto proxy for Telegram clients. The FakeTLS mode helps against DPI blocking.</source>
@@ -572,7 +572,7 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>서버에 sudo 패키지가 미리 설치되어 있지 않습니다</translation>
     </message>
     <message>
-        <source>The server user's home directory is not accessible</source>
+        <source>The server user&apos;s home directory is not accessible</source>
         <translation>서버 사용자의 홈 디렉터리에 접근할 수 없습니다</translation>
     </message>
     <message>
@@ -580,11 +580,11 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>sudoers에서 허용되지 않은 작업입니다</translation>
     </message>
     <message>
-        <source>The user's password is required</source>
+        <source>The user&apos;s password is required</source>
         <translation>사용자 비밀번호가 필요합니다</translation>
     </message>
     <message>
-        <source>Docker error: runc doesn't work on cgroups v2</source>
+        <source>Docker error: runc doesn&apos;t work on cgroups v2</source>
         <translation>Docker 오류: runc가 cgroups v2에서 작동하지 않습니다</translation>
     </message>
     <message>
@@ -672,11 +672,11 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>KYVPN 연결 서비스 오류</translation>
     </message>
     <message>
-        <source>Can't connect: another VPN connection is active</source>
+        <source>Can&apos;t connect: another VPN connection is active</source>
         <translation>연결할 수 없음: 다른 VPN 연결이 활성 상태입니다</translation>
     </message>
     <message>
-        <source>Can't setup OpenVPN TAP network adapter</source>
+        <source>Can&apos;t setup OpenVPN TAP network adapter</source>
         <translation>OpenVPN TAP 네트워크 어댑터를 설정할 수 없습니다</translation>
     </message>
     <message>
@@ -692,7 +692,7 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>VPN 경로로 인터넷에 연결하지 못했습니다. 다른 노드를 사용해 보세요.</translation>
     </message>
     <message>
-        <source>This build's proxy engine cannot carry a setting of this server</source>
+        <source>This build&apos;s proxy engine cannot carry a setting of this server</source>
         <translation>이 빌드의 프록시 엔진은 이 서버의 설정 일부를 처리할 수 없습니다</translation>
     </message>
     <message>
@@ -710,8 +710,8 @@ More in the support section under "Create SFTP file storage."</source>
  먼저 VPN 컨테이너를 설치하세요</translation>
     </message>
     <message>
-        <source>Backup files cannot be imported here. Use 'Restore from backup' instead.</source>
-        <translation>여기서는 백업 파일을 가져올 수 없습니다. '백업에서 복원'을 사용하세요.</translation>
+        <source>Backup files cannot be imported here. Use &apos;Restore from backup&apos; instead.</source>
+        <translation>여기서는 백업 파일을 가져올 수 없습니다. &apos;백업에서 복원&apos;을 사용하세요.</translation>
     </message>
     <message>
         <source>Backup file is corrupted or has invalid format</source>
@@ -804,7 +804,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>요청이 너무 많습니다. 잠시 후 다시 시도하세요</translation>
     </message>
     <message>
-        <source>No purchases to restore. If you have an active subscription, make sure you're signed in with the same account used for the purchase.</source>
+        <source>No purchases to restore. If you have an active subscription, make sure you&apos;re signed in with the same account used for the purchase.</source>
         <translation>복원할 구매가 없습니다. 활성 구독이 있다면 구매에 사용한 계정으로 로그인했는지 확인하세요.</translation>
     </message>
     <message>
@@ -900,32 +900,32 @@ Open Plans and renewal to view available plans.</source>
         <translation>%1자를 넘습니다.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") holds a character OpenVPN would read differently.</source>
-        <translation>%1번째 줄("%2")에 OpenVPN이 다르게 읽는 문자가 있습니다.</translation>
+        <source>line %1 (&quot;%2&quot;) holds a character OpenVPN would read differently.</source>
+        <translation>%1번째 줄(&quot;%2&quot;)에 OpenVPN이 다르게 읽는 문자가 있습니다.</translation>
     </message>
     <message>
         <source>it holds characters other than plain ASCII text.</source>
         <translation>일반 ASCII 텍스트가 아닌 문자가 있습니다.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") is longer than OpenVPN reads as one line (%3 characters).</source>
-        <translation>%1번째 줄("%2")이 OpenVPN이 한 줄로 읽는 길이(%3자)보다 깁니다.</translation>
+        <source>line %1 (&quot;%2&quot;) is longer than OpenVPN reads as one line (%3 characters).</source>
+        <translation>%1번째 줄(&quot;%2&quot;)이 OpenVPN이 한 줄로 읽는 길이(%3자)보다 깁니다.</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" or its arguments are not allowed.</source>
-        <translation>%1번째 줄: 지시어 "%2" 또는 그 인수는 허용되지 않습니다.</translation>
+        <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
+        <translation>%1번째 줄: 지시어 &quot;%2&quot; 또는 그 인수는 허용되지 않습니다.</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" is given more than once.</source>
-        <translation>%1번째 줄: 지시어 "%2"이(가) 두 번 이상 있습니다.</translation>
+        <source>line %1: the directive &quot;%2&quot; is given more than once.</source>
+        <translation>%1번째 줄: 지시어 &quot;%2&quot;이(가) 두 번 이상 있습니다.</translation>
     </message>
     <message>
-        <source>the inline block "%1" is not allowed or does not hold one PEM block.</source>
-        <translation>인라인 블록 "%1"은(는) 허용되지 않거나 PEM 블록이 하나가 아닙니다.</translation>
+        <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
+        <translation>인라인 블록 &quot;%1&quot;은(는) 허용되지 않거나 PEM 블록이 하나가 아닙니다.</translation>
     </message>
     <message>
-        <source>the required "%1" is missing.</source>
-        <translation>필수 항목 "%1"이(가) 없습니다.</translation>
+        <source>the required &quot;%1&quot; is missing.</source>
+        <translation>필수 항목 &quot;%1&quot;이(가) 없습니다.</translation>
     </message>
 </context>
 <context>
@@ -1026,8 +1026,8 @@ Open Plans and renewal to view available plans.</source>
         <translation>호스트: 올바른 IP 주소나 도메인 이름을 입력하세요</translation>
     </message>
     <message>
-        <source>Path must start with "/"</source>
-        <translation>경로는 "/"로 시작해야 합니다</translation>
+        <source>Path must start with &quot;/&quot;</source>
+        <translation>경로는 &quot;/&quot;로 시작해야 합니다</translation>
     </message>
 </context>
 <context>

@@ -20,7 +20,7 @@
         <translation>Servidor DNS removido: %1</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>Não é possível abrir o arquivo: %1</translation>
     </message>
     <message>
@@ -43,8 +43,8 @@
 <context>
     <name>ApiServicesModel</name>
     <message>
-        <source>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
-        <translation>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Indisponível na sua região. Se a VPN estiver ativada, desative-a, volte à tela anterior e tente novamente.&lt;/a&gt;</translation>
+        <source>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
+        <translation>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Indisponível na sua região. Se a VPN estiver ativada, desative-a, volte à tela anterior e tente novamente.&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -134,7 +134,7 @@
         <translation>Lista de sites limpa!</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>Não é possível abrir o arquivo: %1</translation>
     </message>
     <message>
@@ -180,7 +180,7 @@
         <translation>Link ssd inválido: o campo JSON %1 precisa existir</translation>
     </message>
     <message>
-        <source>Invalid ssd link: json: field %1 must be of type 'string'</source>
+        <source>Invalid ssd link: json: field %1 must be of type &apos;string&apos;</source>
         <translation>Link ssd inválido: o campo JSON %1 precisa ser texto</translation>
     </message>
     <message>
@@ -204,7 +204,7 @@
         <translation>Servidor ssd inválido ignorado: falta o campo obrigatório %1</translation>
     </message>
     <message>
-        <source>Skipping invalid ssd server: field %1 should be of type 'string'</source>
+        <source>Skipping invalid ssd server: field %1 should be of type &apos;string&apos;</source>
         <translation>Servidor ssd inválido ignorado: o campo %1 precisa ser texto</translation>
     </message>
     <message>
@@ -220,15 +220,15 @@
         <translation>Link ssd inválido: falha ao ler o JSON</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between method and password</source>
+        <source>Can&apos;t find the colon separator between method and password</source>
         <translation>Não foram encontrados os dois-pontos entre o método e a senha</translation>
     </message>
     <message>
-        <source>Can't find the at separator between password and hostname</source>
+        <source>Can&apos;t find the at separator between password and hostname</source>
         <translation>Não foi encontrado o @ entre a senha e o nome do host</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between hostname and port</source>
+        <source>Can&apos;t find the colon separator between hostname and port</source>
         <translation>Não foram encontrados os dois-pontos entre o nome do host e a porta</translation>
     </message>
     <message>
@@ -276,8 +276,8 @@
         <translation>falta o UUID</translation>
     </message>
     <message>
-        <source>VMess string should start with 'vmess://'</source>
-        <translation>O texto VMess precisa começar com "vmess://"</translation>
+        <source>VMess string should start with &apos;vmess://&apos;</source>
+        <translation>O texto VMess precisa começar com &quot;vmess://&quot;</translation>
     </message>
     <message>
         <source>VMess string should be a valid base64 string</source>
@@ -494,10 +494,10 @@ Recursos:
     <message>
         <source>After installation a file storage is created on your server. You can reach it with FileZilla or other SFTP clients, or mount it as a disk on your computer.
 
-More in the support section under "Create SFTP file storage."</source>
+More in the support section under &quot;Create SFTP file storage.&quot;</source>
         <translation>Após a instalação, um armazenamento de arquivos é criado no seu servidor. Acesse-o com o FileZilla ou outros clientes SFTP, ou monte-o como disco no seu computador.
 
-Mais informações na seção de suporte em "Criar armazenamento de arquivos SFTP".</translation>
+Mais informações na seção de suporte em &quot;Criar armazenamento de arquivos SFTP&quot;.</translation>
     </message>
     <message>
         <source>MTProto proxy for Telegram clients. The FakeTLS mode helps against DPI blocking.</source>
@@ -572,7 +572,7 @@ Mais informações na seção de suporte em "Criar armazenamento de arquivos SFT
         <translation>O pacote sudo não está pré-instalado no servidor</translation>
     </message>
     <message>
-        <source>The server user's home directory is not accessible</source>
+        <source>The server user&apos;s home directory is not accessible</source>
         <translation>A pasta pessoal do usuário do servidor não está acessível</translation>
     </message>
     <message>
@@ -580,11 +580,11 @@ Mais informações na seção de suporte em "Criar armazenamento de arquivos SFT
         <translation>Ação não permitida no sudoers</translation>
     </message>
     <message>
-        <source>The user's password is required</source>
+        <source>The user&apos;s password is required</source>
         <translation>É necessária a senha do usuário</translation>
     </message>
     <message>
-        <source>Docker error: runc doesn't work on cgroups v2</source>
+        <source>Docker error: runc doesn&apos;t work on cgroups v2</source>
         <translation>Erro do Docker: o runc não funciona com cgroups v2</translation>
     </message>
     <message>
@@ -672,11 +672,11 @@ Mais informações na seção de suporte em "Criar armazenamento de arquivos SFT
         <translation>Erro do serviço de conexão do KYVPN</translation>
     </message>
     <message>
-        <source>Can't connect: another VPN connection is active</source>
+        <source>Can&apos;t connect: another VPN connection is active</source>
         <translation>Não é possível conectar: outra conexão VPN está ativa</translation>
     </message>
     <message>
-        <source>Can't setup OpenVPN TAP network adapter</source>
+        <source>Can&apos;t setup OpenVPN TAP network adapter</source>
         <translation>Não é possível configurar o adaptador de rede TAP do OpenVPN</translation>
     </message>
     <message>
@@ -692,7 +692,7 @@ Mais informações na seção de suporte em "Criar armazenamento de arquivos SFT
         <translation>A rota VPN não alcançou a internet. Tente outro nó.</translation>
     </message>
     <message>
-        <source>This build's proxy engine cannot carry a setting of this server</source>
+        <source>This build&apos;s proxy engine cannot carry a setting of this server</source>
         <translation>O mecanismo de proxy desta versão não suporta um ajuste deste servidor</translation>
     </message>
     <message>
@@ -710,8 +710,8 @@ Mais informações na seção de suporte em "Criar armazenamento de arquivos SFT
  Instale primeiro um contêiner VPN</translation>
     </message>
     <message>
-        <source>Backup files cannot be imported here. Use 'Restore from backup' instead.</source>
-        <translation>Arquivos de backup não podem ser importados aqui. Use "Restaurar do backup".</translation>
+        <source>Backup files cannot be imported here. Use &apos;Restore from backup&apos; instead.</source>
+        <translation>Arquivos de backup não podem ser importados aqui. Use &quot;Restaurar do backup&quot;.</translation>
     </message>
     <message>
         <source>Backup file is corrupted or has invalid format</source>
@@ -804,7 +804,7 @@ Abra Planos e renovação para ver os planos disponíveis.</translation>
         <translation>Muitas solicitações. Tente novamente mais tarde</translation>
     </message>
     <message>
-        <source>No purchases to restore. If you have an active subscription, make sure you're signed in with the same account used for the purchase.</source>
+        <source>No purchases to restore. If you have an active subscription, make sure you&apos;re signed in with the same account used for the purchase.</source>
         <translation>Não há compras para restaurar. Se você tem uma assinatura ativa, verifique se entrou com a mesma conta usada na compra.</translation>
     </message>
     <message>
@@ -900,32 +900,32 @@ Abra Planos e renovação para ver os planos disponíveis.</translation>
         <translation>ele tem mais de %1 caracteres.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") holds a character OpenVPN would read differently.</source>
-        <translation>a linha %1 ("%2") tem um caractere que o OpenVPN leria de outra forma.</translation>
+        <source>line %1 (&quot;%2&quot;) holds a character OpenVPN would read differently.</source>
+        <translation>a linha %1 (&quot;%2&quot;) tem um caractere que o OpenVPN leria de outra forma.</translation>
     </message>
     <message>
         <source>it holds characters other than plain ASCII text.</source>
         <translation>ele contém caracteres que não são texto ASCII simples.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") is longer than OpenVPN reads as one line (%3 characters).</source>
-        <translation>a linha %1 ("%2") é mais longa do que o OpenVPN lê como uma linha (%3 caracteres).</translation>
+        <source>line %1 (&quot;%2&quot;) is longer than OpenVPN reads as one line (%3 characters).</source>
+        <translation>a linha %1 (&quot;%2&quot;) é mais longa do que o OpenVPN lê como uma linha (%3 caracteres).</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" or its arguments are not allowed.</source>
-        <translation>linha %1: a diretiva "%2" ou seus argumentos não são permitidos.</translation>
+        <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
+        <translation>linha %1: a diretiva &quot;%2&quot; ou seus argumentos não são permitidos.</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" is given more than once.</source>
-        <translation>linha %1: a diretiva "%2" aparece mais de uma vez.</translation>
+        <source>line %1: the directive &quot;%2&quot; is given more than once.</source>
+        <translation>linha %1: a diretiva &quot;%2&quot; aparece mais de uma vez.</translation>
     </message>
     <message>
-        <source>the inline block "%1" is not allowed or does not hold one PEM block.</source>
-        <translation>o bloco embutido "%1" não é permitido ou não contém um bloco PEM.</translation>
+        <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
+        <translation>o bloco embutido &quot;%1&quot; não é permitido ou não contém um bloco PEM.</translation>
     </message>
     <message>
-        <source>the required "%1" is missing.</source>
-        <translation>falta o "%1" obrigatório.</translation>
+        <source>the required &quot;%1&quot; is missing.</source>
+        <translation>falta o &quot;%1&quot; obrigatório.</translation>
     </message>
 </context>
 <context>
@@ -1026,8 +1026,8 @@ Abra Planos e renovação para ver os planos disponíveis.</translation>
         <translation>Host: digite um endereço IP ou nome de domínio válido</translation>
     </message>
     <message>
-        <source>Path must start with "/"</source>
-        <translation>O caminho deve começar com "/"</translation>
+        <source>Path must start with &quot;/&quot;</source>
+        <translation>O caminho deve começar com &quot;/&quot;</translation>
     </message>
 </context>
 <context>

@@ -20,7 +20,7 @@
         <translation>DNS-сервер удалён: %1</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>Не удаётся открыть файл: %1</translation>
     </message>
     <message>
@@ -43,8 +43,8 @@
 <context>
     <name>ApiServicesModel</name>
     <message>
-        <source>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
-        <translation>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Недоступно в вашем регионе. Если VPN включён, отключите его, вернитесь на предыдущий экран и попробуйте снова.&lt;/a&gt;</translation>
+        <source>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
+        <translation>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Недоступно в вашем регионе. Если VPN включён, отключите его, вернитесь на предыдущий экран и попробуйте снова.&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -134,7 +134,7 @@
         <translation>Список сайтов очищен!</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>Не удаётся открыть файл: %1</translation>
     </message>
     <message>
@@ -180,7 +180,7 @@
         <translation>Неверная ссылка ssd: в JSON должно быть поле %1</translation>
     </message>
     <message>
-        <source>Invalid ssd link: json: field %1 must be of type 'string'</source>
+        <source>Invalid ssd link: json: field %1 must be of type &apos;string&apos;</source>
         <translation>Неверная ссылка ssd: поле JSON %1 должно быть строкой</translation>
     </message>
     <message>
@@ -204,7 +204,7 @@
         <translation>Пропущен неверный сервер ssd: нет обязательного поля %1</translation>
     </message>
     <message>
-        <source>Skipping invalid ssd server: field %1 should be of type 'string'</source>
+        <source>Skipping invalid ssd server: field %1 should be of type &apos;string&apos;</source>
         <translation>Пропущен неверный сервер ssd: поле %1 должно быть строкой</translation>
     </message>
     <message>
@@ -220,15 +220,15 @@
         <translation>Неверная ссылка ssd: не удалось разобрать JSON</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between method and password</source>
+        <source>Can&apos;t find the colon separator between method and password</source>
         <translation>Не найдено двоеточие между методом и паролем</translation>
     </message>
     <message>
-        <source>Can't find the at separator between password and hostname</source>
+        <source>Can&apos;t find the at separator between password and hostname</source>
         <translation>Не найден символ @ между паролем и именем хоста</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between hostname and port</source>
+        <source>Can&apos;t find the colon separator between hostname and port</source>
         <translation>Не найдено двоеточие между именем хоста и портом</translation>
     </message>
     <message>
@@ -276,7 +276,7 @@
         <translation>нет UUID</translation>
     </message>
     <message>
-        <source>VMess string should start with 'vmess://'</source>
+        <source>VMess string should start with &apos;vmess://&apos;</source>
         <translation>Строка VMess должна начинаться с «vmess://»</translation>
     </message>
     <message>
@@ -494,7 +494,7 @@ Features:
     <message>
         <source>After installation a file storage is created on your server. You can reach it with FileZilla or other SFTP clients, or mount it as a disk on your computer.
 
-More in the support section under "Create SFTP file storage."</source>
+More in the support section under &quot;Create SFTP file storage.&quot;</source>
         <translation>После установки на вашем сервере появится файловое хранилище. Подключайтесь к нему через FileZilla или другой клиент SFTP либо подключите его как диск на компьютере.
 
 Подробнее — в разделе поддержки «Создание файлового хранилища SFTP».</translation>
@@ -572,7 +572,7 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>Пакет sudo не установлен на сервере</translation>
     </message>
     <message>
-        <source>The server user's home directory is not accessible</source>
+        <source>The server user&apos;s home directory is not accessible</source>
         <translation>Домашний каталог пользователя сервера недоступен</translation>
     </message>
     <message>
@@ -580,11 +580,11 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>Действие не разрешено в sudoers</translation>
     </message>
     <message>
-        <source>The user's password is required</source>
+        <source>The user&apos;s password is required</source>
         <translation>Требуется пароль пользователя</translation>
     </message>
     <message>
-        <source>Docker error: runc doesn't work on cgroups v2</source>
+        <source>Docker error: runc doesn&apos;t work on cgroups v2</source>
         <translation>Ошибка Docker: runc не работает с cgroups v2</translation>
     </message>
     <message>
@@ -672,11 +672,11 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>Ошибка службы подключения KYVPN</translation>
     </message>
     <message>
-        <source>Can't connect: another VPN connection is active</source>
+        <source>Can&apos;t connect: another VPN connection is active</source>
         <translation>Не удаётся подключиться: активно другое VPN-подключение</translation>
     </message>
     <message>
-        <source>Can't setup OpenVPN TAP network adapter</source>
+        <source>Can&apos;t setup OpenVPN TAP network adapter</source>
         <translation>Не удаётся настроить сетевой адаптер OpenVPN TAP</translation>
     </message>
     <message>
@@ -692,7 +692,7 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>Через этот VPN-маршрут нет доступа в интернет. Попробуйте другой узел.</translation>
     </message>
     <message>
-        <source>This build's proxy engine cannot carry a setting of this server</source>
+        <source>This build&apos;s proxy engine cannot carry a setting of this server</source>
         <translation>Прокси-движок этой сборки не поддерживает одну из настроек сервера</translation>
     </message>
     <message>
@@ -710,7 +710,7 @@ More in the support section under "Create SFTP file storage."</source>
  Сначала установите VPN-контейнер</translation>
     </message>
     <message>
-        <source>Backup files cannot be imported here. Use 'Restore from backup' instead.</source>
+        <source>Backup files cannot be imported here. Use &apos;Restore from backup&apos; instead.</source>
         <translation>Резервные копии нельзя импортировать здесь. Используйте «Восстановить из резервной копии».</translation>
     </message>
     <message>
@@ -804,7 +804,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>Слишком много запросов. Попробуйте позже</translation>
     </message>
     <message>
-        <source>No purchases to restore. If you have an active subscription, make sure you're signed in with the same account used for the purchase.</source>
+        <source>No purchases to restore. If you have an active subscription, make sure you&apos;re signed in with the same account used for the purchase.</source>
         <translation>Нет покупок для восстановления. Если у вас есть активная подписка, убедитесь, что вошли в аккаунт, с которого она оплачена.</translation>
     </message>
     <message>
@@ -900,7 +900,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>он длиннее %1 символов.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") holds a character OpenVPN would read differently.</source>
+        <source>line %1 (&quot;%2&quot;) holds a character OpenVPN would read differently.</source>
         <translation>строка %1 («%2») содержит символ, который OpenVPN прочитает иначе.</translation>
     </message>
     <message>
@@ -908,23 +908,23 @@ Open Plans and renewal to view available plans.</source>
         <translation>в нём есть символы, кроме простого текста ASCII.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") is longer than OpenVPN reads as one line (%3 characters).</source>
+        <source>line %1 (&quot;%2&quot;) is longer than OpenVPN reads as one line (%3 characters).</source>
         <translation>строка %1 («%2») длиннее, чем OpenVPN читает за одну строку (%3 символов).</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" or its arguments are not allowed.</source>
+        <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>строка %1: директива «%2» или её аргументы не разрешены.</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" is given more than once.</source>
+        <source>line %1: the directive &quot;%2&quot; is given more than once.</source>
         <translation>строка %1: директива «%2» указана несколько раз.</translation>
     </message>
     <message>
-        <source>the inline block "%1" is not allowed or does not hold one PEM block.</source>
+        <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>встроенный блок «%1» не разрешён или не содержит один блок PEM.</translation>
     </message>
     <message>
-        <source>the required "%1" is missing.</source>
+        <source>the required &quot;%1&quot; is missing.</source>
         <translation>отсутствует обязательный «%1».</translation>
     </message>
 </context>
@@ -1026,7 +1026,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>Хост: введите действительный IP-адрес или доменное имя</translation>
     </message>
     <message>
-        <source>Path must start with "/"</source>
+        <source>Path must start with &quot;/&quot;</source>
         <translation>Путь должен начинаться с «/»</translation>
     </message>
 </context>

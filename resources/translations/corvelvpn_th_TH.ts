@@ -20,7 +20,7 @@
         <translation>ลบเซิร์ฟเวอร์ DNS แล้ว: %1</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>เปิดไฟล์ไม่ได้: %1</translation>
     </message>
     <message>
@@ -43,8 +43,8 @@
 <context>
     <name>ApiServicesModel</name>
     <message>
-        <source>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
-        <translation>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;ใช้ไม่ได้ในภูมิภาคของคุณ หากเปิด VPN อยู่ ให้ปิดก่อน กลับไปที่หน้าจอก่อนหน้า แล้วลองอีกครั้ง&lt;/a&gt;</translation>
+        <source>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
+        <translation>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;ใช้ไม่ได้ในภูมิภาคของคุณ หากเปิด VPN อยู่ ให้ปิดก่อน กลับไปที่หน้าจอก่อนหน้า แล้วลองอีกครั้ง&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -134,7 +134,7 @@
         <translation>ล้างรายการเว็บไซต์แล้ว!</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>เปิดไฟล์ไม่ได้: %1</translation>
     </message>
     <message>
@@ -180,7 +180,7 @@
         <translation>ลิงก์ ssd ไม่ถูกต้อง: JSON ต้องมีฟิลด์ %1</translation>
     </message>
     <message>
-        <source>Invalid ssd link: json: field %1 must be of type 'string'</source>
+        <source>Invalid ssd link: json: field %1 must be of type &apos;string&apos;</source>
         <translation>ลิงก์ ssd ไม่ถูกต้อง: ฟิลด์ JSON %1 ต้องเป็นสตริง</translation>
     </message>
     <message>
@@ -204,7 +204,7 @@
         <translation>ข้ามเซิร์ฟเวอร์ ssd ที่ไม่ถูกต้อง: ไม่มีฟิลด์ %1 ที่จำเป็น</translation>
     </message>
     <message>
-        <source>Skipping invalid ssd server: field %1 should be of type 'string'</source>
+        <source>Skipping invalid ssd server: field %1 should be of type &apos;string&apos;</source>
         <translation>ข้ามเซิร์ฟเวอร์ ssd ที่ไม่ถูกต้อง: ฟิลด์ %1 ต้องเป็นสตริง</translation>
     </message>
     <message>
@@ -220,15 +220,15 @@
         <translation>ลิงก์ ssd ไม่ถูกต้อง: อ่าน JSON ไม่ได้</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between method and password</source>
+        <source>Can&apos;t find the colon separator between method and password</source>
         <translation>ไม่พบเครื่องหมายโคลอนระหว่างวิธีเข้ารหัสกับรหัสผ่าน</translation>
     </message>
     <message>
-        <source>Can't find the at separator between password and hostname</source>
+        <source>Can&apos;t find the at separator between password and hostname</source>
         <translation>ไม่พบเครื่องหมาย @ ระหว่างรหัสผ่านกับชื่อโฮสต์</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between hostname and port</source>
+        <source>Can&apos;t find the colon separator between hostname and port</source>
         <translation>ไม่พบเครื่องหมายโคลอนระหว่างชื่อโฮสต์กับพอร์ต</translation>
     </message>
     <message>
@@ -276,8 +276,8 @@
         <translation>ไม่มี UUID</translation>
     </message>
     <message>
-        <source>VMess string should start with 'vmess://'</source>
-        <translation>ข้อความ VMess ต้องขึ้นต้นด้วย 'vmess://'</translation>
+        <source>VMess string should start with &apos;vmess://&apos;</source>
+        <translation>ข้อความ VMess ต้องขึ้นต้นด้วย &apos;vmess://&apos;</translation>
     </message>
     <message>
         <source>VMess string should be a valid base64 string</source>
@@ -494,10 +494,10 @@ Features:
     <message>
         <source>After installation a file storage is created on your server. You can reach it with FileZilla or other SFTP clients, or mount it as a disk on your computer.
 
-More in the support section under "Create SFTP file storage."</source>
+More in the support section under &quot;Create SFTP file storage.&quot;</source>
         <translation>หลังติดตั้ง จะมีการสร้างที่เก็บไฟล์บนเซิร์ฟเวอร์ของคุณ คุณเข้าถึงได้ด้วย FileZilla หรือไคลเอนต์ SFTP อื่น หรือเมานต์เป็นไดรฟ์บนคอมพิวเตอร์
 
-ดูเพิ่มเติมได้ในส่วนความช่วยเหลือ หัวข้อ "สร้างที่เก็บไฟล์ SFTP"</translation>
+ดูเพิ่มเติมได้ในส่วนความช่วยเหลือ หัวข้อ &quot;สร้างที่เก็บไฟล์ SFTP&quot;</translation>
     </message>
     <message>
         <source>MTProto proxy for Telegram clients. The FakeTLS mode helps against DPI blocking.</source>
@@ -572,7 +572,7 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>เซิร์ฟเวอร์ไม่ได้ติดตั้งแพ็กเกจ sudo ไว้ก่อน</translation>
     </message>
     <message>
-        <source>The server user's home directory is not accessible</source>
+        <source>The server user&apos;s home directory is not accessible</source>
         <translation>เข้าถึงโฮมไดเรกทอรีของผู้ใช้เซิร์ฟเวอร์ไม่ได้</translation>
     </message>
     <message>
@@ -580,11 +580,11 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>sudoers ไม่อนุญาตการดำเนินการนี้</translation>
     </message>
     <message>
-        <source>The user's password is required</source>
+        <source>The user&apos;s password is required</source>
         <translation>ต้องใช้รหัสผ่านของผู้ใช้</translation>
     </message>
     <message>
-        <source>Docker error: runc doesn't work on cgroups v2</source>
+        <source>Docker error: runc doesn&apos;t work on cgroups v2</source>
         <translation>ข้อผิดพลาด Docker: runc ใช้กับ cgroups v2 ไม่ได้</translation>
     </message>
     <message>
@@ -672,11 +672,11 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>ข้อผิดพลาดของบริการเชื่อมต่อ KYVPN</translation>
     </message>
     <message>
-        <source>Can't connect: another VPN connection is active</source>
+        <source>Can&apos;t connect: another VPN connection is active</source>
         <translation>เชื่อมต่อไม่ได้: มีการเชื่อมต่อ VPN อื่นทำงานอยู่</translation>
     </message>
     <message>
-        <source>Can't setup OpenVPN TAP network adapter</source>
+        <source>Can&apos;t setup OpenVPN TAP network adapter</source>
         <translation>ตั้งค่าอะแดปเตอร์เครือข่าย OpenVPN TAP ไม่ได้</translation>
     </message>
     <message>
@@ -692,7 +692,7 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>เส้นทาง VPN เข้าถึงอินเทอร์เน็ตไม่ได้ ลองใช้โหนดอื่น</translation>
     </message>
     <message>
-        <source>This build's proxy engine cannot carry a setting of this server</source>
+        <source>This build&apos;s proxy engine cannot carry a setting of this server</source>
         <translation>เอนจินพร็อกซีของบิลด์นี้ไม่รองรับการตั้งค่าบางอย่างของเซิร์ฟเวอร์นี้</translation>
     </message>
     <message>
@@ -710,8 +710,8 @@ More in the support section under "Create SFTP file storage."</source>
  โปรดติดตั้งคอนเทนเนอร์ VPN ก่อน</translation>
     </message>
     <message>
-        <source>Backup files cannot be imported here. Use 'Restore from backup' instead.</source>
-        <translation>นำเข้าไฟล์สำรองที่นี่ไม่ได้ โปรดใช้ "กู้คืนจากข้อมูลสำรอง" แทน</translation>
+        <source>Backup files cannot be imported here. Use &apos;Restore from backup&apos; instead.</source>
+        <translation>นำเข้าไฟล์สำรองที่นี่ไม่ได้ โปรดใช้ &quot;กู้คืนจากข้อมูลสำรอง&quot; แทน</translation>
     </message>
     <message>
         <source>Backup file is corrupted or has invalid format</source>
@@ -804,7 +804,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>คำขอมากเกินไป โปรดลองอีกครั้งภายหลัง</translation>
     </message>
     <message>
-        <source>No purchases to restore. If you have an active subscription, make sure you're signed in with the same account used for the purchase.</source>
+        <source>No purchases to restore. If you have an active subscription, make sure you&apos;re signed in with the same account used for the purchase.</source>
         <translation>ไม่มีการซื้อที่จะกู้คืน หากคุณมีการสมัครสมาชิกที่ใช้งานอยู่ โปรดตรวจสอบว่าลงชื่อเข้าใช้ด้วยบัญชีเดียวกับที่ใช้ซื้อ</translation>
     </message>
     <message>
@@ -900,32 +900,32 @@ Open Plans and renewal to view available plans.</source>
         <translation>ไฟล์ยาวเกิน %1 ตัวอักษร</translation>
     </message>
     <message>
-        <source>line %1 ("%2") holds a character OpenVPN would read differently.</source>
-        <translation>บรรทัด %1 ("%2") มีอักขระที่ OpenVPN จะอ่านต่างออกไป</translation>
+        <source>line %1 (&quot;%2&quot;) holds a character OpenVPN would read differently.</source>
+        <translation>บรรทัด %1 (&quot;%2&quot;) มีอักขระที่ OpenVPN จะอ่านต่างออกไป</translation>
     </message>
     <message>
         <source>it holds characters other than plain ASCII text.</source>
         <translation>มีอักขระที่ไม่ใช่ข้อความ ASCII ธรรมดา</translation>
     </message>
     <message>
-        <source>line %1 ("%2") is longer than OpenVPN reads as one line (%3 characters).</source>
-        <translation>บรรทัด %1 ("%2") ยาวเกินกว่าที่ OpenVPN อ่านเป็นหนึ่งบรรทัด (%3 ตัวอักษร)</translation>
+        <source>line %1 (&quot;%2&quot;) is longer than OpenVPN reads as one line (%3 characters).</source>
+        <translation>บรรทัด %1 (&quot;%2&quot;) ยาวเกินกว่าที่ OpenVPN อ่านเป็นหนึ่งบรรทัด (%3 ตัวอักษร)</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" or its arguments are not allowed.</source>
-        <translation>บรรทัด %1: ไม่อนุญาตคำสั่ง "%2" หรืออาร์กิวเมนต์ของคำสั่ง</translation>
+        <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
+        <translation>บรรทัด %1: ไม่อนุญาตคำสั่ง &quot;%2&quot; หรืออาร์กิวเมนต์ของคำสั่ง</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" is given more than once.</source>
-        <translation>บรรทัด %1: คำสั่ง "%2" ปรากฏมากกว่าหนึ่งครั้ง</translation>
+        <source>line %1: the directive &quot;%2&quot; is given more than once.</source>
+        <translation>บรรทัด %1: คำสั่ง &quot;%2&quot; ปรากฏมากกว่าหนึ่งครั้ง</translation>
     </message>
     <message>
-        <source>the inline block "%1" is not allowed or does not hold one PEM block.</source>
-        <translation>ไม่อนุญาตบล็อกในบรรทัด "%1" หรือบล็อกนั้นไม่ได้มี PEM หนึ่งบล็อก</translation>
+        <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
+        <translation>ไม่อนุญาตบล็อกในบรรทัด &quot;%1&quot; หรือบล็อกนั้นไม่ได้มี PEM หนึ่งบล็อก</translation>
     </message>
     <message>
-        <source>the required "%1" is missing.</source>
-        <translation>ไม่มี "%1" ที่จำเป็น</translation>
+        <source>the required &quot;%1&quot; is missing.</source>
+        <translation>ไม่มี &quot;%1&quot; ที่จำเป็น</translation>
     </message>
 </context>
 <context>
@@ -1026,8 +1026,8 @@ Open Plans and renewal to view available plans.</source>
         <translation>โฮสต์: ป้อนที่อยู่ IP หรือชื่อโดเมนที่ถูกต้อง</translation>
     </message>
     <message>
-        <source>Path must start with "/"</source>
-        <translation>พาธต้องขึ้นต้นด้วย "/"</translation>
+        <source>Path must start with &quot;/&quot;</source>
+        <translation>พาธต้องขึ้นต้นด้วย &quot;/&quot;</translation>
     </message>
 </context>
 <context>

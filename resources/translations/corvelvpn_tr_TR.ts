@@ -20,7 +20,7 @@
         <translation>DNS sunucusu kaldırıldı: %1</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>Dosya açılamıyor: %1</translation>
     </message>
     <message>
@@ -43,8 +43,8 @@
 <context>
     <name>ApiServicesModel</name>
     <message>
-        <source>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
-        <translation>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Bölgenizde kullanılamıyor. VPN açıksa kapatın, önceki ekrana dönün ve tekrar deneyin.&lt;/a&gt;</translation>
+        <source>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
+        <translation>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Bölgenizde kullanılamıyor. VPN açıksa kapatın, önceki ekrana dönün ve tekrar deneyin.&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -101,7 +101,7 @@
     <name>ContainersModel</name>
     <message>
         <source>CorvelWG is a special protocol from Corvel based on WireGuard. It provides high connection speed and ensures stable operation even in the most challenging network conditions.</source>
-        <translation>CorvelWG, Corvel'in WireGuard tabanlı özel protokolüdür. Yüksek bağlantı hızı sunar ve en zor ağ koşullarında bile kararlı çalışır.</translation>
+        <translation>CorvelWG, Corvel&apos;in WireGuard tabanlı özel protokolüdür. Yüksek bağlantı hızı sunar ve en zor ağ koşullarında bile kararlı çalışır.</translation>
     </message>
 </context>
 <context>
@@ -112,7 +112,7 @@
     </message>
     <message>
         <source>the data is larger than %1 MiB</source>
-        <translation>veri %1 MiB'den büyük</translation>
+        <translation>veri %1 MiB&apos;den büyük</translation>
     </message>
     <message>
         <source>The JSON data is not an array</source>
@@ -134,7 +134,7 @@
         <translation>Site listesi temizlendi!</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>Dosya açılamıyor: %1</translation>
     </message>
     <message>
@@ -177,10 +177,10 @@
     </message>
     <message>
         <source>Invalid ssd link: json: field %1 must exist</source>
-        <translation>Geçersiz ssd bağlantısı: JSON'da %1 alanı olmalı</translation>
+        <translation>Geçersiz ssd bağlantısı: JSON&apos;da %1 alanı olmalı</translation>
     </message>
     <message>
-        <source>Invalid ssd link: json: field %1 must be of type 'string'</source>
+        <source>Invalid ssd link: json: field %1 must be of type &apos;string&apos;</source>
         <translation>Geçersiz ssd bağlantısı: JSON alanı %1 metin olmalı</translation>
     </message>
     <message>
@@ -204,7 +204,7 @@
         <translation>Geçersiz ssd sunucusu atlandı: zorunlu %1 alanı eksik</translation>
     </message>
     <message>
-        <source>Skipping invalid ssd server: field %1 should be of type 'string'</source>
+        <source>Skipping invalid ssd server: field %1 should be of type &apos;string&apos;</source>
         <translation>Geçersiz ssd sunucusu atlandı: %1 alanı metin olmalı</translation>
     </message>
     <message>
@@ -220,40 +220,40 @@
         <translation>Geçersiz ssd bağlantısı: JSON okunamadı</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between method and password</source>
+        <source>Can&apos;t find the colon separator between method and password</source>
         <translation>Yöntem ile parola arasındaki iki nokta bulunamadı</translation>
     </message>
     <message>
-        <source>Can't find the at separator between password and hostname</source>
+        <source>Can&apos;t find the at separator between password and hostname</source>
         <translation>Parola ile ana bilgisayar adı arasındaki @ bulunamadı</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between hostname and port</source>
+        <source>Can&apos;t find the colon separator between hostname and port</source>
         <translation>Ana bilgisayar adı ile port arasındaki iki nokta bulunamadı</translation>
     </message>
     <message>
         <source>SS URI has no server address</source>
-        <translation>SS URI'sinde sunucu adresi yok</translation>
+        <translation>SS URI&apos;sinde sunucu adresi yok</translation>
     </message>
     <message>
         <source>SS URI has no valid port (1-65535)</source>
-        <translation>SS URI'sinde geçerli bir port (1-65535) yok</translation>
+        <translation>SS URI&apos;sinde geçerli bir port (1-65535) yok</translation>
     </message>
     <message>
         <source>SS URI is too short</source>
-        <translation>SS URI'si çok kısa</translation>
+        <translation>SS URI&apos;si çok kısa</translation>
     </message>
     <message>
         <source>Invalid Trojan URI: missing host</source>
-        <translation>Geçersiz Trojan URI'si: ana bilgisayar eksik</translation>
+        <translation>Geçersiz Trojan URI&apos;si: ana bilgisayar eksik</translation>
     </message>
     <message>
         <source>Invalid Trojan URI: missing or invalid port</source>
-        <translation>Geçersiz Trojan URI'si: port eksik veya geçersiz</translation>
+        <translation>Geçersiz Trojan URI&apos;si: port eksik veya geçersiz</translation>
     </message>
     <message>
         <source>Invalid Trojan URI: missing password</source>
-        <translation>Geçersiz Trojan URI'si: parola eksik</translation>
+        <translation>Geçersiz Trojan URI&apos;si: parola eksik</translation>
     </message>
     <message>
         <source>VLESS link should start with vless://</source>
@@ -276,8 +276,8 @@
         <translation>UUID eksik</translation>
     </message>
     <message>
-        <source>VMess string should start with 'vmess://'</source>
-        <translation>VMess metni 'vmess://' ile başlamalı</translation>
+        <source>VMess string should start with &apos;vmess://&apos;</source>
+        <translation>VMess metni &apos;vmess://&apos; ile başlamalı</translation>
     </message>
     <message>
         <source>VMess string should be a valid base64 string</source>
@@ -397,7 +397,7 @@
     </message>
     <message>
         <source>Telegram WEB proxy (tproxy-server)</source>
-        <translation>Telegram WEB proxy'si (tproxy-server)</translation>
+        <translation>Telegram WEB proxy&apos;si (tproxy-server)</translation>
     </message>
     <message>
         <source>OpenVPN is one of the most popular and reliable VPN protocols. It uses SSL/TLS encryption, works on many devices and operating systems and is open source. It balances speed and security well, but its traffic is easily recognised by DPI systems.
@@ -424,7 +424,7 @@ Features:
 * Minimal configuration
 * Easily detected by DPI systems
 * Works over UDP</source>
-        <translation>WireGuard, sabit şifrelemeli modern ve sade bir VPN protokolüdür. OpenVPN'e göre gecikmesi daha düşük, hızı daha yüksektir ancak DPI sistemlerince kolayca tanınır.
+        <translation>WireGuard, sabit şifrelemeli modern ve sade bir VPN protokolüdür. OpenVPN&apos;e göre gecikmesi daha düşük, hızı daha yüksektir ancak DPI sistemlerince kolayca tanınır.
 
 Özellikler:
 * Tüm Kestrel Yard platformlarında kullanılabilir
@@ -460,10 +460,10 @@ Features:
 * Effective in heavily censored regions
 * Minimal battery consumption
 * Works over TCP</source>
-        <translation>REALITY, yoğun sansür olan bölgeler için tasarlanmıştır. TLS el sıkışması sırasında sansür sistemlerini tanır ve şüpheli trafiği www.example.org gibi gerçek TLS sertifikalarına sahip meşru bir siteye yönlendirir. VMess, VLESS ve XTLS-Vision'dan farklı olarak yerleşik dost-düşman tanıma özelliği vardır.
+        <translation>REALITY, yoğun sansür olan bölgeler için tasarlanmıştır. TLS el sıkışması sırasında sansür sistemlerini tanır ve şüpheli trafiği www.example.org gibi gerçek TLS sertifikalarına sahip meşru bir siteye yönlendirir. VMess, VLESS ve XTLS-Vision&apos;dan farklı olarak yerleşik dost-düşman tanıma özelliği vardır.
 
 Özellikler:
-* Etkin yoklamaya ve DPI'ya dayanıklı
+* Etkin yoklamaya ve DPI&apos;ya dayanıklı
 * Özel yapılandırma gerekmez
 * Yoğun sansürlü bölgelerde etkili
 * En az pil tüketimi
@@ -481,7 +481,7 @@ Features:
         <translation>IPSec ile IKEv2, ağ değiştiğinde hızla yeniden bağlanır ancak DPI sistemlerince kolayca tanınır.
 
 Özellikler:
-* Kestrel Yard'da yalnızca Windows'ta kullanılabilir
+* Kestrel Yard&apos;da yalnızca Windows&apos;ta kullanılabilir
 * Düşük pil tüketimi
 * En az yapılandırma
 * DPI sistemlerince tespit edilebilir
@@ -494,22 +494,22 @@ Features:
     <message>
         <source>After installation a file storage is created on your server. You can reach it with FileZilla or other SFTP clients, or mount it as a disk on your computer.
 
-More in the support section under "Create SFTP file storage."</source>
+More in the support section under &quot;Create SFTP file storage.&quot;</source>
         <translation>Kurulumdan sonra sunucunuzda bir dosya deposu oluşturulur. Ona FileZilla veya başka SFTP istemcileriyle erişebilir ya da bilgisayarınızda disk olarak bağlayabilirsiniz.
 
-Ayrıntılar destek bölümündeki "SFTP dosya deposu oluşturma" başlığında.</translation>
+Ayrıntılar destek bölümündeki &quot;SFTP dosya deposu oluşturma&quot; başlığında.</translation>
     </message>
     <message>
         <source>MTProto proxy for Telegram clients. The FakeTLS mode helps against DPI blocking.</source>
-        <translation>Telegram istemcileri için MTProto proxy'si. FakeTLS modu DPI engellemesine karşı yardımcı olur.</translation>
+        <translation>Telegram istemcileri için MTProto proxy&apos;si. FakeTLS modu DPI engellemesine karşı yardımcı olur.</translation>
     </message>
     <message>
         <source>MTProto proxy powered by Telemt, with secure and TLS fronting modes and optional traffic masking.</source>
-        <translation>Telemt tabanlı MTProto proxy'si; secure ve TLS fronting modları ile isteğe bağlı trafik gizleme sunar.</translation>
+        <translation>Telemt tabanlı MTProto proxy&apos;si; secure ve TLS fronting modları ile isteğe bağlı trafik gizleme sunar.</translation>
     </message>
     <message>
         <source>Telegram WEB proxy: clients connect over HTTPS to a host name and the server relays the traffic to the official MTProxy. It needs a domain, ports 80 and 443 and a WEB-capable Telegram app.</source>
-        <translation>Telegram WEB proxy'si: istemciler HTTPS ile bir ana bilgisayar adına bağlanır, sunucu trafiği resmi MTProxy'ye aktarır. Bir alan adı, 80 ve 443 portları ve WEB destekli bir Telegram uygulaması gerekir.</translation>
+        <translation>Telegram WEB proxy&apos;si: istemciler HTTPS ile bir ana bilgisayar adına bağlanır, sunucu trafiği resmi MTProxy&apos;ye aktarır. Bir alan adı, 80 ve 443 portları ve WEB destekli bir Telegram uygulaması gerekir.</translation>
     </message>
     <message>
         <source>Automatic</source>
@@ -572,19 +572,19 @@ Ayrıntılar destek bölümündeki "SFTP dosya deposu oluşturma" başlığında
         <translation>Sunucuda sudo paketi önceden kurulu değil</translation>
     </message>
     <message>
-        <source>The server user's home directory is not accessible</source>
+        <source>The server user&apos;s home directory is not accessible</source>
         <translation>Sunucu kullanıcısının ana dizinine erişilemiyor</translation>
     </message>
     <message>
         <source>Action not allowed in sudoers</source>
-        <translation>İşleme sudoers'ta izin verilmiyor</translation>
+        <translation>İşleme sudoers&apos;ta izin verilmiyor</translation>
     </message>
     <message>
-        <source>The user's password is required</source>
+        <source>The user&apos;s password is required</source>
         <translation>Kullanıcının parolası gerekli</translation>
     </message>
     <message>
-        <source>Docker error: runc doesn't work on cgroups v2</source>
+        <source>Docker error: runc doesn&apos;t work on cgroups v2</source>
         <translation>Docker hatası: runc, cgroups v2 üzerinde çalışmıyor</translation>
     </message>
     <message>
@@ -615,7 +615,7 @@ Ayrıntılar destek bölümündeki "SFTP dosya deposu oluşturma" başlığında
         <source>Server error: The default container runtime available for installation on this server is not supported.
  Install Docker Engine on the server manually and try again.</source>
         <translation>Sunucu hatası: Bu sunucuda kurulabilecek varsayılan kapsayıcı çalışma ortamı desteklenmiyor.
- Docker Engine'i sunucuya elle kurup tekrar deneyin.</translation>
+ Docker Engine&apos;i sunucuya elle kurup tekrar deneyin.</translation>
     </message>
     <message>
         <source>Container runtime error: The container runtime service is not running.
@@ -672,11 +672,11 @@ Ayrıntılar destek bölümündeki "SFTP dosya deposu oluşturma" başlığında
         <translation>KYVPN bağlantı hizmeti hatası</translation>
     </message>
     <message>
-        <source>Can't connect: another VPN connection is active</source>
+        <source>Can&apos;t connect: another VPN connection is active</source>
         <translation>Bağlanılamıyor: başka bir VPN bağlantısı etkin</translation>
     </message>
     <message>
-        <source>Can't setup OpenVPN TAP network adapter</source>
+        <source>Can&apos;t setup OpenVPN TAP network adapter</source>
         <translation>OpenVPN TAP ağ bağdaştırıcısı kurulamıyor</translation>
     </message>
     <message>
@@ -692,7 +692,7 @@ Ayrıntılar destek bölümündeki "SFTP dosya deposu oluşturma" başlığında
         <translation>VPN rotası internete ulaşamadı. Başka bir düğüm deneyin.</translation>
     </message>
     <message>
-        <source>This build's proxy engine cannot carry a setting of this server</source>
+        <source>This build&apos;s proxy engine cannot carry a setting of this server</source>
         <translation>Bu sürümün proxy motoru bu sunucunun bir ayarını desteklemiyor</translation>
     </message>
     <message>
@@ -710,8 +710,8 @@ Ayrıntılar destek bölümündeki "SFTP dosya deposu oluşturma" başlığında
  Önce bir VPN kapsayıcısı kurun</translation>
     </message>
     <message>
-        <source>Backup files cannot be imported here. Use 'Restore from backup' instead.</source>
-        <translation>Yedek dosyaları buradan içe aktarılamaz. Bunun yerine "Yedekten geri yükle"yi kullanın.</translation>
+        <source>Backup files cannot be imported here. Use &apos;Restore from backup&apos; instead.</source>
+        <translation>Yedek dosyaları buradan içe aktarılamaz. Bunun yerine &quot;Yedekten geri yükle&quot;yi kullanın.</translation>
     </message>
     <message>
         <source>Backup file is corrupted or has invalid format</source>
@@ -731,7 +731,7 @@ Ayrıntılar destek bölümündeki "SFTP dosya deposu oluşturma" başlığında
     </message>
     <message>
         <source>Error when retrieving configuration from API</source>
-        <translation>Yapılandırma API'den alınırken hata oluştu</translation>
+        <translation>Yapılandırma API&apos;den alınırken hata oluştu</translation>
     </message>
     <message>
         <source>This config has already been added to the application</source>
@@ -773,7 +773,7 @@ Ayrıntılar destek bölümündeki "SFTP dosya deposu oluşturma" başlığında
         <source>Your Kestrel Yard subscription has expired.
 Open Plans and renewal to view available plans.</source>
         <translation>Kestrel Yard aboneliğinizin süresi doldu.
-Kullanılabilir planları görmek için Planlar ve yenileme'yi açın.</translation>
+Kullanılabilir planları görmek için Planlar ve yenileme&apos;yi açın.</translation>
     </message>
     <message>
         <source>Unable to process purchase</source>
@@ -804,7 +804,7 @@ Kullanılabilir planları görmek için Planlar ve yenileme'yi açın.</translat
         <translation>Çok fazla istek. Lütfen daha sonra tekrar deneyin</translation>
     </message>
     <message>
-        <source>No purchases to restore. If you have an active subscription, make sure you're signed in with the same account used for the purchase.</source>
+        <source>No purchases to restore. If you have an active subscription, make sure you&apos;re signed in with the same account used for the purchase.</source>
         <translation>Geri yüklenecek satın alma yok. Etkin bir aboneliğiniz varsa satın alırken kullandığınız hesapla giriş yaptığınızdan emin olun.</translation>
     </message>
     <message>
@@ -900,32 +900,32 @@ Kullanılabilir planları görmek için Planlar ve yenileme'yi açın.</translat
         <translation>%1 karakterden uzun.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") holds a character OpenVPN would read differently.</source>
-        <translation>%1. satır ("%2") OpenVPN'in farklı okuyacağı bir karakter içeriyor.</translation>
+        <source>line %1 (&quot;%2&quot;) holds a character OpenVPN would read differently.</source>
+        <translation>%1. satır (&quot;%2&quot;) OpenVPN&apos;in farklı okuyacağı bir karakter içeriyor.</translation>
     </message>
     <message>
         <source>it holds characters other than plain ASCII text.</source>
         <translation>düz ASCII metin dışında karakterler içeriyor.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") is longer than OpenVPN reads as one line (%3 characters).</source>
-        <translation>%1. satır ("%2") OpenVPN'in tek satır olarak okuduğundan uzun (%3 karakter).</translation>
+        <source>line %1 (&quot;%2&quot;) is longer than OpenVPN reads as one line (%3 characters).</source>
+        <translation>%1. satır (&quot;%2&quot;) OpenVPN&apos;in tek satır olarak okuduğundan uzun (%3 karakter).</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" or its arguments are not allowed.</source>
-        <translation>%1. satır: "%2" yönergesine veya bağımsız değişkenlerine izin verilmiyor.</translation>
+        <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
+        <translation>%1. satır: &quot;%2&quot; yönergesine veya bağımsız değişkenlerine izin verilmiyor.</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" is given more than once.</source>
-        <translation>%1. satır: "%2" yönergesi birden fazla kez verilmiş.</translation>
+        <source>line %1: the directive &quot;%2&quot; is given more than once.</source>
+        <translation>%1. satır: &quot;%2&quot; yönergesi birden fazla kez verilmiş.</translation>
     </message>
     <message>
-        <source>the inline block "%1" is not allowed or does not hold one PEM block.</source>
-        <translation>"%1" satır içi bloğuna izin verilmiyor veya tek bir PEM bloğu içermiyor.</translation>
+        <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
+        <translation>&quot;%1&quot; satır içi bloğuna izin verilmiyor veya tek bir PEM bloğu içermiyor.</translation>
     </message>
     <message>
-        <source>the required "%1" is missing.</source>
-        <translation>zorunlu "%1" eksik.</translation>
+        <source>the required &quot;%1&quot; is missing.</source>
+        <translation>zorunlu &quot;%1&quot; eksik.</translation>
     </message>
 </context>
 <context>
@@ -1026,8 +1026,8 @@ Kullanılabilir planları görmek için Planlar ve yenileme'yi açın.</translat
         <translation>Ana bilgisayar: geçerli bir IP adresi veya alan adı girin</translation>
     </message>
     <message>
-        <source>Path must start with "/"</source>
-        <translation>Yol "/" ile başlamalı</translation>
+        <source>Path must start with &quot;/&quot;</source>
+        <translation>Yol &quot;/&quot; ile başlamalı</translation>
     </message>
 </context>
 <context>

@@ -20,7 +20,7 @@
         <translation>DNS-сервер видалено: %1</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>Не вдається відкрити файл: %1</translation>
     </message>
     <message>
@@ -43,8 +43,8 @@
 <context>
     <name>ApiServicesModel</name>
     <message>
-        <source>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
-        <translation>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Недоступно у вашому регіоні. Якщо VPN увімкнено, вимкніть його, поверніться на попередній екран і спробуйте ще раз.&lt;/a&gt;</translation>
+        <source>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
+        <translation>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Недоступно у вашому регіоні. Якщо VPN увімкнено, вимкніть його, поверніться на попередній екран і спробуйте ще раз.&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -134,7 +134,7 @@
         <translation>Список сайтів очищено!</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>Не вдається відкрити файл: %1</translation>
     </message>
     <message>
@@ -180,7 +180,7 @@
         <translation>Недійсне посилання ssd: у JSON має бути поле %1</translation>
     </message>
     <message>
-        <source>Invalid ssd link: json: field %1 must be of type 'string'</source>
+        <source>Invalid ssd link: json: field %1 must be of type &apos;string&apos;</source>
         <translation>Недійсне посилання ssd: поле JSON %1 має бути рядком</translation>
     </message>
     <message>
@@ -204,7 +204,7 @@
         <translation>Пропущено недійсний сервер ssd: немає обов’язкового поля %1</translation>
     </message>
     <message>
-        <source>Skipping invalid ssd server: field %1 should be of type 'string'</source>
+        <source>Skipping invalid ssd server: field %1 should be of type &apos;string&apos;</source>
         <translation>Пропущено недійсний сервер ssd: поле %1 має бути рядком</translation>
     </message>
     <message>
@@ -220,15 +220,15 @@
         <translation>Недійсне посилання ssd: не вдалося прочитати JSON</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between method and password</source>
+        <source>Can&apos;t find the colon separator between method and password</source>
         <translation>Не знайдено двокрапку між методом і паролем</translation>
     </message>
     <message>
-        <source>Can't find the at separator between password and hostname</source>
+        <source>Can&apos;t find the at separator between password and hostname</source>
         <translation>Не знайдено символ @ між паролем та іменем хоста</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between hostname and port</source>
+        <source>Can&apos;t find the colon separator between hostname and port</source>
         <translation>Не знайдено двокрапку між іменем хоста та портом</translation>
     </message>
     <message>
@@ -276,7 +276,7 @@
         <translation>немає UUID</translation>
     </message>
     <message>
-        <source>VMess string should start with 'vmess://'</source>
+        <source>VMess string should start with &apos;vmess://&apos;</source>
         <translation>Рядок VMess має починатися з «vmess://»</translation>
     </message>
     <message>
@@ -494,7 +494,7 @@ Features:
     <message>
         <source>After installation a file storage is created on your server. You can reach it with FileZilla or other SFTP clients, or mount it as a disk on your computer.
 
-More in the support section under "Create SFTP file storage."</source>
+More in the support section under &quot;Create SFTP file storage.&quot;</source>
         <translation>Після встановлення на вашому сервері з’явиться файлове сховище. Під’єднуйтеся до нього через FileZilla чи інший клієнт SFTP або підключіть його як диск на комп’ютері.
 
 Докладніше — у розділі підтримки «Створення файлового сховища SFTP».</translation>
@@ -572,7 +572,7 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>Пакет sudo не встановлено на сервері</translation>
     </message>
     <message>
-        <source>The server user's home directory is not accessible</source>
+        <source>The server user&apos;s home directory is not accessible</source>
         <translation>Домашній каталог користувача сервера недоступний</translation>
     </message>
     <message>
@@ -580,11 +580,11 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>Дію не дозволено в sudoers</translation>
     </message>
     <message>
-        <source>The user's password is required</source>
+        <source>The user&apos;s password is required</source>
         <translation>Потрібен пароль користувача</translation>
     </message>
     <message>
-        <source>Docker error: runc doesn't work on cgroups v2</source>
+        <source>Docker error: runc doesn&apos;t work on cgroups v2</source>
         <translation>Помилка Docker: runc не працює з cgroups v2</translation>
     </message>
     <message>
@@ -672,11 +672,11 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>Помилка служби під’єднання KYVPN</translation>
     </message>
     <message>
-        <source>Can't connect: another VPN connection is active</source>
+        <source>Can&apos;t connect: another VPN connection is active</source>
         <translation>Не вдається під’єднатися: активне інше VPN-з’єднання</translation>
     </message>
     <message>
-        <source>Can't setup OpenVPN TAP network adapter</source>
+        <source>Can&apos;t setup OpenVPN TAP network adapter</source>
         <translation>Не вдається налаштувати мережевий адаптер OpenVPN TAP</translation>
     </message>
     <message>
@@ -692,7 +692,7 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>Цей VPN-маршрут не має доступу до інтернету. Спробуйте інший вузол.</translation>
     </message>
     <message>
-        <source>This build's proxy engine cannot carry a setting of this server</source>
+        <source>This build&apos;s proxy engine cannot carry a setting of this server</source>
         <translation>Проксі-рушій цієї збірки не підтримує одне з налаштувань сервера</translation>
     </message>
     <message>
@@ -710,7 +710,7 @@ More in the support section under "Create SFTP file storage."</source>
  Спершу встановіть VPN-контейнер</translation>
     </message>
     <message>
-        <source>Backup files cannot be imported here. Use 'Restore from backup' instead.</source>
+        <source>Backup files cannot be imported here. Use &apos;Restore from backup&apos; instead.</source>
         <translation>Резервні копії не можна імпортувати тут. Скористайтеся «Відновити з резервної копії».</translation>
     </message>
     <message>
@@ -804,7 +804,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>Забагато запитів. Спробуйте пізніше</translation>
     </message>
     <message>
-        <source>No purchases to restore. If you have an active subscription, make sure you're signed in with the same account used for the purchase.</source>
+        <source>No purchases to restore. If you have an active subscription, make sure you&apos;re signed in with the same account used for the purchase.</source>
         <translation>Немає покупок для відновлення. Якщо у вас є активна підписка, переконайтеся, що ввійшли в обліковий запис, з якого її оплачено.</translation>
     </message>
     <message>
@@ -900,7 +900,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>він довший за %1 символів.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") holds a character OpenVPN would read differently.</source>
+        <source>line %1 (&quot;%2&quot;) holds a character OpenVPN would read differently.</source>
         <translation>рядок %1 («%2») містить символ, який OpenVPN прочитає інакше.</translation>
     </message>
     <message>
@@ -908,23 +908,23 @@ Open Plans and renewal to view available plans.</source>
         <translation>він містить символи, крім простого тексту ASCII.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") is longer than OpenVPN reads as one line (%3 characters).</source>
+        <source>line %1 (&quot;%2&quot;) is longer than OpenVPN reads as one line (%3 characters).</source>
         <translation>рядок %1 («%2») довший, ніж OpenVPN читає за один рядок (%3 символів).</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" or its arguments are not allowed.</source>
+        <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>рядок %1: директиву «%2» або її аргументи не дозволено.</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" is given more than once.</source>
+        <source>line %1: the directive &quot;%2&quot; is given more than once.</source>
         <translation>рядок %1: директиву «%2» вказано кілька разів.</translation>
     </message>
     <message>
-        <source>the inline block "%1" is not allowed or does not hold one PEM block.</source>
+        <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>вбудований блок «%1» не дозволено або він не містить один блок PEM.</translation>
     </message>
     <message>
-        <source>the required "%1" is missing.</source>
+        <source>the required &quot;%1&quot; is missing.</source>
         <translation>немає обов’язкового «%1».</translation>
     </message>
 </context>
@@ -1026,7 +1026,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>Хост: введіть дійсну IP-адресу або доменне ім’я</translation>
     </message>
     <message>
-        <source>Path must start with "/"</source>
+        <source>Path must start with &quot;/&quot;</source>
         <translation>Шлях має починатися з «/»</translation>
     </message>
 </context>

@@ -20,7 +20,7 @@
         <translation>DNS سرور ہٹا دیا گیا: %1</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>فائل نہیں کھل سکی: %1</translation>
     </message>
     <message>
@@ -43,8 +43,8 @@
 <context>
     <name>ApiServicesModel</name>
     <message>
-        <source>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
-        <translation>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;آپ کے علاقے میں دستیاب نہیں۔ اگر VPN آن ہے تو اسے بند کریں، پچھلی اسکرین پر واپس جائیں اور دوبارہ کوشش کریں۔&lt;/a&gt;</translation>
+        <source>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
+        <translation>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;آپ کے علاقے میں دستیاب نہیں۔ اگر VPN آن ہے تو اسے بند کریں، پچھلی اسکرین پر واپس جائیں اور دوبارہ کوشش کریں۔&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -134,7 +134,7 @@
         <translation>سائٹس کی فہرست صاف کر دی گئی!</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>فائل نہیں کھل سکی: %1</translation>
     </message>
     <message>
@@ -180,7 +180,7 @@
         <translation>غلط ssd لنک: JSON میں فیلڈ %1 ہونی چاہیے</translation>
     </message>
     <message>
-        <source>Invalid ssd link: json: field %1 must be of type 'string'</source>
+        <source>Invalid ssd link: json: field %1 must be of type &apos;string&apos;</source>
         <translation>غلط ssd لنک: JSON فیلڈ %1 متن ہونی چاہیے</translation>
     </message>
     <message>
@@ -204,7 +204,7 @@
         <translation>غلط ssd سرور چھوڑ دیا گیا: لازمی فیلڈ %1 موجود نہیں</translation>
     </message>
     <message>
-        <source>Skipping invalid ssd server: field %1 should be of type 'string'</source>
+        <source>Skipping invalid ssd server: field %1 should be of type &apos;string&apos;</source>
         <translation>غلط ssd سرور چھوڑ دیا گیا: فیلڈ %1 متن ہونی چاہیے</translation>
     </message>
     <message>
@@ -220,15 +220,15 @@
         <translation>غلط ssd لنک: JSON نہیں پڑھا جا سکا</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between method and password</source>
+        <source>Can&apos;t find the colon separator between method and password</source>
         <translation>طریقے اور پاس ورڈ کے درمیان کولن نہیں ملا</translation>
     </message>
     <message>
-        <source>Can't find the at separator between password and hostname</source>
+        <source>Can&apos;t find the at separator between password and hostname</source>
         <translation>پاس ورڈ اور ہوسٹ نام کے درمیان @ نہیں ملا</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between hostname and port</source>
+        <source>Can&apos;t find the colon separator between hostname and port</source>
         <translation>ہوسٹ نام اور پورٹ کے درمیان کولن نہیں ملا</translation>
     </message>
     <message>
@@ -276,8 +276,8 @@
         <translation>UUID موجود نہیں</translation>
     </message>
     <message>
-        <source>VMess string should start with 'vmess://'</source>
-        <translation>VMess متن 'vmess://' سے شروع ہونا چاہیے</translation>
+        <source>VMess string should start with &apos;vmess://&apos;</source>
+        <translation>VMess متن &apos;vmess://&apos; سے شروع ہونا چاہیے</translation>
     </message>
     <message>
         <source>VMess string should be a valid base64 string</source>
@@ -494,10 +494,10 @@ Features:
     <message>
         <source>After installation a file storage is created on your server. You can reach it with FileZilla or other SFTP clients, or mount it as a disk on your computer.
 
-More in the support section under "Create SFTP file storage."</source>
+More in the support section under &quot;Create SFTP file storage.&quot;</source>
         <translation>انسٹالیشن کے بعد آپ کے سرور پر فائل اسٹوریج بن جاتی ہے۔ آپ FileZilla یا کسی اور SFTP کلائنٹ سے اس تک پہنچ سکتے ہیں، یا اسے اپنے کمپیوٹر پر ڈسک کی طرح ماؤنٹ کر سکتے ہیں۔
 
-مزید معلومات سپورٹ سیکشن میں "SFTP فائل اسٹوریج بنائیں" کے تحت۔</translation>
+مزید معلومات سپورٹ سیکشن میں &quot;SFTP فائل اسٹوریج بنائیں&quot; کے تحت۔</translation>
     </message>
     <message>
         <source>MTProto proxy for Telegram clients. The FakeTLS mode helps against DPI blocking.</source>
@@ -572,7 +572,7 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>سرور پر sudo پیکیج پہلے سے انسٹال نہیں ہے</translation>
     </message>
     <message>
-        <source>The server user's home directory is not accessible</source>
+        <source>The server user&apos;s home directory is not accessible</source>
         <translation>سرور صارف کی ہوم ڈائریکٹری تک رسائی نہیں</translation>
     </message>
     <message>
@@ -580,11 +580,11 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>sudoers میں یہ کارروائی اجازت یافتہ نہیں</translation>
     </message>
     <message>
-        <source>The user's password is required</source>
+        <source>The user&apos;s password is required</source>
         <translation>صارف کا پاس ورڈ درکار ہے</translation>
     </message>
     <message>
-        <source>Docker error: runc doesn't work on cgroups v2</source>
+        <source>Docker error: runc doesn&apos;t work on cgroups v2</source>
         <translation>Docker کی خرابی: runc، cgroups v2 پر کام نہیں کرتا</translation>
     </message>
     <message>
@@ -672,11 +672,11 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>KYVPN کنکشن سروس کی خرابی</translation>
     </message>
     <message>
-        <source>Can't connect: another VPN connection is active</source>
+        <source>Can&apos;t connect: another VPN connection is active</source>
         <translation>کنیکٹ نہیں ہو سکتا: کوئی دوسرا VPN کنکشن فعال ہے</translation>
     </message>
     <message>
-        <source>Can't setup OpenVPN TAP network adapter</source>
+        <source>Can&apos;t setup OpenVPN TAP network adapter</source>
         <translation>OpenVPN TAP نیٹ ورک اڈاپٹر سیٹ اپ نہیں ہو سکا</translation>
     </message>
     <message>
@@ -692,7 +692,7 @@ More in the support section under "Create SFTP file storage."</source>
         <translation>VPN روٹ انٹرنیٹ تک نہیں پہنچ سکا۔ کوئی دوسرا نوڈ آزمائیں۔</translation>
     </message>
     <message>
-        <source>This build's proxy engine cannot carry a setting of this server</source>
+        <source>This build&apos;s proxy engine cannot carry a setting of this server</source>
         <translation>اس بلڈ کا پراکسی انجن اس سرور کی ایک ترتیب کو سپورٹ نہیں کرتا</translation>
     </message>
     <message>
@@ -710,8 +710,8 @@ More in the support section under "Create SFTP file storage."</source>
  پہلے VPN کنٹینر انسٹال کریں</translation>
     </message>
     <message>
-        <source>Backup files cannot be imported here. Use 'Restore from backup' instead.</source>
-        <translation>بیک اپ فائلیں یہاں درآمد نہیں کی جا سکتیں۔ اس کے بجائے "بیک اپ سے بحال کریں" استعمال کریں۔</translation>
+        <source>Backup files cannot be imported here. Use &apos;Restore from backup&apos; instead.</source>
+        <translation>بیک اپ فائلیں یہاں درآمد نہیں کی جا سکتیں۔ اس کے بجائے &quot;بیک اپ سے بحال کریں&quot; استعمال کریں۔</translation>
     </message>
     <message>
         <source>Backup file is corrupted or has invalid format</source>
@@ -804,7 +804,7 @@ Open Plans and renewal to view available plans.</source>
         <translation>بہت زیادہ درخواستیں۔ براہِ کرم بعد میں کوشش کریں</translation>
     </message>
     <message>
-        <source>No purchases to restore. If you have an active subscription, make sure you're signed in with the same account used for the purchase.</source>
+        <source>No purchases to restore. If you have an active subscription, make sure you&apos;re signed in with the same account used for the purchase.</source>
         <translation>بحال کرنے کے لیے کوئی خریداری نہیں۔ اگر آپ کی سبسکرپشن فعال ہے تو یقینی بنائیں کہ آپ اسی اکاؤنٹ سے سائن ان ہیں جس سے خریداری کی تھی۔</translation>
     </message>
     <message>
@@ -900,32 +900,32 @@ Open Plans and renewal to view available plans.</source>
         <translation>یہ %1 حروف سے لمبی ہے۔</translation>
     </message>
     <message>
-        <source>line %1 ("%2") holds a character OpenVPN would read differently.</source>
-        <translation>سطر %1 ("%2") میں ایسا حرف ہے جسے OpenVPN مختلف طرح پڑھے گا۔</translation>
+        <source>line %1 (&quot;%2&quot;) holds a character OpenVPN would read differently.</source>
+        <translation>سطر %1 (&quot;%2&quot;) میں ایسا حرف ہے جسے OpenVPN مختلف طرح پڑھے گا۔</translation>
     </message>
     <message>
         <source>it holds characters other than plain ASCII text.</source>
         <translation>اس میں سادہ ASCII متن کے علاوہ حروف ہیں۔</translation>
     </message>
     <message>
-        <source>line %1 ("%2") is longer than OpenVPN reads as one line (%3 characters).</source>
-        <translation>سطر %1 ("%2") اس سے لمبی ہے جتنی OpenVPN ایک سطر میں پڑھتا ہے (%3 حروف)۔</translation>
+        <source>line %1 (&quot;%2&quot;) is longer than OpenVPN reads as one line (%3 characters).</source>
+        <translation>سطر %1 (&quot;%2&quot;) اس سے لمبی ہے جتنی OpenVPN ایک سطر میں پڑھتا ہے (%3 حروف)۔</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" or its arguments are not allowed.</source>
-        <translation>سطر %1: ہدایت "%2" یا اس کے دلائل کی اجازت نہیں۔</translation>
+        <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
+        <translation>سطر %1: ہدایت &quot;%2&quot; یا اس کے دلائل کی اجازت نہیں۔</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" is given more than once.</source>
-        <translation>سطر %1: ہدایت "%2" ایک سے زیادہ بار دی گئی ہے۔</translation>
+        <source>line %1: the directive &quot;%2&quot; is given more than once.</source>
+        <translation>سطر %1: ہدایت &quot;%2&quot; ایک سے زیادہ بار دی گئی ہے۔</translation>
     </message>
     <message>
-        <source>the inline block "%1" is not allowed or does not hold one PEM block.</source>
-        <translation>ان لائن بلاک "%1" کی اجازت نہیں یا اس میں ایک PEM بلاک نہیں۔</translation>
+        <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
+        <translation>ان لائن بلاک &quot;%1&quot; کی اجازت نہیں یا اس میں ایک PEM بلاک نہیں۔</translation>
     </message>
     <message>
-        <source>the required "%1" is missing.</source>
-        <translation>لازمی "%1" موجود نہیں۔</translation>
+        <source>the required &quot;%1&quot; is missing.</source>
+        <translation>لازمی &quot;%1&quot; موجود نہیں۔</translation>
     </message>
 </context>
 <context>
@@ -1026,8 +1026,8 @@ Open Plans and renewal to view available plans.</source>
         <translation>ہوسٹ: درست IP پتہ یا ڈومین نام درج کریں</translation>
     </message>
     <message>
-        <source>Path must start with "/"</source>
-        <translation>راستہ "/" سے شروع ہونا چاہیے</translation>
+        <source>Path must start with &quot;/&quot;</source>
+        <translation>راستہ &quot;/&quot; سے شروع ہونا چاہیے</translation>
     </message>
 </context>
 <context>

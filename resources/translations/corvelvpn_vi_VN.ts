@@ -20,7 +20,7 @@
         <translation>Đã xóa máy chủ DNS: %1</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>Không thể mở tệp: %1</translation>
     </message>
     <message>
@@ -43,8 +43,8 @@
 <context>
     <name>ApiServicesModel</name>
     <message>
-        <source>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
-        <translation>&lt;p&gt;&lt;a style="color: #EB5757;"&gt;Không khả dụng ở khu vực của bạn. Nếu đang bật VPN, hãy tắt đi, quay lại màn hình trước và thử lại.&lt;/a&gt;</translation>
+        <source>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Not available in your region. If you have VPN enabled, disable it, return to the previous screen, and try again.&lt;/a&gt;</source>
+        <translation>&lt;p&gt;&lt;a style=&quot;color: #EB5757;&quot;&gt;Không khả dụng ở khu vực của bạn. Nếu đang bật VPN, hãy tắt đi, quay lại màn hình trước và thử lại.&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -134,7 +134,7 @@
         <translation>Đã xóa danh sách trang web!</translation>
     </message>
     <message>
-        <source>Can't open file: %1</source>
+        <source>Can&apos;t open file: %1</source>
         <translation>Không thể mở tệp: %1</translation>
     </message>
     <message>
@@ -180,7 +180,7 @@
         <translation>Liên kết ssd không hợp lệ: JSON phải có trường %1</translation>
     </message>
     <message>
-        <source>Invalid ssd link: json: field %1 must be of type 'string'</source>
+        <source>Invalid ssd link: json: field %1 must be of type &apos;string&apos;</source>
         <translation>Liên kết ssd không hợp lệ: trường JSON %1 phải là chuỗi</translation>
     </message>
     <message>
@@ -204,7 +204,7 @@
         <translation>Bỏ qua máy chủ ssd không hợp lệ: thiếu trường bắt buộc %1</translation>
     </message>
     <message>
-        <source>Skipping invalid ssd server: field %1 should be of type 'string'</source>
+        <source>Skipping invalid ssd server: field %1 should be of type &apos;string&apos;</source>
         <translation>Bỏ qua máy chủ ssd không hợp lệ: trường %1 phải là chuỗi</translation>
     </message>
     <message>
@@ -220,15 +220,15 @@
         <translation>Liên kết ssd không hợp lệ: không đọc được JSON</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between method and password</source>
+        <source>Can&apos;t find the colon separator between method and password</source>
         <translation>Không tìm thấy dấu hai chấm giữa phương thức và mật khẩu</translation>
     </message>
     <message>
-        <source>Can't find the at separator between password and hostname</source>
+        <source>Can&apos;t find the at separator between password and hostname</source>
         <translation>Không tìm thấy ký tự @ giữa mật khẩu và tên máy chủ</translation>
     </message>
     <message>
-        <source>Can't find the colon separator between hostname and port</source>
+        <source>Can&apos;t find the colon separator between hostname and port</source>
         <translation>Không tìm thấy dấu hai chấm giữa tên máy chủ và cổng</translation>
     </message>
     <message>
@@ -276,8 +276,8 @@
         <translation>thiếu UUID</translation>
     </message>
     <message>
-        <source>VMess string should start with 'vmess://'</source>
-        <translation>Chuỗi VMess phải bắt đầu bằng 'vmess://'</translation>
+        <source>VMess string should start with &apos;vmess://&apos;</source>
+        <translation>Chuỗi VMess phải bắt đầu bằng &apos;vmess://&apos;</translation>
     </message>
     <message>
         <source>VMess string should be a valid base64 string</source>
@@ -494,10 +494,10 @@ Features:
     <message>
         <source>After installation a file storage is created on your server. You can reach it with FileZilla or other SFTP clients, or mount it as a disk on your computer.
 
-More in the support section under "Create SFTP file storage."</source>
+More in the support section under &quot;Create SFTP file storage.&quot;</source>
         <translation>Sau khi cài đặt, một kho lưu trữ tệp được tạo trên máy chủ của bạn. Bạn có thể truy cập bằng FileZilla hoặc ứng dụng SFTP khác, hoặc gắn nó như một ổ đĩa trên máy tính.
 
-Xem thêm trong mục hỗ trợ "Tạo kho lưu trữ tệp SFTP".</translation>
+Xem thêm trong mục hỗ trợ &quot;Tạo kho lưu trữ tệp SFTP&quot;.</translation>
     </message>
     <message>
         <source>MTProto proxy for Telegram clients. The FakeTLS mode helps against DPI blocking.</source>
@@ -572,7 +572,7 @@ Xem thêm trong mục hỗ trợ "Tạo kho lưu trữ tệp SFTP".</translation
         <translation>Máy chủ chưa cài sẵn gói sudo</translation>
     </message>
     <message>
-        <source>The server user's home directory is not accessible</source>
+        <source>The server user&apos;s home directory is not accessible</source>
         <translation>Không thể truy cập thư mục chính của người dùng máy chủ</translation>
     </message>
     <message>
@@ -580,11 +580,11 @@ Xem thêm trong mục hỗ trợ "Tạo kho lưu trữ tệp SFTP".</translation
         <translation>Thao tác không được phép trong sudoers</translation>
     </message>
     <message>
-        <source>The user's password is required</source>
+        <source>The user&apos;s password is required</source>
         <translation>Cần mật khẩu của người dùng</translation>
     </message>
     <message>
-        <source>Docker error: runc doesn't work on cgroups v2</source>
+        <source>Docker error: runc doesn&apos;t work on cgroups v2</source>
         <translation>Lỗi Docker: runc không chạy trên cgroups v2</translation>
     </message>
     <message>
@@ -672,11 +672,11 @@ Xem thêm trong mục hỗ trợ "Tạo kho lưu trữ tệp SFTP".</translation
         <translation>Lỗi dịch vụ kết nối KYVPN</translation>
     </message>
     <message>
-        <source>Can't connect: another VPN connection is active</source>
+        <source>Can&apos;t connect: another VPN connection is active</source>
         <translation>Không thể kết nối: đang có kết nối VPN khác</translation>
     </message>
     <message>
-        <source>Can't setup OpenVPN TAP network adapter</source>
+        <source>Can&apos;t setup OpenVPN TAP network adapter</source>
         <translation>Không thể thiết lập bộ điều hợp mạng OpenVPN TAP</translation>
     </message>
     <message>
@@ -692,7 +692,7 @@ Xem thêm trong mục hỗ trợ "Tạo kho lưu trữ tệp SFTP".</translation
         <translation>Tuyến VPN không thể truy cập Internet. Hãy thử nút khác.</translation>
     </message>
     <message>
-        <source>This build's proxy engine cannot carry a setting of this server</source>
+        <source>This build&apos;s proxy engine cannot carry a setting of this server</source>
         <translation>Công cụ proxy của bản này không hỗ trợ một cài đặt của máy chủ này</translation>
     </message>
     <message>
@@ -710,8 +710,8 @@ Xem thêm trong mục hỗ trợ "Tạo kho lưu trữ tệp SFTP".</translation
  Hãy cài container VPN trước</translation>
     </message>
     <message>
-        <source>Backup files cannot be imported here. Use 'Restore from backup' instead.</source>
-        <translation>Không thể nhập tệp sao lưu ở đây. Hãy dùng "Khôi phục từ bản sao lưu".</translation>
+        <source>Backup files cannot be imported here. Use &apos;Restore from backup&apos; instead.</source>
+        <translation>Không thể nhập tệp sao lưu ở đây. Hãy dùng &quot;Khôi phục từ bản sao lưu&quot;.</translation>
     </message>
     <message>
         <source>Backup file is corrupted or has invalid format</source>
@@ -804,7 +804,7 @@ Mở Gói và gia hạn để xem các gói hiện có.</translation>
         <translation>Quá nhiều yêu cầu. Vui lòng thử lại sau</translation>
     </message>
     <message>
-        <source>No purchases to restore. If you have an active subscription, make sure you're signed in with the same account used for the purchase.</source>
+        <source>No purchases to restore. If you have an active subscription, make sure you&apos;re signed in with the same account used for the purchase.</source>
         <translation>Không có giao dịch mua nào để khôi phục. Nếu bạn có gói đăng ký đang hoạt động, hãy chắc chắn bạn đăng nhập bằng tài khoản đã dùng để mua.</translation>
     </message>
     <message>
@@ -900,32 +900,32 @@ Mở Gói và gia hạn để xem các gói hiện có.</translation>
         <translation>tệp dài hơn %1 ký tự.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") holds a character OpenVPN would read differently.</source>
-        <translation>dòng %1 ("%2") có ký tự mà OpenVPN sẽ đọc khác đi.</translation>
+        <source>line %1 (&quot;%2&quot;) holds a character OpenVPN would read differently.</source>
+        <translation>dòng %1 (&quot;%2&quot;) có ký tự mà OpenVPN sẽ đọc khác đi.</translation>
     </message>
     <message>
         <source>it holds characters other than plain ASCII text.</source>
         <translation>tệp chứa ký tự ngoài văn bản ASCII thuần.</translation>
     </message>
     <message>
-        <source>line %1 ("%2") is longer than OpenVPN reads as one line (%3 characters).</source>
-        <translation>dòng %1 ("%2") dài hơn mức OpenVPN đọc trong một dòng (%3 ký tự).</translation>
+        <source>line %1 (&quot;%2&quot;) is longer than OpenVPN reads as one line (%3 characters).</source>
+        <translation>dòng %1 (&quot;%2&quot;) dài hơn mức OpenVPN đọc trong một dòng (%3 ký tự).</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" or its arguments are not allowed.</source>
-        <translation>dòng %1: chỉ thị "%2" hoặc tham số của nó không được phép.</translation>
+        <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
+        <translation>dòng %1: chỉ thị &quot;%2&quot; hoặc tham số của nó không được phép.</translation>
     </message>
     <message>
-        <source>line %1: the directive "%2" is given more than once.</source>
-        <translation>dòng %1: chỉ thị "%2" xuất hiện nhiều lần.</translation>
+        <source>line %1: the directive &quot;%2&quot; is given more than once.</source>
+        <translation>dòng %1: chỉ thị &quot;%2&quot; xuất hiện nhiều lần.</translation>
     </message>
     <message>
-        <source>the inline block "%1" is not allowed or does not hold one PEM block.</source>
-        <translation>khối nội tuyến "%1" không được phép hoặc không chứa đúng một khối PEM.</translation>
+        <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
+        <translation>khối nội tuyến &quot;%1&quot; không được phép hoặc không chứa đúng một khối PEM.</translation>
     </message>
     <message>
-        <source>the required "%1" is missing.</source>
-        <translation>thiếu "%1" bắt buộc.</translation>
+        <source>the required &quot;%1&quot; is missing.</source>
+        <translation>thiếu &quot;%1&quot; bắt buộc.</translation>
     </message>
 </context>
 <context>
@@ -1026,8 +1026,8 @@ Mở Gói và gia hạn để xem các gói hiện có.</translation>
         <translation>Máy chủ: nhập địa chỉ IP hoặc tên miền hợp lệ</translation>
     </message>
     <message>
-        <source>Path must start with "/"</source>
-        <translation>Đường dẫn phải bắt đầu bằng "/"</translation>
+        <source>Path must start with &quot;/&quot;</source>
+        <translation>Đường dẫn phải bắt đầu bằng &quot;/&quot;</translation>
     </message>
 </context>
 <context>
