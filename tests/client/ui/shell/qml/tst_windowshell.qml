@@ -304,6 +304,53 @@ TestCase {
         compare(column.x, row.mirrored ? column.kyScrollLane : 0)
     }
 
+    // Every visible text of a page at the window's default size, in window
+    // coordinates.
+    function visibleTexts(item, found) {
+        if (!item.visible || item.opacity === 0)
+            return found
+        if (item.hasOwnProperty("truncated") && item.hasOwnProperty("elide") && item.text.length > 0)
+            found.push(item)
+        for (let i = 0; i < item.children.length; ++i)
+            visibleTexts(item.children[i], found)
+        return found
+    }
+
+    // Sign-in, home, settings and the language page in English, Simplified
+    // Chinese, Arabic and German: no text is cut off and none lies under the
+    // scroll bar; a screenshot of each is kept beside the test.
+    function test_pagesFitInEveryLanguage_data() {
+        const rows = []
+        for (const language of ["en", "zh", "ar", "de"]) {
+            for (const page of ["signin", "home", "settings", "language"])
+                rows.push({ tag: language + " " + page, language: language, page: page })
+        }
+        return rows
+    }
+
+    function test_pagesFitInEveryLanguage(row) {
+        const window = row.page === "signin" ? makeWindow() : makeSignedInWindow()
+        window.kyChooseLanguage(row.language)
+        window.kyPage = row.page === "signin" ? "home" : row.page
+        const column = item(window, "pageColumn")
+        const flick = column.parent.parent
+        const scrollBar = flick.ScrollBar.vertical
+        waitForRendering(window.contentItem)
+        const texts = visibleTexts(column, [])
+        verify(texts.length > 3, "texts on the page")
+        const bar = scrollBar.mapToItem(null, 0, 0)
+        for (const text of texts) {
+            verify(!text.truncated, row.tag + ": cut off: " + text.text)
+            const at = text.mapToItem(null, 0, 0)
+            const overlaps = at.x < bar.x + scrollBar.width && bar.x < at.x + text.width
+            verify(!overlaps || text.width === 0, row.tag + ": under the scroll bar: " + text.text)
+        }
+        const shot = window.contentItem.grabToImage(function(result) {
+            result.saveToFile("surface-" + row.language + "-" + row.page + ".png")
+        })
+        verify(shot)
+    }
+
     function test_startupLanguage_data() {
         return [
             { tag: "stored fa", stored: "fa", preference: "fa", language: "fa", mirrored: true },
