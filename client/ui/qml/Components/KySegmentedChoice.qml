@@ -47,7 +47,7 @@ Item {
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
-                        maximumLineCount: 2
+                        maximumLineCount: 3
                         elide: Text.ElideRight
                         font.family: root.kyFontFamily
                         font.pixelSize: 14
@@ -61,7 +61,7 @@ Item {
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
-                        maximumLineCount: 2
+                        maximumLineCount: 4
                         elide: Text.ElideRight
                         font.family: root.kyFontFamily
                         font.pixelSize: 11

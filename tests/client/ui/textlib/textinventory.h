@@ -154,6 +154,10 @@ struct TextInventory
         const QList<Literal> found = literals(source);
         QSet<qsizetype> consumed;
         addCopyCalls(source, found, &consumed, where);
+        // English written straight into the translation call.
+        static const QRegularExpression englishCall(QStringLiteral("kyTr\\(\"((?:[^\"\\\\]|\\\\.)*)\"\\)"));
+        for (auto it = englishCall.globalMatch(source); it.hasNext();)
+            addEnglish(unescaped(it.next().captured(1)), where);
         for (qsizetype i = 0; i < found.size(); ++i) {
             if (consumed.contains(i) || pairedForms.contains(found.at(i).text))
                 continue;

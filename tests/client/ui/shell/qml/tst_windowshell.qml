@@ -345,10 +345,11 @@ TestCase {
             const overlaps = at.x < bar.x + scrollBar.width && bar.x < at.x + text.width
             verify(!overlaps || text.width === 0, row.tag + ": under the scroll bar: " + text.text)
         }
-        const shot = window.contentItem.grabToImage(function(result) {
-            result.saveToFile("surface-" + row.language + "-" + row.page + ".png")
-        })
-        verify(shot)
+        compare(window.width, 400)
+        verify(window.height >= 600, "window height " + window.height)
+        const shot = grabImage(flick.parent)
+        verify(shot.width > 0 && shot.height > 0)
+        shot.save("surface-" + row.language + "-" + row.page + ".png")
     }
 
     function test_startupLanguage_data() {
