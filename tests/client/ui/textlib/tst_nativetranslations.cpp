@@ -24,7 +24,7 @@ const QSet<QString> sameEverywhere = { "IPsec", "CorvelDNS", "MTProxy (Telegram)
 const QHash<QString, QSet<QString>> sameInLocale = { { "de_DE", { "Server" } },
                                                      { "id_ID", { "Server" } },
                                                      { "es_ES", { "Error" } },
-                                                     { "fr_FR", { "IPsec" } } };
+                                                     { "fr_FR", { " (version 3.1)", " (version 2)", " (version 1.5)" } } };
 
 struct Message
 {
