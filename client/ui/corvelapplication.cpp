@@ -20,6 +20,7 @@
 #include "client/ui/controllers/connectionuicontroller.h"
 #include "client/ui/clientidentity.h"
 #include "client/ui/corecontroller.h"
+#include "client/ui/fontfallback.h"
 #include "client/ui/pagecontroller.h"
 #include "client/ui/singleinstance.h"
 #include "client/ui/windowcontext.h"
@@ -107,6 +108,7 @@ void CorvelApplication::startLoadingWindow(const QUrl &mainUrl)
 // the parts the font database reads are touched, and nothing is copied.
 void CorvelApplication::loadFonts()
 {
+    FontFallback::install();
     QDirIterator fonts(resource_roots::fonts, QDir::Files);
     while (fonts.hasNext()) {
         const QResource font(fonts.next());
