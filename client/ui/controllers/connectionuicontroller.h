@@ -153,10 +153,8 @@ public:
     Q_INVOKABLE bool kySaveRememberedLogin(const QString &email, const QString &password);
     Q_INVOKABLE bool kyClearRememberedLogin() { return false; }
 
-    // Whether the window's gate lets a connection start now.
-    bool isConnectionAllowed() const;
-
 private:
+    bool isConnectionAllowed() const;
     void reportRefusal(ErrorCode code, const QString &serverId);
     // Sets the flags and the translated text of the state.
     void showState(Vpn::ConnectionState state);

@@ -175,7 +175,6 @@ QtObject {
         property string defaultServerId: ""
         property string processedServerId: ""
         property bool hasServersFromGatewayApi: false
-        property string serverListState: "ready"
         // The stored servers' ids, in list order.
         property var ids: []
         signal updateApiCountryModel()
@@ -323,7 +322,6 @@ QtObject {
         connection.kyUpdateStartupPending = false
         updates.kyStatus = {}
         servers.ids = []
-        servers.serverListState = "ready"
         servers.defaultServerId = ""
         imports.config = ""
         settings.primaryDns = ""
