@@ -56,6 +56,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/eventwait.h"
 #include "common/ipc/daemonpipe.h"
 #include "connectiondriver.h"
 #include "hostilecommands.h"
@@ -201,7 +202,7 @@ int main(int argc, char **argv)
         } else if (command == QLatin1String("awaitConnectionLose") && service) {
             QDeadlineTimer deadline(words.value(1).toInt());
             while (connectionLosses == 0 && !deadline.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                corvel::test::waitForEvents(50);
             report({ { "cmd", command }, { "ok", connectionLosses > 0 }, { "count", connectionLosses } });
         } else if (command == QLatin1String("updateResolvers") && service) {
             QList<QHostAddress> resolvers;
@@ -228,7 +229,7 @@ int main(int argc, char **argv)
             int &count = words.value(1) == QLatin1String("wakeup") ? wakeups : networkChanges;
             QDeadlineTimer deadline(words.value(2).toInt());
             while (count == 0 && !deadline.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                corvel::test::waitForEvents(50);
             report({ { "cmd", command }, { "ok", count > 0 }, { "count", count } });
         } else if (command == QLatin1String("routeAddList") && service) {
             auto reply = service->routeAddList(words.value(1), words.mid(2));

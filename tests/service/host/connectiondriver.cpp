@@ -21,6 +21,7 @@
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
 #include "platform/remoteaccess/inmemoryremoteaccess.h"
+#include "tests/support/eventwait.h"
 
 using namespace corvel;
 
@@ -93,7 +94,7 @@ struct ConnectionDriver::Parts
             }
             if (deadline.hasExpired())
                 return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            corvel::test::waitForEvents(50);
         }
     }
 
@@ -105,7 +106,7 @@ struct ConnectionDriver::Parts
             return;
         QDeadlineTimer deadline(kErrorFollowsStateMs);
         while (errors.size() == errorsBefore && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            corvel::test::waitForEvents(50);
     }
 
     QJsonObject report(const QString &command, bool ok, qsizetype from) const

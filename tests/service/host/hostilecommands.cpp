@@ -38,6 +38,7 @@
 
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
+#include "tests/support/eventwait.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ void settle(int ms)
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        corvel::test::waitForEvents(20);
 }
 
 QJsonObject oversize(int mebibytes)
@@ -215,7 +216,7 @@ QJsonObject HostileCommands::run(IpcInterfaceReplica *service, const QStringList
         QElapsedTimer waited;
         waited.start();
         while (!started && !refused && waited.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            corvel::test::waitForEvents(20);
         held->nodes.push_back(std::move(node));
         held->processes.push_back(std::move(process));
         return { { "cmd", command }, { "ok", started || refused }, { "started", started }, { "refused", refused } };
@@ -238,7 +239,7 @@ QJsonObject HostileCommands::run(IpcInterfaceReplica *service, const QStringList
         QElapsedTimer waited;
         waited.start();
         while (!started && waited.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            corvel::test::waitForEvents(20);
         const Timed timed = timedBool(process->waitForFinished(-1));
         process->kill();
         held->nodes.push_back(std::move(node));

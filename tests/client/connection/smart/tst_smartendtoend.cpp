@@ -96,6 +96,14 @@ class TestSmartEndToEnd : public QObject
         }
         return last;
     }
+    // Both halves' stop records, for a stop that did not end.
+    QString stopRecords() const
+    {
+        QFile stages(recordsFolder() + QStringLiteral("/ky-shutdown-stages.json"));
+        const QByteArray xray = stages.open(QIODevice::ReadOnly) ? stages.readAll() : QByteArray("none");
+        return QStringLiteral("Xray stop stages: %1\nOpenVPN events: %2")
+                .arg(QString::fromUtf8(xray), lifecycleEvents().join(QLatin1Char(' ')));
+    }
     // When the OpenVPN half last recorded the event.
     QDateTime lifecycleEventTime(const QString &event) const
     {
@@ -333,7 +341,7 @@ private slots:
 
         const QJsonObject disconnected = ServiceInstallation::ask(
                 run.driver, QStringLiteral("vpn-disconnect %1").arg(kDisconnectWaitMs), kDisconnectWaitMs + 5000);
-        QVERIFY2(disconnected.value("ok").toBool(), qPrintable(compactJson(disconnected)));
+        QVERIFY2(disconnected.value("ok").toBool(), qPrintable(compactJson(disconnected) + '\n' + stopRecords()));
         QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
         const QDateTime xrayStopped = xrayShutdownStageTime(QStringLiteral("safe-stop"));
         const QDateTime openVpnCleaned = lifecycleEventTime(QStringLiteral("cleanup-confirmed"));
