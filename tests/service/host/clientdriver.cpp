@@ -50,6 +50,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -67,9 +68,14 @@ namespace {
 
 constexpr int kWaitMs = 5000;
 
+// One write of the whole line: the client's log shares standard output from
+// other threads, and a log line between a reply and its line feed would make
+// the reply unreadable to the test.
 void report(const QJsonObject &object)
 {
-    std::cout << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() << std::endl;
+    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
 }
 
 template <typename T>
