@@ -91,8 +91,7 @@ void IkeDial::run()
         });
     }
 
-    if (m_authenticated)
-        m_authenticated();
+    authenticationOver();
 
     bool established = false;
     if (!m_hangUpRequested) {
@@ -146,6 +145,9 @@ void IkeDial::handleEvent(const ViciPacket &packet)
         return;
     const bool up = packet.message.value("up") == QByteArray("yes");
     if (packet.name == "child-updown" && up) {
+        // The SA's event may come before initiate's answer: the key leaves
+        // charon before anyone hears Connected.
+        authenticationOver();
         if (!m_connected.exchange(true))
             deliver(dialstate::kConnected);
     } else if (packet.name == "ike-updown" && !up) {
@@ -156,6 +158,13 @@ void IkeDial::handleEvent(const ViciPacket &packet)
         m_wentDown = true;
         m_hungUp.wakeAll();
     }
+}
+
+void IkeDial::authenticationOver()
+{
+    // Either thread may come first; the other waits until the key is gone.
+    if (m_authenticated)
+        std::call_once(m_authenticationOver, m_authenticated);
 }
 
 void IkeDial::cleanUp()

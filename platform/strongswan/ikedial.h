@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "platform/remoteaccess/remoteaccess.h"
@@ -57,6 +58,8 @@ private:
     void handleEvent(const ViciPacket &packet);
     void deliver(std::uint32_t state, std::uint32_t error = 0);
     void cleanUp();
+    // Lets the client key leave charon, once, whichever thread learns first that authentication is over.
+    void authenticationOver();
 
     const QString m_socket;
     const QByteArray m_name;
@@ -68,6 +71,7 @@ private:
     QWaitCondition m_hungUp;
     std::atomic<bool> m_hangUpRequested = false;
     std::atomic<bool> m_connected = false;
+    std::once_flag m_authenticationOver;
     std::atomic<bool> m_wentDown = false;
     std::atomic<bool> m_ended = false;
     std::atomic<bool> m_finished = false;

@@ -160,7 +160,7 @@ private slots:
                  qPrintable(lab.standardOutput().mid(output)));
 
         // Quitting the client ends the lab, which leaves nothing behind.
-        QVERIFY(chooseQuitInSettings(lab, display, origin));
+        QVERIFY2(chooseQuitInSettings(lab, display, origin), qPrintable(lab.observedLines().mid(mark).join(u'\n')));
         QCOMPARE(lab.waitForExit(kLabEndMs), 0);
         QVERIFY2(lab.standardOutput().contains(QLatin1String("lab: removed")), qPrintable(lab.standardOutput()));
         QCOMPARE(machineState(), before);

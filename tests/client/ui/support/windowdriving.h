@@ -103,14 +103,32 @@ inline bool typeText(const VirtualDisplay &display, const QString &text)
     return display.exec(QStringLiteral("xdotool"), { "type", "--delay", "30", text });
 }
 
+// Clicks the named item until the next one is drawn: under load a click can
+// land while the page that shows the item still moves in, and nothing follows.
+inline bool clickItemUntilDrawn(ClientRun &client, const VirtualDisplay &display, const QPoint &origin,
+                                const QString &name, const QString &next, qsizetype from)
+{
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const qsizetype mark = client.observedCount();
+        if (!clickItem(client, display, origin, name, from))
+            return false;
+        if (waitForItem(client, next, QString(), mark).rect.isValid())
+            return true;
+    }
+    return false;
+}
+
 // Opens settings, chooses quit and confirms it, as a user does; true once
 // the confirmation was clicked.
 inline bool chooseQuitInSettings(ClientRun &client, const VirtualDisplay &display, const QPoint &origin)
 {
-    qsizetype mark = client.observedCount();
-    if (!clickItem(client, display, origin, QStringLiteral("headerButton"))
-        || !clickItem(client, display, origin, QStringLiteral("settingsQuit"), mark))
+    const qsizetype mark = client.observedCount();
+    if (!clickItemUntilDrawn(client, display, origin, QStringLiteral("headerButton"), QStringLiteral("settingsQuit"), 0))
         return false;
-    mark = client.observedCount();
-    return clickItem(client, display, origin, QStringLiteral("confirmAccept"), mark);
+    const qsizetype settingsShown = client.observedCount();
+    if (!clickItemUntilDrawn(client, display, origin, QStringLiteral("settingsQuit"), QStringLiteral("confirmAccept"),
+                             mark))
+        return false;
+    return clickItem(client, display, origin, QStringLiteral("confirmAccept"), settingsShown);
 }
