@@ -26,6 +26,12 @@ struct Cost
 {
     double wallMs = 0;
     double cpuMs = 0;
+    // Adds one of `count` measurements to their mean.
+    void addShare(const Cost &one, int count)
+    {
+        wallMs += one.wallMs / count;
+        cpuMs += one.cpuMs / count;
+    }
 };
 template<typename Work>
 Cost costOf(Work &&work)
@@ -35,6 +41,15 @@ Cost costOf(Work &&work)
     wall.start();
     work();
     return {double(wall.nsecsElapsed()) / 1e6, threadCpuMs() - cpuStart};
+}
+
+// The server list written and synced through QSettings' own writer.
+Cost qsettingsWriteCost(QSettings &settings, const QByteArray &list)
+{
+    return costOf([&] {
+        settings.setValue("Servers/serversList", list);
+        settings.sync();
+    });
 }
 
 const QString kOrg = QStringLiteral("Bench Org");
@@ -119,20 +134,15 @@ private slots:
         for (int n = 0; n < kWrites; ++n) {
             list[n % list.size()] = char(n);
             values["Servers/serversList"] = list;
-            const Cost byQSettings = costOf([&] {
-                reference.setValue("Servers/serversList", list);
-                reference.sync();
-            });
+            const Cost byQSettings = qsettingsWriteCost(reference, list);
             const Cost byWriter = costOf([&] {
                 QSaveFile file(ownFile);
                 QVERIFY(file.open(QIODevice::WriteOnly));
                 const std::optional<QByteArray> text = writer.serialize(values);
                 QVERIFY(text && file.write(*text) == text->size() && file.commit());
             });
-            qsettings.wallMs += byQSettings.wallMs / kWrites;
-            qsettings.cpuMs += byQSettings.cpuMs / kWrites;
-            own.wallMs += byWriter.wallMs / kWrites;
-            own.cpuMs += byWriter.cpuMs / kWrites;
+            qsettings.addShare(byQSettings, kWrites);
+            own.addShare(byWriter, kWrites);
         }
         qInfo("FIGURE: whole-list write at 1,000 servers: %.2f ms wall, %.2f ms CPU (QSettings %.2f ms wall, "
               "%.2f ms CPU); ratio to QSettings %.2f wall, %.2f CPU",
@@ -152,8 +162,7 @@ private slots:
         Cost one;
         for (int n = 0; n < kAdds; ++n) {
             const Cost add = costOf([&] { repository.addServer("", server(2000 + n), ServerConfigType::SelfHosted); });
-            one.wallMs += add.wallMs / kAdds;
-            one.cpuMs += add.cpuMs / kAdds;
+            one.addShare(add, kAdds);
         }
 
         // The same list written through QSettings: the encrypted list as the
@@ -164,12 +173,7 @@ private slots:
         Cost qsettingsOne;
         for (int n = 0; n < kAdds; ++n) {
             list.append(char(n));
-            const Cost write = costOf([&] {
-                reference.setValue("Servers/serversList", list);
-                reference.sync();
-            });
-            qsettingsOne.wallMs += write.wallMs / kAdds;
-            qsettingsOne.cpuMs += write.cpuMs / kAdds;
+            qsettingsOne.addShare(qsettingsWriteCost(reference, list), kAdds);
         }
         qInfo("FIGURE: adding one server to 1,000: %.2f ms wall, %.2f ms CPU; QSettings' write alone %.2f ms wall, "
               "%.2f ms CPU; ratio %.2f wall, %.2f CPU",
