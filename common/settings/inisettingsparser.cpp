@@ -111,7 +111,6 @@ bool appendUnescapedKey(QByteArrayView key, QString &result)
     return true;
 }
 
-
 // Where unescaped characters go: UTF-16 text, or bytes as Latin-1 text
 // gives them (a character beyond it as "?").
 class TextSink

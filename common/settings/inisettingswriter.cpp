@@ -233,8 +233,8 @@ QByteArray sectionHeader(const QString &section)
     return header;
 }
 
-} // namespace
-
+// The value's text as QSettings writes it after "key=", or nothing for a type
+// the writer does not cover.
 std::optional<QByteArray> escapeIniValue(const QVariant &value)
 {
     QByteArray out;
@@ -262,6 +262,8 @@ std::optional<QByteArray> escapeIniValue(const QVariant &value)
         return std::nullopt;
     }
 }
+
+} // namespace
 
 const QByteArray *IniSettingsWriter::escapedValue(const QString &key, const QVariant &value)
 {

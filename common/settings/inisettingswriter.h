@@ -36,8 +36,4 @@ private:
     QHash<QString, EscapedValue> m_escaped;
 };
 
-// The value's text as QSettings writes it after "key=", or nothing for a type
-// the writer does not cover.
-std::optional<QByteArray> escapeIniValue(const QVariant &value);
-
 } // namespace corvel

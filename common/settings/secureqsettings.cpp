@@ -1,7 +1,6 @@
 #include "common/settings/secureqsettings.h"
 
 #include "common/settings/credentialstore.h"
-#include "common/settings/inisettingswriter.h"
 #include "common/settings/cryptoutils.h"
 #include "common/settings/keychaincredentialstore.h"
 #include "common/settings/legacysettingsmigration.h"
