@@ -220,7 +220,6 @@ void appendEscapedKey(const QString &key, QByteArray &out)
     }
 }
 
-
 QByteArray sectionHeader(const QString &section)
 {
     if (section.isEmpty())
