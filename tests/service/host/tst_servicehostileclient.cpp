@@ -325,12 +325,12 @@ private slots:
             QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
             const QJsonObject reply = ask("hostile-certimport " + path + " s3cret");
             QVERIFY(reply.value("started").toBool());
-            // The CA goes where the checked file was: the utility never opens that path.
+            // The service imports into its own IKE daemon from the bytes it
+            // read once, before its answer: a CA put where the checked file
+            // was reaches nothing, and no utility ever opens that path.
             QVERIFY(QFile::remove(path));
             QVERIFY(QFile::copy(installation.root.filePath("pki/ca.p12"), path));
-            QTRY_VERIFY_WITH_TIMEOUT(!record("certutil.args").isEmpty(), 30000);
-            QCOMPARE(record("certutil.args").split('\n').value(4), QByteArray("/dev/fd/3"));
-            QCOMPARE(record("certutil.pkcs12"), QByteArray("0"));
+            QVERIFY(record("certutil.args").isEmpty());
         } else if (attack == "oversize") {
             // Two connections, each announcing 2 GiB and sending 64 MiB of it.
             for (int i = 0; i < 2; ++i) {
