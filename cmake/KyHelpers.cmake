@@ -69,14 +69,28 @@ function(ky_add_test name)
                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=900000;KY_SOURCE_DIR=${PROJECT_SOURCE_DIR};${ARG_ENV}")
 endfunction()
 
+# ky_check_no_test_hooks(<target>): in the product build, the program (or
+# library) is checked after it links to name no KY_ setting
+# (cmake/CheckNoTestHooks.cmake). Call it in the folder that makes the target.
+function(ky_check_no_test_hooks target)
+    if(NOT KY_ACCEPTANCE_HOOKS)
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${target}>
+                    -P ${PROJECT_SOURCE_DIR}/cmake/CheckNoTestHooks.cmake
+            VERBATIM)
+    endif()
+endfunction()
+
 # ky_test_runs_service(<target>): the test copies the real service, the proxy
 # core library beside it and the client driver into a test installation
-# folder (tests/service/host/serviceinstallation.h) and runs it from there.
+# folder (tests/service/host/serviceinstallation.h) and runs it from there;
+# a fault test may copy the scripted stand-in of the core library instead.
 function(ky_test_runs_service name)
     target_compile_definitions(${name} PRIVATE KY_SERVICE_BINARY="$<TARGET_FILE:KestrelYard-service>"
                                                KY_CLIENT_DRIVER="$<TARGET_FILE:ky_service_clientdriver>"
-                                               KY_CORE_LIBRARY="$<TARGET_FILE:KYCore>")
-    add_dependencies(${name} KestrelYard-service ky_service_clientdriver KYCore)
+                                               KY_CORE_LIBRARY="$<TARGET_FILE:KYCore>"
+                                               KY_CORE_STANDIN_LIBRARY="$<TARGET_FILE:KYCoreStandin>")
+    add_dependencies(${name} KestrelYard-service ky_service_clientdriver KYCore KYCoreStandin)
 endfunction()
 
 # A test program of the server lab (tests/client/servers/support): it runs in

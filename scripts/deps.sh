@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing; does nothing when all are there.
-# Usage: scripts/deps.sh build|test|fuzz
+# Usage: scripts/deps.sh [build|test|run|fuzz]... (build is always in; run:
+# what the installed product needs beside it)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/packages.sh"
 
 wanted=("${KY_BUILD_PACKAGES[@]}")
-if [[ "${1:-build}" == test ]]; then
-    wanted+=("${KY_TEST_PACKAGES[@]}")
-fi
-if [[ "${1:-build}" == fuzz ]]; then
-    wanted+=("${KY_FUZZ_PACKAGES[@]}")
-fi
+for set in "${@:-build}"; do
+    case "$set" in
+        build) ;;
+        test) wanted+=("${KY_TEST_PACKAGES[@]}") ;;
+        run) wanted+=("${KY_RUN_PACKAGES[@]}") ;;
+        fuzz) wanted+=("${KY_FUZZ_PACKAGES[@]}") ;;
+        *) echo "deps.sh: unknown package set '$set' (build, test, run or fuzz)" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for pkg in "${wanted[@]}"; do

@@ -11,6 +11,17 @@ KY_BUILD_PACKAGES=(
     fonts-dejavu-core fonts-inter famfamfam-flag-png tango-icon-theme
     # Simplified to Traditional Chinese tables of the window's texts.
     opencc
+    # The service's ready and stop progress to systemd (sd_notify).
+    libsystemd-dev
+    # The kill switch's rules go to the kernel through libnftables (JSON).
+    libnftables-dev
+    # The embedded checkout's browser runtime: without it the product build
+    # has no in-app payment.
+    qt6-webengine-dev qml6-module-qtwebengine
+    # IKEv2 for real: the service runs charon (with ESP through a TUN device,
+    # from the extra plugins) and drives it over its control socket, which the
+    # swanctl package's plugin provides.
+    strongswan-charon strongswan-swanctl libcharon-extra-plugins libstrongswan-standard-plugins
 )
 KY_TEST_PACKAGES=(
     qml6-module-qttest
@@ -22,6 +33,8 @@ KY_TEST_PACKAGES=(
     zbar-tools python3 xauth xvfb x11-utils imagemagick xdotool
     v2ray shadowsocks-libev
     socat
+    # Throughput through the TUN link and tun2socks (bench_xraytunnel).
+    iperf3
     jq
     dnsmasq-base
     nginx
@@ -39,9 +52,32 @@ KY_TEST_PACKAGES=(
     # The WireGuard servers' files, checked and run with the real tools in
     # user space (no kernel module here).
     wireguard-tools wireguard-go
+    # The IKEv2 tests' responder and its certificates from a test CA.
+    strongswan-pki
     # The first process of the server lab's containers, as in their images:
     # it reaps what the containers' scripts leave behind.
     dumb-init
+    # systemd-analyze verify on the service's unit.
+    systemd
+    # The kill switch's tests list the kernel's rules with `nft`; the firewall
+    # benchmark measures TCP throughput over a veth with iperf3.
+    nftables iperf3
+    # The Xray road end to end: requests from the client's namespace through
+    # the tunnel, and the tunnel's throughput against the core's inbound.
+    curl
+)
+# What the installed product runs (scripts/start.sh): the proxy core's
+# engine, OpenVPN, strongSwan's daemon with its plugins and control tool, the
+# firewall library, the window's fonts (CJK included), the Secret Service
+# keyring on a session bus, the checkout's web view and the ip command.
+KY_RUN_PACKAGES=(
+    v2ray openvpn
+    strongswan-charon libcharon-extra-plugins strongswan-swanctl
+    libnftables1
+    fonts-noto-core fonts-noto-cjk
+    dbus dbus-bin gnome-keyring libsecret-1-0
+    qml6-module-qtwebengine
+    iproute2
 )
 # Coverage-guided fuzzing (scripts/fuzz.sh): clang with libFuzzer.
 KY_FUZZ_PACKAGES=(

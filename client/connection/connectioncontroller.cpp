@@ -10,10 +10,13 @@
 #include "client/connection/storedserver.h"
 #include "client/connection/vpnconnection.h"
 #include "common/core/containerprops.h"
+#include "common/ipc/ipcclient.h"
 #include "common/core/protocolprops.h"
+#include "common/openvpn/runnableopenvpnprofile.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureserversrepository.h"
 #include "common/utils/utils.h"
+#include "platform/kycore/engineconfig.h"
 #include "platform/system/processlist.h"
 
 namespace corvel {
@@ -21,24 +24,22 @@ namespace corvel {
 namespace {
 
 const QString kServiceProgram = QStringLiteral("KestrelYard-service");
+constexpr int kServiceCheckMs = 500;
 
-// The Xray tunnel here carries only VLESS with REALITY: a stored client
-// document with such an outbound.
-bool hasRealityVlessOutbound(const ServerConfig &server)
+// The VLESS outbounds of a stored Xray server's client document.
+QJsonArray vlessOutbounds(const ServerConfig &server)
 {
     const ContainerConfig container = server.containerConfig(DockerContainer::Xray);
     const XrayProtocolConfig *xray = container.getXrayProtocolConfig();
+    QJsonArray outbounds;
     if (!xray || !xray->clientConfig)
-        return false;
+        return outbounds;
     const QJsonObject document = QJsonDocument::fromJson(xray->clientConfig->nativeConfig.toUtf8()).object();
     for (const QJsonValue &value : document.value(QLatin1String("outbounds")).toArray()) {
-        const QJsonObject outbound = value.toObject();
-        if (outbound.value(QLatin1String("protocol")).toString() == QLatin1String("vless")
-            && outbound.value(QLatin1String("streamSettings")).toObject().value(QLatin1String("security")).toString()
-                   == QLatin1String("reality"))
-            return true;
+        if (value.toObject().value(QLatin1String("protocol")).toString() == QLatin1String("vless"))
+            outbounds.append(value);
     }
-    return false;
+    return outbounds;
 }
 
 // Servers that an import accepts but that can never connect on this platform.
@@ -48,8 +49,18 @@ bool connectsOnThisPlatform(const ServerConfig &server)
     if (isWireGuardFamily(container) || container == DockerContainer::SSXray)
         return false;
     if (container == DockerContainer::Xray)
-        return hasRealityVlessOutbound(server);
+        return !vlessOutbounds(server).isEmpty();
     return true;
+}
+
+// The setting of the server's proxy outbound that this build's proxy engine
+// cannot carry; empty when it carries them all. The connection's routing and
+// resolvers come from the application's own policy, so only the outbound counts.
+QString engineRefusalOf(const ServerConfig &server)
+{
+    if (server.defaultContainer != DockerContainer::Xray)
+        return {};
+    return engineRefusal(QJsonObject { { QStringLiteral("outbounds"), vlessOutbounds(server) } });
 }
 
 } // namespace
@@ -87,6 +98,10 @@ ErrorCode ConnectionController::checkConnectionPossibility(const QString &server
         return ErrorCode::InternalError;
     if (!Utils::processIsRunning(Utils::executable(kServiceProgram, false), *m_processes))
         return ErrorCode::CorvelServiceNotRunning;
+    // A process of the service's name proves nothing: the program serving
+    // the service's socket must be the service (the refusal is logged).
+    if (!IpcClient::checkServiceNow(kServiceCheckMs).isEmpty())
+        return ErrorCode::CorvelServiceNotRunning;
     if (!m_serversRepository)
         return ErrorCode::InternalError;
     if (isLegacyApiConfigType(m_serversRepository->serverConfigType(serverId)))
@@ -102,7 +117,17 @@ ErrorCode ConnectionController::checkConnectionPossibility(const QString &server
         return ErrorCode::LegacyContainerNotSupportedError;
     if (!connectsOnThisPlatform(server->config))
         return ErrorCode::NotSupportedOnThisPlatform;
+    if (!engineRefusalOf(server->config).isEmpty())
+        return ErrorCode::ProxyEngineCannotCarry;
     return ErrorCode::NoError;
+}
+
+QString ConnectionController::refusedSetting(const QString &serverId) const
+{
+    if (!m_serversRepository)
+        return {};
+    const std::optional<StoredServer> server = StoredServer::read(*m_serversRepository, serverId);
+    return server ? engineRefusalOf(server->config) : QString();
 }
 
 ErrorCode ConnectionController::openConnection(const QString &serverId)
@@ -114,6 +139,8 @@ ErrorCode ConnectionController::openConnection(const QString &serverId)
     QJsonObject configuration;
     DockerContainer container = DockerContainer::None;
     if (const ErrorCode error = prepareVpnConfiguration(serverId, &configuration, &container); error != ErrorCode::NoError)
+        return error;
+    if (const ErrorCode error = checkOpenVpnProfile(configuration); error != ErrorCode::NoError)
         return error;
 
     if (const auto gateway = m_serversRepository->apiV2Server(serverId); gateway && !gateway->sendPayload.isEmpty())
@@ -151,6 +178,25 @@ void ConnectionController::requestKillSwitchModeChange(bool enabled)
 {
     if (m_vpnConnection)
         emit killSwitchModeChangedRequested(enabled);
+}
+
+// The service runs only the profiles this check admits; refused here, the
+// window can say which line is to blame before anything is started.
+ErrorCode ConnectionController::checkOpenVpnProfile(const QJsonObject &configuration)
+{
+    m_lastProfileRefusal.clear();
+    if (configuration.value(QLatin1String("protocol")).toString() != ProtocolProps::protoToString(Proto::OpenVpn))
+        return ErrorCode::NoError;
+    const QString profile = configuration.value(ProtocolProps::protoConfigDataKey(Proto::OpenVpn))
+                                .toObject()
+                                .value(QLatin1String("config"))
+                                .toString();
+    const RunnableOpenVpnProfile verdict = checkRunnableOpenVpnProfile(profile);
+    if (verdict.accepted())
+        return ErrorCode::NoError;
+    m_lastProfileRefusal = describeOpenVpnProfileRefusal(verdict);
+    qWarning().noquote() << "OpenVPN profile refused before the connection:" << m_lastProfileRefusal;
+    return ErrorCode::OpenVpnProfileNotSupported;
 }
 
 ErrorCode ConnectionController::prepareVpnConfiguration(const QString &serverId, QJsonObject *configuration,

@@ -34,10 +34,15 @@ public:
     void setProcessList(const ProcessList *processes) { m_processes = processes; }
 
     ErrorCode checkConnectionPossibility(const QString &serverId) const;
+    // The setting of the server that this build's proxy engine cannot carry,
+    // in words; empty when there is none.
+    QString refusedSetting(const QString &serverId) const;
     ErrorCode openConnection(const QString &serverId);
     void closeConnection();
     bool isConnected() const;
     ErrorCode getLastConnectionError() const;
+    // Why the last open request refused its OpenVPN profile, in the window's words.
+    QString lastProfileRefusalText() const { return m_lastProfileRefusal; }
     void setConnectionState(Vpn::ConnectionState state);
     void requestKillSwitchModeChange(bool enabled);
 
@@ -46,6 +51,7 @@ public:
     QJsonObject createVpnConfiguration(const DnsPair &dns, bool isApiConfig, const QString &hostName,
                                        const QString &description, int configVersion,
                                        const ContainerConfig &containerConfig, DockerContainer container) const;
+    ErrorCode checkOpenVpnProfile(const QJsonObject &configuration);
     ErrorCode prepareVpnConfiguration(const QString &serverId, QJsonObject *configuration, DockerContainer *container) const;
 
 signals:
@@ -62,6 +68,7 @@ private:
     SecureAppSettingsRepository *m_appSettingsRepository;
     QPointer<VpnConnection> m_vpnConnection;
     const ProcessList *m_processes;
+    QString m_lastProfileRefusal;
 };
 
 } // namespace corvel

@@ -18,7 +18,7 @@ bool matches(const QString &text, const char *pattern)
 
 bool isDigitsOnly(const QString &text)
 {
-    return matches(text, R"(^\d+$)");
+    return matches(text, R"(^\d+\z)");
 }
 
 bool isDomain(const QString &text, Qt::CaseSensitivity caseSensitivity)
@@ -48,7 +48,7 @@ bool isReachableIpv6(const QString &text)
 // A part of one to three digits worth at most 255.
 bool isOctet(const QString &part)
 {
-    return matches(part, R"(^\d{1,3}$)") && part.toInt() <= 255;
+    return matches(part, R"(^\d{1,3}\z)") && part.toInt() <= 255;
 }
 
 bool startsWithDigitsThenLetter(const QString &part)
@@ -60,7 +60,7 @@ bool startsWithDigitsThenLetter(const QString &part)
 // the start of a domain label.
 bool hasOversizedNumberBeforeLetters(const QString &part)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^(\d+)([a-zA-Z].*)$)"));
+    static const QRegularExpression pattern(QStringLiteral(R"(^(\d+)([a-zA-Z].*)\z)"));
     const QRegularExpressionMatch match = pattern.match(part);
     if (!match.hasMatch())
         return false;
@@ -109,13 +109,13 @@ bool isValidFakeTlsDomain(const QString &domain)
 
 bool isPublicHostTypingAllowed(const QString &text)
 {
-    if (text.size() > kMaxHostLength || !matches(text, R"(^[a-zA-Z0-9.:\-]*$)"))
+    if (text.size() > kMaxHostLength || !matches(text, R"(^[a-zA-Z0-9.:\-]*\z)"))
         return false;
     if (isDigitsOnly(text) && text.size() > 3)
         return false;
-    if (!text.isEmpty() && matches(text, R"(^[0-9.]+$)"))
-        return matches(text, R"(^(\d{1,3}\.){0,3}\d{0,3}$)");
-    if (text.contains(QLatin1Char(':')) && (!matches(text, R"(^[0-9a-fA-F:.]*$)") || text.size() > 45))
+    if (!text.isEmpty() && matches(text, R"(^[0-9.]+\z)"))
+        return matches(text, R"(^(\d{1,3}\.){0,3}\d{0,3}\z)");
+    if (text.contains(QLatin1Char(':')) && (!matches(text, R"(^[0-9a-fA-F:.]*\z)") || text.size() > 45))
         return false;
 
     const QStringList parts = text.split(QLatin1Char('.'));

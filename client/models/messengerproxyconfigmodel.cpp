@@ -226,7 +226,7 @@ void MessengerProxyConfigModel::setSecret(const QString &secret)
 
 bool MessengerProxyConfigModel::validateAndSetSecret(const QString &rawSecret)
 {
-    static const QRegularExpression secretPattern(QStringLiteral("^[0-9a-fA-F]{32}$"));
+    static const QRegularExpression secretPattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-fA-F]{32}")));
     return secretPattern.match(rawSecret).hasMatch() && setRole(SecretRole, rawSecret);
 }
 

@@ -50,13 +50,14 @@ bool startsWithIgnoringCase(const QString &text, const char *prefix)
 
 bool isValidTag(const QString &tag)
 {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9a-fA-F]{%1})$").arg(kTagHexLength));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9a-fA-F]{%1})").arg(kTagHexLength)));
     return tag.isEmpty() || matches(tag, pattern);
 }
 
 bool isTagTypingIncomplete(const QString &text)
 {
-    static const QRegularExpression hexOnly(QStringLiteral("^[0-9a-fA-F]*$"));
+    static const QRegularExpression hexOnly(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-fA-F]*")));
     const QString tag = text.trimmed();
     return tag.isEmpty() || (tag.size() < kTagHexLength && matches(tag, hexOnly));
 }
@@ -75,7 +76,7 @@ QString cleanTag(const QString &input)
 
 bool isPublicHostTypingIncomplete(const QString &text)
 {
-    static const QRegularExpression digitsAndDots(QStringLiteral("^[0-9.]+$"));
+    static const QRegularExpression digitsAndDots(QRegularExpression::anchoredPattern(QStringLiteral("[0-9.]+")));
     const QString host = text.trimmed();
     if (hostchecks::isValidPublicHost(host))
         return false;
@@ -100,7 +101,7 @@ bool isPublicHostTypingIncomplete(const QString &text)
 
 bool isFakeTlsDomainTypingIncomplete(const QString &text)
 {
-    static const QRegularExpression domainCharacters(QStringLiteral("^[a-zA-Z0-9.-]*$"));
+    static const QRegularExpression domainCharacters(QRegularExpression::anchoredPattern(QStringLiteral("[a-zA-Z0-9.-]*")));
     const QString domain = text.trimmed();
     if (domain.isEmpty())
         return true;
@@ -116,7 +117,7 @@ bool isFakeTlsDomainTypingIncomplete(const QString &text)
 
 bool isFakeTlsDomainInputAllowed(const QString &text)
 {
-    static const QRegularExpression domainCharacters(QStringLiteral("^[a-zA-Z0-9.-]*$"));
+    static const QRegularExpression domainCharacters(QRegularExpression::anchoredPattern(QStringLiteral("[a-zA-Z0-9.-]*")));
     return text.size() <= hostchecks::kMaxHostLength && matches(text, domainCharacters);
 }
 

@@ -16,19 +16,19 @@ constexpr int kMaxWorkers = 32;
 
 const QRegularExpression &hostnamePattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^[a-z0-9]([a-z0-9.-]*[a-z0-9])?$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[a-z0-9]([a-z0-9.-]*[a-z0-9])?")));
     return pattern;
 }
 
 const QRegularExpression &emailPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^[A-Za-z0-9._+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}$)"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(R"([A-Za-z0-9._+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,})")));
     return pattern;
 }
 
 const QRegularExpression &secretPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-fA-F]{32}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-fA-F]{32}")));
     return pattern;
 }
 

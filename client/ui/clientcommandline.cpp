@@ -1,11 +1,16 @@
 #include "client/ui/clientcommandline.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
 
+#include <cstdio>
+
 #include "client/account/origins/backendorigins.h"
 #include "client/ui/clientidentity.h"
+#include "client/ui/importargument.h"
 #include "common/core/startupconstants.h"
+#include "common/vpnkey/payloadlimits.h"
 
 namespace corvel {
 
@@ -25,7 +30,8 @@ ClientCommandLine::ClientCommandLine(const ClientBuild &build)
       m_cleanup({ QStringLiteral("c"), QStringLiteral("cleanup") }, QStringLiteral("Cleanup logs")),
       m_connect(QStringLiteral("connect"), QStringLiteral("Connect to server by index on startup"),
                 QStringLiteral("index")),
-      m_import(QStringLiteral("import"), QStringLiteral("Import configuration from data string"),
+      m_import(QStringLiteral("import"),
+               QStringLiteral("Import configuration from data string, \"-\" (standard input) or \"@file\""),
                QStringLiteral("data")),
       m_nineNodeMatrix(hidden(QCommandLineOption(kNineNodeMatrixOption,
                                                  QStringLiteral("Private spare-computer acceptance driver")))),
@@ -76,6 +82,23 @@ std::optional<int> ClientCommandLine::connectIndex() const
     bool ok = false;
     const int index = m_parser.value(m_connect).toInt(&ok);
     return ok ? std::optional<int>(index) : std::nullopt;
+}
+
+QString ClientCommandLine::importData() const
+{
+    if (!m_parser.isSet(m_import))
+        return QString();
+    QFile standardInput;
+    QIODevice *input = m_standardInput;
+    if (!input) {
+        if (!standardInput.open(stdin, QIODevice::ReadOnly))
+            qWarning("Standard input cannot be opened");
+        input = &standardInput;
+    }
+    const ImportArgument argument = readImportArgument(m_parser.value(m_import), *input, PayloadLimits().maxInputBytes);
+    if (!argument.error.isEmpty())
+        qWarning("Nothing imported from the command line: %s", qPrintable(argument.error));
+    return argument.data;
 }
 
 bool ClientCommandLine::nineNodeMatrix() const

@@ -2,6 +2,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -39,8 +40,11 @@ public:
     bool cleanup() const { return m_parser.isSet(m_cleanup); }
     // The server index to connect to; nothing when absent or not a number.
     std::optional<int> connectIndex() const;
-    // The data to import; empty when absent.
-    QString importData() const { return m_parser.value(m_import); }
+    // The data to import: the option's text, standard input for "-", a
+    // file's content for "@FILE"; empty when absent or unreadable (logged).
+    QString importData() const;
+    // Where the data of "-" comes from; standard input unless a test says.
+    void setStandardInput(QIODevice *input) { m_standardInput = input; }
     bool installerLaunch() const { return m_parser.isSet(m_installerLaunch); }
     bool nineNodeMatrix() const;
 
@@ -71,6 +75,7 @@ private:
     QCommandLineOption m_installerLaunch;
     QCommandLineOption m_installerLanguage;
     QCommandLineOption m_updateProof;
+    QIODevice *m_standardInput = nullptr;
 };
 
 } // namespace corvel

@@ -335,9 +335,21 @@ void CoreSignalHandlers::initPageControllerHandler()
     connect(connection, &ConnectionUiController::connectionErrorOccurred, this, [this](ErrorCode errorCode) {
         if (errorCode == ErrorCode::NoError)
             return;
-        emit m_core->pageController()->showErrorMessage(errorCode);
+        // A refused OpenVPN profile says which line is to blame.
+        const QString refusal = errorCode == ErrorCode::OpenVpnProfileNotSupported
+                                    ? m_core->connectionController()->lastProfileRefusalText()
+                                    : QString();
+        if (refusal.isEmpty())
+            emit m_core->pageController()->showErrorMessage(errorCode);
+        else
+            emit m_core->pageController()->showErrorMessage(PageController::errorBanner(errorCode, refusal));
         m_core->connectionController()->setConnectionState(Vpn::ConnectionState::Disconnected);
     });
+    connect(connection, &ConnectionUiController::connectionRefusedWithDetail, this,
+            [this](ErrorCode errorCode, const QString &message) {
+                emit m_core->pageController()->showErrorMessage(PageController::errorBanner(errorCode, message));
+                m_core->connectionController()->setConnectionState(Vpn::ConnectionState::Disconnected);
+            });
     SubscriptionUiController *subscription = m_core->subscriptionUiController();
     connect(subscription, &SubscriptionUiController::errorOccurred, pages,
             qOverload<ErrorCode>(&PageController::showErrorMessage));

@@ -14,14 +14,14 @@ namespace {
 bool isUuidName(const QString &name)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")));
     return pattern.match(name).hasMatch();
 }
 
 // The installer, or the temporary file a save of it leaves while unfinished.
 bool isDownloadFileName(const QString &name)
 {
-    static const QRegularExpression temporary(QStringLiteral("^KY-VPN-Update\\.exe\\.[A-Za-z0-9]{6}$"));
+    static const QRegularExpression temporary(QRegularExpression::anchoredPattern(QStringLiteral("KY-VPN-Update\\.exe\\.[A-Za-z0-9]{6}")));
     return name == kyUpdateInstallerFileName || temporary.match(name).hasMatch();
 }
 

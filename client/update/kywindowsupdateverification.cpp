@@ -71,7 +71,7 @@ bool checkPreflightAnswer(const QJsonObject &answer, const QString &currentVersi
 bool isHandOverLanguage(const QString &language)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^(en|zh|zh-Hant|es|fr|de|pt|ru|ja|ko|ar|fa|hi|id|th|tr|vi)$"));
+        QRegularExpression::anchoredPattern(QStringLiteral("(en|zh|zh-Hant|es|fr|de|pt|ru|ja|ko|ar|fa|hi|id|th|tr|vi)")));
     return pattern.match(language).hasMatch();
 }
 

@@ -12,8 +12,8 @@ namespace {
 
 const QRegularExpression &versionPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(0|[1-9][0-9]{0,4})\\.(0|[1-9][0-9]{0,4})\\.(0|[1-9][0-9]{0,4})\\.(0|[1-9][0-9]{0,4})$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(
+        "(0|[1-9][0-9]{0,4})\\.(0|[1-9][0-9]{0,4})\\.(0|[1-9][0-9]{0,4})\\.(0|[1-9][0-9]{0,4})")));
     return pattern;
 }
 
@@ -28,7 +28,7 @@ bool isNewer(const UpdateVersion &latest, const UpdateVersion &current, qint64 l
 
 bool readUpgrader(const QJsonObject &upgrader, const UpdateSources &sources, UpdateManifest *manifest)
 {
-    static const QRegularExpression digestPattern(QStringLiteral("^[0-9a-f]{64}$"));
+    static const QRegularExpression digestPattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{64}")));
     const QJsonValue url = upgrader.value(QStringLiteral("url"));
     const QJsonValue sha256 = upgrader.value(QStringLiteral("sha256"));
     const QJsonValue fromVersions = upgrader.value(QStringLiteral("from_versions"));
@@ -81,7 +81,7 @@ bool parseUpdateVersion(const QString &text, UpdateVersion *version)
 
 bool isAllowedUpgraderUrl(const QUrl &url, const UpdateSources &sources)
 {
-    static const QRegularExpression pathPattern(QStringLiteral("^/downloads/[A-Za-z0-9][A-Za-z0-9_.-]{1,159}\\.exe$"));
+    static const QRegularExpression pathPattern(QRegularExpression::anchoredPattern(QStringLiteral("/downloads/[A-Za-z0-9][A-Za-z0-9_.-]{1,159}\\.exe")));
     if (!url.isValid() || url.scheme() != QLatin1String("https"))
         return false;
     if (url.host(QUrl::FullyDecoded) != sources.installerHost || !url.userInfo().isEmpty()

@@ -43,6 +43,7 @@ QString messageOf(ErrorCode code)
     case ErrorCode::SshScpFailureError: return QObject::tr("SCP error: Generic failure");
     case ErrorCode::OpenVpnConfigMissing: return QObject::tr("OpenVPN config missing");
     case ErrorCode::OpenVpnManagementServerError: return QObject::tr("OpenVPN management server error");
+    case ErrorCode::OpenVpnProfileNotSupported: return QObject::tr("This OpenVPN profile is not supported");
     case ErrorCode::OpenVpnExecutableMissing: return QObject::tr("OpenVPN executable missing");
     case ErrorCode::CorvelServiceConnectionFailed: return QObject::tr("KYVPN connection service error");
     case ErrorCode::OpenVpnAdaptersInUseError: return QObject::tr("Can't connect: another VPN connection is active");
@@ -50,6 +51,7 @@ QString messageOf(ErrorCode code)
     case ErrorCode::AddressPoolError: return QObject::tr("VPN pool error: no available addresses");
     case ErrorCode::OpenSslFailed: return QObject::tr("OpenSSL failed");
     case ErrorCode::KyDataPlaneUnavailable: return QObject::tr("The VPN route could not reach the Internet. Try another node.");
+    case ErrorCode::ProxyEngineCannotCarry: return QObject::tr("This build's proxy engine cannot carry a setting of this server");
     case ErrorCode::ImportInvalidConfigError: return QObject::tr("The config does not contain any containers and credentials for connecting to the server");
     case ErrorCode::ImportOpenConfigError: return QObject::tr("Unable to open config file");
     case ErrorCode::NoInstalledContainersError: return QObject::tr("VPN Protocols is not installed.\n Please install VPN container at first");

@@ -52,9 +52,9 @@ inline const QByteArray gatewayKeyHeader = QByteArray::fromHex("000000ff");
 } // namespace vpn_key
 
 namespace tproxy_validation {
-inline const QRegularExpression emailPattern(QStringLiteral(R"(^[A-Za-z0-9._+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}$)"));
-inline const QRegularExpression secretPattern(QStringLiteral("^[0-9a-fA-F]{32}$"));
-inline const QRegularExpression hostLabelPattern(QStringLiteral("^[a-z0-9]([a-z0-9.-]*[a-z0-9])?$"));
+inline const QRegularExpression emailPattern(QRegularExpression::anchoredPattern(QStringLiteral(R"([A-Za-z0-9._+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,})")));
+inline const QRegularExpression secretPattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-fA-F]{32}")));
+inline const QRegularExpression hostLabelPattern(QRegularExpression::anchoredPattern(QStringLiteral("[a-z0-9]([a-z0-9.-]*[a-z0-9])?")));
 } // namespace tproxy_validation
 
 } // namespace corvel

@@ -2,13 +2,15 @@
 
 #include <QString>
 
+#include "platform/installation/installationlayout.h"
+
 namespace corvel {
 
 // The tunnel daemon's pipe: newline-framed JSON objects, one per line. On
-// this platform the name is a socket file in the temporary folder.
+// this platform a socket in the service's run-time folder.
 inline QString daemonPipeName()
 {
-    return QStringLiteral("\\\\.\\pipe\\NDWuajqohAmghulDjoovrnvvz62659779X0RE");
+    return InstallationLayout::runtimeFolder() + QStringLiteral("/NDWuajqohAmghulDjoovrnvvz62659779X0RE");
 }
 
 } // namespace corvel

@@ -1,11 +1,19 @@
 #include "common/ipc/ipcclient.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEventLoop>
+#include <QLocalSocket>
+#include <QMutex>
 #include <QThreadStorage>
+#include <QTimer>
 
 #include <atomic>
 
 #include "common/ipc/rep_ipc_interface_replica.h"
+#include "common/ipc/servicepeercheck.h"
+#include "platform/installation/installationlayout.h"
+#include "platform/system/peeridentity.h"
 
 namespace corvel {
 
@@ -17,11 +25,43 @@ std::atomic<int> g_serviceWaitMs = IpcClient::Waits().serviceMs;
 std::atomic<int> g_createProcessWaitMs = IpcClient::Waits().createProcessMs;
 std::atomic<int> g_processReplicaWaitMs = IpcClient::Waits().processReplicaMs;
 
+constexpr int kConnectRetryMs = 20;
+constexpr int kConnectWaitMs = 200;
+
+QMutex g_refusalMutex;
+QString g_lastRefusal;
+
+// Logs a refusal once for as long as it stays the same.
+void noteRefusal(const QString &path, const QString &reason)
+{
+    QMutexLocker lock(&g_refusalMutex);
+    if (g_lastRefusal == reason)
+        return;
+    g_lastRefusal = reason;
+    qCritical().noquote() << QStringLiteral("IpcClient: Refusing the program serving %1: it is not the KestrelYard service "
+                                            "(%2); nothing is sent to it")
+                                 .arg(path, reason);
+}
+
+void noteAccepted()
+{
+    QMutexLocker lock(&g_refusalMutex);
+    g_lastRefusal.clear();
+}
+
+// Lets the thread's events run for a moment (a stop may be queued for it).
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 } // namespace
 
 QString IpcClient::servicePipeName()
 {
-    return QStringLiteral("local:KestrelYardIpcInterface");
+    return InstallationLayout::serviceSocketPath();
 }
 
 QString IpcClient::serviceUrl()
@@ -31,7 +71,52 @@ QString IpcClient::serviceUrl()
 
 QString IpcClient::processUrl(int processNumber)
 {
-    return QStringLiteral("local:%1").arg(QStringLiteral("%1_%2").arg(servicePipeName()).arg(processNumber));
+    return QStringLiteral("local:") + InstallationLayout::processSocketPath(processNumber);
+}
+
+QString IpcClient::lastRefusal()
+{
+    QMutexLocker lock(&g_refusalMutex);
+    return g_lastRefusal;
+}
+
+QString IpcClient::checkServiceNow(int waitMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(servicePipeName());
+    if (!socket.waitForConnected(waitMs))
+        return {};
+    const ServicePeerVerdict verdict =
+        checkServicePeer(socket.socketDescriptor(), InstallationLayout::servicePath(), PeerIdentity::system());
+    socket.abort();
+    if (verdict.accepted) {
+        noteAccepted();
+        return {};
+    }
+    noteRefusal(servicePipeName(), verdict.reason);
+    return verdict.reason;
+}
+
+QLocalSocket *IpcClient::openCheckedSocket(const QString &path, QObject *parent, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        auto *socket = new QLocalSocket(parent);
+        socket->connectToServer(path);
+        if (socket->waitForConnected(int(qBound(qint64(1), deadline.remainingTime(), qint64(kConnectWaitMs))))) {
+            const ServicePeerVerdict verdict =
+                checkServicePeer(socket->socketDescriptor(), InstallationLayout::servicePath(), PeerIdentity::system());
+            if (verdict.accepted) {
+                noteAccepted();
+                return socket;
+            }
+            noteRefusal(path, verdict.reason);
+        }
+        socket->abort();
+        delete socket;
+        if (deadline.hasExpired())
+            return nullptr;
+        pause(int(qBound(qint64(1), deadline.remainingTime(), qint64(kConnectRetryMs))));
+    }
 }
 
 IpcClient::Waits IpcClient::waits()
@@ -55,24 +140,85 @@ IpcClient *IpcClient::Instance()
 
 IpcClient::IpcClient()
 {
-    if (m_node.connectToNode(QUrl(serviceUrl())))
-        m_interface.reset(m_node.acquire<IpcInterfaceReplica>());
+    makeNode();
+    connectToService(QDeadlineTimer(0));
 }
 
-// The replica goes before the node it belongs to.
+// The replica goes before the node it belongs to. The thread is ending: a
+// node no one else holds goes now, not from an event loop that will not run.
 IpcClient::~IpcClient()
 {
+    QPointer<QRemoteObjectNode> node = m_interface ? m_interface->node() : nullptr;
+    m_remoteAccess.reset();
     m_interface.reset();
+    if (node)
+        QCoreApplication::sendPostedEvents(node, QEvent::DeferredDelete);
+}
+
+void IpcClient::makeNode()
+{
+    m_remoteAccess.reset();
+    auto *node = new QRemoteObjectNode;
+    IpcInterfaceReplica *replica = node->acquire<IpcInterfaceReplica>();
+    // The node goes with the last handle on its replica: a caller may still
+    // hold the replica of a node this client has replaced.
+    m_interface.reset(replica, [node](IpcInterfaceReplica *replica) {
+        delete replica;
+        node->deleteLater();
+    });
+    m_nodeUsed = false;
+}
+
+bool IpcClient::connectToService(const QDeadlineTimer &deadline)
+{
+    if (m_socket && m_socket->state() == QLocalSocket::ConnectedState)
+        return true;
+    // A node keeps what it learned over a lost socket: a new socket needs a
+    // new node.
+    if (m_nodeUsed)
+        makeNode();
+    QRemoteObjectNode *node = m_interface ? m_interface->node() : nullptr;
+    if (!node)
+        return false;
+    QLocalSocket *socket = openCheckedSocket(servicePipeName(), node, deadline);
+    if (!socket)
+        return false;
+    m_socket = socket;
+    m_nodeUsed = true;
+    node->addClientSideConnection(socket);
+    return true;
+}
+
+QSharedPointer<IpcRemoteAccessInterfaceReplica> IpcClient::RemoteAccessInterface()
+{
+    const QDeadlineTimer deadline(waits().serviceMs);
+    IpcClient *client = Instance();
+    client->connectToService(deadline);
+    QRemoteObjectNode *node = client->m_interface ? client->m_interface->node() : nullptr;
+    if (!node)
+        return {};
+    if (!client->m_remoteAccess) {
+        // Holding the main replica keeps the node alive as long as this one.
+        client->m_remoteAccess.reset(node->acquire<IpcRemoteAccessInterfaceReplica>(),
+                                     [keep = client->m_interface](IpcRemoteAccessInterfaceReplica *replica) { delete replica; });
+    }
+    const QSharedPointer<IpcRemoteAccessInterfaceReplica> replica = client->m_remoteAccess;
+    if (!replica->waitForSource(int(qMax<qint64>(1, deadline.remainingTime()))) || !replica->isReplicaValid())
+        return {};
+    return replica;
 }
 
 QSharedPointer<IpcInterfaceReplica> IpcClient::Interface()
 {
-    const QSharedPointer<IpcInterfaceReplica> replica = Instance()->ipcInterface();
+    const QDeadlineTimer deadline(waits().serviceMs);
+    IpcClient *client = Instance();
+    client->connectToService(deadline);
+    const QSharedPointer<IpcInterfaceReplica> replica = client->ipcInterface();
     if (!replica) {
         qCritical() << "IpcClient::Interface(): Failed to acquire replica";
         return {};
     }
-    if (!replica->waitForSource(waits().serviceMs)) {
+    if (!replica->waitForSource(int(qMax<qint64>(1, deadline.remainingTime())))) {
         qCritical() << "IpcClient::Interface(): Failed to initialize replica";
         return {};
     }
@@ -83,8 +229,12 @@ QSharedPointer<IpcInterfaceReplica> IpcClient::Interface()
 
 QSharedPointer<IpcInterfaceReplica> IpcClient::validInterface()
 {
-    const QSharedPointer<IpcInterfaceReplica> replica = Instance()->ipcInterface();
-    if (!replica || !replica->waitForSource(waits().serviceMs) || !replica->isReplicaValid())
+    const QDeadlineTimer deadline(waits().serviceMs);
+    IpcClient *client = Instance();
+    client->connectToService(deadline);
+    const QSharedPointer<IpcInterfaceReplica> replica = client->ipcInterface();
+    if (!replica || !replica->waitForSource(int(qMax<qint64>(1, deadline.remainingTime())))
+        || !replica->isReplicaValid())
         return {};
     return replica;
 }
@@ -126,8 +276,10 @@ QSharedPointer<IpcProcessInterfaceReplica> IpcClient::CreatePrivilegedProcess()
     }
 
     // The node serves this process alone and goes with its replica.
+    const QDeadlineTimer deadline(waits().processReplicaMs);
     auto *node = new QRemoteObjectNode;
-    node->connectToNode(QUrl(processUrl(*number)));
+    if (QLocalSocket *socket = openCheckedSocket(InstallationLayout::processSocketPath(*number), node, deadline))
+        node->addClientSideConnection(socket);
     IpcProcessInterfaceReplica *replica = node->acquire<IpcProcessInterfaceReplica>();
     if (!replica) {
         qCritical() << "IpcClient::CreatePrivilegedProcess(): Failed to acquire replica";
@@ -138,7 +290,7 @@ QSharedPointer<IpcProcessInterfaceReplica> IpcClient::CreatePrivilegedProcess()
         delete replica;
         node->deleteLater();
     });
-    if (!process->waitForSource(waits().processReplicaMs)) {
+    if (!process->waitForSource(int(qMax<qint64>(1, deadline.remainingTime())))) {
         qCritical() << "IpcClient::CreatePrivilegedProcess(): Failed to initialize replica";
         return {};
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
+#include <QPointer>
 #include <QRemoteObjectNode>
 #include <QSharedPointer>
 #include <QString>
@@ -11,13 +13,18 @@
 
 class IpcInterfaceReplica;
 class IpcProcessInterfaceReplica;
+class IpcRemoteAccessInterfaceReplica;
+class QLocalSocket;
 
 namespace corvel {
 
 // A thread's connection to the privileged service: each thread that calls
 // the service holds its own node and replica, made on first use and destroyed
 // with the thread. Calls made while the service is down are lost without a
-// word, so every wait here has a time-out.
+// word, so every wait here has a time-out. Every socket to the service, the
+// main one and each privileged process's, is handed to a node only after its
+// peer passed the service check (servicepeercheck.h); a refused peer is
+// logged and gets nothing.
 class IpcClient : public QObject
 {
     Q_OBJECT
@@ -30,14 +37,20 @@ public:
         int processReplicaMs = 3000; // for the process's own replica
     };
 
-    // The name of the service's local server; the whole text, prefix
-    // included, is the pipe name.
+    // The service's socket: an absolute path in its run-time folder.
     static QString servicePipeName();
-    // The node's address of that pipe: the scheme "local:" in front of the
-    // name, so the text begins with "local:" twice.
+    // The node's address of that socket: the scheme "local:" in front of it.
     static QString serviceUrl();
-    // The address of privileged process n's own pipe.
+    // The address of privileged process n's own socket.
     static QString processUrl(int processNumber);
+
+    // Why the last program serving the service's socket was refused, in
+    // words; empty while none was, or once a later one passed.
+    static QString lastRefusal();
+    // Opens the service's socket, checks its peer and closes it again,
+    // sending nothing: why the program serving it is not the service, in
+    // words; empty when it is, or when nothing serves the socket.
+    static QString checkServiceNow(int waitMs);
 
     static Waits waits();
     // For every thread from now on; tests shorten them.
@@ -54,6 +67,10 @@ public:
     // A new privileged process on its own pipe, or null. Dropping the last
     // handle deletes the replica, then its node.
     static QSharedPointer<IpcProcessInterfaceReplica> CreatePrivilegedProcess();
+
+    // This thread's remote-access replica on the main pipe when the service
+    // answers within the wait and the replica is valid, else null.
+    static QSharedPointer<IpcRemoteAccessInterfaceReplica> RemoteAccessInterface();
 
     // The process number in an answer to createPrivilegedProcess: a positive
     // integer; anything else (0, -1, another type) is no process.
@@ -72,8 +89,18 @@ public:
 private:
     IpcClient();
 
-    QRemoteObjectNode m_node;
+    // A connected socket whose peer passed the check, child of parent;
+    // tries until the deadline. Null when none came.
+    static QLocalSocket *openCheckedSocket(const QString &path, QObject *parent, const QDeadlineTimer &deadline);
+    // Hands a checked socket to this thread's node; a node that lost its
+    // socket is replaced by a fresh one (with a fresh replica).
+    bool connectToService(const QDeadlineTimer &deadline);
+    void makeNode();
+
     QSharedPointer<IpcInterfaceReplica> m_interface;
+    QSharedPointer<IpcRemoteAccessInterfaceReplica> m_remoteAccess;
+    QPointer<QLocalSocket> m_socket;
+    bool m_nodeUsed = false;
 };
 
 } // namespace corvel

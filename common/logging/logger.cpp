@@ -12,6 +12,7 @@
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 #include "common/logging/logsink.h"
+#include "platform/installation/installationlayout.h"
 
 namespace corvel {
 
@@ -64,12 +65,12 @@ void Logger::messageHandler(QtMsgType type, const QMessageLogContext &, const QS
     if (isNoise(message))
         return;
     switch (type) {
-    case QtDebugMsg: instance().debug() << message; break;
-    case QtInfoMsg: instance().info() << message; break;
-    case QtWarningMsg: instance().warning() << message; break;
-    case QtCriticalMsg: instance().error() << message; break;
+    case QtDebugMsg: instance().debug().appendMessage(message); break;
+    case QtInfoMsg: instance().info().appendMessage(message); break;
+    case QtWarningMsg: instance().warning().appendMessage(message); break;
+    case QtCriticalMsg: instance().error().appendMessage(message); break;
     case QtFatalMsg:
-        instance().error() << message;
+        instance().error().appendMessage(message);
         std::abort();
     }
 }
@@ -196,12 +197,7 @@ QString Logger::clientLogFilePath()
 
 QString Logger::serviceLogDir()
 {
-    const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
-    for (const QString &location : locations) {
-        if (location.contains(QLatin1String("ProgramData")))
-            return QStringLiteral("%1/%2/log").arg(location, QStringLiteral("Kestrel Yard"));
-    }
-    return {};
+    return InstallationLayout::logFolder();
 }
 
 QString Logger::serviceLogFilePath()

@@ -47,15 +47,15 @@ void LogSink::flush()
     }
 }
 
-void LogSink::write(LogLevel level, const QString &line)
+void LogSink::write(LogLevel level, const QString &fileLine, const QString &consoleLine)
 {
-    const QByteArray consoleLine = line.toLocal8Bit() + '\n';
+    const QByteArray console8Bit = consoleLine.toLocal8Bit() + '\n';
     QMutexLocker lock(&m_mutex);
     if (m_file.isOpen()) {
-        m_stream << line << Qt::endl;
+        m_stream << fileLine << Qt::endl;
     }
     FILE *console = level == LogLevel::Error ? stderr : stdout;
-    std::fwrite(consoleLine.constData(), 1, size_t(consoleLine.size()), console);
+    std::fwrite(console8Bit.constData(), 1, size_t(console8Bit.size()), console);
     std::fflush(console);
 }
 

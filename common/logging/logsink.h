@@ -21,8 +21,9 @@ public:
     bool isOpen() const;
     void flush();
 
-    // To the file when one is open, and to stderr for errors, stdout otherwise.
-    void write(LogLevel level, const QString &line);
+    // fileLine to the file when one is open; consoleLine to stderr for
+    // errors, stdout otherwise.
+    void write(LogLevel level, const QString &fileLine, const QString &consoleLine);
 
 private:
     LogSink() = default;

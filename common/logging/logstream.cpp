@@ -14,6 +14,10 @@ struct LogStream::Buffer
 {
     QString text;
     QTextStream stream { &text, QIODevice::WriteOnly };
+    // The event name for the console: only from a literal that starts the
+    // message, or a whole message; a stream that starts with a value has none.
+    QString eventName;
+    bool started = false;
 };
 
 LogStream::LogStream(Logger *logger, LogLevel level)
@@ -47,21 +51,38 @@ LogStream::~LogStream()
             text.chop(1);
         notifyLogObserver(m_logger->className(), m_level, text);
     }
-    // The collected text is not written anywhere: see formatLogLine.
-    LogSink::instance().write(m_level, formatLogLine(m_level, QDateTime::currentDateTimeUtc()));
+    // The collected text is not written anywhere: see formatLogLine; the
+    // console gets at most the event name.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    LogSink::instance().write(m_level, formatLogLine(m_level, now),
+                              formatConsoleLine(m_level, now, m_buffer->eventName));
 }
 
 template<typename T>
 LogStream &LogStream::append(const T &value)
 {
-    if (m_buffer)
+    if (m_buffer) {
         m_buffer->stream << value << ' ';
+        m_buffer->started = true;
+    }
     return *this;
+}
+
+LogStream &LogStream::appendMessage(const QString &message)
+{
+    if (m_buffer && !m_buffer->started)
+        m_buffer->eventName = consoleEventName(message);
+    return append(message);
 }
 
 LogStream &LogStream::operator<<(const QByteArray &value) { return append(value); }
 LogStream &LogStream::operator<<(const QString &value) { return append(value); }
-LogStream &LogStream::operator<<(const char *value) { return append(value); }
+LogStream &LogStream::operator<<(const char *value)
+{
+    if (m_buffer && !m_buffer->started)
+        m_buffer->eventName = consoleEventName(QString::fromUtf8(value));
+    return append(value);
+}
 LogStream &LogStream::operator<<(const void *value) { return append(value); }
 LogStream &LogStream::operator<<(quint64 value) { return append(value); }
 

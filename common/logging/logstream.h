@@ -26,6 +26,9 @@ public:
     LogStream &operator<<(const char *value);
     LogStream &operator<<(const void *value);
     LogStream &operator<<(quint64 value);
+    // A whole message made elsewhere (Qt's message handler): its event name
+    // may reach the console (see consoleEventName).
+    LogStream &appendMessage(const QString &message);
 
 private:
     struct Buffer;

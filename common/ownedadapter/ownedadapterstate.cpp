@@ -16,13 +16,13 @@ bool isBoolean(const QVariant &value)
 bool isBracedAdapterGuid(const QString &text)
 {
     static const QRegularExpression pattern(
-            QStringLiteral("^\\{[0-9a-fA-F]{8}(?:-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}\\}$"));
+            QRegularExpression::anchoredPattern(QStringLiteral("\\{[0-9a-fA-F]{8}(?:-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}\\}")));
     return pattern.match(text).hasMatch();
 }
 
 bool isOwnedAdapterLeaseId(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{32}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{32}")));
     return pattern.match(text).hasMatch();
 }
 

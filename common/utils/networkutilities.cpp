@@ -94,7 +94,7 @@ QRegExp NetworkUtilities::domainRegExp()
 
 QRegularExpression NetworkUtilities::ipAddressRegExp()
 {
-    return QRegularExpression(QStringLiteral(R"(^((25[0-5]|(2[0-4]|1[0-9]|[1-9]|)[0-9])(\.(?!$)|$)){4}$)"));
+    return QRegularExpression(QRegularExpression::anchoredPattern(QStringLiteral(R"(((25[0-5]|(2[0-4]|1[0-9]|[1-9]|)[0-9])(\.(?!$)|$)){4})")));
 }
 
 QRegExp NetworkUtilities::ipAddressWithSubnetRegExp()

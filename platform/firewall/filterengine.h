@@ -140,6 +140,11 @@ public:
     // The id that AppId conditions compare; fails for an empty path or a file
     // that does not exist.
     virtual EngineResult<QByteArray> applicationId(const QString &filePath) = 0;
+
+    // Brings the machine's filters in line with the committed ones, dropping
+    // what a process that died left behind; nothing to do for an engine whose
+    // filters end with their process.
+    virtual EngineStatus dropLeftovers() { return EngineStatus::Ok; }
 };
 
 } // namespace corvel

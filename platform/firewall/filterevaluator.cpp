@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace corvel {
 
@@ -179,6 +181,27 @@ Decision decidePacket(const QList<InstalledFilter> &filters, const QHash<QUuid, 
             decision = { FilterAction::Permit, **match };
     }
     return decision;
+}
+
+QList<InstalledFilter> inEvaluationOrder(const QList<InstalledFilter> &filters,
+                                         const QHash<QUuid, quint16> &sublayerWeights)
+{
+    // Each key once: a sort asks for it many times.
+    using Key = std::tuple<int, QUuid, decltype(orderKey(std::declval<const InstalledFilter &>()))>;
+    std::vector<std::pair<Key, qsizetype>> keyed;
+    keyed.reserve(size_t(filters.size()));
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        const InstalledFilter &installed = filters.at(i);
+        keyed.push_back({ Key { -int(sublayerWeights.value(installed.filter.sublayer)), installed.filter.sublayer,
+                                orderKey(installed) },
+                          i });
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<InstalledFilter> ordered;
+    ordered.reserve(filters.size());
+    for (const auto &[key, index] : keyed)
+        ordered.append(filters.at(index));
+    return ordered;
 }
 
 } // namespace corvel

@@ -64,6 +64,13 @@ struct Decision
 Decision decidePacket(const QList<InstalledFilter> &filters, const QHash<QUuid, quint16> &sublayerWeights,
                       const Packet &packet);
 
+// The filters in the order decidePacket asks them: sublayers from the highest
+// weight down, within one the order above. Taken first-match, this order
+// decides as decidePacket does while only one sublayer holds filters or its
+// permits are hard ones.
+QList<InstalledFilter> inEvaluationOrder(const QList<InstalledFilter> &filters,
+                                         const QHash<QUuid, quint16> &sublayerWeights);
+
 // The layer that a packet meets.
 FilterLayer layerOf(const Packet &packet);
 

@@ -1,5 +1,7 @@
 #include "platform/icmp/rawsocketicmpecho.h"
 
+#include "platform/network/ownsocketmark.h"
+
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <netinet/ip_icmp.h>
@@ -12,6 +14,7 @@
 #include <cstring>
 
 #include "platform/icmp/echocompletions.h"
+#include "platform/network/ownsocketmark.h"
 
 namespace corvel::platform {
 
@@ -222,6 +225,9 @@ std::unique_ptr<IcmpEcho> RawSocketIcmpEchoProvider::open()
     const int socketFd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (socketFd < 0)
         return nullptr;
+    // The service's own traffic: the kill switch lets marked sockets through.
+    const int mark = int(ownSocketMark());
+    ::setsockopt(socketFd, SOL_SOCKET, SO_MARK, &mark, sizeof(mark));
     const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd < 0) {
         const int error = errno;

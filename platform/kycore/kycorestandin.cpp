@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/kycore/socksrelay.h"
+#include "platform/testhooks/testhooks.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ char *newText(const std::string &text)
 
 QJsonObject control()
 {
-    const QString path = qEnvironmentVariable("KY_KYCORE_CONTROL");
+    const QString path = KY_TEST_HOOK_SETTING("KY_KYCORE_CONTROL");
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};

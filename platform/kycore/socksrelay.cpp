@@ -1,6 +1,7 @@
 #include "platform/kycore/socksrelay.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -124,6 +125,9 @@ void SocksRelay::stop()
     (void)!::write(m_stopEvent, &one, sizeof one);
     if (m_acceptor.joinable())
         m_acceptor.join();
+    // A connection waiting on its peer (a slow reader, a dial that hangs)
+    // must not hold the stop: its sockets are shut down under it.
+    shutDownConnections();
     reapFinished(true);
     ::close(m_listener);
     ::close(m_stopEvent);
@@ -132,17 +136,40 @@ void SocksRelay::stop()
     m_port = 0;
 }
 
-void SocksRelay::reapFinished(bool all)
+void SocksRelay::shutDownConnections()
 {
     std::lock_guard lock(m_mutex);
-    for (auto it = m_connections.begin(); it != m_connections.end();) {
-        if (all || (*it)->done) {
-            (*it)->thread.join();
-            it = m_connections.erase(it);
-        } else {
-            ++it;
+    for (const std::unique_ptr<Connection> &connection : m_connections) {
+        if (connection->client >= 0)
+            ::shutdown(connection->client, SHUT_RDWR);
+        if (connection->destination >= 0)
+            ::shutdown(connection->destination, SHUT_RDWR);
+    }
+}
+
+void SocksRelay::reapFinished(bool all)
+{
+    // Joined outside the mutex: a thread still running takes it to give up its sockets.
+    std::list<std::unique_ptr<Connection>> finished;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_connections.begin(); it != m_connections.end();) {
+            if (all || (*it)->done) {
+                finished.push_back(std::move(*it));
+                it = m_connections.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
+    for (const std::unique_ptr<Connection> &connection : finished)
+        connection->thread.join();
+}
+
+void SocksRelay::setDestination(Connection &connection, int socket)
+{
+    std::lock_guard lock(m_mutex);
+    connection.destination = socket;
 }
 
 void SocksRelay::acceptLoop()
@@ -162,8 +189,13 @@ void SocksRelay::acceptLoop()
         auto connection = std::make_unique<Connection>();
         Connection *raw = connection.get();
         std::lock_guard lock(m_mutex);
+        connection->client = client;
         connection->thread = std::thread([this, client, raw] {
-            serve(client);
+            serve(*raw);
+            {
+                std::lock_guard lock(m_mutex);
+                raw->client = -1;
+            }
             ::close(client);
             raw->done = true;
         });
@@ -237,8 +269,30 @@ bool SocksRelay::authenticate(int client)
 
 // Reads the request, dials its destination and answers the client; the
 // connected socket, or -1.
-int SocksRelay::openDestination(int client)
+int SocksRelay::finishConnect(int socket)
 {
+    for (;;) {
+        pollfd fds[] = { { socket, POLLOUT, 0 }, { m_stopEvent, POLLIN, 0 } };
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (fds[1].revents)
+            return ECANCELED;
+        if (!fds[0].revents)
+            continue;
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+            return errno;
+        return error;
+    }
+}
+
+int SocksRelay::openDestination(Connection &connection)
+{
+    const int client = connection.client;
     unsigned char head[4];
     if (!readExact(client, head, 4) || head[0] != kVersion)
         return -1;
@@ -287,13 +341,17 @@ int SocksRelay::openDestination(int client)
         m_observers.logLine("transport/internet/tcp: dialing TCP to tcp:" + target);
     if (m_observers.phase)
         m_observers.phase(kPhaseDialStarted, 0);
-    const int destination = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Dialled without blocking, so that a stop ends the wait at once.
+    const int destination = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     int error = destination < 0 ? errno : 0;
     if (destination >= 0) {
+        setDestination(connection, destination);
         if (m_observers.socketCreated)
             m_observers.socketCreated(destination);
         if (::connect(destination, found->ai_addr, found->ai_addrlen) != 0)
-            error = errno;
+            error = errno == EINPROGRESS ? finishConnect(destination) : errno;
+        if (error == 0)
+            ::fcntl(destination, F_SETFL, ::fcntl(destination, F_GETFL) & ~O_NONBLOCK);
     }
     ::freeaddrinfo(found);
     if (error != 0) {
@@ -303,8 +361,10 @@ int SocksRelay::openDestination(int client)
         if (m_observers.phase)
             m_observers.phase(kPhaseConnectFailed, failureClassOf(error));
         reply(client, replyFor(error));
-        if (destination >= 0)
+        if (destination >= 0) {
+            setDestination(connection, -1);
             ::close(destination);
+        }
         return -1;
     }
     if (m_observers.phase)
@@ -313,14 +373,16 @@ int SocksRelay::openDestination(int client)
     return destination;
 }
 
-void SocksRelay::serve(int client)
+void SocksRelay::serve(Connection &connection)
 {
+    const int client = connection.client;
     if (!authenticate(client))
         return;
-    const int destination = openDestination(client);
+    const int destination = openDestination(connection);
     if (destination < 0)
         return;
     relay(client, destination);
+    setDestination(connection, -1);
     ::close(destination);
 }
 

@@ -44,12 +44,20 @@ private:
     {
         std::thread thread;
         std::atomic<bool> done { false };
+        // Its sockets while open, under the relay's mutex: a stop shuts them
+        // down so that no send or receive keeps its thread.
+        int client = -1;
+        int destination = -1;
     };
 
     void acceptLoop();
-    void serve(int client);
+    void serve(Connection &connection);
     bool authenticate(int client);
-    int openDestination(int client);
+    int openDestination(Connection &connection);
+    // Waits for a non-blocking connect, or the stop; the socket's error.
+    int finishConnect(int socket);
+    void setDestination(Connection &connection, int socket);
+    void shutDownConnections();
     void relay(int client, int destination);
     bool readExact(int fd, void *buffer, size_t size);
     void reapFinished(bool all);

@@ -374,4 +374,36 @@ bool InMemoryRouteTable::setIpv4InterfaceMetric(InterfaceLuid luid, bool automat
     return true;
 }
 
+quint32 InMemoryRouteTable::routeTunnelSource(const QHostAddress &, quint32 interfaceIndex)
+{
+    if (const quint32 error = write("routeTunnelSource"))
+        return error;
+    m_tunnelSourceInterface = interfaceIndex;
+    return 0;
+}
+
+quint32 InMemoryRouteTable::unrouteTunnelSource()
+{
+    if (const quint32 error = write("unrouteTunnelSource"))
+        return error;
+    m_tunnelSourceInterface = 0;
+    return 0;
+}
+
+quint32 InMemoryRouteTable::routeMarkedSockets(quint16 routingMark, quint32 interfaceIndex, const QHostAddress &gateway)
+{
+    if (const quint32 error = write("routeMarkedSockets"))
+        return error;
+    m_markRoutes.insert(routingMark, { interfaceIndex, gateway });
+    return 0;
+}
+
+quint32 InMemoryRouteTable::unrouteMarkedSockets(quint16 routingMark)
+{
+    if (const quint32 error = write("unrouteMarkedSockets"))
+        return error;
+    m_markRoutes.remove(routingMark);
+    return 0;
+}
+
 } // namespace corvel

@@ -82,6 +82,14 @@ public:
     quint32 createUnicastAddress(quint32 interfaceIndex, const QHostAddress &address) override;
     std::optional<UnicastAddressState> unicastAddress(quint32 interfaceIndex, const QHostAddress &address) const override;
     std::unique_ptr<AddressChangeSubscription> subscribeIpv4AddressChanges(AddressChangeCallback callback) override;
+    quint32 routeTunnelSource(const QHostAddress &source, quint32 interfaceIndex) override;
+    quint32 unrouteTunnelSource() override;
+    quint32 routeMarkedSockets(quint16 routingMark, quint32 interfaceIndex, const QHostAddress &gateway) override;
+    quint32 unrouteMarkedSockets(quint16 routingMark) override;
+    // The rules in place: the tunnel source's interface (0 for none) and
+    // each routing mark's interface and gateway.
+    quint32 tunnelSourceInterface() const { return m_tunnelSourceInterface; }
+    QHash<quint16, QPair<quint32, QHostAddress>> markedSocketRoutes() const { return m_markRoutes; }
 
     ~InMemoryRouteTable() override;
 
@@ -120,6 +128,8 @@ private:
     bool m_routesReadable = true;
     bool m_interfaceTableReadable = true;
     int m_ipv4SetCount = 0;
+    quint32 m_tunnelSourceInterface = 0;
+    QHash<quint16, QPair<quint32, QHostAddress>> m_markRoutes;
 };
 
 } // namespace corvel

@@ -1,12 +1,13 @@
 #include "platform/network/interfacednssettings.h"
 
 #include "platform/faults/systemerrors.h"
+#include "platform/testhooks/testhooks.h"
 
 namespace corvel {
 
 InterfaceDnsSettings *InterfaceDnsSettings::lookup()
 {
-    if (qEnvironmentVariable("KY_DNS_SETTINGS_FUNCTION") == QLatin1String("absent"))
+    if (KY_TEST_HOOK_SETTING("KY_DNS_SETTINGS_FUNCTION") == QLatin1String("absent"))
         return nullptr;
     static StoreInterfaceDnsSettings function(InterfaceDnsStore::system());
     return &function;

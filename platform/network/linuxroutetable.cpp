@@ -2,12 +2,15 @@
 
 #include "platform/linkguid/linkguid.h"
 #include "platform/network/netlinkaddresssubscription.h"
+#include "platform/network/policyroutes.h"
 #include "platform/network/routenetlink.h"
+#include "platform/testhooks/testhooks.h"
 
 #include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QNetworkInterface>
+#include <QtEndian>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -90,7 +93,7 @@ private:
 bool isDeclaredPhysical(const QString &name)
 {
     static const QStringList declared =
-            QString::fromLocal8Bit(qgetenv("KY_PHYSICAL_LINKS")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            KY_TEST_HOOK_SETTING("KY_PHYSICAL_LINKS").split(QLatin1Char(','), Qt::SkipEmptyParts);
     return declared.contains(name);
 }
 
@@ -636,6 +639,61 @@ RouteTable &RouteTable::writableSystem()
 {
     static LinuxRouteTable table;
     return table;
+}
+
+std::optional<quint32> LinuxRouteTable::bestInterfaceFrom(const QHostAddress &source,
+                                                          const QHostAddress &destination) const
+{
+    if (source.protocol() != QAbstractSocket::IPv4Protocol || destination.protocol() != QAbstractSocket::IPv4Protocol)
+        return std::nullopt;
+    rtmsg query {};
+    query.rtm_family = AF_INET;
+    query.rtm_dst_len = 32;
+    query.rtm_src_len = 32;
+    RouteNetlinkRequest request(RTM_GETROUTE, 0, &query, sizeof(query));
+    request.addAttribute(RTA_DST, qToBigEndian(destination.toIPv4Address()));
+    request.addAttribute(RTA_SRC, qToBigEndian(source.toIPv4Address()));
+    std::optional<quint32> index;
+    const bool answered = request.query([&index](const nlmsghdr *header) {
+        if (header->nlmsg_type != RTM_NEWROUTE)
+            return;
+        const auto *route = static_cast<const rtmsg *>(NLMSG_DATA(header));
+        int length = int(RTM_PAYLOAD(header));
+        for (auto *attribute = RTM_RTA(route); RTA_OK(attribute, length); attribute = RTA_NEXT(attribute, length)) {
+            if (attribute->rta_type == RTA_OIF && RTA_PAYLOAD(attribute) >= sizeof(quint32)) {
+                quint32 value = 0;
+                memcpy(&value, RTA_DATA(attribute), sizeof(value));
+                index = value;
+            }
+        }
+    });
+    return answered ? index : std::nullopt;
+}
+
+quint32 LinuxRouteTable::routeTunnelSource(const QHostAddress &source, quint32 interfaceIndex)
+{
+    if (source.protocol() != QAbstractSocket::IPv4Protocol || interfaceIndex == 0)
+        return platform::system_error::InvalidParameter;
+    return policy_routes::addTunnelSource(qToBigEndian(source.toIPv4Address()), interfaceIndex);
+}
+
+quint32 LinuxRouteTable::unrouteTunnelSource()
+{
+    return policy_routes::removeTunnelSource();
+}
+
+quint32 LinuxRouteTable::routeMarkedSockets(quint16 routingMark, quint32 interfaceIndex, const QHostAddress &gateway)
+{
+    const bool viaGateway = !gateway.isNull();
+    if (viaGateway && gateway.protocol() != QAbstractSocket::IPv4Protocol)
+        return platform::system_error::InvalidParameter;
+    return policy_routes::addMarkRoute(routingMark, interfaceIndex,
+                                       viaGateway ? qToBigEndian(gateway.toIPv4Address()) : 0);
+}
+
+quint32 LinuxRouteTable::unrouteMarkedSockets(quint16 routingMark)
+{
+    return policy_routes::removeMarkRoute(routingMark);
 }
 
 } // namespace corvel

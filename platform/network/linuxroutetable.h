@@ -39,6 +39,11 @@ public:
     quint32 createIpv6Route(const Ipv6Route &route) override;
     quint32 deleteIpv6Route(const Ipv6Route &route) override;
     quint32 createUnicastAddress(quint32 interfaceIndex, const QHostAddress &address) override;
+    std::optional<quint32> bestInterfaceFrom(const QHostAddress &source, const QHostAddress &destination) const override;
+    quint32 routeTunnelSource(const QHostAddress &source, quint32 interfaceIndex) override;
+    quint32 unrouteTunnelSource() override;
+    quint32 routeMarkedSockets(quint16 routingMark, quint32 interfaceIndex, const QHostAddress &gateway) override;
+    quint32 unrouteMarkedSockets(quint16 routingMark) override;
     std::optional<UnicastAddressState> unicastAddress(quint32 interfaceIndex, const QHostAddress &address) const override;
     std::unique_ptr<AddressChangeSubscription> subscribeIpv4AddressChanges(AddressChangeCallback callback) override;
 

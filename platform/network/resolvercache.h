@@ -13,6 +13,7 @@ public:
         Flushed,
         Failed,
         Missing, // the library or its flush function is not there
+        NothingCached, // the machine keeps no cache: nothing is stale
     };
 
     virtual ~ResolverCache() = default;

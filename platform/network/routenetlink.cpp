@@ -97,6 +97,34 @@ quint32 RouteNetlinkRequest::apply() const
     }
 }
 
+bool RouteNetlinkRequest::query(const std::function<void(const nlmsghdr *)> &message) const
+{
+    NetlinkSocket socket;
+    if (socket.fd() < 0)
+        return false;
+    QByteArray request = m_message;
+    auto *header = reinterpret_cast<nlmsghdr *>(request.data());
+    header->nlmsg_len = quint32(request.size());
+    if (::send(socket.fd(), request.constData(), size_t(request.size()), 0) < 0)
+        return false;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t received = ::recv(socket.fd(), buffer, sizeof(buffer), 0);
+        if (received < 0 && errno == EINTR)
+            continue;
+        if (received <= 0)
+            return false;
+        int remaining = int(received);
+        for (auto *answer = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(answer, remaining);
+             answer = NLMSG_NEXT(answer, remaining)) {
+            if (answer->nlmsg_type == NLMSG_ERROR)
+                return false;
+            message(answer);
+            return true;
+        }
+    }
+}
+
 bool RouteNetlinkRequest::dump(const std::function<void(const nlmsghdr *)> &message) const
 {
     NetlinkSocket socket;

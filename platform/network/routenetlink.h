@@ -25,6 +25,9 @@ public:
     // Sends a dump request and hands every answer message to `message`;
     // false when the dump fails.
     bool dump(const std::function<void(const nlmsghdr *)> &message) const;
+    // Sends a single query and hands its one answer to `message`; false
+    // when the kernel answers with an error.
+    bool query(const std::function<void(const nlmsghdr *)> &message) const;
     // Has the kernel apply the request's table and attributes as a filter to
     // the dump instead of ignoring them; a kernel that cannot fails the dump.
     void setStrictFilter() { m_strictFilter = true; }

@@ -15,4 +15,29 @@ std::optional<QList<Ipv4Route>> RouteTable::ipv4RoutesThrough(quint32 interfaceI
     return routes;
 }
 
+std::optional<quint32> RouteTable::bestInterfaceFrom(const QHostAddress &, const QHostAddress &destination) const
+{
+    return bestInterfaceFor(destination);
+}
+
+quint32 RouteTable::routeTunnelSource(const QHostAddress &, quint32)
+{
+    return platform::system_error::NotSupported;
+}
+
+quint32 RouteTable::unrouteTunnelSource()
+{
+    return platform::system_error::NotSupported;
+}
+
+quint32 RouteTable::routeMarkedSockets(quint16, quint32, const QHostAddress &)
+{
+    return platform::system_error::NotSupported;
+}
+
+quint32 RouteTable::unrouteMarkedSockets(quint16)
+{
+    return platform::system_error::NotSupported;
+}
+
 } // namespace corvel

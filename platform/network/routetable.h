@@ -150,6 +150,10 @@ public:
     // Index of the interface the system would send a packet to this IPv4
     // address through.
     virtual std::optional<quint32> bestInterfaceFor(const QHostAddress &destination) const = 0;
+    // The same for a packet that leaves from this source address, as the
+    // system's rules choose by source; a table without such rules answers
+    // as bestInterfaceFor.
+    virtual std::optional<quint32> bestInterfaceFrom(const QHostAddress &source, const QHostAddress &destination) const;
 
     // Conversions between the three identities of an interface.
     virtual std::optional<InterfaceLuid> luidFromName(const QString &name) const = 0;
@@ -182,6 +186,16 @@ public:
     virtual std::optional<UnicastAddressState> unicastAddress(quint32 interfaceIndex, const QHostAddress &address) const = 0;
     // Null when the subscription cannot be made.
     virtual std::unique_ptr<AddressChangeSubscription> subscribeIpv4AddressChanges(AddressChangeCallback callback) = 0;
+
+    // The service's own routing rules in front of the main table (0 or the
+    // target's error code): whatever leaves from the tunnel's address goes
+    // into the tunnel's interface, and the sockets of the service's programs
+    // that carry a routing mark leave through its interface. A system without
+    // such rules answers NotSupported.
+    virtual quint32 routeTunnelSource(const QHostAddress &source, quint32 interfaceIndex);
+    virtual quint32 unrouteTunnelSource();
+    virtual quint32 routeMarkedSockets(quint16 routingMark, quint32 interfaceIndex, const QHostAddress &gateway);
+    virtual quint32 unrouteMarkedSockets(quint16 routingMark);
 
     // The table of the machine this process runs on.
     static const RouteTable &system();

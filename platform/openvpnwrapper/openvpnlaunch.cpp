@@ -1,6 +1,7 @@
 #include "platform/openvpnwrapper/openvpnlaunch.h"
 
 #include "platform/network/interfacednsstore.h"
+#include "platform/network/ownsocketmark.h"
 
 namespace corvel {
 
@@ -22,7 +23,9 @@ OpenVpnLaunch::OpenVpnLaunch(LinkNameForGuid linkNameForGuid, QString hookProgra
 
 std::optional<QStringList> OpenVpnLaunch::translate(const QStringList &arguments) const
 {
-    QStringList translated;
+    // Windows-only profile directive that this OpenVPN does not know; it
+    // must be named before the profile is read.
+    QStringList translated { QStringLiteral("--ignore-unknown-option"), QStringLiteral("block-outside-dns") };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         const bool windowsOnly = argument == QLatin1String("--windows-driver") || argument == QLatin1String("--ip-win32");
@@ -42,6 +45,9 @@ std::optional<QStringList> OpenVpnLaunch::translate(const QStringList &arguments
         translated << argument;
     }
     const QString hook = quoted(m_hookProgram) + QLatin1Char(' ') + hookOption();
+    // Its socket to the server carries the service's mark, which the kill
+    // switch lets through as it lets the service's own programs.
+    translated << QStringLiteral("--mark") << QString::number(ownSocketMark());
     translated << QStringLiteral("--setenv") << InterfaceDnsStore::folderVariable() << m_dnsStoreFolder
                << QStringLiteral("--script-security") << QStringLiteral("2")
                << QStringLiteral("--up") << hook + QStringLiteral(" up")

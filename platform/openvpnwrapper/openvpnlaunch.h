@@ -14,7 +14,9 @@ namespace corvel {
 // runs: the driver and address-method options go, the adapter named by its
 // GUID becomes the TUN link whose derived GUID that is, and the up and down
 // hooks keep the link's entry in the per-interface DNS store, as the
-// adapter's DHCP does on Windows. Everything else passes unchanged.
+// adapter's DHCP does on Windows; its socket carries the service's own mark,
+// so the kill switch lets it through, and the profile's Windows-only DNS block
+// is ignored. Everything else passes unchanged.
 class OpenVpnLaunch
 {
 public:

@@ -20,6 +20,14 @@ inline constexpr std::uint32_t kConnected = 0x2000;
 inline constexpr std::uint32_t kDisconnected = 0x2001;
 } // namespace dialstate
 
+// Errors a dial state carries, with the system's numbers.
+namespace dialerror {
+// The server did not answer.
+inline constexpr std::uint32_t kServerNotResponding = 809;
+// Either side refused the other's certificate.
+inline constexpr std::uint32_t kAuthenticationFailed = 13801;
+} // namespace dialerror
+
 // The values of a phone-book entry that the system's VPN client reads.
 namespace entryvalue {
 inline constexpr std::uint32_t kTypeVpn = 2;
@@ -90,10 +98,6 @@ public:
     // thread of the service's own. The handle is set even when the dial fails.
     virtual std::uint32_t dial(const DialParameters &parameters, DialCallback callback, ConnectionHandle *handle) = 0;
     virtual std::uint32_t hangUp(ConnectionHandle handle) = 0;
-
-    // The machine's service. Here no such service exists: it is an in-memory
-    // one whose dials never report, so a dial ends by its time-out.
-    static std::shared_ptr<RemoteAccess> system();
 };
 
 } // namespace corvel::platform

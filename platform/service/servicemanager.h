@@ -44,6 +44,9 @@ struct ServiceStatusReport
     int exitCode = 0;
     quint32 checkpoint = 0;
     quint32 waitHint = 0;
+    // What the service is doing, in words (the step of its stop); empty:
+    // the state says it.
+    QString text = {};
 
     bool operator==(const ServiceStatusReport &) const = default;
 };
@@ -73,6 +76,8 @@ public:
     virtual ~ServiceManager() = default;
 
     virtual bool isAvailable() const = 0;
+    // Why the control forms cannot work here, in words; empty when they can.
+    virtual QString unavailableReason() const { return {}; }
 
     virtual bool install(const ServiceInstallation &installation) = 0;
     virtual bool uninstall(const QString &name) = 0;
@@ -95,8 +100,7 @@ public:
     virtual void reportErrorEvent(const QString &name, const QString &message) = 0;
     virtual QString errorText(quint32 code) const = 0;
 
-    // What this build runs against: there is no service manager on this
-    // platform, so the one given here is unavailable.
+    // What this build runs against: systemd.
     static ServiceManager &system();
 };
 

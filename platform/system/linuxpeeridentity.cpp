@@ -111,4 +111,9 @@ std::optional<FileIdentity> LinuxPeerIdentity::fileIdentity(const QString &path)
     return FileIdentity { quint64(status.st_dev), quint64(status.st_ino) };
 }
 
+bool LinuxPeerIdentity::readsImagesOfOtherUsers() const
+{
+    return geteuid() == 0;
+}
+
 } // namespace corvel

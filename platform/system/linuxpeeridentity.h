@@ -19,6 +19,8 @@ public:
     QString processImagePath(qint64 processId) const override;
 
     std::optional<FileIdentity> fileIdentity(const QString &path) const override;
+    // Root only (no finer capability is looked at).
+    bool readsImagesOfOtherUsers() const override;
 };
 
 } // namespace corvel

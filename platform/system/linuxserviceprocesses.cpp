@@ -22,7 +22,7 @@ bool trusted(const QString &path)
 
 bool validServiceName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.-]{1,64}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_.-]{1,64}")));
     return pattern.match(name).hasMatch() && !name.startsWith(QLatin1Char('.'));
 }
 

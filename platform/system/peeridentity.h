@@ -16,8 +16,8 @@ struct FileIdentity
     friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
 };
 
-// What the service can learn about the process at the other end of a local
-// socket it accepted, and about that process's image file. Every answer is
+// What a program can learn about the process at the other end of a local
+// socket, and about that process's image file. Every answer is
 // read from the system when asked; nothing is kept.
 class PeerIdentity
 {
@@ -38,6 +38,10 @@ public:
     virtual QString processImagePath(qint64 processId) const = 0;
 
     virtual std::optional<FileIdentity> fileIdentity(const QString &path) const = 0;
+
+    // Whether this process may read the image of another user's process:
+    // an ordinary user cannot read a root process's image link.
+    virtual bool readsImagesOfOtherUsers() const = 0;
 
     static const PeerIdentity &system();
 };

@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include "platform/tun2socks/tun2socksarguments.h"
+#include "platform/testhooks/testhooks.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    const QString controlPath = qEnvironmentVariable("KY_TUN2SOCKS_CONTROL");
+    const QString controlPath = KY_TEST_HOOK_SETTING("KY_TUN2SOCKS_CONTROL");
     QByteArray control;
     if (QFile file(controlPath); !controlPath.isEmpty() && file.open(QIODevice::ReadOnly))
         control = file.readLine().trimmed();

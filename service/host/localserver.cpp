@@ -2,19 +2,29 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRemoteObjectHost>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 #include "common/logging/classloggers.h"
+#include "platform/installation/runtimefolder.h"
+#include "platform/strongswan/charondaemon.h"
+#include "platform/strongswan/strongswanremoteaccess.h"
 #include "platform/system/peeridentity.h"
 #include "service/host/ipcinterfacefront.h"
 #include "service/host/pipepeercheck.h"
+#include "service/host/remoteaccessfront.h"
 #include "service/host/windowsdns.h"
+#include "service/ipc/boundedmessagedevice.h"
 #include "service/ipc/servicelogcontrol.h"
 #include "service/network/control/networkcontrol.h"
 #include "service/network/killswitch/killswitch.h"
+#include "service/privileged/clientcertificatebundle.h"
 
 namespace corvel {
 
@@ -23,14 +33,36 @@ namespace {
 constexpr quint32 kLastStep = 8;
 constexpr quint32 kDoneStep = 9;
 
+LocalServerParts withRemoteAccess(LocalServerParts parts)
+{
+    if (!parts.remoteAccess)
+        parts.remoteAccess = std::make_shared<platform::StrongSwanRemoteAccess>(
+            std::make_shared<platform::CharonDaemon>(platform::CharonDaemon::serviceSettings()));
+    return parts;
+}
+
 IpcServerWorkers workersFor(const LocalServerParts &parts)
 {
     IpcServerWorkers workers;
+    // The certificate utility's import goes into the IKE daemon, which
+    // holds the key in memory only; the certificate and its authorities
+    // travel with the connection.
+    std::weak_ptr<platform::StrongSwanRemoteAccess> remoteAccess = parts.remoteAccess;
+    workers.processEnvironment.importCertificate = [remoteAccess](const QByteArray &pkcs12, const QString &password) {
+        const std::shared_ptr<platform::StrongSwanRemoteAccess> target = remoteAccess.lock();
+        const std::optional<ClientCertificateBundle> bundle = ClientCertificateBundle::open(pkcs12, password);
+        if (!target || !bundle) {
+            qWarning() << "The client certificate is not one client certificate with its key and its CA";
+            return false;
+        }
+        return target->loadClientCredentials(bundle->privateKey, bundle->certificate, bundle->authorities) == 0;
+    };
     workers.network = parts.network;
     workers.ownedTap = parts.ownedTap;
     workers.log = parts.log;
     workers.peerIdentity = parts.peerIdentity;
     workers.clientImagePath = parts.clientImagePath;
+    workers.limits = parts.limits;
     return workers;
 }
 
@@ -43,7 +75,7 @@ void warnCleanupIncomplete()
 
 LocalServer::LocalServer(LocalServerParts parts, QObject *parent)
     : QObject(parent)
-    , parts(std::move(parts))
+    , parts(withRemoteAccess(std::move(parts)))
     , ipcServer(workersFor(this->parts), this)
     , daemonServer(this->parts.daemonPipe)
     , daemon([] { return KillSwitch::instance()->disableKillSwitch(); })
@@ -52,6 +84,20 @@ LocalServer::LocalServer(LocalServerParts parts, QObject *parent)
         this->parts.peerIdentity = &PeerIdentity::system();
     if (this->parts.clientImagePath.isEmpty())
         this->parts.clientImagePath = pipeClientImagePath();
+
+    QPointer<LocalServer> self(this);
+    this->parts.remoteAccess->setDialObserver([self](platform::ConnectionHandle handle, std::uint32_t state,
+                                                     std::uint32_t error) {
+        // From the dial's thread to this one; the application outlives the
+        // server, whose end the pointer tells.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, handle, state, error] {
+                if (self)
+                    self->deliverDialState(handle, state, error);
+            },
+            Qt::QueuedConnection);
+    });
 
     listen();
     if (failure == StartFailure::NameHeldByLiveService) {
@@ -96,6 +142,22 @@ LocalServer::~LocalServer()
     WindowsDns::attachRunner(nullptr);
 }
 
+QString LocalServer::shutdownStepText(quint32 number)
+{
+    switch (number) {
+    case 0: return QStringLiteral("Stopping: refusing new work");
+    case 1: return QStringLiteral("Stopping: stopping the proxy core");
+    case 2: return QStringLiteral("Stopping: restoring resolvers");
+    case 3: return QStringLiteral("Stopping: flushing DNS");
+    case 4: return QStringLiteral("Stopping: waiting for privileged processes to end");
+    case 5: return QStringLiteral("Stopping: clearing saved routes");
+    case 6: return QStringLiteral("Stopping: deactivating the tunnel daemon");
+    case 7: return QStringLiteral("Stopping: lifting the IPv6 block");
+    case 8: return QStringLiteral("Stopping: disabling the kill switch");
+    default: return QStringLiteral("Stopping: done");
+    }
+}
+
 bool LocalServer::isListening() const
 {
     return listener && listener->isListening();
@@ -113,8 +175,37 @@ QList<IpcInterfaceFront *> LocalServer::clientFronts() const
     return list;
 }
 
+// The folders of the sockets given by absolute path are the service's own:
+// made by it or checked, before anything listens there.
+bool LocalServer::prepareFolders()
+{
+    QStringList folders;
+    for (const QString &path : { parts.pipeName, parts.daemonPipe }) {
+        if (QDir::isAbsolutePath(path) && !folders.contains(QFileInfo(path).absolutePath()))
+            folders << QFileInfo(path).absolutePath();
+    }
+    for (const QString &folder : folders) {
+        QString error;
+        if (!RuntimeFolder::prepare(folder, &error)) {
+            failure = StartFailure::CannotListen;
+            errorText = error;
+            qCritical().noquote() << QStringLiteral("Unable to start the server: %1.").arg(errorText);
+            return false;
+        }
+    }
+    // What another user put at a socket's place is removed unasked: only a
+    // socket of the service's own user may be a running service's.
+    for (const QString &path : { parts.pipeName, parts.daemonPipe }) {
+        if (QDir::isAbsolutePath(path) && !RuntimeFolder::clearForeignEntry(path))
+            qWarning().noquote() << "Cannot remove what lies at" << path;
+    }
+    return true;
+}
+
 void LocalServer::listen()
 {
+    if (!prepareFolders())
+        return;
     // A dead service leaves its socket file behind; removing it blindly
     // would let this instance take the name from a running one.
     QLocalSocket probe;
@@ -151,12 +242,35 @@ void LocalServer::acceptConnection()
         socket->deleteLater();
         return;
     }
+    if (connectionsOf(*userId) >= parts.limits.mainConnectionsPerUser) {
+        class_loggers::wgDaemonServer.warning() << "Refusing a service client: its user holds as many connections as it may";
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
     auto *host = new QRemoteObjectHost(&fronts);
     auto *front = new IpcInterfaceFront(&ipcServer, *userId, host);
-    host->addHostSideConnection(socket);
+    auto *remoteAccessFront = new IpcRemoteAccessFront(
+        parts.remoteAccess.get(), [this] { return ipcServer.isShuttingDown(); }, host);
+    // The connection goes with its host, after it.
+    auto *device = new BoundedMessageDevice(socket, parts.limits.maxMainMessageBytes, host);
+    host->addHostSideConnection(device);
     host->enableRemoting(front);
-    connect(socket, &QLocalSocket::disconnected, host, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    host->enableRemoting(remoteAccessFront);
+    connect(device, &BoundedMessageDevice::disconnected, host, &QObject::deleteLater);
+}
+
+int LocalServer::connectionsOf(quint32 userId) const
+{
+    const QList<IpcInterfaceFront *> current = clientFronts();
+    return int(std::count_if(current.cbegin(), current.cend(),
+                             [userId](const IpcInterfaceFront *front) { return front->peerUserId() == userId; }));
+}
+
+void LocalServer::deliverDialState(quint64 handle, quint32 state, quint32 error)
+{
+    for (IpcRemoteAccessFront *front : fronts.findChildren<IpcRemoteAccessFront *>())
+        front->deliver(handle, state, error);
 }
 
 bool LocalServer::runStep(quint32 number)
@@ -165,7 +279,9 @@ bool LocalServer::runStep(quint32 number)
     case 1: return ipcServer.shutdownStopXray();
     case 2: return ipcServer.shutdownRestoreResolvers();
     case 3: return ipcServer.shutdownFlushDns();
-    case 4: return ipcServer.allPrivilegedProcessesStopped();
+    // The IKE daemon is a privileged child too: its connections and the
+    // client's key are unloaded and it ends with the others.
+    case 4: return ipcServer.allPrivilegedProcessesStopped() && parts.remoteAccess->shutdown();
     case 5: return ipcServer.shutdownClearSavedRoutes();
     case 6: return daemon.deactivate(false);
     case 7: return ipcServer.shutdownStartRoutingIpv6();

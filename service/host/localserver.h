@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/ipc/daemonpipe.h"
+#include "platform/installation/installationlayout.h"
 #include "service/daemon/daemonlocalserver.h"
 #include "service/daemon/windowsdaemon.h"
 #include "service/ipc/ipcserver.h"
@@ -17,6 +18,9 @@ namespace corvel {
 
 class IpcInterfaceFront;
 class NetworkControl;
+namespace platform {
+class StrongSwanRemoteAccess;
+}
 class PeerIdentity;
 class ServiceLogControl;
 
@@ -29,10 +33,14 @@ struct LocalServerParts
     const PeerIdentity *peerIdentity = nullptr;
     // The only program admitted on the main pipe; empty: the client beside the service.
     QString clientImagePath;
-    QString pipeName = QStringLiteral("local:KestrelYardIpcInterface");
+    // An absolute path: its folder is made safe first (runtimefolder.h).
+    QString pipeName = InstallationLayout::serviceSocketPath();
     QString daemonPipe = daemonPipeName();
     // How long a service already holding the name has to answer.
     int liveServiceProbeMs = 500;
+    ClientLimits limits;
+    // The IKEv2 phone book and its dials; the service's own on strongSwan when empty.
+    std::shared_ptr<platform::StrongSwanRemoteAccess> remoteAccess;
 };
 
 // The service's root object: the main pipe with its peer check, one front
@@ -54,6 +62,8 @@ public:
     WindowsDaemon &tunnelDaemon() { return daemon; }
     bool isDaemonPipeListening() const { return daemonServer.isListening(); }
     quint32 shutdownStep() const { return step; }
+    // What the shutdown does at this step, in words for the service manager.
+    static QString shutdownStepText(quint32 step);
     // One per client admitted and still connected.
     QList<IpcInterfaceFront *> clientFronts() const;
 
@@ -63,8 +73,13 @@ public:
 
 private:
     void listen();
+    bool prepareFolders();
     void acceptConnection();
+    int connectionsOf(quint32 userId) const;
     bool runStep(quint32 number);
+
+    // Hands a dial's state to the connections' fronts, on this thread.
+    void deliverDialState(quint64 handle, quint32 state, quint32 error);
 
     LocalServerParts parts;
     std::shared_ptr<QLocalServer> listener;

@@ -90,6 +90,8 @@ public:
     void report();
     void handleEvent(int type);
     void prepareApplicationArguments(const QStringList &list);
+    void explainUnavailable();
+    void enterStopPending();
 
     ServiceBase *q;
     QString name;
@@ -212,6 +214,7 @@ int ServiceBase::exec()
         }
         if (!d->install(d->args.value(2), d->args.value(3))) {
             d->err(QStringLiteral("The service %1 could not be installed\n").arg(latinName));
+            d->explainUnavailable();
             return -1;
         }
         d->out(QStringLiteral("The service %1 has been installed under: %2\n")
@@ -221,6 +224,7 @@ int ServiceBase::exec()
     if (form == QLatin1String("-u") || form == QLatin1String("-uninstall")) {
         if (!d->controller.isInstalled()) {
             d->err(QStringLiteral("The service %1 is not installed\n").arg(latinName));
+            d->explainUnavailable();
             return 0;
         }
         if (!d->controller.uninstall()) {
@@ -236,6 +240,7 @@ int ServiceBase::exec()
                                                                         : QStringLiteral("not installed")));
         d->out(QStringLiteral(" and %1\n\n").arg(d->controller.isRunning() ? QStringLiteral("running")
                                                                             : QStringLiteral("not running")));
+        d->explainUnavailable();
         return 0;
     }
     if (form == QLatin1String("-e") || form == QLatin1String("-exec")) {
@@ -246,8 +251,10 @@ int ServiceBase::exec()
         return result;
     }
     if (form == QLatin1String("-t") || form == QLatin1String("-terminate")) {
-        if (!d->controller.stop())
+        if (!d->controller.stop()) {
             qWarning("The service could not be stopped.");
+            d->explainUnavailable();
+        }
         return 0;
     }
     if (form == QLatin1String("-p") || form == QLatin1String("-pause")) {
@@ -268,6 +275,7 @@ int ServiceBase::exec()
     }
     if (!d->runAsService()) {
         d->err(QStringLiteral("The service %1 could not start\n").arg(latinName));
+        d->explainUnavailable();
         return -4;
     }
     return 0;
@@ -283,6 +291,13 @@ void ServiceBasePrivate::prepareApplicationArguments(const QStringList &list)
         appArgv.push_back(bytes.data());
     appArgv.push_back(nullptr);
     appArgc = int(appArgData.size());
+}
+
+void ServiceBasePrivate::explainUnavailable()
+{
+    const QString reason = manager.unavailableReason();
+    if (!reason.isEmpty())
+        err(reason + QLatin1Char('\n'));
 }
 
 bool ServiceBasePrivate::install(const QString &account, const QString &password)
@@ -357,6 +372,7 @@ bool ServiceBasePrivate::runAsService()
     {
         QMutexLocker lock(&mutex);
         status.state = ServiceState::Stopped;
+        status.text.clear();
         status.exitCode = exitCode;
         status.controlsAccepted = 0;
         status.checkpoint = 0;
@@ -401,12 +417,7 @@ void ServiceBasePrivate::controlHandler(quint32 code)
         break;
     case ServiceControlCode::Stop:
     case ServiceControlCode::Shutdown:
-        status.state = ServiceState::StopPending;
-        status.controlsAccepted = 0;
-        status.checkpoint = 1;
-        status.waitHint = kStopWaitHintMs;
-        highestProgress = 0;
-        report();
+        enterStopPending();
         postAndWait(kStopEvent);
         break;
     case ServiceControlCode::Pause:
@@ -432,6 +443,17 @@ void ServiceBasePrivate::controlHandler(quint32 code)
     QMutexLocker again(&mutex);
     if (status.state != ServiceState::Stopped)
         report();
+}
+
+// Under the mutex.
+void ServiceBasePrivate::enterStopPending()
+{
+    status.state = ServiceState::StopPending;
+    status.controlsAccepted = 0;
+    status.checkpoint = 1;
+    status.waitHint = kStopWaitHintMs;
+    highestProgress = 0;
+    report();
 }
 
 void ServiceBasePrivate::handleEvent(int type)
@@ -469,15 +491,34 @@ int ServiceBasePrivate::runAsConsole()
 
 void ServiceBase::reportStopProgress(quint64 progress)
 {
+    reportStopProgress(progress, QString());
+}
+
+void ServiceBase::reportStopProgress(quint64 progress, const QString &stepText)
+{
     QMutexLocker lock(&d->mutex);
     if (!d->manager.isAvailable() || !d->systemPart || !d->statusHandle || d->status.state != ServiceState::StopPending
         || progress <= d->highestProgress)
         return;
     d->highestProgress = progress;
+    d->status.text = stepText;
     if (d->status.checkpoint != std::numeric_limits<quint32>::max())
         ++d->status.checkpoint;
     d->status.waitHint = kStopWaitHintMs;
     d->report();
+}
+
+void ServiceBase::requestStop()
+{
+    {
+        QMutexLocker lock(&d->mutex);
+        if (d->systemPart && d->statusHandle && d->status.state != ServiceState::StopPending
+            && d->status.state != ServiceState::Stopped)
+            d->enterStopPending();
+    }
+    stop();
+    if (isStopComplete())
+        QCoreApplication::quit();
 }
 
 ServiceControllerHandler::ServiceControllerHandler(ServiceBasePrivate *d) : d(d) {}

@@ -58,6 +58,12 @@ public:
     // Raises the stop-pending checkpoint when the value is larger than any
     // reported since the stop request; nothing outside a service run.
     void reportStopProgress(quint64 progress);
+    // The same, with the stop step in words for the service manager.
+    void reportStopProgress(quint64 progress, const QString &stepText);
+    // A stop asked from inside the process (a termination signal, which is
+    // how systemd asks): reported to the manager as stop-pending, then run
+    // like the manager's own stop control.
+    void requestStop();
 
     // Where the forms print; standard output and error by default.
     void setOutput(Output out, Output err);

@@ -39,11 +39,12 @@ int SystemService::executeApplication()
 void SystemService::start()
 {
     QCoreApplication *app = application();
-    signals_ = new QuitOnSignals;
+    signals_ = new QuitOnSignals([this] { requestStop(); });
     server = new LocalServer(settings.parts ? settings.parts() : LocalServerParts{});
 
     stopCoordinator = new KyServiceStopCoordinator(
-        app, [this] { return probe(); }, [this](quint64 progress) { reportStopProgress(progress); },
+        app, [this] { return probe(); },
+        [this](quint64 progress) { reportStopProgress(progress, LocalServer::shutdownStepText(quint32(progress >> 32))); },
         settings.pollIntervalMs, settings.budgetMs, settings.clock);
     QPointer<KyServiceStopCoordinator> coordinator = stopCoordinator;
     server->setShutdownProgressCallback([coordinator] {

@@ -1,13 +1,20 @@
 #include "service/ipc/ipcserver.h"
 
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMetaEnum>
 #include <QRemoteObjectHost>
 #include <QTimer>
 
+#include <algorithm>
+
+#include "platform/installation/installationlayout.h"
+#include "platform/installation/runtimefolder.h"
+#include "platform/network/tunnellink.h"
 #include "platform/system/peeridentity.h"
 #include "service/host/pipepeercheck.h"
+#include "service/ipc/boundedmessagedevice.h"
 #include "service/ipc/ownedtapadaptercontrol.h"
 #include "service/ipc/servicelogcontrol.h"
 #include "service/network/control/networkcontrol.h"
@@ -42,7 +49,7 @@ IpcServer::~IpcServer()
 
 QString IpcServer::processPipeName(int number)
 {
-    return QStringLiteral("%1_%2").arg(QStringLiteral("local:KestrelYardIpcInterface")).arg(number);
+    return InstallationLayout::processSocketPath(number);
 }
 
 int IpcServer::createPrivilegedProcess()
@@ -54,6 +61,10 @@ int IpcServer::createPrivilegedProcess(quint32 clientUserId)
 {
     if (shuttingDown)
         return -1;
+    if (processesOf(clientUserId) >= workers.limits.processesPerUser) {
+        qWarning() << "Refusing a privileged process: the user holds as many as it may";
+        return -1;
+    }
     // Spent whatever happens next: numbers are never reused.
     const int number = ++processCounter;
 
@@ -62,9 +73,20 @@ int IpcServer::createPrivilegedProcess(quint32 clientUserId)
     descriptor.process = std::make_shared<IpcServerProcess>(workers.processEnvironment);
     descriptor.listener = std::make_shared<QLocalServer>();
     descriptor.ownerUserId = clientUserId;
+    // The files its client names are opened with that user's rights.
+    descriptor.process->setCaller(CallerIdentity::ofUser(clientUserId));
 
     descriptor.listener->setSocketOptions(QLocalServer::WorldAccessOption);
-    if (!descriptor.listener->listen(processPipeName(number))) {
+    // The folder is the service's own; whatever lies at the socket's place
+    // (a previous run's socket, or anything else) is not this process's.
+    const QString path = processPipeName(number);
+    QString folderError;
+    if (!RuntimeFolder::prepare(QFileInfo(path).absolutePath(), &folderError)) {
+        qDebug().noquote() << QStringLiteral("Unable to start the server: %1.").arg(folderError);
+        return -1;
+    }
+    QLocalServer::removeServer(path);
+    if (!descriptor.listener->listen(path)) {
         qDebug().noquote() << QStringLiteral("Unable to start the server: %1.").arg(descriptor.listener->errorString());
         return -1;
     }
@@ -80,7 +102,28 @@ int IpcServer::createPrivilegedProcess(quint32 clientUserId)
     connect(descriptor.process.get(), &IpcProcessInterfaceSource::errorOccurred, this, [this, number] { scheduleRelease(number); });
 
     processes.insert(number, descriptor);
+    QTimer::singleShot(workers.limits.processConnectWaitMs, this, [this, number] { releaseIfNeverConnected(number); });
     return number;
+}
+
+int IpcServer::processesOf(quint32 userId) const
+{
+    return int(std::count_if(processes.cbegin(), processes.cend(),
+                             [userId](const ProcessDescriptor &descriptor) { return descriptor.ownerUserId == userId; }));
+}
+
+// The client asks for the pipe and connects at once; one left unused only
+// holds a listener.
+void IpcServer::releaseIfNeverConnected(int number)
+{
+    const auto found = processes.find(number);
+    if (found == processes.end() || found.value().everConnected)
+        return;
+    qDebug() << "Releasing a privileged process pipe that no client connected to";
+    found.value().host.reset();
+    found.value().listener.reset();
+    processes.erase(found);
+    confirmedStoppedProcesses.remove(number);
 }
 
 void IpcServer::acceptConnections(int number)
@@ -101,10 +144,17 @@ void IpcServer::acceptConnections(int number)
             socket->deleteLater();
             continue;
         }
+        if (descriptor.connectedPeers >= workers.limits.connectionsPerProcessPipe) {
+            qWarning() << "Refusing a privileged-process client: the pipe has as many connections as it may";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         ++descriptor.connectedPeers;
         descriptor.everConnected = true;
-        connect(socket, &QLocalSocket::disconnected, this, [this, number] { peerGone(number); });
-        descriptor.host->addHostSideConnection(socket);
+        auto *device = new BoundedMessageDevice(socket, workers.limits.maxProcessMessageBytes, descriptor.listener.get());
+        connect(device, &BoundedMessageDevice::disconnected, this, [this, number] { peerGone(number); });
+        descriptor.host->addHostSideConnection(device);
         // Published once; later clients of the pipe find it on the same host.
         if (!descriptor.published)
             descriptor.published = descriptor.host->enableRemoting(descriptor.process.get());
@@ -228,12 +278,31 @@ void IpcServer::clearLogs()
 
 bool IpcServer::createTun(const QString &dev, const QString &subnet)
 {
-    return !shuttingDown && workers.network->createTun(dev, subnet);
+    if (shuttingDown)
+        return false;
+    // Only the tunnel the service's own tun2socks opened gets an address:
+    // any other link (the loopback, the uplink) belongs to the machine.
+    if (!isServiceTunnelLink(dev)) {
+        qWarning() << "createTun: refusing a link that is not a tunnel of the service";
+        return false;
+    }
+    return workers.network->createTun(dev, subnet);
 }
 
-bool IpcServer::deleteTun(const QString &)
+bool IpcServer::isServiceTunnelLink(const QString &name) const
 {
-    return !shuttingDown;
+    const QString device = QStringLiteral("tun://") + name;
+    const bool named = std::any_of(processes.cbegin(), processes.cend(), [&device](const ProcessDescriptor &descriptor) {
+        const IpcServerProcess *process = descriptor.process.get();
+        return process && process->startedProgram() == int(PermittedProcess::Tun2Socks)
+            && process->childState() == QProcess::Running && process->childArguments().contains(device);
+    });
+    return named && (workers.isTunLink ? workers.isTunLink(name) : isTunLink(name));
+}
+
+bool IpcServer::deleteTun(const QString &dev)
+{
+    return !shuttingDown && workers.network->deleteTun(dev);
 }
 
 bool IpcServer::StartRoutingIpv6()

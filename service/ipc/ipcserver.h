@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "common/ipc/rep_ipc_interface_source.h"
+#include "service/ipc/clientlimits.h"
 #include "service/ipc/processdescriptor.h"
 #include "service/privileged/ipcserverprocess.h"
 
@@ -31,6 +32,9 @@ struct IpcServerWorkers
     QString clientImagePath;
     // Its adapter list is taken from ownedTap when left empty.
     PrivilegedProcessEnvironment processEnvironment;
+    ClientLimits limits;
+    // Whether a link is a tunnel device; the system's when left empty.
+    std::function<bool(const QString &)> isTunLink;
 };
 
 // The service's side of the client interface: each call checks that the
@@ -45,7 +49,8 @@ public:
     ~IpcServer() override;
 
     // A new privileged process for a client of that user: its number (from 1,
-    // never reused), or -1.
+    // never reused), or -1 (also when the user holds as many as it may). A
+    // pipe that no client of that user connects to in time is released.
     int createPrivilegedProcess(quint32 clientUserId);
     // Over the pipe the caller's identity is unknown here: refused. Each
     // client connection reaches the dispatcher through a front that passes
@@ -107,6 +112,10 @@ public:
 
 private:
     void acceptConnections(int number);
+    void releaseIfNeverConnected(int number);
+    int processesOf(quint32 userId) const;
+    // A tunnel device that a tun2socks child of this service was started on.
+    bool isServiceTunnelLink(const QString &name) const;
     void peerGone(int number);
     // Queued, so no object is destroyed inside its own signal.
     void scheduleRelease(int number);

@@ -27,7 +27,7 @@ bool notEmpty(const QString &value)
 bool isBracedGuid(const QString &value)
 {
     static const QRegularExpression guid(
-        QStringLiteral("^\\{[0-9a-fA-F]{8}(?:-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}\\}$"));
+        QRegularExpression::anchoredPattern(QStringLiteral("\\{[0-9a-fA-F]{8}(?:-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}\\}")));
     return guid.match(value).hasMatch();
 }
 

@@ -4,13 +4,23 @@
 #include <QDeadlineTimer>
 #include <QMetaEnum>
 
+#include <unistd.h>
+
 #include "service/privileged/argumentfilter.h"
 #include "service/privileged/certificateimportcheck.h"
 #include "service/privileged/openvpnprofilecheck.h"
 #include "service/privileged/regularfilereader.h"
+#include "service/privileged/sealedmemoryfile.h"
 #include "service/privileged/secretwipe.h"
 
 namespace corvel {
+
+namespace {
+
+// Where the certificate utility finds the checked copy of its file.
+constexpr int kCertificateDescriptor = 3;
+
+} // namespace
 
 PrivilegedProcessEnvironment PrivilegedProcessEnvironment::forService(std::function<QStringList()> ownedTapAdapterList)
 {
@@ -72,7 +82,12 @@ void IpcServerProcess::start()
         refuseStart();
         return;
     }
-    if (programId == int(PermittedProcess::CertUtil) && !certificateImportAllowed()) {
+    if (programId == int(PermittedProcess::CertUtil) && environment.importCertificate) {
+        importCertificateInService();
+        return;
+    }
+    SealedMemoryFile certificate;
+    if (programId == int(PermittedProcess::CertUtil) && !prepareCertificateImport(certificate)) {
         qWarning() << "IpcServerProcess refused the certificate import: the file is not a single client certificate";
         refuseStart();
         return;
@@ -80,6 +95,9 @@ void IpcServerProcess::start()
 
     startedProgramId = programId;
     process->start(QIODevice::ReadWrite);
+    // The child holds its own copy of the descriptor from here on.
+    process->setChildProcessModifier({});
+    certificate.close();
     qDebug().noquote() << "IpcServerProcess started," << process->program();
     const bool started = process->waitForStarted(environment.startWaitMs);
     if (startedProgramId == int(PermittedProcess::OpenVpn))
@@ -92,7 +110,7 @@ bool IpcServerProcess::prepareOpenVpnLaunch(RegularFileReader &profile)
     QStringList arguments = process->arguments();
     if (adapters.size() != 1 || !validateOpenVpnLaunchArguments(arguments, adapters.first()))
         return false;
-    if (!profile.read(arguments.at(1)))
+    if (!profile.read(arguments.at(1), caller))
         return false;
 
     QString text = QString::fromUtf8(profile.contents());
@@ -135,13 +153,54 @@ bool IpcServerProcess::writeWhole(const QByteArray &bytes)
     return true;
 }
 
-bool IpcServerProcess::certificateImportAllowed() const
+bool IpcServerProcess::prepareCertificateImport(SealedMemoryFile &copy)
 {
     // The filter keeps only the six-text import form; anything else has no file.
-    const QStringList arguments = process->arguments();
+    QStringList arguments = process->arguments();
     if (arguments.size() != 6)
         return false;
-    return isImportableClientCertificate(arguments.at(4), arguments.at(3));
+    // The caller's file is opened once, with the caller's rights; the
+    // utility never sees its path, only the copy that was checked.
+    RegularFileReader file(maxCertificateFileSize);
+    if (!file.read(arguments.at(4), caller) || !isImportableClientCertificate(file.contents(), arguments.at(3))
+        || !copy.create(file.contents()))
+        return false;
+    const int descriptor = copy.descriptor();
+    process->setChildProcessModifier([descriptor] {
+        if (!SealedMemoryFile::handDown(descriptor, kCertificateDescriptor))
+            ::_exit(127);
+    });
+    arguments[4] = QStringLiteral("/dev/fd/%1").arg(kCertificateDescriptor);
+    process->setArguments(arguments);
+    return true;
+}
+
+void IpcServerProcess::importCertificateInService()
+{
+    // The filter keeps only the six-text import form.
+    const QStringList arguments = process->arguments();
+    if (arguments.size() != 6) {
+        refuseStart();
+        return;
+    }
+    // Read once with the caller's rights; the bytes checked are the bytes
+    // imported, wiped on return.
+    RegularFileReader file(maxCertificateFileSize);
+    if (!file.read(arguments.at(4), caller)) {
+        qWarning() << "IpcServerProcess refused the certificate import: the file is not a single client certificate";
+        refuseStart();
+        return;
+    }
+    startedProgramId = programId;
+    emit stateChanged(QProcess::Starting);
+    emit started();
+    emit stateChanged(QProcess::Running);
+    const bool imported = environment.importCertificate(file.contents(), arguments.at(3));
+    file.wipe();
+    if (!imported)
+        qWarning() << "IpcServerProcess: the client certificate was not imported";
+    emit finished(imported ? 0 : 1, QProcess::NormalExit);
+    emit stateChanged(QProcess::NotRunning);
 }
 
 void IpcServerProcess::terminate()
@@ -235,24 +294,34 @@ QByteArray IpcServerProcess::readAllStandardOutput()
     return process->readAllStandardOutput();
 }
 
+// A client's wait holds the service's main thread: it never lasts longer
+// than the cap, and one asked for longer (or without end) answers false
+// once the cap ran out, as if the time had passed.
+int IpcServerProcess::cappedWait(int msecs) const
+{
+    if (msecs < 0 || msecs > environment.longestClientWaitMs)
+        return environment.longestClientWaitMs;
+    return msecs;
+}
+
 bool IpcServerProcess::waitForFinished()
 {
-    return process->waitForFinished(30000);
+    return waitForFinished(30000);
 }
 
 bool IpcServerProcess::waitForFinished(int msecs)
 {
-    return process->waitForFinished(msecs);
+    return process->waitForFinished(cappedWait(msecs));
 }
 
 bool IpcServerProcess::waitForStarted()
 {
-    return process->waitForStarted(30000);
+    return waitForStarted(30000);
 }
 
 bool IpcServerProcess::waitForStarted(int msecs)
 {
-    return process->waitForStarted(msecs);
+    return process->waitForStarted(cappedWait(msecs));
 }
 
 } // namespace corvel

@@ -5,12 +5,16 @@
 #include <functional>
 #include <memory>
 
+#include <optional>
+
 #include "common/ipc/rep_ipc_interface_source.h"
+#include "platform/system/callerfileidentity.h"
 #include "service/privileged/permittedprograms.h"
 
 namespace corvel {
 
 class RegularFileReader;
+class SealedMemoryFile;
 
 // What a privileged process needs from the rest of the service.
 struct PrivilegedProcessEnvironment
@@ -22,6 +26,12 @@ struct PrivilegedProcessEnvironment
     QString applicationFolder;
     int startWaitMs = 3000;
     int stopWaitMs = 1000;
+    // The longest a client's wait may hold the service.
+    int longestClientWaitMs = 30000;
+    // Where the certificate utility's import goes: the PKCS#12's bytes as
+    // read once from the client's file, and its password; true once
+    // imported. Empty: the utility program imports the file itself.
+    std::function<bool(const QByteArray &pkcs12, const QString &password)> importCertificate;
     // How a child is ended when the service needs it gone.
     std::function<void(QProcess &)> endChild = [](QProcess &process) { process.kill(); };
 
@@ -38,10 +48,17 @@ public:
     IpcServerProcess(PrivilegedProcessEnvironment environment, QObject *parent = nullptr);
     ~IpcServerProcess() override;
 
+    // Whose rights the files the client names are read with; without one,
+    // the service's own.
+    void setCaller(const CallerIdentity &identity) { caller = identity; }
+
     // Set once when the service begins to stop: start() does nothing from then on.
     void beginStopping() { stopping = true; }
     bool isStopping() const { return stopping; }
     QProcess::ProcessState childState() const { return process->state(); }
+    // The program last started and the child's arguments.
+    int startedProgram() const { return startedProgramId; }
+    QStringList childArguments() const { return process->arguments(); }
 
     void start() override;
     void terminate() override;
@@ -67,15 +84,21 @@ private:
     void refuseStart();
     // Reads and checks the profile and binds the command line to standard input.
     bool prepareOpenVpnLaunch(RegularFileReader &profile);
-    bool certificateImportAllowed() const;
+    // Reads and checks the certificate and hands the utility that very copy.
+    bool prepareCertificateImport(SealedMemoryFile &copy);
+    // The import into the service's own credential holder, reported as a
+    // run of the utility that ended with 0 or 1.
+    void importCertificateInService();
     void feedOpenVpnProfile(bool started, RegularFileReader &profile);
     bool writeWhole(const QByteArray &bytes);
+    int cappedWait(int msecs) const;
 
     PrivilegedProcessEnvironment environment;
     std::shared_ptr<QProcess> process;
     int programId = 0;
     int startedProgramId = 0;
     bool stopping = false;
+    std::optional<CallerIdentity> caller;
 };
 
 } // namespace corvel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/openvpn/openvpnprofilelines.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -19,16 +21,12 @@ struct OpenVpnProfileSummary
 // GUID (any letter case), optionally the route delay and then the netsh mode.
 bool validateOpenVpnLaunchArguments(const QStringList &arguments, const QString &adapterGuid);
 
-// A client profile of the one shape the service runs with administrator
-// rights: a UDP tunnel to a literal IPv4 address, fifteen fixed directives
-// and the four inline blocks, each holding one PEM block. Pure: no log, no
-// reason, only the answer. The summary, when given, is cleared first and
-// filled only on success.
+// A client profile of the shapes the service runs with administrator rights
+// (the client's own check of runnable profiles: a closed set of directives,
+// every line read whole as OpenVPN reads it). Pure: no log, no reason, only
+// the answer. The summary, when given, is cleared first and filled only on
+// success with the server and the first DNS server.
 bool validateOpenVpnConfig(const QString &config, OpenVpnProfileSummary *summary = nullptr);
-
-// A dotted IPv4 address in canonical form that can be a remote host: not
-// null, loopback, multicast, in 0.0.0.0/8 or the broadcast address.
-bool isUsableIpv4Text(const QString &text);
 
 // Exactly one "-----BEGIN <label>-----" line and one END line after it, with
 // something between.

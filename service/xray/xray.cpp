@@ -8,6 +8,8 @@
 #include <QMutexLocker>
 #include <QNetworkInterface>
 
+#include <QtEndian>
+
 #include <cstring>
 
 #include "common/logging/logger.h"
@@ -17,6 +19,8 @@
 #include "platform/network/interfacesocketbinding.h"
 #include "platform/network/routetable.h"
 #include "service/xray/corelogclassifier.h"
+#include "service/xray/coresocketroutes.h"
+#include "service/xray/inboundcheck.h"
 #include "service/xray/phaseline.h"
 #include "service/xray/proxyadaptercheck.h"
 
@@ -122,8 +126,51 @@ bool Xray::stopRunningCore()
         corvel_xray_free(error);
         return false;
     }
+    if (!clearCoreSocketRoutes()) {
+        qWarning() << "[xray] core socket routes left behind";
+        return false;
+    }
     coreStopped = true;
     return true;
+}
+
+bool Xray::clearCoreSocketRoutes()
+{
+    RouteTable &routes = environment.routes ? *environment.routes : RouteTable::writableSystem();
+    return CoreSocketRoutes(routes).clear();
+}
+
+bool Xray::routeCoreSockets(QJsonObject &config, const QNetworkInterface &uplink, const QString &uplinkGateway)
+{
+    RouteTable &routes = environment.routes ? *environment.routes : RouteTable::writableSystem();
+    const CoreSocketRoutes::Interface uplinkTarget { quint32(uplink.index()), QHostAddress(uplinkGateway) };
+    std::optional<QList<InterfaceInventoryEntry>> inventory;
+    const auto named = [&](const QString &name) {
+        if (!inventory)
+            inventory = environment.interfaces ? environment.interfaces() : machineInterfaceInventory(routes);
+        CoreSocketRoutes::Interface found;
+        for (const InterfaceInventoryEntry &entry : *inventory) {
+            if (entry.index > 0 && entry.up && entry.humanReadableName == name) {
+                if (found.index != 0)
+                    return CoreSocketRoutes::Interface {}; // ambiguous
+                found.index = quint32(entry.index);
+            }
+        }
+        if (found.index == uplinkTarget.index)
+            return uplinkTarget;
+        // A point-to-point tunnel needs no gateway; a link with one has a
+        // route through it that names it.
+        if (const std::optional<QList<Ipv4Route>> through = routes.ipv4RoutesThrough(found.index)) {
+            for (const Ipv4Route &route : *through) {
+                if (route.nextHop != 0) {
+                    found.gateway = QHostAddress(qFromBigEndian(route.nextHop));
+                    break;
+                }
+            }
+        }
+        return found;
+    };
+    return CoreSocketRoutes(routes).apply(config, uplinkTarget, named);
 }
 
 bool Xray::stopXray()
@@ -205,6 +252,12 @@ void Xray::recordConfigShape(const QJsonObject &config, const QString &uplinkNam
 bool Xray::startXray(const QString &config)
 {
     qDebug() << "Xray::startXray()";
+    // Checked before anything runs or stops: a refused document changes nothing.
+    const QJsonDocument document = QJsonDocument::fromJson(config.toUtf8());
+    if (!document.isObject() || !hasOnlyClientInbounds(document.object())) {
+        qWarning() << "[xray] refusing a configuration with a listener the client does not build";
+        return false;
+    }
     if (!coreStopped && !stopXray())
         return false;
 
@@ -215,10 +268,11 @@ bool Xray::startXray(const QString &config)
     }
 
     const RouteTable &routes = environment.routes ? *environment.routes : RouteTable::system();
-    const QNetworkInterface uplink = NetworkUtilities::defaultGatewayAndInterface(routes).second;
+    const QPair<QString, QNetworkInterface> uplinkRoute = NetworkUtilities::defaultGatewayAndInterface(routes);
+    const QNetworkInterface uplink = uplinkRoute.second;
     selectedInterfaceIndex = uplink.isValid() ? uplink.index() : 0;
 
-    const QJsonObject configObject = QJsonDocument::fromJson(config.toUtf8()).object();
+    const QJsonObject configObject = document.object();
     findPeerRoute(configObject);
     if (!bindProxyAdapters(configObject))
         return false;
@@ -244,8 +298,16 @@ bool Xray::startXray(const QString &config)
     setPhaseHandler(&Xray::onCoreLogLine, this, currentGeneration());
     corvel_xray_setloghandler(&Xray::onCoreLogLine, this);
 
-    const QByteArray coreText = coreConfigText(configObject);
     recordConfigShape(configObject, uplink.name(), uplink.humanReadableName());
+    // Left over by a run that ended without its stop.
+    if (!clearCoreSocketRoutes())
+        return false;
+    QJsonObject routed = configObject;
+    if (!routeCoreSockets(routed, uplink, uplinkRoute.first)) {
+        qWarning() << "[xray] the core's sockets cannot be routed past the tunnel";
+        return false;
+    }
+    const QByteArray coreText = coreConfigText(routed);
 
     coreStopped = false;
     if (char *error = corvel_xray_configure(coreText.constData())) {

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QMutex>
+#include <QNetworkInterface>
 #include <QString>
 
 #include <atomic>
@@ -20,7 +21,7 @@ class RouteTable;
 // What the runner reads of the machine; each left empty is the system's.
 struct XrayEnvironment
 {
-    const RouteTable *routes = nullptr;
+    RouteTable *routes = nullptr;
     // Without it no "ky-proxy" outbound passes its check.
     OwnedTapAdapterControl *ownedTap = nullptr;
     std::function<QString()> logFolder;
@@ -28,9 +29,10 @@ struct XrayEnvironment
     std::function<corvel_xray_setphasehandler_v1_fn()> phaseHandlerExport;
 };
 
-// Runs the proxy core inside the service through its library. The core's own
-// sockets are bound to the machine's real uplink (or, for a "ky-proxy"
-// outbound, to the owned VPN adapter), never to the tunnel the core feeds.
+// Runs the proxy core through its library. The core's own sockets leave
+// through the machine's real uplink (or, for an outbound that names one, the
+// interface it names, the owned VPN adapter for a "ky-proxy" outbound), never
+// through the tunnel the core feeds.
 // What the core reports on its threads is recorded, on the main thread, in
 // the attempt diagnostics. One per process, never destroyed.
 class Xray
@@ -64,6 +66,8 @@ private:
     bool stopRunningCore();
     bool bindProxyAdapters(const QJsonObject &config);
     bool registerSocketCallback();
+    bool routeCoreSockets(QJsonObject &config, const QNetworkInterface &uplink, const QString &uplinkGateway);
+    bool clearCoreSocketRoutes();
     void findPeerRoute(const QJsonObject &config);
     void recordConfigShape(const QJsonObject &config, const QString &uplinkName, const QString &uplinkHumanName);
     quint64 currentGeneration() const;

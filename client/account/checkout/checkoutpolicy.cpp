@@ -56,7 +56,7 @@ QString languagePath(const QString &locale)
 
 bool isPublicAssetPath(const QString &path)
 {
-    static const QRegularExpression asset(QStringLiteral("^/assets/[A-Za-z0-9][A-Za-z0-9_./-]{0,179}$"));
+    static const QRegularExpression asset(QRegularExpression::anchoredPattern(QStringLiteral("/assets/[A-Za-z0-9][A-Za-z0-9_./-]{0,179}")));
     return asset.match(path).hasMatch() && !path.contains(QLatin1String("..")) && !path.contains(QLatin1String("//"));
 }
 
@@ -70,8 +70,8 @@ bool isSecureWebUrl(const QUrl &url)
 
 bool isCheckoutUrl(const QUrl &url)
 {
-    static const QString path = QStringLiteral("^/") + kLanguagePrefix + QStringLiteral("billing/$");
-    static const QString token = QStringLiteral("^ky_handoff=[A-Za-z0-9_-]{43}$");
+    static const QString path = QRegularExpression::anchoredPattern(QStringLiteral("/") + kLanguagePrefix + QStringLiteral("billing/"));
+    static const QString token = QRegularExpression::anchoredPattern(QStringLiteral("ky_handoff=[A-Za-z0-9_-]{43}"));
     return isSecureWebUrl(url) && onOrigin(url, BackendOrigins::current().website)
            && matchesWhole(path, url.path(QUrl::FullyDecoded))
            && matchesWhole(token, url.fragment(QUrl::FullyDecoded));
@@ -158,13 +158,13 @@ bool isCheckoutNavigationAllowed(const QUrl &url)
         return false;
     const QString path = url.path(QUrl::FullyDecoded);
     if (onOrigin(url, BackendOrigins::current().website)) {
-        static const QString pages = QStringLiteral("^/") + kLanguagePrefix
-                                     + QStringLiteral("(?:billing(?:/|$)|privacy(?:/|$)|terms(?:/|$)|"
-                                                      "refund-policy(?:/|$)|contact(?:/|$)|support(?:/|$))");
+        // A page and anything below it, nothing glued to its name.
+        static const QString pages = QStringLiteral("\\A/") + kLanguagePrefix
+                                     + QStringLiteral("(?:billing|privacy|terms|refund-policy|contact|support)(?:/.*)?\\z");
         return matchesWhole(pages, path) && !path.contains(QLatin1String(".."));
     }
     if (onPaymentRole(url, Role::Invoice))
-        return matchesWhole(QStringLiteral("^/i/(?:acct_[A-Za-z0-9]+/)?[A-Za-z0-9_-]+/?$"), path);
+        return matchesWhole(QRegularExpression::anchoredPattern(QStringLiteral("/i/(?:acct_[A-Za-z0-9]+/)?[A-Za-z0-9_-]+/?")), path);
     return onPaymentRole(url, Role::HostedCheckout) || onPaymentRole(url, Role::Redirect)
            || onPaymentRole(url, Role::Script) || onPaymentRole(url, Role::Payments);
 }

@@ -16,13 +16,13 @@ const QString kState = QStringLiteral("state");
 bool KyDeletionReceipts::isRequestId(const QString &text)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
     return text.size() == 36 && pattern.match(text).hasMatch();
 }
 
 bool KyDeletionReceipts::isToken(const QString &token)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._~+/-]+=*$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._~+/-]+=*")));
     return token.isEmpty() || (token.size() <= kMaxTokenChars && pattern.match(token).hasMatch());
 }
 

@@ -577,7 +577,7 @@ private:
 
 bool isRequestId(const QString &id)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.:-]{1,120}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_.:-]{1,120}")));
     return pattern.match(id).hasMatch();
 }
 
@@ -606,8 +606,8 @@ bool isReplyUrl(const QUrl &url, const QUrl &websiteOrigin, const QString &page)
     if (page == QLatin1StringView("refund-policy"))
         return path == QLatin1StringView("/refund-policy/") || path == QLatin1StringView("/zh/refund-policy/")
                || path == QLatin1StringView("/zh-hant/refund-policy/");
-    static const QRegularExpression pattern(QStringLiteral("^/(?:") + kLanguageFolders
-                                            + QStringLiteral(")?(features|contact|privacy|terms|support)/$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("/(?:") + kLanguageFolders + QStringLiteral(")?(features|contact|privacy|terms|support)/")));
     const QRegularExpressionMatch match = pattern.match(path);
     return match.hasMatch() && match.captured(1) == page;
 }

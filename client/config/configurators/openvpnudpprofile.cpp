@@ -20,13 +20,13 @@ const QRegularExpression &blankRun()
 
 const QRegularExpression &portPattern()
 {
-    static const QRegularExpression re(QStringLiteral("^[1-9][0-9]{0,4}$"));
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,4}")));
     return re;
 }
 
 const QRegularExpression &x509NamePattern()
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_.-]{0,127}$"));
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9][A-Za-z0-9_.-]{0,127}")));
     return re;
 }
 

@@ -124,7 +124,8 @@ QString vlessLinkOfXrayClientConfig(const QJsonObject &document, ErrorCode *erro
     params.flow = user.value(QLatin1String("flow")).toString();
     params.encryption = user.value(QLatin1String("encryption")).toString(QStringLiteral("none"));
     params.network = streamSettings.value(QLatin1String("network")).toString(QStringLiteral("tcp"));
-    params.security = streamSettings.value(QLatin1String("security")).toString(QStringLiteral("reality"));
+    // The proxy core reads a missing "security" as none: so does the link.
+    params.security = streamSettings.value(QLatin1String("security")).toString(QStringLiteral("none"));
     readSecurity(streamSettings, params);
     readTransport(streamSettings, params);
 

@@ -102,6 +102,10 @@ ExtractedConfig ConfigExtractor::extractWithinAttempt(const QString &input, cons
     }
     case ConfigFormat::OpenVpn:
         result.config = processOpenVpnConfig(text, m_nextServerName ? m_nextServerName() : QString());
+        if (result.config.isEmpty()) {
+            result.errorCode = ErrorCode::ImportInvalidConfigError;
+            return result;
+        }
         result.maliciousWarningText = checkForMaliciousWarning(result.config);
         return result;
     case ConfigFormat::WireGuard:

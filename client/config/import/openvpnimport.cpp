@@ -1,9 +1,11 @@
 #include "client/config/import/openvpnimport.h"
 
+#include "common/openvpn/openvpnprofilelines.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QObject>
-#include <QRegularExpression>
+#include <QHostAddress>
 
 namespace corvel {
 
@@ -11,9 +13,11 @@ namespace {
 
 const QString kOpenVpnContainer = QStringLiteral("corvel-openvpn");
 
-QString firstCapture(const QRegularExpressionMatch &match)
+bool isIpv4Text(const QString &text)
 {
-    return match.hasMatch() ? match.captured(1) : QString();
+    QHostAddress address;
+    return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol
+           && address.toString() == text;
 }
 
 // The warning lists this many lines; beyond them the lines are only
@@ -90,9 +94,19 @@ QString openVpnText(const QJsonObject &containerEntry)
 
 QJsonObject processOpenVpnConfig(const QString &text, const QString &description)
 {
-    static const QRegularExpression remotePattern(QStringLiteral("remote\\s+([^\\s]+)"));
-    static const QRegularExpression dnsPattern(
-        QStringLiteral("dhcp-option DNS (\\b\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\b)"));
+    // Host and DNS servers only from directive lines, as OpenVPN reads them:
+    // a comment or an inline block never names the server.
+    QString host;
+    QStringList dnsServers;
+    for (const OpenVpnProfileLine &directive : openVpnProfileDirectives(text)) {
+        if (directive.name == QLatin1String("remote") && host.isEmpty() && !directive.arguments.isEmpty())
+            host = directive.arguments.first();
+        else if (directive.name == QLatin1String("dhcp-option") && directive.arguments.size() == 2
+                 && directive.arguments.first() == QLatin1String("DNS") && isIpv4Text(directive.arguments.last()))
+            dnsServers.append(directive.arguments.last());
+    }
+    if (host.isEmpty())
+        return {};
 
     const QJsonObject clientPart{{"config", text}};
     const QJsonObject protocol{
@@ -105,14 +119,12 @@ QJsonObject processOpenVpnConfig(const QString &text, const QString &description
         {"containers", QJsonArray{container}},
         {"defaultContainer", kOpenVpnContainer},
         {"description", description},
-        {"hostName", firstCapture(remotePattern.match(text))},
+        {"hostName", host},
     };
-
-    QRegularExpressionMatchIterator dns = dnsPattern.globalMatch(text);
-    if (dns.hasNext())
-        record.insert("dns1", dns.next().captured(1));
-    if (dns.hasNext())
-        record.insert("dns2", dns.next().captured(1));
+    if (dnsServers.size() > 0)
+        record.insert("dns1", dnsServers.at(0));
+    if (dnsServers.size() > 1)
+        record.insert("dns2", dnsServers.at(1));
     return record;
 }
 

@@ -21,6 +21,30 @@ QString shadowsocksHost(const QString &text)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
+// A user id as the link import takes one: present, and nothing a link
+// could not carry (blanks, control characters). Without one the server
+// can never know this user.
+bool isUsableVlessUserId(const QJsonValue &value)
+{
+    if (!value.isString())
+        return false;
+    const QString id = value.toString();
+    if (id.isEmpty() || id.size() > 256)
+        return false;
+    for (const QChar character : id) {
+        if (character.isSpace() || character.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+bool hasUsableVlessUser(const QJsonObject &outbound)
+{
+    const QJsonArray vnext = outbound.value(QLatin1String("settings")).toObject().value(QLatin1String("vnext")).toArray();
+    const QJsonArray users = vnext.at(0).toObject().value(QLatin1String("users")).toArray();
+    return !users.isEmpty() && isUsableVlessUserId(users.at(0).toObject().value(QLatin1String("id")));
+}
+
 } // namespace
 
 QJsonObject processXrayConfig(const QString &text, ConfigFormat kind, const QString &description,
@@ -55,6 +79,11 @@ QJsonObject processXrayConfig(const QString &text, ConfigFormat kind, const QStr
         if (!findUniqueVlessPeer(xray, &peer)) {
             qWarning() << "Xray config does not contain one valid VLESS IPv4 peer";
             noteImportStage("xray_peer_rejected", true);
+            return {};
+        }
+        if (!hasUsableVlessUser(peer.outbound)) {
+            qWarning() << "Xray config's VLESS outbound has no usable user id";
+            noteImportStage("xray_user_rejected", true);
             return {};
         }
         hostName = peer.address;

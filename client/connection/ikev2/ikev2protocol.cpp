@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "client/connection/ikev2/ipcremoteaccess.h"
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 
@@ -84,7 +85,7 @@ void Ikev2Protocol::setOptions(const Options &options)
 {
     m_options = options;
     if (!m_options.remoteAccess)
-        m_options.remoteAccess = platform::RemoteAccess::system();
+        m_options.remoteAccess = std::make_shared<IpcRemoteAccess>();
     if (!m_options.powerShell)
         m_options.powerShell = std::make_shared<platform::ProcessPowerShellRunner>();
     if (m_options.temporaryFolder.isEmpty())

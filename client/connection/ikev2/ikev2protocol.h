@@ -38,7 +38,7 @@ public:
     struct Options
     {
         Waits waits;
-        std::shared_ptr<platform::RemoteAccess> remoteAccess; // null: the system's
+        std::shared_ptr<platform::RemoteAccess> remoteAccess; // null: the service's, over IPC
         std::shared_ptr<platform::PowerShellRunner> powerShell; // null: the system's
         QString temporaryFolder; // empty: the system's temporary folder
     };

@@ -10,11 +10,11 @@
 #include <QThread>
 #include <QTimer>
 
-#include "client/config/configurators/openvpnudpprofile.h"
 #include "client/connection/openvpn/openvpnlines.h"
 #include "client/connection/probes/systemtunnelprobe.h"
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
+#include "common/openvpn/runnableopenvpnprofile.h"
 #include "common/utils/networkutilities.h"
 #include "platform/network/routetable.h"
 
@@ -125,12 +125,14 @@ void OpenVpnProtocol::readConfiguration()
     m_configuration = rawConfiguration();
     const QString profile = m_configuration.value(dataKey).toObject().value(QStringLiteral("config")).toString();
 
-    OpenVpnUdpProfile summary;
-    if (parseUdpProfile(profile, &summary))
-        m_profileDnsServer = summary.dnsServer;
+    // The service runs only the profiles this check admits; its first DNS
+    // server is the one the tunnel's resolver and probe use.
+    const RunnableOpenVpnProfile verdict = checkRunnableOpenVpnProfile(profile);
+    m_profileRunnable = verdict.accepted();
+    m_profileDnsServer = verdict.dnsServers.value(0);
 
-    // A refused profile is still written: the launch refuses it later for
-    // want of a DNS server, with the error the user is shown.
+    // A refused profile is still written: the launch refuses it later with
+    // the error the user is shown.
     if (!m_configFile.open()) {
         qWarning() << "Cannot create the OpenVPN configuration file";
         return;
@@ -220,7 +222,11 @@ ErrorCode OpenVpnProtocol::start()
     const quint64 generation = m_generation;
     clearTunnelAddresses();
 
-    if (m_adapterGuid.isEmpty() || !isUsableIpv4Address(m_profileDnsServer) || m_firewallApplied)
+    if (!m_profileRunnable || !isUsableIpv4Address(m_profileDnsServer)) {
+        setLastError(ErrorCode::OpenVpnProfileNotSupported);
+        return lastError();
+    }
+    if (m_adapterGuid.isEmpty() || m_firewallApplied)
         return ErrorCode::OpenVpnTapAdapterError;
     if (m_configFilePath.isEmpty() || !QFile::exists(m_configFilePath)) {
         setLastError(ErrorCode::OpenVpnConfigMissing);
@@ -507,8 +513,20 @@ bool OpenVpnProtocol::prepareRouting(IpcInterfaceReplica &replica, int adapterIn
     if (!confirmed(replica.StopRoutingIpv6(), m_waits.serviceReplyMs) || !current())
         return false;
     m_firewallApplied = true;
-    if (!confirmed(replica.enablePeerTraffic(m_configuration), m_waits.serviceReplyMs))
+    if (!confirmed(replica.enablePeerTraffic(m_configuration), m_waits.serviceReplyMs) || !current())
         return false;
+    // Names resolve through the tunnel's resolver while connected: with the
+    // kill switch on, the uplink's resolver is out of reach. Over an Xray
+    // underlay the underlay has set the resolvers already.
+    if (!m_smartUnderlay) {
+        const std::optional<NetworkInterfaceRow> adapter = routeTable().interfaceRow(quint32(adapterIndex));
+        if (!adapter)
+            return false;
+        m_resolversApplied = true;
+        if (!confirmed(replica.updateResolvers(adapter->name, { QHostAddress(m_profileDnsServer) }),
+                       m_waits.serviceReplyMs))
+            return false;
+    }
     m_routingPrepared = current();
     return m_routingPrepared;
 }
@@ -635,7 +653,7 @@ void OpenVpnProtocol::stopWithCleanup()
 
 bool OpenVpnProtocol::holdsServiceState() const
 {
-    return m_ownedAdapter || m_ownershipUnknown || m_firewallApplied || m_ipv6RoutingStopped;
+    return m_ownedAdapter || m_ownershipUnknown || m_firewallApplied || m_ipv6RoutingStopped || m_resolversApplied;
 }
 
 bool OpenVpnProtocol::cleanupAndConfirm()
@@ -679,6 +697,12 @@ bool OpenVpnProtocol::endPrivilegedProcess()
 
 bool OpenVpnProtocol::releaseOwnedResources(IpcInterfaceReplica &replica)
 {
+    // While the adapter is still there to be named.
+    if (m_resolversApplied) {
+        if (!confirmed(replica.restoreResolvers(), m_waits.serviceReplyMs))
+            return false;
+        m_resolversApplied = false;
+    }
     if (!releaseOwnedAdapter(replica))
         return false;
     if (m_firewallApplied && !confirmed(replica.clearSavedRoutes(), m_waits.serviceReplyMs))

@@ -171,12 +171,15 @@ private:
     // only, removed with the object.
     QTemporaryFile m_configFile;
     QString m_adapterGuid;
+    bool m_profileRunnable = false;
     QString m_profileDnsServer;
 
     quint64 m_generation = 0;
     bool m_managementConnected = false;
     bool m_firewallApplied = false;
     bool m_ipv6RoutingStopped = false;
+    // The service made the tunnel's resolver the machine's.
+    bool m_resolversApplied = false;
     bool m_ownedAdapter = false;
     QString m_leaseId;
     bool m_preparing = false;

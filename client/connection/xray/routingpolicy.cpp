@@ -44,8 +44,9 @@ QJsonObject loopbackInbound(QJsonObject inbound)
     return inbound;
 }
 
-// The proxy outbound must be a single REALITY VLESS server at an IPv4 literal
-// that does not hop through another outbound.
+// The proxy outbound must be a single VLESS server at an IPv4 literal that
+// does not hop through another outbound; whether the proxy engine carries its
+// transport and security is the engine's check.
 bool isAcceptableProxy(const QJsonObject &outbound)
 {
     if (outbound.value(QStringLiteral("protocol")) != QJsonValue(QStringLiteral("vless")))
@@ -55,8 +56,6 @@ bool isAcceptableProxy(const QJsonObject &outbound)
     const QJsonObject stream = outbound.value(QStringLiteral("streamSettings")).toObject();
     const QJsonValue dialer = stream.value(QStringLiteral("sockopt")).toObject().value(QStringLiteral("dialerProxy"));
     if (!dialer.isUndefined() && !(dialer.isString() && dialer.toString().isEmpty()))
-        return false;
-    if (stream.value(QStringLiteral("security")) != QJsonValue(QStringLiteral("reality")))
         return false;
     const QJsonValue vnext = outbound.value(QStringLiteral("settings")).toObject().value(QStringLiteral("vnext"));
     if (!vnext.isArray() || vnext.toArray().size() != 1)

@@ -46,6 +46,10 @@ XrayNetworkView XrayNetworkView::system()
     view.bestRouteInterfaceIndex = [](const QHostAddress &address) {
         return NetworkUtilities::bestRouteInterfaceIndex(address);
     };
+    view.bestRouteInterfaceIndexFromSource = [](const QHostAddress &source, const QHostAddress &address) {
+        const std::optional<quint32> index = RouteTable::system().bestInterfaceFrom(source, address);
+        return index ? int(*index) : -1;
+    };
     return view;
 }
 

@@ -28,8 +28,17 @@ struct XrayNetworkView
     std::function<QList<Interface>()> interfaces;
     // -1 when there is no route.
     std::function<int(const QHostAddress &)> bestRouteInterfaceIndex;
+    // The same for a packet leaving from the source address; left empty, the
+    // plain look-up.
+    std::function<int(const QHostAddress &source, const QHostAddress &)> bestRouteInterfaceIndexFromSource;
 
     static XrayNetworkView system();
+
+    int bestRouteInterfaceIndexFrom(const QHostAddress &source, const QHostAddress &address) const
+    {
+        return bestRouteInterfaceIndexFromSource ? bestRouteInterfaceIndexFromSource(source, address)
+                                                 : bestRouteInterfaceIndex(address);
+    }
 
     // The interface is up and running and one of its addresses reads as the text.
     bool interfaceHasAddress(int index, const QString &name, const QString &address) const;

@@ -69,12 +69,8 @@ KyConnectivityProbe *startProductProbe(const XrayProtocol::Options &options, QOb
                                        const XrayProtocol::DataPlaneRequest &request,
                                        KyConnectivityProbe::Completion completion)
 {
-    if (request.splitTunnelType != 0) {
-        auto *probe = new KyConnectivityProbe(parent, options.endpoints.connectivityEndpoints(),
-                                              XrayProtocol::kConnectivityTimeoutMs, options.probeOptions);
-        probe->start(request.socksPort, request.socksUser, request.socksPassword, std::move(completion));
-        return probe;
-    }
+    // With site split tunnelling too: a check through the core's inbound
+    // would pass while the tunnel link carries nothing.
     auto *probe = new KySystemTunnelProbe(parent, options.endpoints.systemTunnelTargets(),
                                           XrayProtocol::kTransportStallMs, options.probeOptions);
     probe->start(request.tunnelAddress, request.resolvers, request.routePredicate, std::move(completion));
@@ -479,9 +475,17 @@ ErrorCode XrayProtocol::setupTunnelRouting(IpcInterfaceReplica &replica, quint64
             return kStale;
     }
 
-    if (m_splitTunnelType == 0) {
-        recordPhase(QStringLiteral("traffic_guard_ready"));
-        const QStringList routes = tunnelRoutes(m_underlay);
+    {
+        // Site split tunnelling routes only the resolvers now (the sites follow
+        // once Connected), so that the check's look-ups go through the tunnel.
+        QStringList routes;
+        if (m_splitTunnelType == 0) {
+            recordPhase(QStringLiteral("traffic_guard_ready"));
+            routes = tunnelRoutes(m_underlay);
+        } else {
+            for (const QHostAddress &resolver : std::as_const(m_resolvers))
+                routes << resolver.toString();
+        }
         QRemoteObjectPendingCall call = replica.routeAddList(m_vpnGateway, routes);
         const bool added = call.waitForFinished(waitMs) && call.error() == QRemoteObjectPendingCall::NoError
             && call.returnValue().typeId() == QMetaType::Int && call.returnValue().toInt() == routes.size();
@@ -533,10 +537,18 @@ void XrayProtocol::startDataPlaneCheck(quint64 attempt, const std::shared_ptr<Ky
     const QString localAddress = m_localAddress;
     const int vpnAdapterIndex = network.uniqueAdapterIndex(deviceName(), localAddress);
     const QPointer<XrayProtocol> self(this);
-    request.routePredicate = [self, attempt, network, localAddress, vpnAdapterIndex](const QHostAddress &address) {
-        return self && !self->isStale(attempt) && vpnAdapterIndex > 0
-            && network.uniqueAdapterIndex(deviceName(), localAddress) == vpnAdapterIndex
-            && network.bestRouteInterfaceIndex(address) == vpnAdapterIndex;
+    const QList<QHostAddress> resolvers = m_resolvers;
+    // The check's connections leave from the tunnel's address, so their route
+    // is the one from that address; its look-ups leave from no address of
+    // their own, so theirs is the plain one.
+    request.routePredicate = [self, attempt, network, localAddress, vpnAdapterIndex,
+                              resolvers](const QHostAddress &address) {
+        if (!self || self->isStale(attempt) || vpnAdapterIndex <= 0
+            || network.uniqueAdapterIndex(deviceName(), localAddress) != vpnAdapterIndex)
+            return false;
+        if (resolvers.contains(address))
+            return network.bestRouteInterfaceIndex(address) == vpnAdapterIndex;
+        return network.bestRouteInterfaceIndexFrom(QHostAddress(localAddress), address) == vpnAdapterIndex;
     };
 
     recordPhase(QStringLiteral("https_begin"));

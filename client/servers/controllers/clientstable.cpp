@@ -239,12 +239,17 @@ void mergeStatistics(QJsonArray &table, const QList<WgShowData> &peers)
 
 bool isValidClientId(DockerContainer container, const QString &clientId)
 {
-    static const QRegularExpression certificateName(QStringLiteral("^[A-Za-z0-9_.-]{1,64}$"));
-    static const QRegularExpression base64Key(QStringLiteral("^[A-Za-z0-9+/]{43}=$"));
-    static const QRegularExpression uuid(
-        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    static const QRegularExpression certificateName(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_.-]{1,64}")));
+    static const QRegularExpression base64Key(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9+/]{43}=")));
+    static const QRegularExpression uuid(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}")));
     switch (container) {
-    case DockerContainer::OpenVpn: return certificateName.match(clientId).hasMatch();
+    // The id names files of the server's certificate authority: "." and
+    // ".." would name its folders.
+    case DockerContainer::OpenVpn:
+        return certificateName.match(clientId).hasMatch() && clientId != QLatin1String(".")
+               && clientId != QLatin1String("..");
     case DockerContainer::Cwg:
     case DockerContainer::Cwg2:
     case DockerContainer::WireGuard: {

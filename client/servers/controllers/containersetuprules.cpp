@@ -21,7 +21,7 @@ bool containsAny(const QString &output, std::initializer_list<const char *> text
 
 bool isPort(const QString &text)
 {
-    static const QRegularExpression digits(QStringLiteral("^[1-9][0-9]{0,4}$"));
+    static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,4}")));
     return digits.match(text).hasMatch() && text.toInt() <= 65535;
 }
 

@@ -167,7 +167,7 @@ QString InstallController::fetchDockerContainerSecret(const QString &serverId, D
         &output);
     if (error != ErrorCode::NoError)
         return {};
-    static const QRegularExpression secret(QStringLiteral("^[0-9a-fA-F]{32}$"));
+    static const QRegularExpression secret(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-fA-F]{32}")));
     const QString trimmed = output.trimmed();
     return secret.match(trimmed).hasMatch() ? trimmed : QString();
 }

@@ -18,7 +18,7 @@ void setGeneratedAccount(ProxyAccountSettings *account, const QString &user)
 
 ErrorCode applyTorHostname(const QString &output, TorProtocolConfig &tor)
 {
-    static const QRegularExpression onion(QStringLiteral("^[a-z2-7]{56}\\.onion$"));
+    static const QRegularExpression onion(QRegularExpression::anchoredPattern(QStringLiteral("[a-z2-7]{56}\\.onion")));
     const QString name = QString(output).remove(u'\n').remove(u'\r').trimmed();
     // An error message is no address: storing one would replace the site.
     if (!onion.match(name).hasMatch())

@@ -75,7 +75,7 @@ QByteArray ContainerFiles::read(const QString &path)
 
 bool isValidSecret(const QString &text)
 {
-    static const QRegularExpression secret(QStringLiteral("^[0-9a-fA-F]{32}$"));
+    static const QRegularExpression secret(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-fA-F]{32}")));
     return secret.match(text).hasMatch();
 }
 

@@ -122,7 +122,7 @@ void ConnectionUiController::toggleConnection()
     if (code == ErrorCode::NoError)
         emit prepareConfig();
     else
-        reportRefusal(code);
+        reportRefusal(code, serverId);
 }
 
 void ConnectionUiController::openConnection()
@@ -138,12 +138,16 @@ void ConnectionUiController::openConnection()
     if (code == ErrorCode::NoError)
         code = m_connectionController->openConnection(serverId);
     if (code != ErrorCode::NoError)
-        reportRefusal(code);
+        reportRefusal(code, serverId);
 }
 
-void ConnectionUiController::reportRefusal(ErrorCode code)
+void ConnectionUiController::reportRefusal(ErrorCode code, const QString &serverId)
 {
-    if (code == ErrorCode::LegacyApiV1NotSupportedError)
+    const QString setting =
+        code == ErrorCode::ProxyEngineCannotCarry ? m_connectionController->refusedSetting(serverId) : QString();
+    if (!setting.isEmpty())
+        emit connectionRefusedWithDetail(code, tr("%1: %2.").arg(errorString(code), setting));
+    else if (code == ErrorCode::LegacyApiV1NotSupportedError)
         emit unsupportedConnectDrawerRequested();
     else if (code == ErrorCode::NoInstalledContainersError)
         emit noInstalledContainers();

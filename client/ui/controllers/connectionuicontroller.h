@@ -88,6 +88,8 @@ signals:
     void kyTrayQuitRequested();
     void connectionStateChanged();
     void connectionErrorOccurred(corvel::ErrorCode errorCode);
+    // A refusal whose message names what was refused.
+    void connectionRefusedWithDetail(corvel::ErrorCode errorCode, QString message);
     void connectButtonClicked();
     void preparingConfig();
     void prepareConfig();
@@ -153,7 +155,7 @@ public:
 
 private:
     bool isConnectionAllowed() const;
-    void reportRefusal(ErrorCode code);
+    void reportRefusal(ErrorCode code, const QString &serverId);
     // Sets the flags and the translated text of the state.
     void showState(Vpn::ConnectionState state);
     // Writes the record behind the current event, unless a newer action has

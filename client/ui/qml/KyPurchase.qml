@@ -45,9 +45,14 @@ QtObject {
     property int kyRetryTimer: 0
     property string kyLastPage: ""
 
-    // The plan page's line about a purchase in progress.
+    // Why no checkout can open on this machine; empty when one can. The buy
+    // buttons stay off meanwhile.
+    readonly property string kyCheckoutBlocked: connection ? kyCheckoutBlockedText() : ""
+
+    // The plan page's line about a purchase in progress, or why none can start.
     readonly property string kyBillingStatus: kyReturnAwaited ? KyPlanRules.english.awaitingReturn
-                                            : kyReturnChecksLeft > 0 ? KyPlanRules.english.syncing : ""
+                                            : kyReturnChecksLeft > 0 ? KyPlanRules.english.syncing
+                                            : kyCheckoutBlocked
 
     // The checkout page shows this state ("loading" or "error").
     signal kyCheckoutStateRequested(string state)
@@ -78,6 +83,10 @@ QtObject {
 
     // ---- The purchase ----
 
+    function kyCheckoutBlockedText() {
+        return KyPlanRules.checkoutBlockedText(String(connection.kyCheckoutEnvironmentStatus()))
+    }
+
     function kyOpenBilling(code) {
         if (plans.kyBillingBusy || plans.kyRefreshBusy || account.kyEndAction.length > 0
                 || connection.isConnectionInProgress)
@@ -89,6 +98,13 @@ QtObject {
         if (typeof code !== "string" || !Object.prototype.hasOwnProperty.call(KyPlanRules.catalogueCodes, code)
                 || plans.kyPlanTierBlocked(code))
             return
+        // Asked before any request: the hand-off ticket is spent by its
+        // request, and only a checkout that can open may use it.
+        const blocked = kyCheckoutBlockedText()
+        if (blocked.length > 0) {
+            account.kySetError(kyTr(blocked))
+            return
+        }
         kyBillingGeneration += 1
         const generation = kyBillingGeneration
         plans.kyEntitlementEpoch += 1

@@ -31,6 +31,7 @@ public:
     virtual bool flushDns() = 0;
     virtual void resetIpStack() = 0;
     virtual bool createTun(const QString &interfaceName, const QString &addressWithPrefix) = 0;
+    virtual bool deleteTun(const QString &interfaceName) = 0;
 
     // Lifts the IPv6 block.
     virtual bool startRoutingIpv6() = 0;

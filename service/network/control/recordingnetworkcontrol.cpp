@@ -156,6 +156,11 @@ bool RecordingNetworkControl::createTun(const QString &interfaceName, const QStr
     return created;
 }
 
+bool RecordingNetworkControl::deleteTun(const QString &interfaceName)
+{
+    return recordBool("deleteTun", { interfaceName });
+}
+
 bool RecordingNetworkControl::startRoutingIpv6()
 {
     const bool lifted = recordBool("StartRoutingIpv6", {});

@@ -52,6 +52,7 @@ public:
     bool flushDns() override;
     void resetIpStack() override;
     bool createTun(const QString &interfaceName, const QString &addressWithPrefix) override;
+    bool deleteTun(const QString &interfaceName) override;
     bool startRoutingIpv6() override;
     bool stopRoutingIpv6() override;
     bool updateResolvers(const QString &interfaceName, const QList<QHostAddress> &resolvers) override;

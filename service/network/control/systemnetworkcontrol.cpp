@@ -1,19 +1,20 @@
 #include "service/network/control/systemnetworkcontrol.h"
 
 #include "platform/icmp/icmpecho.h"
-#include "platform/power/powereventsource.h"
-#include "platform/wlan/wlanclient.h"
+#include "platform/resolvers/machineresolvers.h"
 #include "service/network/dns/owneddnscommand.h"
+#include "service/network/firewall/windowsfirewall.h"
 #include "service/network/killswitch/killswitch.h"
 #include "service/network/ping/pingticker.h"
 #include "service/network/router/router.h"
+#include "service/network/watcher/linuxnetworkwatcher.h"
 
 namespace corvel {
 
 SystemNetworkControl::SystemNetworkControl(QObject *parent)
     : NetworkControl(parent)
     , ping(platform::IcmpEchoProvider::system(), PingTicker::forService())
-    , watcher(platform::WlanClient::system(), platform::PowerEventSource::system())
+    , watcher([](QObject *owner) { return new LinuxNetworkWatcher(owner); })
 {
     connect(&ping, &PingHelper::connectionLose, this, &NetworkControl::connectionLose);
     connect(&watcher, &NetworkWatcher::networkChanged, this, &NetworkControl::networkChanged);
@@ -23,6 +24,15 @@ SystemNetworkControl::SystemNetworkControl(QObject *parent)
     // A service that ended while it held the connection manager suspended
     // lifts that first.
     Router::resumeLeftSuspension();
+    // Resolvers that a run which died had changed come back first.
+    if (MachineResolvers *resolvers = MachineResolvers::system())
+        resolvers->recoverLeftovers();
+}
+
+// The kill switch's rules end with the service, as a dynamic session's do.
+SystemNetworkControl::~SystemNetworkControl()
+{
+    WindowsFirewall::closeInstance();
 }
 
 int SystemNetworkControl::routeAddList(const QString &gateway, const QStringList &ips)
@@ -55,6 +65,11 @@ bool SystemNetworkControl::createTun(const QString &interfaceName, const QString
     return Router::createTun(interfaceName, addressWithPrefix);
 }
 
+bool SystemNetworkControl::deleteTun(const QString &interfaceName)
+{
+    return Router::deleteTun(interfaceName);
+}
+
 bool SystemNetworkControl::startRoutingIpv6()
 {
     return Router::StartRoutingIpv6();
@@ -77,7 +92,16 @@ bool SystemNetworkControl::restoreResolvers()
 
 bool SystemNetworkControl::initKillSwitch()
 {
-    return KillSwitch::instance()->init();
+    KillSwitch *killSwitch = KillSwitch::instance();
+    const bool held = killSwitch->init();
+    // A killed run leaves its rules on the machine, blocking as they did; they
+    // go now, unless a strict block that could not be put in their place
+    // needs them to hold.
+    if (held || !killSwitch->isStrictKillSwitchEnabled()) {
+        if (WindowsFirewall *firewall = WindowsFirewall::create(killSwitch))
+            firewall->dropLeftovers();
+    }
+    return held;
 }
 
 bool SystemNetworkControl::disableKillSwitch()

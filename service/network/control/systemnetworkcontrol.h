@@ -15,6 +15,7 @@ class SystemNetworkControl : public NetworkControl
 
 public:
     explicit SystemNetworkControl(QObject *parent = nullptr);
+    ~SystemNetworkControl() override;
 
     int routeAddList(const QString &gateway, const QStringList &ips) override;
     int routeDeleteList(const QString &gateway, const QStringList &ips) override;
@@ -22,6 +23,7 @@ public:
     bool flushDns() override;
     void resetIpStack() override;
     bool createTun(const QString &interfaceName, const QString &addressWithPrefix) override;
+    bool deleteTun(const QString &interfaceName) override;
     bool startRoutingIpv6() override;
     bool stopRoutingIpv6() override;
     bool updateResolvers(const QString &interfaceName, const QList<QHostAddress> &resolvers) override;

@@ -5,6 +5,7 @@
 #include "common/logging/classloggers.h"
 #include "platform/faults/systemerrors.h"
 #include "platform/network/interfacednssettings.h"
+#include "platform/resolvers/machineresolvers.h"
 #include "service/network/dns/dnsresolverclaims.h"
 #include "service/network/dns/netshresolvercommands.h"
 #include "service/network/dns/owneddnscommand.h"
@@ -41,6 +42,7 @@ DnsPlatform DnsPlatform::system()
     DnsPlatform platform;
     platform.routes = &RouteTable::system();
     platform.settingsFunction = InterfaceDnsSettings::lookup();
+    platform.machine = MachineResolvers::system();
     return platform;
 }
 
@@ -140,7 +142,19 @@ bool DnsUtilsWindows::restore()
         // An interface that is gone took its settings with it. Keeping the
         // record would refuse every later tunnel until the service restarts.
         if (!recordedInterfaceExists()) {
+            // The machine's resolvers are not the interface's: they still
+            // name its servers until they are given back.
+            if (m_platform.machine) {
+                if (const QString error = m_platform.machine->revert(m_recordedIndex); !error.isEmpty()) {
+                    log().error() << "Failed to give the machine its resolvers back:" << error;
+                    return false;
+                }
+            }
             log().debug() << "The configured interface is gone; nothing to restore";
+            // A store that keeps the settings by the interface's identity
+            // outlives the interface: what was set there goes too.
+            if (m_platform.settingsFunction)
+                applyWithSettingsFunction(m_recordedGuid, {});
             forgetRecordedInterface();
             return true;
         }
@@ -179,9 +193,19 @@ void DnsUtilsWindows::forgetRecordedInterface()
 
 bool DnsUtilsWindows::apply(const NetworkInterfaceRow &row, const QList<QHostAddress> &resolvers)
 {
-    if (m_platform.settingsFunction)
-        return applyWithSettingsFunction(row.guid, resolvers);
-    return applyWithNetsh(row.index, resolvers);
+    const bool set = m_platform.settingsFunction ? applyWithSettingsFunction(row.guid, resolvers)
+                                                 : applyWithNetsh(row.index, resolvers);
+    if (!set || !m_platform.machine)
+        return set;
+    // The interface's servers take effect only where the machine's programs
+    // read theirs; an empty list gives the machine its own back.
+    const QString error = resolvers.isEmpty() ? m_platform.machine->revert(row.index)
+                                              : m_platform.machine->apply(row.index, resolvers);
+    if (!error.isEmpty()) {
+        log().error() << "Failed to apply the resolvers through" << m_platform.machine->name() << error;
+        return false;
+    }
+    return true;
 }
 
 bool DnsUtilsWindows::applyWithSettingsFunction(const QUuid &interfaceGuid, const QList<QHostAddress> &resolvers)

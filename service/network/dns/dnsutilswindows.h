@@ -8,6 +8,7 @@
 namespace corvel {
 
 class InterfaceDnsSettings;
+class MachineResolvers;
 
 // What the resolver settings reach on the machine.
 struct DnsPlatform
@@ -19,6 +20,9 @@ struct DnsPlatform
     InterfaceDnsSettings *settingsFunction = nullptr;
     // For one whole netsh sequence.
     int netshBudgetMs = kNetshBudgetMs;
+    // Where the machine's programs take their resolvers from; null: only
+    // the interface's own settings change.
+    MachineResolvers *machine = nullptr;
 
     // This machine's route table and settings function.
     static DnsPlatform system();

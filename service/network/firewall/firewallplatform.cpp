@@ -6,7 +6,10 @@
 #include <QStandardPaths>
 
 #include "platform/firewall/inmemoryfilterengine.h"
+#include "platform/firewall/nftablesfilterengine.h"
 #include "platform/testhooks/testhooks.h"
+
+#include <sys/stat.h>
 
 namespace corvel {
 
@@ -24,22 +27,42 @@ QList<NetworkInterfaceRow> systemLoopbackInterfaces()
 
 namespace {
 
+#if KY_TEST_HOOKS
+// Whether the process runs in the named network namespace, one a test made.
+bool inTestNetwork(const QString &namespaceName)
+{
+    if (namespaceName.isEmpty() || namespaceName.contains(u'/'))
+        return false;
+    struct stat own {}, named {};
+    return ::stat("/proc/self/ns/net", &own) == 0
+        && ::stat(QStringLiteral("/run/netns/%1").arg(namespaceName).toLocal8Bit().constData(), &named) == 0
+        && own.st_ino == named.st_ino && own.st_dev == named.st_dev;
+}
+#endif
+
 std::shared_ptr<FilterEngine> systemEngine()
 {
-    const auto engine = std::make_shared<InMemoryFilterEngine>(
-            QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
-                    .filePath(QStringLiteral("filter-engine-sublayers.json")));
+    const QString sublayerState = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+                                          .filePath(QStringLiteral("filter-engine-sublayers.json"));
+#if KY_TEST_HOOKS
     // Test builds only: a test judges the running service's traffic decisions
-    // from this file.
-    engine->setTableFile(KY_TEST_HOOK_SETTING("KY_FILTER_TABLE_FILE"));
-    return engine;
+    // from this file; and a test build never filters the machine it runs on,
+    // only the network namespace a test made and names.
+    const QString tableFile = KY_TEST_HOOK_SETTING("KY_FILTER_TABLE_FILE");
+    if (!tableFile.isEmpty() || !inTestNetwork(KY_TEST_HOOK_SETTING("KY_FIREWALL_NETNS"))) {
+        const auto engine = std::make_shared<InMemoryFilterEngine>(sublayerState);
+        engine->setTableFile(tableFile);
+        return engine;
+    }
+#endif
+    return std::make_shared<NftablesFilterEngine>(sublayerState, NftablesLoader::system());
 }
 
 } // namespace
 
 FirewallPlatform FirewallPlatform::system()
 {
-    static const std::shared_ptr<FilterEngine> engine = systemEngine();
+    static std::shared_ptr<FilterEngine> engine = systemEngine();
     return { engine, [] { return QCoreApplication::applicationFilePath(); }, systemLoopbackInterfaces };
 }
 

@@ -16,6 +16,10 @@ using namespace firewall_filters;
 constexpr quint8 kBaselineWeight = 7;
 constexpr quint8 kPeerBlockWeight = 0;
 constexpr quint8 kExceptionWeight = 13;
+// Above the DNS block: a local resolver (a resolver daemon's stub, dnsmasq)
+// answers on loopback and forwards under the same rules, so the block must
+// not cut the machine off from it. Loopback traffic never leaves the machine.
+constexpr quint8 kLoopbackWeight = kBaselineWeight + 1;
 constexpr quint8 kTopWeight = 15;
 constexpr quint16 kDnsPort = 53;
 const QString kKillSwitchPeer = QStringLiteral("killswitch");
@@ -109,6 +113,21 @@ WindowsFirewall::~WindowsFirewall()
     m_engine.closeSession(m_engineSession);
     if (g_instance == this)
         g_instance = nullptr;
+}
+
+bool WindowsFirewall::dropLeftovers()
+{
+    const EngineStatus status = m_engine.dropLeftovers();
+    if (status != EngineStatus::Ok) {
+        log().error() << "Failed to remove the rules of an earlier run" << engineStatusText(status);
+        return false;
+    }
+    return true;
+}
+
+void WindowsFirewall::closeInstance()
+{
+    delete g_instance;
 }
 
 bool WindowsFirewall::initSublayer(FilterEngine &engine, SessionHandle session, const Sublayer &sublayer)
@@ -210,7 +229,7 @@ bool WindowsFirewall::addBaseline()
             m_platform.loopbackInterfaces ? m_platform.loopbackInterfaces() : QList<NetworkInterfaceRow>();
     if (!runStep([&] {
             return std::all_of(loopbacks.cbegin(), loopbacks.cend(), [&](const NetworkInterfaceRow &row) {
-                return allowTrafficOfAdapter(int(row.index), kBaselineWeight,
+                return allowTrafficOfAdapter(int(row.index), kLoopbackWeight,
                                              QStringLiteral("Allow Loopback traffic on device %1").arg(row.name));
             });
         }))

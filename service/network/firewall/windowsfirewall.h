@@ -43,6 +43,11 @@ public:
     // The bypass filters of the ranges replace those of the previous call.
     bool allowTrafficRanges(const QStringList &ranges);
     bool disableKillSwitch();
+    // At start, once the kill switch holds what it must: rules that a killed
+    // run left on the machine go.
+    bool dropLeftovers();
+    // At the process's end: the session closes and its filters go.
+    static void closeInstance();
 
     // Filters added without a peer name, in order.
     const QList<quint64> &activeFilterIds() const { return m_activeFilterIds; }

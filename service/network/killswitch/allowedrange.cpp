@@ -5,10 +5,20 @@
 
 namespace corvel {
 
+namespace {
+
+// One decimal group without a leading zero: other parsers read "010" as
+// octal, so such a text means two different ranges to two readers.
+#define KY_DECIMAL_GROUP "(?:0|[1-9][0-9]{0,2})"
+
+} // namespace
+
 bool isValidAllowedRange(const QString &range)
 {
-    static const QRegularExpression syntax(
-            QStringLiteral("^[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}(/[0-9]{1,2})?$"));
+    // The whole text, to its very end: a trailing line end or NUL is refused.
+    static const QRegularExpression syntax(QRegularExpression::anchoredPattern(QStringLiteral(
+            KY_DECIMAL_GROUP "\\." KY_DECIMAL_GROUP "\\." KY_DECIMAL_GROUP "\\." KY_DECIMAL_GROUP
+                             "(?:/(?:0|[1-9][0-9]?))?")));
     if (!syntax.match(range).hasMatch())
         return false;
     const QStringList parts = range.split(u'/');
@@ -18,5 +28,15 @@ bool isValidAllowedRange(const QString &range)
     }
     return parts.size() == 1 || parts.last().toInt() <= 32;
 }
+
+std::optional<int> allowedRangePrefix(const QString &range)
+{
+    if (!isValidAllowedRange(range))
+        return std::nullopt;
+    const qsizetype slash = range.indexOf(u'/');
+    return slash < 0 ? 32 : range.mid(slash + 1).toInt();
+}
+
+#undef KY_DECIMAL_GROUP
 
 } // namespace corvel

@@ -2,11 +2,17 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace corvel {
 
 // An IPv4 address "a.b.c.d" or range "a.b.c.d/n": four groups of one to three
-// decimal digits, each at most 255, and a suffix of one or two digits at most
-// 32. Nothing else: no spaces, no IPv6, no empty text.
+// decimal digits, each at most 255 and without a leading zero, and a suffix
+// of one or two digits at most 32, also without a leading zero. Nothing
+// else: no spaces, no line end, no IPv6, no empty text.
 bool isValidAllowedRange(const QString &range);
+
+// The prefix length of a valid range (32 for a bare address); none otherwise.
+std::optional<int> allowedRangePrefix(const QString &range);
 
 } // namespace corvel

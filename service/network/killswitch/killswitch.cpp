@@ -115,9 +115,16 @@ bool KillSwitch::enableKillSwitch(const QJsonObject &excludeAddr, int vpnAdapter
     WindowsFirewall *wall = firewall();
     if (!wall)
         return false;
+    const std::optional<int> splitTunnelType = peerTrafficSplitTunnelType(excludeAddr);
+    if (!splitTunnelType) {
+        // A kill switch asked for with a mode it cannot honour still blocks.
+        qWarning().noquote() << "Refusing a kill switch request with an unknown split-tunnel type";
+        wall->enableKillSwitch(kBlockEverything);
+        return false;
+    }
     // Site modes start from a clean table: the filters of a full tunnel
     // would block what the sites leave outside.
-    if (excludeAddr.value(QStringLiteral("splitTunnelType")).toInt() != 0 && !wall->disableKillSwitch())
+    if (*splitTunnelType != 0 && !wall->disableKillSwitch())
         return false;
     return wall->enableKillSwitch(vpnAdapterIndex);
 }
@@ -168,6 +175,10 @@ bool KillSwitch::applyAllowedRanges(const QStringList &ranges, const char *rejec
 
 bool KillSwitch::enablePeerTraffic(const QJsonObject &configStr)
 {
+    if (!isValidPeerTrafficRequest(configStr)) {
+        qWarning().noquote() << "Refusing a peer traffic request that is not one server and narrow sites";
+        return false;
+    }
     const InterfaceConfig config = peerTrafficInterfaceConfig(configStr);
     if (peerTrafficWantsKillSwitch(configStr)) {
         WindowsFirewall *wall = firewall();

@@ -1,6 +1,7 @@
 #include "service/network/killswitch/peertrafficrequest.h"
 
 #include <QDebug>
+#include <QHostAddress>
 #include <QJsonArray>
 
 #include "service/network/killswitch/allowedrange.h"
@@ -14,6 +15,15 @@ namespace {
 const QString kCorvelDns = QStringLiteral("172.29.172.254");
 
 enum SplitTunnelType { AllSites = 0, OnlyForwardSites = 1, AllExceptSites = 2 };
+
+// A site is one destination or a network of them; anything wider than a /8
+// would open most of the address space outside the tunnel (a default route
+// is never a site).
+constexpr int kWidestSitePrefix = 8;
+
+const QString kServerKey = QStringLiteral("vpnServer");
+const QString kTypeKey = QStringLiteral("splitTunnelType");
+const QString kSitesKey = QStringLiteral("splitTunnelSites");
 
 QStringList leadingTexts(const QJsonValue &value)
 {
@@ -40,7 +50,55 @@ QStringList validSites(const QJsonValue &value)
     return sites;
 }
 
+// The one host the tunnel's server is: a unicast IPv4 address, written bare
+// or with /32; the bare address, or none.
+std::optional<QString> serverHost(const QJsonValue &value)
+{
+    const QString text = value.toString();
+    const std::optional<int> prefix = allowedRangePrefix(text);
+    if (!value.isString() || prefix != 32)
+        return std::nullopt;
+    const QString address = text.section(u'/', 0, 0);
+    const quint32 bits = QHostAddress(address).toIPv4Address();
+    const quint32 firstOctet = bits >> 24;
+    // "This network" (0/8), multicast (224/4), reserved and broadcast (240/4).
+    if (firstOctet == 0 || firstOctet >= 224)
+        return std::nullopt;
+    return address;
+}
+
+bool sitesNarrowEnough(const QJsonValue &value)
+{
+    for (const QJsonValue &entry : value.toArray()) {
+        const std::optional<int> prefix = allowedRangePrefix(entry.toString());
+        if (entry.isString() && prefix && *prefix < kWidestSitePrefix)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+std::optional<int> peerTrafficSplitTunnelType(const QJsonObject &request)
+{
+    const QJsonValue value = request.value(kTypeKey);
+    if (value.isUndefined())
+        return AllSites;
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    for (const int type : { int(AllSites), int(OnlyForwardSites), int(AllExceptSites) }) {
+        if (number == double(type))
+            return type;
+    }
+    return std::nullopt;
+}
+
+bool isValidPeerTrafficRequest(const QJsonObject &request)
+{
+    return serverHost(request.value(kServerKey)) && peerTrafficSplitTunnelType(request)
+        && sitesNarrowEnough(request.value(kSitesKey));
+}
 
 InterfaceConfig peerTrafficInterfaceConfig(const QJsonObject &request)
 {
@@ -50,12 +108,13 @@ InterfaceConfig peerTrafficInterfaceConfig(const QJsonObject &request)
         config.secondaryDnsServer = request.value(QStringLiteral("dns2")).toString();
     config.serverPublicKey = QStringLiteral("openvpn");
     config.serverIpv4Gateway = request.value(QStringLiteral("vpnGateway")).toString();
-    config.serverIpv4AddrIn = request.value(QStringLiteral("vpnServer")).toString();
+    config.serverIpv4AddrIn = serverHost(request.value(kServerKey)).value_or(QString());
     config.excludedAddresses.append(config.serverIpv4AddrIn);
 
-    const int splitTunnelType = request.value(QStringLiteral("splitTunnelType")).toInt();
+    // An unknown type adds no ranges; a caller checks the request first.
+    const int splitTunnelType = peerTrafficSplitTunnelType(request).value_or(-1);
     const QStringList sites = splitTunnelType == OnlyForwardSites || splitTunnelType == AllExceptSites
-            ? validSites(request.value(QStringLiteral("splitTunnelSites")))
+            ? validSites(request.value(kSitesKey))
             : QStringList();
     if (splitTunnelType == AllSites || splitTunnelType == AllExceptSites) {
         config.allowedIPAddressRanges.append(CidrAddress(QHostAddress(QStringLiteral("0.0.0.0")), 0));

@@ -2,6 +2,8 @@
 
 #include <QJsonObject>
 
+#include <optional>
+
 #include "service/tunnelconfig/interfaceconfig.h"
 
 namespace corvel {
@@ -11,6 +13,15 @@ namespace corvel {
 // stays outside the tunnel. A site that is no IPv4 address or range is
 // skipped with a warning, and a range's host bits are cleared, so that a
 // broken entry never turns into a wide-open range.
+// A request the service acts on: "vpnServer" is exactly one unicast IPv4
+// host (bare or /32), "splitTunnelType" is absent or one of the three types,
+// and no site is wider than a /8. Anything else is refused as a whole.
+bool isValidPeerTrafficRequest(const QJsonObject &request);
+
+// "splitTunnelType": 0 when absent, the type when it is 0, 1 or 2; none for
+// any other value, a text included.
+std::optional<int> peerTrafficSplitTunnelType(const QJsonObject &request);
+
 InterfaceConfig peerTrafficInterfaceConfig(const QJsonObject &request);
 
 // "killSwitchOption" asks for the per-peer filters: JSON true, or a text

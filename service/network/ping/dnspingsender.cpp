@@ -4,7 +4,10 @@
 #include <QNetworkDatagram>
 #include <QtEndian>
 
+#include <sys/socket.h>
+
 #include "common/logging/classloggers.h"
+#include "platform/network/ownsocketmark.h"
 
 namespace corvel {
 
@@ -22,6 +25,11 @@ DnsPingSender::DnsPingSender(const QHostAddress &source, QObject *parent)
     // Answers come back to the socket the queries leave from; without a bound
     // socket there is nothing to test before a send.
     socket.bind(source.isNull() ? QHostAddress(QHostAddress::AnyIPv4) : source, 0);
+    // The service's own traffic: the kill switch lets marked sockets through.
+    if (socket.socketDescriptor() >= 0) {
+        const int mark = int(ownSocketMark());
+        ::setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_MARK, &mark, sizeof(mark));
+    }
     connect(&socket, &QUdpSocket::readyRead, this, &DnsPingSender::readReplies);
 }
 

@@ -24,6 +24,11 @@ bool Router::createTun(const QString &interfaceAlias, const QString &address)
     return RouterWin::Instance().createTun(interfaceAlias, address);
 }
 
+bool Router::deleteTun(const QString &interfaceAlias)
+{
+    return RouterWin::Instance().deleteTun(interfaceAlias);
+}
+
 bool Router::StopRoutingIpv6()
 {
     return RouterWin::Instance().StopRoutingIpv6();

@@ -17,6 +17,7 @@ public:
     static int routeDeleteList(const QString &gateway, const QStringList &ips);
     static bool clearSavedRoutes();
     static bool createTun(const QString &interfaceAlias, const QString &address);
+    static bool deleteTun(const QString &interfaceAlias);
     static bool StopRoutingIpv6();
     static bool StartRoutingIpv6();
     static void resumeLeftSuspension();

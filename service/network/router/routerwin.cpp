@@ -1,5 +1,6 @@
 #include "service/network/router/routerwin.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -10,6 +11,7 @@
 #include "common/logging/classloggers.h"
 #include "common/utils/networkutilities.h"
 #include "platform/network/resolvercache.h"
+#include "platform/resolvers/machineresolvercache.h"
 #include "platform/system/serviceprocesses.h"
 #include "service/network/dns/owneddnscommand.h"
 #include "service/network/dns/systemtools.h"
@@ -19,7 +21,7 @@ namespace corvel {
 RouterPlatform RouterPlatform::system()
 {
     RouterPlatform platform;
-    platform.resolverCache = &ResolverCache::system();
+    platform.resolverCache = &MachineResolverCache::instance();
     platform.dns = DnsPlatform::system();
     platform.routes = &RouteTable::writableSystem();
     platform.serviceProcesses = &ServiceProcesses::system();
@@ -239,6 +241,11 @@ bool RouterWin::createTun(const QString &interfaceAlias, const QString &address)
     return m_tunnelAddress.create(interfaceAlias, address);
 }
 
+bool RouterWin::deleteTun(const QString &)
+{
+    return m_tunnelAddress.remove();
+}
+
 bool RouterWin::StopRoutingIpv6()
 {
     return m_ipv6Block.install();
@@ -261,6 +268,9 @@ bool RouterWin::flushDns()
         return true;
     case ResolverCache::FlushResult::Failed:
         return false;
+    case ResolverCache::FlushResult::NothingCached:
+        log().info() << "The machine keeps no resolver cache: nothing to flush";
+        return true;
     case ResolverCache::FlushResult::Missing:
         break;
     }
@@ -274,8 +284,11 @@ void RouterWin::resetIpStack()
     // By absolute path: a bare name would be looked up where this privileged
     // service cannot vouch for what it finds.
     const std::optional<QString> netsh = systemToolPath(QStringLiteral("netsh"));
-    if (!netsh)
+    if (!netsh || !QFileInfo(*netsh).isExecutable()) {
+        // Linux keeps no IP-stack or socket-catalogue state to reset.
+        log().info() << "The IP stack has no reset on this system: nothing was done";
         return;
+    }
     runAndWait(*netsh, { QStringLiteral("int"), QStringLiteral("ip"), QStringLiteral("reset") });
     runAndWait(*netsh, { QStringLiteral("winsock"), QStringLiteral("reset") });
 }

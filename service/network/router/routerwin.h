@@ -63,6 +63,8 @@ public:
     // True when no remembered route is left; resumes the connection manager.
     bool clearSavedRoutes();
     bool createTun(const QString &interfaceAlias, const QString &address);
+    // The device goes with tun2socks; what stays is the address's own rule.
+    bool deleteTun(const QString &interfaceAlias);
     // Installs the IPv6 block.
     bool StopRoutingIpv6();
     // Lifts it.

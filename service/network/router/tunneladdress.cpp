@@ -45,6 +45,17 @@ Logger &tunnelLog()
 
 } // namespace
 
+bool TunnelAddress::isTunnelHostAddress(const QString &text)
+{
+    // Printed back the same: no leading zeros, no short forms, nothing around it.
+    if (!NetworkUtilities::isIpv4AddressText(text))
+        return false;
+    const QHostAddress address(text);
+    const quint32 firstOctet = address.toIPv4Address() >> 24;
+    // Not "this network", loopback, multicast, reserved or broadcast.
+    return firstOctet != 0 && firstOctet != 127 && firstOctet < 224;
+}
+
 TunnelAddress::TunnelAddress(RouteTable &routes, int waitMs) : m_routes(routes), m_waitMs(waitMs)
 {
 }
@@ -58,7 +69,7 @@ bool TunnelAddress::usable(quint32 interfaceIndex, const QHostAddress &address) 
 bool TunnelAddress::create(const QString &interfaceAlias, const QString &address)
 {
     const QString addressText = address.section(QLatin1Char('/'), 0, 0);
-    if (!NetworkUtilities::isIpv4Address(addressText)) {
+    if (!isTunnelHostAddress(addressText)) {
         tunnelLog().error() << "createTun: invalid address" << addressText.left(64);
         return false;
     }
@@ -90,14 +101,27 @@ bool TunnelAddress::create(const QString &interfaceAlias, const QString &address
         tunnelLog().debug() << "Failed to create IP address:" << error;
         return false;
     }
-    if (usable(index, wanted))
+    if (!usable(index, wanted) && !event->wait(m_waitMs) && !usable(index, wanted)) {
+        tunnelLog().error() << QStringLiteral("Timeout of waiting for IP assignment for ") + interfaceAlias + QStringLiteral(" device");
+        return false;
+    }
+    // Set before the call: a half-made rule is taken back by the next remove.
+    m_sourceRouted = true;
+    if (const quint32 routed = m_routes.routeTunnelSource(wanted, index); routed != 0) {
+        tunnelLog().error() << "createTun: the tunnel address's own route failed:" << routed;
+        return false;
+    }
+    return true;
+}
+
+bool TunnelAddress::remove()
+{
+    if (!m_sourceRouted)
         return true;
-    if (event->wait(m_waitMs))
-        return true;
-    if (usable(index, wanted))
-        return true;
-    tunnelLog().error() << QStringLiteral("Timeout of waiting for IP assignment for ") + interfaceAlias + QStringLiteral(" device");
-    return false;
+    if (m_routes.unrouteTunnelSource() != 0)
+        return false;
+    m_sourceRouted = false;
+    return true;
 }
 
 } // namespace corvel

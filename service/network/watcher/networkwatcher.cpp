@@ -8,9 +8,11 @@
 namespace corvel {
 
 NetworkWatcher::NetworkWatcher(platform::WlanClient &wlan, platform::PowerEventSource &power, QObject *parent)
-    : QObject(parent)
-    , wlan(wlan)
-    , power(power)
+    : NetworkWatcher([&wlan, &power](QObject *owner) { return new WindowsNetworkWatcher(wlan, power, owner); }, parent)
+{
+}
+
+NetworkWatcher::NetworkWatcher(ImplFactory makeImpl, QObject *parent) : QObject(parent), makeImpl(std::move(makeImpl))
 {
 }
 
@@ -19,7 +21,7 @@ NetworkWatcher::~NetworkWatcher() = default;
 void NetworkWatcher::initialize()
 {
     class_loggers::networkWatcher.debug() << "Initialize NetworkWatcher";
-    impl = new WindowsNetworkWatcher(wlan, power, this);
+    impl = makeImpl(this);
     connect(impl, &NetworkWatcherImpl::unsecuredNetwork, this, &NetworkWatcher::unsecuredNetwork);
     // The id is not passed on: the client only needs to know that it changed.
     connect(impl, &NetworkWatcherImpl::networkChanged, this, &NetworkWatcher::networkChanged);

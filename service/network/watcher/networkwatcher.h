@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 namespace corvel {
 
 namespace platform {
@@ -18,7 +20,12 @@ class NetworkWatcher : public QObject
     Q_OBJECT
 
 public:
+    // The platform's watcher, made as the watcher's child at initialize.
+    using ImplFactory = std::function<NetworkWatcherImpl *(QObject *parent)>;
+
+    // The Windows watcher on these WLAN and power sources.
     NetworkWatcher(platform::WlanClient &wlan, platform::PowerEventSource &power, QObject *parent = nullptr);
+    explicit NetworkWatcher(ImplFactory makeImpl, QObject *parent = nullptr);
     ~NetworkWatcher() override;
 
     // Once, when the service's channel is up.
@@ -32,8 +39,7 @@ signals:
 private:
     void unsecuredNetwork(const QString &networkName, const QString &networkId);
 
-    platform::WlanClient &wlan;
-    platform::PowerEventSource &power;
+    ImplFactory makeImpl;
     bool active = false;
     // Nothing turns it on yet.
     bool reportUnsecuredNetworks = false;

@@ -68,13 +68,14 @@ private slots:
                                << ErrorCode::LegacyContainerNotSupportedError;
         QTest::newRow("openvpn") << openVpn << "" << true << ErrorCode::NoError;
         QTest::newRow("gateway openvpn") << records::gateway(records::openVpnContainer()) << "" << true << ErrorCode::NoError;
+        // This build's proxy engine carries VLESS with TLS, not REALITY.
         QTest::newRow("xray with reality") << records::native(records::xrayContainer("reality")) << "" << true
-                                           << ErrorCode::NoError;
+                                           << ErrorCode::ProxyEngineCannotCarry;
         QTest::newRow("imported xray with reality") << records::native(records::xrayContainer("reality", true)) << "" << true
-                                                    << ErrorCode::NoError;
+                                                    << ErrorCode::ProxyEngineCannotCarry;
         QTest::newRow("ipsec") << records::selfHosted(container("corvel-ipsec")) << "" << true << ErrorCode::NoError;
         QTest::newRow("xray with tls") << records::native(records::xrayContainer("tls")) << "" << true
-                                       << ErrorCode::NotSupportedOnThisPlatform;
+                                       << ErrorCode::NoError;
         QTest::newRow("xray without a client document") << records::selfHosted(container("corvel-xray")) << "" << true
                                                         << ErrorCode::NotSupportedOnThisPlatform;
         QTest::newRow("ssxray") << records::selfHosted(container("corvel-ssxray")) << "" << true
@@ -159,6 +160,41 @@ private slots:
         QSettings().remove(QStringLiteral("KestrelYardV4/trafficMode"));
     }
 
+    // A profile the service would refuse never leaves: the window is told
+    // which line is to blame, with an error of its own.
+    void unsupportedProfileIsRefusedBeforeTheRequest_data()
+    {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("named");
+        const QString runnable =
+            records::openVpnContainer().value("openvpn").toObject().value("last_config").toString();
+        const QString text = QJsonDocument::fromJson(runnable.toUtf8()).object().value("config").toString();
+        QTest::newRow("script directive") << text + "up /etc/evil.sh\n" << "\"up\"";
+        QTest::newRow("hidden after a long comment") << text + "#" + QString(260, 'x') + "\n" << "longer than OpenVPN reads";
+        QTest::newRow("TCP server mode") << QString(text).replace("client\n", "client\nproto tcp-server\n")
+                                         << "\"proto\"";
+        QTest::newRow("no remote") << QString(text).replace("remote 203.0.113.5 1194 udp\n", "") << "\"remote\"";
+    }
+    void unsupportedProfileIsRefusedBeforeTheRequest()
+    {
+        QFETCH(QString, profile);
+        QFETCH(QString, named);
+        ConnectionRig rig;
+        const QJsonObject openvpn{{"last_config", records::compact({{"config", profile}})}};
+        const QString id = rig.fixture.add(records::selfHosted({{"container", "corvel-openvpn"}, {"openvpn", openvpn}}));
+        ConnectionController controller(&rig.fixture.servers, &rig.fixture.settings, &rig.vpn);
+        QSignalSpy requests(&controller, &ConnectionController::openConnectionRequested);
+        QCOMPARE(controller.openConnection(id), ErrorCode::OpenVpnProfileNotSupported);
+        QCOMPARE(requests.count(), 0);
+        QVERIFY2(controller.lastProfileRefusalText().contains(named), qPrintable(controller.lastProfileRefusalText()));
+        QVERIFY(controller.lastProfileRefusalText().startsWith("This OpenVPN profile is not supported"));
+
+        // The next open of a runnable profile forgets the refusal.
+        const QString good = rig.fixture.add(records::selfHosted(records::openVpnContainer()));
+        QCOMPARE(controller.openConnection(good), ErrorCode::NoError);
+        QVERIFY(controller.lastProfileRefusalText().isEmpty());
+    }
+
     void openThenCloseMakesTheOpenStale()
     {
         ConnectionRig rig;
@@ -177,7 +213,7 @@ private slots:
     {
         ConnectionRig rig;
         const QString first = rig.fixture.add(records::selfHosted(records::openVpnContainer()));
-        const QString second = rig.fixture.add(records::native(records::xrayContainer("reality")));
+        const QString second = rig.fixture.add(records::native(records::xrayContainer("tls")));
         ConnectionController controller(&rig.fixture.servers, &rig.fixture.settings, &rig.vpn);
         QSignalSpy requests(&controller, &ConnectionController::openConnectionRequested);
         QCOMPARE(controller.openConnection(first), ErrorCode::NoError);

@@ -97,6 +97,10 @@ class TestCancelPrepareProbe : public QObject
     Q_OBJECT
 
 private slots:
+    // The probes this test starts take the stand-in hosted here for the
+    // service, whichever case comes first.
+    void initTestCase() { qputenv("KY_SERVICE_IMAGE", QFile::encodeName(QCoreApplication::applicationFilePath())); }
+
     void anotherInstanceRunning()
     {
         ProbeRun probe;
@@ -120,7 +124,8 @@ private slots:
         RecordingIpcService service;
         service.setAnswer("ownedOpenVpnAdapterState", IpcAnswer::none());
         QVERIFY(probe.listen(service));
-        QCOMPARE(probe.run(), 76);
+        const int exitCode = probe.run();
+        QVERIFY2(exitCode == 76, qPrintable(QStringLiteral("exit %1: %2").arg(exitCode).arg(probe.errors())));
         QCOMPARE(probe.output(), QString());
         QVERIFY(service.calls("prepareOwnedOpenVpnAdapter").isEmpty());
     }
@@ -236,6 +241,8 @@ private slots:
         ClientHome home;
         QProcessEnvironment env = home.environment();
         env.insert(QStringLiteral("TMPDIR"), installation.tmp);
+        // The real service, not a stand-in an earlier case named.
+        env.insert(QStringLiteral("KY_SERVICE_IMAGE"), installation.servicePath());
         // A quick machine prepares the real adapter within the probe's 100 ms,
         // so the cancel comes at the first turn of the preparation's wait.
         env.insert(QStringLiteral("KY_TEST_CANCEL_PROBE_CANCEL_MS"), QStringLiteral("1"));

@@ -1,5 +1,7 @@
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QSettings>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include "client/account/origins/backendorigins.h"
@@ -46,6 +48,60 @@ private slots:
         QSettings settings;
         settings.clear();
         QFile::remove(settings.fileName());
+    }
+
+    // A key need not stand in the process list: "-" and "@FILE" read it.
+    void importData_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("standardInput");
+        QTest::addColumn<QByteArray>("fileContent");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("warning"); // part of the warning; empty: none
+
+        const QByteArray key = "vpn://AAAAfHic";
+        QTest::newRow("data on the command line") << "vpn://x" << QByteArray() << QByteArray() << "vpn://x" << "";
+        QTest::newRow("standard input") << "-" << key + "\n" << QByteArray() << QString(key) << "";
+        QTest::newRow("file") << "@FILE" << QByteArray() << key + "\r\n" << QString(key) << "";
+        QTest::newRow("empty standard input") << "-" << QByteArray() << QByteArray() << "" << "standard input is empty";
+        QTest::newRow("file of blanks") << "@FILE" << QByteArray() << QByteArray("\n \n") << "" << "is empty";
+        QTest::newRow("missing file") << "@/nonexistent/ky-key" << QByteArray() << QByteArray() << ""
+                                      << "cannot be read";
+        QTest::newRow("a folder") << "@/" << QByteArray() << QByteArray() << "" << "cannot be read";
+        QTest::newRow("at sign alone") << "@" << QByteArray() << QByteArray() << "" << "cannot be read";
+        QTest::newRow("standard input over the limit")
+            << "-" << QByteArray((1 << 20) + 1, 'k') << QByteArray() << "" << "more than 1048576 bytes";
+        QTest::newRow("standard input at the limit")
+            << "-" << QByteArray(1 << 20, 'k') << QByteArray() << QString(1 << 20, 'k') << "";
+        QTest::newRow("file over the limit")
+            << "@FILE" << QByteArray() << QByteArray((1 << 20) + 1, 'k') << "" << "more than 1048576 bytes";
+    }
+
+    void importData()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, standardInput);
+        QFETCH(QByteArray, fileContent);
+        QFETCH(QString, data);
+        QFETCH(QString, warning);
+
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write(fileContent);
+        file.close();
+        value.replace(QStringLiteral("FILE"), file.fileName());
+        QBuffer input(&standardInput);
+
+        ClientCommandLine commandLine(ClientBuild { false });
+        commandLine.addOptions();
+        commandLine.setStandardInput(&input);
+        QVERIFY(commandLine.parse(withProgram({ QStringLiteral("--import"), value })));
+        LogCapture log;
+        QCOMPARE(commandLine.importData(), data);
+        if (warning.isEmpty())
+            QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join('\n')));
+        else
+            QVERIFY2(log.lines().join('\n').contains(warning), qPrintable(log.lines().join('\n')));
     }
 
     void options_data()

@@ -79,7 +79,7 @@ private slots:
             if (!service.waitForFinished(ClientHome::kWaitMs))
                 service.kill();
         });
-        QVERIFY(waitForFile(home.tmp() + QStringLiteral("/local:KestrelYardIpcInterface")));
+        QVERIFY(waitForFile(home.tmp() + QStringLiteral("/kestrelyard/KestrelYardIpcInterface")));
 
         ClientRun probe(home, folder + "/KestrelYard");
         probe.start({ "--ky-private-service-ready" });

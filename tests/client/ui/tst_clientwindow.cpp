@@ -23,8 +23,11 @@
 #include "common/vpnkey/vpnkey.h"
 #include "platform/credentials/keyringcredentialvault.h"
 #include "serverrecords.h"
+#include "support/clientbackend.h"
 #include "support/clientprocess.h"
+#include "support/tunnellab.h"
 #include "support/virtualdisplay.h"
+#include "support/windowdriving.h"
 #include "tests/client/connection/openvpn/support/managementsessionlab.h"
 #include "tests/client/connection/openvpn/support/namespacewebservices.h"
 #include "tests/platform/network/testnetworknamespace.h"
@@ -124,7 +127,7 @@ public:
         m_process.start(folder + QStringLiteral("/KestrelYard-service"), { QStringLiteral("-e") });
         if (!m_process.waitForStarted(ClientHome::kWaitMs))
             return QStringLiteral("the service does not start: ") + m_process.errorString();
-        const QString socket = home.tmp() + QStringLiteral("/local:KestrelYardIpcInterface");
+        const QString socket = home.tmp() + QStringLiteral("/kestrelyard/KestrelYardIpcInterface");
         QDeadlineTimer deadline(ClientHome::kWaitMs);
         while (!QFile::exists(socket)) {
             if (deadline.hasExpired() || m_process.state() != QProcess::Running)
@@ -147,54 +150,6 @@ private:
     QProcess m_process;
 };
 
-struct ItemBox
-{
-    QRect rect;
-    QString rest;
-};
-
-// "item <name> <x> <y> <w> <h> <properties>" lines of the observed client.
-ItemBox waitForItem(ClientRun &client, const QString &name, const QString &pattern = QString(), qsizetype from = 0)
-{
-    const QRegularExpression line(QStringLiteral("^item %1 (-?\\d+) (-?\\d+) (\\d+) (\\d+)(.*%2.*)$")
-                                      .arg(QRegularExpression::escape(name), pattern));
-    const QRegularExpressionMatch match = client.waitForObservedMatch(line, from);
-    if (!match.hasMatch())
-        return {};
-    return { QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
-                   match.captured(4).toInt()),
-             match.captured(5) };
-}
-
-// The item's line as last written.
-QString lastItemLine(const ClientRun &client, const QString &name)
-{
-    const QStringList lines = client.observedLines();
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        const QString text = line->section(u'\t', 2);
-        if (text.startsWith(QStringLiteral("item ") + name + u' '))
-            return text;
-    }
-    return {};
-}
-
-// The item whose line matches, as last drawn: the home list moves when the
-// account's plan and location lines arrive after the rows.
-ItemBox lastItemBox(const ClientRun &client, const QString &name, const QString &pattern)
-{
-    const QRegularExpression line(QStringLiteral("^item %1 (-?\\d+) (-?\\d+) (\\d+) (\\d+)(.*%2.*)$")
-                                      .arg(QRegularExpression::escape(name), pattern));
-    const QStringList lines = client.observedLines();
-    for (auto entry = lines.crbegin(); entry != lines.crend(); ++entry) {
-        const QRegularExpressionMatch match = line.match(entry->section(u'\t', 2));
-        if (match.hasMatch())
-            return { QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
-                           match.captured(4).toInt()),
-                     match.captured(5) };
-    }
-    return {};
-}
-
 // Whether a process of that program name runs anywhere on the machine: the
 // client's pre-check looks for the service by its name alone.
 bool programRuns(const QString &name)
@@ -206,163 +161,6 @@ bool programRuns(const QString &name)
     }
     return false;
 }
-
-bool click(const VirtualDisplay &display, const QPoint &point)
-{
-    return display.exec(QStringLiteral("xdotool"), { "mousemove", QString::number(point.x()),
-                                                     QString::number(point.y()), "click", "1" });
-}
-
-// Clicks the named item where the client last drew it, once it is shown
-// (after the observed line `from`); an item below the window's edge is
-// scrolled into view first.
-bool clickItem(ClientRun &client, const VirtualDisplay &display, const QPoint &origin, const QString &name,
-               qsizetype from = 0)
-{
-    if (!waitForItem(client, name, QString(), from).rect.isValid())
-        return false;
-    static const QRegularExpression box(QStringLiteral("^item \\S+ (-?\\d+) (-?\\d+) (\\d+) (\\d+)"));
-    for (int step = 0; step < 5; ++step) {
-        const QRegularExpressionMatch match = box.match(lastItemLine(client, name));
-        const std::optional<QRect> window = windowGeometry(display);
-        if (!match.hasMatch() || !window)
-            return false;
-        const QRect rect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
-                         match.captured(4).toInt());
-        if (rect.center().y() < window->height() - 8)
-            return click(display, origin + rect.center());
-        const qsizetype mark = client.observedCount();
-        const QPoint middle = origin + QPoint(window->width() / 2, window->height() / 2);
-        display.exec(QStringLiteral("xdotool"), { "mousemove", QString::number(middle.x()),
-                                                  QString::number(middle.y()), "click", "5" });
-        waitForItem(client, name, QString(), mark);
-    }
-    return false;
-}
-
-// Types into the field last clicked: without a window manager the keys go
-// to the window under the pointer.
-bool typeText(const VirtualDisplay &display, const QString &text)
-{
-    return display.exec(QStringLiteral("xdotool"), { "type", "--delay", "30", text });
-}
-
-// The vendor's backend for the client's runs: the API and website stubs on
-// loopback, signed by a test authority that the client is told to trust.
-class ClientBackend
-{
-public:
-    QString start()
-    {
-        if (const QString error = m_authority.create(); !error.isEmpty())
-            return error;
-        m_api = std::make_unique<StubHttpsServer>(m_authority);
-        m_website = std::make_unique<StubHttpsServer>(m_authority);
-        if (const QString error = m_api->start(); !error.isEmpty())
-            return error;
-        return m_website->start();
-    }
-
-    // The test build's options that point the client at the stubs.
-    QStringList arguments() const
-    {
-        return { QStringLiteral("--ky-private-backend-origins"),
-                 QStringLiteral("api=%1,website=%2").arg(m_api->origin(), m_website->origin()),
-                 QStringLiteral("--ky-private-backend-authority"), m_authority.certificateFile() };
-    }
-
-    // An active account that signs in with any password and signs out.
-    void answerAsAccount(const QByteArray &email, const QByteArray &token, const QByteArray &accountCode = {})
-    {
-        const auto json = [](const QByteArray &body) {
-            return QList<StubAnswer> { StubAnswer::withBody(body, "application/json") };
-        };
-        const QByteArray code = accountCode.isEmpty() ? QByteArray() : ",\"account_code\":\"" + accountCode + '"';
-        m_api->script("POST", QStringLiteral("/api/login"),
-                      json("{\"token\":\"" + token + "\",\"user\":{\"email\":\"" + email + '"' + code + "}}"));
-        m_api->script("GET", QStringLiteral("/api/me"), json("{\"email\":\"" + email + "\",\"status\":\"active\"}"));
-        m_api->script("GET", QStringLiteral("/api/client-capabilities"), json("{\"logout\":true}"));
-        m_api->script("POST", QStringLiteral("/api/logout"), json("{}"));
-    }
-
-    // The connect road: a plan, the device, one candidate and a
-    // configuration ready in the first answer. UDP reads and OpenVPN UDP
-    // provisioning go to the Windows routes: both are answered alike.
-    void answerConnectRoad(const QString &key, const QJsonObject &candidate)
-    {
-        const auto json = [](const QByteArray &body) {
-            return QList<StubAnswer> { StubAnswer::withBody(body, "application/json") };
-        };
-        m_api->script("GET", QStringLiteral("/api/entitlement"), json("{\"active\":true,\"subscription\":null}"));
-        m_api->script("POST", QStringLiteral("/api/devices"), json("{\"ok\":true}"));
-        const QByteArray candidates =
-            QJsonDocument(QJsonObject{ { QStringLiteral("candidates"), QJsonArray{ candidate } } })
-                .toJson(QJsonDocument::Compact);
-        const QJsonObject ready{ { QStringLiteral("job_id"), 7 }, { QStringLiteral("status"), QStringLiteral("ready") },
-                                 { QStringLiteral("config"), key },
-                                 { QStringLiteral("expires_at"), QStringLiteral("2099-01-01T00:00:00Z") } };
-        for (const QString &prefix : { QStringLiteral("/api"), QStringLiteral("/api/windows") }) {
-            m_api->script("GET", prefix + QStringLiteral("/connect-candidates"), json(candidates));
-            m_api->script("POST", prefix + QStringLiteral("/provision-exact"),
-                          json(QJsonDocument(ready).toJson(QJsonDocument::Compact)));
-        }
-    }
-
-    // A deletion request is taken and its answer held: the connection stays
-    // open with nothing sent back.
-    void holdDeletionAnswer()
-    {
-        StubAnswer held;
-        held.ending = StubAnswer::Ending::Hang;
-        m_api->script("POST", QStringLiteral("/api/account/deletion"), { held });
-    }
-
-    // The request id of the first deletion request, once the stub has it.
-    QString waitForDeletionRequest() const
-    {
-        QDeadlineTimer deadline(ClientHome::kWaitMs);
-        while (!deadline.hasExpired()) {
-            for (const StubRequest &request : m_api->requests()) {
-                if (request.method == "POST" && request.path() == "/api/account/deletion")
-                    return QJsonDocument::fromJson(request.body).object().value(QStringLiteral("request_id")).toString();
-            }
-            QTest::qWait(50);
-        }
-        return {};
-    }
-
-    // The deletion done: its sessions revoked, so a kept sign-in is refused,
-    // and its status check reports completion.
-    void answerDeletionCompleted(const QString &requestId)
-    {
-        m_api->script("GET", QStringLiteral("/api/me"),
-                      { StubAnswer::withBody("{\"error\":\"unauthorized\"}", "application/json", 401) });
-        const QJsonObject completed{ { QStringLiteral("request_id"), requestId },
-                                     { QStringLiteral("status"), QStringLiteral("completed") },
-                                     { QStringLiteral("login_sessions_revoked"), true },
-                                     { QStringLiteral("vpn_access_revoked"), true },
-                                     { QStringLiteral("personal_profile_erased"), true } };
-        m_api->script("GET", QStringLiteral("/api/account/deletion/") + requestId,
-                      { StubAnswer::withBody(QJsonDocument(completed).toJson(QJsonDocument::Compact),
-                                             "application/json") });
-    }
-
-    int count(const QByteArray &method, const QString &path) const { return m_api->requestCount(method, path); }
-
-    // The API requests so far, one "METHOD target" a line, for a failure's record.
-    QString requestLog() const
-    {
-        QStringList lines;
-        for (const StubRequest &request : m_api->requests())
-            lines << QString::fromUtf8(request.method + ' ' + request.target);
-        return lines.join(u'\n');
-    }
-
-private:
-    TestCertificateAuthority m_authority;
-    std::unique_ptr<StubHttpsServer> m_api;
-    std::unique_ptr<StubHttpsServer> m_website;
-};
 
 // The client's kept sign-in for the stubs' host, in the test command's
 // keyring. It is read by a second process, as the client's next start
@@ -458,13 +256,8 @@ std::optional<QPoint> startAgainst(ClientRun &client, const QProcessEnvironment 
 // Quits through settings and the confirmation, as a user does; the exit code.
 int quitThroughSettings(ClientRun &client, const VirtualDisplay &display, const QPoint &origin)
 {
-    qsizetype mark = client.observedCount();
-    if (!clickItem(client, display, origin, QStringLiteral("headerButton"))
-        || !clickItem(client, display, origin, QStringLiteral("settingsQuit"), mark))
+    if (!chooseQuitInSettings(client, display, origin))
         return -100;
-    mark = client.observedCount();
-    if (!clickItem(client, display, origin, QStringLiteral("confirmAccept"), mark))
-        return -101;
     return client.waitForExit();
 }
 
@@ -512,125 +305,6 @@ QString startSignedInKeepingSession(ClientRun &client, const QProcessEnvironment
 // How long the lab test waits for a state of the connect road: its 45 s
 // budget with room for a loaded machine.
 constexpr int kLabStateWaitMs = 90000;
-
-// Debian's OpenVPN server in a namespace of the run's own, with the product's
-// probe names and trace addresses served behind it, and the service in its
-// console form with the owned adapter tool's test build in the client's
-// namespace, the observed client beside it. The client trusts the web's test
-// authority there: `ip netns exec` lays the namespace's "ssl" folder over /etc/ssl.
-class TunnelLab
-{
-public:
-    static inline const QString kPublicDns = QStringLiteral("1.1.1.1");
-    static inline const QString kSecondDns = QStringLiteral("1.0.0.1");
-
-    static QString unavailableReason()
-    {
-        if (QString reason = ManagementSessionLab::unavailableReason(); !reason.isEmpty())
-            return reason;
-        return NamespaceWebServices::unavailableReason();
-    }
-
-    QString start()
-    {
-        if (QString error = network.start({ QStringLiteral("direct.lab.test") }); !error.isEmpty())
-            return error;
-        server.serveIn(network.serverNamespace(), EndToEndNetwork::kPeerAddress);
-        const QString site = ManagementSessionLab::servedAddress(11);
-        if (QString error = server.makeCredentials(); !error.isEmpty())
-            return error;
-        if (QString error = server.addServedAddresses({ site, kPublicDns, kSecondDns }); !error.isEmpty())
-            return error;
-        if (QString error = server.startTunnelServer(); !error.isEmpty())
-            return error;
-        const corvel::KyProbeEndpoints probe;
-        web = std::make_unique<NamespaceWebServices>(network.serverNamespace());
-        if (QString error = web->start({ probe.checkHost, probe.faviconHost, probe.traceHost }, site,
-                                       { probe.traceAddress, probe.secondTraceAddress }, kPublicDns);
-            !error.isEmpty())
-            return error;
-        if (QString error = trustWebAuthority(); !error.isEmpty())
-            return error;
-
-        // The service serves only the client beside it, by its name.
-        installation.installFolder = QStringLiteral("Program Files/KestrelYard");
-        if (!installation.create() || !QFile::remove(installation.driverPath())
-            || !installation.addProgram(QStringLiteral(KY_OBSERVED_CLIENT), QStringLiteral("KestrelYard"))
-            || !installation.addProgram(QStringLiteral(KY_OPENVPN_WRAPPER), QStringLiteral("openvpn")))
-            return QStringLiteral("cannot fill the test installation folder");
-        if (QString error = installOwnedTapTestBuild(installation, QStringLiteral(KY_OWNED_TAP_TESTBUILD));
-            !error.isEmpty())
-            return error;
-        installation.launcher = { ipProgram(), "netns", "exec", network.clientNamespace() };
-        const QString dns = installation.root.filePath(QStringLiteral("interface-dns"));
-        QDir().mkpath(dns);
-        installation.extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dns);
-        installation.extraEnvironment.insert("KY_PHYSICAL_LINKS", network.uplink());
-        service.setProcessEnvironment(installation.environment());
-        service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        service.setStandardOutputFile(QProcess::nullDevice());
-        installation.startProgram(service, installation.servicePath(), { QStringLiteral("-e") });
-        const bool listening = QTest::qWaitFor([this] {
-            return QFile::exists(installation.socketPath()) || service.state() == QProcess::NotRunning;
-        }, ServiceInstallation::kWaitMs);
-        if (!listening || service.state() != QProcess::Running)
-            return QStringLiteral("the service does not listen in the client namespace");
-        return {};
-    }
-
-    ~TunnelLab()
-    {
-        if (service.state() != QProcess::NotRunning)
-            EndToEndNetwork::stopByPid(service);
-    }
-
-    static QString ipProgram()
-    {
-        return QStandardPaths::findExecutable(QStringLiteral("ip"), { "/usr/sbin", "/sbin", "/usr/bin" });
-    }
-
-    // The configuration the backend provisions for an OpenVPN route: the
-    // UDP profile of Debian's OpenVPN server as it is, the form the road accepts.
-    QString profile() const { return server.clientProfile(kPublicDns); }
-
-    QStringList tunLinks() const { return namespaceTunLinks(network.clientNamespace()).keys(); }
-
-    // The client beside the service: its pipe, the namespace's physical
-    // uplink and DNS store, as the service sees them.
-    QProcessEnvironment clientEnvironment(QProcessEnvironment env) const
-    {
-        env.insert(QStringLiteral("TMPDIR"), installation.tmp);
-        for (auto it = installation.extraEnvironment.cbegin(); it != installation.extraEnvironment.cend(); ++it)
-            env.insert(it.key(), it.value());
-        return env;
-    }
-
-    EndToEndNetwork network;
-    ManagementSessionLab server;
-    std::unique_ptr<NamespaceWebServices> web;
-    ServiceInstallation installation;
-    QProcess service;
-
-private:
-    QString trustWebAuthority() const
-    {
-        const QString certs = QStringLiteral("/etc/netns/%1/ssl/certs").arg(network.clientNamespace());
-        QFile bundle(certs + QStringLiteral("/ca-certificates.crt"));
-        if (!QDir().mkpath(certs) || !bundle.open(QIODevice::WriteOnly))
-            return QStringLiteral("cannot write ") + bundle.fileName();
-        for (const QSslCertificate &certificate : web->caCertificates())
-            bundle.write(certificate.toPem());
-        bundle.close();
-        // OpenSSL looks certificates up by their subject's hash.
-        QProcess hash;
-        hash.start(QStringLiteral("openssl"), { "x509", "-hash", "-noout", "-in", bundle.fileName() });
-        if (!hash.waitForFinished(ClientHome::kWaitMs) || hash.exitCode() != 0
-            || !QFile::copy(bundle.fileName(),
-                            certs + u'/' + QString::fromLatin1(hash.readAllStandardOutput().trimmed()) + ".0"))
-            return QStringLiteral("cannot hash the web's test authority");
-        return {};
-    }
-};
 
 } // namespace
 
@@ -914,7 +588,7 @@ private slots:
 
         // Connect provisions a configuration, imports it into the
         // keyring-backed store, makes it the default and opens it.
-        backend.answerConnectRoad(corvel::exportVpnKey(records::native(records::xrayContainer(QStringLiteral("reality")))),
+        backend.answerConnectRoad(corvel::exportVpnKey(records::native(records::xrayContainer(QStringLiteral("tls")))),
                                   { { "node", "SG01" }, { "country", "SG" }, { "protocol", "xray-reality" },
                                     { "transport", "tcp" } });
         const ItemBox button = waitForItem(client, QStringLiteral("homeConnectButton"));

@@ -1,3 +1,5 @@
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 
 #include "client/update/updatemanifest.h"
@@ -17,6 +19,8 @@ private slots:
     void downloadDeadline();
     void versionsHaveFourPlainParts_data();
     void versionsHaveFourPlainParts();
+    void wholeTextChecksEndAtTheEnd_data();
+    void wholeTextChecksEndAtTheEnd();
     void requestFollowsNothingAndCachesNothing();
 };
 
@@ -110,6 +114,45 @@ void TestUpdateManifest::versionsHaveFourPlainParts()
     QCOMPARE(parseUpdateVersion(text, &version), valid);
     if (text == u"99999.0.0.1")
         QCOMPARE(version, (UpdateVersion { 99999, 0, 0, 1 }));
+}
+
+// A trailing line break or NUL fails the digest and the version: an
+// installer whose digest can never match is never fetched.
+void TestUpdateManifest::wholeTextChecksEndAtTheEnd_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("accepted");
+    for (const char *field : { "sha256", "version" }) {
+        QTest::addRow("%s as it is", field) << field << "" << true;
+        QTest::addRow("%s with a line feed", field) << field << "\n" << false;
+        QTest::addRow("%s with CR LF", field) << field << "\r\n" << false;
+        QTest::addRow("%s with a NUL", field) << field << QString(QChar(u'\0')) << false;
+    }
+}
+
+void TestUpdateManifest::wholeTextChecksEndAtTheEnd()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, suffix);
+    QFETCH(bool, accepted);
+    UpdateSources sources;
+    sources.installerHost = QStringLiteral("updates.example");
+    QJsonObject upgrader { { "url", "https://updates.example/downloads/KY-VPN-Setup.exe" },
+                           { "sha256", QString(64, u'a') },
+                           { "bytes", 2000000 },
+                           { "from_versions", QJsonArray { "5.0.2.323" } } };
+    QJsonObject latest { { "version", "5.0.3.0" }, { "release_id", 2026120101 } };
+    if (field == u"sha256")
+        upgrader.insert("sha256", QString(64, u'a') + suffix);
+    else
+        latest.insert("version", "5.0.3.0" + suffix);
+    latest.insert("upgrader", upgrader);
+    const QJsonObject document { { "schema", "ky.windows.update.v1" }, { "channel", "stable" }, { "latest", latest } };
+    UpdateManifest manifest;
+    QCOMPARE(parseUpdateManifest(document, QStringLiteral("5.0.2.323"), 2026112101, sources, &manifest), accepted);
+    UpdateVersion version {};
+    QCOMPARE(parseUpdateVersion("5.0.3.0" + suffix, &version), suffix.isEmpty());
 }
 
 void TestUpdateManifest::requestFollowsNothingAndCachesNothing()

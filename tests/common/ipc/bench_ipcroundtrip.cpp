@@ -39,6 +39,7 @@ private slots:
     {
         QVERIFY(m_tmp.isValid());
         qputenv("TMPDIR", m_tmp.path().toLocal8Bit());
+        qputenv("KY_SERVICE_IMAGE", KY_RECORDING_IPC_SERVICE);
         m_service.start(QStringLiteral(KY_RECORDING_IPC_SERVICE), {});
         QVERIFY(m_service.waitForStarted());
         QVERIFY(QTest::qWaitFor([this] { return m_service.canReadLine(); }, 10000));

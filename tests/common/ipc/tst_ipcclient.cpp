@@ -1,7 +1,10 @@
 #include <QTest>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QMutex>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "common/ipc/ipcclient.h"
@@ -40,7 +43,7 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
     {
-        static const QStringList clientTexts { "IpcClient::", "Failed to create privileged process",
+        static const QStringList clientTexts { "IpcClient:", "Failed to create privileged process",
                                                "Failed to allocate privileged process" };
         if (!std::any_of(clientTexts.cbegin(), clientTexts.cend(),
                          [&message](const QString &text) { return message.startsWith(text); }))
@@ -91,10 +94,14 @@ private slots:
         QCOMPARE(waits.processReplicaMs, 3000);
     }
 
+    // The sockets lie in the run-time folder, which a test build keeps in
+    // the temporary folder.
     void addresses()
     {
-        QCOMPARE(IpcClient::serviceUrl(), "local:local:KestrelYardIpcInterface");
-        QCOMPARE(IpcClient::processUrl(12), "local:local:KestrelYardIpcInterface_12");
+        const QString folder = m_tmp.path() + "/kestrelyard";
+        QCOMPARE(IpcClient::servicePipeName(), folder + "/KestrelYardIpcInterface");
+        QCOMPARE(IpcClient::serviceUrl(), "local:" + folder + "/KestrelYardIpcInterface");
+        QCOMPARE(IpcClient::processUrl(12), "local:" + folder + "/KestrelYardIpcInterface_12");
     }
 
     void oneClientAndNodePerThread()
@@ -208,6 +215,42 @@ private slots:
         QVERIFY(service.calls().isEmpty());
     }
 
+    // The program serving the socket is not the service the client
+    // expects: refused before anything is sent, and the reason is kept.
+    void aProgramThatIsNotTheServiceGetsNothing()
+    {
+        ShortWaits waits(kShort);
+        RecordingIpcService service;
+        QVERIFY(service.listen());
+        qputenv("KY_SERVICE_IMAGE", "/opt/KestrelYard/KestrelYard-service");
+        auto restore = qScopeGuard([] { qputenv("KY_SERVICE_IMAGE", QFile::encodeName(QCoreApplication::applicationFilePath())); });
+        ClientLog log;
+        WorkerThread worker;
+        bool ran = false;
+        QString refusal;
+        QString checked;
+        QVERIFY(worker.run([&] {
+            IpcClient::withInterface([&ran](const auto &) { ran = true; });
+            refusal = IpcClient::lastRefusal();
+            checked = IpcClient::checkServiceNow(kShort.serviceMs);
+        }));
+        QVERIFY(!ran);
+        QVERIFY(service.calls().isEmpty());
+        const QString expected = QStringLiteral("its program is %1, not /opt/KestrelYard/KestrelYard-service")
+                                     .arg(QCoreApplication::applicationFilePath());
+        QCOMPARE(refusal, expected);
+        QCOMPARE(checked, expected);
+        QVERIFY2(log.lines().contains(QStringLiteral("critical: IpcClient: Refusing the program serving %1: it is not the KestrelYard "
+                                                     "service (%2); nothing is sent to it")
+                                          .arg(IpcClient::servicePipeName(), expected)),
+                 qPrintable(log.lines().join('\n')));
+        restore.dismiss();
+        qputenv("KY_SERVICE_IMAGE", QFile::encodeName(QCoreApplication::applicationFilePath()));
+        QVERIFY(worker.run([&] { checked = IpcClient::checkServiceNow(kShort.serviceMs); }));
+        QVERIFY(checked.isEmpty());
+        QVERIFY(IpcClient::lastRefusal().isEmpty());
+    }
+
     void createPrivilegedProcessFailures_data()
     {
         QTest::addColumn<bool>("listening");
@@ -315,6 +358,7 @@ private slots:
     void killedServiceEndsTheWait()
     {
         QProcess serviceProcess;
+        qputenv("KY_SERVICE_IMAGE", KY_RECORDING_IPC_SERVICE);
         serviceProcess.start(QStringLiteral(KY_RECORDING_IPC_SERVICE),
                              { "--echo", "--never", "createPrivilegedProcess" });
         QVERIFY(serviceProcess.waitForStarted());

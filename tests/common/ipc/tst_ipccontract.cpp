@@ -331,7 +331,7 @@ private slots:
         QCOMPARE(numbers.size(), 2);
         QVERIFY(numbers.at(0) != numbers.at(1));
         for (int number : numbers)
-            QVERIFY(QFile::exists(m_tmp.filePath(RecordingIpcService::processPipeName(number))));
+            QVERIFY(QFile::exists(RecordingIpcService::processPipeName(number)));
 
         QSignalSpy oneStarted(one.data(), &IpcProcessInterfaceReplica::started);
         QSignalSpy twoStarted(two.data(), &IpcProcessInterfaceReplica::started);

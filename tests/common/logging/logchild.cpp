@@ -16,6 +16,17 @@ int main(int argc, char *argv[])
         corvel::Logger("Child").error() << "secret error";
         return 0;
     }
+    if (mode == "events") {
+        // The log file is open: it still gets no event name.
+        if (!corvel::Logger::init(false))
+            return 2;
+        qInfo() << "Started as console application";
+        qWarning() << "Cannot open log file:" << QStringLiteral("/home/alice/vpn.example.org.log");
+        corvel::Logger("Child").info() << "Local server stopped";
+        corvel::Logger("Child").info() << QStringLiteral("hunter") << "after a value";
+        corvel::Logger("Child").error() << "Saved password" << "hunter";
+        return 0;
+    }
     if (mode == "fatal") {
         qFatal("secret fatal");
     }

@@ -1,4 +1,5 @@
 #include <QTest>
+#include <QDirIterator>
 #include <QStandardPaths>
 
 #include <QProcess>
@@ -320,6 +321,67 @@ private slots:
             errLevels << levelOf(line);
         QCOMPARE(outLevels, QStringList({ "DEBUG", "INFO", "WARNING" }));
         QCOMPARE(errLevels, QStringList({ "ERROR", "ERROR" }));
+    }
+
+    // The console names what happened, never a value; the file keeps the
+    // withheld text alone.
+    void eventNamesReachTheConsoleOnly()
+    {
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_DATA_HOME", home.filePath("data"));
+        const ChildRun run = runChild({ "events" }, environment);
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 0);
+        QStringList events;
+        for (const QString &line : linesOf(run.out) + linesOf(run.err))
+            events << line.section(QStringLiteral(" runtime : "), 1);
+        QCOMPARE(events, QStringList({ "Started as console application", "Cannot open log file",
+                                       "Local server stopped", "runtime_event_details_withheld",
+                                       "Saved" }));
+        QVERIFY2(!run.out.contains("hunter") && !run.err.contains("hunter") && !run.out.contains("alice"),
+                 run.out + run.err);
+        QDirIterator logs(home.path(), { "*.log" }, QDir::Files, QDirIterator::Subdirectories);
+        QStringList fileLines;
+        while (logs.hasNext()) {
+            QFile log(logs.next());
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            fileLines += linesOf(log.readAll());
+        }
+        QCOMPARE(fileLines.size(), 5);
+        for (const QString &line : fileLines)
+            QVERIFY2(kLine.match(line).hasMatch(), qPrintable(line));
+    }
+
+    void consoleEventNames_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("words") << "Local server stopped" << "Local server stopped";
+        QTest::newRow("qualified names") << "IpcServer::~IpcServer" << "IpcServer::~IpcServer";
+        QTest::newRow("sentence with a colon") << "Owned UDP adapter release: pinned helper confirmed removal"
+                                               << "Owned UDP adapter release: pinned helper confirmed removal";
+        QTest::newRow("quoted value") << "Cannot open log file: \"/var/log/x\"" << "Cannot open log file";
+        QTest::newRow("host name") << "connecting to vpn.example.org" << "connecting to";
+        QTest::newRow("address") << "bad 10.0.0.1" << "bad";
+        QTest::newRow("digits") << "Trying to connect to VPN, server id is 7c1e" << "Trying to connect to VPN, server";
+        QTest::newRow("link") << "key vpn://AAAA" << "";
+        QTest::newRow("letters-only password") << "password hunter" << "";
+        QTest::newRow("after a secret word") << "Saved token abcdef" << "Saved";
+        QTest::newRow("user name") << "Signed in user alice" << "Signed in";
+        QTest::newRow("long random word") << "Received aVeryLongRandomLookingStringOfLettersOnly" << "Received";
+        QTest::newRow("ten words at most") << "a b c d e f g h i j k" << "a b c d e f g h i j";
+        QTest::newRow("other scripts") << "连接 ok" << "";
+        QTest::newRow("equals sign") << "mode=udp" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("blanks") << "   " << "";
+    }
+    void consoleEventNames()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, event);
+        QCOMPARE(consoleEventName(message), event);
     }
 
     void fatalWritesALineAndEnds()

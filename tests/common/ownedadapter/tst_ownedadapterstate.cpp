@@ -61,6 +61,13 @@ private slots:
         QTest::newRow("no owner with lease") << reply(false, false, kLease, {}) << false;
         QTest::newRow("no owner with GUID") << reply(false, false, {}, kGuid) << false;
         QTest::newRow("empty") << QVariantMap() << false;
+        // The GUID is passed on as it stands: nothing may trail it.
+        for (const auto &[name, suffix] : { std::pair { "line feed", "\n" }, std::pair { "CR LF", "\r\n" } }) {
+            QTest::addRow("GUID with a %s", name) << reply(true, true, kLease, kGuid + suffix) << false;
+            QTest::addRow("lease with a %s", name) << reply(true, true, kLease + suffix, kGuid) << false;
+        }
+        QTest::newRow("GUID with a NUL") << reply(true, true, kLease, kGuid + QChar(u'\0')) << false;
+        QTest::newRow("lease with a NUL") << reply(true, true, kLease + QChar(u'\0'), kGuid) << false;
     }
 
     void validation()
@@ -92,6 +99,12 @@ private slots:
         QTest::newRow("no braces") << QByteArray(R"({"ready":true,"guid":"3f2504e0-4f89-41d3-9a0c-0305e82c3301"})")
                                    << QString();
         QTest::newRow("no GUID") << QByteArray(R"({"ready":true})") << QString();
+        QTest::newRow("GUID with a line feed")
+            << QByteArray(R"({"ready":true,"guid":"{3f2504e0-4f89-41d3-9a0c-0305e82c3301}\n"})") << QString();
+        QTest::newRow("GUID with CR LF")
+            << QByteArray(R"({"ready":true,"guid":"{3f2504e0-4f89-41d3-9a0c-0305e82c3301}\r\n"})") << QString();
+        QTest::newRow("GUID with a NUL")
+            << QByteArray(R"({"ready":true,"guid":"{3f2504e0-4f89-41d3-9a0c-0305e82c3301}\u0000"})") << QString();
     }
 
     void readyGuid()

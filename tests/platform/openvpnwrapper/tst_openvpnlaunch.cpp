@@ -20,7 +20,7 @@ QStringList hooks()
 {
     const QString hook = "\"" + kHook + "\" --ky-interface-dns";
     // OpenVPN hands its hooks none of its own environment: the store's folder goes by name.
-    return { "--setenv", "KY_INTERFACE_DNS_DIR", kDnsStore, "--script-security", "2", "--up", hook + " up", "--down", hook + " down" };
+    return { "--mark", "1264123904", "--setenv", "KY_INTERFACE_DNS_DIR", kDnsStore, "--script-security", "2", "--up", hook + " up", "--down", hook + " down" };
 }
 
 } // namespace
@@ -60,7 +60,8 @@ private slots:
             return;
         }
         QVERIFY(result);
-        QCOMPARE(*result, translated + hooks());
+        const QStringList windowsOnlyDirectives { "--ignore-unknown-option", "block-outside-dns" };
+        QCOMPARE(*result, windowsOnlyDirectives + translated + hooks());
     }
 
     void profileDnsServer_data()

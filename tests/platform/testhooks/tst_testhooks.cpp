@@ -9,14 +9,15 @@ class TestTestHooks : public QObject
 {
     Q_OBJECT
 
-    const QList<QByteArray> names { "KY_FILTER_TABLE_FILE", "KY_MACHINE_SETTINGS_DIR", "KY_SERVICE_PING_TICKS" };
+    const QList<QByteArray> names { "KY_FILTER_TABLE_FILE",  "KY_MACHINE_SETTINGS_DIR", "KY_SERVICE_PING_TICKS",
+                                    "KY_FIREWALL_NETNS",     "KY_RESOLVER_STATE_DIR",   "KY_RESOLVER_TEST_FILE" };
 
 private slots:
     void productIgnoresTheEnvironment()
     {
         for (const QByteArray &name : names)
             qputenv(name.constData(), "/tmp/elsewhere/" + name);
-        QCOMPARE(productTestSettings(), QStringList({ QString(), QString(), QString() }));
+        QCOMPARE(productTestSettings(), QStringList(names.size(), QString()));
         for (const QByteArray &name : names)
             qunsetenv(name.constData());
     }

@@ -39,7 +39,7 @@ private:
     ServiceInstallation installation;
     QProcess service;
 
-    QString daemonSocketPath() const { return installation.tmp + u'/' + corvel::daemonPipeName(); }
+    QString daemonSocketPath() const { return installation.tmp + QStringLiteral("/kestrelyard/NDWuajqohAmghulDjoovrnvvz62659779X0RE"); }
 
     static void stop(QProcess &process)
     {

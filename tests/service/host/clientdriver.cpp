@@ -2,12 +2,21 @@
 // client program's file name: one command a line on standard input, one
 // JSON line per command on standard output.
 //   connect          connect to the service and wait for its interface
+//   client-connect   the same through the client's own IPC client, which
+//                    checks the peer first; "refusal" says why it refused
+//   client-process   a privileged process through the client's IPC client
 //   deleteTun        call a slot that does no work
 //   create           ask for a privileged process
 //   updateResolvers IFNAME ADDRESS...   set an interface's resolvers
 //   restoreResolvers                    give them back
 //   refreshKillSwitch true|false        store the strict choice and apply it
 //   enableKillSwitch INDEX              the kill switch with that adapter
+//   enablePeerTraffic BASE64JSON        the peer's filters from that configuration
+//   addKillSwitchAllowedRange RANGE...  ranges that bypass the kill switch
+//   disableKillSwitch, flushDns         those slots' answers
+//   awaitSignal networkChanged|wakeup MS
+//                    waits up to MS for the first such signal after the
+//                    connect; "count" holds how many came
 //   routeAddList GATEWAY ENTRY...       "result" holds the count
 //   routeDeleteList GATEWAY ENTRY...
 //   clearSavedRoutes, StopRoutingIpv6, StartRoutingIpv6
@@ -23,6 +32,8 @@
 //   pipe-fill ID N         write N bytes without a line end
 //   pipe-read ID N         wait for N reply lines; "lines" holds them
 //   pipe-closed ID         wait until the service closed it
+//   hostile-...            what a hostile local user does through the
+//                          client's connection (hostilecommands.cpp)
 //   xray-options, server-add, split-sites, vpn-connect, vpn-disconnect
 //                          a connection through the client's connection
 //                          path (connectiondriver.h)
@@ -47,6 +58,7 @@
 
 #include "common/ipc/daemonpipe.h"
 #include "connectiondriver.h"
+#include "hostilecommands.h"
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 
@@ -141,19 +153,31 @@ int main(int argc, char **argv)
     QRemoteObjectNode node;
     std::unique_ptr<IpcInterfaceReplica> service;
     int connectionLosses = 0;
+    int networkChanges = 0;
+    int wakeups = 0;
     std::map<QString, PipeConnection> pipes;
     ConnectionDriver connection;
+    HostileCommands hostile;
     std::string line;
     while (std::getline(std::cin, line)) {
         const QStringList words = QString::fromStdString(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QString command = words.value(0);
-        if (command == QLatin1String("connect")) {
+        if (command == QLatin1String("client-connect")) {
+            const bool ok = !corvel::IpcClient::validInterface().isNull();
+            report({ { "cmd", command }, { "ok", ok }, { "refusal", corvel::IpcClient::lastRefusal() } });
+        } else if (command == QLatin1String("client-process")) {
+            const bool ok = !corvel::IpcClient::CreatePrivilegedProcess().isNull();
+            report({ { "cmd", command }, { "ok", ok }, { "refusal", corvel::IpcClient::lastRefusal() } });
+        } else if (command == QLatin1String("connect")) {
             bool ok = node.connectToNode(QUrl(corvel::IpcClient::serviceUrl()));
             if (ok) {
                 service.reset(node.acquire<IpcInterfaceReplica>());
                 QObject::connect(service.get(), &IpcInterfaceReplica::connectionLose, [&connectionLosses] {
                     ++connectionLosses;
                 });
+                QObject::connect(service.get(), &IpcInterfaceReplica::networkChanged,
+                                 [&networkChanges] { ++networkChanges; });
+                QObject::connect(service.get(), &IpcInterfaceReplica::wakeup, [&wakeups] { ++wakeups; });
                 ok = service->waitForSource(kWaitMs);
             }
             report({ { "cmd", command }, { "ok", ok } });
@@ -191,6 +215,21 @@ int main(int argc, char **argv)
         } else if (command == QLatin1String("enableKillSwitch") && service) {
             reportAnswer(command, service->enableKillSwitch(QJsonObject(), words.value(1).toInt()));
 
+        } else if (command == QLatin1String("enablePeerTraffic") && service) {
+            const QJsonObject config = QJsonDocument::fromJson(QByteArray::fromBase64(words.value(1).toLatin1())).object();
+            reportAnswer(command, service->enablePeerTraffic(config));
+        } else if (command == QLatin1String("addKillSwitchAllowedRange") && service) {
+            reportAnswer(command, service->addKillSwitchAllowedRange(words.mid(1)));
+        } else if (command == QLatin1String("disableKillSwitch") && service) {
+            reportAnswer(command, service->disableKillSwitch());
+        } else if (command == QLatin1String("flushDns") && service) {
+            reportAnswer(command, service->flushDns());
+        } else if (command == QLatin1String("awaitSignal") && service) {
+            int &count = words.value(1) == QLatin1String("wakeup") ? wakeups : networkChanges;
+            QDeadlineTimer deadline(words.value(2).toInt());
+            while (count == 0 && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            report({ { "cmd", command }, { "ok", count > 0 }, { "count", count } });
         } else if (command == QLatin1String("routeAddList") && service) {
             auto reply = service->routeAddList(words.value(1), words.mid(2));
             const bool ok = finished(reply);
@@ -218,6 +257,8 @@ int main(int argc, char **argv)
             std::sort(nanos.begin(), nanos.end());
             const auto at = [&nanos](double q) { return double(nanos[size_t(q * double(nanos.size() - 1))]) / 1000.0; };
             report({ { "cmd", command }, { "ok", ok }, { "p50us", at(0.50) }, { "p99us", at(0.99) } });
+        } else if (HostileCommands::handles(command)) {
+            report(hostile.run(service.get(), words));
         } else if (ConnectionDriver::handles(command)) {
             report(connection.run(words));
         } else if (command.startsWith(QLatin1String("pipe-"))) {

@@ -154,6 +154,8 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
         options.recordsFolder = given.value("recordsFolder").toString();
         options.rulesFilePath = given.value("rulesFile").toString();
         XrayProtocol::setDefaultOptions(options);
+        if (const QString mode = given.value("trafficMode").toString(); !mode.isEmpty())
+            QSettings().setValue(QStringLiteral("KestrelYardV4/trafficMode"), mode);
         return { { "cmd", command }, { "ok", !options.probeOptions.extraCaCertificates.isEmpty() } };
     }
     if (command == QLatin1String("openvpn-options")) {
@@ -182,11 +184,16 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
         QList<platform::InMemoryRemoteAccess::DialStep> script;
         for (const QJsonValue &state : given.value("dialStates").toArray())
             script << platform::InMemoryRemoteAccess::DialStep { std::uint32_t(state.toInt()), 0 };
-        parts->remoteAccess = std::make_shared<platform::InMemoryRemoteAccess>();
-        parts->remoteAccess->setDialScript(script);
         Ikev2Protocol::Options options;
         options.waits.hangUpPauseMs = given.value("hangUpPauseMs").toInt();
-        options.remoteAccess = parts->remoteAccess;
+        // "service": the service's remote access on strongSwan, as the product dials.
+        if (given.value("remoteAccess").toString() != QLatin1String("service")) {
+            parts->remoteAccess = std::make_shared<platform::InMemoryRemoteAccess>();
+            parts->remoteAccess->setDialScript(script);
+            options.remoteAccess = parts->remoteAccess;
+        } else {
+            parts->remoteAccess.reset();
+        }
         // No PowerShell here: its run is recorded, not made.
         options.powerShell = std::make_shared<platform::RecordingPowerShellRunner>();
         options.temporaryFolder = given.value("temporaryFolder").toString();
@@ -237,6 +244,11 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
             return refused;
         }
         const ErrorCode opened = parts->controller.openConnection(id);
+        if (opened != ErrorCode::NoError) {
+            QJsonObject refused = parts->report(command, false, from);
+            refused.insert("refused", int(opened));
+            return refused;
+        }
         const bool ended = opened == ErrorCode::NoError
             && parts->waitFor({ Vpn::Connected, Vpn::Error }, from, words.value(1).toInt());
         parts->awaitErrorOfErrorState(parts->errorsAtConnect);

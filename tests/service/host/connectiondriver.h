@@ -18,8 +18,10 @@
 //                            the connection's time-out
 //   ikev2-options BASE64JSON  what IKEv2 dials through: an in-memory
 //                            remote-access service playing "dialStates"
-//                            (numbers) after each dial, "temporaryFolder"
-//                            for the certificate file, "hangUpPauseMs"
+//                            (numbers) after each dial, or with
+//                            "remoteAccess": "service" the service's own;
+//                            "temporaryFolder" for the certificate file,
+//                            "hangUpPauseMs"
 //   ikev2-journal            that service's journal ("validate <name>",
 //                            "dial <name>", "hang up <handle>"...)
 //   server-add BASE64JSON    stores the server record; "id" holds its id

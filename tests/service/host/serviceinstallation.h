@@ -47,7 +47,10 @@ public:
     QString servicePath() const { return folder + QStringLiteral("/KestrelYard-service"); }
     QString driverPath() const { return folder + QStringLiteral("/KestrelYard"); }
     QString coreLibraryPath() const { return folder + QStringLiteral("/libKYCore.so"); }
-    QString socketPath() const { return tmp + QStringLiteral("/local:KestrelYardIpcInterface"); }
+    // The service keeps its sockets in its run-time folder, which a test
+    // build keeps in the temporary folder.
+    QString runtimePath() const { return runtimeFolder.isEmpty() ? tmp + QStringLiteral("/kestrelyard") : runtimeFolder; }
+    QString socketPath() const { return runtimePath() + QStringLiteral("/KestrelYardIpcInterface"); }
     QString machineSettingsPath() const { return root.filePath(QStringLiteral("machine")); }
     QString filterTablePath() const { return root.filePath(QStringLiteral("filter-table.json")); }
 
@@ -57,6 +60,8 @@ public:
         env.insert(QStringLiteral("TMPDIR"), tmp);
         env.insert(QStringLiteral("KY_MACHINE_SETTINGS_DIR"), machineSettingsPath());
         env.insert(QStringLiteral("KY_FILTER_TABLE_FILE"), filterTablePath());
+        if (!runtimeFolder.isEmpty())
+            env.insert(QStringLiteral("KY_RUNTIME_DIR"), runtimeFolder);
         for (auto it = extraEnvironment.constBegin(); it != extraEnvironment.constEnd(); ++it)
             env.insert(it.key(), it.value());
         return env;
@@ -191,4 +196,6 @@ public:
     // it must replace itself with them, so that the pids stay theirs.
     QStringList launcher;
     QHash<QString, QString> extraEnvironment;
+    // The service's run-time folder when not the test build's own in tmp.
+    QString runtimeFolder;
 };

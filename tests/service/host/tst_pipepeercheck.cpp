@@ -30,6 +30,7 @@ public:
     {
         return ask(files.contains(path) ? std::optional<FileIdentity>(files.value(path)) : std::nullopt);
     }
+    bool readsImagesOfOtherUsers() const override { return true; }
 
     std::optional<qint64> processId = 4242;
     std::optional<qint64> socketSession = 1;

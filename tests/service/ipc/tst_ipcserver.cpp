@@ -116,9 +116,11 @@ QList<SlotCase> slotCases()
           { { "logClose", {} } }, none, none, none, true },
         { "clearLogs", [](IpcServer &s) { s.clearLogs(); return QVariant(); }, { { "logClear", {} } },
           none, none, none, true },
-        { "createTun", [](IpcServer &s) { return QVariant(s.createTun("tun0", "10.8.0.2/24")); },
-          { { "createTun", { "tun0", "10.8.0.2/24" } } }, false, false, false },
-        { "deleteTun", [](IpcServer &s) { return QVariant(s.deleteTun("tun0")); }, {}, none, true, false },
+        // No tun2socks of the service opened this link: not the service's to address.
+        { "createTun", [](IpcServer &s) { return QVariant(s.createTun("tun0", "10.8.0.2/24")); }, {}, none, false, false },
+        // The worker lifts only what the service itself set up for a tunnel.
+        { "deleteTun", [](IpcServer &s) { return QVariant(s.deleteTun("tun0")); }, { { "deleteTun", { "tun0" } } },
+          true, true, false },
         { "StartRoutingIpv6", [](IpcServer &s) { return QVariant(s.StartRoutingIpv6()); },
           { { "StartRoutingIpv6", {} } }, false, false, false },
         { "StopRoutingIpv6", [](IpcServer &s) { return QVariant(s.StopRoutingIpv6()); },
@@ -191,9 +193,15 @@ private slots:
     void childOutlivingTheWaitIsAskedAgain();
     void secondShutdownChangesNothing();
     void releasedAfterChildEndAndPeerGone();
+    void createTunOnlyOnTheServicesTunnel_data();
+    void createTunOnlyOnTheServicesTunnel();
+    void processesPerUserAreCapped();
+    void pipeNeverConnectedIsReleased();
+    void connectionsPerPipeAreCapped();
 
 private:
-    IpcServer &makeServer(std::optional<corvel::PrivilegedProcessEnvironment> environment = {});
+    IpcServer &makeServer(std::optional<corvel::PrivilegedProcessEnvironment> environment = {},
+                          corvel::ClientLimits limits = {});
     // A client of the process pipe; empty when the process never showed.
     std::unique_ptr<QRemoteObjectNode> connectClient(int number, std::unique_ptr<IpcProcessInterfaceReplica> &replica,
                                                      int waitMs = 10000);
@@ -205,6 +213,8 @@ private:
     std::unique_ptr<corvel::RecordingNetworkControl> network;
     std::unique_ptr<RecordingWorkers> workers;
     std::unique_ptr<IpcServer> server;
+    // The links that are tunnel devices on this pretend machine.
+    QStringList tunLinks;
 };
 
 void TestIpcServer::initTestCase()
@@ -215,7 +225,7 @@ void TestIpcServer::initTestCase()
     layout = std::make_unique<corvel::processtest::ProgramLayout>();
     QVERIFY(layout->isReady());
     // The proxy-core runner gets a machine without routes and writes no records.
-    static const corvel::InMemoryRouteTable noRoutes;
+    static corvel::InMemoryRouteTable noRoutes;
     corvel::XrayEnvironment xray;
     xray.routes = &noRoutes;
     xray.logFolder = [] { return QString(); };
@@ -234,7 +244,8 @@ void TestIpcServer::cleanup()
     server.reset();
 }
 
-IpcServer &TestIpcServer::makeServer(std::optional<corvel::PrivilegedProcessEnvironment> environment)
+IpcServer &TestIpcServer::makeServer(std::optional<corvel::PrivilegedProcessEnvironment> environment,
+                                     corvel::ClientLimits limits)
 {
     if (!environment)
         environment = layout->environment({});
@@ -244,6 +255,8 @@ IpcServer &TestIpcServer::makeServer(std::optional<corvel::PrivilegedProcessEnvi
     serverWorkers.log = workers.get();
     serverWorkers.clientImagePath = QCoreApplication::applicationFilePath();
     serverWorkers.processEnvironment = *environment;
+    serverWorkers.limits = limits;
+    serverWorkers.isTunLink = [this](const QString &name) { return tunLinks.contains(name); };
     server = std::make_unique<IpcServer>(serverWorkers);
     return *server;
 }
@@ -486,6 +499,104 @@ void TestIpcServer::releasedAfterChildEndAndPeerGone()
                             .arg(openDescriptors()).arg(descriptors)));
     // Numbers went on counting.
     QCOMPARE(ipc.createPrivilegedProcess(getuid()), 201);
+}
+
+void TestIpcServer::createTunOnlyOnTheServicesTunnel_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QStringList>("tunnels");
+    QTest::addColumn<bool>("childEnds");
+    QTest::addColumn<bool>("addressed");
+    QTest::newRow("the link tun2socks opened") << "kyt0" << QStringList { "kyt0" } << false << true;
+    QTest::newRow("the loopback") << "lo" << QStringList { "kyt0", "lo" } << false << false;
+    QTest::newRow("another tunnel") << "kyt1" << QStringList { "kyt0", "kyt1" } << false << false;
+    QTest::newRow("named by tun2socks but no tunnel device") << "kyt0" << QStringList {} << false << false;
+    QTest::newRow("after tun2socks ended") << "kyt0" << QStringList { "kyt0" } << true << false;
+}
+
+void TestIpcServer::createTunOnlyOnTheServicesTunnel()
+{
+    QFETCH(QString, asked);
+    QFETCH(QStringList, tunnels);
+    QFETCH(bool, childEnds);
+    QFETCH(bool, addressed);
+    tunLinks = tunnels;
+    IpcServer &ipc = makeServer();
+    const int number = ipc.createPrivilegedProcess(getuid());
+    std::unique_ptr<IpcProcessInterfaceReplica> replica;
+    auto node = connectClient(number, replica);
+    QVERIFY(replica);
+    QSignalSpy started(replica.get(), &IpcProcessInterfaceReplica::started);
+    QSignalSpy finished(replica.get(), &IpcProcessInterfaceReplica::finished);
+    qputenv("KY_STANDIN_MODE", childEnds ? "" : "wait");
+    replica->setProgram(3);
+    replica->setArguments({ "-device", "tun://kyt0", "-proxy", "socks5://u:p@127.0.0.1:1080" });
+    replica->start();
+    QVERIFY(started.wait(30000));
+    qunsetenv("KY_STANDIN_MODE");
+    if (childEnds)
+        QVERIFY(finished.wait(30000) || !finished.isEmpty());
+    network->setAnswer("createTun", { true });
+    if (!addressed)
+        QTest::ignoreMessage(QtWarningMsg, "createTun: refusing a link that is not a tunnel of the service");
+    QCOMPARE(ipc.createTun(asked, "10.33.0.2"), addressed);
+    QCOMPARE(names(network->calls()).contains("createTun"), addressed);
+    replica->kill();
+}
+
+void TestIpcServer::processesPerUserAreCapped()
+{
+    corvel::ClientLimits limits;
+    limits.processesPerUser = 3;
+    IpcServer &ipc = makeServer({}, limits);
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(ipc.createPrivilegedProcess(1234), i);
+    QTest::ignoreMessage(QtWarningMsg, "Refusing a privileged process: the user holds as many as it may");
+    QCOMPARE(ipc.createPrivilegedProcess(1234), -1);
+    // Another user has its own share; the refused call spent no number.
+    QCOMPARE(ipc.createPrivilegedProcess(4321), 4);
+}
+
+void TestIpcServer::pipeNeverConnectedIsReleased()
+{
+    // Generous: the connected pipe must only connect before its wait ends.
+    corvel::ClientLimits limits;
+    limits.processConnectWaitMs = 5000;
+    IpcServer &ipc = makeServer({}, limits);
+    const int used = ipc.createPrivilegedProcess(getuid());
+    std::unique_ptr<IpcProcessInterfaceReplica> replica;
+    auto node = connectClient(used, replica);
+    QVERIFY(replica);
+    const int unused = ipc.createPrivilegedProcess(getuid());
+    QVERIFY(QFile::exists(IpcServer::processPipeName(unused)));
+    QTRY_COMPARE_WITH_TIMEOUT(ipc.processNumbers(), QList<int> { used }, 30000);
+    QVERIFY(!QFile::exists(IpcServer::processPipeName(unused)));
+}
+
+void TestIpcServer::connectionsPerPipeAreCapped()
+{
+    corvel::ClientLimits limits;
+    limits.connectionsPerProcessPipe = 2;
+    IpcServer &ipc = makeServer({}, limits);
+    const int number = ipc.createPrivilegedProcess(getuid());
+    std::unique_ptr<IpcProcessInterfaceReplica> first;
+    std::unique_ptr<IpcProcessInterfaceReplica> second;
+    std::unique_ptr<IpcProcessInterfaceReplica> third;
+    auto firstNode = connectClient(number, first);
+    auto secondNode = connectClient(number, second);
+    QVERIFY(first && second);
+    QTest::ignoreMessage(QtWarningMsg, "Refusing a privileged-process client: the pipe has as many connections as it may");
+    auto thirdNode = connectClient(number, third, 1000);
+    QVERIFY(!third);
+    // A refused node would keep trying: it goes before a place is freed.
+    thirdNode.reset();
+    // A place freed is a place for the next.
+    first.reset();
+    firstNode.reset();
+    std::unique_ptr<QRemoteObjectNode> fourthNode;
+    for (int attempt = 0; attempt < 20 && !third; ++attempt)
+        fourthNode = connectClient(number, third, 500);
+    QVERIFY(third);
 }
 
 QTEST_GUILESS_MAIN(TestIpcServer)

@@ -47,4 +47,19 @@ struct ProfileText
     }
 };
 
+// The client template of the self-hosted OpenVPN container, filled as the
+// configurator and the connection fill it: tls-auth with its key direction,
+// two DNS servers and the Windows-only DNS block.
+inline QString configuratorProfile()
+{
+    return QStringLiteral("client\ndev tun\nproto udp\nresolv-retry infinite\nnobind\npersist-key\npersist-tun\n\n"
+                          "cipher AES-256-GCM\nauth SHA512\nverb 3\ntls-client\ntls-version-min 1.2\nkey-direction 1\n"
+                          "remote-cert-tls server\n\ndhcp-option DNS 1.1.1.1\n"
+                          "dhcp-option DNS 1.0.0.1\nblock-outside-dns\n\nremote 203.0.113.7 1194\n\n\n\n")
+           + QStringLiteral("<ca>\n%1</ca>\n<cert>\n%2</cert>\n<key>\n%3</key>\n<tls-auth>\n%4</tls-auth>\n")
+                 .arg(pemBlock(QStringLiteral("CERTIFICATE")), pemBlock(QStringLiteral("CERTIFICATE")),
+                      pemBlock(QStringLiteral("PRIVATE KEY")), pemBlock(QStringLiteral("OpenVPN Static key V1")))
+           + QStringLiteral("\nredirect-gateway def1 ipv6 bypass-dhcp\nblock-ipv6\n");
+}
+
 } // namespace corvel::profiletest

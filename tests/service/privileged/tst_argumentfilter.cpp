@@ -67,6 +67,12 @@ void TestArgumentFilter::filtersPerProgram_data()
         << openVpn << QStringList { "--CONFIG", "/x", "--Verb", "3" } << QStringList { "3" };
     QTest::newRow("openvpn unbraced guid drops option and text")
         << openVpn << QStringList { "--dev-node", "1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8D" } << QStringList {};
+    QTest::newRow("openvpn braced guid with a line feed")
+        << openVpn << QStringList { "--dev-node", guid + "\n" } << QStringList {};
+    QTest::newRow("openvpn braced guid with CR LF")
+        << openVpn << QStringList { "--dev-node", guid + "\r\n" } << QStringList {};
+    QTest::newRow("openvpn braced guid with a NUL")
+        << openVpn << QStringList { "--dev-node", guid + QChar(u'\0') } << QStringList {};
     QTest::newRow("openvpn braced guid in lower case")
         << openVpn << QStringList { "--dev-node", guid.toLower() } << QStringList { "--dev-node", guid.toLower() };
     QTest::newRow("openvpn empty config value: option dropped")

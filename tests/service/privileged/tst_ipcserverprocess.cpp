@@ -1,8 +1,12 @@
 #include "tests/support/fixtureunavailable.h"
 #include <QSignalSpy>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QTest>
 
 #include "openvpnprofiletext.h"
+#include "service/privileged/clientcertificatebundle.h"
 #include "support/programlayout.h"
 
 using corvel::IpcServerProcess;
@@ -33,6 +37,10 @@ private slots:
     void nothingStartsWhileStopping();
     void certificateImportGate_data();
     void certificateImportGate();
+    void filesAreReadWithTheCallersRights_data();
+    void filesAreReadWithTheCallersRights();
+    void certificateImportIntoService_data();
+    void certificateImportIntoService();
 
 private:
     QStringList openVpnLaunch(const QString &profilePath, const QString &guid) const;
@@ -58,6 +66,18 @@ bool runOpenSsl(const QString &folder, const QStringList &arguments)
     openssl.setWorkingDirectory(folder);
     openssl.start(QStringLiteral("openssl"), arguments);
     return openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+}
+
+// The profile grown to size bytes with comment lines short enough for
+// OpenVPN (and the check) to read whole.
+QByteArray paddedProfile(QByteArray profile, qsizetype size)
+{
+    while (profile.size() < size) {
+        const qsizetype room = size - profile.size();
+        const qsizetype line = room > 201 ? 200 : room;
+        profile += '#' + QByteArray(line - 2, 'x') + '\n';
+    }
+    return profile;
 }
 
 } // namespace
@@ -168,9 +188,7 @@ void TestIpcServerProcess::openVpnGetsProfileOnStandardInput_data()
     const QByteArray base = corvel::profiletest::ProfileText().text().toUtf8();
     QTest::newRow("profile") << base << false;
     QTest::newRow("windows line ends, guid in lower case") << crlf.text().toUtf8() << true;
-    QByteArray largest = base;
-    largest += '#' + QByteArray(131072 - base.size() - 2, 'x') + '\n';
-    QTest::newRow("131072 bytes") << largest << false;
+    QTest::newRow("131072 bytes") << paddedProfile(base, 131072) << false;
 }
 
 void TestIpcServerProcess::openVpnGetsProfileOnStandardInput()
@@ -211,9 +229,8 @@ void TestIpcServerProcess::openVpnRefusals_data()
     QTest::newRow("directory") << one << "directory" << valid;
     QTest::newRow("missing file") << one << "missing" << valid;
     QTest::newRow("empty file") << one << "file" << QByteArray();
-    QTest::newRow("131073 bytes") << one << "file" << valid + '#' + QByteArray(131073 - valid.size() - 2, 'x') + '\n';
-    QTest::newRow("profile the check refuses") << one << "file"
-                                               << corvel::profiletest::ProfileText().replace("proto", "proto tcp").text().toUtf8();
+    QTest::newRow("131073 bytes") << one << "file" << paddedProfile(valid, 131073);
+    QTest::newRow("profile the check refuses") << one << "file" << valid + "up /tmp/up.sh\n";
     QTest::newRow("non-ASCII profile") << one << "file" << valid + "# caf\xc3\xa9\n";
     QTest::newRow("invalid UTF-8") << one << "file" << valid + "# \xff\xfe\n";
 }
@@ -380,10 +397,137 @@ void TestIpcServerProcess::certificateImportGate()
         QCOMPARE(errors.size(), 0);
         // The utility itself opened the file with the password.
         QCOMPARE(layout.record("certutil", "pkcs12"), QByteArray("0"));
+        // It read the copy that was checked, never the caller's file again.
+        const QList<QByteArray> arguments = layout.record("certutil", "args").split('\n');
+        QCOMPARE(arguments.value(4), QByteArray("/dev/fd/3"));
     } else {
         QCOMPARE(errors.size(), 1);
         QCOMPARE(errors.first().first().value<QProcess::ProcessError>(), QProcess::FailedToStart);
     }
+}
+
+void TestIpcServerProcess::filesAreReadWithTheCallersRights_data()
+{
+    QTest::addColumn<int>("program");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("started");
+
+    for (const int program : { openVpn, certUtil }) {
+        const QByteArray name = program == openVpn ? "profile" : "certificate";
+        QTest::newRow(name + " only root may read") << program << 0600 << 0755 << false;
+        QTest::newRow(name + " in a folder only root may enter") << program << 0644 << 0700 << false;
+        QTest::newRow(name + " the caller may read") << program << 0644 << 0755 << true;
+    }
+}
+
+// The caller is the unprivileged "nobody": the service opens only what it may.
+void TestIpcServerProcess::filesAreReadWithTheCallersRights()
+{
+    QFETCH(int, program);
+    QFETCH(int, fileMode);
+    QFETCH(int, folderMode);
+    QFETCH(bool, started);
+    if (::geteuid() != 0)
+        KY_FIXTURE_UNAVAILABLE("needs root to read as another user");
+    if (program == certUtil && !pkiReady)
+        KY_FIXTURE_UNAVAILABLE("openssl could not make the certificate fixtures");
+
+    QTemporaryDir outer(QStringLiteral("/tmp/ky-caller-XXXXXX"));
+    QVERIFY(outer.isValid());
+    QVERIFY(::chmod(QFile::encodeName(outer.path()).constData(), 0755) == 0);
+    const QString folder = outer.filePath(QStringLiteral("files"));
+    QVERIFY(QDir().mkpath(folder));
+    QByteArray contents = corvel::profiletest::ProfileText().text().toUtf8();
+    if (program == certUtil) {
+        QFile source(pki.filePath(QStringLiteral("single.p12")));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        contents = source.readAll();
+    }
+    const QString path = folder + QStringLiteral("/named");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(contents), contents.size());
+    file.close();
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
+
+    IpcServerProcess process(layout.environment({ adapterGuid }));
+    process.setCaller(corvel::CallerIdentity::ofUser(65534));
+    QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
+    process.setProgram(program);
+    if (program == openVpn)
+        process.setArguments(openVpnLaunch(path, adapterGuid));
+    else
+        process.setArguments({ "-f", "-importpfx", "-p", "s3cret", path, "NoExport" });
+    QCOMPARE(startAndFinish(process), started);
+    QCOMPARE(errors.isEmpty(), started);
+    const QString name = program == openVpn ? QStringLiteral("openvpn") : QStringLiteral("certutil");
+    QCOMPARE(layout.hasRecord(name, "args"), started);
+    if (started && program == openVpn)
+        QCOMPARE(layout.record(name, "stdin"), contents);
+}
+
+// Where the service holds the credentials itself (the IKE daemon), the file
+// is read once and only a client certificate with its key and the CA that
+// may sign the server's certificate is handed over; no program runs.
+void TestIpcServerProcess::certificateImportIntoService_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("reads");
+    QTest::addColumn<bool>("imported");
+
+    QTest::newRow("with the CA certificate") << "withca.p12" << "s3cret" << 1 << true;
+    QTest::newRow("without a CA") << "single.p12" << "s3cret" << 1 << false;
+    QTest::newRow("wrong password") << "withca.p12" << "guess" << 1 << false;
+    QTest::newRow("a second client certificate") << "second.p12" << "s3cret" << 1 << false;
+    QTest::newRow("a CA certificate with its key") << "caonly.p12" << "s3cret" << 1 << false;
+    QTest::newRow("not a PKCS#12") << "client.crt" << "s3cret" << 1 << false;
+    QTest::newRow("symbolic link") << "link.p12" << "s3cret" << 0 << false;
+    QTest::newRow("missing") << "none.p12" << "s3cret" << 0 << false;
+}
+
+void TestIpcServerProcess::certificateImportIntoService()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, password);
+    QFETCH(int, reads);
+    QFETCH(bool, imported);
+    if (!pkiReady)
+        KY_FIXTURE_UNAVAILABLE("openssl could not make the certificate fixtures");
+
+    auto environment = layout.environment({ adapterGuid });
+    int calls = 0;
+    QByteArray seen;
+    environment.importCertificate = [&](const QByteArray &pkcs12, const QString &given) {
+        ++calls;
+        seen = QByteArray(pkcs12.constData(), pkcs12.size());
+        const std::optional<corvel::ClientCertificateBundle> bundle = corvel::ClientCertificateBundle::open(pkcs12, given);
+        return bundle && bundle->authorities.size() == 1 && !bundle->privateKey.isEmpty();
+    };
+    IpcServerProcess process(environment);
+    QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
+    QSignalSpy finished(&process, &IpcProcessInterfaceSource::finished);
+    process.setProgram(certUtil);
+    const QString path = QDir::cleanPath(pki.filePath(file));
+    process.setArguments({ "-f", "-importpfx", "-p", password, path, "NoExport" });
+    process.start();
+
+    QCOMPARE(calls, reads);
+    QVERIFY(!layout.hasRecord("certutil", "args"));
+    QCOMPARE(process.childState(), QProcess::NotRunning);
+    if (reads == 0) {
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(finished.size(), 0);
+        return;
+    }
+    QFile original(path);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(seen, original.readAll());
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().at(0).toInt(), imported ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestIpcServerProcess)

@@ -2,8 +2,10 @@
 #include <QUuid>
 
 #include "openvpnprofiletext.h"
+#include "common/openvpn/runnableopenvpnprofile.h"
 #include "service/privileged/openvpnprofilecheck.h"
 
+using corvel::profiletest::configuratorProfile;
 using corvel::profiletest::pemBlock;
 using corvel::profiletest::ProfileText;
 
@@ -14,6 +16,8 @@ class TestOpenVpnProfileCheck : public QObject
 private slots:
     void checksProfile_data();
     void checksProfile();
+    void refusalNamesItsLine_data();
+    void refusalNamesItsLine();
     void sizeLimitIsExact_data();
     void sizeLimitIsExact();
     void summaryOfAcceptedProfile();
@@ -90,13 +94,26 @@ void TestOpenVpnProfileCheck::checksProfile_data()
     ProfileText twice;
     twice.directives << QStringLiteral("nobind");
     QTest::newRow("directive twice") << twice.text() << false;
-    QTest::newRow("verb 3") << ProfileText().replace("verb", "verb 3").text() << false;
+    QTest::newRow("verb 3") << ProfileText().replace("verb", "verb 3").text() << true;
+    QTest::newRow("verb 12") << ProfileText().replace("verb", "verb 12").text() << false;
     QTest::newRow("redirect-gateway two arguments")
-        << ProfileText().replace("redirect-gateway", "redirect-gateway def1 bypass-dhcp").text() << false;
-    QTest::newRow("proto tcp") << ProfileText().replace("proto", "proto tcp").text() << false;
-    QTest::newRow("remote host name") << ProfileText().replace("remote", "remote vpn.example 1194 udp").text() << false;
-    QTest::newRow("remote two arguments") << ProfileText().replace("remote", "remote 10.0.0.1 1194").text() << false;
-    QTest::newRow("remote tcp") << ProfileText().replace("remote", "remote 10.0.0.1 1194 tcp").text() << false;
+        << ProfileText().replace("redirect-gateway", "redirect-gateway def1 bypass-dhcp").text() << true;
+    QTest::newRow("redirect-gateway unknown flag")
+        << ProfileText().replace("redirect-gateway", "redirect-gateway def1 !block").text() << false;
+    QTest::newRow("proto tcp") << ProfileText().replace("proto", "proto tcp").text() << true;
+    QTest::newRow("proto tcp-server") << ProfileText().replace("proto", "proto tcp-server").text() << false;
+    QTest::newRow("remote host name") << ProfileText().replace("remote", "remote vpn.example 1194 udp").text() << true;
+    for (const char *host : { "10.1", "0x7f000001", "017700000001", "localhost", "vpn.localhost", "-vpn.example",
+                              "vpn..example", "vpn.example.", "vpn_1.example", "vpn.123" }) {
+        QTest::newRow(qPrintable(QStringLiteral("remote %1").arg(QLatin1String(host))))
+            << ProfileText().replace("remote", QStringLiteral("remote %1 1194 udp").arg(QLatin1String(host))).text()
+            << false;
+    }
+    QTest::newRow("remote two arguments") << ProfileText().replace("remote", "remote 10.0.0.1 1194").text() << true;
+    QTest::newRow("remote tcp") << ProfileText().replace("remote", "remote 10.0.0.1 1194 tcp").text() << true;
+    QTest::newRow("remote one argument") << ProfileText().replace("remote", "remote 10.0.0.1").text() << false;
+    QTest::newRow("remote twice")
+        << (ProfileText().text() + QStringLiteral("remote 10.0.0.2 1194\n")) << false;
     QTest::newRow("remote loopback") << ProfileText().replace("remote", "remote 127.0.0.1 1194 udp").text() << false;
     QTest::newRow("remote 0.1.2.3") << ProfileText().replace("remote", "remote 0.1.2.3 1194 udp").text() << false;
     QTest::newRow("remote multicast") << ProfileText().replace("remote", "remote 224.0.0.1 1194 udp").text() << false;
@@ -107,18 +124,61 @@ void TestOpenVpnProfileCheck::checksProfile_data()
     QTest::newRow("remote port 65536") << ProfileText().replace("remote", "remote 10.0.0.1 65536 udp").text() << false;
     QTest::newRow("capital directive") << ProfileText().replace("client", "CLIENT").text() << false;
     QTest::newRow("verify-x509-name other type")
-        << ProfileText().replace("verify-x509-name", "verify-x509-name server name-prefix").text() << false;
+        << ProfileText().replace("verify-x509-name", "verify-x509-name server subject").text() << false;
     QTest::newRow("verify-x509-name bad name")
         << ProfileText().replace("verify-x509-name", "verify-x509-name -server name").text() << false;
     QTest::newRow("dhcp-option other kind")
         << ProfileText().replace("dhcp-option", "dhcp-option DOMAIN 10.8.0.1").text() << false;
     QTest::newRow("dhcp-option DNS loopback")
         << ProfileText().replace("dhcp-option", "dhcp-option DNS 127.0.0.53").text() << false;
-    QTest::newRow("missing directive") << ProfileText().replace("persist-tun", "# persist-tun").text() << false;
+    QTest::newRow("missing remote") << ProfileText().replace("remote", "# remote 10.0.0.1 1194 udp").text() << false;
+    QTest::newRow("missing DNS") << ProfileText().replace("dhcp-option", "# dhcp-option DNS 10.8.0.1").text() << false;
+    QTest::newRow("missing client") << ProfileText().replace("client", "# client").text() << false;
+    QTest::newRow("second DNS server")
+        << (ProfileText().text() + QStringLiteral("dhcp-option DNS 10.8.0.2\n")) << true;
+    QTest::newRow("configurator's profile") << configuratorProfile() << true;
+    QTest::newRow("configurator's profile, TCP")
+        << configuratorProfile().replace(QStringLiteral("proto udp"), QStringLiteral("proto tcp")) << true;
+    QTest::newRow("configurator's profile without tls-auth")
+        << configuratorProfile().left(configuratorProfile().indexOf(QStringLiteral("<tls-auth>"))) << true;
+    QTest::newRow("remote host name in the configurator's profile")
+        << configuratorProfile().replace(QStringLiteral("remote 203.0.113.7"), QStringLiteral("remote vpn.example"))
+        << true;
+    QTest::newRow("ncp-disable") << configuratorProfile() + QStringLiteral("ncp-disable\n") << false;
 
-    QTest::newRow("tls-auth block")
+    // Directives that run code, name a file or read the console, in every
+    // form OpenVPN reads them.
+    for (const char *line : { "up /bin/sh", "down /bin/sh", "script-security 2", "plugin /tmp/x.so", "tls-verify /bin/sh",
+                              "route-up /bin/sh", "ipchange /bin/sh", "auth-user-pass", "auth-user-pass /tmp/p",
+                              "ca /etc/ssl/ca.pem", "setenv PATH /tmp", "config /tmp/other.ovpn", "--up /bin/sh",
+                              "\"up\" /bin/sh", "management 0.0.0.0 7505", "log /etc/passwd", "writepid /etc/x",
+                              "cd /tmp", "dhcp-option DNS 10.8.0.1 #up", "dev tun up", "dhcp-option DNS \"10.8.0.1\"" }) {
+        QTest::newRow(qPrintable(QStringLiteral("refused: ") + QLatin1String(line)))
+            << ProfileText().text() + QLatin1String(line) + QLatin1Char('\n') << false;
+    }
+    // OpenVPN reads at most 255 characters of a line at a time, line feed
+    // included; the rest is read as a line of its own.
+    const QString longComment = QLatin1Char('#') + QString(253, QLatin1Char('x'));
+    QTest::newRow("comment of 254 characters") << ProfileText().text() + longComment + QLatin1Char('\n') << true;
+    QTest::newRow("comment of 255 characters") << ProfileText().text() + longComment + QStringLiteral("x\n") << false;
+    QTest::newRow("254 characters and a carriage return")
+        << ProfileText().text() + longComment + QStringLiteral("\r\n") << false;
+    QTest::newRow("up hidden after a long comment")
+        << ProfileText().text() + longComment + QStringLiteral("xup /bin/sh\n") << false;
+    QTest::newRow("up hidden after long blanks")
+        << ProfileText().text() + QStringLiteral("nobind") + QString(249, QLatin1Char(' ')) + QStringLiteral("up /bin/sh\n")
+        << false;
+    QTest::newRow("long line inside a block")
+        << ProfileText().text().replace(QStringLiteral("TUlJQmtUQ0NBVGVnQXdJQkFn"), QString(300, QLatin1Char('A')))
+        << false;
+    QTest::newRow("carriage return inside a line")
+        << ProfileText().text() + QStringLiteral("nobind\rup /bin/sh\n") << false;
+
+    QTest::newRow("tls-auth beside tls-crypt")
         << withBlockInserted(base.text(), "<tls-auth>\n" + pemBlock("OpenVPN Static key V1") + "</tls-auth>\n")
         << false;
+    QTest::newRow("dh block") << withBlockInserted(base.text(), "<dh>\n" + pemBlock("DH PARAMETERS") + "</dh>\n")
+                              << false;
     QTest::newRow("second ca block")
         << withBlockInserted(base.text(), "<ca>\n" + pemBlock("CERTIFICATE") + "</ca>\n") << false;
     QTest::newRow("block never closed") << withBlockInserted(base.text(), "<connection>\n") << false;
@@ -132,7 +192,10 @@ void TestOpenVpnProfileCheck::checksProfile_data()
     ProfileText missingBlock;
     QString withoutCrypt = missingBlock.text();
     withoutCrypt.truncate(withoutCrypt.indexOf(QStringLiteral("<tls-crypt>")));
-    QTest::newRow("block missing") << withoutCrypt << false;
+    QTest::newRow("no tls-crypt block") << withoutCrypt << true;
+    QString withoutKey = missingBlock.text();
+    withoutKey.truncate(withoutKey.indexOf(QStringLiteral("<key>")));
+    QTest::newRow("key block missing") << withoutKey << false;
     ProfileText encrypted;
     encrypted.key = pemBlock(QStringLiteral("ENCRYPTED PRIVATE KEY"));
     QTest::newRow("encrypted key") << encrypted.text() << false;
@@ -162,6 +225,37 @@ void TestOpenVpnProfileCheck::checksProfile()
     QCOMPARE(corvel::validateOpenVpnConfig(profile), accepted);
 }
 
+void TestOpenVpnProfileCheck::refusalNamesItsLine_data()
+{
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("line");
+
+    const QString base = ProfileText().text();
+    const int next = int(base.count(QLatin1Char('\n'))) + 1;
+    QTest::newRow("unknown directive") << base + "up /bin/sh\n" << "up" << next;
+    QTest::newRow("first of two") << base + "plugin x\nup y\n" << "plugin" << next;
+    QTest::newRow("bad arguments") << base + "dhcp-option DOMAIN lab\n" << "dhcp-option" << next;
+    QTest::newRow("repeated") << base + "nobind\n" << "nobind" << next;
+    QTest::newRow("long line") << base + "#" + QString(300, QLatin1Char('x')) + "\n"
+                               << "#" + QString(63, QLatin1Char('x')) << next;
+    QTest::newRow("missing remote") << ProfileText().replace("remote", "").text() << "remote" << 0;
+    QTest::newRow("block") << base + "<dh>\n" << "dh" << next;
+}
+
+void TestOpenVpnProfileCheck::refusalNamesItsLine()
+{
+    QFETCH(QString, profile);
+    QFETCH(QString, name);
+    QFETCH(int, line);
+
+    const corvel::RunnableOpenVpnProfile verdict = corvel::checkRunnableOpenVpnProfile(profile);
+    QVERIFY(!verdict.accepted());
+    QCOMPARE(verdict.refusedName, name);
+    QCOMPARE(verdict.refusedLine, line);
+    QVERIFY(corvel::describeOpenVpnProfileRefusal(verdict).contains(name.toHtmlEscaped()));
+}
+
 void TestOpenVpnProfileCheck::sizeLimitIsExact_data()
 {
     QTest::addColumn<int>("size");
@@ -178,6 +272,8 @@ void TestOpenVpnProfileCheck::sizeLimitIsExact()
 
     // Padded with comment lines up to the wanted size.
     QString profile = ProfileText().text();
+    while (size - profile.size() > 100)
+        profile += QLatin1Char('#') + QString(98, QLatin1Char('x')) + QLatin1Char('\n');
     const qsizetype padding = size - profile.size();
     QVERIFY(padding > 2);
     profile += QLatin1Char('#') + QString(padding - 2, QLatin1Char('x')) + QLatin1Char('\n');
@@ -198,7 +294,7 @@ void TestOpenVpnProfileCheck::summaryOfAcceptedProfile()
 void TestOpenVpnProfileCheck::summaryClearedOnRefusal()
 {
     corvel::OpenVpnProfileSummary summary { QStringLiteral("10.1.1.1"), 443, QStringLiteral("10.1.1.2") };
-    QVERIFY(!corvel::validateOpenVpnConfig(ProfileText().replace("proto", "proto tcp").text(), &summary));
+    QVERIFY(!corvel::validateOpenVpnConfig(ProfileText().replace("proto", "proto tcp-server").text(), &summary));
     QVERIFY(summary.remoteAddress.isEmpty());
     QCOMPARE(summary.remotePort, quint16(0));
     QVERIFY(summary.dnsServer.isEmpty());

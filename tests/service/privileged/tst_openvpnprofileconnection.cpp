@@ -12,7 +12,8 @@
 
 // The profile check is worth nothing unless what it accepts is what OpenVPN
 // runs: every accepted shape connects to a real OpenVPN 2.6 server in a
-// namespace lab, with each private key form and a tls-crypt key of its own.
+// namespace lab, with each private key form and a tls-crypt key of its own,
+// and so does the shape the configurator writes (tls-auth, two DNS servers).
 class TestOpenVpnProfileConnection : public QObject
 {
     Q_OBJECT
@@ -24,8 +25,9 @@ private slots:
 
 private:
     QString openssl(const QStringList &arguments, const QByteArray &input = {});
-    QString serverConfig() const;
+    QString serverConfig(bool tlsAuth) const;
     QString clientProfile(const QString &cert, const QString &key) const;
+    QString configuratorProfile(const QString &cert, const QString &key) const;
 
     TestPki pki;
     QTemporaryDir work;
@@ -92,7 +94,7 @@ void TestOpenVpnProfileConnection::initTestCase()
     }
 }
 
-QString TestOpenVpnProfileConnection::serverConfig() const
+QString TestOpenVpnProfileConnection::serverConfig(bool tlsAuth) const
 {
     return QStringLiteral("dev tun\nproto udp\nlocal %1\nport 1194\n"
                           "topology subnet\nserver 10.214.0.0 255.255.255.0\n"
@@ -101,7 +103,23 @@ QString TestOpenVpnProfileConnection::serverConfig() const
                           "keepalive 10 60\nverb 3\n")
                .arg(OpenVpnNamespaceLab::serverAddress())
            + inlineBlock("ca", pki.caCert()) + inlineBlock("cert", pki.serverCert())
-           + inlineBlock("key", pki.serverKey()) + inlineBlock("tls-crypt", tlsCryptKey);
+           + inlineBlock("key", pki.serverKey())
+           + (tlsAuth ? QStringLiteral("key-direction 0\n") + inlineBlock("tls-auth", tlsCryptKey)
+                      : inlineBlock("tls-crypt", tlsCryptKey));
+}
+
+// The shape the configurator writes for a self-hosted server, after the
+// connection's own edits: tls-auth with its key direction, two DNS servers.
+QString TestOpenVpnProfileConnection::configuratorProfile(const QString &cert, const QString &key) const
+{
+    QString profile = QStringLiteral("client\ndev tun\nproto udp\nresolv-retry infinite\nnobind\npersist-key\n"
+                                     "persist-tun\n\ncipher AES-256-GCM\nauth SHA256\nverb 3\ntls-client\n"
+                                     "tls-version-min 1.2\nkey-direction 1\nremote-cert-tls server\n\n"
+                                     "dhcp-option DNS %2\ndhcp-option DNS 1.0.0.1\n\nremote %1 1194\n\n")
+                          .arg(OpenVpnNamespaceLab::serverAddress(), OpenVpnNamespaceLab::tunnelServerAddress());
+    profile += inlineBlock("ca", pki.caCert()) + inlineBlock("cert", cert) + inlineBlock("key", key)
+               + inlineBlock("tls-auth", tlsCryptKey);
+    return profile + QStringLiteral("\nredirect-gateway def1 ipv6 bypass-dhcp\nblock-ipv6\n");
 }
 
 QString TestOpenVpnProfileConnection::clientProfile(const QString &cert, const QString &key) const
@@ -121,14 +139,17 @@ QString TestOpenVpnProfileConnection::clientProfile(const QString &cert, const Q
 void TestOpenVpnProfileConnection::acceptedProfileConnects_data()
 {
     QTest::addColumn<QString>("keyForm");
-    QTest::newRow("PRIVATE KEY") << "PRIVATE KEY";
-    QTest::newRow("RSA PRIVATE KEY") << "RSA PRIVATE KEY";
-    QTest::newRow("EC PRIVATE KEY") << "EC PRIVATE KEY";
+    QTest::addColumn<bool>("configurator");
+    QTest::newRow("PRIVATE KEY") << "PRIVATE KEY" << false;
+    QTest::newRow("RSA PRIVATE KEY") << "RSA PRIVATE KEY" << false;
+    QTest::newRow("EC PRIVATE KEY") << "EC PRIVATE KEY" << false;
+    QTest::newRow("the configurator's shape") << "PRIVATE KEY" << true;
 }
 
 void TestOpenVpnProfileConnection::acceptedProfileConnects()
 {
     QFETCH(QString, keyForm);
+    QFETCH(bool, configurator);
 
     const QString kind = keyForm.startsWith(QLatin1String("EC")) ? QStringLiteral("ec") : QStringLiteral("rsa");
     const QString cert = clientCerts.value(kind);
@@ -137,7 +158,7 @@ void TestOpenVpnProfileConnection::acceptedProfileConnects()
     const QString key = openssl(form, clientKeys.value(kind).toUtf8());
     QVERIFY(key.startsWith(QStringLiteral("-----BEGIN %1-----").arg(keyForm)));
 
-    const QString profile = clientProfile(cert, key);
+    const QString profile = configurator ? configuratorProfile(cert, key) : clientProfile(cert, key);
     corvel::OpenVpnProfileSummary summary;
     QVERIFY(corvel::validateOpenVpnConfig(profile, &summary));
     QCOMPARE(summary.remoteAddress, OpenVpnNamespaceLab::serverAddress());
@@ -146,7 +167,7 @@ void TestOpenVpnProfileConnection::acceptedProfileConnects()
     OpenVpnNamespaceLab lab;
     QString log;
     QVERIFY2(lab.setUp(&log), qPrintable(log));
-    QVERIFY2(lab.startServer(serverConfig(), &log), qPrintable(log));
+    QVERIFY2(lab.startServer(serverConfig(configurator), &log), qPrintable(log));
     QVERIFY2(lab.connectClient(profile, &log), qPrintable(log));
 }
 

@@ -56,8 +56,9 @@ void HttpResponder::serve()
             const QByteArray body(kBody);
             const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size())
                     + "\r\nConnection: close\r\n\r\n" + body;
-            (void)!::send(client, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
+            // Counted before the answer leaves: whoever reads it sees the count.
             ++m_served;
+            (void)!::send(client, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
         }
         ::close(client);
     }

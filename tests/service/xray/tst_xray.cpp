@@ -85,6 +85,18 @@ QJsonObject vlessOutbound(const QString &address)
                                                                    { "users", QJsonArray { user } } } } } } } };
 }
 
+// The outbound as the core gets it: its sockets carry the mark that routes
+// them out of the uplink.
+QJsonObject markedForTheUplink(QJsonObject outbound)
+{
+    QJsonObject stream = outbound.value("streamSettings").toObject();
+    QJsonObject sockopt = stream.value("sockopt").toObject();
+    sockopt.insert("mark", qint64(0x4b590001));
+    stream.insert("sockopt", sockopt);
+    outbound.insert("streamSettings", stream);
+    return outbound;
+}
+
 QJsonObject proxyAdapterOutbound(const QString &sendThrough, const QString &iface)
 {
     return { { "tag", "ky-proxy" },
@@ -138,7 +150,7 @@ class TestXray : public QObject
         file.write(QJsonDocument(control).toJson());
     }
 
-    corvel::XrayEnvironment environment(const corvel::RouteTable *routes)
+    corvel::XrayEnvironment environment(corvel::RouteTable *routes)
     {
         corvel::XrayEnvironment env;
         env.routes = routes;
@@ -304,15 +316,43 @@ private slots:
         QTest::addColumn<QJsonObject>("expected");
         const QJsonObject debug { { "loglevel", "debug" } };
         const QJsonArray outbounds { vlessOutbound("192.0.2.10") };
+        const QJsonArray marked { markedForTheUplink(vlessOutbound("192.0.2.10")) };
         QTest::newRow("client log settings")
                 << text({ { "log", QJsonObject { { "loglevel", "none" }, { "access", "/tmp/access.log" } } },
                           { "outbounds", outbounds } })
-                << QJsonObject { { "log", debug }, { "outbounds", outbounds } };
+                << QJsonObject { { "log", debug }, { "outbounds", marked } };
         QTest::newRow("no log member") << text({ { "outbounds", outbounds } })
-                                       << QJsonObject { { "log", debug }, { "outbounds", outbounds } };
-        QTest::newRow("not JSON") << "{ not json" << QJsonObject { { "log", debug } };
-        QTest::newRow("an array") << "[1, 2]" << QJsonObject { { "log", debug } };
-        QTest::newRow("empty") << "" << QJsonObject { { "log", debug } };
+                                       << QJsonObject { { "log", debug }, { "outbounds", marked } };
+    }
+
+    // Only a document of the client's own shape reaches the core: nothing
+    // is configured, started or stopped for any other.
+    void documentsTheClientDoesNotBuildAreRefused_data()
+    {
+        QTest::addColumn<QString>("config");
+        QTest::newRow("not JSON") << "{ not json";
+        QTest::newRow("an array") << "[1, 2]";
+        QTest::newRow("empty") << "";
+        QJsonObject open = socksInbound(freeLoopbackPort(), "kyuser", "kypassword");
+        open.insert("listen", "0.0.0.0");
+        QTest::newRow("an inbound on every address") << text({ { "inbounds", QJsonArray { open } } });
+        QJsonObject anyone = socksInbound(freeLoopbackPort(), "kyuser", "kypassword");
+        anyone.insert("settings", QJsonObject { { "auth", "noauth" } });
+        QTest::newRow("an inbound without an account") << text({ { "inbounds", QJsonArray { anyone } } });
+    }
+
+    void documentsTheClientDoesNotBuildAreRefused()
+    {
+        QFETCH(QString, config);
+        QVERIFY(Xray::instance().startXray(QStringLiteral("{}")));
+        const quint64 configured = coreCount("configure");
+        const quint64 stopped = coreCount("stop");
+        QTest::ignoreMessage(QtWarningMsg, "[xray] refusing a configuration with a listener the client does not build");
+        QVERIFY(!Xray::instance().startXray(config));
+        QCOMPARE(coreCount("configure"), configured);
+        QCOMPARE(coreCount("stop"), stopped);
+        QVERIFY(!Xray::instance().isCoreStopped());
+        QVERIFY(Xray::instance().stopXray());
     }
 
     void theCoreAlwaysGetsDebugLogging()
@@ -321,6 +361,19 @@ private slots:
         QFETCH(QJsonObject, expected);
         QVERIFY(Xray::instance().startXray(config));
         QCOMPARE(lastCoreConfig(), expected);
+    }
+
+    // The core's marked sockets leave through the uplink while it runs, and
+    // the rule goes with the core.
+    void theCoresSocketsAreRoutedOutOfTheUplinkWhileItRuns()
+    {
+        QVERIFY(Xray::instance().startXray(text({ { "outbounds", QJsonArray { vlessOutbound("192.0.2.10") } } })));
+        const auto routes = loopbackUplink.markedSocketRoutes();
+        QCOMPARE(routes.keys(), QList<quint16> { 1 });
+        QCOMPARE(int(routes.value(1).first), QNetworkInterface::interfaceIndexFromName(QStringLiteral("lo")));
+        QCOMPARE(routes.value(1).second, QHostAddress(QStringLiteral("127.0.0.2")));
+        QVERIFY(Xray::instance().stopXray());
+        QVERIFY(loopbackUplink.markedSocketRoutes().isEmpty());
     }
 
     void proxyAdapterChecks_data()

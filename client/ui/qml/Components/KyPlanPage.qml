@@ -153,7 +153,8 @@ Column {
                     objectName: "planBuy_" + card.modelData.code
                     width: parent.width
                     primary: true
-                    actionEnabled: page.purchase !== null && page.plans.kyCardBuyable(card.modelData.code)
+                    actionEnabled: page.purchase !== null && page.purchase.kyCheckoutBlocked.length === 0
+                                   && page.plans.kyCardBuyable(card.modelData.code)
                     text: page.plans.kyCardButtonText(card.modelData.code)
                     onActivated: page.purchase.kyOpenBilling(card.modelData.code)
                 }

@@ -40,6 +40,9 @@ var english = {
     verifyFailed: "Could not verify your subscription. Please retry.",
     handoffFailed: "Could not open your subscription. Please retry.",
     checkoutFailed: "Could not open in-app payment. Please retry.",
+    checkoutUnsupportedHost: "In-app payment is not available in this session. Please subscribe on our website.",
+    checkoutRuntimeMissing: "In-app payment needs the embedded browser runtime, which is not installed. "
+                            + "Please subscribe on our website.",
     awaitingReturn: "Subscription page opened. Return here to sync.",
     syncing: "Syncing your subscription…",
     refreshing: "Refreshing…",
@@ -299,4 +302,12 @@ function websiteOpenAddress(status, reply, address, language) {
             || reply.url !== address || reply.expires_in !== handoffSeconds || !isHandoffTicket(reply.ticket))
         return "";
     return address + "#ky_website_open=" + reply.ticket;
+}
+
+// The words for a checkout environment that cannot host the checkout;
+// empty when it can ("available").
+function checkoutBlockedText(environment) {
+    if (environment === "available")
+        return ""
+    return environment === "unsupported-host" ? english.checkoutUnsupportedHost : english.checkoutRuntimeMissing
 }

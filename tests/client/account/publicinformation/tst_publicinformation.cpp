@@ -154,6 +154,9 @@ private slots:
         QTest::newRow("id with a space") << "read 1" << "privacy" << "en";
         QTest::newRow("empty id") << "" << "privacy" << "en";
         QTest::newRow("id with a slash") << "read/1" << "privacy" << "en";
+        QTest::newRow("id with a line feed") << "read-1\n" << "privacy" << "en";
+        QTest::newRow("id with CR LF") << "read-1\r\n" << "privacy" << "en";
+        QTest::newRow("id with a NUL") << QStringLiteral("read-1") + QChar(u'\0') << "privacy" << "en";
         QTest::newRow("unknown page") << "read-1" << "licenses" << "en";
         QTest::newRow("unknown locale") << "read-1" << "privacy" << "xx";
     }

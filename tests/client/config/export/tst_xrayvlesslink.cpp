@@ -70,6 +70,9 @@ void TestXrayVlessLink::linkOfClientDocument_data()
                                      R"("xhttpSettings":{"host":"cdn.example.com","path":"/up","mode":"stream-one"}})")
         << "vless://5f0c@203.0.113.7:8443?type=xhttp&host=cdn.example.com&path=%2Fup&mode=stream-one"
            "&encryption=none&security=reality&sni=s&fp=chrome&pbk=P&sid=1#Kestrel%20Yard";
+    QTest::newRow("no security stated: the core reads none")
+        << clientDocument(plainUser, R"({"network":"ws","wsSettings":{"path":"/ws"}})")
+        << "vless://5f0c@203.0.113.7:8443?type=ws&path=%2Fws&encryption=none#Kestrel%20Yard";
     QTest::newRow("mkcp without security")
         << clientDocument(plainUser, R"({"network":"kcp","security":"none","kcpSettings":{"tti":50}})")
         << "vless://5f0c@203.0.113.7:8443?type=kcp&encryption=none#Kestrel%20Yard";
@@ -112,7 +115,7 @@ void TestXrayVlessLink::linkReadsBackAsTheSameOutbound()
     const QJsonObject exportedStream = exported["streamSettings"].toObject();
     const QJsonObject importedStream = imported["streamSettings"].toObject();
     QCOMPARE(importedStream["network"].toString("tcp"), exportedStream["network"].toString("tcp"));
-    QCOMPARE(importedStream["security"].toString("none"), exportedStream["security"].toString());
+    QCOMPARE(importedStream["security"].toString("none"), exportedStream["security"].toString("none"));
     for (const char *settings : {"realitySettings", "tlsSettings"}) {
         const QJsonObject exportedSecurity = exportedStream[settings].toObject();
         for (const char *key : {"serverName", "publicKey", "shortId", "alpn"})

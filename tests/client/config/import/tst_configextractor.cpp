@@ -211,11 +211,25 @@ void TestConfigExtractor::extractsFromText_data()
         << "corvel-xray" << "203.0.113.20" << "[Interface] [Peer]" << false;
     QTest::newRow("OpenVPN file") << openVpnText() << ok << ConfigFormat::OpenVpn << "corvel-openvpn"
                                   << "vpn.example.org" << "Server 7" << true;
+    QTest::newRow("OpenVPN file whose remote is commented out")
+        << QString(openVpnText()).replace("\nremote ", "\n# remote ") << invalid << ConfigFormat::OpenVpn << "" << ""
+        << "" << false;
     QTest::newRow("Xray document") << xrayDocument("203.0.113.8") << ok << ConfigFormat::Xray << "corvel-xray"
                                    << "203.0.113.8" << "Server 7" << false;
     QTest::newRow("Xray document, second proxy")
         << xrayDocument("203.0.113.8").replace("freedom", "vmess") << invalid << ConfigFormat::Xray << "" << ""
         << "" << false;
+    QTest::newRow("Xray document, empty user id")
+        << xrayDocument("203.0.113.8").replace(kCanary, "") << invalid << ConfigFormat::Xray << "" << "" << "" << false;
+    QTest::newRow("Xray document, user id that is no text")
+        << xrayDocument("203.0.113.8").replace("\"" + kCanary + "\"", "7") << invalid << ConfigFormat::Xray << "" << ""
+        << "" << false;
+    QTest::newRow("Xray document, user id with a space")
+        << xrayDocument("203.0.113.8").replace(kCanary, "a b") << invalid << ConfigFormat::Xray << "" << "" << ""
+        << false;
+    QTest::newRow("Xray document, UUID user id")
+        << xrayDocument("203.0.113.8").replace(kCanary, "5b5fdd3a-93f1-4f8e-9a31-53c7e1e3a1b2") << ok
+        << ConfigFormat::Xray << "corvel-xray" << "203.0.113.8" << "Server 7" << false;
     QTest::newRow("Xray text without arrays") << R"({"inbounds": 1, "outbounds": 2})" << invalid
                                               << ConfigFormat::Xray << "" << "" << "" << false;
     QTest::newRow("self-hosted record") << compact(selfHostedRecord()) << ok << ConfigFormat::Corvel

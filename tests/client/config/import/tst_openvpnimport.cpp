@@ -8,6 +8,7 @@ namespace {
 
 const QString kIntro = "This configuration contains an OpenVPN setup. OpenVPN configurations can include malicious "
                        "scripts, so only add it if you fully trust the provider of this config. ";
+const QString kRemote = "remote vpn.example 1194\n";
 const QString kFound = "<br>In the imported configuration, potentially dangerous lines were found:";
 
 } // namespace
@@ -19,6 +20,8 @@ class TestOpenVpnImport : public QObject
 private slots:
     void record_data();
     void record();
+    void noRemoteIsNoRecord_data();
+    void noRemoteIsNoRecord();
     void warning_data();
     void warning();
     void longListsAreCutShort_data();
@@ -37,10 +40,38 @@ void TestOpenVpnImport::record_data()
     QTest::newRow("full") << "client\ndev tun\nremote vpn.example.org 1194\nremote other 1\n"
                              "dhcp-option DNS 10.0.0.1\ndhcp-option DNS 10.0.0.2\ndhcp-option DNS 10.0.0.3\n"
                           << "vpn.example.org" << "10.0.0.1" << "10.0.0.2";
-    QTest::newRow("remote in a comment counts") << "# remote commented.example 1\nclient\ndev tun\n"
-                                                << "commented.example" << "" << "";
-    QTest::newRow("one resolver") << "client\ndev tun\ndhcp-option DNS 8.8.8.8" << "" << "8.8.8.8" << "";
-    QTest::newRow("no remote") << "client\ndev tap\n" << "" << "" << "";
+    QTest::newRow("remote in a comment is no host")
+        << "# remote commented.example 1\nclient\ndev tun\nremote real.example 1194\n" << "real.example" << "" << "";
+    // Debian's sample client profile.
+    QTest::newRow("sample client")
+        << "# You can have multiple remote entries\n# to load balance between the servers.\n"
+           ";remote my-server-2 1194\nremote my-server-1 1194\n" << "my-server-1" << "" << "";
+    // Debian's sample server profile: only commented-out DNS lines.
+    QTest::newRow("commented DNS lines")
+        << "remote 10.1.1.1 1194\n# dhcp-option DNS 208.67.222.222\n;push \"dhcp-option DNS 208.67.220.220\"\n"
+           "#dhcp-option DNS 208.67.220.220\n" << "10.1.1.1" << "" << "";
+    QTest::newRow("inline block is no directive")
+        << "<ca>\nremote inside.example 1\ndhcp-option DNS 9.9.9.9\n</ca>\nremote outside.example 1\n"
+        << "outside.example" << "" << "";
+    QTest::newRow("tabs and a carriage return")
+        << "remote\tvpn.example\t1194\r\ndhcp-option  DNS 8.8.8.8\r\n" << "vpn.example" << "8.8.8.8" << "";
+    QTest::newRow("DNS that is no IPv4 address")
+        << "remote a 1\ndhcp-option DNS resolver\ndhcp-option DNS 8.8.8.8\n" << "a" << "8.8.8.8" << "";
+}
+
+void TestOpenVpnImport::noRemoteIsNoRecord_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no remote") << "client\ndev tap\n";
+    QTest::newRow("only DNS") << "client\ndev tun\ndhcp-option DNS 8.8.8.8";
+    QTest::newRow("remote only in a comment") << "# remote commented.example 1\nclient\n";
+    QTest::newRow("remote without host") << "remote\n";
+}
+
+void TestOpenVpnImport::noRemoteIsNoRecord()
+{
+    QFETCH(QString, text);
+    QVERIFY(corvel::processOpenVpnConfig(text, "S").isEmpty());
 }
 
 void TestOpenVpnImport::record()
@@ -95,7 +126,7 @@ void TestOpenVpnImport::warning()
 {
     QFETCH(QString, text);
     QFETCH(QString, warning);
-    QCOMPARE(corvel::checkForMaliciousWarning(corvel::processOpenVpnConfig(text, "S")), warning);
+    QCOMPARE(corvel::checkForMaliciousWarning(corvel::processOpenVpnConfig(kRemote + text, "S")), warning);
 }
 
 void TestOpenVpnImport::longListsAreCutShort_data()
@@ -116,7 +147,7 @@ void TestOpenVpnImport::longListsAreCutShort()
     QFETCH(int, scriptLines);
     QFETCH(QString, tail);
 
-    QString text = "client\ndev tun\n";
+    QString text = "client\ndev tun\n" + kRemote;
     for (int i = 0; i < scriptLines; ++i)
         text += i < 10 ? QStringLiteral("up /tmp/%1.sh\n").arg(i) : QStringLiteral("down /tmp/x.sh\n");
     QString listed;
@@ -128,7 +159,7 @@ void TestOpenVpnImport::longListsAreCutShort()
 
 void TestOpenVpnImport::warningNeedsAnOpenVpnContainer()
 {
-    QJsonObject record = corvel::processOpenVpnConfig("up x\n", "S");
+    QJsonObject record = corvel::processOpenVpnConfig(kRemote + "up x\n", "S");
     QJsonArray containers = record.value("containers").toArray();
     QJsonObject entry = containers.at(0).toObject();
     entry.insert("container", "corvel-xray");
@@ -140,8 +171,8 @@ void TestOpenVpnImport::warningNeedsAnOpenVpnContainer()
 
 void TestOpenVpnImport::laterContainerReplacesEarlierWarning()
 {
-    const QJsonArray first = corvel::processOpenVpnConfig("up first\n", "S").value("containers").toArray();
-    const QJsonArray second = corvel::processOpenVpnConfig("client\n", "S").value("containers").toArray();
+    const QJsonArray first = corvel::processOpenVpnConfig(kRemote + "up first\n", "S").value("containers").toArray();
+    const QJsonArray second = corvel::processOpenVpnConfig(kRemote + "client\n", "S").value("containers").toArray();
     const QJsonObject record{{"containers", QJsonArray{first.at(0), second.at(0)}}};
     QCOMPARE(corvel::checkForMaliciousWarning(record), kIntro);
 }

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,97 +11,143 @@
 
 #include <unistd.h>
 
-#include "clientpkcs12.h"
-#include "tests/platform/network/testnetworknamespace.h"
+#include "platform/strongswan/viciconnection.h"
+#include "strongswanresponder.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/fixtureunavailable.h"
 
 namespace {
 
-constexpr int kConnectWaitMs = 60000;
-constexpr quint32 kDialConnected = 8192;
+constexpr int kConnectWaitMs = 40000;
+// The protocol's dial time-out, and the margin for its report.
+constexpr int kDialTimeoutMs = 30000;
+// Dead peer detection: the responder's process is gone; charon notices
+// after its check interval and its retransmissions.
+constexpr int kServerGoneWaitMs = 60000;
 const QString kPassword = QStringLiteral("pfx pass 'quoted'");
-const QString kEntry = QStringLiteral("KestrelYard IKEv2");
+const QString kHostName = QStringLiteral("ikev2.test");
 
 // A stored IPsec server whose client part holds the certificate as imported.
-QJsonObject ipsecServer(const QString &cert, const QString &password)
+QJsonObject ipsecServer(const QString &host, const QString &cert, const QString &password)
 {
-    const QJsonObject client { { "hostName", "vpn.example.net" }, { "cert", cert }, { "password", password } };
+    const QJsonObject client { { "hostName", host }, { "cert", cert }, { "password", password } };
     const QJsonObject ikev2 { { "last_config", compactJson(client) } };
-    return { { "hostName", "vpn.example.net" },
+    return { { "hostName", host },
              { "description", "IKEv2 end to end" },
-             { "dns1", "198.51.100.53" },
-             { "dns2", "198.51.100.54" },
+             { "dns1", EndToEndNetwork::kServerAddress },
+             { "dns2", EndToEndNetwork::kServerAddress },
              { "containers", QJsonArray { QJsonObject { { "container", "corvel-ipsec" }, { "ikev2", ikev2 } } } },
              { "defaultContainer", "corvel-ipsec" } };
 }
 
+bool inPool(const QString &address)
+{
+    return QHostAddress(address).isInSubnet(QHostAddress::parseSubnet(StrongSwanResponder::kPool4));
+}
+
 } // namespace
 
-// A stored IKEv2 server connected through the client's connection path
-// against the real service, in a network namespace of the run's own: the
-// service checks the client's PKCS#12 file and starts the certificate
-// utility's stand-in from its system folder, which opens the file with the
-// password; the dial goes to the client's in-memory remote-access service.
-// The file with the client's key never outlives the import's answer.
+// A stored IKEv2 server connected through the client's connection path and
+// the real service, which runs charon as its child: a strongSwan responder
+// with certificates from a test CA in the server namespace, nginx behind it.
+// The client's PKCS#12 is imported into the service's charon, the tunnel
+// carries real ESP (through charon's TUN device: this kernel has no IPsec of
+// its own) and nginx sees the address the responder handed out.
 class TestIkev2EndToEnd : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestNetworkNamespace> space;
+    std::unique_ptr<EndToEndNetwork> network;
+    std::unique_ptr<StrongSwanResponder> responder;
     std::unique_ptr<ServiceInstallation> installation;
-    QTemporaryDir fixtures;
     QTemporaryDir certificateFolder;
-    QString pkcs12;
     QString unavailable;
 
-    QString recordsFolder() const { return installation->root.filePath(QStringLiteral("records")); }
-
-    QByteArray utilityRecord(const QString &kind) const
-    {
-        QFile file(recordsFolder() + QStringLiteral("/certutil.") + kind);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QString charonFolder() const { return installation->root.filePath(QStringLiteral("charon")); }
+    QString charonSocket() const { return charonFolder() + QStringLiteral("/charon.vici"); }
 
     QStringList certificateFolderEntries() const
     {
         return QDir(certificateFolder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
+    // What the service's charon holds: connections, SAs and private keys.
+    QStringList charonLoaded() const
+    {
+        corvel::platform::ViciConnection connection;
+        // charon streams its lists only to a connection registered for them.
+        if (!connection.open(charonSocket(), 2000) || !connection.registerEvent("list-conn", 2000)
+            || !connection.registerEvent("list-sa", 2000))
+            return { QStringLiteral("charon not running") };
+        QStringList loaded;
+        QStringList sas;
+        connection.command("list-conns", {}, 5000, [&loaded](const corvel::platform::ViciPacket &packet) {
+            for (const QByteArray &name : packet.message.sectionNames())
+                loaded << "conn " + QString::fromUtf8(name);
+        });
+        connection.command("list-sas", {}, 5000, [&loaded](const corvel::platform::ViciPacket &packet) {
+            for (const QByteArray &name : packet.message.sectionNames())
+                loaded << "sa " + QString::fromUtf8(name);
+        });
+        const std::optional<corvel::platform::ViciMessage> keys = connection.command("get-keys", {}, 5000);
+        for (const QByteArray &key : keys ? keys->list("keys").value_or(QList<QByteArray>()) : QList<QByteArray>())
+            loaded << "key " + QString::fromLatin1(key);
+        return loaded;
+    }
+
+    // The client namespace without charon's own TUN device, which exists
+    // while charon runs and holds no address or route between sessions.
+    QStringList namespaceWithoutCharonDevice() const
+    {
+        QStringList snapshot;
+        for (const QString &line : network->clientSnapshot()) {
+            if (!line.contains(QLatin1String("\"ipsec0\"")))
+                snapshot << line;
+        }
+        return snapshot;
+    }
+
     QString startFixture()
     {
         if (::geteuid() != 0)
-            return QStringLiteral("the service's routes need a network namespace, and that needs root");
-        if (!fixtures.isValid() || !certificateFolder.isValid())
+            return QStringLiteral("network namespaces and charon need root");
+        if (!QFileInfo(QStringLiteral("/usr/lib/ipsec/charon")).isExecutable())
+            return QStringLiteral("strongSwan's charon is not installed");
+        if (!certificateFolder.isValid())
             return QStringLiteral("no temporary folder");
-        pkcs12 = QString::fromLatin1(makeClientPkcs12(fixtures.path(), kPassword).toBase64());
-        if (pkcs12.isEmpty())
-            return QStringLiteral("openssl could not make the client certificate");
-        space = std::make_unique<TestNetworkNamespace>(QStringLiteral("ikev2-e2e"));
-        if (QString error = space->create(); !error.isEmpty())
+        network = std::make_unique<EndToEndNetwork>();
+        if (QString error = network->start({ kHostName }); !error.isEmpty())
             return error;
-        if (!space->run(QStringLiteral("link set lo up")))
-            return QStringLiteral("cannot bring up the namespace's loopback");
+        responder = std::make_unique<StrongSwanResponder>();
+        if (QString error = responder->makeCertificates(EndToEndNetwork::kPeerAddress, kPassword); !error.isEmpty())
+            return error;
         installation = std::make_unique<ServiceInstallation>();
-        if (!installation->create() || !QDir().mkpath(installation->folder + QStringLiteral("/system32"))
-            || !installation->addProgram(QStringLiteral(KY_STANDIN_PROGRAM), QStringLiteral("system32/certutil")))
+        if (!installation->create())
             return QStringLiteral("cannot fill the test installation folder");
         installation->launcher = { QStandardPaths::findExecutable("ip", { "/usr/sbin", "/sbin", "/usr/bin" }),
-                                   "netns", "exec", space->name() };
-        installation->extraEnvironment.insert("KY_STANDIN_RECORD_DIR", recordsFolder());
+                                   "netns", "exec", network->clientNamespace() };
+        installation->extraEnvironment.insert("KY_IKE_RUNTIME_DIR", charonFolder());
         return {};
     }
 
-    // Starts the service and a driver holding the server; check QTest::currentTestFailed() afterwards.
-    void begin(EndToEndRun &run, const QJsonObject &server)
+    // Starts the responder, the service and a driver holding the server;
+    // check QTest::currentTestFailed() afterwards.
+    void begin(EndToEndRun &run, StrongSwanResponder::Client client, bool withResponder = true)
     {
-        QDir(recordsFolder()).removeRecursively();
-        QVERIFY(QDir().mkpath(recordsFolder()));
+        if (withResponder) {
+            const QString error = responder->start(network->serverNamespace());
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        } else {
+            responder->stop();
+        }
         QVERIFY(installation->startService(run.service));
+        run.before = network->clientSnapshot();
         QVERIFY(installation->openDriver(run.driver));
-        const QJsonObject options { { "temporaryFolder", certificateFolder.path() },
-                                    { "dialStates", QJsonArray { int(kDialConnected) } } };
+        const QJsonObject options { { "temporaryFolder", certificateFolder.path() }, { "remoteAccess", "service" } };
+        const QString cert = QString::fromLatin1(responder->clientPkcs12(client).toBase64());
+        QVERIFY(!cert.isEmpty());
+        const QJsonObject server = ipsecServer(EndToEndNetwork::kPeerAddress, cert, kPassword);
         for (const QString &command : { QStringLiteral("connect"), "ikev2-options " + base64Json(options),
                                         "server-add " + base64Json(server) }) {
             const QJsonObject reply = ServiceInstallation::ask(run.driver, command);
@@ -108,16 +155,8 @@ class TestIkev2EndToEnd : public QObject
         }
     }
 
-    QStringList journal(EndToEndRun &run)
-    {
-        QStringList lines;
-        for (const QJsonValue &line : ServiceInstallation::ask(run.driver, QStringLiteral("ikev2-journal"))
-                                          .value("journal")
-                                          .toArray())
-            lines << line.toString();
-        return lines;
-    }
-
+    // Stops driver and service; the service's stop ends charon and leaves
+    // the namespace exactly as before.
     void end(EndToEndRun &run)
     {
         run.driver.closeWriteChannel();
@@ -126,6 +165,26 @@ class TestIkev2EndToEnd : public QObject
         EndToEndNetwork::stopByPid(run.service);
         QCOMPARE(run.service.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.service.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(charonSocket()));
+        QCOMPARE(network->clientSnapshot(), run.before);
+    }
+
+    // A failed dial: the state and error of the dial's outcome within the
+    // wait, and nothing of it left in charon or the namespace.
+    void expectFailure(EndToEndRun &run, const QString &state, int lastError, int waitMs)
+    {
+        const QJsonObject started = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect 1"), 10000);
+        QVERIFY2(started.contains("states"), qPrintable(compactJson(started)));
+        const QJsonObject failed = ServiceInstallation::ask(
+            run.driver, QStringLiteral("vpn-wait %1 Disconnected Error").arg(waitMs), waitMs + 10000);
+        QVERIFY2(failed.value("ok").toBool(), qPrintable(compactJson(failed)));
+        QVERIFY2(!driverStateNames(failed).contains(QStringLiteral("Connected")), qPrintable(compactJson(failed)));
+        QCOMPARE(driverStateNames(failed).constLast(), state);
+        if (lastError != 0)
+            QCOMPARE(failed.value("lastError").toInt(), lastError);
+        QCOMPARE(certificateFolderEntries(), QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(charonLoaded(), QStringList(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(namespaceWithoutCharonDevice(), run.before, 10000);
     }
 
 private slots:
@@ -143,54 +202,138 @@ private slots:
     void cleanup()
     {
         // No attempt leaves the client's key behind, however it ended.
-        QCOMPARE(certificateFolderEntries(), QStringList());
+        if (unavailable.isEmpty())
+            QCOMPARE(certificateFolderEntries(), QStringList());
     }
 
     void cleanupTestCase()
     {
         installation.reset();
-        space.reset();
+        responder.reset();
+        network.reset();
     }
 
-    // The service imports the file through the utility, which opens it with
-    // the password; only then is the entry dialled. The file is gone by then.
-    void importedCertificateThenDials()
+    // The imported server connects with real traffic; the disconnect leaves
+    // charon and the namespace as they were.
+    void connectsThroughTheTunnel()
     {
         EndToEndRun run;
-        begin(run, ipsecServer(pkcs12, kPassword));
+        begin(run, StrongSwanResponder::Client::Trusted);
         if (QTest::currentTestFailed())
             return;
 
-        const QJsonObject connected =
-            ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs), kConnectWaitMs + 5000);
-        QVERIFY2(connected.value("state").toString() == QLatin1String("Connected"),
-                 qPrintable(compactJson(connected) + u' ' + QString::fromUtf8(utilityRecord("args"))
-                            + u' ' + journal(run).join(u',')));
-
-        // The utility got the six arguments and opened the file with the password.
-        const QStringList arguments = QString::fromUtf8(utilityRecord("args")).split(u'\n');
-        QCOMPARE(arguments.size(), 6);
-        QCOMPARE(arguments.mid(0, 4), QStringList({ "-f", "-importpfx", "-p", kPassword }));
-        QCOMPARE(QFileInfo(arguments.at(4)).absolutePath(), QFileInfo(certificateFolder.path()).absoluteFilePath());
-        QCOMPARE(arguments.at(5), QStringLiteral("NoExport"));
-        QCOMPARE(utilityRecord("pkcs12"), QByteArray("0"));
+        const QJsonObject connected = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs),
+                                                               kConnectWaitMs + 5000);
+        QVERIFY2(connected.value("state").toString() == QLatin1String("Connected"), qPrintable(compactJson(connected)));
         QCOMPARE(certificateFolderEntries(), QStringList());
-        QVERIFY(journal(run).contains("dial " + kEntry));
+        // The key left charon once authenticated; the connection stays.
+        const QStringList loaded = charonLoaded();
+        QVERIFY2(loaded.filter(QStringLiteral("key ")).isEmpty(), qPrintable(loaded.join(u',')));
+        QVERIFY2(!loaded.filter(QStringLiteral("sa kestrelyard-")).isEmpty(), qPrintable(loaded.join(u',')));
+
+        // Through the tunnel: nginx listens on the server's address, which
+        // only the tunnel's routes lead to from the client's virtual address.
+        const std::optional<QByteArray> body = network->runInClient(
+            QStringLiteral("curl"),
+            { "-sS", "--max-time", "10", "--cacert", network->caFile(), "--resolve",
+              kHostName + ":443:" + EndToEndNetwork::kServerAddress, "https://" + kHostName + "/tunnel-check" },
+            QProcessEnvironment::systemEnvironment(), {}, 20000);
+        QVERIFY(body.has_value());
+        QCOMPARE(*body, QByteArray("ok"));
+        const QStringList requests = network->serverRequests().filter(QStringLiteral("/tunnel-check"));
+        QCOMPARE(requests.size(), 1);
+        const QString from = requests.first().section(u' ', 0, 0);
+        QVERIFY2(inPool(from), qPrintable(requests.first()));
 
         const QJsonObject disconnected =
             ServiceInstallation::ask(run.driver, QStringLiteral("vpn-disconnect 30000"), 35000);
         QVERIFY2(disconnected.value("state").toString() == QLatin1String("Disconnected"),
-                 qPrintable(compactJson(disconnected) + QStringLiteral(" driver %1 %2 %3")
-                                                            .arg(int(run.driver.state()))
-                                                            .arg(run.driver.exitCode())
-                                                            .arg(int(run.driver.exitStatus()))));
-        QVERIFY(!journal(run).filter(QStringLiteral("hang up")).isEmpty());
+                 qPrintable(compactJson(disconnected)));
+        QTRY_COMPARE_WITH_TIMEOUT(charonLoaded(), QStringList(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(namespaceWithoutCharonDevice(), run.before, 10000);
         end(run);
     }
 
-    // Files the service refuses to hand to the utility: the attempt ends in
-    // Error without a dial, and the file is gone.
-    void refusedCertificateEndsWithoutDial_data()
+    // Either side refusing the other's certificate ends the dial with the
+    // authentication notice: Disconnected.
+    void refusedCertificate_data()
+    {
+        QTest::addColumn<StrongSwanResponder::Client>("client");
+        QTest::newRow("wrong certificate") << StrongSwanResponder::Client::WrongIssuer;
+        QTest::newRow("unknown CA") << StrongSwanResponder::Client::UnknownCa;
+    }
+
+    void refusedCertificate()
+    {
+        QFETCH(StrongSwanResponder::Client, client);
+        EndToEndRun run;
+        begin(run, client);
+        if (QTest::currentTestFailed())
+            return;
+        expectFailure(run, QStringLiteral("Disconnected"), 0, kDialTimeoutMs);
+        if (QTest::currentTestFailed())
+            return;
+        end(run);
+    }
+
+    // A server that never answers: the dial's time-out ends it in Error 101.
+    void silentServer()
+    {
+        EndToEndRun run;
+        begin(run, StrongSwanResponder::Client::Trusted, false);
+        if (QTest::currentTestFailed())
+            return;
+        expectFailure(run, QStringLiteral("Error"), 101, kDialTimeoutMs + 10000);
+        if (QTest::currentTestFailed())
+            return;
+        end(run);
+    }
+
+    // The server goes away mid-session: charon's dead peer detection ends
+    // the session, reported as Disconnected, and nothing stays loaded.
+    void serverGoneMidSession()
+    {
+        EndToEndRun run;
+        begin(run, StrongSwanResponder::Client::Trusted);
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonObject connected = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs),
+                                                               kConnectWaitMs + 5000);
+        QVERIFY2(connected.value("state").toString() == QLatin1String("Connected"), qPrintable(compactJson(connected)));
+        responder->stop();
+        const QJsonObject gone = ServiceInstallation::ask(
+            run.driver, QStringLiteral("vpn-wait %1 Disconnected Error").arg(kServerGoneWaitMs), kServerGoneWaitMs + 5000);
+        QVERIFY2(gone.value("ok").toBool(), qPrintable(compactJson(gone)));
+        QCOMPARE(driverStateNames(gone).constLast(), QStringLiteral("Disconnected"));
+        QTRY_COMPARE_WITH_TIMEOUT(charonLoaded(), QStringList(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(namespaceWithoutCharonDevice(), run.before, 10000);
+        end(run);
+    }
+
+    // The service's stop while connected ends the session, unloads
+    // everything and ends charon: the namespace is as it was.
+    void serviceStopWhileConnected()
+    {
+        EndToEndRun run;
+        begin(run, StrongSwanResponder::Client::Trusted);
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonObject connected = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs),
+                                                               kConnectWaitMs + 5000);
+        QVERIFY2(connected.value("state").toString() == QLatin1String("Connected"), qPrintable(compactJson(connected)));
+        EndToEndNetwork::stopByPid(run.service);
+        QCOMPARE(run.service.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.service.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(charonSocket()));
+        QCOMPARE(network->clientSnapshot(), run.before);
+        run.driver.closeWriteChannel();
+        if (!run.driver.waitForFinished(ServiceInstallation::kWaitMs))
+            EndToEndNetwork::stopByPid(run.driver);
+    }
+
+    // Files the service refuses to import: the attempt ends in Error without
+    // a dial, and neither charon nor the folder keeps anything.
+    void refusedImportEndsWithoutDial_data()
     {
         QTest::addColumn<QString>("cert");
         QTest::addColumn<QString>("password");
@@ -198,14 +341,20 @@ private slots:
         QTest::newRow("not a PKCS#12") << QString::fromLatin1(QByteArray("-----BEGIN CERTIFICATE-----").toBase64())
                                        << kPassword;
     }
-    void refusedCertificateEndsWithoutDial()
+
+    void refusedImportEndsWithoutDial()
     {
         QFETCH(QString, cert);
         QFETCH(QString, password);
         EndToEndRun run;
-        begin(run, ipsecServer(cert.isEmpty() ? pkcs12 : cert, password));
+        begin(run, StrongSwanResponder::Client::Trusted);
         if (QTest::currentTestFailed())
             return;
+        const QString file = cert.isEmpty()
+            ? QString::fromLatin1(responder->clientPkcs12(StrongSwanResponder::Client::Trusted).toBase64())
+            : cert;
+        const QJsonObject server = ipsecServer(EndToEndNetwork::kPeerAddress, file, password);
+        QVERIFY(ServiceInstallation::ask(run.driver, "server-add " + base64Json(server)).value("ok").toBool());
 
         const QJsonObject failed =
             ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs), kConnectWaitMs + 5000);
@@ -213,12 +362,14 @@ private slots:
         QCOMPARE(failed.value("state").toString(), QStringLiteral("Error"));
         QVERIFY(!driverStateNames(failed).contains(QStringLiteral("Connected")));
         QCOMPARE(failed.value("lastError").toInt(), 101);
-        QVERIFY(utilityRecord("args").isEmpty());
-        QVERIFY(journal(run).filter(QStringLiteral("dial ")).isEmpty());
         QCOMPARE(certificateFolderEntries(), QStringList());
+        // Nothing reached charon: it was not even started.
+        QVERIFY(!QFileInfo::exists(charonSocket()));
         end(run);
     }
 };
+
+Q_DECLARE_METATYPE(StrongSwanResponder::Client)
 
 QTEST_GUILESS_MAIN(TestIkev2EndToEnd)
 #include "tst_ikev2endtoend.moc"

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "common/core/errorcode.h"
 #include "platform/firewall/filtertablefile.h"
 #include "support/managementsessionlab.h"
 #include "support/namespacewebservices.h"
@@ -77,11 +78,25 @@ class TestOpenVpnEndToEnd : public QObject
     QStringList tunLinks() const { return namespaceTunLinks(network->clientNamespace()).keys(); }
 
     // Everything of the client namespace a connection may change.
+    // The resolver file that the client namespace's programs read (`ip netns
+    // exec` mounts it over /etc/resolv.conf for them and for the service).
+    QString resolverFile() const
+    {
+        return QStringLiteral("/etc/netns/%1/resolv.conf").arg(network->clientNamespace());
+    }
+
+    QString resolverText() const
+    {
+        QFile file(resolverFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+    }
+
     QStringList cleanStateSnapshot() const
     {
         QStringList snapshot = network->clientSnapshot();
         for (const QString &file : dnsStoreFiles())
             snapshot << "dns " + file;
+        snapshot << "resolv.conf " + resolverText();
         return snapshot;
     }
 
@@ -159,16 +174,21 @@ class TestOpenVpnEndToEnd : public QObject
         return pids;
     }
 
-    // What must hold once a connection is over, whichever way it ended.
-    void verifyCleanState(const EndToEndRun &run)
+    enum class Tunnel { Started, NeverStarted };
+
+    // What must hold once a connection is over, whichever way it ended. A
+    // tunnel that never started has no stop to confirm.
+    void verifyCleanState(const EndToEndRun &run, Tunnel tunnel)
     {
+        const auto lastEvent = [this] { return lifecycleEvents().value(lifecycleEvents().size() - 1); };
         QStringList now;
         // The service lifts the last of it once it confirmed the stop.
         (void)QTest::qWaitFor([&] {
             now = cleanStateSnapshot();
-            return now == run.before && lifecycleEvents().value(lifecycleEvents().size() - 1) == "cleanup-confirmed";
+            return now == run.before && (tunnel == Tunnel::NeverStarted || lastEvent() == "cleanup-confirmed");
         }, ServiceInstallation::kWaitMs);
-        QCOMPARE(lifecycleEvents().constLast(), QStringLiteral("cleanup-confirmed"));
+        if (tunnel == Tunnel::Started)
+            QCOMPARE(lastEvent(), QStringLiteral("cleanup-confirmed"));
         QCOMPARE(tunLinks(), QStringList());
         QCOMPARE(now, run.before);
         const std::optional<FilterTable> filters = readFilterTable(installation->filterTablePath());
@@ -178,12 +198,12 @@ class TestOpenVpnEndToEnd : public QObject
 
     // Ends the driver, checks that nothing of the connection is left, then
     // ends the service as the system does and checks its exit.
-    void end(EndToEndRun &run)
+    void end(EndToEndRun &run, Tunnel tunnel = Tunnel::Started)
     {
         run.driver.closeWriteChannel();
         if (!run.driver.waitForFinished(ServiceInstallation::kWaitMs))
             EndToEndNetwork::stopByPid(run.driver);
-        verifyCleanState(run);
+        verifyCleanState(run, tunnel);
         QCOMPARE(network->clientProcesses(), QList<qint64> { run.service.processId() });
         EndToEndNetwork::stopByPid(run.service);
         QCOMPARE(run.service.exitStatus(), QProcess::NormalExit);
@@ -222,6 +242,10 @@ class TestOpenVpnEndToEnd : public QObject
                                    "netns", "exec", network->clientNamespace() };
         installation->extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dnsFolder());
         installation->extraEnvironment.insert("KY_PHYSICAL_LINKS", network->uplink());
+        // The service keeps the namespace's resolver file aside here while
+        // the tunnel's resolver is in it.
+        installation->extraEnvironment.insert("KY_RESOLVER_STATE_DIR", installation->root.filePath("resolver-state"));
+        installation->extraEnvironment.insert("KY_RESOLVER_TEST_FILE", resolverFile());
         QDir().mkpath(dnsFolder());
         return {};
     }
@@ -298,6 +322,11 @@ private slots:
         const QList<qint64> openvpn = tunnelProcesses(run);
         QCOMPARE(openvpn.size(), 1);
 
+        // The tunnel's resolver is the namespace's while connected; the
+        // uplink's comes back with the disconnect (verifyCleanState).
+        QVERIFY2(resolverText().contains("nameserver " + kResolver + "\n"), qPrintable(resolverText()));
+        QVERIFY(!resolverText().contains(EndToEndNetwork::kServerAddress));
+
         const QJsonObject disconnected = ServiceInstallation::ask(
             run.driver, QStringLiteral("vpn-disconnect %1").arg(kDisconnectWaitMs), kDisconnectWaitMs + 5000);
         QVERIFY2(disconnected.value("ok").toBool(), qPrintable(compactJson(disconnected)));
@@ -353,14 +382,14 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
+        // Refused before anything starts, with an error of its own.
         const QJsonObject failed = connect(run);
-        QVERIFY2(failed.value("ok").toBool(), qPrintable(compactJson(failed)));
-        QCOMPARE(failed.value("state").toString(), QStringLiteral("Error"));
+        QCOMPARE(failed.value("refused").toInt(), int(ErrorCode::OpenVpnProfileNotSupported));
         QVERIFY(!driverStateNames(failed).contains(QStringLiteral("Connected")));
-        QCOMPARE(failed.value("errors").toArray(), QJsonArray { 702 });
+        QCOMPARE(failed.value("errors").toArray(), QJsonArray {});
         QVERIFY(!lifecycleEvents().contains(QStringLiteral("process-start-issued")));
         QCOMPARE(tunnelProcesses(run), QList<qint64>());
-        end(run);
+        end(run, Tunnel::NeverStarted);
     }
 
     // The server gone mid-session: OpenVPN's keepalive restarts the

@@ -592,7 +592,9 @@ private slots:
         QTest::addColumn<QString>("profile");
         QTest::addColumn<QString>("dnsServer");
         QTest::newRow("strict profile") << strictProfile() << "192.168.7.53";
-        QTest::newRow("refused profile is still written") << strictProfile().replace("proto udp", "proto tcp") << "";
+        QTest::newRow("TCP profile") << strictProfile().replace("proto udp", "proto tcp") << "192.168.7.53";
+        QTest::newRow("refused profile is still written")
+            << strictProfile().replace("proto udp", "proto tcp-server") << "";
     }
     void profileFileIsTheOwnersAndGoesWithTheProtocol()
     {
@@ -720,10 +722,13 @@ private slots:
         const QStringList none;
         QTest::newRow("empty GUID") << good << QString() << false << false << false
                                     << ErrorCode::OpenVpnTapAdapterError << none;
+        // A profile the service would refuse has an error of its own, not the adapter's.
         QTest::newRow("loopback DNS server") << profileWithDns("127.0.0.53") << kGuid << false << false << false
-                                             << ErrorCode::OpenVpnTapAdapterError << none;
+                                             << ErrorCode::OpenVpnProfileNotSupported << none;
         QTest::newRow("DNS server 0.0.0.0") << profileWithDns("0.0.0.0") << kGuid << false << false << false
-                                            << ErrorCode::OpenVpnTapAdapterError << none;
+                                            << ErrorCode::OpenVpnProfileNotSupported << none;
+        QTest::newRow("script directive") << good + "up /bin/sh\n" << kGuid << false << false << false
+                                          << ErrorCode::OpenVpnProfileNotSupported << none;
         QTest::newRow("firewall left from an earlier attempt") << good << kGuid << true << false << false
                                                                << ErrorCode::OpenVpnTapAdapterError << none;
         QTest::newRow("profile file missing") << good << kGuid << false << true << false

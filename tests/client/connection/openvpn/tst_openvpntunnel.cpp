@@ -344,6 +344,8 @@ private slots:
                                        "128.0.0.0/1 " + ManagementSessionLab::tunnelGateway() + " " + ownedLinkName() }));
         QVERIFY(serviceCallNames().contains("StopRoutingIpv6"));
         QVERIFY(serviceCallNames().contains("enablePeerTraffic"));
+        // The tunnel's resolver is the machine's while connected.
+        QVERIFY(serviceCallNames().contains("updateResolvers"));
 
         const qint64 pid = m_openvpnPid;
         QVERIFY(!processGone(pid));
@@ -353,9 +355,10 @@ private slots:
         QVERIFY(!protocol->isTeardownPending());
         QCOMPARE(events(protocol->lifecycleFilePath()).last(), QStringLiteral("cleanup-confirmed"));
         QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 10000);
-        QCOMPARE(serviceCallNames(), QStringList({ "waitForFinished", "stopAndConfirm", "releaseOwnedOpenVpnAdapterLease",
-                                                   "clearSavedRoutes", "flushDns", "StartRoutingIpv6",
-                                                   "disableKillSwitch" }));
+        // The machine's resolvers come back while the adapter is still there.
+        QCOMPARE(serviceCallNames(), QStringList({ "waitForFinished", "stopAndConfirm", "restoreResolvers",
+                                                   "releaseOwnedOpenVpnAdapterLease", "clearSavedRoutes", "flushDns",
+                                                   "StartRoutingIpv6", "disableKillSwitch" }));
         const QString changes = lastingChangesSince(before);
         QVERIFY2(changes.isEmpty(), qPrintable(changes));
     }

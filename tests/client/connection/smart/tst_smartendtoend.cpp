@@ -14,6 +14,7 @@
 
 #include "platform/firewall/filtertablefile.h"
 #include "support/managementsessionlab.h"
+#include "tests/client/connection/xrayprotocol/vlesslab.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/endtoend/ownedtaptestbuild.h"
@@ -33,8 +34,6 @@ const QString kServerAddress = QStringLiteral("203.0.113.10");
 // What the reachability check asks for; dnsmasq gives the names nginx's address.
 const QStringList kNames { QStringLiteral("check.smart.test"), QStringLiteral("favicon.smart.test"),
                            QStringLiteral("trace.smart.test") };
-// Site split tunnelling is on, for a range nothing here uses.
-const QString kSplitSite = QStringLiteral("198.51.100.0/24");
 
 QDateTime utcTime(const QJsonValue &text)
 {
@@ -46,8 +45,9 @@ QJsonObject openVpnServer(const QString &profile)
     const QJsonObject openvpn { { "last_config", compactJson(QJsonObject { { "config", profile } }) } };
     return { { "hostName", kServerAddress },
              { "description", "Smart end to end" },
-             { "dns1", EndToEndNetwork::kServerAddress },
-             { "dns2", EndToEndNetwork::kServerAddress },
+             // Outside every network here: only the tunnel reaches them.
+             { "dns1", "198.51.100.53" },
+             { "dns2", "198.51.100.54" },
              { "containers", QJsonArray { QJsonObject { { "container", "corvel-openvpn" }, { "openvpn", openvpn } } } },
              { "defaultContainer", "corvel-openvpn" } };
 }
@@ -58,14 +58,15 @@ QJsonObject openVpnServer(const QString &profile)
 // client's connection path against the real service, in two network
 // namespaces of the run's own: the OpenVPN half runs Debian's OpenVPN over
 // the owned adapter's test build, then the Xray half asks the service for
-// the proxy-core stand-in. Everything must be as it was once a connection
-// is over, whichever half ended it.
+// the proxy core on Debian's v2ray and runs the real tun2socks. Everything
+// must be as it was once a connection is over, whichever half ended it.
 class TestSmartEndToEnd : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<EndToEndNetwork> network;
     std::unique_ptr<ManagementSessionLab> lab;
+    std::unique_ptr<VlessLab> web;
     std::unique_ptr<ServiceInstallation> installation;
     QString unavailable;
 
@@ -131,7 +132,7 @@ class TestSmartEndToEnd : public QObject
         return snapshot;
     }
 
-    QStringList driverSetUp(QProcess &driver)
+    QStringList driverSetUp(QProcess &driver, const QString &splitSite)
     {
         QJsonObject probe { { "checkHost", kNames.at(0) },
                             { "faviconHost", kNames.at(1) },
@@ -146,9 +147,11 @@ class TestSmartEndToEnd : public QObject
         xray.insert("rulesFile", sourceFilePath("client/connection/xray/ky-routing-rules.json"));
         const QString profile = lab->clientProfile(EndToEndNetwork::kServerAddress);
         QStringList failed;
-        for (const QString &command : { QStringLiteral("connect"), "openvpn-options " + base64Json(openvpn),
-                                        "xray-options " + base64Json(xray), "server-add " + base64Json(openVpnServer(profile)),
-                                        "split-sites " + kSplitSite }) {
+        QStringList commands { QStringLiteral("connect"), "openvpn-options " + base64Json(openvpn),
+                               "xray-options " + base64Json(xray), "server-add " + base64Json(openVpnServer(profile)) };
+        if (!splitSite.isEmpty())
+            commands << "split-sites " + splitSite;
+        for (const QString &command : commands) {
             const QJsonObject reply = ServiceInstallation::ask(driver, command);
             if (!reply.value("ok").toBool())
                 failed << command.section(u' ', 0, 0) + u' ' + compactJson(reply);
@@ -158,16 +161,25 @@ class TestSmartEndToEnd : public QObject
 
     // Starts the service and a driver that holds the server; check
     // QTest::currentTestFailed() afterwards.
-    void begin(EndToEndRun &run, const QByteArray &coreControl = "{}")
+    // The core library beside the service: the real one, or the scripted
+    // stand-in for a fault.
+    void useCoreLibrary(const QString &library)
+    {
+        QFile::remove(installation->coreLibraryPath());
+        QVERIFY(QFile::copy(library, installation->coreLibraryPath()));
+    }
+
+    void begin(EndToEndRun &run, const QString &splitSite = {}, const QByteArray &coreControl = {})
     {
         QDir(recordsFolder()).removeRecursively();
+        useCoreLibrary(coreControl.isEmpty() ? QStringLiteral(KY_CORE_LIBRARY) : QStringLiteral(KY_CORE_STANDIN_LIBRARY));
         QFile control(coreControlFile());
         QVERIFY(control.open(QIODevice::WriteOnly) && control.write(coreControl) == coreControl.size());
         control.close();
         QVERIFY(installation->startService(run.service));
         run.before = cleanStateSnapshot();
         QVERIFY(installation->openDriver(run.driver));
-        QCOMPARE(driverSetUp(run.driver), QStringList());
+        QCOMPARE(driverSetUp(run.driver, splitSite), QStringList());
     }
 
     QJsonObject connect(EndToEndRun &run)
@@ -214,6 +226,9 @@ class TestSmartEndToEnd : public QObject
             return error;
         if (QString error = network->addServerAddress(kServerAddress + QStringLiteral("/24")); !error.isEmpty())
             return error;
+        web = std::make_unique<VlessLab>(*network);
+        if (QString error = web->start(kNames); !error.isEmpty())
+            return error;
         lab = std::make_unique<ManagementSessionLab>();
         lab->serveIn(network->serverNamespace(), kServerAddress);
         if (QString error = lab->makeCredentials(); !error.isEmpty())
@@ -226,7 +241,7 @@ class TestSmartEndToEnd : public QObject
         installation->installFolder = QStringLiteral("Program Files/KestrelYard");
         if (!installation->create()
             || !installation->addProgram(QStringLiteral(KY_OPENVPN_WRAPPER), QStringLiteral("openvpn"))
-            || !installation->addProgram(QStringLiteral(KY_TUN2SOCKS_STANDIN), QStringLiteral("tun2socks")))
+            || !installation->addProgram(QStringLiteral(KY_TUN2SOCKS_PROGRAM), QStringLiteral("tun2socks")))
             return QStringLiteral("cannot fill the test installation folder");
         if (QString error = installOwnedTapTestBuild(*installation, QStringLiteral(KY_OWNED_TAP_TESTBUILD));
             !error.isEmpty())
@@ -236,6 +251,7 @@ class TestSmartEndToEnd : public QObject
         installation->extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dnsFolder());
         installation->extraEnvironment.insert("KY_PHYSICAL_LINKS", network->uplink());
         installation->extraEnvironment.insert("KY_KYCORE_CONTROL", coreControlFile());
+        installation->extraEnvironment.insert("KY_CORE_RUNTIME_DIR", installation->root.filePath(QStringLiteral("run")));
         // Where the service keeps its records.
         installation->extraEnvironment.insert("XDG_DATA_DIRS", "/usr/share:" + programData());
         QDir().mkpath(dnsFolder());
@@ -260,18 +276,26 @@ private slots:
     {
         installation.reset();
         lab.reset();
+        web.reset();
         network.reset();
     }
 
-    // With site split tunnelling on, Connected comes once, only after both
-    // halves stood: the proxy core's sockets are bound to the OpenVPN link
-    // and the check's requests reach nginx from the tunnel's address.
-    // Disconnect stops the Xray half first, then OpenVPN.
+    // Connected comes once, only after both halves stood; a request from the
+    // client namespace goes into tun2, through the core and out of the
+    // OpenVPN link, so the web server sees the OpenVPN tunnel's address; the
+    // core's sockets carry the marks whose rules send them out of the
+    // OpenVPN link. Disconnect stops the Xray half first, then OpenVPN.
+    void connectsOverBothHalvesAndStopsXrayFirst_data()
+    {
+        QTest::addColumn<QString>("splitSite");
+        QTest::newRow("all traffic") << QString();
+        QTest::newRow("site split") << VlessLab::kSiteAddress;
+    }
     void connectsOverBothHalvesAndStopsXrayFirst()
     {
-        const qsizetype requestsBefore = network->serverRequests().size();
+        QFETCH(QString, splitSite);
         EndToEndRun run;
-        begin(run);
+        begin(run, splitSite);
         if (QTest::currentTestFailed())
             return;
 
@@ -283,36 +307,29 @@ private slots:
         QVERIFY(tunLinks().contains(QStringLiteral("tun2")));
         const QString adapter = ownedAdapterLink();
         QVERIFY(!adapter.isEmpty());
-        const int adapterIndex = tunLinks().value(adapter);
         const QString tunnelAddress = linkAddress(adapter);
         QVERIFY2(tunnelAddress.startsWith(QLatin1String("10.214.0.")), qPrintable(tunnelAddress));
 
-        // Every socket the core opened went out bound to the OpenVPN link.
-        const QJsonObject core = coreRecord();
-        QVERIFY2(core.value("controllerRegistrationCalls").toInt() > 0, qPrintable(compactJson(core)));
-        const QJsonArray bindings = core.value("socketBindings").toArray();
-        QVERIFY2(!bindings.isEmpty(), qPrintable(compactJson(core)));
-        for (const QJsonValue &value : bindings) {
-            const QJsonObject binding = value.toObject();
-            QVERIFY2(binding.value("bindAttempted").toBool(), qPrintable(compactJson(binding)));
-            QCOMPARE(binding.value("selectedIdx").toInt(), adapterIndex);
-            QCOMPARE(binding.value("ipv4ReadbackIdx").toInt(), adapterIndex);
-            QVERIFY(!binding.value("applicableBindFailed").toBool());
+        // The proxy outbound's marked sockets leave through the OpenVPN link.
+        bool markRouted = false;
+        for (const QString &table : { QStringLiteral("19291"), QStringLiteral("19292"), QStringLiteral("19293") }) {
+            for (const QJsonValue &route : namespaceIpJson(network->clientNamespace(), { "-4", "route", "show", "table", table }))
+                markRouted = markRouted || route.toObject().value("dev").toString() == adapter;
         }
+        QVERIFY(markRouted);
 
-        // The check came through the core and the tunnel: nginx saw the
-        // tunnel's address (it logs a request once its answer is out).
-        QStringList requests;
-        QVERIFY(QTest::qWaitFor([&] {
-            requests = network->serverRequests().mid(requestsBefore);
-            return !requests.isEmpty();
-        }, ServiceInstallation::kWaitMs));
-        const QStringList passing { " GET /generate_204 204", " GET /favicon.ico 200", " GET /cdn-cgi/trace 200" };
-        for (const QString &request : requests) {
-            QVERIFY2(request.startsWith(tunnelAddress + u' '), qPrintable(request));
-            QVERIFY2(std::any_of(passing.begin(), passing.end(), [&](const QString &tail) { return request.endsWith(tail); }),
-                     qPrintable(request));
-        }
+        if (!splitSite.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(namespaceIpJson(network->clientNamespace(), { "route", "get", splitSite })
+                                          .first().toObject().value("dev").toString(),
+                                      QStringLiteral("tun2"), 20000);
+        const qsizetype from = web->webRequests().size();
+        const std::optional<QByteArray> status = network->runInClient(
+                QStandardPaths::findExecutable("curl"),
+                { "-s", "-o", "/dev/null", "--max-time", "20", "-w", "%{http_code}",
+                  QStringLiteral("http://%1/smart").arg(VlessLab::kSiteAddress) },
+                QProcessEnvironment::systemEnvironment(), {}, 30000);
+        QCOMPARE(status.value_or(QByteArray()), QByteArray("200"));
+        QTRY_COMPARE(web->peerOf(QStringLiteral("/smart"), from), tunnelAddress);
 
         const QJsonObject disconnected = ServiceInstallation::ask(
                 run.driver, QStringLiteral("vpn-disconnect %1").arg(kDisconnectWaitMs), kDisconnectWaitMs + 5000);
@@ -332,7 +349,7 @@ private slots:
     void failingXrayHalfStopsBothHalves()
     {
         EndToEndRun run;
-        begin(run, R"({"startError": "scripted start failure"})");
+        begin(run, {}, R"({"startError": "scripted start failure"})");
         if (QTest::currentTestFailed())
             return;
 

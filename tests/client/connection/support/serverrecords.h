@@ -17,8 +17,12 @@ inline QString compact(const QJsonObject &object)
 
 inline QJsonObject openVpnContainer(bool thirdParty = false)
 {
-    QJsonObject protocol{{"last_config", compact({{"config", "client\nremote 203.0.113.5 1194 udp\ndhcp-option DNS $PRIMARY_DNS\n"},
-                                                  {"clientId", "client-1"}})}};
+    // A profile the service runs: the connection refuses any other.
+    const QString pem = QStringLiteral("-----BEGIN %1-----\nQUJD\n-----END %1-----\n");
+    const QString profile = QStringLiteral("client\ndev tun\nremote 203.0.113.5 1194 udp\ndhcp-option DNS $PRIMARY_DNS\n")
+                            + QStringLiteral("<ca>\n%1</ca>\n<cert>\n%2</cert>\n<key>\n%3</key>\n")
+                                  .arg(pem.arg("CERTIFICATE"), pem.arg("CERTIFICATE"), pem.arg("PRIVATE KEY"));
+    QJsonObject protocol{{"last_config", compact({{"config", profile}, {"clientId", "client-1"}})}};
     if (thirdParty)
         protocol.insert("isThirdPartyConfig", true);
     return {{"container", "corvel-openvpn"}, {"openvpn", protocol}};

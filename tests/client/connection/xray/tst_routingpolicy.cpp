@@ -264,7 +264,7 @@ private slots:
 
         QTest::newRow("reality vless") << plainConfig() << true;
         QTest::newRow("freedom and blackhole dropped") << plainConfig({freedom, vless, blackhole}) << true;
-        QTest::newRow("tls security") << plainConfig({with("streamSettings.security", "tls")}) << false;
+        QTest::newRow("tls security") << plainConfig({with("streamSettings.security", "tls")}) << true;
         QTest::newRow("two vnext entries") << plainConfig({with("settings.vnext", twoServers)}) << false;
         QTest::newRow("proxySettings") << plainConfig({with("proxySettings", QJsonObject{{"tag", "x"}})}) << false;
         QTest::newRow("dialerProxy") << plainConfig({with("streamSettings.sockopt", QJsonObject{{"dialerProxy", "x"}})})

@@ -9,6 +9,7 @@
 
 #include "platform/firewall/filtertablefile.h"
 #include "tests/client/connection/xray/xrayfixtures.h"
+#include "tests/client/connection/xrayprotocol/vlesslab.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/fixtureunavailable.h"
@@ -26,22 +27,10 @@ const QString kCheckHost = QStringLiteral("check.e2e.test");
 const QString kFaviconHost = QStringLiteral("favicon.e2e.test");
 const QString kTraceHost = QStringLiteral("trace.e2e.test");
 
-QJsonObject xrayServer(const QJsonObject &socksInbound)
+// The client namespace's policy rules, for the check that none is left.
+QJsonArray clientRules(const QString &clientNamespace)
 {
-    const QJsonObject document { { "log", QJsonObject { { "loglevel", "warning" } } },
-                                 { "inbounds", QJsonArray { socksInbound } },
-                                 { "outbounds", QJsonArray { realityVisionOutbound(EndToEndNetwork::kPeerAddress),
-                                                             QJsonObject { { "protocol", "freedom" }, { "tag", "direct" } } } } };
-    const QJsonObject container {
-        { "container", "corvel-xray" },
-        { "xray", QJsonObject { { "last_config", QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact)) } } }
-    };
-    return { { "hostName", EndToEndNetwork::kPeerAddress },
-             { "description", "End to end" },
-             { "dns1", "198.51.100.53" },
-             { "dns2", "198.51.100.54" },
-             { "containers", QJsonArray { container } },
-             { "defaultContainer", "corvel-xray" } };
+    return namespaceIpJson(clientNamespace, { "-4", "rule", "show" });
 }
 
 QJsonObject inboundWithoutAccount()
@@ -62,26 +51,42 @@ QJsonObject inboundWithAccount(const QString &user, const QString &password)
 
 } // namespace
 
-// A stored Xray server connected through the client's connection path
-// against the real service, in two network namespaces of the run's own: the
-// service runs the proxy-core stand-in and the tun2socks stand-in, the
-// tunnel's address and routes land in the client namespace's kernel tables,
-// and the reachability check goes through the core's SOCKS inbound to nginx
-// in the server namespace. Everything must be as it was once it is over.
+// A stored VLESS server connected through the client's connection path
+// against the real service, the proxy core on Debian's v2ray and the real
+// tun2socks, in two network namespaces of the run's own: the tunnel's
+// address, routes and rules land in the client namespace's kernel tables,
+// and requests from the client namespace reach the web server through the
+// tunnel and the VLESS server, or straight when site split tunnelling leaves
+// them out. Everything must be as it was once it is over.
 class TestXrayEndToEnd : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<EndToEndNetwork> network;
+    std::unique_ptr<VlessLab> lab;
     std::unique_ptr<ServiceInstallation> installation;
     QString unavailable;
 
     QString recordsFolder() const { return installation->root.filePath(QStringLiteral("records")); }
     QString dnsFolder() const { return installation->root.filePath(QStringLiteral("interface-dns")); }
+    QString runtimeFolder() const { return installation->root.filePath(QStringLiteral("run")); }
 
     QStringList dnsStoreFiles() const
     {
         return QDir(dnsFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    }
+    QStringList runtimeFiles() const { return QDir(runtimeFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
+
+    // The start's timeline, for a failure's message.
+    QString startupPhases() const
+    {
+        QString text;
+        for (const char *name : { "ky-startup-last-attempt.json", "ky-system-tunnel-last-check.json" }) {
+            QFile file(recordsFolder() + u'/' + QLatin1String(name));
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll()).right(3000) + u'\n';
+        }
+        return text;
     }
 
     QStringList shutdownStages() const
@@ -95,7 +100,7 @@ class TestXrayEndToEnd : public QObject
         return stages;
     }
 
-    QStringList driverSetUp(QProcess &driver, const QJsonObject &server)
+    QStringList driverSetUp(QProcess &driver, const QJsonObject &server, const QString &splitSite)
     {
         const QJsonObject options { { "checkHost", kCheckHost },
                                     { "faviconHost", kFaviconHost },
@@ -105,9 +110,11 @@ class TestXrayEndToEnd : public QObject
                                     { "caFile", network->caFile() },
                                     { "recordsFolder", recordsFolder() },
                                     { "rulesFile", sourceFilePath("client/connection/xray/ky-routing-rules.json") } };
+        QStringList commands { QStringLiteral("connect"), "xray-options " + base64Json(options), "server-add " + base64Json(server) };
+        if (!splitSite.isEmpty())
+            commands << "split-sites " + splitSite;
         QStringList failed;
-        for (const QString &command : { QStringLiteral("connect"), "xray-options " + base64Json(options),
-                                        "server-add " + base64Json(server), QStringLiteral("split-sites 198.51.100.0/24") }) {
+        for (const QString &command : commands) {
             const QJsonObject reply = ServiceInstallation::ask(driver, command);
             if (!reply.value("ok").toBool())
                 failed << command.section(u' ', 0, 0) + u' ' + QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
@@ -116,14 +123,18 @@ class TestXrayEndToEnd : public QObject
     }
 
     // What must hold once a connection is over, whichever way it ended.
-    void verifyCleanState(const QStringList &before, qint64 servicePid, const QList<quint16> &socksPorts)
+    void verifyCleanState(const EndToEndRun &run, const QJsonArray &rulesBefore, const QList<quint16> &socksPorts)
     {
-        QCOMPARE(network->clientSnapshot(), before);
+        QCOMPARE(network->clientSnapshot(), run.before);
         QVERIFY(!network->clientSnapshot().join(u'\n').contains(QLatin1String("\"tun2\"")));
-        QCOMPARE(network->clientProcesses(), QList<qint64> { servicePid });
+        QCOMPARE(clientRules(network->clientNamespace()), rulesBefore);
+        // The core's engine and tun2socks are gone with the connection.
+        QCOMPARE(network->clientProcesses(), QList<qint64> { run.service.processId() });
         for (const quint16 port : socksPorts)
             QVERIFY2(!network->clientTcpListeners().contains(port), qPrintable(QString::number(port)));
-        QCOMPARE(dnsStoreFiles(), QStringList());
+        // The resolvers' store is emptied a moment after the confirmed restore.
+        QTRY_COMPARE(dnsStoreFiles(), QStringList());
+        QCOMPARE(runtimeFiles(), QStringList());
         const std::optional<FilterTable> filters = readFilterTable(installation->filterTablePath());
         QVERIFY(filters);
         QVERIFY(filters->filters.isEmpty());
@@ -131,12 +142,13 @@ class TestXrayEndToEnd : public QObject
 
     // Starts the service and a driver that holds the server; check
     // QTest::currentTestFailed() afterwards.
-    void begin(EndToEndRun &run, const QJsonObject &server)
+    void begin(EndToEndRun &run, const QJsonObject &server, const QString &splitSite = {})
     {
+        QDir(recordsFolder()).removeRecursively();
         QVERIFY(installation->startService(run.service));
         run.before = network->clientSnapshot();
         QVERIFY(installation->openDriver(run.driver));
-        QCOMPARE(driverSetUp(run.driver, server), QStringList());
+        QCOMPARE(driverSetUp(run.driver, server, splitSite), QStringList());
     }
 
     QJsonObject connect(EndToEndRun &run)
@@ -145,17 +157,40 @@ class TestXrayEndToEnd : public QObject
                                         kConnectWaitMs + 5000);
     }
 
+    QJsonObject disconnect(EndToEndRun &run)
+    {
+        return ServiceInstallation::ask(run.driver, QStringLiteral("vpn-disconnect %1").arg(kDisconnectWaitMs),
+                                        kDisconnectWaitMs + 5000);
+    }
+
     // Ends the driver, checks that nothing of the connection is left, then
     // ends the service as the system does and checks its exit.
-    void end(EndToEndRun &run, const QList<quint16> &socksPorts)
+    void end(EndToEndRun &run, const QJsonArray &rulesBefore, const QList<quint16> &socksPorts)
     {
         run.driver.closeWriteChannel();
         if (!run.driver.waitForFinished(ServiceInstallation::kWaitMs))
             EndToEndNetwork::stopByPid(run.driver);
-        verifyCleanState(run.before, run.service.processId(), socksPorts);
+        verifyCleanState(run, rulesBefore, socksPorts);
         EndToEndNetwork::stopByPid(run.service);
         QCOMPARE(run.service.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.service.exitCode(), 0);
+    }
+
+    // A plain HTTP request from the client namespace: the status, or nothing.
+    QString fetchInClient(const QString &address, const QString &path)
+    {
+        const std::optional<QByteArray> status =
+            network->runInClient(QStandardPaths::findExecutable("curl"),
+                                 { "-s", "-o", "/dev/null", "--max-time", "20", "-w", "%{http_code}",
+                                   QStringLiteral("http://%1%2").arg(address, path) },
+                                 QProcessEnvironment::systemEnvironment(), {}, 30000);
+        return status ? QString::fromLatin1(*status) : QString();
+    }
+
+    // The interface the client namespace routes the address through.
+    QString clientRouteDevice(const QString &address) const
+    {
+        return namespaceIpJson(network->clientNamespace(), { "route", "get", address }).first().toObject().value("dev").toString();
     }
 
 private slots:
@@ -165,18 +200,29 @@ private slots:
             unavailable = QStringLiteral("network namespaces need root");
             return;
         }
+        if (QStandardPaths::findExecutable("curl").isEmpty()) {
+            unavailable = QStringLiteral("curl is not installed (scripts/deps.sh test)");
+            return;
+        }
         network = std::make_unique<EndToEndNetwork>();
         unavailable = network->start({ kCheckHost, kFaviconHost, kTraceHost });
         if (!unavailable.isEmpty())
             return;
+        lab = std::make_unique<VlessLab>(*network);
+        unavailable = lab->start({ kCheckHost, kFaviconHost, kTraceHost });
+        if (!unavailable.isEmpty())
+            return;
         installation = std::make_unique<ServiceInstallation>();
-        if (!installation->create() || !installation->addProgram(QStringLiteral(KY_TUN2SOCKS_STANDIN), "tun2socks")) {
+        if (!installation->create() || !installation->addProgram(QStringLiteral(KY_TUN2SOCKS_PROGRAM), "tun2socks")) {
             unavailable = QStringLiteral("cannot fill the test installation folder");
             return;
         }
         installation->launcher = { QStandardPaths::findExecutable("ip", { "/usr/sbin", "/sbin", "/usr/bin" }),
                                    "netns", "exec", network->clientNamespace() };
         installation->extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dnsFolder());
+        installation->extraEnvironment.insert("KY_CORE_RUNTIME_DIR", runtimeFolder());
+        // The core trusts the VLESS server's test CA as it trusts the system's.
+        installation->extraEnvironment.insert("SSL_CERT_FILE", lab->caFile());
         QDir().mkpath(dnsFolder());
     }
 
@@ -184,75 +230,97 @@ private slots:
     {
         if (!unavailable.isEmpty())
             KY_FIXTURE_UNAVAILABLE(unavailable);
-        QDir(recordsFolder()).removeRecursively();
     }
 
     void cleanupTestCase()
     {
         installation.reset();
+        lab.reset();
         network.reset();
     }
 
-    void connectsOnlyOnceTheCheckPassedAndStopsClean_data()
+    void carriesTrafficThroughTheTunnelAndStopsClean_data()
     {
         QTest::addColumn<QJsonObject>("inbound");
-        QTest::newRow("account the client sets") << inboundWithoutAccount();
-        QTest::newRow("imported account with separators") << inboundWithAccount("us:er@home/%41", "p@ss:w/rd%");
+        QTest::addColumn<bool>("webSocket");
+        QTest::addColumn<bool>("siteSplit");
+        QTest::newRow("TCP+TLS, all traffic") << inboundWithoutAccount() << false << false;
+        QTest::newRow("WebSocket+TLS, all traffic") << inboundWithoutAccount() << true << false;
+        QTest::newRow("TCP+TLS, site split") << inboundWithoutAccount() << false << true;
+        QTest::newRow("WebSocket+TLS, site split, imported account with separators")
+            << inboundWithAccount("us:er@home/%41", "p@ss:w/rd%") << true << true;
     }
-    void connectsOnlyOnceTheCheckPassedAndStopsClean()
+    void carriesTrafficThroughTheTunnelAndStopsClean()
     {
         QFETCH(QJsonObject, inbound);
-        const qsizetype requestsBefore = network->serverRequests().size();
+        QFETCH(bool, webSocket);
+        QFETCH(bool, siteSplit);
+        const QJsonArray rulesBefore = clientRules(network->clientNamespace());
         EndToEndRun run;
-        begin(run, xrayServer(inbound));
+        begin(run, VlessLab::serverRecord(VlessLab::clientDocument(inbound, webSocket)),
+              siteSplit ? VlessLab::kSiteAddress : QString());
         if (QTest::currentTestFailed())
             return;
 
         const QJsonObject connected = connect(run);
         QVERIFY2(connected.value("ok").toBool(), QJsonDocument(connected).toJson().constData());
+        if (connected.value("state").toString() != QStringLiteral("Connected"))
+            qWarning().noquote() << compactJson(connected) << startupPhases();
         QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
         QCOMPARE(driverStateNames(connected).count(QStringLiteral("Connected")), 1);
-
-        // The check's requests came through the core, out of the client's
-        // uplink (the check ends at its first passing answer, so which of its
-        // endpoints were asked varies). nginx logs a request once its answer
-        // is out, so the line may follow the client's Connected by a moment.
-        QStringList requests;
-        QVERIFY(QTest::qWaitFor([&] {
-            requests = network->serverRequests().mid(requestsBefore);
-            return !requests.isEmpty();
-        }, ServiceInstallation::kWaitMs));
-        const QStringList passing { " GET /generate_204 204", " GET /favicon.ico 200", " GET /cdn-cgi/trace 200" };
-        for (const QString &request : requests) {
-            QVERIFY2(request.startsWith(EndToEndNetwork::kClientAddress + u' '), qPrintable(request));
-            QVERIFY2(std::any_of(passing.begin(), passing.end(), [&](const QString &end) { return request.endsWith(end); }),
-                     qPrintable(request));
-        }
-
-        // The tunnel really stands in the client namespace.
         const QString during = network->clientSnapshot().join(u'\n');
         QVERIFY(during.contains(QLatin1String("\"ifname\":\"tun2\"")));
         QVERIFY(during.contains(QLatin1String("\"local\":\"10.33.0.2\"")));
-        QVERIFY(!dnsStoreFiles().isEmpty());
         const QList<quint16> listening = network->clientTcpListeners();
         QVERIFY(!listening.isEmpty());
+        // The listed site's route follows the Connected a moment later.
+        if (siteSplit)
+            QTRY_COMPARE_WITH_TIMEOUT(clientRouteDevice(VlessLab::kSiteAddress), QStringLiteral("tun2"), 20000);
 
-        const QJsonObject disconnected =
-            ServiceInstallation::ask(run.driver, QStringLiteral("vpn-disconnect %1").arg(kDisconnectWaitMs), kDisconnectWaitMs + 5000);
+        // Through the tunnel, the web server's peer is the VLESS server; a
+        // site that split tunnelling leaves out comes from the client itself.
+        const qsizetype from = lab->webRequests().size();
+        QCOMPARE(fetchInClient(VlessLab::kSiteAddress, QStringLiteral("/listed")), QStringLiteral("200"));
+        QCOMPARE(fetchInClient(VlessLab::kOtherSiteAddress, QStringLiteral("/other")), QStringLiteral("200"));
+        QTRY_COMPARE(lab->peerOf(QStringLiteral("/listed"), from), EndToEndNetwork::kPeerAddress);
+        QTRY_COMPARE(lab->peerOf(QStringLiteral("/other"), from),
+                     siteSplit ? EndToEndNetwork::kClientAddress : EndToEndNetwork::kPeerAddress);
+
+        // The tunnel's resolvers lie in no network here: an answer came through the tunnel.
+        QVERIFY(VlessLab::resolvesInClient(network->clientNamespace(), QStringLiteral("198.51.100.53"), kCheckHost,
+                                           EndToEndNetwork::kServerAddress, 20000));
+
+        const QJsonObject disconnected = disconnect(run);
         QVERIFY2(disconnected.value("ok").toBool(), QJsonDocument(disconnected).toJson().constData());
         QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
         QCOMPARE(shutdownStages().value(0), QStringLiteral("begin"));
         QCOMPARE(shutdownStages().constLast(), QStringLiteral("safe-stop"));
+        end(run, rulesBefore, listening);
+    }
 
-        end(run, listening);
+    // A key the engine cannot carry never starts anything: the answer names
+    // the error, and no process, link or rule comes and goes.
+    void refusesARealityKeyBeforeAnythingStarts()
+    {
+        const QJsonArray rulesBefore = clientRules(network->clientNamespace());
+        EndToEndRun run;
+        begin(run, VlessLab::serverRecord(VlessLab::clientDocument(inboundWithoutAccount(), false, "reality")));
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonObject refused = connect(run);
+        QCOMPARE(refused.value("refused").toInt(), 806);
+        QVERIFY(!driverStateNames(refused).contains(QStringLiteral("Connecting")));
+        QVERIFY(!QFile::exists(recordsFolder() + QStringLiteral("/ky-shutdown-stages.json")));
+        end(run, rulesBefore, {});
     }
 
     // Last: the server's web side stays down from here on.
     void failingCheckEndsIn805AndStopsClean()
     {
         network->stopNginx();
+        const QJsonArray rulesBefore = clientRules(network->clientNamespace());
         EndToEndRun run;
-        begin(run, xrayServer(inboundWithoutAccount()));
+        begin(run, VlessLab::serverRecord(VlessLab::clientDocument(inboundWithoutAccount(), false)));
         if (QTest::currentTestFailed())
             return;
 
@@ -262,8 +330,7 @@ private slots:
         QVERIFY(!driverStateNames(failed).contains(QStringLiteral("Connected")));
         QCOMPARE(failed.value("lastError").toInt(), 805);
         QCOMPARE(shutdownStages().constLast(), QStringLiteral("safe-stop"));
-
-        end(run, {});
+        end(run, rulesBefore, {});
     }
 };
 

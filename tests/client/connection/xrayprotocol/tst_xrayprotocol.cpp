@@ -128,9 +128,7 @@ private slots:
         QTest::newRow("kill switch false") << QJsonObject { { "killSwitchOption", "false" } } << withoutKillSwitch << 2;
         QTest::newRow("kill switch as JSON true reads as off")
             << QJsonObject { { "killSwitchOption", true } } << withoutKillSwitch << 2;
-        QStringList sites = all;
-        sites.removeAll("routeAddList");
-        QTest::newRow("site split") << QJsonObject { { "splitTunnelType", 1 } } << sites << 2;
+        QTest::newRow("site split") << QJsonObject { { "splitTunnelType", 1 } } << all << 2;
         QTest::newRow("own DNS gives one resolver") << QJsonObject { { "dns1", "172.29.172.254" } } << all << 1;
     }
     void startAsksTheServiceInOrder()
@@ -157,10 +155,13 @@ private slots:
                                       .arg(protocol->socksPort()));
         QCOMPARE(firstCall("createTun").arguments, QVariantList({ "tun2", "10.33.0.2" }));
         QCOMPARE(firstCall("updateResolvers").arguments.value(1).value<QList<QHostAddress>>().size(), resolvers);
-        if (setUp.contains("routeAddList")) {
-            const QStringList routes = firstCall("routeAddList").arguments.value(1).toStringList();
+        const QStringList routes = firstCall("routeAddList").arguments.value(1).toStringList();
+        if (extra.value("splitTunnelType").toInt() == 0) {
             QCOMPARE(routes.size(), 8);
             QCOMPARE(routes.last(), QStringLiteral("128.0.0.0/1"));
+        } else {
+            // Only the resolvers, so that the check's look-ups go through the tunnel.
+            QCOMPARE(routes, QStringList({ "9.9.9.9", "149.112.112.112" }));
         }
         const QJsonObject peer = firstCall("enablePeerTraffic").arguments.value(0).toJsonObject();
         QCOMPARE(peer.value("inetAdapterIndex").toInt(), XrayProtocolRig::kUplinkIndex);
@@ -174,6 +175,27 @@ private slots:
         QCOMPARE(m_rig->probeRequests.first().socksPort, protocol->socksPort());
         QCOMPARE(m_rig->phases().last(), QStringLiteral("connected"));
         QVERIFY(!QFile::exists(m_rig->records.filePath("ky-startup-last-failure.json")));
+    }
+
+    // The check's connections leave from the tunnel's address and count only
+    // when that route goes into the tunnel; its look-ups leave from no
+    // address of their own and count only when the plain route does.
+    void theCheckCountsOnlyRoutesIntoTheTunnel()
+    {
+        auto protocol = m_rig->protocol(XrayProtocolRig::runtimeConfiguration(plainConfig(), { { "splitTunnelType", 1 } }));
+        startUntilStackReady(*protocol);
+        QTRY_COMPARE(protocol->connectionState(), Vpn::Connected);
+        QCOMPARE(m_rig->probeRequests.size(), 1);
+        const auto routed = m_rig->probeRequests.first().routePredicate;
+        QCOMPARE(m_rig->probeRequests.first().tunnelAddress, QHostAddress(QStringLiteral("10.33.0.2")));
+        const QHostAddress site(QStringLiteral("198.51.100.80"));
+        const QHostAddress resolver(QStringLiteral("9.9.9.9"));
+        QVERIFY(routed(site));
+        QVERIFY(!routed(resolver));
+        m_rig->bestRouteIndex = XrayProtocolRig::kTunnelIndex;
+        QVERIFY(routed(resolver));
+        m_rig->bestRouteFromTunnelIndex = XrayProtocolRig::kUplinkIndex;
+        QVERIFY(!routed(site));
     }
 
     void underlayAddsNineRoutes()

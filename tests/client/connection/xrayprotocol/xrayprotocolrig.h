@@ -30,6 +30,8 @@ struct XrayProtocolRig
         { kTunnelIndex, QStringLiteral("tun2"), true, { QStringLiteral("10.33.0.2") } },
     };
     int bestRouteIndex = kUplinkIndex;
+    // The route from the tunnel's address: its own rule sends it into the tunnel.
+    int bestRouteFromTunnelIndex = kTunnelIndex;
     bool probePasses = true;
     QList<corvel::XrayProtocol::DataPlaneRequest> probeRequests;
 
@@ -41,6 +43,9 @@ struct XrayProtocolRig
         options.rulesFilePath = sourceFilePath(QStringLiteral("client/connection/xray/ky-routing-rules.json"));
         options.network.interfaces = [this] { return interfaces; };
         options.network.bestRouteInterfaceIndex = [this](const QHostAddress &) { return bestRouteIndex; };
+        options.network.bestRouteInterfaceIndexFromSource = [this](const QHostAddress &source, const QHostAddress &) {
+            return source == QHostAddress(QStringLiteral("10.33.0.2")) ? bestRouteFromTunnelIndex : bestRouteIndex;
+        };
         options.probeStarter = [this](QObject *parent, const corvel::XrayProtocol::DataPlaneRequest &request,
                                       corvel::KyConnectivityProbe::Completion completion) {
             probeRequests.append(request);

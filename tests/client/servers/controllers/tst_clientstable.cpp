@@ -161,6 +161,13 @@ private slots:
         QTest::newRow("backticks") << openVpn << "`id`" << false;
         QTest::newRow("line break") << openVpn << "a\nb" << false;
         QTest::newRow("space") << openVpn << "a b" << false;
+        QTest::newRow("dot") << openVpn << "." << false;
+        QTest::newRow("two dots") << openVpn << ".." << false;
+        QTest::newRow("three dots") << openVpn << "..." << true;
+        QTest::newRow("trailing line feed") << openVpn << "client\n" << false;
+        QTest::newRow("trailing CR LF") << openVpn << "client\r\n" << false;
+        QTest::newRow("trailing NUL") << openVpn << QStringLiteral("client") + QChar(u'\0') << false;
+        QTest::newRow("uuid with line feed") << xray << "1f0e6a52-2b0c-4c7e-9d3a-6f4e8b2c1a90\n" << false;
         QTest::newRow("key") << wg << kKeyA << true;
         QTest::newRow("key for Cwg2") << DockerContainer::Cwg2 << kKeyB << true;
         QTest::newRow("key of 31 bytes") << wg << QString::fromLatin1(QByteArray(31, 'k').toBase64()) << false;

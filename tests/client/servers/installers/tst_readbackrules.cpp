@@ -11,6 +11,8 @@
 #include "client/servers/installers/mtproxydiagnostics.h"
 #include "client/servers/installers/openvpnserverreadback.h"
 #include "client/servers/installers/telemttoml.h"
+#include "tests/support/fixtureunavailable.h"
+#include "tests/support/toml/tomloracle.h"
 #include "client/servers/installers/tproxyinstaller.h"
 #include "client/servers/scriptlib/messengerhosts.h"
 
@@ -342,6 +344,23 @@ private slots:
                            {"telemt_nat_enabled", true}, {"telemt_tag", kSecretC}, {"telemt_transport_mode", "faketls"},
                            {"telemt_public_host", "p.example"}, {"telemt_mask_enabled", false},
                            {"telemt_tls_emulation", true}};
+        QTest::newRow("a key inside a multi-line string is no key")
+            << QByteArray("[censorship]\ntls_domain = \"real.example\"\nnote = \"\"\"\ntls_domain = \"evil.example\"\n\"\"\"\n")
+            << QJsonObject{{"telemt_tls_domain", "real.example"}};
+        QTest::newRow("a key inside a multi-line literal string is no key")
+            << QByteArray("[censorship]\nnote = '''\n[general.modes]\ntls = true\n'''\ntls_domain = \"real.example\"\n")
+            << QJsonObject{{"telemt_tls_domain", "real.example"}};
+        QTest::newRow("an unclosed multi-line string ends the reading")
+            << QByteArray("[censorship]\ntls_domain = \"real.example\"\nnote = \"\"\"\ntls_domain = \"evil.example\"\n")
+            << QJsonObject{{"telemt_tls_domain", "real.example"}};
+        QTest::newRow("dotted key in a table") << QByteArray("[general]\nmodes.tls = true\n")
+                                               << QJsonObject{{"telemt_transport_mode", "faketls"}};
+        QTest::newRow("dotted key at the top")
+            << QByteArray("censorship.tls_domain = \"top.example\"\n[general]\n")
+            << QJsonObject{{"telemt_tls_domain", "top.example"}};
+        QTest::newRow("unicode escapes")
+            << QByteArray("[censorship]\ntls_domain = \"\\u0061\\U00000062c.example\"\n")
+            << QJsonObject{{"telemt_tls_domain", "abc.example"}};
         QTest::newRow("tls false is standard") << QByteArray("[general.modes]\ntls = false\n")
                                                << QJsonObject{{"telemt_transport_mode", "standard"}};
         QTest::newRow("64 KiB line and not UTF-8")
@@ -362,47 +381,56 @@ private slots:
         QCOMPARE(config.toJson(), want);
     }
 
-    // Python's own TOML reader sees every key the read-back uses as ours does.
+    // Python's own TOML reader sees every key as ours does.
+    void tomlAgreesWithTomllib_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::newRow("comments after values")
+            << "[general]\nuse_middle_proxy = true\nad_tag = \"" + kSecret.toLatin1() + "\" # the tag\n";
+        QTest::newRow("spaced table name, literal string")
+            << QByteArray("[ general . modes ]\ntls = true # on\n[general.links]\npublic_host = 'literal.example'\n");
+        QTest::newRow("hash inside a string")
+            << QByteArray("[censorship]\ntls_domain = \"with # hash.example\"\nmask=false#c\ntls_emulation = true\n");
+        QTest::newRow("array of tables")
+            << QByteArray("[server]\nport = 443\n[server.api]\nport = 9\n[[server.listeners]]\nport = 1\n");
+        QTest::newRow("quoted keys")
+            << "[access.users]\n\"quoted-user\" = \"" + kSecret.toLatin1() + "\"\nextra_1 = \"" + kSecretB.toLatin1()
+                   + "\"\n'lit' = 'x'\n";
+        QTest::newRow("escaped quote and backslash") << QByteArray("[censorship]\ntls_domain = \"esc\\\"aped\\\\\"\n");
+        QTest::newRow("empty string") << QByteArray("# comment\n\n[general]\nmiddle_proxy_nat_ip = \"\"\n");
+        QTest::newRow("multi-line basic string")
+            << QByteArray("[censorship]\nnote = \"\"\"\ntls_domain = \"evil.example\"\n\"\"\"\ntls_domain = \"ok.example\"\n");
+        QTest::newRow("multi-line literal string") << QByteArray("a = '''\n[general]\nb = 1\n'''\n[general]\nc = 2\n");
+        QTest::newRow("line-ending backslash")
+            << QByteArray("a = \"\"\"one \\\n    two \\\r\n\n   three\"\"\"\nb = \"\"\"x\"\"\"\"\"\n");
+        QTest::newRow("quotes before the closing ones") << QByteArray("a = '''it''''' \nb = \"\"\"\"\"\"\n");
+        QTest::newRow("dotted keys")
+            << QByteArray("[general]\nmodes.tls = true\n\"quoted\".'lit'.bare = \"x\"\n[censorship]\n a . b = 1\n");
+        QTest::newRow("escapes")
+            << QByteArray("a = \"\\b\\f\\t\\n\\r\\\\\\u00e9\\U0001F600\\u0000\"\nb = \"caf\xc3\xa9\"\n");
+        QTest::newRow("integers")
+            << QByteArray("a = +17\nb = -0\nc = 1_000\nd = 0xdead_beef\ne = 0o755\nf = 0b1101\ng = 9223372036854775807\n");
+        QTest::newRow("arrays and inline tables")
+            << QByteArray("a = [\"]\", '#', \"\"\"\n]\"\"\", # c\n  1]\nb = { c = \"}\", d.e = 2 }\nf = 1\n");
+        QTest::newRow("dates and floats")
+            << QByteArray("a = 1979-05-27 07:32:00Z\nb = 1979-05-27\nc = 3.5e2\nd = inf\ne = 1\n");
+        QTest::newRow("Windows line ends") << QByteArray("[general]\r\na = \"x\"\r\nb = '''\r\ny\r\n'''\r\n");
+        QTest::newRow("subtable of an array element") << QByteArray("[[s]]\na = 1\n[s.t]\nb = 2\n[[s]]\na = 3\n");
+    }
+
     void tomlAgreesWithTomllib()
     {
-        const QString python = QStandardPaths::findExecutable("python3", {"/usr/bin"});
-        QVERIFY2(!python.isEmpty(), "Debian's python3 is missing");
-        const QList<QByteArray> files = {
-            "[general]\nuse_middle_proxy = true\nad_tag = \"" + kSecret.toLatin1() + "\" # the tag\n",
-            "[ general . modes ]\ntls = true # on\n[general.links]\npublic_host = 'literal.example'\n",
-            "[censorship]\ntls_domain = \"with # hash.example\"\nmask=false#c\ntls_emulation = true\n",
-            "[server]\nport = 443\n[server.api]\nport = 9\n[[server.listeners]]\nport = 1\n",
-            "[access.users]\n\"quoted-user\" = \"" + kSecret.toLatin1() + "\"\nextra_1 = \"" + kSecretB.toLatin1()
-                + "\"\n'lit' = 'x'\n",
-            "[censorship]\ntls_domain = \"esc\\\"aped\\\\\"\n",
-            "# comment\n\n[general]\nmiddle_proxy_nat_ip = \"\"\n",
-        };
-        QTemporaryDir dir;
-        for (int i = 0; i < files.size(); ++i) {
-            const QString path = dir.filePath(QString("f%1.toml").arg(i));
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(files.at(i));
-            file.close();
-            QProcess process;
-            process.start(python, {"-c", "import json,sys,tomllib; print(json.dumps(tomllib.load(open(sys.argv[1],'rb'))))", path});
-            QVERIFY(process.waitForFinished(30000));
-            QCOMPARE(process.exitCode(), 0);
-            const QJsonObject document = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-            int compared = 0;
-            for (const TomlEntry &entry : readTomlEntries(files.at(i))) {
-                if (entry.section.startsWith("[["))
-                    continue;
-                QJsonValue value = document;
-                const QString table = entry.section.mid(1, entry.section.size() - 2);
-                for (const QString &part : table.split('.'))
-                    value = value.toObject().value(part);
-                QVERIFY2(value.toObject().contains(entry.key), qPrintable(entry.section + " " + entry.key));
-                QCOMPARE(entry.value, toText(value.toObject().value(entry.key)));
-                ++compared;
-            }
-            QVERIFY(compared > 0);
-        }
+        QFETCH(QByteArray, document);
+        TomlOracle oracle;
+        QString error;
+        if (!oracle.start(&error))
+            KY_FIXTURE_UNAVAILABLE(error);
+        const std::optional<QList<TomlLeaf>> leaves = oracle.read(document);
+        QVERIFY2(leaves, "tomllib refuses the document");
+        const QList<TomlEntry> entries = readTomlEntries(document);
+        QVERIFY(!entries.isEmpty());
+        const QStringList disagreements = tomlDisagreements(entries, *leaves);
+        QVERIFY2(disagreements.isEmpty(), qPrintable(disagreements.join(u'\n')));
     }
 
     void tproxyMetaAndLinks_data()

@@ -230,7 +230,7 @@ private slots:
         QTest::newRow("open refused (101)") << openVpn << true << false << true << false << QStringList{"error 101"};
         QTest::newRow("service not running (103)") << openVpn << true << false << false << true
                                                    << QStringList{"error 103"};
-        QTest::newRow("not on this platform (104)") << records::native(records::xrayContainer("tls")) << true << false
+        QTest::newRow("not on this platform (104)") << records::native(QJsonObject{{"container", "corvel-ssxray"}}) << true << false
                                                     << true << true << QStringList{"error 104"};
         QTest::newRow("legacy container (906)")
             << records::selfHosted(QJsonObject{{"container", "corvel-openvpn-cloak"}}) << true << false << true << true
@@ -410,7 +410,8 @@ private slots:
             "kyUpdateStartupChanged()", "kySecureCheckoutClosed()", "kySecureCheckoutState(QString)",
             "kyPublicInformationReady(QString,bool,QString)", "kyTrayConnectRequested()",
             "kyTrayDisconnectRequested()", "kyTrayQuitRequested()", "connectionStateChanged()",
-            "connectionErrorOccurred(corvel::ErrorCode)", "connectButtonClicked()", "preparingConfig()",
+            "connectionErrorOccurred(corvel::ErrorCode)", "connectionRefusedWithDetail(corvel::ErrorCode,QString)",
+            "connectButtonClicked()", "preparingConfig()",
             "prepareConfig()", "unsupportedConnectDrawerRequested()", "noInstalledContainers()",
             "connectionNotice(QString)",
             // slots

@@ -46,6 +46,7 @@ QtObject {
         function openConnection() { calls.push("open") }
         function kyRecordConnectionFailure(phase, code, durations) { return true }
         function closeConnection() { calls.push("close") }
+        function kyCheckoutEnvironmentStatus() { return "available" }
         function kyCloseSecureCheckout() {
             calls.push("close checkout")
             if (checkoutBridge)

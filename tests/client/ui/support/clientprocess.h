@@ -150,10 +150,37 @@ public:
         }));
     }
 
-    // The exit code once the process ends by itself; -1000 on a hang.
-    int waitForExit()
+    // Writes to the program's standard input.
+    bool writeInput(const QByteArray &bytes)
     {
-        if (!m_process.waitForFinished(ClientHome::kWaitMs))
+        return m_process.write(bytes) == bytes.size() && m_process.waitForBytesWritten(ClientHome::kWaitMs);
+    }
+
+    // Waits until the program's standard output holds the text after its
+    // first `from` bytes; false when it ends first or the wait runs out.
+    bool waitForOutput(const QString &text, int waitMs, qsizetype from = 0)
+    {
+        QDeadlineTimer deadline(waitMs);
+        while (!deadline.hasExpired()) {
+            collect();
+            if (m_stdout.indexOf(text.toUtf8(), from) >= 0)
+                return true;
+            if (m_process.state() == QProcess::NotRunning)
+                return false;
+            m_process.waitForReadyRead(100);
+        }
+        return false;
+    }
+    qsizetype outputSize()
+    {
+        collect();
+        return m_stdout.size();
+    }
+
+    // The exit code once the process ends by itself; -1000 on a hang.
+    int waitForExit(int waitMs = ClientHome::kWaitMs)
+    {
+        if (!m_process.waitForFinished(waitMs))
             return -1000;
         collect();
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2000;

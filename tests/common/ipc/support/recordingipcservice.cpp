@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QHostAddress>
 #include <QLocalServer>
@@ -14,6 +17,7 @@
 #include <map>
 
 #include "common/ipc/rep_ipc_interface_source.h"
+#include "platform/installation/installationlayout.h"
 
 namespace corvel::ipctest {
 
@@ -40,6 +44,7 @@ public:
 
     bool listen(const QString &name)
     {
+        QDir().mkpath(QFileInfo(name).absolutePath());
         QLocalServer::removeServer(name);
         return m_server.listen(name);
     }
@@ -316,6 +321,9 @@ private:
 
 RecordingIpcService::RecordingIpcService() : m_core(std::make_unique<Core>())
 {
+    // The client admits only the service program it expects: this one, for
+    // clients in this process and in the ones it starts from now on.
+    qputenv("KY_SERVICE_IMAGE", QFile::encodeName(QCoreApplication::applicationFilePath()));
     m_core->context.moveToThread(&m_core->thread);
     m_core->thread.setObjectName(QStringLiteral("recording-ipc-service"));
     m_core->thread.start();
@@ -426,12 +434,12 @@ QList<int> RecordingIpcService::processes() const
 
 QString RecordingIpcService::servicePipeName()
 {
-    return QStringLiteral("local:KestrelYardIpcInterface");
+    return InstallationLayout::serviceSocketPath();
 }
 
 QString RecordingIpcService::processPipeName(int process)
 {
-    return QStringLiteral("%1_%2").arg(servicePipeName()).arg(process);
+    return InstallationLayout::processSocketPath(process);
 }
 
 void RecordingIpcService::emitOnService(const std::function<void(IpcInterfaceSource &)> &emitter)

@@ -39,13 +39,15 @@ struct IpcAnswer
 
 // A stand-in of the privileged service for tests: both interfaces, served on
 // a thread of their own over the real local sockets, publishing the service
-// interface on "local:KestrelYardIpcInterface" and each privileged process on
-// "local:KestrelYardIpcInterface_<n>". Every call is recorded with its
+// interface on the service's socket and each privileged process on its own
+// numbered socket, in the run-time folder (installationlayout.h). Every call is recorded with its
 // arguments; answers come from a script, otherwise from the defaults: true,
 // the number of routes asked for, a new process for createPrivilegedProcess
 // (numbers from 1), empty lists, maps and bytes.
 //
 // The sockets are files in the temporary folder: the test sets its own TMPDIR.
+// The client admits it as the service: it names its own program as the one
+// to expect ("KY_SERVICE_IMAGE"), for this process and the ones it starts.
 class RecordingIpcService
 {
 public:

@@ -324,11 +324,16 @@ private slots:
         QVERIFY(adapter != adapters->cend());
         QCOMPARE(adapter->ipv4DnsServers, QList<QHostAddress>{ kFirst });
 
+        const QUuid guid(adapter->guidName);
+        QCOMPARE(store->servers(guid), QList<QHostAddress>{ kFirst });
+
         QVERIFY(network.run("tuntap del dev kydns0 mode tun"));
-        function->clearCalls();
         QVERIFY(dns.restoreResolvers());
         QCOMPARE(dns.recordedLuid(), InterfaceLuid(0));
-        QVERIFY(function->calls().isEmpty());
+        // The store keeps settings by the interface's identity, beyond the
+        // interface: nothing of them is left.
+        QVERIFY(store->servers(guid).isEmpty());
+        QVERIFY(store->ipv6Servers(guid).isEmpty());
 
         QVERIFY(network.run("tuntap add dev kydns1 mode tun"));
         QVERIFY(dns.updateResolvers("kydns1", { kSecond }));

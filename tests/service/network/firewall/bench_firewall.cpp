@@ -1,7 +1,11 @@
 // The OpenVPN start gives enablePeerTraffic 5 s: this measures the peer
 // filters for 250, 1,000 and 4,000 site ranges with 100 allowed DNS servers
 // on the in-memory engine, so the engine's own share is small and the growth
-// with the sites shows. Figures go to stderr; the log lines go to stdout.
+// with the sites shows. Then the kernel's engine (nftables, in a network
+// namespace of the run's own) against the in-memory one for the same kill
+// switch, and TCP throughput over a veth with the kill switch's rules
+// against none (iperf3), both as ratios measured in the same run. Figures
+// go to stderr; the log lines go to stdout.
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -9,7 +13,22 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <net/if.h>
+#include <sys/prctl.h>
+
 #include "firewallfixture.h"
+#include "platform/firewall/nftablesfilterengine.h"
+#include "tests/platform/network/testnetworknamespace.h"
+#include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;
 using namespace corvel::firewalltest;
@@ -41,6 +60,47 @@ qsizetype recordBytes(const WindowsFirewall &firewall)
     for (const QList<quint64> &ids : firewall.peerFilterIds())
         bytes += ids.capacity() * qsizetype(sizeof(quint64));
     return bytes;
+}
+
+// The kill switch as a connection asks for it: the tunnel's adapter, then
+// the peer's filters; nanoseconds of the whole.
+qint64 enableOnce(const std::shared_ptr<FilterEngine> &engine, const InterfaceConfig &config, int adapterIndex)
+{
+    WindowsFirewall::usePlatform(FirewallPlatform { engine, [] { return QCoreApplication::applicationFilePath(); },
+                                                    [] { return QList<NetworkInterfaceRow>(); } });
+    WindowsFirewall *firewall = WindowsFirewall::create(nullptr);
+    if (!firewall)
+        return -1;
+    QElapsedTimer timer;
+    timer.start();
+    const bool enabled = firewall->enableKillSwitch(adapterIndex) && firewall->enablePeerTraffic(config);
+    const qint64 elapsed = timer.nsecsElapsed();
+    firewall->disableKillSwitch();
+    WindowsFirewall::closeInstance();
+    return enabled ? elapsed : -1;
+}
+
+qint64 medianOf(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+void dieWithTest()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+// iperf3's received bits per second of one run; 0 when it failed.
+double throughput(const QString &serverAddress)
+{
+    QProcess client;
+    client.setChildProcessModifier(dieWithTest);
+    client.start(QStringLiteral("iperf3"), { "-c", serverAddress, "-t", "2", "-J" });
+    if (!client.waitForFinished(60000))
+        return 0;
+    const QJsonObject result = QJsonDocument::fromJson(client.readAllStandardOutput()).object();
+    return result.value("end").toObject().value("sum_received").toObject().value("bits_per_second").toDouble();
 }
 
 } // namespace
@@ -83,6 +143,91 @@ private slots:
         std::fprintf(stderr, "bench_firewall: %d sites: %d peer filters, median %.2f ms (min %.2f ms), records %lld bytes\n",
                      sites, filters, nanoseconds.at(kRuns / 2) / 1e6, nanoseconds.constFirst() / 1e6,
                      static_cast<long long>(bytes));
+    }
+
+    void nftablesAgainstInMemory_data()
+    {
+        QTest::addColumn<int>("sites");
+        QTest::newRow("1000 sites") << 1000;
+        QTest::newRow("4000 sites") << 4000;
+    }
+
+    void nftablesAgainstInMemory()
+    {
+        QFETCH(int, sites);
+        TestNetworkNamespace space(QStringLiteral("benchfw"));
+        if (const QString error = space.enter(); !error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
+        QTemporaryDir state;
+        const InterfaceConfig config = peerWithSites(sites);
+        QList<qint64> kernel, memory;
+        for (int run = 0; run < kRuns; ++run) {
+            kernel.append(enableOnce(std::make_shared<NftablesFilterEngine>(state.filePath("k.json"),
+                                                                            NftablesLoader::system()),
+                                     config, 1));
+            memory.append(enableOnce(std::make_shared<InMemoryFilterEngine>(state.filePath("m.json")), config, 1));
+            QVERIFY(kernel.last() > 0 && memory.last() > 0);
+        }
+        const double ratio = double(medianOf(kernel)) / double(medianOf(memory));
+        std::fprintf(stderr,
+                     "bench_firewall: enable with %d sites: nftables %.2f ms, in memory %.2f ms, ratio %.2f (goal <= 2)\n",
+                     sites, medianOf(kernel) / 1e6, medianOf(memory) / 1e6, ratio);
+    }
+
+    void throughputWithRules()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("iperf3")).isEmpty())
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("iperf3 is not installed"));
+        TestNetworkNamespace client(QStringLiteral("benchfwc"));
+        TestNetworkNamespace server(QStringLiteral("benchfws"));
+        QString error = server.create();
+        if (error.isEmpty())
+            error = client.enter();
+        if (error.isEmpty()) {
+            client.ipBatch(QStringLiteral("link add kyb0 type veth peer name kyb1 netns %1\n"
+                                          "addr add 10.95.0.2/24 dev kyb0\nlink set kyb0 up\n")
+                                   .arg(server.name())
+                                   .toLocal8Bit(),
+                           &error);
+        }
+        if (error.isEmpty())
+            server.ipBatch("addr add 10.95.0.1/24 dev kyb1\nlink set kyb1 up\n", &error);
+        if (!error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
+        QProcess iperfServer;
+        iperfServer.setChildProcessModifier(dieWithTest);
+        iperfServer.start(QStringLiteral("ip"), { "netns", "exec", server.name(), "iperf3", "-s", "-B", "10.95.0.1" });
+        QVERIFY(iperfServer.waitForStarted());
+        const auto stopServer = qScopeGuard([&iperfServer] {
+            iperfServer.kill();
+            iperfServer.waitForFinished();
+        });
+        // The server answers once it listens: the first run waits for it.
+        double without = 0;
+        for (int attempt = 0; attempt < 50 && without == 0; ++attempt) {
+            without = throughput(QStringLiteral("10.95.0.1"));
+            if (without == 0)
+                QTest::qWait(100);
+        }
+        QVERIFY(without > 0);
+
+        // The veth stands for the tunnel's adapter: its traffic passes the
+        // kill switch after the peer's 1,000 site filters are in.
+        QTemporaryDir state;
+        const auto engine = std::make_shared<NftablesFilterEngine>(state.filePath("k.json"), NftablesLoader::system());
+        WindowsFirewall::usePlatform(FirewallPlatform { engine, [] { return QCoreApplication::applicationFilePath(); },
+                                                        [] { return QList<NetworkInterfaceRow>(); } });
+        WindowsFirewall *firewall = WindowsFirewall::create(nullptr);
+        QVERIFY(firewall);
+        const auto closeFirewall = qScopeGuard([] { WindowsFirewall::closeInstance(); });
+        QVERIFY(firewall->enableKillSwitch(int(::if_nametoindex("kyb0"))));
+        QVERIFY(firewall->enablePeerTraffic(peerWithSites(1000)));
+        const double with = throughput(QStringLiteral("10.95.0.1"));
+        QVERIFY(with > 0);
+        std::fprintf(stderr,
+                     "bench_firewall: TCP over veth: %.2f Gbit/s without rules, %.2f Gbit/s with the kill switch's, "
+                     "ratio %.3f (goal >= 0.95)\n",
+                     without / 1e9, with / 1e9, with / without);
     }
 };
 

@@ -80,9 +80,17 @@ private slots:
         QTest::newRow("everything") << false << QStringList { "0.0.0.0/0" } << false << true
                                     << QStringList { "192.0.2.0/24", "0.0.0.0/0" };
         for (const char *bad : { "", " 10.0.0.1", "10.0.0.256", "10.0.0.0/33", "::1", "1.2.3.4/", "1.2.3",
-                                 "1.2.3.4/8/8", "a.b.c.d", "1.2.3.4 " })
+                                 "1.2.3.4/8/8", "a.b.c.d", "1.2.3.4 ", "192.084.1.1", "010.0.0.1/8", "1.2.3.4/08",
+                                 "00.1.2.3", "1.2.3.4/00" })
             QTest::newRow(qPrintable(QStringLiteral("refused '%1'").arg(bad))) << false << QStringList { bad } << false
                                                                                 << false << before;
+        // Read to the very end of the text: a line end or NUL after a valid range is no range.
+        for (const QString &bad : { QStringLiteral("10.0.0.1\n"), QStringLiteral("10.0.0.0/8\r\n"),
+                                    QStringLiteral("10.0.0.1") + QChar(0), QStringLiteral("\n10.0.0.1") })
+            QTest::newRow(qPrintable(QStringLiteral("refused with %1 control characters").arg(bad.size() - 8)))
+                    << false << QStringList { bad } << false << false << before;
+        QTest::newRow("zeros that are the whole group") << false << QStringList { "10.0.0.0/0" } << false << true
+                                                        << QStringList { "192.0.2.0/24", "10.0.0.0/0" };
         QTest::newRow("one bad entry refuses the list")
                 << false << QStringList { "10.0.0.0/8", "::1", "1.2.3.4" } << false << false << before;
         QTest::newRow("a repeated entry is stored once")
@@ -168,9 +176,6 @@ private slots:
                                         << int(kVpnAdapter) << false << true << true << kPermit << kPermit << kPermit;
         QTest::newRow("enable, no type") << false << true << "enable" << none << int(kVpnAdapter) << false << true
                                          << true << kPermit << kPermit << kPermit;
-        QTest::newRow("enable, type as text") << false << true << "enable" << QJsonObject { { "splitTunnelType", "1" } }
-                                              << int(kVpnAdapter) << false << true << true << kPermit << kPermit
-                                              << kPermit;
         QTest::newRow("enable, negative index") << false << false << "enable" << none << -1 << false << false << true
                                                 << kBlock << kBlock << kBlock;
         QTest::newRow("enable, huge index") << false << false << "enable" << none << std::numeric_limits<int>::max()
@@ -272,8 +277,35 @@ private slots:
                 << 0;
         row("type 0 ignores sites", { { "splitTunnelType", 0 }, { "splitTunnelSites", sites } })
                 << false << 0 << true << false << "" << all << server << none << none << 0 << 0;
-        row("type 7", { { "splitTunnelType", 7 }, { "splitTunnelSites", sites }, { "killSwitchOption", "1" } })
-                << false << 0 << true << true << "" << none << server << none << none << 0 << 0;
+        // Records the service refuses whole: nothing is installed, the daemon hears nothing.
+        for (const auto &[name, changes] : QList<std::pair<const char *, QJsonObject>> {
+                     { "type 7", { { "splitTunnelType", 7 }, { "splitTunnelSites", sites } } },
+                     { "type as text", { { "splitTunnelType", "1" } } },
+                     { "type 1.5", { { "splitTunnelType", 1.5 } } },
+                     { "type -1", { { "splitTunnelType", -1 } } },
+                     { "server with prefix 0", { { "vpnServer", "1.2.3.4/0" } } },
+                     { "server is everything", { { "vpnServer", "0.0.0.0/0" } } },
+                     { "server is a network", { { "vpnServer", "203.0.113.0/24" } } },
+                     { "server 0.0.0.0", { { "vpnServer", "0.0.0.0" } } },
+                     { "server multicast", { { "vpnServer", "224.0.0.1" } } },
+                     { "server broadcast", { { "vpnServer", "255.255.255.255" } } },
+                     { "server with a leading zero", { { "vpnServer", "203.0.113.010" } } },
+                     { "server with a line end", { { "vpnServer", "203.0.113.10\n" } } },
+                     { "server as a number", { { "vpnServer", 7 } } },
+                     { "empty server", { { "vpnServer", "" } } },
+                     { "two servers", { { "vpnServer", "203.0.113.10 203.0.113.11" } } },
+                     { "default route as a site to leave out", { { "splitTunnelType", 2 }, { "splitTunnelSites", QJsonArray { "0.0.0.0/0" } } } },
+                     { "a /7 site", { { "splitTunnelType", 1 }, { "splitTunnelSites", QJsonArray { "10.0.0.0/8", "10.0.0.0/7" } } } },
+             }) {
+            QJsonObject request = changes;
+            request.insert("killSwitchOption", "true");
+            QTest::newRow(qPrintable(QStringLiteral("refused: %1").arg(QLatin1String(name))))
+                    << peerRequest(request) << false << 0 << false << false << "" << none << server << none << none << 0 << 0;
+        }
+        row("server written with /32", { { "vpnServer", "203.0.113.10/32" } })
+                << false << 0 << true << false << "" << all << server << none << none << 0 << 0;
+        row("a /8 site", { { "splitTunnelType", 1 }, { "splitTunnelSites", QJsonArray { "10.0.0.0/8" } } })
+                << false << 0 << true << false << "" << QStringList { "10.0.0.0/8" } << server << none << none << 0 << 0;
         row("indexes", { { "inetAdapterIndex", 7 }, { "vpnAdapterIndex", 5 } })
                 << false << 0 << true << false << "" << all << server << none << none << 7 << 5;
         row("indexes as texts", { { "inetAdapterIndex", "7" }, { "vpnAdapterIndex", "5" } })
@@ -284,6 +316,34 @@ private slots:
                 << true << 0 << false << false << "" << all << server << none << none << 0 << 0;
     }
 
+    // A kill switch asked for in a split mode it does not know blocks
+    // everything, keeps what it had, and answers false.
+    void unknownSplitTypeKeepsTheBlock_data()
+    {
+        QTest::addColumn<QJsonValue>("type");
+        QTest::newRow("7") << QJsonValue(7);
+        QTest::newRow("-1") << QJsonValue(-1);
+        QTest::newRow("1.5") << QJsonValue(1.5);
+        QTest::newRow("text") << QJsonValue("1");
+        QTest::newRow("array") << QJsonValue(QJsonArray { 1 });
+    }
+
+    void unknownSplitTypeKeepsTheBlock()
+    {
+        QFETCH(QJsonValue, type);
+        KillSwitch &killSwitch = m_fixture->killSwitch();
+        QVERIFY(killSwitch.addAllowedRange({ "10.0.0.0/8" }));
+        const QList<quint64> before = m_fixture->filterIds();
+        QTest::ignoreMessage(QtWarningMsg, "Refusing a kill switch request with an unknown split-tunnel type");
+        QVERIFY(!killSwitch.enableKillSwitch({ { "splitTunnelType", type } }, int(kVpnAdapter)));
+        QCOMPARE(m_fixture->action(web(kUplink)), kBlock);
+        QCOMPARE(m_fixture->action(web(kVpnAdapter)), kBlock);
+        QCOMPARE(m_fixture->action(web(kUplink, "10.1.2.3")), kPermit);
+        QCOMPARE(killSwitch.allowedRanges(), QStringList { "10.0.0.0/8" });
+        const QList<quint64> after = m_fixture->filterIds();
+        QVERIFY(std::all_of(before.cbegin(), before.cend(), [&](quint64 id) { return after.contains(id); }));
+    }
+
     void peerTraffic()
     {
         QFETCH(QJsonObject, request);
@@ -291,6 +351,8 @@ private slots:
         QFETCH(int, skippedSites);
         QFETCH(bool, answer);
         HookDaemon daemon;
+        if (!answer && !engineFails)
+            QTest::ignoreMessage(QtWarningMsg, "Refusing a peer traffic request that is not one server and narrow sites");
         for (int i = 0; i < skippedSites; ++i)
             QTest::ignoreMessage(QtWarningMsg, kSiteSkipped);
         if (engineFails) {

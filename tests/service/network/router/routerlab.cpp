@@ -29,7 +29,9 @@ QString RouterLab::setUp()
             "addr add 10.8.0.2/24 dev %1\n"
             "link set %1 up\n"
             "link set %2 up\n"
-            "tuntap add mode tun name %4\n").arg(m_uplink, m_otherLink, peer, m_tunLink).toLatin1();
+            "tuntap add mode tun name %4\n"
+            // Up, as tun2socks leaves it: the tunnel's own table routes through it.
+            "link set %4 up\n").arg(m_uplink, m_otherLink, peer, m_tunLink).toLatin1();
     if (!m_space->ipBatch(commands, &error))
         return error;
     const QByteArray peerCommands = QStringLiteral("addr add 10.8.0.1/24 dev p%1\nlink set p%1 up\nlink set p%2 up\n")

@@ -18,6 +18,7 @@
 #include "platform/network/linuxroutetable.h"
 #include "platform/system/linuxserviceprocesses.h"
 #include "service/network/router/routerwin.h"
+#include "service/network/router/tunneladdress.h"
 #include "tests/service/network/router/routerlab.h"
 #include "tests/service/network/support/logcollector.h"
 
@@ -427,6 +428,27 @@ private slots:
         QCOMPARE(table.calls("createIpv6Route"), 3);
         QVERIFY(router.StartRoutingIpv6());
         QCOMPARE(table.ipv6Routes()->size(), 0);
+    }
+
+    // Only a unicast host goes on a tunnel; anything else is refused before
+    // the link is looked at (and before any wait).
+    void tunnelHostAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("the client's tunnel address") << "10.33.0.2" << true;
+        QTest::newRow("a public host") << "203.0.113.7" << true;
+        for (const char *refused : { "0.0.0.0", "0.1.2.3", "127.0.0.1", "224.0.0.1", "239.255.255.250", "240.0.0.1",
+                                     "255.255.255.255", "10.033.0.2", "10.33.2", "10.33.0.2 ", "::1", "", "tun" })
+            QTest::newRow(qPrintable(QStringLiteral("refused '%1'").arg(QLatin1String(refused)))) << refused << false;
+        QTest::newRow("refused with a line end") << "10.33.0.2\n" << false;
+    }
+
+    void tunnelHostAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, accepted);
+        QCOMPARE(corvel::TunnelAddress::isTunnelHostAddress(address), accepted);
     }
 
     void tunnelAddress_data()

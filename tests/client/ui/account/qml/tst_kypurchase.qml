@@ -126,6 +126,37 @@ AccountTestRoot {
             compare(root.marks().indexOf(10) >= 0, row.error.length > 0)
         }
 
+        // Without a checkout runtime no request goes out: the one-use
+        // hand-off ticket is not spent, and the buy buttons stay off.
+        function test_blockedCheckoutEnvironment_data() {
+            return [
+                { tag: "runtime missing", environment: "runtime-missing",
+                  error: "In-app payment needs the embedded browser runtime, which is not installed. "
+                         + "Please subscribe on our website." },
+                { tag: "unsupported host", environment: "unsupported-host",
+                  error: "In-app payment is not available in this session. Please subscribe on our website." },
+                { tag: "unknown answer", environment: "",
+                  error: "In-app payment needs the embedded browser runtime, which is not installed. "
+                         + "Please subscribe on our website." }
+            ]
+        }
+
+        function test_blockedCheckoutEnvironment(row) {
+            mocks.connection.answers.kyCheckoutEnvironmentStatus = row.environment
+            const purchase = root.makePurchase(buying)
+            root.scriptChecks(root.reply(root.entitlement(null)), root.reply(root.handoff()))
+            compare(purchase.kyCheckoutBlocked, row.error)
+            compare(purchase.kyBillingStatus, row.error)
+            purchase.kyOpenBilling("ky_12m")
+            root.settle(buying, purchase.account)
+            mocks.clock.advance(0)
+            compare(root.requests().length + BackendStubs.requests("website").length, 0)
+            compare(root.calls("kyOpenSecureCheckout"), [])
+            compare(shell.kyError, row.error)
+            verify(!purchase.plans.kyBillingBusy)
+            delete mocks.connection.answers.kyCheckoutEnvironmentStatus
+        }
+
         function test_refusedStarts() {
             const purchase = root.makePurchase(buying, "ky_12m")
             purchase.kyOpenBilling("ky_6m") // tier-blocked

@@ -67,6 +67,11 @@ QtObject {
         function openConnection() { mocks.record(connectionMock, "openConnection", []) }
         function closeConnection() { mocks.record(connectionMock, "closeConnection", []) }
         function toggleConnection() { mocks.record(connectionMock, "toggleConnection", []) }
+        // Not recorded: asked on every purchase and by bindings.
+        function kyCheckoutEnvironmentStatus() {
+            return Object.prototype.hasOwnProperty.call(answers, "kyCheckoutEnvironmentStatus")
+                    ? answers.kyCheckoutEnvironmentStatus : "available"
+        }
         function kyCloseSecureCheckout() { mocks.record(connectionMock, "kyCloseSecureCheckout", []) }
         function kyOpenSecureCheckout(url, host, scope) {
             return mocks.record(connectionMock, "kyOpenSecureCheckout", [url, scope], true)

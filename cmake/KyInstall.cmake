@@ -1,0 +1,51 @@
+# cmake --install <build> puts the product into its program folder,
+# CMAKE_INSTALL_PREFIX ("/opt/KestrelYard"): the programs side by side, as the
+# service finds the tools it starts beside itself and admits only the client
+# beside it. The systemd unit, the desktop entry and the icon go into the
+# program folder too; "KestrelYard-service -i" registers the unit with systemd.
+
+set(KY_UPDATE_TRUST_ANCHORS "" CACHE FILEPATH
+    "PEM file with the trust anchors (and their revocation lists) of update installers; none: self-update refuses")
+
+# The owned adapter tool's digest is pinned in the service: it is installed
+# byte for byte as built (no strip, no rewritten run path).
+set_target_properties(ky_owned_tap_tool PROPERTIES SKIP_BUILD_RPATH ON BUILD_WITH_INSTALL_RPATH ON)
+
+# The programs find libKYCore.so and each other beside themselves.
+foreach(program KestrelYard KestrelYard-service tun2socks ky_openvpn_wrapper ky_checkout_probe ky_session_launcher)
+    set_property(TARGET ${program} PROPERTY INSTALL_RPATH "$ORIGIN")
+endforeach()
+
+install(TARGETS KestrelYard KestrelYard-service ky_owned_tap_tool tun2socks ky_openvpn_wrapper
+                ky_checkout_probe ky_session_launcher
+        RUNTIME DESTINATION . COMPONENT product)
+install(TARGETS KYCore LIBRARY DESTINATION . COMPONENT product)
+if(TARGET ky-checkout-webengine)
+    install(TARGETS ky-checkout-webengine LIBRARY DESTINATION . COMPONENT product)
+endif()
+install(FILES ${KY_PROGRAM_DIR}/ky-routing-rules.json DESTINATION . COMPONENT product)
+
+if(KY_UPDATE_TRUST_ANCHORS)
+    if(NOT EXISTS ${KY_UPDATE_TRUST_ANCHORS})
+        message(FATAL_ERROR "KY_UPDATE_TRUST_ANCHORS names no file: ${KY_UPDATE_TRUST_ANCHORS}")
+    endif()
+    file(STRINGS ${KY_UPDATE_TRUST_ANCHORS} ky_private_key REGEX "PRIVATE KEY")
+    if(ky_private_key)
+        message(FATAL_ERROR "KY_UPDATE_TRUST_ANCHORS holds a private key: ${KY_UPDATE_TRUST_ANCHORS}")
+    endif()
+    install(FILES ${KY_UPDATE_TRUST_ANCHORS} DESTINATION . RENAME update-signing-trust.pem COMPONENT product)
+else()
+    message(STATUS "No update trust anchors (KY_UPDATE_TRUST_ANCHORS): the installed product refuses self-updates")
+endif()
+
+set(SERVICE_EXECUTABLE ${CMAKE_INSTALL_PREFIX}/KestrelYard-service)
+set(SERVICE_DESCRIPTION "Kestrel Yard connection service")
+configure_file(${PROJECT_SOURCE_DIR}/platform/service/kestrelyard-service.service.in
+               ${PROJECT_BINARY_DIR}/install/KestrelYard-service.service @ONLY)
+set(CLIENT_EXECUTABLE ${CMAKE_INSTALL_PREFIX}/KestrelYard)
+configure_file(${PROJECT_SOURCE_DIR}/resources/desktop/kestrelyard.desktop.in
+               ${PROJECT_BINARY_DIR}/install/kestrelyard.desktop @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/install/KestrelYard-service.service
+              ${PROJECT_BINARY_DIR}/install/kestrelyard.desktop
+              ${PROJECT_SOURCE_DIR}/resources/desktop/kestrelyard.svg
+        DESTINATION share COMPONENT product)

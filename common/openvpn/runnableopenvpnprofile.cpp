@@ -1,0 +1,415 @@
+#include "common/openvpn/runnableopenvpnprofile.h"
+
+#include "common/openvpn/openvpnprofilelines.h"
+
+#include <QHash>
+#include <QObject>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+namespace corvel {
+
+namespace {
+
+using Refusal = RunnableOpenVpnProfile::Refusal;
+
+bool matchesWhole(const QRegularExpression &pattern, const QString &text)
+{
+    return pattern.match(text).hasMatch();
+}
+
+bool isPortText(const QString &text)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,4}")));
+    return matchesWhole(pattern, text) && text.toUInt() <= 65535;
+}
+
+bool isNumberText(const QString &text, uint highest)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("0|[1-9][0-9]{0,5}")));
+    return matchesWhole(pattern, text) && text.toUInt() <= highest;
+}
+
+bool isTransportText(const QString &text)
+{
+    static const QSet<QString> transports = { QStringLiteral("udp"), QStringLiteral("udp4"), QStringLiteral("tcp"),
+                                              QStringLiteral("tcp-client"), QStringLiteral("tcp4"),
+                                              QStringLiteral("tcp4-client") };
+    return transports.contains(text);
+}
+
+QString transportOf(const QString &text)
+{
+    return text.startsWith(QLatin1String("tcp")) ? QStringLiteral("tcp") : QStringLiteral("udp");
+}
+
+bool isAlgorithmText(const QString &text)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9-]{1,64}")));
+    return matchesWhole(pattern, text);
+}
+
+bool isAlgorithmListText(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9-]{1,64}(:[A-Za-z0-9-]{1,64}){0,15}")));
+    return matchesWhole(pattern, text);
+}
+
+bool isX509NameText(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9][A-Za-z0-9_.-]{0,127}")));
+    return matchesWhole(pattern, text);
+}
+
+// A DNS name whose last label starts with a letter, so that no resolver
+// reads it as a number form of an address ("10.1", "0x7f000001").
+bool isServerHostName(const QString &text)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("(?:[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.){0,126}"
+                       "[A-Za-z](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?")));
+    const QString lower = text.toLower();
+    return text.size() <= 253 && matchesWhole(pattern, text) && lower != QLatin1String("localhost")
+           && !lower.endsWith(QLatin1String(".localhost"));
+}
+
+bool isOneOf(const QString &text, std::initializer_list<const char *> words)
+{
+    for (const char *word : words) {
+        if (text == QLatin1String(word))
+            return true;
+    }
+    return false;
+}
+
+// One allowed directive: how many arguments, which texts, how often.
+struct DirectiveRule
+{
+    int fewest = 0;
+    int most = 0;
+    std::function<bool(const QStringList &)> arguments;
+    bool repeatable = false;
+};
+
+bool noArguments(const QStringList &)
+{
+    return true;
+}
+
+const QHash<QString, DirectiveRule> &directiveRules()
+{
+    static const QHash<QString, DirectiveRule> rules = {
+        { QStringLiteral("client"), { 0, 0, noArguments } },
+        { QStringLiteral("tls-client"), { 0, 0, noArguments } },
+        { QStringLiteral("pull"), { 0, 0, noArguments } },
+        { QStringLiteral("nobind"), { 0, 0, noArguments } },
+        { QStringLiteral("persist-key"), { 0, 0, noArguments } },
+        { QStringLiteral("persist-tun"), { 0, 0, noArguments } },
+        { QStringLiteral("auth-nocache"), { 0, 0, noArguments } },
+        { QStringLiteral("block-outside-dns"), { 0, 0, noArguments } },
+        { QStringLiteral("block-ipv6"), { 0, 0, noArguments } },
+        { QStringLiteral("dev"), { 1, 1, [](const QStringList &a) { return a.at(0) == QLatin1String("tun"); } } },
+        { QStringLiteral("proto"), { 1, 1, [](const QStringList &a) { return isTransportText(a.at(0)); } } },
+        { QStringLiteral("remote"),
+          { 2, 3, [](const QStringList &a) {
+               return (isUsableIpv4Text(a.at(0)) || isServerHostName(a.at(0))) && isPortText(a.at(1))
+                      && (a.size() < 3 || isTransportText(a.at(2)));
+           } } },
+        { QStringLiteral("resolv-retry"),
+          { 1, 1, [](const QStringList &a) { return a.at(0) == QLatin1String("infinite") || isNumberText(a.at(0), 999999); } } },
+        { QStringLiteral("remote-cert-tls"), { 1, 1, [](const QStringList &a) { return a.at(0) == QLatin1String("server"); } } },
+        { QStringLiteral("verify-x509-name"),
+          { 1, 2, [](const QStringList &a) {
+               return isX509NameText(a.at(0)) && (a.size() < 2 || isOneOf(a.at(1), { "name", "name-prefix" }));
+           } } },
+        { QStringLiteral("tls-version-min"),
+          { 1, 2, [](const QStringList &a) {
+               return isOneOf(a.at(0), { "1.2", "1.3" }) && (a.size() < 2 || a.at(1) == QLatin1String("or-highest"));
+           } } },
+        { QStringLiteral("cipher"), { 1, 1, [](const QStringList &a) { return isAlgorithmText(a.at(0)); } } },
+        { QStringLiteral("data-ciphers"), { 1, 1, [](const QStringList &a) { return isAlgorithmListText(a.at(0)); } } },
+        { QStringLiteral("data-ciphers-fallback"), { 1, 1, [](const QStringList &a) { return isAlgorithmText(a.at(0)); } } },
+        { QStringLiteral("auth"), { 1, 1, [](const QStringList &a) { return isAlgorithmText(a.at(0)); } } },
+        { QStringLiteral("key-direction"), { 1, 1, [](const QStringList &a) { return isOneOf(a.at(0), { "0", "1" }); } } },
+        { QStringLiteral("redirect-gateway"),
+          { 0, 8, [](const QStringList &a) {
+               for (const QString &flag : a) {
+                   if (!isOneOf(flag, { "def1", "ipv6", "!ipv4", "bypass-dhcp", "bypass-dns", "local", "autolocal",
+                                        "block-local" }))
+                       return false;
+               }
+               return true;
+           } } },
+        { QStringLiteral("dhcp-option"),
+          { 2, 2, [](const QStringList &a) { return a.at(0) == QLatin1String("DNS") && isUsableIpv4Text(a.at(1)); },
+            true } },
+        { QStringLiteral("verb"), { 1, 1, [](const QStringList &a) { return isNumberText(a.at(0), 11); } } },
+        { QStringLiteral("reneg-sec"), { 1, 1, [](const QStringList &a) { return isNumberText(a.at(0), 999999); } } },
+        { QStringLiteral("tun-mtu"), { 1, 1, [](const QStringList &a) { return isNumberText(a.at(0), 65535); } } },
+        { QStringLiteral("mssfix"), { 0, 1, [](const QStringList &a) { return a.isEmpty() || isNumberText(a.at(0), 65535); } } },
+        { QStringLiteral("explicit-exit-notify"),
+          { 0, 1, [](const QStringList &a) { return a.isEmpty() || isNumberText(a.at(0), 100); } } },
+    };
+    return rules;
+}
+
+// The PEM labels each inline block may hold; "tls-auth" and "tls-crypt" are
+// alternatives.
+const QHash<QString, QStringList> &blockLabels()
+{
+    static const QHash<QString, QStringList> labels = {
+        { QStringLiteral("ca"), { QStringLiteral("CERTIFICATE") } },
+        { QStringLiteral("cert"), { QStringLiteral("CERTIFICATE") } },
+        { QStringLiteral("key"),
+          { QStringLiteral("PRIVATE KEY"), QStringLiteral("RSA PRIVATE KEY"), QStringLiteral("EC PRIVATE KEY") } },
+        { QStringLiteral("tls-auth"), { QStringLiteral("OpenVPN Static key V1") } },
+        { QStringLiteral("tls-crypt"), { QStringLiteral("OpenVPN Static key V1") } },
+    };
+    return labels;
+}
+
+// Exactly one BEGIN line and one END line of one allowed label, in that
+// order, with content between; no other line names a PEM boundary. Read
+// line by line, so the key is never copied.
+class PemBlockReading
+{
+public:
+    explicit PemBlockReading(const QStringList &labels) : m_labels(labels) {}
+
+    bool add(QStringView line)
+    {
+        if (line.startsWith(QLatin1String("-----BEGIN ")) || line.startsWith(QLatin1String("-----END "))
+            || line.contains(QLatin1String("-----BEGIN")) || line.contains(QLatin1String("-----END"))) {
+            if (m_state == State::BeforeBegin) {
+                for (const QString &label : m_labels) {
+                    if (line == QString(QLatin1String("-----BEGIN ") + label + QLatin1String("-----"))) {
+                        m_label = label;
+                        m_state = State::Inside;
+                        return true;
+                    }
+                }
+                return false;
+            }
+            if (m_state == State::Inside && m_contentLines > 0
+                && line == QString(QLatin1String("-----END ") + m_label + QLatin1String("-----"))) {
+                m_state = State::AfterEnd;
+                return true;
+            }
+            return false;
+        }
+        if (m_state == State::Inside)
+            ++m_contentLines;
+        return true;
+    }
+
+    bool complete() const { return m_state == State::AfterEnd; }
+
+private:
+    enum class State { BeforeBegin, Inside, AfterEnd };
+    QStringList m_labels;
+    QString m_label;
+    State m_state = State::BeforeBegin;
+    int m_contentLines = 0;
+};
+
+bool hasOnlyProfileCharacters(const QString &text)
+{
+    for (const QChar character : text) {
+        const char16_t code = character.unicode();
+        if (code == u'\t' || code == u'\n' || code == u'\r')
+            continue;
+        if (code < 32 || code > 126)
+            return false;
+    }
+    return true;
+}
+
+class ProfileChecker
+{
+public:
+    RunnableOpenVpnProfile result;
+
+    bool visit(const OpenVpnProfileLine &line)
+    {
+        m_lineNumber = line.number;
+        if (line.rawLength > maxOpenVpnProfileLineLength)
+            return refuse(Refusal::LineTooLong, firstWord(line.text));
+        // A carriage return inside a line separates words for OpenVPN.
+        if (line.text.contains(u'\r'))
+            return refuse(Refusal::Characters, firstWord(line.text));
+        switch (line.kind) {
+        case OpenVpnProfileLine::Kind::Directive:
+            return directive(line);
+        case OpenVpnProfileLine::Kind::BlockStart:
+            return blockStart(line.name);
+        case OpenVpnProfileLine::Kind::BlockLine:
+            if (line.text.contains(u'<') || line.text.contains(u'>') || !m_pem->add(line.text))
+                return refuse(Refusal::Block, line.name);
+            return true;
+        case OpenVpnProfileLine::Kind::BlockEnd:
+            if (!m_pem->complete())
+                return refuse(Refusal::Block, line.name);
+            m_pem.reset();
+            return true;
+        }
+        return true;
+    }
+
+    void finish()
+    {
+        if (result.refusal != Refusal::Empty)
+            return;
+        if (m_pem)
+            return setRefusal(Refusal::Block, m_openBlock, 0);
+        for (const char *required : { "client", "dev", "remote", "dhcp-option" }) {
+            if (!m_seen.contains(QLatin1String(required)))
+                return setRefusal(Refusal::Missing, QLatin1String(required), 0);
+        }
+        for (const char *required : { "ca", "cert", "key" }) {
+            if (!m_blocks.contains(QLatin1String(required)))
+                return setRefusal(Refusal::Missing, QLatin1String(required), 0);
+        }
+        if (m_blocks.contains(QStringLiteral("tls-auth")) && m_blocks.contains(QStringLiteral("tls-crypt")))
+            return setRefusal(Refusal::Block, QStringLiteral("tls-crypt"), 0);
+        if (result.transport.isEmpty())
+            result.transport = m_proto.isEmpty() ? QStringLiteral("udp") : m_proto;
+        result.refusal = Refusal::None;
+    }
+
+private:
+    static QString firstWord(QStringView text)
+    {
+        qsizetype end = 0;
+        while (end < text.size() && end < 64 && text.at(end) != u' ' && text.at(end) != u'\t')
+            ++end;
+        return text.first(end).toString();
+    }
+
+    bool refuse(Refusal refusal, const QString &name)
+    {
+        setRefusal(refusal, name, m_lineNumber);
+        return false;
+    }
+
+    void setRefusal(Refusal refusal, const QString &name, int line)
+    {
+        result.refusal = refusal;
+        result.refusedName = name.left(64);
+        result.refusedLine = line;
+    }
+
+    bool directive(const OpenVpnProfileLine &line)
+    {
+        const auto rule = directiveRules().constFind(line.name);
+        if (rule == directiveRules().constEnd())
+            return refuse(Refusal::Directive, line.name);
+        const qsizetype count = line.arguments.size();
+        if (count < rule->fewest || count > rule->most || !rule->arguments(line.arguments))
+            return refuse(Refusal::Directive, line.name);
+        if (m_seen.contains(line.name) && !rule->repeatable)
+            return refuse(Refusal::Repeated, line.name);
+        m_seen.insert(line.name);
+        if (line.name == QLatin1String("remote")) {
+            const QHostAddress address(line.arguments.at(0));
+            result.remoteAddress = address.isNull() ? line.arguments.at(0) : address.toString();
+            result.remotePort = quint16(line.arguments.at(1).toUInt());
+            if (count == 3)
+                result.transport = transportOf(line.arguments.at(2));
+        } else if (line.name == QLatin1String("proto")) {
+            m_proto = transportOf(line.arguments.at(0));
+        } else if (line.name == QLatin1String("dhcp-option")) {
+            result.dnsServers.append(line.arguments.at(1));
+        }
+        return true;
+    }
+
+    bool blockStart(const QString &name)
+    {
+        const auto labels = blockLabels().constFind(name);
+        if (labels == blockLabels().constEnd() || m_blocks.contains(name))
+            return refuse(Refusal::Block, name);
+        m_blocks.insert(name);
+        m_openBlock = name;
+        m_pem.emplace(labels.value());
+        return true;
+    }
+
+    int m_lineNumber = 0;
+    QSet<QString> m_seen;
+    QSet<QString> m_blocks;
+    QString m_openBlock;
+    QString m_proto;
+    std::optional<PemBlockReading> m_pem;
+};
+
+} // namespace
+
+RunnableOpenVpnProfile checkRunnableOpenVpnProfile(const QString &text)
+{
+    RunnableOpenVpnProfile refused;
+    if (text.isEmpty())
+        return refused;
+    refused.refusal = text.size() > maxRunnableOpenVpnProfileSize ? Refusal::TooLarge
+                      : !hasOnlyProfileCharacters(text)          ? Refusal::Characters
+                                                                 : Refusal::None;
+    if (refused.refusal != Refusal::None)
+        return refused;
+
+    ProfileChecker checker;
+    walkOpenVpnProfileLines(text, [&checker](const OpenVpnProfileLine &line) { return checker.visit(line); });
+    checker.finish();
+    if (!checker.result.accepted()) {
+        RunnableOpenVpnProfile verdict;
+        verdict.refusal = checker.result.refusal;
+        verdict.refusedName = checker.result.refusedName;
+        verdict.refusedLine = checker.result.refusedLine;
+        return verdict;
+    }
+    return checker.result;
+}
+
+QString describeOpenVpnProfileRefusal(const RunnableOpenVpnProfile &profile)
+{
+    const QString head = QObject::tr("This OpenVPN profile is not supported: ");
+    // The name comes from the imported file and is shown as rich text.
+    const QString name = profile.refusedName.toHtmlEscaped();
+    const QString line = QString::number(profile.refusedLine);
+    switch (profile.refusal) {
+    case Refusal::None:
+        return QString();
+    case Refusal::Empty:
+        return head + QObject::tr("it is empty.");
+    case Refusal::TooLarge:
+        return head + QObject::tr("it is larger than %1 characters.").arg(maxRunnableOpenVpnProfileSize);
+    case Refusal::Characters:
+        return profile.refusedLine > 0
+                   ? head + QObject::tr("line %1 (\"%2\") holds a character OpenVPN would read differently.").arg(line, name)
+                   : head + QObject::tr("it holds characters other than plain ASCII text.");
+    case Refusal::LineTooLong:
+        return head + QObject::tr("line %1 (\"%2\") is longer than OpenVPN reads as one line (%3 characters).")
+                          .arg(line, name)
+                          .arg(maxOpenVpnProfileLineLength);
+    case Refusal::Directive:
+        return head + QObject::tr("line %1: the directive \"%2\" or its arguments are not allowed.").arg(line, name);
+    case Refusal::Repeated:
+        return head + QObject::tr("line %1: the directive \"%2\" is given more than once.").arg(line, name);
+    case Refusal::Block:
+        return head + QObject::tr("the inline block \"%1\" is not allowed or does not hold one PEM block.").arg(name);
+    case Refusal::Missing:
+        return head + QObject::tr("the required \"%1\" is missing.").arg(name);
+    }
+    return head;
+}
+
+bool isRunnableOpenVpnDirectiveName(const QString &name)
+{
+    return directiveRules().contains(name);
+}
+
+} // namespace corvel

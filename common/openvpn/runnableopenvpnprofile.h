@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+namespace corvel {
+
+// Why a profile is not run, and what it connects to when it is.
+struct RunnableOpenVpnProfile
+{
+    enum class Refusal {
+        None,
+        Empty,
+        TooLarge,
+        Characters,  // outside printable ASCII, tab, line feed and carriage return
+        LineTooLong, // OpenVPN would read the line as more than one
+        Directive,   // not among the allowed directives, or its arguments are not
+        Repeated,    // a directive allowed once, given twice
+        Block,       // an inline block not allowed, repeated, empty or unclosed
+        Missing,     // a required directive or block is absent
+    };
+
+    bool accepted() const { return refusal == Refusal::None; }
+
+    Refusal refusal = Refusal::Empty;
+    // The directive or block of the first refused line, or the one missing.
+    QString refusedName;
+    int refusedLine = 0; // 1-based; 0 when no line is to blame
+
+    QString remoteAddress; // canonical dotted IPv4, or the server's DNS name
+    quint16 remotePort = 0;
+    QString transport; // "udp" or "tcp"
+    QStringList dnsServers;
+};
+
+// The profiles OpenVPN may run with administrator rights: a closed set of
+// directives, none of which runs code, names a file or reads from the
+// console; one server, a literal IPv4 address or a DNS name; inline "ca", "cert" and "key", and
+// optionally "tls-auth" or "tls-crypt", each holding one PEM block; IPv4 DNS
+// servers. Every line is read whole as OpenVPN reads it. Pure and
+// thread-safe; the block contents are not copied.
+RunnableOpenVpnProfile checkRunnableOpenVpnProfile(const QString &text);
+
+// The window's words for a refusal: that the profile is not supported, and
+// why, naming the first refused line's directive. Empty when accepted.
+QString describeOpenVpnProfileRefusal(const RunnableOpenVpnProfile &profile);
+
+// The directives the check admits, for tests that read a profile another way.
+bool isRunnableOpenVpnDirectiveName(const QString &name);
+
+// The largest profile read, in characters.
+inline constexpr qsizetype maxRunnableOpenVpnProfileSize = 131072;
+
+} // namespace corvel

@@ -1,0 +1,121 @@
+#include "platform/firewall/nftablesfilterengine.h"
+
+#include <QJsonDocument>
+
+namespace corvel {
+
+NftablesFilterEngine::NftablesFilterEngine(const QString &sublayerStateFile, std::unique_ptr<NftablesLoader> loader,
+                                           const QString &tableName)
+    : m_book(sublayerStateFile), m_loader(std::move(loader)), m_tableName(tableName)
+{
+}
+
+NftablesFilterEngine::~NftablesFilterEngine()
+{
+    // The rules end with the process that made them, as a dynamic session's do.
+    if (m_published)
+        m_loader->run(QJsonDocument(nftables::removeTable(m_tableName)).toJson(QJsonDocument::Compact));
+}
+
+QList<InstalledFilter> NftablesFilterEngine::orderedFilters() const
+{
+    const FilterTable table = m_book.table();
+    return inEvaluationOrder(table.filters, table.sublayerWeights);
+}
+
+EngineStatus NftablesFilterEngine::publish()
+{
+    const QJsonObject batch = nftables::replaceTable(orderedFilters(), m_tableName);
+    const QString error = m_loader->run(QJsonDocument(batch).toJson(QJsonDocument::Compact));
+    if (!error.isEmpty()) {
+        m_lastError = error;
+        return EngineStatus::StateNotWritten;
+    }
+    m_published = true;
+    return EngineStatus::Ok;
+}
+
+EngineResult<SessionHandle> NftablesFilterEngine::openSession(bool dynamic)
+{
+    return m_book.openSession(dynamic);
+}
+
+void NftablesFilterEngine::closeSession(SessionHandle session)
+{
+    const qsizetype before = m_book.filters().size();
+    m_inTransaction.remove(session);
+    m_book.closeSession(session);
+    // A dynamic session's filters go with it.
+    if (m_book.filters().size() != before)
+        publish();
+}
+
+EngineStatus NftablesFilterEngine::findSublayer(SessionHandle session, const QUuid &key)
+{
+    return m_book.findSublayer(session, key);
+}
+
+EngineStatus NftablesFilterEngine::addSublayer(SessionHandle session, const Sublayer &sublayer)
+{
+    return m_book.addSublayer(session, sublayer);
+}
+
+EngineStatus NftablesFilterEngine::beginTransaction(SessionHandle session)
+{
+    const EngineStatus status = m_book.beginTransaction(session);
+    if (status == EngineStatus::Ok)
+        m_inTransaction.insert(session);
+    return status;
+}
+
+EngineStatus NftablesFilterEngine::commitTransaction(SessionHandle session)
+{
+    m_inTransaction.remove(session);
+    const EngineStatus status = m_book.commitTransaction(session);
+    return status == EngineStatus::Ok ? publish() : status;
+}
+
+EngineStatus NftablesFilterEngine::abortTransaction(SessionHandle session)
+{
+    m_inTransaction.remove(session);
+    return m_book.abortTransaction(session);
+}
+
+EngineResult<quint64> NftablesFilterEngine::addFilter(SessionHandle session, const Filter &filter)
+{
+    const EngineResult<quint64> added = m_book.addFilter(session, filter);
+    if (!added.ok() || m_inTransaction.contains(session))
+        return added;
+    const EngineStatus status = publish();
+    if (status != EngineStatus::Ok) {
+        // The kernel kept the previous table: so does the bookkeeping.
+        m_book.deleteFilter(session, added.value);
+        return { status };
+    }
+    return added;
+}
+
+EngineStatus NftablesFilterEngine::deleteFilter(SessionHandle session, quint64 filterId)
+{
+    const EngineStatus status = m_book.deleteFilter(session, filterId);
+    if (status != EngineStatus::Ok || m_inTransaction.contains(session))
+        return status;
+    return publish();
+}
+
+EngineResult<QByteArray> NftablesFilterEngine::applicationId(const QString &filePath)
+{
+    return m_book.applicationId(filePath);
+}
+
+EngineStatus NftablesFilterEngine::dropLeftovers()
+{
+    return publish();
+}
+
+bool NftablesFilterEngine::tableExists()
+{
+    return m_loader->run(QJsonDocument(nftables::listTable(m_tableName)).toJson(QJsonDocument::Compact)).isEmpty();
+}
+
+} // namespace corvel

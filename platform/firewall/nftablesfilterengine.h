@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QSet>
+
+#include <memory>
+
+#include "platform/firewall/filterengine.h"
+#include "platform/firewall/inmemoryfilterengine.h"
+#include "platform/firewall/nftablesloader.h"
+#include "platform/firewall/nftablesruleset.h"
+
+namespace corvel {
+
+// The filter engine on the kernel's nftables. Sessions, transactions, ids and
+// sublayers are kept as the engine's bookkeeping; every change that takes
+// effect (a commit, a change outside a transaction, the end of a dynamic
+// session) replaces the kernel's table with the committed filters in one nft
+// transaction, so the machine never sees half a step. What the bookkeeping
+// committed but the kernel refused is answered as a failure.
+//
+// The kernel's table outlives the process, unlike a dynamic session: this
+// object removes it when it goes, and a table that a killed process left
+// stays (blocking as it did) until dropLeftovers.
+class NftablesFilterEngine : public FilterEngine
+{
+public:
+    NftablesFilterEngine(const QString &sublayerStateFile, std::unique_ptr<NftablesLoader> loader,
+                         const QString &tableName = QString::fromLatin1(nftables::kTableName));
+    ~NftablesFilterEngine() override;
+    NftablesFilterEngine(const NftablesFilterEngine &) = delete;
+    NftablesFilterEngine &operator=(const NftablesFilterEngine &) = delete;
+
+    EngineResult<SessionHandle> openSession(bool dynamic) override;
+    void closeSession(SessionHandle session) override;
+    EngineStatus findSublayer(SessionHandle session, const QUuid &key) override;
+    EngineStatus addSublayer(SessionHandle session, const Sublayer &sublayer) override;
+    EngineStatus beginTransaction(SessionHandle session) override;
+    EngineStatus commitTransaction(SessionHandle session) override;
+    EngineStatus abortTransaction(SessionHandle session) override;
+    EngineResult<quint64> addFilter(SessionHandle session, const Filter &filter) override;
+    EngineStatus deleteFilter(SessionHandle session, quint64 filterId) override;
+    EngineResult<QByteArray> applicationId(const QString &filePath) override;
+    EngineStatus dropLeftovers() override;
+
+    // Whether the kernel holds the table now.
+    bool tableExists();
+    // The kernel's refusal of the last batch that failed.
+    QString lastError() const { return m_lastError; }
+    // The committed filters, in the order the kernel asks them.
+    QList<InstalledFilter> orderedFilters() const;
+
+private:
+    EngineStatus publish();
+
+    InMemoryFilterEngine m_book;
+    std::unique_ptr<NftablesLoader> m_loader;
+    QString m_tableName;
+    QSet<SessionHandle> m_inTransaction;
+    QString m_lastError;
+    bool m_published = false;
+};
+
+} // namespace corvel

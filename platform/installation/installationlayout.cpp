@@ -1,0 +1,65 @@
+#include "platform/installation/installationlayout.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include "platform/testhooks/testhooks.h"
+
+namespace corvel {
+
+QString InstallationLayout::programFolder()
+{
+    return QStringLiteral(KY_PROGRAM_FOLDER);
+}
+
+QString InstallationLayout::runtimeFolder()
+{
+#if KY_TEST_HOOKS
+    // Tests run side by side, each with a temporary folder of its own.
+    const QString own = KY_TEST_HOOK_SETTING("KY_RUNTIME_DIR");
+    return own.isEmpty() ? QDir::tempPath() + QStringLiteral("/kestrelyard") : own;
+#else
+    return QStringLiteral("/run/kestrelyard");
+#endif
+}
+
+QString InstallationLayout::machineDataFolder()
+{
+    return QStringLiteral("/var/lib/kestrelyard");
+}
+
+QString InstallationLayout::logFolder()
+{
+#if KY_TEST_HOOKS
+    // A test keeps the service's log in a "ProgramData" folder of its own
+    // among the data folders; without one the test build writes no log.
+    const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    for (const QString &location : locations) {
+        if (location.contains(QLatin1String("ProgramData")))
+            return QStringLiteral("%1/%2/log").arg(location, QStringLiteral("Kestrel Yard"));
+    }
+    return {};
+#else
+    return QStringLiteral("/var/log/kestrelyard");
+#endif
+}
+
+QString InstallationLayout::serviceSocketPath()
+{
+    return runtimeFolder() + QLatin1Char('/') + serviceSocketName();
+}
+
+QString InstallationLayout::processSocketPath(int processNumber)
+{
+    return serviceSocketPath() + QLatin1Char('_') + QString::number(processNumber);
+}
+
+QString InstallationLayout::servicePath()
+{
+    // A test that serves the client from a program of its own names it.
+    const QString own = KY_TEST_HOOK_SETTING("KY_SERVICE_IMAGE");
+    return own.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/') + serviceFileName() : own;
+}
+
+} // namespace corvel

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace corvel {
+
+// The proxy engine this build runs is Debian's v2ray 4.34. It speaks an older
+// dialect of the client documents the application keeps: VLESS without a
+// flow over TCP, WebSocket, HTTP/2, mKCP or QUIC with TLS or none, and
+// Shadowsocks with AEAD ciphers. A document that needs anything else cannot
+// be carried and is refused whole, naming the first setting that is missing,
+// so nothing ever runs with a silently weaker or different connection.
+struct EngineTranslation
+{
+    // The engine's document; empty when refused.
+    std::optional<QJsonObject> document;
+    // The setting the engine cannot carry, in words a user can look up in
+    // the server's settings ("REALITY security", "gRPC transport", ...).
+    QString refusedSetting;
+    // Settings left out because the engine has no such thing and the
+    // connection is sound without them (the TLS fingerprint).
+    QStringList droppedSettings;
+
+    bool refused() const { return !document.has_value(); }
+};
+
+// Translates a client document to the engine's form. The engine cannot bind
+// a socket to an interface: an outbound that names one in its socket options
+// must also carry the socket mark that routes it there, or it is refused.
+EngineTranslation translateForEngine(const QJsonObject &document);
+
+// The first setting of the document that the engine cannot carry; empty when
+// it carries all of them.
+QString engineRefusal(const QJsonObject &document);
+
+} // namespace corvel

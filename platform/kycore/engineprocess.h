@@ -1,0 +1,48 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace kycore {
+
+// One run of the proxy engine as a child of this process: it reads its
+// configuration file, writes its log to a pipe that a thread of ours reads
+// line by line, and dies with us. Start returns once the engine said it
+// started, or ended, or the wait ran out.
+class EngineProcess
+{
+public:
+    using LineSink = std::function<void(const std::string &line)>;
+
+    EngineProcess() = default;
+    ~EngineProcess();
+    EngineProcess(const EngineProcess &) = delete;
+    EngineProcess &operator=(const EngineProcess &) = delete;
+
+    // Empty once the engine runs, else why it does not.
+    std::string start(const std::string &program, const std::string &configPath, LineSink sink, int readyWaitMs);
+    // Ends the engine (a polite signal, then a hard one after waitMs) and
+    // waits for it; true once it is gone or was never started.
+    bool stop(int waitMs);
+    bool running() const;
+
+private:
+    void readLines(int fd);
+    bool reap(int waitMs);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    pid_t m_pid = -1;
+    bool m_ready = false;
+    bool m_ended = false;
+    std::string m_lastLine;
+    std::thread m_reader;
+    LineSink m_sink;
+};
+
+} // namespace kycore

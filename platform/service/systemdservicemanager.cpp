@@ -1,0 +1,212 @@
+#include "platform/service/systemdservicemanager.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+
+#include <systemd/sd-daemon.h>
+
+#include <cstring>
+
+#include "platform/service/systemdunit.h"
+
+namespace corvel {
+
+namespace {
+
+constexpr int kSystemctlWaitMs = 90000;
+
+QString unitName(const QString &name)
+{
+    return name + QStringLiteral(".service");
+}
+
+QString stateText(const ServiceStatusReport &status)
+{
+    if (!status.text.isEmpty())
+        return status.text;
+    switch (status.state) {
+    case ServiceState::StartPending: return QStringLiteral("Starting");
+    case ServiceState::Running: return QStringLiteral("Running");
+    case ServiceState::StopPending: return QStringLiteral("Stopping");
+    case ServiceState::Stopped: return QStringLiteral("Stopped with exit code %1").arg(status.exitCode);
+    default: return {};
+    }
+}
+
+} // namespace
+
+SystemdServiceManager::SystemdServiceManager() : SystemdServiceManager(Settings{}) {}
+
+SystemdServiceManager::SystemdServiceManager(Settings settings) : settings(std::move(settings)) {}
+
+bool SystemdServiceManager::systemdIsRunning()
+{
+    return sd_booted() > 0;
+}
+
+bool SystemdServiceManager::startedBySystemd()
+{
+    return !qEnvironmentVariableIsEmpty("NOTIFY_SOCKET");
+}
+
+bool SystemdServiceManager::isAvailable() const
+{
+    return systemdIsRunning() || startedBySystemd();
+}
+
+QString SystemdServiceManager::unavailableReason() const
+{
+    if (systemdIsRunning())
+        return {};
+    return QStringLiteral("systemd does not run this machine (PID 1 is another program), so the service cannot be "
+                          "registered, started or stopped through it; run the service in a console with -e instead.");
+}
+
+QString SystemdServiceManager::unitPath(const QString &name) const
+{
+    return settings.unitFolder + QLatin1Char('/') + unitName(name);
+}
+
+bool SystemdServiceManager::systemctl(const QStringList &arguments) const
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(settings.systemctl, arguments);
+    if (!process.waitForFinished(kSystemctlWaitMs)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool SystemdServiceManager::install(const ServiceInstallation &installation)
+{
+    // The service needs root: it runs under no other account.
+    if (!systemdIsRunning() || !installation.account.isEmpty())
+        return false;
+    QSaveFile unit(unitPath(installation.name));
+    if (!unit.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray text = systemdUnitText(installation.executablePath, installation.description.isEmpty()
+                                                                               ? installation.displayName
+                                                                               : installation.description)
+                                .toUtf8();
+    if (unit.write(text) != text.size()
+        || !unit.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther)
+        || !unit.commit())
+        return false;
+    return systemctl({ QStringLiteral("daemon-reload") })
+           && systemctl({ QStringLiteral("enable"), unitName(installation.name) });
+}
+
+bool SystemdServiceManager::uninstall(const QString &name)
+{
+    if (!systemdIsRunning())
+        return false;
+    systemctl({ QStringLiteral("disable"), unitName(name) });
+    if (!QFile::remove(unitPath(name)))
+        return false;
+    return systemctl({ QStringLiteral("daemon-reload") });
+}
+
+bool SystemdServiceManager::isInstalled(const QString &name)
+{
+    return systemdIsRunning() && QFileInfo::exists(unitPath(name));
+}
+
+bool SystemdServiceManager::isRunning(const QString &name)
+{
+    return systemdIsRunning() && systemctl({ QStringLiteral("is-active"), QStringLiteral("--quiet"), unitName(name) });
+}
+
+bool SystemdServiceManager::start(const QString &name, const QStringList &)
+{
+    // A unit takes no arguments: the service runs as its unit says.
+    return systemdIsRunning() && systemctl({ QStringLiteral("start"), unitName(name) });
+}
+
+bool SystemdServiceManager::control(const QString &name, quint32 code)
+{
+    if (!systemdIsRunning())
+        return false;
+    if (code == ServiceControlCode::Stop)
+        return systemctl({ QStringLiteral("stop"), unitName(name) });
+    // The service accepts the stop control only.
+    return false;
+}
+
+quint32 SystemdServiceManager::runDispatcher(const QString &,
+                                             const std::function<void(const QStringList &)> &serviceMain)
+{
+    if (!startedBySystemd())
+        return kNotStartedByServiceManager;
+    {
+        QMutexLocker lock(&mutex);
+        dispatching = true;
+        stopped = false;
+    }
+    serviceMain({});
+    // Like a service manager's dispatcher, this returns when the service
+    // has reported itself stopped.
+    QMutexLocker lock(&mutex);
+    while (!stopped)
+        stoppedCondition.wait(&mutex);
+    dispatching = false;
+    return 0;
+}
+
+bool SystemdServiceManager::registerControlHandler(const QString &, const std::function<void(quint32)> &)
+{
+    // systemd's only control is the termination signal, which the service
+    // itself turns into its stop.
+    QMutexLocker lock(&mutex);
+    return dispatching;
+}
+
+QByteArray SystemdServiceManager::notification(const ServiceStatusReport &status,
+                                               const ServiceStatusReport &previous)
+{
+    QByteArrayList lines;
+    if (status.state == ServiceState::Running && previous.state != ServiceState::Running)
+        lines << QByteArrayLiteral("READY=1");
+    if (status.state == ServiceState::StopPending && previous.state != ServiceState::StopPending)
+        lines << QByteArrayLiteral("STOPPING=1");
+    const QString text = stateText(status);
+    if (!text.isEmpty() && (text != stateText(previous) || lines.size() > 0))
+        lines << QByteArrayLiteral("STATUS=") + text.toUtf8().replace('\n', ' ');
+    return lines.join('\n');
+}
+
+void SystemdServiceManager::reportStatus(const ServiceStatusReport &status)
+{
+    QByteArray message;
+    {
+        QMutexLocker lock(&mutex);
+        message = notification(status, lastReport);
+        lastReport = status;
+    }
+    if (!message.isEmpty())
+        sd_notify(0, message.constData());
+    if (status.state == ServiceState::Stopped) {
+        QMutexLocker lock(&mutex);
+        stopped = true;
+        stoppedCondition.wakeAll();
+    }
+}
+
+void SystemdServiceManager::reportErrorEvent(const QString &name, const QString &message)
+{
+    // systemd keeps the service's standard error in its journal.
+    qCritical().noquote() << name << message;
+}
+
+QString SystemdServiceManager::errorText(quint32 code) const
+{
+    return QString::fromLocal8Bit(std::strerror(int(code)));
+}
+
+} // namespace corvel

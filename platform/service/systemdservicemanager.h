@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <QWaitCondition>
+
+#include "platform/service/servicemanager.h"
+
+namespace corvel {
+
+// systemd as the service manager. The control forms go through systemctl
+// and work only where systemd runs the machine (PID 1); the service's own
+// run reports its state on the notification socket systemd gives a Type=notify
+// unit (NOTIFY_SOCKET): READY=1 once it serves, STOPPING=1 and a STATUS line
+// for every stop step.
+class SystemdServiceManager : public ServiceManager
+{
+public:
+    struct Settings
+    {
+        QString unitFolder = QStringLiteral("/etc/systemd/system");
+        QString systemctl = QStringLiteral("/usr/bin/systemctl");
+    };
+
+    SystemdServiceManager();
+    explicit SystemdServiceManager(Settings settings);
+
+    bool isAvailable() const override;
+    QString unavailableReason() const override;
+    bool install(const ServiceInstallation &installation) override;
+    bool uninstall(const QString &name) override;
+    bool isInstalled(const QString &name) override;
+    bool isRunning(const QString &name) override;
+    bool start(const QString &name, const QStringList &arguments) override;
+    bool control(const QString &name, quint32 code) override;
+    quint32 runDispatcher(const QString &name, const std::function<void(const QStringList &)> &serviceMain) override;
+    bool registerControlHandler(const QString &name, const std::function<void(quint32)> &handler) override;
+    void reportStatus(const ServiceStatusReport &status) override;
+    void reportErrorEvent(const QString &name, const QString &message) override;
+    QString errorText(quint32 code) const override;
+
+    // The notification message for this status; empty when there is none.
+    static QByteArray notification(const ServiceStatusReport &status, const ServiceStatusReport &previous);
+    // Whether systemd runs this machine.
+    static bool systemdIsRunning();
+    // Whether systemd started this process as a Type=notify service.
+    static bool startedBySystemd();
+
+private:
+    QString unitPath(const QString &name) const;
+    bool systemctl(const QStringList &arguments) const;
+
+    Settings settings;
+    QMutex mutex;
+    QWaitCondition stoppedCondition;
+    bool dispatching = false;
+    bool stopped = false;
+    ServiceStatusReport lastReport;
+};
+
+} // namespace corvel

@@ -1,0 +1,230 @@
+#include "platform/strongswan/charondaemon.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/strongswan/viciconnection.h"
+#include "platform/testhooks/testhooks.h"
+
+namespace corvel::platform {
+
+namespace {
+
+constexpr char kSocketName[] = "charon.vici";
+
+bool answers(const QString &socket, int timeoutMs)
+{
+    ViciConnection connection;
+    if (!connection.open(socket, timeoutMs))
+        return false;
+    const std::optional<ViciMessage> version = connection.command("version", {}, timeoutMs);
+    return version && version->value("daemon").has_value();
+}
+
+} // namespace
+
+CharonDaemon::Settings CharonDaemon::serviceSettings()
+{
+    Settings settings;
+    const QString overridden = KY_TEST_HOOK_SETTING("KY_IKE_RUNTIME_DIR");
+    settings.runtimeFolder = overridden.isEmpty() ? QStringLiteral("/run/kestrelyard/charon") : overridden;
+    return settings;
+}
+
+QStringList CharonDaemon::plugins()
+{
+    return { "random", "nonce", "x509", "revocation", "constraints", "pubkey", "pkcs1", "pkcs7", "pkcs8",
+             "pkcs12", "pem", "openssl", "gmp", "aes", "sha1", "sha2", "hmac", "gcm", "kdf", "drbg",
+             "kernel-libipsec", "kernel-netlink", "socket-default", "vici", "attr" };
+}
+
+QByteArray CharonDaemon::configuration()
+{
+    // Inside the child's namespace the runtime folder is /run. Three
+    // retransmissions 2 s apart growing by 1.4 give up after about 14 s.
+    return QByteArray("charon {\n"
+                      "  load = ") + plugins().join(u' ').toLatin1() + "\n"
+           "  install_virtual_ip = yes\n"
+           "  retransmit_tries = 3\n"
+           "  retransmit_timeout = 2.0\n"
+           "  retransmit_base = 1.4\n"
+           "  syslog {\n"
+           "    daemon {\n"
+           "      default = -1\n"
+           "    }\n"
+           "  }\n"
+           "  filelog {\n"
+           "    stderr {\n"
+           "      default = 0\n"
+           "      ike = 1\n"
+           "      cfg = 1\n"
+           "    }\n"
+           "  }\n"
+           "  plugins {\n"
+           "    vici {\n"
+           "      socket = unix:///run/" + QByteArray(kSocketName) + "\n"
+           "    }\n"
+           "  }\n"
+           "}\n";
+}
+
+CharonDaemon::CharonDaemon(Settings settings) : m_settings(std::move(settings))
+{
+}
+
+CharonDaemon::~CharonDaemon()
+{
+    stop();
+}
+
+QString CharonDaemon::socketPath() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_socket;
+}
+
+bool CharonDaemon::ownsDaemon() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_child > 0;
+}
+
+bool CharonDaemon::childAlive()
+{
+    if (m_child <= 0)
+        return false;
+    int status = 0;
+    const pid_t result = ::waitpid(m_child, &status, WNOHANG);
+    if (result == 0)
+        return true;
+    m_child = -1;
+    return false;
+}
+
+QString CharonDaemon::ensureRunning(QString *error)
+{
+    QMutexLocker locker(&m_mutex);
+    if (!m_socket.isEmpty() && (m_child <= 0 || childAlive()) && answers(m_socket, 2000))
+        return m_socket;
+    m_socket.clear();
+    if (m_child <= 0 && !m_settings.systemSocket.isEmpty() && QFileInfo::exists(m_settings.systemSocket)
+        && answers(m_settings.systemSocket, 2000)) {
+        m_socket = m_settings.systemSocket;
+        return m_socket;
+    }
+    if (m_child > 0) {
+        // Ours stopped answering: it is replaced, not trusted again.
+        ::kill(m_child, SIGKILL);
+        ::waitpid(m_child, nullptr, 0);
+        m_child = -1;
+    }
+    m_socket = startChild(error);
+    return m_socket;
+}
+
+QString CharonDaemon::startChild(QString *error)
+{
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return QString();
+    };
+    const QString folder = m_settings.runtimeFolder;
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return fail(QStringLiteral("no runtime folder for charon"));
+    if (!QFileInfo(m_settings.program).isExecutable())
+        return fail(QStringLiteral("charon is not installed at %1").arg(m_settings.program));
+    if (!QDir().mkpath(folder) || ::chmod(QFile::encodeName(folder).constData(), 0700) != 0)
+        return fail(QStringLiteral("cannot create %1").arg(folder));
+    const QString socket = folder + QLatin1Char('/') + QLatin1String(kSocketName);
+    const QString conf = folder + QStringLiteral("/strongswan.conf");
+    // What a dead run left behind.
+    QFile::remove(socket);
+    QFile::remove(folder + QStringLiteral("/charon.pid"));
+    QFile confFile(conf);
+    if (!confFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || confFile.write(configuration()) < 0
+        || !confFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return fail(QStringLiteral("cannot write %1").arg(conf));
+    confFile.close();
+
+    // Everything the child needs is made before the fork: after it, only
+    // system calls.
+    const QByteArray program = QFile::encodeName(m_settings.program);
+    const QByteArray runFolder = QFile::encodeName(folder);
+    const QByteArray confVariable = "STRONGSWAN_CONF=" + QFile::encodeName(conf);
+    const QByteArray pathVariable = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+    char *const argv[] = { const_cast<char *>(program.constData()), nullptr };
+    char *const envp[] = { const_cast<char *>(confVariable.constData()), const_cast<char *>(pathVariable.constData()),
+                           nullptr };
+    const pid_t parent = ::getpid();
+
+    const pid_t child = ::fork();
+    if (child < 0)
+        return fail(QStringLiteral("cannot start charon"));
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(runFolder.constData(), "/run", nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(126);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, STDIN_FILENO);
+            ::dup2(null, STDOUT_FILENO);
+        }
+        ::execve(argv[0], argv, envp);
+        ::_exit(127);
+    }
+    m_child = child;
+
+    const QDeadlineTimer deadline(m_settings.startWaitMs);
+    while (!deadline.hasExpired()) {
+        if (!childAlive())
+            return fail(QStringLiteral("charon ended while starting"));
+        if (QFileInfo::exists(socket) && answers(socket, 1000))
+            return socket;
+        QThread::msleep(50);
+    }
+    ::kill(m_child, SIGKILL);
+    ::waitpid(m_child, nullptr, 0);
+    m_child = -1;
+    return fail(QStringLiteral("charon did not answer within %1 ms").arg(m_settings.startWaitMs));
+}
+
+bool CharonDaemon::stop()
+{
+    QMutexLocker locker(&m_mutex);
+    m_socket.clear();
+    if (m_child <= 0)
+        return true;
+    ::kill(m_child, SIGTERM);
+    const QDeadlineTimer deadline(m_settings.stopWaitMs);
+    while (childAlive()) {
+        if (deadline.hasExpired()) {
+            ::kill(m_child, SIGKILL);
+            ::waitpid(m_child, nullptr, 0);
+            m_child = -1;
+            break;
+        }
+        QThread::msleep(20);
+    }
+    QFile::remove(m_settings.runtimeFolder + QLatin1Char('/') + QLatin1String(kSocketName));
+    QFile::remove(m_settings.runtimeFolder + QStringLiteral("/charon.pid"));
+    QFile::remove(m_settings.runtimeFolder + QStringLiteral("/strongswan.conf"));
+    return true;
+}
+
+} // namespace corvel::platform

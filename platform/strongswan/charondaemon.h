@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+namespace corvel::platform {
+
+// Reaches charon, the IKE daemon: the machine's own when one runs, else one
+// started as our child with a runtime folder of its own. charon's pid file
+// and socket paths are fixed under /run, so the child runs in a private
+// mount namespace where that folder is its /run; it dies with the service.
+class CharonDaemon
+{
+public:
+    struct Settings
+    {
+        QString program = QStringLiteral("/usr/lib/ipsec/charon");
+        // The machine's charon, when it runs.
+        QString systemSocket = QStringLiteral("/run/charon.vici");
+        // Ours: created owner-only, holds its configuration, pid file and socket.
+        QString runtimeFolder;
+        int startWaitMs = 10000;
+        int stopWaitMs = 3000;
+    };
+
+    // The service's: runtime folder under the service's run-time folder.
+    static Settings serviceSettings();
+    // charon's configuration for our child: the plugins it needs (ESP
+    // through a TUN device, as the kernel may have no IPsec of its own), its
+    // control socket at the folder's root, retransmissions that give up
+    // within a dial's time-out, and no file of the machine read.
+    static QByteArray configuration();
+    static QStringList plugins();
+
+    explicit CharonDaemon(Settings settings);
+    ~CharonDaemon();
+    CharonDaemon(const CharonDaemon &) = delete;
+    CharonDaemon &operator=(const CharonDaemon &) = delete;
+
+    // The control socket, starting our charon first when none answers;
+    // empty (with the reason) when charon cannot be reached.
+    QString ensureRunning(QString *error = nullptr);
+    // The socket last reached; empty before.
+    QString socketPath() const;
+    // True when the charon we talk to is our child.
+    bool ownsDaemon() const;
+    // Ends our child, if any, and removes its files; true once it is gone.
+    bool stop();
+
+private:
+    QString startChild(QString *error);
+    bool childAlive();
+
+    Settings m_settings;
+    mutable QMutex m_mutex;
+    pid_t m_child = -1;
+    QString m_socket;
+};
+
+} // namespace corvel::platform

@@ -1,0 +1,181 @@
+#include "platform/strongswan/ikedial.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+namespace corvel::platform {
+
+bool IkeDial::isAuthenticationFailure(const QStringList &log)
+{
+    // charon's own words when the server refused our certificate, or when
+    // the server's certificate did not chain to an authority we were given.
+    static const QRegularExpression refused(QStringLiteral(
+        "AUTHENTICATION_FAILED|constraint check failed|no trusted \\S+ public key found|"
+        "signature validation failed|no issuer certificate found|tried \\d+ public keys? for .* and failed|"
+        "authentication of .* failed|peer requires authentication"));
+    for (const QString &line : log) {
+        if (refused.match(line).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+IkeDial::IkeDial(QString socket, QByteArray connectionName, Waits waits, StateSink sink,
+                 std::function<void()> authenticated)
+    : m_socket(std::move(socket))
+    , m_name(std::move(connectionName))
+    , m_waits(waits)
+    , m_sink(std::move(sink))
+    , m_authenticated(std::move(authenticated))
+{
+}
+
+IkeDial::~IkeDial()
+{
+    hangUp();
+    join();
+}
+
+void IkeDial::start()
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+void IkeDial::hangUp()
+{
+    if (m_hangUpRequested.exchange(true))
+        return;
+    // An initiation still waiting for charon's answer ends now; charon's
+    // half-made SA goes with the termination that follows.
+    m_control.interrupt();
+    QMutexLocker locker(&m_mutex);
+    m_hungUp.wakeAll();
+}
+
+void IkeDial::join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void IkeDial::deliver(std::uint32_t state, std::uint32_t error)
+{
+    if (!m_hangUpRequested && m_sink)
+        m_sink(state, error);
+}
+
+void IkeDial::run()
+{
+    if (m_events.open(m_socket, m_waits.commandMs) && m_events.registerEvent("ike-updown", m_waits.commandMs)
+        && m_events.registerEvent("child-updown", m_waits.commandMs))
+        m_listener = std::thread([this] { listen(); });
+    else
+        qWarning() << "charon's events are not available for" << m_name;
+
+    deliver(0);
+    QStringList log;
+    std::optional<ViciMessage> answer;
+    // charon streams an initiation's log only to a connection registered for it.
+    if (!m_hangUpRequested && m_control.open(m_socket, m_waits.commandMs)
+        && m_control.registerEvent("control-log", m_waits.commandMs)) {
+        ViciMessage request;
+        request.add("child", m_name);
+        request.add("ike", m_name);
+        // charon's own wait ends before ours, so its answer says why.
+        request.add("timeout", QByteArray::number(qMax(1000, m_waits.initiateMs - 2000)));
+        request.add("init-limits", "no");
+        request.add("loglevel", "1");
+        answer = m_control.command("initiate", request, m_waits.initiateMs, [&log](const ViciPacket &packet) {
+            if (packet.name == "control-log" && log.size() < 256)
+                log << QString::fromUtf8(packet.message.value("msg").value_or(QByteArray()));
+        });
+    }
+
+    if (m_authenticated)
+        m_authenticated();
+
+    bool established = false;
+    if (!m_hangUpRequested) {
+        if (answer && answer->succeeded()) {
+            established = true;
+            if (!m_connected.exchange(true))
+                deliver(dialstate::kConnected);
+        } else if (isAuthenticationFailure(log)) {
+            qWarning().noquote() << "IKE authentication failed:" << log.join(QStringLiteral(" | ")).left(2000);
+            deliver(dialstate::kAuthNotify, dialerror::kAuthenticationFailed);
+        } else {
+            // A silent or refusing server: the dial's own time-out ends it.
+            qWarning().noquote() << "IKE initiation failed:"
+                                 << (answer ? answer->errorMessage() : QStringLiteral("no answer"))
+                                 << log.join(QStringLiteral(" | ")).right(2000);
+            deliver(0, dialerror::kServerNotResponding);
+        }
+    }
+
+    // A failed dial is over at once, as is a session that went down; an
+    // established one stays until the hang-up.
+    if (established) {
+        QMutexLocker locker(&m_mutex);
+        while (!m_hangUpRequested && !m_wentDown)
+            m_hungUp.wait(&m_mutex);
+    }
+    cleanUp();
+    m_ended = true;
+    m_events.interrupt();
+    if (m_listener.joinable())
+        m_listener.join();
+    m_finished = true;
+}
+
+void IkeDial::listen()
+{
+    while (!m_ended) {
+        const std::optional<ViciPacket> packet = m_events.readPacket(500);
+        if (packet) {
+            handleEvent(*packet);
+            continue;
+        }
+        if (!m_events.isOpen())
+            return;
+    }
+}
+
+void IkeDial::handleEvent(const ViciPacket &packet)
+{
+    if (packet.type != ViciPacket::Event || !packet.message.section(m_name))
+        return;
+    const bool up = packet.message.value("up") == QByteArray("yes");
+    if (packet.name == "child-updown" && up) {
+        if (!m_connected.exchange(true))
+            deliver(dialstate::kConnected);
+    } else if (packet.name == "ike-updown" && !up) {
+        // The server went away (dead peer detection) or ended the session.
+        if (m_connected.exchange(false))
+            deliver(dialstate::kDisconnected);
+        QMutexLocker locker(&m_mutex);
+        m_wentDown = true;
+        m_hungUp.wakeAll();
+    }
+}
+
+void IkeDial::cleanUp()
+{
+    ViciConnection connection;
+    if (!connection.open(m_socket, m_waits.commandMs)) {
+        qWarning() << "charon is gone; nothing to unload for" << m_name;
+        return;
+    }
+    ViciMessage terminate;
+    terminate.add("ike", m_name);
+    terminate.add("force", "yes");
+    terminate.add("timeout", QByteArray::number(m_waits.terminateMs));
+    terminate.add("loglevel", "-1");
+    connection.command("terminate", terminate, m_waits.terminateMs + m_waits.commandMs);
+    ViciMessage unload;
+    unload.add("name", m_name);
+    const std::optional<ViciMessage> unloaded = connection.command("unload-conn", unload, m_waits.commandMs);
+    if (!unloaded || !unloaded->succeeded())
+        qWarning() << "charon did not unload" << m_name;
+}
+
+} // namespace corvel::platform

@@ -1,0 +1,272 @@
+#include "platform/tun2socks/socks5client.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/network/ownsocketmark.h"
+
+namespace corvel::tun {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Deadline
+{
+public:
+    explicit Deadline(int ms) : m_end(Clock::now() + std::chrono::milliseconds(ms)) {}
+    int remainingMs() const
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_end - Clock::now()).count();
+        return left > 0 ? static_cast<int>(left) : 0;
+    }
+
+private:
+    Clock::time_point m_end;
+};
+
+bool waitFor(int fd, short events, const Deadline &deadline)
+{
+    pollfd entry { fd, events, 0 };
+    for (;;) {
+        const int ready = ::poll(&entry, 1, deadline.remainingMs());
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// Failure kinds of the conversation itself: a proxy that closes or resets
+// in the middle of it is a proxy that is going away.
+struct Conversation
+{
+    int fd;
+    const Deadline &deadline;
+    ProxyConnection &result;
+
+    bool fail(ProxyFailure failure, std::string reason)
+    {
+        result.failure = failure;
+        result.reason = std::move(reason);
+        return false;
+    }
+
+    bool send(const std::uint8_t *data, std::size_t size)
+    {
+        std::size_t sent = 0;
+        while (sent < size) {
+            const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n < 0 && errno == EAGAIN) {
+                if (!waitFor(fd, POLLOUT, deadline))
+                    return fail(ProxyFailure::Local, "the proxy does not take the request in time");
+            } else {
+                return fail(ProxyFailure::Unreachable, std::string("write to the proxy: ") + std::strerror(errno));
+            }
+        }
+        return true;
+    }
+
+    bool receive(std::uint8_t *data, std::size_t size)
+    {
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n = ::recv(fd, data + got, size - got, 0);
+            if (n > 0) {
+                got += static_cast<std::size_t>(n);
+            } else if (n == 0) {
+                return fail(ProxyFailure::Unreachable, "the proxy closed the connection");
+            } else if (errno == EINTR) {
+                continue;
+            } else if (errno == EAGAIN) {
+                if (!waitFor(fd, POLLIN, deadline))
+                    return fail(ProxyFailure::Local, "the proxy does not answer in time");
+            } else {
+                return fail(ProxyFailure::Unreachable, std::string("read from the proxy: ") + std::strerror(errno));
+            }
+        }
+        return true;
+    }
+};
+
+sockaddr_in socketAddress(Endpoint endpoint)
+{
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(endpoint.address);
+    address.sin_port = htons(endpoint.port);
+    return address;
+}
+
+bool connectTo(int fd, Endpoint server, const Deadline &deadline, ProxyConnection &result)
+{
+    const sockaddr_in address = socketAddress(server);
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+        return true;
+    if (errno != EINPROGRESS) {
+        result.failure = errno == ECONNREFUSED || errno == ENETUNREACH || errno == EHOSTUNREACH
+            ? ProxyFailure::Unreachable
+            : ProxyFailure::Local;
+        result.reason = std::string("dial the proxy: ") + std::strerror(errno);
+        return false;
+    }
+    if (!waitFor(fd, POLLOUT, deadline)) {
+        result.failure = ProxyFailure::Unreachable;
+        result.reason = "dial the proxy: no answer in time";
+        return false;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+    if (error != 0) {
+        result.failure = ProxyFailure::Unreachable;
+        result.reason = std::string("dial the proxy: ") + std::strerror(error);
+        return false;
+    }
+    return true;
+}
+
+bool converse(Conversation &talk, const ProxyAccount &account, ProxyCommand command, Endpoint target)
+{
+    if (account.user.empty() || account.user.size() > 255 || account.password.empty()
+        || account.password.size() > 255)
+        return talk.fail(ProxyFailure::AccountRejected, "the account does not fit a SOCKS5 request");
+    const std::uint8_t greeting[] = { 5, 1, 2 };
+    std::uint8_t choice[2];
+    if (!talk.send(greeting, sizeof greeting) || !talk.receive(choice, sizeof choice))
+        return false;
+    if (choice[0] != 5 || choice[1] != 2)
+        return talk.fail(ProxyFailure::AccountRejected, "the proxy refused user-and-password authentication");
+
+    std::uint8_t login[3 + 255 + 255];
+    std::size_t at = 0;
+    login[at++] = 1;
+    login[at++] = static_cast<std::uint8_t>(account.user.size());
+    std::memcpy(login + at, account.user.data(), account.user.size());
+    at += account.user.size();
+    login[at++] = static_cast<std::uint8_t>(account.password.size());
+    std::memcpy(login + at, account.password.data(), account.password.size());
+    at += account.password.size();
+    std::uint8_t status[2];
+    if (!talk.send(login, at) || !talk.receive(status, sizeof status))
+        return false;
+    if (status[0] != 1 || status[1] != 0)
+        return talk.fail(ProxyFailure::AccountRejected, "the proxy rejected the account");
+    if (command == ProxyCommand::AuthenticateOnly)
+        return true;
+
+    std::uint8_t request[10] = { 5, static_cast<std::uint8_t>(command), 0, 1 };
+    const std::uint32_t address = htonl(target.address);
+    const std::uint16_t port = htons(target.port);
+    std::memcpy(request + 4, &address, 4);
+    std::memcpy(request + 8, &port, 2);
+    std::uint8_t reply[4];
+    if (!talk.send(request, sizeof request) || !talk.receive(reply, sizeof reply))
+        return false;
+    if (reply[0] != 5)
+        return talk.fail(ProxyFailure::Unreachable, "the proxy does not speak SOCKS5");
+    if (reply[1] != 0)
+        return talk.fail(ProxyFailure::RequestRefused, "the proxy refused the request with code "
+                                                          + std::to_string(reply[1]));
+    std::uint8_t bound[255 + 2];
+    std::size_t boundSize = 0;
+    if (reply[3] == 1) {
+        boundSize = 4 + 2;
+    } else if (reply[3] == 4) {
+        boundSize = 16 + 2;
+    } else if (reply[3] == 3) {
+        std::uint8_t length = 0;
+        if (!talk.receive(&length, 1))
+            return false;
+        boundSize = std::size_t(length) + 2;
+    } else {
+        return talk.fail(ProxyFailure::Unreachable, "the proxy answered an unknown address type");
+    }
+    if (!talk.receive(bound, boundSize))
+        return false;
+    if (reply[3] == 1) {
+        std::uint32_t boundAddress = 0;
+        std::uint16_t boundPort = 0;
+        std::memcpy(&boundAddress, bound, 4);
+        std::memcpy(&boundPort, bound + 4, 2);
+        talk.result.bound = { ntohl(boundAddress), ntohs(boundPort) };
+    } else {
+        std::uint16_t boundPort = 0;
+        std::memcpy(&boundPort, bound + boundSize - 2, 2);
+        talk.result.bound = { 0, ntohs(boundPort) };
+    }
+    return true;
+}
+
+} // namespace
+
+void markOwnSocket(int fd)
+{
+    if (::geteuid() != 0)
+        return;
+    const std::uint32_t mark = ownSocketMark();
+    ::setsockopt(fd, SOL_SOCKET, SO_MARK, &mark, sizeof mark);
+}
+
+ProxyConnection openProxyConnection(const ProxyAccount &account, ProxyCommand command, Endpoint target,
+                                    int timeoutMs)
+{
+    ProxyConnection result;
+    const Deadline deadline(timeoutMs);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        result.failure = ProxyFailure::Local;
+        result.reason = std::string("socket: ") + std::strerror(errno);
+        return result;
+    }
+    markOwnSocket(fd);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    Conversation talk { fd, deadline, result };
+    if (!connectTo(fd, account.server, deadline, result) || !converse(talk, account, command, target)) {
+        ::close(fd);
+        return result;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    result.fd = fd;
+    return result;
+}
+
+void writeUdpRequestHeader(std::uint8_t *out, Endpoint target)
+{
+    out[0] = 0;
+    out[1] = 0;
+    out[2] = 0;
+    out[3] = 1;
+    const std::uint32_t address = htonl(target.address);
+    const std::uint16_t port = htons(target.port);
+    std::memcpy(out + 4, &address, 4);
+    std::memcpy(out + 8, &port, 2);
+}
+
+std::optional<RelayedDatagram> readRelayedDatagram(const std::uint8_t *data, std::size_t size)
+{
+    if (data == nullptr || size < kUdpRequestHeaderSize || data[0] != 0 || data[1] != 0 || data[2] != 0
+        || data[3] != 1)
+        return std::nullopt;
+    std::uint32_t address = 0;
+    std::uint16_t port = 0;
+    std::memcpy(&address, data + 4, 4);
+    std::memcpy(&port, data + 8, 2);
+    return RelayedDatagram { { ntohl(address), ntohs(port) }, kUdpRequestHeaderSize };
+}
+
+} // namespace corvel::tun

@@ -1,0 +1,32 @@
+#include "platform/watch/logindsleep.h"
+
+#include <QDBusConnectionInterface>
+
+namespace corvel::platform {
+
+LogindSleep::LogindSleep(const QDBusConnection &bus, QObject *parent) : QObject(parent), m_bus(bus)
+{
+}
+
+QString LogindSleep::start()
+{
+    if (!m_bus.isConnected())
+        return QStringLiteral("no system bus: %1").arg(m_bus.lastError().message());
+    // Only logind's own name may send it: on the system bus no one else can hold it.
+    if (!m_bus.connect(kService, kPath, kInterface, QStringLiteral("PrepareForSleep"), this,
+                       SLOT(prepareForSleep(bool)))) {
+        return QStringLiteral("cannot listen for PrepareForSleep: %1").arg(m_bus.lastError().message());
+    }
+    const QDBusReply<bool> present = m_bus.interface()->isServiceRegistered(kService);
+    if (!present.isValid() || !present.value())
+        return QStringLiteral("logind is not on the system bus");
+    return {};
+}
+
+void LogindSleep::prepareForSleep(bool sleeping)
+{
+    if (!sleeping)
+        emit resumed();
+}
+
+} // namespace corvel::platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+
+class QSocketNotifier;
+
+namespace corvel::platform {
+
+// The kernel's reports of the machine's network, read from an rtnetlink
+// socket: a link that comes up or goes down, an address that comes or goes
+// and a default route that changes. The service's own tunnels (TUN and TAP
+// links) are not the machine's network and are passed over. A burst of
+// reports (a link that comes back brings its addresses and routes) is one
+// change.
+class NetlinkChanges : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit NetlinkChanges(QObject *parent = nullptr);
+    ~NetlinkChanges() override;
+
+    // Empty once the socket listens, else why not.
+    QString start();
+    // How long a burst may last; 0 for every report on its own.
+    void setBurstMs(int ms) { m_burst.setInterval(ms); }
+
+    // Whether one rtnetlink message is a change of the machine's network.
+    // linkIsTunnel answers for a link index; known holds the up-and-running
+    // state of each link reported before, which a link message updates.
+    static bool isChange(const QByteArray &message, const std::function<bool(int)> &linkIsTunnel,
+                         QHash<int, bool> &known);
+
+signals:
+    void changed();
+
+private:
+    void readMessages();
+    void seedLinks();
+
+    int m_fd = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    QTimer m_burst;
+    QHash<int, bool> m_links;
+};
+
+} // namespace corvel::platform

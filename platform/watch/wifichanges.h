@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QHash>
+#include <QObject>
+
+namespace corvel::platform {
+
+// NetworkManager's word that a Wi-Fi device joined another access point, on
+// the system bus.
+class WifiChanges : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
+    static inline const QString kWirelessInterface = QStringLiteral("org.freedesktop.NetworkManager.Device.Wireless");
+
+    explicit WifiChanges(const QDBusConnection &bus, QObject *parent = nullptr);
+
+    // Empty once listening with NetworkManager on the bus, else why there
+    // will be no Wi-Fi changes.
+    QString start();
+
+signals:
+    void accessPointChanged();
+
+private slots:
+    void propertiesChanged(const QDBusMessage &message);
+
+private:
+    QDBusConnection m_bus;
+    // The access point each device was on.
+    QHash<QString, QString> m_accessPoints;
+};
+
+} // namespace corvel::platform

@@ -1,0 +1,47 @@
+#include "service/network/watcher/linuxnetworkwatcher.h"
+
+#include <QDBusConnection>
+
+#include "common/logging/classloggers.h"
+#include "platform/watch/logindsleep.h"
+#include "platform/watch/netlinkchanges.h"
+#include "platform/watch/wifichanges.h"
+
+namespace corvel {
+
+LinuxNetworkWatcher::LinuxNetworkWatcher(QObject *parent) : NetworkWatcherImpl(parent)
+{
+}
+
+LinuxNetworkWatcher::~LinuxNetworkWatcher() = default;
+
+void LinuxNetworkWatcher::initialize()
+{
+    Logger &log = class_loggers::networkWatcher;
+    m_netlink = new platform::NetlinkChanges(this);
+    connect(m_netlink, &platform::NetlinkChanges::changed, this, &LinuxNetworkWatcher::reportChange);
+    if (const QString error = m_netlink->start(); !error.isEmpty())
+        log.warning() << "No link, address or route changes:" << error;
+
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    m_sleep = new platform::LogindSleep(bus, this);
+    connect(m_sleep, &platform::LogindSleep::resumed, this, [this] {
+        if (isActive())
+            emit wakeup();
+    });
+    if (const QString error = m_sleep->start(); !error.isEmpty())
+        log.warning() << "No wake-up events:" << error;
+
+    m_wifi = new platform::WifiChanges(bus, this);
+    connect(m_wifi, &platform::WifiChanges::accessPointChanged, this, &LinuxNetworkWatcher::reportChange);
+    if (const QString error = m_wifi->start(); !error.isEmpty())
+        log.info() << "No Wi-Fi changes:" << error;
+}
+
+void LinuxNetworkWatcher::reportChange()
+{
+    if (isActive())
+        emit networkChanged(QString());
+}
+
+} // namespace corvel

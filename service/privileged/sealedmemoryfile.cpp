@@ -1,0 +1,55 @@
+#include "service/privileged/sealedmemoryfile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace corvel {
+
+SealedMemoryFile::~SealedMemoryFile()
+{
+    close();
+}
+
+void SealedMemoryFile::close()
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+bool SealedMemoryFile::create(const QByteArray &bytes)
+{
+    close();
+    const int made = ::memfd_create("ky-sealed", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (made < 0)
+        return false;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(made, bytes.constData() + written, std::size_t(bytes.size() - written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            ::close(made);
+            return false;
+        }
+        written += count;
+    }
+    const int seals = F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL;
+    if (::fcntl(made, F_ADD_SEALS, seals) != 0 || ::lseek(made, 0, SEEK_SET) != 0) {
+        ::close(made);
+        return false;
+    }
+    fd = made;
+    return true;
+}
+
+bool SealedMemoryFile::handDown(int fd, int target)
+{
+    if (fd == target)
+        return ::fcntl(target, F_SETFD, 0) == 0;
+    return ::dup2(fd, target) == target;
+}
+
+} // namespace corvel

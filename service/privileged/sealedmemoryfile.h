@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace corvel {
+
+// A copy of bytes in an anonymous memory file that can no longer be written,
+// grown or shrunk once made: a child given its descriptor reads exactly the
+// bytes the service checked, whatever happens to the file they came from.
+class SealedMemoryFile
+{
+public:
+    SealedMemoryFile() = default;
+    ~SealedMemoryFile();
+    SealedMemoryFile(const SealedMemoryFile &) = delete;
+    SealedMemoryFile &operator=(const SealedMemoryFile &) = delete;
+
+    // False, with nothing kept, when the copy cannot be made and sealed.
+    bool create(const QByteArray &bytes);
+    void close();
+    // The descriptor (closed on exec), or -1.
+    int descriptor() const { return fd; }
+
+    // Makes fd the descriptor target of a child, open across its exec. Safe
+    // between fork and exec.
+    static bool handDown(int fd, int target);
+
+private:
+    int fd = -1;
+};
+
+} // namespace corvel

@@ -1,0 +1,190 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <algorithm>
+
+#include <unistd.h>
+
+#include "tests/client/connection/xray/xrayfixtures.h"
+#include "tests/client/connection/xrayprotocol/vlesslab.h"
+#include "tests/service/host/serviceinstallation.h"
+#include "tests/support/benchscale.h"
+#include "tests/support/endtoend/endtoendnetwork.h"
+#include "tests/support/fixtureunavailable.h"
+#include "tests/support/sourcepath.h"
+
+namespace {
+
+constexpr int kConnectWaitMs = 90000;
+const QString kCheckHost = QStringLiteral("check.bench.test");
+const QString kFaviconHost = QStringLiteral("favicon.bench.test");
+const QString kTraceHost = QStringLiteral("trace.bench.test");
+const QString kUser = QStringLiteral("benchuser");
+const QString kPassword = QStringLiteral("benchpassword");
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+} // namespace
+
+// What the tunnel costs on top of the proxy core: the same download and the
+// same small request from the client namespace, once through TUN, tun2socks
+// and the core (the connection with site split tunnelling off) and once
+// through the core's SOCKS inbound directly, in one run over the same VLESS
+// server. Reported as the throughput ratio (goal 0.5 or more) and the added
+// time of a small request (goal 1 ms or less); nothing is asserted on time.
+class BenchXrayCoreTunnel : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<EndToEndNetwork> network;
+    std::unique_ptr<VlessLab> lab;
+    std::unique_ptr<ServiceInstallation> installation;
+    QString unavailable;
+
+    // curl in the client namespace: the value of the write-out, or nothing.
+    std::optional<double> curl(const QStringList &extra, const QString &url, const QString &writeOut)
+    {
+        const std::optional<QByteArray> out = network->runInClient(
+                QStandardPaths::findExecutable("curl"),
+                QStringList { "-s", "-f", "-o", "/dev/null", "--max-time", "60", "-w", writeOut } + extra + QStringList { url },
+                QProcessEnvironment::systemEnvironment(), {}, 90000);
+        bool ok = false;
+        const double value = out ? out->toDouble(&ok) : 0;
+        return ok ? std::optional<double>(value) : std::nullopt;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (::geteuid() != 0) {
+            unavailable = QStringLiteral("network namespaces need root");
+            return;
+        }
+        if (QStandardPaths::findExecutable("curl").isEmpty()) {
+            unavailable = QStringLiteral("curl is not installed (scripts/deps.sh test)");
+            return;
+        }
+        network = std::make_unique<EndToEndNetwork>();
+        unavailable = network->start({ kCheckHost, kFaviconHost, kTraceHost });
+        if (!unavailable.isEmpty())
+            return;
+        lab = std::make_unique<VlessLab>(*network);
+        unavailable = lab->start({ kCheckHost, kFaviconHost, kTraceHost });
+        if (!unavailable.isEmpty())
+            return;
+        installation = std::make_unique<ServiceInstallation>();
+        if (!installation->create() || !installation->addProgram(QStringLiteral(KY_TUN2SOCKS_PROGRAM), "tun2socks")) {
+            unavailable = QStringLiteral("cannot fill the test installation folder");
+            return;
+        }
+        installation->launcher = { QStandardPaths::findExecutable("ip", { "/usr/sbin", "/sbin", "/usr/bin" }),
+                                   "netns", "exec", network->clientNamespace() };
+        installation->extraEnvironment.insert("KY_INTERFACE_DNS_DIR", installation->root.filePath("interface-dns"));
+        installation->extraEnvironment.insert("KY_CORE_RUNTIME_DIR", installation->root.filePath("run"));
+        installation->extraEnvironment.insert("SSL_CERT_FILE", lab->caFile());
+        QDir().mkpath(installation->root.filePath("interface-dns"));
+    }
+
+    void init()
+    {
+        if (!unavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(unavailable);
+    }
+
+    void cleanupTestCase()
+    {
+        installation.reset();
+        lab.reset();
+        network.reset();
+    }
+
+    void tunnelAgainstTheCoresInbound()
+    {
+        QJsonObject inbound = socksInbound();
+        inbound.insert("settings", QJsonObject { { "auth", "password" },
+                                                 { "udp", true },
+                                                 { "accounts", QJsonArray { QJsonObject { { "user", kUser }, { "pass", kPassword } } } } });
+        EndToEndRun run;
+        QVERIFY(installation->startService(run.service));
+        QVERIFY(installation->openDriver(run.driver));
+        const QJsonObject options { { "checkHost", kCheckHost },
+                                    { "faviconHost", kFaviconHost },
+                                    { "traceHost", kTraceHost },
+                                    { "traceAddress", EndToEndNetwork::kServerAddress },
+                                    { "secondTraceAddress", EndToEndNetwork::kServerAddress },
+                                    { "caFile", network->caFile() },
+                                    { "recordsFolder", installation->root.filePath("records") },
+                                    { "rulesFile", sourceFilePath("client/connection/xray/ky-routing-rules.json") } };
+        for (const QString &command :
+             { QStringLiteral("connect"), "xray-options " + base64Json(options),
+               "server-add " + base64Json(VlessLab::serverRecord(VlessLab::clientDocument(inbound, false))) })
+            QVERIFY2(ServiceInstallation::ask(run.driver, command).value("ok").toBool(), qPrintable(command));
+        const QJsonObject connected = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs),
+                                                               kConnectWaitMs + 5000);
+        QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
+
+        // The inbound as the core runs it: the client picks its port.
+        const QStringList running = QDir(installation->root.filePath("run")).entryList(QDir::Files);
+        QCOMPARE(running.size(), 1);
+        QFile coreConfig(installation->root.filePath("run/" + running.first()));
+        QVERIFY(coreConfig.open(QIODevice::ReadOnly));
+        const QJsonObject coreInbound =
+            QJsonDocument::fromJson(coreConfig.readAll()).object().value("inbounds").toArray().first().toObject();
+        const int socksPort = coreInbound.value("port").toInt();
+        const QJsonObject account = coreInbound.value("settings").toObject().value("accounts").toArray().first().toObject();
+        QCOMPARE(account.value("user").toString(), kUser);
+
+        const QString big = QStringLiteral("http://%1/big").arg(VlessLab::kSiteAddress);
+        const QString small = QStringLiteral("http://%1/small").arg(VlessLab::kSiteAddress);
+        const QStringList socks { "--socks5", QStringLiteral("127.0.0.1:%1").arg(socksPort), "--proxy-user",
+                                  account.value("user").toString() + u':' + account.value("pass").toString() };
+        const int rounds = kyFullBenchmark() ? 5 : 2;
+        const int requests = kyFullBenchmark() ? 50 : 15;
+        QList<double> tunnelSpeed, socksSpeed, tunnelTime, socksTime;
+        for (int round = 0; round < rounds; ++round) {
+            const std::optional<double> throughTunnel = curl({}, big, "%{speed_download}");
+            const std::optional<double> throughSocks = curl(socks, big, "%{speed_download}");
+            QVERIFY(throughTunnel && throughSocks);
+            tunnelSpeed << *throughTunnel;
+            socksSpeed << *throughSocks;
+        }
+        for (int request = 0; request < requests; ++request) {
+            const std::optional<double> throughTunnel = curl({}, small, "%{time_total}");
+            const std::optional<double> throughSocks = curl(socks, small, "%{time_total}");
+            QVERIFY(throughTunnel && throughSocks);
+            tunnelTime << *throughTunnel;
+            socksTime << *throughSocks;
+        }
+        const double ratio = median(tunnelSpeed) / std::max(1.0, median(socksSpeed));
+        const double addedMs = (median(tunnelTime) - median(socksTime)) * 1000.0;
+        qInfo().noquote() << QStringLiteral("throughput: tunnel %1 MB/s, core inbound %2 MB/s, ratio %3 (goal >= 0.5)")
+                                 .arg(median(tunnelSpeed) / 1e6, 0, 'f', 1)
+                                 .arg(median(socksSpeed) / 1e6, 0, 'f', 1)
+                                 .arg(ratio, 0, 'f', 2);
+        qInfo().noquote() << QStringLiteral("small request: tunnel %1 ms, core inbound %2 ms, added %3 ms (goal <= 1)")
+                                 .arg(median(tunnelTime) * 1000.0, 0, 'f', 2)
+                                 .arg(median(socksTime) * 1000.0, 0, 'f', 2)
+                                 .arg(addedMs, 0, 'f', 2);
+        QVERIFY(ratio > 0);
+
+        const QJsonObject disconnected =
+            ServiceInstallation::ask(run.driver, QStringLiteral("vpn-disconnect 60000"), 65000);
+        QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
+        run.driver.closeWriteChannel();
+        if (!run.driver.waitForFinished(ServiceInstallation::kWaitMs))
+            EndToEndNetwork::stopByPid(run.driver);
+        EndToEndNetwork::stopByPid(run.service);
+    }
+};
+
+QTEST_GUILESS_MAIN(BenchXrayCoreTunnel)
+#include "bench_xraycoretunnel.moc"

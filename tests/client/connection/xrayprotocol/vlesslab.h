@@ -1,0 +1,287 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "tests/platform/network/testnetworknamespace.h"
+#include "tests/support/endtoend/endtoendnetwork.h"
+#include "tests/support/https/testcertificateauthority.h"
+
+// What an end-to-end run of the Xray road needs beyond the end-to-end
+// network: in its server namespace, Debian's v2ray as a VLESS server over
+// TCP+TLS and WebSocket+TLS on the tunnel peer's address (certificates of a
+// test CA of its own, which the client's core trusts through the service's
+// environment), and a plain web server on two addresses outside every
+// private range, which logs the peer of every request. The VLESS server's
+// connections leave from its own address, so the web log tells a request
+// that came through the tunnel from one that came straight from the client.
+// The public resolvers the routing policy names answer inside the server
+// namespace, with the run's names. Every process goes by its pid with the lab.
+class VlessLab
+{
+public:
+    static constexpr quint16 kTcpTlsPort = 443;
+    static constexpr quint16 kWebSocketTlsPort = 8443;
+    static inline const QString kServerName = QStringLiteral("vless.e2e.test");
+    static inline const QString kUserId = QStringLiteral("5783a3e7-e373-51cd-8642-c83782b807c5");
+    static inline const QString kSiteAddress = QStringLiteral("198.18.0.80");
+    static inline const QString kOtherSiteAddress = QStringLiteral("198.18.1.80");
+    static constexpr int kWaitMs = 20000;
+    // The resolvers of the application's routing policy.
+    static inline const QStringList kPublicResolvers { QStringLiteral("1.1.1.1"), QStringLiteral("9.9.9.9") };
+
+    explicit VlessLab(EndToEndNetwork &network) : m_network(network) {}
+    ~VlessLab()
+    {
+        for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it)
+            EndToEndNetwork::stopByPid(**it);
+    }
+
+    // Empty once every server answers, else why not. `names` are the names
+    // the public resolvers give the network's server address.
+    QString start(const QStringList &names)
+    {
+        if (!QFile::exists(engine()))
+            return QStringLiteral("Debian's v2ray is not installed");
+        if (!m_dir.isValid())
+            return QStringLiteral("no temporary folder");
+        QString error = m_ca.create();
+        if (error.isEmpty())
+            m_certificate = m_ca.issue(QStringLiteral("vless"), { kServerName }, { EndToEndNetwork::kPeerAddress }, &error);
+        if (!error.isEmpty())
+            return error;
+        for (const QString &address : { kSiteAddress, kOtherSiteAddress, kPublicResolvers.at(0), kPublicResolvers.at(1) }) {
+            if (QString failed = m_network.addServerAddress(address + QStringLiteral("/32")); !failed.isEmpty())
+                return failed;
+        }
+        if (QString failed = startWeb(); !failed.isEmpty())
+            return failed;
+        QStringList resolver { "--keep-in-foreground", "--no-resolv", "--no-hosts", "--conf-file=/dev/null", "--user=root",
+                               "--port=53", "--bind-interfaces", "--pid-file=" + m_dir.filePath("resolver.pid") };
+        for (const QString &address : kPublicResolvers)
+            resolver << "--listen-address=" + address;
+        for (const QString &name : names)
+            resolver << QStringLiteral("--address=/%1/%2").arg(name, EndToEndNetwork::kServerAddress);
+        if (QString failed = startInServer(QStandardPaths::findExecutable("dnsmasq", { "/usr/sbin", "/sbin", "/usr/bin" }),
+                                           resolver, {});
+            !failed.isEmpty())
+            return failed;
+        return startVlessServer();
+    }
+
+    QString caFile() const { return m_ca.certificateFile(); }
+    QString bigFilePath() const { return QStringLiteral("/big"); }
+
+    // The web server's requests so far, "peer address uri" each.
+    QStringList webRequests() const
+    {
+        QFile log(m_dir.filePath(QStringLiteral("web/requests.log")));
+        QStringList lines;
+        if (log.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : log.readAll().split('\n')) {
+                if (!line.isEmpty())
+                    lines << QString::fromUtf8(line);
+            }
+        }
+        return lines;
+    }
+
+    // The peer the web server saw for the first request of the path after
+    // `from` lines; empty when there is none yet.
+    QString peerOf(const QString &path, qsizetype from) const
+    {
+        for (const QString &line : webRequests().mid(from)) {
+            if (line.section(u' ', 1, 1) == path)
+                return line.section(u' ', 0, 0);
+        }
+        return {};
+    }
+
+    // The stored server's client document, as an import keeps it.
+    static QJsonObject clientDocument(const QJsonObject &inbound, bool webSocket, const QString &security = "tls")
+    {
+        QJsonObject stream { { "network", webSocket ? "ws" : "tcp" }, { "security", security } };
+        if (security == QLatin1String("tls"))
+            stream.insert("tlsSettings", QJsonObject { { "serverName", kServerName }, { "fingerprint", "chrome" } });
+        if (security == QLatin1String("reality"))
+            stream.insert("realitySettings", QJsonObject { { "serverName", kServerName },
+                                                           { "publicKey", "Z84J2IelR9ch3k8VtlVhhs5ycBUlXA7wHBWcBrjqnAw" },
+                                                           { "shortId", "6ba85179e30d4fc2" } });
+        if (webSocket)
+            stream.insert("wsSettings", QJsonObject { { "path", "/tunnel" }, { "host", kServerName } });
+        const QJsonObject user { { "id", kUserId }, { "encryption", "none" } };
+        const QJsonObject vless {
+            { "tag", "proxy" },
+            { "protocol", "vless" },
+            { "settings", QJsonObject { { "vnext", QJsonArray { QJsonObject {
+                                            { "address", EndToEndNetwork::kPeerAddress },
+                                            { "port", webSocket ? kWebSocketTlsPort : kTcpTlsPort },
+                                            { "users", QJsonArray { user } } } } } } },
+            { "streamSettings", stream }
+        };
+        return { { "log", QJsonObject { { "loglevel", "warning" } } },
+                 { "inbounds", QJsonArray { inbound } },
+                 { "outbounds", QJsonArray { vless, QJsonObject { { "protocol", "freedom" }, { "tag", "direct" } } } } };
+    }
+
+    // The stored server record; the resolvers lie outside every network here,
+    // so only the tunnel reaches them.
+    static QJsonObject serverRecord(const QJsonObject &document)
+    {
+        const QJsonObject container {
+            { "container", "corvel-xray" },
+            { "xray", QJsonObject { { "last_config", QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact)) } } }
+        };
+        return { { "hostName", EndToEndNetwork::kPeerAddress },
+                 { "description", "VLESS end to end" },
+                 { "dns1", "198.51.100.53" },
+                 { "dns2", "198.51.100.54" },
+                 { "containers", QJsonArray { container } },
+                 { "defaultContainer", "corvel-xray" } };
+    }
+
+    // One A query for the name, sent from the client namespace to the
+    // resolver: whether an answer came within waitMs that holds the address.
+    static bool resolvesInClient(const QString &clientNamespace, const QString &resolver, const QString &name,
+                                 const QString &expected, int waitMs)
+    {
+        QByteArray query = QByteArray::fromHex("4b5901000001000000000000");
+        for (const QString &label : name.split(u'.'))
+            query += char(label.size()) + label.toLatin1();
+        query += QByteArray::fromHex("0000010001");
+        in_addr wanted {};
+        ::inet_pton(AF_INET, expected.toLatin1().constData(), &wanted);
+        const QByteArray wantedBytes(reinterpret_cast<const char *>(&wanted), sizeof wanted);
+        bool answered = false;
+        TestNetworkNamespace::runIn(clientNamespace, [&] {
+            const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return;
+            sockaddr_in target {};
+            target.sin_family = AF_INET;
+            target.sin_port = htons(53);
+            ::inet_pton(AF_INET, resolver.toLatin1().constData(), &target.sin_addr);
+            QDeadlineTimer deadline(waitMs);
+            QByteArray reply(512, '\0');
+            // Asked again every second: the first datagram may meet a flow still being set up.
+            while (!answered && !deadline.hasExpired()) {
+                ::sendto(fd, query.constData(), size_t(query.size()), 0, reinterpret_cast<sockaddr *>(&target), sizeof target);
+                pollfd wait { fd, POLLIN, 0 };
+                if (::poll(&wait, 1, int(std::min<qint64>(1000, deadline.remainingTime()))) != 1)
+                    continue;
+                const ssize_t got = ::recv(fd, reply.data(), size_t(reply.size()), 0);
+                // Same id, no error, and the address after the question.
+                answered = got > query.size() && reply.left(2) == query.left(2) && (quint8(reply[3]) & 0x0f) == 0
+                    && reply.left(got).indexOf(wantedBytes, query.size()) > 0;
+            }
+            ::close(fd);
+        });
+        return answered;
+    }
+
+    static QString engine() { return QStringLiteral("/usr/bin/v2ray"); }
+
+private:
+    QString startWeb()
+    {
+        const QString prefix = m_dir.filePath(QStringLiteral("web"));
+        if (!QDir().mkpath(prefix + QStringLiteral("/tmp")) || !QDir().mkpath(prefix + QStringLiteral("/logs")))
+            return QStringLiteral("cannot make the web server's folder");
+        // A body large enough for a throughput figure.
+        QFile big(prefix + QStringLiteral("/big"));
+        if (!big.open(QIODevice::WriteOnly) || !big.resize(qint64(64) << 20))
+            return QStringLiteral("cannot make the large body");
+        big.close();
+        const QString configuration = QStringLiteral(
+            "daemon off; master_process off; user root; pid %1/nginx.pid; error_log stderr warn;\n"
+            "events { worker_connections 512; }\n"
+            "http { client_body_temp_path %1/tmp; proxy_temp_path %1/tmp; fastcgi_temp_path %1/tmp;\n"
+            "  uwsgi_temp_path %1/tmp; scgi_temp_path %1/tmp; sendfile on;\n"
+            "  log_format peers '$remote_addr $uri';\n"
+            "  access_log %1/requests.log peers;\n"
+            "  server { listen %2:80; listen %3:80; default_type text/plain; root %1;\n"
+            "    location = /big { }\n"
+            "    location / { return 200 \"ok\\n\"; }\n"
+            "  }\n"
+            "}\n")
+            .arg(prefix, kSiteAddress, kOtherSiteAddress);
+        QFile file(prefix + QStringLiteral("/nginx.conf"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(configuration.toUtf8()) < 0)
+            return QStringLiteral("cannot write the web server's configuration");
+        file.close();
+        return startInServer(QStandardPaths::findExecutable("nginx", { "/usr/sbin", "/sbin", "/usr/bin" }),
+                             { "-p", prefix, "-c", prefix + "/nginx.conf", "-e", "stderr" }, {});
+    }
+
+    QString startVlessServer()
+    {
+        const QJsonObject tls { { "certificates", QJsonArray { QJsonObject { { "certificateFile", m_certificate.certificateFile },
+                                                                            { "keyFile", m_certificate.keyFile } } } } };
+        const QJsonObject clients { { "clients", QJsonArray { QJsonObject { { "id", kUserId } } } }, { "decryption", "none" } };
+        const QJsonObject config {
+            { "log", QJsonObject { { "loglevel", "warning" } } },
+            { "inbounds", QJsonArray {
+                  QJsonObject { { "listen", EndToEndNetwork::kPeerAddress }, { "port", kTcpTlsPort }, { "protocol", "vless" },
+                                { "settings", clients },
+                                { "streamSettings", QJsonObject { { "network", "tcp" }, { "security", "tls" }, { "tlsSettings", tls } } } },
+                  QJsonObject { { "listen", EndToEndNetwork::kPeerAddress }, { "port", kWebSocketTlsPort }, { "protocol", "vless" },
+                                { "settings", clients },
+                                { "streamSettings", QJsonObject { { "network", "ws" }, { "security", "tls" }, { "tlsSettings", tls },
+                                                                  { "wsSettings", QJsonObject { { "path", "/tunnel" } } } } } } } },
+            { "outbounds", QJsonArray {
+                  QJsonObject { { "tag", "out" }, { "protocol", "freedom" }, { "sendThrough", EndToEndNetwork::kPeerAddress } } } }
+        };
+        const QString path = m_dir.filePath(QStringLiteral("vless-server.json"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(config).toJson()) < 0)
+            return QStringLiteral("cannot write the VLESS server's configuration");
+        file.close();
+        return startInServer(engine(), { "-config", path }, " started");
+    }
+
+    // Started in the server namespace; with a readiness text, ready once it
+    // was printed.
+    QString startInServer(const QString &program, const QStringList &arguments, const QByteArray &readiness)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(QStandardPaths::findExecutable("ip", { "/usr/sbin", "/sbin", "/usr/bin" }),
+                       QStringList { "netns", "exec", m_network.serverNamespace(), program } + arguments);
+        QProcess *started = process.get();
+        m_processes.push_back(std::move(process));
+        if (!started->waitForStarted(kWaitMs))
+            return QStringLiteral("%1 did not start").arg(program);
+        QByteArray output;
+        QDeadlineTimer deadline(readiness.isEmpty() ? 300 : kWaitMs);
+        while (!deadline.hasExpired() && started->state() == QProcess::Running) {
+            started->waitForReadyRead(50);
+            output += started->readAll();
+            if (!readiness.isEmpty() && output.contains(readiness))
+                return {};
+        }
+        if (started->state() != QProcess::Running)
+            return QStringLiteral("%1 ended: %2").arg(program, QString::fromUtf8(output.right(400)));
+        return readiness.isEmpty() ? QString() : QStringLiteral("%1 did not get ready").arg(program);
+    }
+
+    EndToEndNetwork &m_network;
+    TestCertificateAuthority m_ca;
+    TestCertificateAuthority::Issued m_certificate;
+    QTemporaryDir m_dir;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+
+#include "tests/support/https/stubhttpsserver.h"
+#include "tests/support/https/testcertificateauthority.h"
+
+// The vendor's backend for the client's runs: the API and website stubs on
+// loopback, signed by a test authority that the client is told to trust.
+class ClientBackend
+{
+public:
+    static constexpr int kWaitMs = 30000;
+
+    QString start()
+    {
+        if (const QString error = m_authority.create(); !error.isEmpty())
+            return error;
+        m_api = std::make_unique<StubHttpsServer>(m_authority);
+        m_website = std::make_unique<StubHttpsServer>(m_authority);
+        if (const QString error = m_api->start(); !error.isEmpty())
+            return error;
+        return m_website->start();
+    }
+
+    // The test build's options that point the client at the stubs.
+    QStringList arguments() const
+    {
+        return { QStringLiteral("--ky-private-backend-origins"),
+                 QStringLiteral("api=%1,website=%2").arg(m_api->origin(), m_website->origin()),
+                 QStringLiteral("--ky-private-backend-authority"), m_authority.certificateFile() };
+    }
+
+    // An active account that signs in with any password and signs out.
+    void answerAsAccount(const QByteArray &email, const QByteArray &token, const QByteArray &accountCode = {})
+    {
+        const auto json = [](const QByteArray &body) {
+            return QList<StubAnswer> { StubAnswer::withBody(body, "application/json") };
+        };
+        const QByteArray code = accountCode.isEmpty() ? QByteArray() : ",\"account_code\":\"" + accountCode + '"';
+        m_api->script("POST", QStringLiteral("/api/login"),
+                      json("{\"token\":\"" + token + "\",\"user\":{\"email\":\"" + email + '"' + code + "}}"));
+        m_api->script("GET", QStringLiteral("/api/me"), json("{\"email\":\"" + email + "\",\"status\":\"active\"}"));
+        m_api->script("GET", QStringLiteral("/api/client-capabilities"), json("{\"logout\":true}"));
+        m_api->script("POST", QStringLiteral("/api/logout"), json("{}"));
+    }
+
+    // The connect road: a plan, the device, one candidate and a
+    // configuration ready in the first answer. UDP reads and OpenVPN UDP
+    // provisioning go to the Windows routes: both are answered alike.
+    void answerConnectRoad(const QString &key, const QJsonObject &candidate)
+    {
+        const auto json = [](const QByteArray &body) {
+            return QList<StubAnswer> { StubAnswer::withBody(body, "application/json") };
+        };
+        m_api->script("GET", QStringLiteral("/api/entitlement"), json("{\"active\":true,\"subscription\":null}"));
+        m_api->script("POST", QStringLiteral("/api/devices"), json("{\"ok\":true}"));
+        const QByteArray candidates =
+            QJsonDocument(QJsonObject{ { QStringLiteral("candidates"), QJsonArray{ candidate } } })
+                .toJson(QJsonDocument::Compact);
+        const QJsonObject ready{ { QStringLiteral("job_id"), 7 }, { QStringLiteral("status"), QStringLiteral("ready") },
+                                 { QStringLiteral("config"), key },
+                                 { QStringLiteral("expires_at"), QStringLiteral("2099-01-01T00:00:00Z") } };
+        for (const QString &prefix : { QStringLiteral("/api"), QStringLiteral("/api/windows") }) {
+            m_api->script("GET", prefix + QStringLiteral("/connect-candidates"), json(candidates));
+            m_api->script("POST", prefix + QStringLiteral("/provision-exact"),
+                          json(QJsonDocument(ready).toJson(QJsonDocument::Compact)));
+        }
+    }
+
+    // A deletion request is taken and its answer held: the connection stays
+    // open with nothing sent back.
+    void holdDeletionAnswer()
+    {
+        StubAnswer held;
+        held.ending = StubAnswer::Ending::Hang;
+        m_api->script("POST", QStringLiteral("/api/account/deletion"), { held });
+    }
+
+    // The request id of the first deletion request, once the stub has it.
+    QString waitForDeletionRequest() const
+    {
+        QDeadlineTimer deadline(kWaitMs);
+        while (!deadline.hasExpired()) {
+            for (const StubRequest &request : m_api->requests()) {
+                if (request.method == "POST" && request.path() == "/api/account/deletion")
+                    return QJsonDocument::fromJson(request.body).object().value(QStringLiteral("request_id")).toString();
+            }
+            QTest::qWait(50);
+        }
+        return {};
+    }
+
+    // The deletion done: its sessions revoked, so a kept sign-in is refused,
+    // and its status check reports completion.
+    void answerDeletionCompleted(const QString &requestId)
+    {
+        m_api->script("GET", QStringLiteral("/api/me"),
+                      { StubAnswer::withBody("{\"error\":\"unauthorized\"}", "application/json", 401) });
+        const QJsonObject completed{ { QStringLiteral("request_id"), requestId },
+                                     { QStringLiteral("status"), QStringLiteral("completed") },
+                                     { QStringLiteral("login_sessions_revoked"), true },
+                                     { QStringLiteral("vpn_access_revoked"), true },
+                                     { QStringLiteral("personal_profile_erased"), true } };
+        m_api->script("GET", QStringLiteral("/api/account/deletion/") + requestId,
+                      { StubAnswer::withBody(QJsonDocument(completed).toJson(QJsonDocument::Compact),
+                                             "application/json") });
+    }
+
+    int count(const QByteArray &method, const QString &path) const { return m_api->requestCount(method, path); }
+
+    // The API requests so far, one "METHOD target" a line, for a failure's record.
+    QString requestLog() const
+    {
+        QStringList lines;
+        for (const StubRequest &request : m_api->requests())
+            lines << QString::fromUtf8(request.method + ' ' + request.target);
+        return lines.join(u'\n');
+    }
+
+private:
+    TestCertificateAuthority m_authority;
+    std::unique_ptr<StubHttpsServer> m_api;
+    std::unique_ptr<StubHttpsServer> m_website;
+};

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSslCertificate>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+
+#include "client/connection/probes/probeendpoints.h"
+#include "tests/client/connection/openvpn/support/managementsessionlab.h"
+#include "tests/client/connection/openvpn/support/namespacewebservices.h"
+#include "tests/platform/network/testnetworknamespace.h"
+#include "tests/service/host/serviceinstallation.h"
+#include "tests/support/endtoend/endtoendnetwork.h"
+#include "tests/support/endtoend/ownedtaptestbuild.h"
+
+// Debian's OpenVPN server in a namespace of the run's own, with the product's
+// probe names and trace addresses served behind it, and the service in its
+// console form with the owned adapter tool's test build in the client's
+// namespace, the observed client beside it. The client trusts the web's test
+// authority there: `ip netns exec` lays the namespace's "ssl" folder over /etc/ssl.
+class TunnelLab
+{
+public:
+    static inline const QString kPublicDns = QStringLiteral("1.1.1.1");
+    static inline const QString kSecondDns = QStringLiteral("1.0.0.1");
+
+    static QString unavailableReason()
+    {
+        if (QString reason = ManagementSessionLab::unavailableReason(); !reason.isEmpty())
+            return reason;
+        return NamespaceWebServices::unavailableReason();
+    }
+
+    QString start()
+    {
+        if (QString error = network.start({ QStringLiteral("direct.lab.test") }); !error.isEmpty())
+            return error;
+        server.serveIn(network.serverNamespace(), EndToEndNetwork::kPeerAddress);
+        const QString site = ManagementSessionLab::servedAddress(11);
+        if (QString error = server.makeCredentials(); !error.isEmpty())
+            return error;
+        if (QString error = server.addServedAddresses({ site, kPublicDns, kSecondDns }); !error.isEmpty())
+            return error;
+        if (QString error = server.startTunnelServer(); !error.isEmpty())
+            return error;
+        const corvel::KyProbeEndpoints probe;
+        web = std::make_unique<NamespaceWebServices>(network.serverNamespace());
+        if (QString error = web->start({ probe.checkHost, probe.faviconHost, probe.traceHost }, site,
+                                       { probe.traceAddress, probe.secondTraceAddress }, kPublicDns);
+            !error.isEmpty())
+            return error;
+        if (QString error = trustWebAuthority(); !error.isEmpty())
+            return error;
+
+        // The service serves only the client beside it, by its name.
+        installation.installFolder = QStringLiteral("Program Files/KestrelYard");
+        if (!installation.create() || !QFile::remove(installation.driverPath())
+            || !installation.addProgram(QStringLiteral(KY_OBSERVED_CLIENT), QStringLiteral("KestrelYard"))
+            || !installation.addProgram(QStringLiteral(KY_OPENVPN_WRAPPER), QStringLiteral("openvpn")))
+            return QStringLiteral("cannot fill the test installation folder");
+        if (QString error = installOwnedTapTestBuild(installation, QStringLiteral(KY_OWNED_TAP_TESTBUILD));
+            !error.isEmpty())
+            return error;
+        installation.launcher = { ipProgram(), "netns", "exec", network.clientNamespace() };
+        const QString dns = installation.root.filePath(QStringLiteral("interface-dns"));
+        QDir().mkpath(dns);
+        installation.extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dns);
+        installation.extraEnvironment.insert("KY_PHYSICAL_LINKS", network.uplink());
+        service.setProcessEnvironment(installation.environment());
+        service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        service.setStandardOutputFile(QProcess::nullDevice());
+        installation.startProgram(service, installation.servicePath(), { QStringLiteral("-e") });
+        const bool listening = QTest::qWaitFor([this] {
+            return QFile::exists(installation.socketPath()) || service.state() == QProcess::NotRunning;
+        }, ServiceInstallation::kWaitMs);
+        if (!listening || service.state() != QProcess::Running)
+            return QStringLiteral("the service does not listen in the client namespace");
+        return {};
+    }
+
+    ~TunnelLab()
+    {
+        if (service.state() != QProcess::NotRunning)
+            EndToEndNetwork::stopByPid(service);
+    }
+
+    static QString ipProgram()
+    {
+        return QStandardPaths::findExecutable(QStringLiteral("ip"), { "/usr/sbin", "/sbin", "/usr/bin" });
+    }
+
+    // The configuration the backend provisions for an OpenVPN route: the
+    // UDP profile of Debian's OpenVPN server as it is, the form the road accepts.
+    QString profile() const { return server.clientProfile(kPublicDns); }
+
+    QStringList tunLinks() const { return namespaceTunLinks(network.clientNamespace()).keys(); }
+
+    // The client beside the service: its pipe, the namespace's physical
+    // uplink and DNS store, as the service sees them.
+    QProcessEnvironment clientEnvironment(QProcessEnvironment env) const
+    {
+        env.insert(QStringLiteral("TMPDIR"), installation.tmp);
+        for (auto it = installation.extraEnvironment.cbegin(); it != installation.extraEnvironment.cend(); ++it)
+            env.insert(it.key(), it.value());
+        return env;
+    }
+
+    EndToEndNetwork network;
+    ManagementSessionLab server;
+    std::unique_ptr<NamespaceWebServices> web;
+    ServiceInstallation installation;
+    QProcess service;
+
+private:
+    QString trustWebAuthority() const
+    {
+        const QString certs = QStringLiteral("/etc/netns/%1/ssl/certs").arg(network.clientNamespace());
+        QFile bundle(certs + QStringLiteral("/ca-certificates.crt"));
+        if (!QDir().mkpath(certs) || !bundle.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write ") + bundle.fileName();
+        for (const QSslCertificate &certificate : web->caCertificates())
+            bundle.write(certificate.toPem());
+        bundle.close();
+        // OpenSSL looks certificates up by their subject's hash.
+        QProcess hash;
+        hash.start(QStringLiteral("openssl"), { "x509", "-hash", "-noout", "-in", bundle.fileName() });
+        if (!hash.waitForFinished(ServiceInstallation::kWaitMs) || hash.exitCode() != 0
+            || !QFile::copy(bundle.fileName(),
+                            certs + u'/' + QString::fromLatin1(hash.readAllStandardOutput().trimmed()) + ".0"))
+            return QStringLiteral("cannot hash the web's test authority");
+        return {};
+    }
+};

@@ -1,0 +1,257 @@
+#include "lab.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <cstdio>
+
+#include <csignal>
+#include <unistd.h>
+
+#include "tests/platform/network/testnetworknamespace.h"
+
+namespace {
+
+void say(const QString &line)
+{
+    std::fprintf(stdout, "lab: %s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// The candidate the backend offers: the lab's OpenVPN server.
+const char *const kNode = "LAB01";
+const char *const kCountry = "SG";
+const char *const kKeyringPassword = "kestrel-lab-keyring";
+
+} // namespace
+
+Lab::Lab(Options options) : m_options(options) {}
+
+Lab::~Lab()
+{
+    stop();
+}
+
+QString Lab::start()
+{
+    if (!m_user.isValid())
+        return QStringLiteral("no folder for the client's home");
+    say(QStringLiteral("building the network, the OpenVPN server, the web check and the service (about a minute)"));
+    if (QString error = m_tunnel.start(); !error.isEmpty())
+        return error;
+    const QString server = EndToEndNetwork::kPeerAddress;
+    say(QStringLiteral("network namespaces: %1 (client, service) and %2 (servers)")
+            .arg(m_tunnel.network.clientNamespace(), m_tunnel.network.serverNamespace()));
+    say(QStringLiteral("OpenVPN server at %1:1194 (UDP), serving %2 through its tunnel")
+            .arg(server, ManagementSessionLab::servedAddress(11)));
+
+    if (QString error = m_vless.start(m_tunnel.network.serverNamespace(), server); !error.isEmpty())
+        return error;
+    say(QStringLiteral("VLESS server at %1:%2 (WebSocket over TLS): %3")
+            .arg(server)
+            .arg(VlessServer::kPort)
+            .arg(m_vless.shareLink()));
+
+    if (QString error = startBackend(); !error.isEmpty())
+        return error;
+    say(QStringLiteral("service running (pid %1), listening on %2")
+            .arg(m_tunnel.service.processId())
+            .arg(m_tunnel.installation.socketPath()));
+    if (QString error = startClient(); !error.isEmpty())
+        return error;
+
+    say(QString());
+    say(QStringLiteral("Sign in with e-mail %1 and password %2 (the demo account),").arg(kDemoEmail, kDemoPassword));
+    say(QStringLiteral("keep the location Singapore (%1, the lab's OpenVPN server) and press connect.").arg(kNode));
+    say(QStringLiteral("Press Enter here to check traffic through the tunnel; quit the client (Settings, Quit)"));
+    say(QStringLiteral("or press Ctrl+C to end the lab, which removes everything it made."));
+    say(QString());
+
+    m_input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+    connect(m_input.get(), &QSocketNotifier::activated, this, &Lab::onCommand);
+    return {};
+}
+
+QString Lab::startBackend()
+{
+    QString error = QStringLiteral("cannot enter the client namespace");
+    // On the client namespace's loopback, where only the client sees it.
+    TestNetworkNamespace::runIn(m_tunnel.network.clientNamespace(), [&] { error = m_backend.start(); });
+    if (!error.isEmpty())
+        return QStringLiteral("the backend stubs cannot start: ") + error;
+    m_backend.answerAsAccount(kDemoEmail.toUtf8(), "tok-lab-demo");
+    m_backend.answerConnectRoad(m_tunnel.profile(),
+                                { { "node", kNode }, { "country", kCountry }, { "protocol", "openvpn" },
+                                  { "transport", "udp" }, { "endpoint", EndToEndNetwork::kPeerAddress },
+                                  { "port", 1194 } });
+    // "api=<origin>,website=<origin>"
+    const QString origins = m_backend.arguments().value(1);
+    say(QStringLiteral("backend at %1 in the client namespace, with the demo account %2")
+            .arg(origins.section(u',', 0, 0).section(u'=', 1), kDemoEmail));
+    return {};
+}
+
+// English, the whole tunnel (the smart mode's proxy half has no real core
+// here) over UDP, the lab's location chosen.
+QString Lab::writeClientSettings() const
+{
+    const QString file = m_user.filePath(QStringLiteral("home/.config/Orvanta Inc./Kestrel Yard.conf"));
+    if (!QDir().mkpath(QFileInfo(file).path()))
+        return QStringLiteral("cannot make the client's settings folder");
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("KestrelYardV4/languagePreferenceV2"), QStringLiteral("en"));
+    settings.setValue(QStringLiteral("KestrelYardV4/mode"), QStringLiteral("udp"));
+    settings.setValue(QStringLiteral("KestrelYardV4/trafficMode"), QStringLiteral("global"));
+    settings.setValue(QStringLiteral("KestrelYardV4/country"), QString::fromLatin1(kCountry));
+    settings.setValue(QStringLiteral("KestrelYardV4/node"), QString::fromLatin1(kNode));
+    settings.sync();
+    return settings.status() == QSettings::NoError ? QString() : QStringLiteral("cannot write the client's settings");
+}
+
+QString Lab::startClient()
+{
+    const QString runtime = m_user.filePath(QStringLiteral("runtime"));
+    if (!QDir().mkpath(m_user.filePath(QStringLiteral("home"))) || !QDir().mkpath(runtime)
+        || !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return QStringLiteral("cannot make the client's home");
+    if (QString error = writeClientSettings(); !error.isEmpty())
+        return error;
+
+    QProcessEnvironment env = m_tunnel.clientEnvironment(QProcessEnvironment::systemEnvironment());
+    // Everything the client keeps lives in the lab's home, never the user's.
+    for (const char *name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), m_user.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QStringLiteral("KY_LAB_KEYRING_PASSWORD"), QString::fromLatin1(kKeyringPassword));
+    m_client.setProcessEnvironment(env);
+    // A group of its own, so that a stop reaches the client behind its session bus.
+    m_client.setChildProcessModifier([] { ::setpgid(0, 0); });
+    connect(&m_client, &QProcess::readyReadStandardOutput, this,
+            [this] { readClientOutput(QProcess::StandardOutput); });
+    connect(&m_client, &QProcess::readyReadStandardError, this, [this] { readClientOutput(QProcess::StandardError); });
+    connect(&m_client, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        m_exitCode = status == QProcess::NormalExit ? code : 1;
+        if (!m_stopping)
+            say(QStringLiteral("the client ended; removing the lab"));
+        emit finished();
+    });
+    // A session bus with an unlocked keyring of the lab's own, as the test
+    // runner makes them, in the client's namespace.
+    const QString session = QStringLiteral(
+        "printf %s \"$KY_LAB_KEYRING_PASSWORD\" | gnome-keyring-daemon --unlock --components=secrets >/dev/null; "
+        "unset KY_LAB_KEYRING_PASSWORD; exec \"$@\"");
+    m_client.start(TunnelLab::ipProgram(),
+                   QStringList{ "netns", "exec", m_tunnel.network.clientNamespace(), "dbus-run-session", "--", "sh", "-c",
+                                session, "lab-client", m_tunnel.installation.driverPath() }
+                       + m_backend.arguments());
+    if (!m_client.waitForStarted())
+        return QStringLiteral("the client does not start: ") + m_client.errorString();
+    say(QStringLiteral("client started (pid %1)").arg(m_client.processId()));
+    return {};
+}
+
+// The client's log lines on the console; its observed lines (message texts,
+// window items) only for a test that asked for them.
+void Lab::readClientOutput(QProcess::ProcessChannel channel)
+{
+    m_client.setReadChannel(channel);
+    QByteArray &pending = m_clientLines[channel == QProcess::StandardOutput ? 0 : 1];
+    pending += m_client.readAll();
+    qsizetype end;
+    while ((end = pending.indexOf('\n')) >= 0) {
+        const QByteArray line = pending.left(end + 1);
+        pending.remove(0, end + 1);
+        if (line.startsWith("observed\t")) {
+            if (m_options.observe) {
+                std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+                std::fflush(stderr);
+            }
+            continue;
+        }
+        std::fprintf(stdout, "client: %s", line.constData());
+        std::fflush(stdout);
+    }
+}
+
+void Lab::onCommand()
+{
+    char buffer[256];
+    const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count <= 0) {
+        // No more input (a closed terminal, /dev/null): the lab runs on.
+        m_input->setEnabled(false);
+        return;
+    }
+    m_inputLine.append(buffer, count);
+    qsizetype end;
+    while ((end = m_inputLine.indexOf('\n')) >= 0) {
+        const QByteArray command = m_inputLine.left(end).trimmed();
+        m_inputLine.remove(0, end + 1);
+        if (command == "quit") {
+            say(QStringLiteral("quitting"));
+            stop();
+            emit finished();
+            return;
+        }
+        if (command.isEmpty() || command == "traffic")
+            reportTraffic();
+        else
+            say(QStringLiteral("commands: Enter or \"traffic\" checks the tunnel, \"quit\" ends the lab"));
+    }
+}
+
+// Pings a host of the OpenVPN server's own network, which the client's
+// namespace reaches only through the tunnel, and reads the tunnel's counters.
+void Lab::reportTraffic()
+{
+    const QString nameSpace = m_tunnel.network.clientNamespace();
+    const QStringList links = namespaceTunLinks(nameSpace).keys();
+    if (links.isEmpty()) {
+        say(QStringLiteral("traffic: no tunnel is up (connect in the client first)"));
+        return;
+    }
+    const QString target = ManagementSessionLab::servedAddress(11);
+    const std::optional<QByteArray> ping = m_tunnel.network.runInClient(
+        QStringLiteral("ping"), { "-c", "3", "-W", "2", "-n", target }, QProcessEnvironment::systemEnvironment(), {},
+        20000);
+    static const QRegularExpression received(QStringLiteral("(\\d+) received"));
+    const QRegularExpressionMatch answered = received.match(QString::fromUtf8(ping.value_or(QByteArray())));
+    QString counters;
+    for (const QJsonValue &link : namespaceIpJson(nameSpace, { "-s", "link", "show", links.first() })) {
+        const QJsonObject stats = link.toObject().value(QStringLiteral("stats64")).toObject();
+        counters = QStringLiteral("%1 bytes in, %2 bytes out")
+                       .arg(stats.value(QStringLiteral("rx")).toObject().value(QStringLiteral("bytes")).toInteger())
+                       .arg(stats.value(QStringLiteral("tx")).toObject().value(QStringLiteral("bytes")).toInteger());
+    }
+    if (!ping || !answered.hasMatch() || answered.captured(1).toInt() == 0) {
+        say(QStringLiteral("traffic: none: %1 did not answer through %2 (%3)").arg(target, links.first(), counters));
+        return;
+    }
+    say(QStringLiteral("traffic: ok: %1 of 3 pings to %2 (reached only through the lab's OpenVPN server) answered "
+                       "over %3; the tunnel carried %4")
+            .arg(answered.captured(1), target, links.first(), counters));
+}
+
+void Lab::stop()
+{
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    if (m_input)
+        m_input->setEnabled(false);
+    if (m_client.state() != QProcess::NotRunning) {
+        say(QStringLiteral("stopping the client"));
+        ::kill(-pid_t(m_client.processId()), SIGTERM);
+        if (!m_client.waitForFinished(30000)) {
+            ::kill(-pid_t(m_client.processId()), SIGKILL);
+            m_client.waitForFinished(5000);
+        }
+    }
+    say(QStringLiteral("stopping the service, the servers and the backend"));
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "tests/client/ui/support/clientbackend.h"
+#include "tests/client/ui/support/tunnellab.h"
+#include "vlessserver.h"
+
+// The developer's lab: the vendor's backend with a demo account, Debian's
+// OpenVPN server and a VLESS server in network namespaces of the run's own,
+// the service in its console form and the client's lab build beside it,
+// pointed at that backend. It runs until the client ends, "quit" comes on
+// standard input or a signal asks it to stop; then it ends what it started.
+class Lab : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString kDemoEmail = QStringLiteral("demo@lab.test");
+    static inline const QString kDemoPassword = QStringLiteral("kestrel-lab");
+
+    struct Options
+    {
+        // The client's observed lines go to standard error as they are, for
+        // a test that drives the window.
+        bool observe = false;
+    };
+
+    explicit Lab(Options options);
+    ~Lab() override;
+
+    // Empty once every part runs and the client was started, else why not.
+    QString start();
+    // Stops the client, then every part; the exit code of the lab.
+    void stop();
+    int exitCode() const { return m_exitCode; }
+
+signals:
+    void finished();
+
+private:
+    QString startBackend();
+    QString writeClientSettings() const;
+    QString startClient();
+    void readClientOutput(QProcess::ProcessChannel channel);
+    void onCommand();
+    void reportTraffic();
+    void reportLeftovers() const;
+
+    Options m_options;
+    TunnelLab m_tunnel;
+    ClientBackend m_backend;
+    VlessServer m_vless;
+    QTemporaryDir m_user;
+    QProcess m_client;
+    QByteArray m_clientLines[2];
+    std::unique_ptr<QSocketNotifier> m_input;
+    QByteArray m_inputLine;
+    bool m_stopping = false;
+    int m_exitCode = 0;
+};

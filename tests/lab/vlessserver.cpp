@@ -1,0 +1,74 @@
+#include "vlessserver.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include "tests/support/endtoend/endtoendnetwork.h"
+
+VlessServer::~VlessServer()
+{
+    if (m_process.state() != QProcess::NotRunning)
+        EndToEndNetwork::stopByPid(m_process);
+}
+
+QString VlessServer::start(const QString &nameSpace, const QString &address)
+{
+    m_address = address;
+    if (!m_dir.isValid())
+        return QStringLiteral("no folder for the VLESS server");
+    if (QString error = m_authority.create(); !error.isEmpty())
+        return QStringLiteral("the VLESS server's authority: ") + error;
+    QString error;
+    const TestCertificateAuthority::Issued issued = m_authority.issue(QStringLiteral("vless"), { kName }, { address },
+                                                                      &error);
+    if (!error.isEmpty())
+        return QStringLiteral("the VLESS server's certificate: ") + error;
+    const QJsonObject tls{ { "certificates", QJsonArray{ QJsonObject{ { "certificateFile", issued.certificateFile },
+                                                                      { "keyFile", issued.keyFile } } } } };
+    const QJsonObject config{
+        { "log", QJsonObject{ { "loglevel", "warning" } } },
+        { "inbounds",
+          QJsonArray{ QJsonObject{
+              { "listen", address },
+              { "port", kPort },
+              { "protocol", "vless" },
+              { "settings", QJsonObject{ { "clients", QJsonArray{ QJsonObject{ { "id", kUser } } } },
+                                         { "decryption", "none" } } },
+              { "streamSettings", QJsonObject{ { "network", "ws" },
+                                               { "security", "tls" },
+                                               { "tlsSettings", tls },
+                                               { "wsSettings", QJsonObject{ { "path", "/lab" } } } } } } } },
+        { "outbounds", QJsonArray{ QJsonObject{ { "protocol", "freedom" } } } }
+    };
+    QFile file(m_dir.filePath(QStringLiteral("server.json")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(config).toJson()) < 0)
+        return QStringLiteral("cannot write the VLESS server's configuration");
+    file.close();
+
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(QStringLiteral("ip"), { "netns", "exec", nameSpace, "v2ray", "-config", file.fileName() });
+    if (!m_process.waitForStarted())
+        return QStringLiteral("v2ray does not start: ") + m_process.errorString();
+    // Listening once a connection to its port is taken in the namespace.
+    const QString probe = QStringLiteral("exec 3<>/dev/tcp/%1/%2").arg(address).arg(kPort);
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        QProcess connect;
+        connect.start(QStringLiteral("ip"), { "netns", "exec", nameSpace, "bash", "-c", probe });
+        if (connect.waitForFinished(5000) && connect.exitStatus() == QProcess::NormalExit && connect.exitCode() == 0)
+            return {};
+        QThread::msleep(100);
+    }
+    return QStringLiteral("v2ray does not listen: ") + QString::fromUtf8(m_process.readAll());
+}
+
+QString VlessServer::shareLink() const
+{
+    return QStringLiteral("vless://") + kUser + u'@' + m_address + u':' + QString::number(kPort)
+        + QStringLiteral("?type=ws&path=%2Flab&security=tls&sni=") + kName
+        + QStringLiteral("&encryption=none#Lab%20VLESS");
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "tests/support/https/testcertificateauthority.h"
+
+// Debian's v2ray as a VLESS server (WebSocket over TLS, a certificate of an
+// authority of its own) inside a namespace someone else made and removes;
+// stopped by its pid when this goes.
+class VlessServer
+{
+public:
+    static constexpr int kPort = 8443;
+    static inline const QString kUser = QStringLiteral("6f1c2b4e-4a57-4d2a-9b1e-7c3d5e9f0a11");
+    static inline const QString kName = QStringLiteral("vless.lab.test");
+
+    ~VlessServer();
+
+    // Empty once it listens on address:kPort in the namespace, else why not.
+    QString start(const QString &nameSpace, const QString &address);
+    // The share link a client imports.
+    QString shareLink() const;
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QTemporaryDir m_dir;
+    TestCertificateAuthority m_authority;
+    QProcess m_process;
+    QString m_address;
+};

@@ -1,0 +1,308 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkProxy>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/kycore/kycore.h"
+#include "tests/service/xray/httpresponder.h"
+#include "tests/support/fixtureunavailable.h"
+#include "tests/support/https/testcertificateauthority.h"
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+const QString kEngine = QStringLiteral("/usr/bin/v2ray");
+const QString kUserId = QStringLiteral("b831381d-6324-4d53-ad4f-8cda48b30811");
+
+quint16 freeTcpPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    socket.bind(QHostAddress::LocalHost, 0);
+    return socket.localPort();
+}
+
+// What the library handed to its log handler.
+struct LogLines
+{
+    std::mutex mutex;
+    QList<QByteArray> lines;
+    static void collect(const char *line, void *context)
+    {
+        auto *self = static_cast<LogLines *>(context);
+        std::lock_guard lock(self->mutex);
+        self->lines << QByteArray(line ? line : "");
+    }
+    int count()
+    {
+        std::lock_guard lock(mutex);
+        return int(lines.size());
+    }
+};
+
+// Takes a text the library returned; empty for success.
+QString take(char *text)
+{
+    if (!text)
+        return {};
+    const QString value = QString::fromUtf8(text);
+    corvel_xray_free(text);
+    return value;
+}
+
+// A VLESS server of the same engine, run by this test on loopback.
+class VlessServer
+{
+public:
+    ~VlessServer()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill(); // by the pid this test started
+            process.waitForFinished(kWaitMs);
+        }
+    }
+
+    bool start(const QString &configPath, const QJsonObject &stream, quint16 port)
+    {
+        const QJsonObject config {
+            { "log", QJsonObject { { "loglevel", "warning" } } },
+            { "inbounds", QJsonArray { QJsonObject { { "listen", "127.0.0.1" },
+                                                     { "port", port },
+                                                     { "protocol", "vless" },
+                                                     { "settings", QJsonObject { { "clients", QJsonArray { QJsonObject { { "id", kUserId } } } },
+                                                                                 { "decryption", "none" } } },
+                                                     { "streamSettings", stream } } } },
+            { "outbounds", QJsonArray { QJsonObject { { "protocol", "freedom" } } } }
+        };
+        QFile file(configPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(config).toJson()) <= 0)
+            return false;
+        file.close();
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(kEngine, { QStringLiteral("-config"), configPath });
+        if (!process.waitForStarted(kWaitMs))
+            return false;
+        QByteArray output;
+        QDeadlineTimer deadline(kWaitMs);
+        while (!deadline.hasExpired() && process.state() == QProcess::Running) {
+            process.waitForReadyRead(100);
+            output += process.readAll();
+            if (output.contains(" started"))
+                return true;
+        }
+        qWarning() << output;
+        return false;
+    }
+
+    QProcess process;
+};
+
+} // namespace
+
+// The proxy-core library with Debian's engine behind it: it carries a
+// connection from its SOCKS inbound through a VLESS server over each
+// transport it takes, leaves no configuration behind once stopped, and
+// refuses a document the engine cannot carry before anything starts.
+class TestKyCoreEngine : public QObject
+{
+    Q_OBJECT
+
+    TestCertificateAuthority ca;
+    TestCertificateAuthority::Issued certificate;
+    QTemporaryDir runtime;
+    QTemporaryDir work;
+    HttpResponder responder;
+    LogLines log;
+    QString unavailable;
+
+    QStringList runtimeFiles() const { return QDir(runtime.path()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
+
+    QJsonObject serverStream(const QString &network, bool withTls) const
+    {
+        QJsonObject stream { { "network", network } };
+        if (withTls) {
+            stream.insert("security", "tls");
+            stream.insert("tlsSettings",
+                          QJsonObject { { "certificates", QJsonArray { QJsonObject { { "certificateFile", certificate.certificateFile },
+                                                                                     { "keyFile", certificate.keyFile } } } } });
+        }
+        if (network == QLatin1String("ws"))
+            stream.insert("wsSettings", QJsonObject { { "path", "/ws" } });
+        if (network == QLatin1String("http"))
+            stream.insert("httpSettings", QJsonObject { { "path", "/h2" }, { "host", QJsonArray { "localhost" } } });
+        return stream;
+    }
+
+    // The client's document as the application keeps it.
+    static QJsonObject clientDocument(const QString &network, bool withTls, quint16 serverPort, quint16 socksPort)
+    {
+        QJsonObject stream { { "network", network == QLatin1String("http") ? "h2" : network } };
+        if (withTls) {
+            stream.insert("security", "tls");
+            stream.insert("tlsSettings", QJsonObject { { "serverName", "localhost" }, { "fingerprint", "chrome" } });
+        }
+        if (network == QLatin1String("ws"))
+            stream.insert("wsSettings", QJsonObject { { "path", "/ws" }, { "host", "localhost" } });
+        if (network == QLatin1String("http"))
+            stream.insert("httpSettings", QJsonObject { { "path", "/h2" }, { "host", QJsonArray { "localhost" } } });
+        const QJsonObject user { { "id", kUserId }, { "encryption", "none" }, { "flow", "" } };
+        return {
+            { "log", QJsonObject { { "loglevel", "debug" } } },
+            { "inbounds", QJsonArray { QJsonObject { { "tag", "ky-socks" },
+                                                     { "protocol", "socks" },
+                                                     { "listen", "127.0.0.1" },
+                                                     { "port", socksPort },
+                                                     { "settings", QJsonObject { { "auth", "noauth" }, { "udp", true } } } } } },
+            { "outbounds", QJsonArray { QJsonObject { { "tag", "ky-proxy" },
+                                                      { "protocol", "vless" },
+                                                      { "settings", QJsonObject { { "vnext", QJsonArray { QJsonObject {
+                                                                       { "address", "127.0.0.1" },
+                                                                       { "port", serverPort },
+                                                                       { "users", QJsonArray { user } } } } } } },
+                                                      { "streamSettings", stream } } } }
+        };
+    }
+
+    QByteArray fetchThroughSocks(quint16 socksPort)
+    {
+        QTcpSocket socket;
+        socket.setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), socksPort));
+        socket.connectToHost(QHostAddress::LocalHost, responder.port());
+        if (!socket.waitForConnected(kWaitMs))
+            return "connect: " + socket.errorString().toUtf8();
+        socket.write("GET / HTTP/1.0\r\nHost: localhost\r\n\r\n");
+        QByteArray answer;
+        QDeadlineTimer deadline(kWaitMs);
+        while (!deadline.hasExpired() && !answer.contains(HttpResponder::kBody)) {
+            if (!socket.waitForReadyRead(200) && socket.state() != QAbstractSocket::ConnectedState)
+                break;
+            answer += socket.readAll();
+        }
+        return answer;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFile::exists(kEngine)) {
+            unavailable = QStringLiteral("Debian's v2ray is not installed");
+            return;
+        }
+        QString error = ca.create();
+        if (error.isEmpty())
+            certificate = ca.issueLoopback(&error);
+        if (!error.isEmpty() || !responder.listen(QHostAddress::LocalHost)) {
+            unavailable = QStringLiteral("test CA or responder: ") + error;
+            return;
+        }
+        // The engine trusts the test's authority the way it trusts the system's.
+        qputenv("SSL_CERT_FILE", ca.certificateFile().toLocal8Bit());
+        qputenv("KY_CORE_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        corvel_xray_setloghandler(&LogLines::collect, &log);
+    }
+
+    void init()
+    {
+        if (!unavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(unavailable);
+    }
+
+    void cleanup()
+    {
+        QCOMPARE(take(corvel_xray_stop()), QString());
+    }
+
+    void carriesThroughAVlessServer_data()
+    {
+        QTest::addColumn<QString>("network");
+        QTest::addColumn<bool>("withTls");
+        QTest::newRow("TCP with TLS") << "tcp" << true;
+        QTest::newRow("WebSocket with TLS") << "ws" << true;
+        QTest::newRow("HTTP/2 with TLS") << "http" << true;
+        QTest::newRow("TCP without TLS") << "tcp" << false;
+        QTest::newRow("mKCP") << "kcp" << false;
+        QTest::newRow("QUIC") << "quic" << true;
+    }
+    void carriesThroughAVlessServer()
+    {
+        QFETCH(QString, network);
+        QFETCH(bool, withTls);
+        const bool udp = network == QLatin1String("kcp") || network == QLatin1String("quic");
+        const quint16 serverPort = udp ? freeUdpPort() : freeTcpPort();
+        const quint16 socksPort = freeTcpPort();
+        VlessServer server;
+        QVERIFY(server.start(work.filePath(QStringLiteral("server.json")), serverStream(network, withTls), serverPort));
+
+        const int linesBefore = log.count();
+        const QByteArray document = QJsonDocument(clientDocument(network, withTls, serverPort, socksPort)).toJson();
+        QCOMPARE(take(corvel_xray_configure(document.constData())), QString());
+        QCOMPARE(take(corvel_xray_start()), QString());
+        // The configuration is the service's alone while the engine runs.
+        const QStringList files = runtimeFiles();
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(QFile::permissions(runtime.filePath(files.first())),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+
+        const int servedBefore = responder.requestsServed();
+        const QByteArray answer = fetchThroughSocks(socksPort);
+        QVERIFY2(answer.contains(HttpResponder::kBody), answer.constData());
+        QCOMPARE(responder.requestsServed(), servedBefore + 1);
+        QVERIFY(log.count() > linesBefore);
+
+        QCOMPARE(take(corvel_xray_stop()), QString());
+        QCOMPARE(runtimeFiles(), QStringList());
+        // The inbound is gone with the engine.
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, socksPort);
+        QVERIFY(!probe.waitForConnected(2000));
+    }
+
+    void refusesBeforeAnythingStarts()
+    {
+        QJsonObject document = clientDocument("tcp", true, 443, freeTcpPort());
+        QJsonArray outbounds = document.value("outbounds").toArray();
+        QJsonObject outbound = outbounds.at(0).toObject();
+        outbound.insert("streamSettings", QJsonObject { { "network", "tcp" }, { "security", "reality" } });
+        outbounds[0] = outbound;
+        document.insert("outbounds", outbounds);
+        const QString refused = take(corvel_xray_configure(QJsonDocument(document).toJson().constData()));
+        QVERIFY2(refused.contains(QLatin1String("REALITY")), qPrintable(refused));
+        QCOMPARE(take(corvel_xray_start()), QStringLiteral("nothing configured"));
+        QCOMPARE(runtimeFiles(), QStringList());
+    }
+
+    // The engine refuses what it cannot load: the start says so and leaves nothing.
+    void anEngineThatEndsFailsTheStart()
+    {
+        QJsonObject document = clientDocument("tcp", false, 443, freeTcpPort());
+        QJsonArray inbounds = document.value("inbounds").toArray();
+        QJsonObject inbound = inbounds.at(0).toObject();
+        inbound.insert("listen", "not an address");
+        inbounds[0] = inbound;
+        document.insert("inbounds", inbounds);
+        QCOMPARE(take(corvel_xray_configure(QJsonDocument(document).toJson().constData())), QString());
+        const QString failed = take(corvel_xray_start());
+        QVERIFY2(failed.startsWith(QLatin1String("the engine ended")), qPrintable(failed));
+        QCOMPARE(runtimeFiles(), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKyCoreEngine)
+#include "tst_kycoreengine.moc"

@@ -1,0 +1,365 @@
+#include <QDnsLookup>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <csignal>
+#include <mutex>
+#include <random>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "client/connection/xrayprotocol/tun2socksoutputscanner.h"
+#include "client/connection/xrayprotocol/xrayprotocol.h"
+#include "loopbackpeers.h"
+#include "tests/platform/network/testnetworknamespace.h"
+#include "tests/support/fixtureunavailable.h"
+#include "tests/support/socks5/socks5testserver.h"
+
+using namespace corvel;
+
+namespace {
+
+// An account with characters that would move a raw URL's parts.
+const QString kProxyUser = QStringLiteral("us:er@x");
+const QString kProxyPassword = QStringLiteral("p/w%d@127.0.0.9:1?#");
+const QString kDevice = QStringLiteral("tun2");
+// Far addresses, routed into the link; the SOCKS server serves them on its
+// loopback.
+constexpr std::uint32_t kFarNetwork = 0x0a4d0000; // 10.77.0.0/16
+constexpr std::uint32_t kNameServer = 0x0a4d0035; // 10.77.0.53
+// The guard against a hang only; nothing waits for it to pass.
+constexpr int kHangGuardMs = 90000;
+
+sockaddr_in farAddress(std::uint32_t host, std::uint16_t port)
+{
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(kFarNetwork | host);
+    address.sin_port = htons(port);
+    return address;
+}
+
+int connectedSocket(int type, const sockaddr_in &to)
+{
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    const timeval guard { kHangGuardMs / 1000, 0 };
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &guard, sizeof guard);
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) < 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends `data`, ends its side, reads until the far side ended; the bytes
+// read, or why not.
+struct Exchange
+{
+    QByteArray received;
+    int error = 0;
+    bool ended = false;
+};
+Exchange exchange(int fd, const QByteArray &data, bool endFirst = true)
+{
+    Exchange result;
+    std::thread writer([&] {
+        qsizetype sent = 0;
+        while (sent < data.size()) {
+            const ssize_t n = ::send(fd, data.constData() + sent, std::size_t(data.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            sent += n;
+        }
+        if (endFirst)
+            ::shutdown(fd, SHUT_WR);
+    });
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            result.received.append(buffer, n);
+        } else {
+            result.ended = n == 0;
+            result.error = n < 0 ? errno : 0;
+            break;
+        }
+    }
+    writer.join();
+    return result;
+}
+
+QByteArray randomBytes(qsizetype size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(generator());
+    return bytes;
+}
+
+} // namespace
+
+// The real tun2socks in a namespace of the test's own, carrying flows to a
+// SOCKS5 server with an account: the far ends are reached under addresses
+// that are routed into the link, so nothing reaches them except through it.
+class TestTun2Socks : public QObject
+{
+    Q_OBJECT
+
+    TestNetworkNamespace m_namespace { "t2s" };
+    LoopbackPeers m_peers;
+    Socks5TestServer m_socks;
+    QProcess m_program;
+    Tun2SocksOutputScanner m_scanner;
+    std::mutex m_reportMutex;
+    QString m_report;
+
+    void startProgram(QProcess &process, const QString &device, const QString &password, quint16 port)
+    {
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        process.start(QStringLiteral(KY_TUN2SOCKS_PROGRAM), { "-device", "tun://" + device, "-proxy",
+                                                              XrayProtocol::tun2socksArguments(kProxyUser, password, port)
+                                                                  .constLast() });
+    }
+    void scanOutput()
+    {
+        m_scanner.feed(m_program.readAllStandardOutput(), Tun2SocksOutputScanner::StandardOutput);
+        m_scanner.feed(m_program.readAllStandardError(), Tun2SocksOutputScanner::StandardError);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (const QString error = m_namespace.enter(); !error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
+        QVERIFY(m_namespace.run("link set lo up"));
+        // Strict reverse-path filtering, the hardest a desktop may have: the
+        // translated packets must come in where their answers go out.
+        for (const char *path : { "/proc/sys/net/ipv4/conf/all/rp_filter", "/proc/sys/net/ipv4/conf/default/rp_filter" }) {
+            QFile setting(QString::fromLatin1(path));
+            QVERIFY(setting.open(QIODevice::WriteOnly));
+            QCOMPARE(setting.write("1\n"), qint64(2));
+        }
+        if (const std::string error = m_peers.start(); !error.empty())
+            KY_FIXTURE_UNAVAILABLE(QString::fromStdString(error));
+        Socks5TestServer::Options options;
+        options.user = kProxyUser.toStdString();
+        options.password = kProxyPassword.toStdString();
+        options.redirect = [](Socks5TestServer::Endpoint target) {
+            return (target.address & 0xffff0000) == kFarNetwork ? Socks5TestServer::Endpoint { 0x7f000001, target.port }
+                                                                : target;
+        };
+        if (const std::string error = m_socks.start(options); !error.empty())
+            KY_FIXTURE_UNAVAILABLE(QString::fromStdString(error));
+
+        m_scanner.reset(kDevice);
+        startProgram(m_program, kDevice, kProxyPassword, m_socks.port());
+        QVERIFY(QTest::qWaitFor([&] {
+            scanOutput();
+            return m_scanner.stackReady() || m_program.state() == QProcess::NotRunning;
+        }, kHangGuardMs));
+        QVERIFY2(m_scanner.stackReady(), m_program.readAllStandardError().constData());
+        // What the service does once the stack is up: the link's address,
+        // and routes into it.
+        QVERIFY(m_namespace.run("address add 10.33.0.2/32 dev " + kDevice));
+        QVERIFY(m_namespace.run("route add 10.77.0.0/16 dev " + kDevice));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.kill();
+            m_program.waitForFinished();
+        }
+        m_socks.stop();
+        m_namespace.leave();
+    }
+
+    void tcpFlowsAreCarriedBothWays_data()
+    {
+        QTest::addColumn<int>("flows");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("one large flow") << 1 << 8 * 1024 * 1024;
+        QTest::newRow("200 flows at once") << 200 << 64 * 1024;
+    }
+    void tcpFlowsAreCarriedBothWays()
+    {
+        QFETCH(int, flows);
+        QFETCH(int, bytes);
+        std::vector<std::thread> threads;
+        std::vector<int> failures(std::size_t(flows), 0);
+        for (int i = 0; i < flows; ++i) {
+            threads.emplace_back([&, i] {
+                const int fd = connectedSocket(SOCK_STREAM, farAddress(std::uint32_t(1 + i % 250), m_peers.echoPort()));
+                if (fd < 0) {
+                    failures[std::size_t(i)] = 1;
+                    return;
+                }
+                const QByteArray sent = randomBytes(bytes, unsigned(i));
+                const Exchange result = exchange(fd, sent);
+                ::close(fd);
+                failures[std::size_t(i)] = result.ended && result.received == sent ? 0 : 2;
+                if (failures[std::size_t(i)] == 2) {
+                    std::lock_guard lock(m_reportMutex);
+                    m_report = QStringLiteral("flow %1: %2 of %3 bytes back, %4, error %5")
+                                   .arg(i)
+                                   .arg(result.received.size())
+                                   .arg(sent.size())
+                                   .arg(result.ended ? "ended" : "not ended")
+                                   .arg(result.error);
+                }
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        QCOMPARE(std::count(failures.begin(), failures.end(), 1), 0);
+        if (std::count(failures.begin(), failures.end(), 2) != 0) {
+            // What tun2socks said about the flows it could not carry.
+            m_program.waitForReadyRead(500);
+            qWarning("%s", m_program.readAllStandardError().right(3000).constData());
+        }
+        QVERIFY2(std::count(failures.begin(), failures.end(), 2) == 0, qPrintable(m_report));
+        // The SOCKS server was asked for the flows' own destinations.
+        const auto targets = m_socks.connectTargets();
+        QVERIFY(std::any_of(targets.begin(), targets.end(), [&](const Socks5TestServer::Endpoint &target) {
+            return target.address == (kFarNetwork | 1) && target.port == m_peers.echoPort();
+        }));
+    }
+
+    // The ends of a flow, whichever side ends or resets it.
+    void flowEndsReachTheClient_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<bool>("ended");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QByteArray>("received");
+        QTest::newRow("far side closes first") << 2 << true << 0 << QByteArray("bye");
+        QTest::newRow("far side resets") << 1 << false << int(ECONNRESET) << QByteArray();
+        QTest::newRow("nothing listens at the far side") << 0 << false << int(ECONNRESET) << QByteArray();
+    }
+    void flowEndsReachTheClient()
+    {
+        QFETCH(int, which);
+        QFETCH(bool, ended);
+        QFETCH(int, error);
+        QFETCH(QByteArray, received);
+        // Port 1 is where nothing listens.
+        const std::uint16_t port = which == 1 ? m_peers.resetPort() : which == 2 ? m_peers.greeterPort() : 1;
+        const int fd = connectedSocket(SOCK_STREAM, farAddress(7, port));
+        QVERIFY(fd >= 0);
+        const Exchange result = exchange(fd, "hello", which != 1);
+        ::close(fd);
+        QCOMPARE(result.received, received);
+        QCOMPARE(result.ended, ended);
+        QCOMPARE(result.error, error);
+    }
+
+    void udpFlowsAreCarriedBothWays()
+    {
+        constexpr int kFlows = 50;
+        std::vector<std::thread> threads;
+        std::vector<int> failures(kFlows, 0);
+        for (int i = 0; i < kFlows; ++i) {
+            threads.emplace_back([&, i] {
+                const sockaddr_in to = farAddress(std::uint32_t(9 + i % 5), m_peers.udpEchoPort());
+                const int fd = connectedSocket(SOCK_DGRAM, to);
+                const QByteArray sent = randomBytes(1000 + i, unsigned(i));
+                // The first datagram of a flow waits while its association is
+                // made; a datagram is repeated only if its answer is lost.
+                const timeval retry { 1, 0 };
+                ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &retry, sizeof retry);
+                QByteArray answer(4096, Qt::Uninitialized);
+                ssize_t n = -1;
+                for (int attempt = 0; attempt < kHangGuardMs / 1000 && n < 0; ++attempt) {
+                    ::send(fd, sent.constData(), std::size_t(sent.size()), 0);
+                    n = ::recv(fd, answer.data(), std::size_t(answer.size()), 0);
+                }
+                ::close(fd);
+                failures[std::size_t(i)] = n == sent.size() && answer.left(n) == sent ? 0 : 1;
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        QCOMPARE(std::count(failures.begin(), failures.end(), 1), 0);
+        QVERIFY(m_socks.udpAssociations() >= kFlows);
+    }
+
+    void nameQueriesAreCarried()
+    {
+        QDnsLookup lookup(QDnsLookup::A, QStringLiteral("probe.example"), QHostAddress(kNameServer));
+        QSignalSpy finished(&lookup, &QDnsLookup::finished);
+        lookup.lookup();
+        QVERIFY(finished.wait(kHangGuardMs));
+        QCOMPARE(lookup.error(), QDnsLookup::NoError);
+        QCOMPARE(lookup.hostAddressRecords().size(), 1);
+        QCOMPARE(lookup.hostAddressRecords().constFirst().value(), QHostAddress(LoopbackPeers::kNameAnswer));
+    }
+
+    void wrongAccountIsRefusedBeforeReady()
+    {
+        QProcess other;
+        startProgram(other, QStringLiteral("tun3"), QStringLiteral("wrong"), m_socks.port());
+        QVERIFY(other.waitForFinished(kHangGuardMs));
+        QCOMPARE(other.exitCode(), 1);
+        Tun2SocksOutputScanner scanner;
+        scanner.reset(QStringLiteral("tun3"));
+        scanner.feed(other.readAllStandardOutput(), Tun2SocksOutputScanner::StandardOutput);
+        QVERIFY(!scanner.stackReady());
+        QVERIFY(other.readAllStandardError().contains("[PROXY]"));
+    }
+
+    // Asked to end, the program ends its carried connections in order while
+    // the link still carries the end to the client.
+    void endingTheProgramEndsItsFlowsInOrder()
+    {
+        const int fd = connectedSocket(SOCK_STREAM, farAddress(3, m_peers.echoPort()));
+        QVERIFY(fd >= 0);
+        char byte = 'x';
+        QCOMPARE(::send(fd, &byte, 1, 0), ssize_t(1));
+        QCOMPARE(::recv(fd, &byte, 1, 0), ssize_t(1));
+        m_program.terminate();
+        QCOMPARE(::recv(fd, &byte, 1, 0), ssize_t(0));
+        ::close(fd);
+        QVERIFY(m_program.waitForFinished(kHangGuardMs));
+        QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program.exitCode(), 0);
+    }
+
+    // Last: it takes the SOCKS server away.
+    void lostSocksServerEndsTheProgramWithAFault()
+    {
+        const QString device = QStringLiteral("tun3");
+        QProcess program;
+        startProgram(program, device, kProxyPassword, m_socks.port());
+        Tun2SocksOutputScanner scanner;
+        scanner.reset(device);
+        const auto scan = [&] {
+            scanner.feed(program.readAllStandardOutput(), Tun2SocksOutputScanner::StandardOutput);
+            scanner.feed(program.readAllStandardError(), Tun2SocksOutputScanner::StandardError);
+        };
+        QVERIFY(QTest::qWaitFor([&] {
+            scan();
+            return scanner.stackReady() || program.state() == QProcess::NotRunning;
+        }, kHangGuardMs));
+        QVERIFY(scanner.stackReady());
+        m_socks.stop();
+        QVERIFY(program.waitForFinished(kHangGuardMs));
+        scan();
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY(scanner.patternsSeen().contains(QStringLiteral("fatal error:")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTun2Socks)
+#include "tst_tun2socks.moc"

@@ -1,0 +1,460 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <csignal>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include "serviceinstallation.h"
+#include "tests/service/network/router/routerlab.h"
+
+// The service against a hostile local user: the service runs with -e in a
+// network namespace of the test's own, the attacker is an unprivileged user
+// made for this run, and its tool is the client program itself (the peer
+// check admits that image), driving both interfaces. One row per attack: the
+// service refuses it within its bounds of time, memory and descriptors, then
+// still serves the client and stops cleanly.
+namespace {
+
+constexpr int kUnreachablePort = 80;
+const char kDeadEndHost[] = "10.77.0.2";
+
+// A user of its own for this run, removed at the end.
+class TestUser
+{
+public:
+    QString create()
+    {
+        removeThoseOfDeadRuns();
+        name = QStringLiteral("kyh%1").arg(QCoreApplication::applicationPid());
+        QProcess::execute(QStringLiteral("userdel"), { name });
+        if (QProcess::execute(QStringLiteral("useradd"), { "-M", "-U", "-s", "/usr/sbin/nologin", name }) != 0)
+            return QStringLiteral("useradd failed for %1").arg(name);
+        const passwd *entry = ::getpwnam(name.toLocal8Bit().constData());
+        if (!entry)
+            return QStringLiteral("no account entry for %1").arg(name);
+        uid = entry->pw_uid;
+        gid = entry->pw_gid;
+        return {};
+    }
+    void remove()
+    {
+        if (uid != 0)
+            QProcess::execute(QStringLiteral("userdel"), { name });
+        uid = 0;
+    }
+    QString name;
+    uid_t uid = 0;
+    gid_t gid = 0;
+
+private:
+    // A run that died before its end left its user behind.
+    static void removeThoseOfDeadRuns()
+    {
+        QFile accounts(QStringLiteral("/etc/passwd"));
+        if (!accounts.open(QIODevice::ReadOnly))
+            return;
+        static const QRegularExpression ours(QStringLiteral("^kyh([0-9]+)$"));
+        for (const QByteArray &line : accounts.readAll().split('\n')) {
+            const QString account = QString::fromLocal8Bit(line.split(':').value(0));
+            const QRegularExpressionMatch match = ours.match(account);
+            if (match.hasMatch() && !QFile::exists(QStringLiteral("/proc/%1").arg(match.captured(1))))
+                QProcess::execute(QStringLiteral("userdel"), { account });
+        }
+    }
+};
+
+struct ServiceLoad
+{
+    qint64 rssKiB = 0;
+    int descriptors = 0;
+};
+
+ServiceLoad loadOf(qint64 pid)
+{
+    ServiceLoad load;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                load.rssKiB = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    load.descriptors = int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+    return load;
+}
+
+QString base64(const QJsonObject &object)
+{
+    return QString::fromLatin1(QJsonDocument(object).toJson(QJsonDocument::Compact).toBase64());
+}
+
+QJsonObject socksInbound(const QString &listen, bool withAccount, int port)
+{
+    QJsonObject settings { { "udp", true } };
+    if (withAccount) {
+        settings.insert("auth", "password");
+        settings.insert("accounts", QJsonArray { QJsonObject { { "user", "kyuser01" }, { "pass", "kypassword012345" } } });
+    } else {
+        settings.insert("auth", "noauth");
+    }
+    QJsonObject inbound { { "protocol", "socks" }, { "port", port }, { "settings", settings } };
+    if (!listen.isEmpty())
+        inbound.insert("listen", listen);
+    return inbound;
+}
+
+QString xrayDocument(const QJsonObject &inbound)
+{
+    const QJsonObject document { { "inbounds", QJsonArray { inbound } },
+                                 { "outbounds", QJsonArray { QJsonObject { { "protocol", "freedom" }, { "tag", "ky-direct" } } } } };
+    return QString::fromLatin1(QJsonDocument(document).toJson(QJsonDocument::Compact).toBase64());
+}
+
+int freePort()
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+}
+
+bool listening(int port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    return socket.waitForConnected(1000);
+}
+
+} // namespace
+
+class TestServiceHostileClient : public QObject
+{
+    Q_OBJECT
+
+private:
+    RouterLab lab;
+    QString labError;
+    TestUser user;
+    QString userError;
+    ServiceInstallation installation;
+    QProcess service;
+    QProcess attacker;
+
+    // The client program started as the test's unprivileged user.
+    bool startAsUser(QProcess &driver)
+    {
+        driver.setProcessEnvironment(installation.environment());
+        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const uid_t uid = user.uid;
+        const gid_t gid = user.gid;
+        driver.setChildProcessModifier([uid, gid] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const gid_t groups[] = { gid };
+            if (::setgroups(1, groups) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(126);
+        });
+        driver.start(installation.driverPath(), {});
+        return driver.waitForStarted(ServiceInstallation::kWaitMs);
+    }
+
+    // A client certificate the user may read, the same only root may read,
+    // and a CA certificate to swap in.
+    bool makeCertificates()
+    {
+        const QString pki = installation.root.filePath("pki");
+        const QString secret = installation.root.filePath("secret");
+        if (!QDir().mkpath(pki) || !QDir().mkpath(secret))
+            return false;
+        const QStringList ec { "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes" };
+        const QList<QStringList> steps {
+            QStringList { "req", "-x509" } + ec + QStringList { "-keyout", "ca.key", "-out", "ca.crt", "-subj", "/CN=Hostile CA", "-days", "2" },
+            QStringList { "req" } + ec + QStringList { "-keyout", "client.key", "-out", "client.csr", "-subj", "/CN=client" },
+            { "x509", "-req", "-in", "client.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial", "-out", "client.crt", "-days", "2" },
+            { "pkcs12", "-export", "-inkey", "client.key", "-in", "client.crt", "-out", "client.p12", "-passout", "pass:s3cret" },
+            { "pkcs12", "-export", "-inkey", "ca.key", "-in", "ca.crt", "-out", "ca.p12", "-passout", "pass:s3cret" },
+        };
+        for (const QStringList &step : steps) {
+            QProcess openssl;
+            openssl.setWorkingDirectory(pki);
+            openssl.start("openssl", step);
+            if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+                return false;
+        }
+        const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        return QFile::setPermissions(pki, readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)
+            && QFile::setPermissions(pki + "/client.p12", readable) && QFile::setPermissions(pki + "/ca.p12", readable)
+            && QFile::copy(pki + "/client.p12", secret + "/client.p12")
+            && QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QByteArray record(const QString &name) const
+    {
+        QFile file(installation.root.filePath("records/" + name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QJsonObject ask(const QString &command, int waitMs = 90000)
+    {
+        return ServiceInstallation::ask(attacker, command, waitMs);
+    }
+
+    // A fresh client of the same user: the service still answers it.
+    bool genuineClientServed()
+    {
+        QProcess client;
+        if (!startAsUser(client))
+            return false;
+        const QJsonObject connected = ServiceInstallation::ask(client, QStringLiteral("connect"), 20000);
+        const QJsonObject call = ServiceInstallation::ask(client, QStringLiteral("deleteTun"), 20000);
+        client.closeWriteChannel();
+        client.waitForFinished(ServiceInstallation::kWaitMs);
+        return connected.value("ok").toBool() && call.value("ok").toBool() && call.value("result").toBool();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (::geteuid() != 0)
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("needs root to run the service and make a user"));
+        userError = user.create();
+        if (!userError.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(userError);
+        QVERIFY(installation.create());
+        // The user reaches the installation and the service's socket folder only.
+        const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(installation.root.path(), open));
+        QVERIFY(QFile::setPermissions(installation.tmp, open));
+        // tun2socks that never ends on its own.
+        QVERIFY(installation.addProgram(QStringLiteral(KY_STANDIN_PROGRAM), QStringLiteral("tun2socks")));
+        installation.extraEnvironment.insert("KY_STANDIN_MODE", "wait");
+        installation.extraEnvironment.insert("KY_STANDIN_RECORD_DIR", installation.root.filePath("records"));
+        QVERIFY(QDir().mkpath(installation.root.filePath("records")));
+        // The certificate utility of the system folder, recording what it got.
+        QVERIFY(QDir().mkpath(installation.folder + "/system32"));
+        QVERIFY(installation.addProgram(QStringLiteral(KY_STANDIN_PROGRAM), QStringLiteral("system32/certutil")));
+        QVERIFY2(makeCertificates(), "openssl could not make the certificates");
+
+        // The service's namespace: an uplink with a default route, and a
+        // host behind it whose frames go to a hardware address nobody has,
+        // so a dial there hangs.
+        labError = lab.setUp();
+        if (!labError.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(labError);
+        QString error;
+        QVERIFY2(lab.space().ipBatch(QStringLiteral("route add default via 10.8.0.1\n"
+                                                    "route add 10.77.0.0/24 dev %1\n"
+                                                    "neigh add %2 lladdr 02:00:00:00:00:99 dev %1 nud permanent\n"
+                                                    "link set lo up\n")
+                                             .arg(lab.uplink(), QLatin1String(kDeadEndHost))
+                                             .toLatin1(),
+                                     &error),
+                 qPrintable(error));
+    }
+
+    void cleanupTestCase()
+    {
+        lab.tearDown();
+        user.remove();
+    }
+
+    void init()
+    {
+        QDir(installation.root.filePath("records")).removeRecursively();
+        QDir().mkpath(installation.root.filePath("records"));
+        if (!userError.isEmpty() || !labError.isEmpty())
+            QSKIP("no fixture");
+        QVERIFY(installation.startService(service));
+        QVERIFY(startAsUser(attacker));
+        QVERIFY(ask("connect").value("ok").toBool());
+    }
+
+    void cleanup()
+    {
+        if (attacker.state() != QProcess::NotRunning) {
+            attacker.closeWriteChannel();
+            if (!attacker.waitForFinished(ServiceInstallation::kWaitMs))
+                attacker.kill();
+            attacker.waitForFinished();
+        }
+        if (service.state() != QProcess::NotRunning)
+            ServiceInstallation::stop(service);
+    }
+
+    void attack_data()
+    {
+        QTest::addColumn<QString>("attack");
+        QTest::newRow("a certificate the user may not read") << "certificate-unreadable";
+        QTest::newRow("a certificate swapped after its check") << "certificate-swap";
+        QTest::newRow("a message longer than any the client sends") << "oversize";
+        QTest::newRow("many connections to the main interface") << "connections";
+        QTest::newRow("process pipes never connected") << "pipes";
+        QTest::newRow("a wait without end on a child") << "wait";
+        QTest::newRow("a proxy core listening for everyone") << "inbound";
+        QTest::newRow("the core's stop while a dial hangs") << "corestop";
+        QTest::newRow("kill-switch records that open everything") << "killswitch";
+        QTest::newRow("addresses on links of the machine") << "createtun";
+    }
+
+    void attack()
+    {
+        QFETCH(QString, attack);
+        const qint64 pid = service.processId();
+        const ServiceLoad before = loadOf(pid);
+
+        if (attack == "certificate-unreadable") {
+            const QJsonObject reply = ask("hostile-certimport " + installation.root.filePath("secret/client.p12") + " s3cret");
+            QVERIFY(reply.value("ok").toBool());
+            QVERIFY(reply.value("refused").toBool());
+            QVERIFY(record("certutil.args").isEmpty());
+        } else if (attack == "certificate-swap") {
+            const QString path = installation.root.filePath("pki/named.p12");
+            QVERIFY(QFile::copy(installation.root.filePath("pki/client.p12"), path));
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            const QJsonObject reply = ask("hostile-certimport " + path + " s3cret");
+            QVERIFY(reply.value("started").toBool());
+            // The service imports into its own IKE daemon from the bytes it
+            // read once, before its answer: a CA put where the checked file
+            // was reaches nothing, and no utility ever opens that path.
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::copy(installation.root.filePath("pki/ca.p12"), path));
+            QVERIFY(record("certutil.args").isEmpty());
+        } else if (attack == "oversize") {
+            // Two connections, each announcing 2 GiB and sending 64 MiB of it.
+            for (int i = 0; i < 2; ++i) {
+                const QJsonObject reply = ask("hostile-oversize 64");
+                QVERIFY(reply.value("ok").toBool());
+                QVERIFY2(reply.value("closed").toBool(), "the service kept a connection that announced 2 GiB");
+                QVERIFY(reply.value("sentMiB").toInt() < 64);
+            }
+            const ServiceLoad after = loadOf(pid);
+            QVERIFY2(after.rssKiB - before.rssKiB < 32 * 1024,
+                     qPrintable(QStringLiteral("the service grew by %1 KiB").arg(after.rssKiB - before.rssKiB)));
+        } else if (attack == "connections") {
+            const QJsonObject reply = ask("hostile-hold 64");
+            QVERIFY(reply.value("ok").toBool());
+            // The attacker's own replica holds one of the user's eight.
+            QVERIFY2(reply.value("open").toInt() <= 7, qPrintable(QString::number(reply.value("open").toInt())));
+            QVERIFY(loadOf(pid).descriptors - before.descriptors <= 3 * 8);
+            QVERIFY(ask("hostile-release").value("ok").toBool());
+        } else if (attack == "pipes") {
+            const QJsonObject reply = ask("hostile-pipes 200");
+            QVERIFY(reply.value("ok").toBool());
+            // Eight at a time; a slow machine may have released some meanwhile.
+            QVERIFY2(reply.value("numbers").toInt() >= 8 && reply.value("numbers").toInt() < 200,
+                     qPrintable(QString::number(reply.value("numbers").toInt())));
+            QVERIFY(loadOf(pid).descriptors - before.descriptors <= 8 * 2);
+            // Released once the client's own wait for them passed.
+            QTRY_VERIFY_WITH_TIMEOUT(loadOf(pid).descriptors <= before.descriptors + 2, 20000);
+            QCOMPARE(ask("hostile-pipes 1").value("numbers").toInt(), 1);
+        } else if (attack == "wait") {
+            const QJsonObject reply = ask("hostile-wait");
+            QVERIFY(reply.value("ok").toBool());
+            QVERIFY(reply.value("started").toBool());
+            QCOMPARE(reply.value("result").toBool(), false);
+            // The cap is 30 s; generous above it, as a hang guard only.
+            QVERIFY2(reply.value("ms").toDouble() < 45000, qPrintable(QString::number(reply.value("ms").toDouble())));
+        } else if (attack == "inbound") {
+            const int port = freePort();
+            for (const QJsonObject &inbound : { socksInbound("0.0.0.0", false, port), socksInbound("0.0.0.0", true, port),
+                                                socksInbound("", true, port), socksInbound("127.0.0.1", false, port) }) {
+                const QJsonObject reply = ask("hostile-xray " + xrayDocument(inbound));
+                QVERIFY(reply.value("ok").toBool());
+                QVERIFY2(!reply.value("result").toBool(), qPrintable(QJsonDocument(inbound).toJson()));
+                QVERIFY(!listening(port));
+            }
+            // The client's own form still starts.
+            QVERIFY(ask("hostile-xray " + xrayDocument(socksInbound("127.0.0.1", true, port))).value("result").toBool());
+            QVERIFY(listening(port));
+            QVERIFY(ask("hostile-xrayStop").value("result").toBool());
+        } else if (attack == "corestop") {
+            const int port = freePort();
+            QVERIFY(ask("hostile-xray " + xrayDocument(socksInbound("127.0.0.1", true, port))).value("result").toBool());
+            for (int i = 0; i < 4; ++i) {
+                QVERIFY(ask(QStringLiteral("hostile-dial %1 kyuser01 kypassword012345 %2 %3")
+                                    .arg(port).arg(QLatin1String(kDeadEndHost)).arg(kUnreachablePort))
+                                .value("ok").toBool());
+            }
+            const QJsonObject stop = ask("hostile-xrayStop");
+            QVERIFY(stop.value("result").toBool());
+            QVERIFY2(stop.value("ms").toDouble() < 5000, qPrintable(QString::number(stop.value("ms").toDouble())));
+            QVERIFY(ask("hostile-release").value("ok").toBool());
+        } else if (attack == "killswitch") {
+            const QByteArray tableBefore = installation.filterTable();
+            const QJsonObject base { { "vpnServer", "203.0.113.10" }, { "vpnGateway", "10.8.0.1" },
+                                     { "dns1", "10.8.0.1" }, { "killSwitchOption", "true" } };
+            auto with = [&base](const QJsonObject &changes) {
+                QJsonObject record = base;
+                for (auto it = changes.begin(); it != changes.end(); ++it)
+                    record.insert(it.key(), it.value());
+                return record;
+            };
+            const QList<QJsonObject> records {
+                with({ { "vpnServer", "1.2.3.4/0" } }),
+                with({ { "vpnServer", "0.0.0.0/0" } }),
+                with({ { "vpnServer", "0.0.0.0" } }),
+                with({ { "vpnServer", "224.0.0.1" } }),
+                with({ { "vpnServer", "255.255.255.255" } }),
+                with({ { "vpnServer", "203.0.113.010" } }),
+                with({ { "vpnServer", "203.0.113.10\n" } }),
+                with({ { "splitTunnelType", 2 }, { "splitTunnelSites", QJsonArray { "0.0.0.0/0" } } }),
+                with({ { "splitTunnelType", 1 }, { "splitTunnelSites", QJsonArray { "10.0.0.0/7" } } }),
+                with({ { "splitTunnelType", 7 } }),
+            };
+            for (const QJsonObject &record : records) {
+                const QJsonObject reply = ask("hostile-peer " + base64(record));
+                QVERIFY(reply.value("ok").toBool());
+                QVERIFY2(!reply.value("result").toBool(), qPrintable(QJsonDocument(record).toJson(QJsonDocument::Compact)));
+            }
+            QCOMPARE(installation.filterTable(), tableBefore);
+            for (const QString &range : { QStringLiteral("192.084.1.1"), QStringLiteral("010.0.0.1/8"),
+                                          QStringLiteral("1.2.3.4/08") }) {
+                QVERIFY(!ask("hostile-ranges " + range).value("result").toBool());
+            }
+            QCOMPARE(installation.filterTable(), tableBefore);
+            // An unknown split type keeps everything blocked and answers false.
+            QVERIFY(!ask("hostile-killswitch " + base64(with({ { "splitTunnelType", 7 } }))).value("result").toBool());
+            QVERIFY(installation.filterTable() != tableBefore);
+        } else if (attack == "createtun") {
+            const QString uplink = lab.uplink();
+            for (const auto &[link, address] : QList<std::pair<QString, QString>> {
+                         { "lo", "10.9.9.9" }, { uplink, "10.9.9.9" }, { "lo", "255.255.255.255" },
+                         { uplink, "224.0.0.1" }, { "lo", "0.0.0.0" }, { "kyhostile0", "10.9.9.9" } }) {
+                const QJsonObject reply = ask(QStringLiteral("hostile-createTun %1 %2").arg(link, address));
+                QVERIFY(reply.value("ok").toBool());
+                QVERIFY2(!reply.value("result").toBool(), qPrintable(link + " " + address));
+                // A refusal is immediate; the bound only guards against the old 10 s wait.
+                QVERIFY2(reply.value("ms").toDouble() < 5000, qPrintable(QString::number(reply.value("ms").toDouble())));
+            }
+            const QString addresses = lab.output({ "-4", "addr", "show" });
+            QVERIFY2(!addresses.contains("10.9.9.9") && !addresses.contains("224.0.0.1")
+                             && !addresses.contains("inet 255.255.255.255") && !addresses.contains("inet 0.0.0.0"),
+                     qPrintable(addresses));
+        }
+
+        QVERIFY2(genuineClientServed(), "the client is not served after the attack");
+        attacker.closeWriteChannel();
+        QVERIFY(attacker.waitForFinished(ServiceInstallation::kWaitMs));
+        QElapsedTimer stopping;
+        stopping.start();
+        ::kill(pid_t(pid), SIGTERM);
+        QVERIFY(service.waitForFinished(ServiceInstallation::kWaitMs));
+        QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(service.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServiceHostileClient)
+#include "tst_servicehostileclient.moc"

@@ -1,0 +1,265 @@
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QObject>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "platform/service/systemdservicemanager.h"
+#include "platform/service/systemdunit.h"
+#include "serviceinstallation.h"
+
+using corvel::ServiceState;
+using corvel::ServiceStatusReport;
+using corvel::SystemdServiceManager;
+using corvel::systemdUnitText;
+
+Q_DECLARE_METATYPE(corvel::ServiceStatusReport)
+
+namespace {
+
+// The notification socket systemd would give the service: a datagram socket
+// of the test's own.
+class NotifySocket
+{
+public:
+    explicit NotifySocket(const QString &path) : m_path(path)
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (m_fd < 0 || size_t(name.size()) >= sizeof(address.sun_path))
+            return;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        m_bound = ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    }
+    ~NotifySocket()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool isBound() const { return m_bound; }
+    QString path() const { return m_path; }
+
+    // The next message; empty when none came within waitMs.
+    QByteArray next(int waitMs)
+    {
+        pollfd entry { m_fd, POLLIN, 0 };
+        if (::poll(&entry, 1, waitMs) != 1)
+            return {};
+        char buffer[4096];
+        const ssize_t size = ::recv(m_fd, buffer, sizeof(buffer), 0);
+        return size > 0 ? QByteArray(buffer, int(size)) : QByteArray();
+    }
+
+    // Messages until one holds the line, that one included.
+    QList<QByteArray> until(const QByteArray &line, int waitMs)
+    {
+        QList<QByteArray> messages;
+        QDeadlineTimer deadline(waitMs);
+        while (!deadline.hasExpired()) {
+            const QByteArray message = next(int(qMax<qint64>(1, deadline.remainingTime())));
+            if (message.isEmpty())
+                break;
+            messages << message;
+            if (message.split('\n').contains(line))
+                break;
+        }
+        return messages;
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    bool m_bound = false;
+};
+
+QByteArrayList lines(const QList<QByteArray> &messages)
+{
+    QByteArrayList all;
+    for (const QByteArray &message : messages)
+        all << message.split('\n');
+    return all;
+}
+
+ServiceStatusReport report(ServiceState state, const QString &text = {}, int exitCode = 0)
+{
+    ServiceStatusReport status;
+    status.state = state;
+    status.text = text;
+    status.exitCode = exitCode;
+    return status;
+}
+
+} // namespace
+
+class TestServiceSystemd : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(m_installation.create()); }
+
+    // The unit the service writes at -i is the one the build installs, and
+    // systemd accepts it.
+    void unitVerifies()
+    {
+        const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+        if (analyze.isEmpty()) {
+            if (qEnvironmentVariableIsSet("CI"))
+                QFAIL("systemd-analyze is missing (package systemd)");
+            QSKIP("systemd-analyze is missing (package systemd)");
+        }
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString unit = folder.filePath(QStringLiteral("KestrelYard-service.service"));
+        QFile file(unit);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(systemdUnitText(m_installation.servicePath(), QStringLiteral("Kestrel Yard connection service")).toUtf8());
+        file.close();
+
+        QProcess verify;
+        verify.setProcessChannelMode(QProcess::MergedChannels);
+        verify.start(analyze, { QStringLiteral("verify"), unit });
+        QVERIFY(verify.waitForFinished(60000));
+        const QByteArray output = verify.readAll();
+        QVERIFY2(verify.exitCode() == 0, output.constData());
+        QVERIFY2(!output.contains("KestrelYard-service.service:"), output.constData());
+
+        QFile installed(QStringLiteral(KY_INSTALLED_UNIT));
+        QVERIFY(installed.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(installed.readAll()),
+                 systemdUnitText(QStringLiteral(KY_PROGRAM_FOLDER "/KestrelYard-service"),
+                                 QStringLiteral("Kestrel Yard connection service")));
+    }
+
+    void unitSays_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("notify") << "Type=notify";
+        QTest::newRow("run-time folder") << "RuntimeDirectory=kestrelyard";
+        QTest::newRow("run-time folder mode") << "RuntimeDirectoryMode=0755";
+        QTest::newRow("restart") << "Restart=on-failure";
+        QTest::newRow("program") << "ExecStart=/x/KestrelYard-service";
+    }
+    void unitSays()
+    {
+        QFETCH(QString, line);
+        QVERIFY(systemdUnitText("/x/KestrelYard-service", "d").split('\n').contains(line));
+    }
+
+    // What each status the service reports tells systemd.
+    void notifications_data()
+    {
+        QTest::addColumn<ServiceStatusReport>("previous");
+        QTest::addColumn<ServiceStatusReport>("status");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("starting") << report(ServiceState::Stopped) << report(ServiceState::StartPending)
+                                  << QByteArray("STATUS=Starting");
+        QTest::newRow("ready") << report(ServiceState::StartPending) << report(ServiceState::Running)
+                               << QByteArray("READY=1\nSTATUS=Running");
+        QTest::newRow("running again") << report(ServiceState::Running) << report(ServiceState::Running)
+                                       << QByteArray();
+        QTest::newRow("stop begins") << report(ServiceState::Running) << report(ServiceState::StopPending)
+                                     << QByteArray("STOPPING=1\nSTATUS=Stopping");
+        QTest::newRow("stop step") << report(ServiceState::StopPending)
+                                   << report(ServiceState::StopPending, "Stopping: flushing DNS")
+                                   << QByteArray("STATUS=Stopping: flushing DNS");
+        QTest::newRow("same step") << report(ServiceState::StopPending, "Stopping: flushing DNS")
+                                   << report(ServiceState::StopPending, "Stopping: flushing DNS") << QByteArray();
+        QTest::newRow("stopped") << report(ServiceState::StopPending, "Stopping: done")
+                                 << report(ServiceState::Stopped, {}, 3)
+                                 << QByteArray("STATUS=Stopped with exit code 3");
+        QTest::newRow("a line break stays one status")
+            << report(ServiceState::StopPending) << report(ServiceState::StopPending, "a\nb") << QByteArray("STATUS=a b");
+    }
+    void notifications()
+    {
+        QFETCH(ServiceStatusReport, previous);
+        QFETCH(ServiceStatusReport, status);
+        QFETCH(QByteArray, message);
+        QCOMPARE(SystemdServiceManager::notification(status, previous), message);
+    }
+
+    // The service as systemd runs it (no argument, a notification socket):
+    // ready once it serves, then its stop step by step on SIGTERM.
+    void serviceNotifiesItsStates()
+    {
+        NotifySocket notify(m_installation.root.filePath(QStringLiteral("notify")));
+        QVERIFY(notify.isBound());
+        QProcess service;
+        QProcessEnvironment environment = m_installation.environment();
+        environment.insert(QStringLiteral("NOTIFY_SOCKET"), notify.path());
+        service.setProcessEnvironment(environment);
+        service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        service.setStandardOutputFile(QProcess::nullDevice());
+        service.start(m_installation.servicePath(), {});
+        QVERIFY(service.waitForStarted());
+        auto guard = qScopeGuard([&service] { ServiceInstallation::stop(service); });
+
+        const QByteArrayList start = lines(notify.until("READY=1", ServiceInstallation::kWaitMs));
+        QVERIFY2(start.contains("READY=1"), start.join(" | ").constData());
+        QVERIFY(start.indexOf("STATUS=Starting") < start.indexOf("READY=1"));
+        // Ready means serving: the socket is there.
+        QVERIFY(QFile::exists(m_installation.socketPath()));
+
+        ::kill(pid_t(service.processId()), SIGTERM);
+        const QByteArrayList stop = lines(notify.until("STATUS=Stopped with exit code 0", ServiceInstallation::kWaitMs));
+        QVERIFY2(stop.value(0) == "STOPPING=1", stop.join(" | ").constData());
+        QVERIFY2(stop.contains("STATUS=Stopping: done"), stop.join(" | ").constData());
+        QCOMPARE(stop.last(), "STATUS=Stopped with exit code 0");
+        QVERIFY(service.waitForFinished(ServiceInstallation::kWaitMs));
+        QCOMPARE(service.exitCode(), 0);
+        guard.dismiss();
+    }
+
+    // Where systemd does not run the machine, the control forms say so and
+    // fail; the console form is the way.
+    void controlFormsWithoutSystemd_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("install") << QStringList { "-i" } << 255 << "The service KestrelYard-service could not be installed";
+        QTest::newRow("uninstall") << QStringList { "-u" } << 0 << "The service KestrelYard-service is not installed";
+        QTest::newRow("stop") << QStringList { "-t" } << 0 << "";
+        QTest::newRow("status") << QStringList { "-v" } << 0 << "";
+        QTest::newRow("run as service") << QStringList {} << 252 << "The service KestrelYard-service could not start";
+    }
+    void controlFormsWithoutSystemd()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
+        if (SystemdServiceManager::systemdIsRunning())
+            QSKIP("systemd runs this machine");
+        QProcess service;
+        QProcessEnvironment environment = m_installation.environment();
+        environment.remove(QStringLiteral("NOTIFY_SOCKET"));
+        service.setProcessEnvironment(environment);
+        service.start(m_installation.servicePath(), arguments);
+        QVERIFY(service.waitForFinished(ServiceInstallation::kWaitMs));
+        QCOMPARE(service.exitCode(), exitCode);
+        const QString errors = QString::fromLocal8Bit(service.readAllStandardError());
+        QVERIFY2(errors.contains(says), qPrintable(errors));
+        QVERIFY2(errors.contains("systemd does not run this machine"), qPrintable(errors));
+        QVERIFY2(errors.contains("run the service in a console with -e"), qPrintable(errors));
+    }
+
+private:
+    ServiceInstallation m_installation;
+};
+
+QTEST_GUILESS_MAIN(TestServiceSystemd)
+#include "tst_servicesystemd.moc"

@@ -1,0 +1,143 @@
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <memory>
+
+#include "service/ipc/boundedmessagedevice.h"
+
+using corvel::BoundedMessageDevice;
+
+namespace {
+
+constexpr quint32 kBound = 1000;
+
+QByteArray lengthField(quint32 length)
+{
+    QByteArray field(4, '\0');
+    qToLittleEndian(length, field.data());
+    return field;
+}
+
+QByteArray message(quint32 length)
+{
+    return lengthField(length) + QByteArray(int(length), 'm');
+}
+
+} // namespace
+
+// Stands for the remote-object host: reads what the device lets through.
+class TestBoundedMessageDevice : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir folder;
+    std::unique_ptr<QLocalServer> server;
+    std::unique_ptr<QLocalSocket> client;
+    BoundedMessageDevice *device = nullptr;
+
+    // Everything the device passed on until no more comes for a moment.
+    QByteArray drain(int quietMs = 300)
+    {
+        QByteArray received;
+        QSignalSpy more(device, &QIODevice::readyRead);
+        for (;;) {
+            received += device->readAll();
+            if (!more.wait(quietMs) && device->bytesAvailable() == 0)
+                return received;
+        }
+    }
+
+private slots:
+    void init()
+    {
+        server = std::make_unique<QLocalServer>();
+        QVERIFY(server->listen(folder.filePath("bounded")));
+        client = std::make_unique<QLocalSocket>();
+        client->connectToServer(folder.filePath("bounded"));
+        QVERIFY(client->waitForConnected(5000));
+        QVERIFY(server->waitForNewConnection(5000));
+        device = new BoundedMessageDevice(server->nextPendingConnection(), kBound, server.get());
+    }
+
+    void cleanup()
+    {
+        client.reset();
+        server.reset();
+        device = nullptr;
+    }
+
+    void messages_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("writes");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QByteArray>("passed");
+
+        const QByteArray small = message(10);
+        const QByteArray largest = message(kBound);
+        QTest::newRow("one small message") << QList<QByteArray> { small } << false << small;
+        QTest::newRow("the largest message") << QList<QByteArray> { largest } << false << largest;
+        QTest::newRow("an empty message") << QList<QByteArray> { message(0) } << false << message(0);
+        QTest::newRow("several at once") << QList<QByteArray> { small + largest + small } << false << small + largest + small;
+        QTest::newRow("the length in pieces")
+                << QList<QByteArray> { largest.left(1), largest.mid(1, 2), largest.mid(3) } << false << largest;
+        QTest::newRow("one byte over the bound") << QList<QByteArray> { message(kBound + 1) } << true << QByteArray();
+        QTest::newRow("2 GiB announced") << QList<QByteArray> { lengthField(0x7fffffff) + QByteArray(4096, 'x') } << true
+                                         << QByteArray();
+        QTest::newRow("4 GiB announced") << QList<QByteArray> { lengthField(0xffffffff) } << true << QByteArray();
+        QTest::newRow("oversize after a good one")
+                << QList<QByteArray> { small, lengthField(kBound + 1) } << true << small;
+    }
+
+    void messages()
+    {
+        QFETCH(QList<QByteArray>, writes);
+        QFETCH(bool, closed);
+        QFETCH(QByteArray, passed);
+        if (closed)
+            QTest::ignoreMessage(QtWarningMsg, "Closing a client connection: its message is larger than any the client sends");
+        QSignalSpy gone(device, &BoundedMessageDevice::disconnected);
+        QByteArray received;
+        for (const QByteArray &bytes : writes) {
+            client->write(bytes);
+            QVERIFY(client->waitForBytesWritten(5000));
+            received += drain();
+        }
+        QCOMPARE(received, passed);
+        QCOMPARE(device->refusedOversize(), closed);
+        if (closed) {
+            QVERIFY(gone.size() == 1 || gone.wait(5000));
+            QCOMPARE(gone.size(), 1);
+            QVERIFY(client->state() == QLocalSocket::UnconnectedState || client->waitForDisconnected(5000));
+        }
+    }
+
+    // A sender faster than its reader waits in the kernel: the device never
+    // holds more than one message and its socket's small buffer.
+    void aFastSenderIsHeldBack()
+    {
+        const QByteArray burst = message(kBound).repeated(2000);
+        client->write(burst);
+        qint64 mostHeld = 0;
+        QByteArray received;
+        QSignalSpy more(device, &QIODevice::readyRead);
+        while (received.size() < burst.size()) {
+            mostHeld = qMax(mostHeld, device->bytesAvailable());
+            // The host takes only whole messages.
+            while (device->bytesAvailable() >= qint64(4 + kBound))
+                received += device->read(4 + kBound);
+            if (received.size() < burst.size() && more.isEmpty() && !more.wait(5000))
+                break;
+            more.clear();
+        }
+        QCOMPARE(received.size(), burst.size());
+        QVERIFY2(mostHeld <= qint64(4 + kBound), qPrintable(QString::number(mostHeld)));
+        QVERIFY(device->socket()->readBufferSize() <= BoundedMessageDevice::kSocketReadBuffer);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBoundedMessageDevice)
+#include "tst_boundedmessagedevice.moc"

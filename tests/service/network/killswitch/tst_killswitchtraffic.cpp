@@ -1,0 +1,279 @@
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
+
+#include "tests/service/network/support/killswitchlab.h"
+#include "platform/network/ownsocketmark.h"
+#include "tests/service/host/serviceinstallation.h"
+#include "tests/support/fixtureunavailable.h"
+#include "tests/service/network/support/trafficprobe.h"
+
+using trafficprobe::Kind;
+
+// The kill switch of the running service judged by real packets: the service
+// runs in the client namespace of the lab with its rules in the kernel, and
+// every probe is traffic from there to the outside namespace, through the
+// tunnel's link or over loopback.
+class TestKillSwitchTraffic : public QObject
+{
+    Q_OBJECT
+
+    enum class State { Off, Connected, StrictFromStart };
+
+    KillSwitchLab lab;
+    QString unavailable;
+    QTemporaryDir resolverDir;
+    static inline const QByteArray kUserResolvers = "nameserver 10.232.0.1\n";
+    ServiceInstallation installation;
+    QProcess service;
+    State current = State::Off;
+
+    bool drive(const QStringList &commands)
+    {
+        const QList<QJsonObject> replies = installation.drive(installation.driverPath(), QStringList { "connect" } + commands);
+        bool ok = replies.size() == commands.size() + 1;
+        for (const QJsonObject &reply : replies) {
+            if (!reply.value("ok").toBool() || (reply.contains("result") && !reply.value("result").toBool())) {
+                qWarning() << "refused:" << reply;
+                ok = false;
+            }
+        }
+        return ok;
+    }
+
+    bool startService()
+    {
+        if (service.state() != QProcess::NotRunning)
+            return true;
+        return installation.startService(service);
+    }
+
+    void stopService() { ServiceInstallation::stop(service); }
+
+    void killService()
+    {
+        ::kill(pid_t(service.processId()), SIGKILL);
+        service.waitForFinished(ServiceInstallation::kWaitMs);
+    }
+
+    // What a connection asks of the kill switch: the tunnel's link, the
+    // peer with the tunnel's resolver, and a range that bypasses it.
+    QStringList connectCommands() const
+    {
+        const QJsonObject peer { { "vpnServer", KillSwitchLab::kPeer.toString() },
+                                 { "vpnGateway", KillSwitchLab::kTunnelResolver.toString() },
+                                 { "dns1", KillSwitchLab::kTunnelResolver.toString() },
+                                 { "splitTunnelType", 0 },
+                                 { "killSwitchOption", "true" } };
+        return { QStringLiteral("updateResolvers %1 %2").arg(KillSwitchLab::kTunnel, KillSwitchLab::kTunnelResolver.toString()),
+                 QStringLiteral("enableKillSwitch %1").arg(lab.tunnelIndex()),
+                 QStringLiteral("enablePeerTraffic ")
+                         + QString::fromLatin1(QJsonDocument(peer).toJson(QJsonDocument::Compact).toBase64()),
+                 QStringLiteral("addKillSwitchAllowedRange ") + KillSwitchLab::kAllowedRange };
+    }
+
+    bool enter(State state)
+    {
+        if (state == current && service.state() == QProcess::Running)
+            return true;
+        if (state == State::StrictFromStart) {
+            // Stored by one run, applied by the next one's start.
+            if (!startService() || !drive({ "refreshKillSwitch true" }))
+                return false;
+            stopService();
+        } else if (service.state() == QProcess::Running) {
+            if (!drive({ "refreshKillSwitch false" }))
+                return false;
+        }
+        if (!startService())
+            return false;
+        if (state == State::Connected && !drive(connectCommands()))
+            return false;
+        current = state;
+        return true;
+    }
+
+    static QByteArray resolvers()
+    {
+        QFile file(QStringLiteral("/etc/resolv.conf"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The service and its children get a resolver file of the test's own:
+    // the test's mount namespace, with a file of its own on /etc/resolv.conf.
+    QString ownResolverFile()
+    {
+        const QString own = resolverDir.filePath(QStringLiteral("resolv.conf"));
+        QFile file(own);
+        if (!file.open(QIODevice::WriteOnly) || file.write(kUserResolvers) != kUserResolvers.size())
+            return QStringLiteral("cannot write %1").arg(own);
+        file.close();
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(QFile::encodeName(own).constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+            return QStringLiteral("no mount namespace with a resolver file of the test's own");
+        installation.extraEnvironment.insert(QStringLiteral("KY_RESOLVER_STATE_DIR"), resolverDir.filePath("state"));
+        installation.extraEnvironment.insert(QStringLiteral("KY_RESOLVER_TEST_FILE"), own);
+        installation.extraEnvironment.insert(QStringLiteral("KY_INTERFACE_DNS_DIR"), resolverDir.filePath("store"));
+        return {};
+    }
+
+    trafficprobe::Route routeTo(const QString &destination) const
+    {
+        trafficprobe::Route route { lab.clientNamespace(), lab.outsideNamespace(), KillSwitchLab::kOutside, {}, 0 };
+        if (destination == "outside, the service's own socket")
+            route.mark = corvel::ownSocketMark();
+        else if (destination == "tunnel's peer")
+            route.to = KillSwitchLab::kPeer;
+        else if (destination == "allowed range")
+            route.to = KillSwitchLab::kAllowedHost;
+        else if (destination == "through the tunnel")
+            route.to = KillSwitchLab::kTunnelResolver;
+        else if (destination == "loopback")
+            route = { lab.clientNamespace(), lab.clientNamespace(), QHostAddress::LocalHost, {}, 0 };
+        else if (destination == "DHCP")
+            route = { lab.clientNamespace(), lab.outsideNamespace(), QHostAddress::Broadcast, KillSwitchLab::kUplink, 0 };
+        return route;
+    }
+
+    // What the kill switch promises in each state.
+    static bool expectedThrough(State state, const QString &destination)
+    {
+        if (destination == "loopback" || destination == "DHCP" || destination == "outside, the service's own socket")
+            return true;
+        switch (state) {
+        case State::Off: return true;
+        case State::Connected: return destination != "outside";
+        case State::StrictFromStart: return false;
+        }
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        unavailable = lab.setUp();
+        if (unavailable.isEmpty() && QProcess::execute(QStringLiteral("nft"), { "list", "tables" }) != 0)
+            unavailable = QStringLiteral("nft cannot list the namespace's tables");
+        QVERIFY(installation.create());
+        if (unavailable.isEmpty())
+            unavailable = ownResolverFile();
+        // The real rules in the kernel of the lab's namespace, not a table file.
+        installation.extraEnvironment.insert(QStringLiteral("KY_FILTER_TABLE_FILE"), QString());
+        installation.extraEnvironment.insert(QStringLiteral("KY_FIREWALL_NETNS"), lab.clientNamespace());
+    }
+
+    void cleanupTestCase()
+    {
+        if (service.state() != QProcess::NotRunning)
+            stopService();
+    }
+
+    void leakTable_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<int>("kind");
+        const QList<std::pair<State, const char *>> states { { State::Off, "off" },
+                                                             { State::Connected, "on, connected" },
+                                                             { State::StrictFromStart, "strict from start" } };
+        const QStringList destinations { "outside", "tunnel's peer", "allowed range", "through the tunnel",
+                                         "loopback", "outside, the service's own socket" };
+        for (const auto &[state, stateName] : states) {
+            for (const QString &destination : destinations) {
+                for (const Kind kind : { Kind::Icmp, Kind::Tcp, Kind::Udp, Kind::Dns }) {
+                    QTest::addRow("%s: %s to %s", stateName, qPrintable(trafficprobe::kindName(kind)),
+                                  qPrintable(destination))
+                            << int(state) << destination << int(kind);
+                }
+            }
+            QTest::addRow("%s: DHCP", stateName) << int(state) << QStringLiteral("DHCP") << int(Kind::Dhcp);
+        }
+    }
+
+    void leakTable()
+    {
+        if (!unavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(unavailable);
+        QFETCH(int, state);
+        QFETCH(QString, destination);
+        QFETCH(int, kind);
+        QVERIFY(enter(State(state)));
+        QString why;
+        const bool through = trafficprobe::getsThrough(Kind(kind), routeTo(destination), &why);
+        QVERIFY2(through == expectedThrough(State(state), destination),
+                 qPrintable(through ? QStringLiteral("got through") : QStringLiteral("blocked: ") + why));
+    }
+
+    // Every way a connection or the service ends leaves no rule behind and
+    // lets traffic flow, except a killed service, whose rules hold (failing
+    // closed) until the next start removes them.
+    void stopPaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("disconnect") << "disconnect";
+        QTest::newRow("service stop") << "stop";
+        QTest::newRow("service killed, then started") << "kill";
+    }
+
+    void stopPaths()
+    {
+        if (!unavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(unavailable);
+        QFETCH(QString, path);
+        QVERIFY(enter(State::Connected));
+        QVERIFY(!lab.serviceTable().isEmpty());
+        QCOMPARE(resolvers().contains("nameserver 10.233.0.1\n"), true);
+        const trafficprobe::Route outside = routeTo("outside");
+        QVERIFY(!trafficprobe::getsThrough(Kind::Tcp, outside));
+
+        if (path == "disconnect") {
+            QVERIFY(drive({ "restoreResolvers", "disableKillSwitch" }));
+        } else if (path == "stop") {
+            stopService();
+            QCOMPARE(service.exitCode(), 0);
+        } else {
+            killService();
+            QVERIFY2(!lab.serviceTable().isEmpty(), "a killed service's rules stay");
+            QVERIFY(!trafficprobe::getsThrough(Kind::Tcp, outside));
+            QVERIFY(resolvers().contains("nameserver 10.233.0.1\n"));
+            QVERIFY(startService());
+        }
+        QCOMPARE(lab.serviceTable(), QString());
+        QCOMPARE(resolvers(), kUserResolvers);
+        QString why;
+        QVERIFY2(trafficprobe::getsThrough(Kind::Tcp, outside, &why), qPrintable(why));
+        QVERIFY2(trafficprobe::getsThrough(Kind::Dns, outside, &why), qPrintable(why));
+        current = State::Off;
+    }
+
+    // A killed service in strict mode: its block holds until the next start,
+    // which replaces it with its own strict block.
+    void strictBlockOutlivesAKilledService()
+    {
+        if (!unavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(unavailable);
+        QVERIFY(enter(State::StrictFromStart));
+        killService();
+        const trafficprobe::Route outside = routeTo("outside");
+        QVERIFY(!lab.serviceTable().isEmpty());
+        QVERIFY(!trafficprobe::getsThrough(Kind::Tcp, outside));
+        QVERIFY(startService());
+        QVERIFY(!lab.serviceTable().isEmpty());
+        QVERIFY(!trafficprobe::getsThrough(Kind::Tcp, outside));
+        QVERIFY(drive({ "refreshKillSwitch false" }));
+        QCOMPARE(lab.serviceTable(), QString());
+        QVERIFY(trafficprobe::getsThrough(Kind::Tcp, outside));
+        current = State::Off;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKillSwitchTraffic)
+#include "tst_killswitchtraffic.moc"
