@@ -47,11 +47,41 @@ function(ky_refuse_module_header_includes)
     endforeach()
 endfunction()
 
+# A meta-type declared after the test class that fetches it builds without
+# optimization only: an optimizing compiler instantiates the type's id where
+# the class ends, before a declaration below it. The Debug build CI runs
+# cannot see that, so the order is checked here.
+function(ky_refuse_late_metatype_declarations)
+    foreach(source IN LISTS ARGN)
+        get_filename_component(path ${source} ABSOLUTE)
+        if(NOT path MATCHES "\\.cpp$" OR NOT EXISTS ${path})
+            continue()
+        endif()
+        file(READ ${path} content)
+        string(REGEX MATCH "\nQTEST_[A-Z_]*MAIN\\(([A-Za-z0-9_]+)\\)" main "${content}")
+        if(NOT main)
+            continue()
+        endif()
+        set(test_class ${CMAKE_MATCH_1})
+        # The definition, not a declaration ahead of it.
+        string(REGEX MATCH "\nclass ${test_class}[^;{]*{" definition "${content}")
+        if(NOT definition)
+            continue()
+        endif()
+        string(FIND "${content}" "${definition}" class_at)
+        string(FIND "${content}" "\nQ_DECLARE_METATYPE(" metatype_at REVERSE)
+        if(metatype_at GREATER class_at)
+            message(FATAL_ERROR "${path}: declare meta-types before the test class ${test_class}, not after it")
+        endif()
+    endforeach()
+endfunction()
+
 # ky_add_test(<name> LABEL <subsystem folder> SOURCES ... [LIBS ...] [ENV ...])
 # One Qt Test executable registered with CTest under the label of its folder.
 function(ky_add_test name)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV;LAUNCHER" ${ARGN})
     ky_refuse_module_header_includes(${ARG_SOURCES})
+    ky_refuse_late_metatype_declarations(${ARG_SOURCES})
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})

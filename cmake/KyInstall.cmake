@@ -24,6 +24,8 @@ if(TARGET ky-checkout-webengine)
     install(TARGETS ky-checkout-webengine LIBRARY DESTINATION . COMPONENT product)
 endif()
 install(FILES ${KY_PROGRAM_DIR}/ky-routing-rules.json DESTINATION . COMPONENT product)
+# ky-owned-tap makes the adapter only with its package in "tap" beside it.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/tap/OemVista.inf DESTINATION tap COMPONENT product)
 
 if(KY_UPDATE_TRUST_ANCHORS)
     if(NOT EXISTS ${KY_UPDATE_TRUST_ANCHORS})

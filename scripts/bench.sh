@@ -23,17 +23,18 @@ mapfile -t programs < <(find "$build/tests" -type f -executable -name 'bench_*' 
 status=0
 for program in "${programs[@]}"; do
     name="$(basename "$program")"
-    # Qt Test prints "RESULT : Class::function():"row":" then the figure on
-    # the next line; one line per figure here. Benchmarks that print their
-    # own "FIGURE:" lines (ratios, shares) are passed through.
-    if ! (cd "$(dirname "$program")" && "$program" -o "$sandbox/$name.txt,txt" >/dev/null 2>&1); then
+    # One line per figure, whichever way the program reports it: Qt Test's
+    # "RESULT : Class::function():"row":" with the figure on the next line,
+    # a message the benchmark logs (QINFO), or a "FIGURE:" line it prints.
+    if ! (cd "$(dirname "$program")" && "$program" >"$sandbox/$name.txt" 2>&1); then
         echo "$name: FAILED"
         status=1
     fi
     awk -v name="$name" '
-        /^RESULT : / { sub(/^RESULT : [^:]*::/, ""); sub(/:$/, ""); what = $0; next }
-        what != "" && /msecs per iteration|per iteration/ { sub(/^ +/, ""); printf "%s %s: %s\n", name, what, $0; what = ""; next }
-        /FIGURE: / { sub(/^.*FIGURE: /, ""); printf "%s %s\n", name, $0 }
+        /^RESULT : / { sub(/^RESULT : ([A-Za-z0-9_]+::)+/, ""); sub(/:$/, ""); what = $0; next }
+        what != "" && /per iteration/ { sub(/^ +/, ""); printf "%s %s: %s\n", name, what, $0; what = ""; next }
+        /FIGURE: / { sub(/^.*FIGURE: /, ""); printf "%s %s\n", name, $0; next }
+        /^QINFO +: / { sub(/^QINFO +: ([A-Za-z0-9_]+::)+/, ""); printf "%s %s\n", name, $0 }
     ' "$sandbox/$name.txt"
 done
 exit $status

@@ -9,6 +9,9 @@ KY_BUILD_PACKAGES=(
     qml6-module-qtqml qml6-module-qtqml-models
     qtkeychain-qt6-dev libssh-dev libqrcodegencpp-dev libssl-dev zlib1g-dev
     fonts-dejavu-core fonts-inter famfamfam-flag-png tango-icon-theme
+    # The window's fallback fonts for every script it offers (Chinese,
+    # Japanese, Korean, Arabic, Persian, Devanagari, Thai, Vietnamese).
+    fonts-noto-core fonts-noto-cjk
     # Simplified to Traditional Chinese tables of the window's texts.
     opencc
     # The service's ready and stop progress to systemd (sd_notify).
@@ -24,6 +27,8 @@ KY_BUILD_PACKAGES=(
     strongswan-charon strongswan-swanctl libcharon-extra-plugins libstrongswan-standard-plugins
 )
 KY_TEST_PACKAGES=(
+    # The glyph check draws every translated text with the window's fonts.
+    fonts-noto-core fonts-noto-cjk
     qml6-module-qttest
     # The country names' check against CLDR (and scripts/country-names.sh).
     libicu-dev

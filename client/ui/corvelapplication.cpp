@@ -20,6 +20,7 @@
 #include "client/ui/controllers/connectionuicontroller.h"
 #include "client/ui/clientidentity.h"
 #include "client/ui/corecontroller.h"
+#include "client/ui/fontfallback.h"
 #include "client/ui/pagecontroller.h"
 #include "client/ui/singleinstance.h"
 #include "client/ui/windowcontext.h"
@@ -52,6 +53,7 @@ CorvelApplication::~CorvelApplication()
     if (WorkerShutdown(m_workerWaits).stop(m_workerThread, m_vpnConnection.data())
         == WorkerShutdown::Outcome::StillBusy)
         leaveWithWorkerBusy();
+    detachMainWindow();
     delete m_windowCompilation;
     delete m_engine;
     m_engine = nullptr;
@@ -106,6 +108,7 @@ void CorvelApplication::startLoadingWindow(const QUrl &mainUrl)
 // the parts the font database reads are touched, and nothing is copied.
 void CorvelApplication::loadFonts()
 {
+    FontFallback::install();
     QDirIterator fonts(resource_roots::fonts, QDir::Files);
     while (fonts.hasNext()) {
         const QResource font(fonts.next());
@@ -234,9 +237,17 @@ void CorvelApplication::startAfterFirstFrame(QQuickWindow *window, bool startsHi
     QTimer::singleShot(kAfterFirstFrameLatestMs, this, start);
 }
 
+void CorvelApplication::detachMainWindow()
+{
+    if (m_window)
+        disconnect(m_window, nullptr, this, nullptr);
+    m_window = nullptr;
+}
+
 void CorvelApplication::updateWindowMask()
 {
-    if (!m_window)
+    // A window being destroyed is no QQuickWindow any more and needs no mask.
+    if (!qobject_cast<QQuickWindow *>(m_window.data()))
         return;
     const QWindow::Visibility visibility = m_window->visibility();
     if (visibility == QWindow::Maximized || visibility == QWindow::FullScreen)

@@ -17,6 +17,7 @@ class QNetworkAccessManager;
 class QQmlApplicationEngine;
 class QQmlComponent;
 class QQuickWindow;
+class QWindow;
 class SecureQSettings;
 
 namespace corvel {
@@ -86,6 +87,7 @@ protected:
 private:
     void onMainObjectCreated(QObject *object, const QUrl &url);
     void updateWindowMask();
+    void detachMainWindow();
     void startAfterFirstFrame(QQuickWindow *window, bool startsHidden);
     [[noreturn]] void leaveWithWorkerBusy();
 
@@ -102,7 +104,9 @@ private:
     QThread m_workerThread;
     QNetworkAccessManager *m_networkManager = nullptr;
     InstanceServer *m_instanceServer = nullptr;
-    QPointer<QQuickWindow> m_window;
+    // Only its QWindow part is used: the window's own destructor still
+    // signals a change of visibility once it is no QQuickWindow any more.
+    QPointer<QWindow> m_window;
     QUrl m_mainUrl = kMainUrl;
     bool m_startedAfterFirstFrame = false;
     WorkerShutdown::Waits m_workerWaits;

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <memory>
 
 #include <openssl/err.h>
@@ -41,8 +42,9 @@ const Direction kEncrypt{"encryptAes256Cbc", EVP_EncryptInit_ex, EVP_EncryptUpda
 const Direction kDecrypt{"decryptAes256Cbc", EVP_DecryptInit_ex, EVP_DecryptUpdate, EVP_DecryptFinal_ex,
                          "EVP_DecryptInit_ex", "EVP_DecryptUpdate", "EVP_DecryptFinal_ex"};
 
+// The output goes behind `prefix`, in the same array.
 QByteArray runAes256Cbc(const Direction &direction, const QByteArray &input, const QByteArray &key,
-                        const QByteArray &iv)
+                        const QByteArray &iv, QByteArrayView prefix = {})
 {
     const auto fail = [&direction](const char *step) {
         qCritical().noquote() << QStringLiteral("CryptoUtils::%1 %2 failed:").arg(direction.name, step)
@@ -64,8 +66,9 @@ QByteArray runAes256Cbc(const Direction &direction, const QByteArray &input, con
         != 1)
         return fail(direction.initName);
 
-    QByteArray output(input.size() + kBlockSize, Qt::Uninitialized);
-    auto *out = reinterpret_cast<unsigned char *>(output.data());
+    QByteArray output(prefix.size() + input.size() + kBlockSize, Qt::Uninitialized);
+    std::copy(prefix.begin(), prefix.end(), output.begin());
+    auto *out = reinterpret_cast<unsigned char *>(output.data() + prefix.size());
     int updated = 0;
     if (direction.update(context.get(), out, &updated, reinterpret_cast<const unsigned char *>(input.constData()),
                          int(input.size()))
@@ -75,7 +78,7 @@ QByteArray runAes256Cbc(const Direction &direction, const QByteArray &input, con
     if (direction.final(context.get(), out + updated, &finished) != 1)
         return fail(direction.finalName);
 
-    output.truncate(updated + finished);
+    output.truncate(prefix.size() + updated + finished);
     return output;
 }
 
@@ -84,6 +87,12 @@ QByteArray runAes256Cbc(const Direction &direction, const QByteArray &input, con
 QByteArray CryptoUtils::encryptAes256Cbc(const QByteArray &plaintext, const QByteArray &key, const QByteArray &iv)
 {
     return runAes256Cbc(kEncrypt, plaintext, key, iv);
+}
+
+QByteArray CryptoUtils::encryptAes256CbcBehind(QByteArrayView prefix, const QByteArray &plaintext,
+                                              const QByteArray &key, const QByteArray &iv)
+{
+    return runAes256Cbc(kEncrypt, plaintext, key, iv, prefix);
 }
 
 QByteArray CryptoUtils::decryptAes256Cbc(const QByteArray &ciphertext, const QByteArray &key, const QByteArray &iv)

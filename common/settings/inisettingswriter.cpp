@@ -2,10 +2,14 @@
 
 #include "common/settings/inisettingsparser.h"
 
+#include <QByteArrayList>
 #include <QStringList>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace corvel {
@@ -15,7 +19,7 @@ namespace {
 constexpr char kHexUpper[] = "0123456789ABCDEF";
 constexpr char kHexLower[] = "0123456789abcdef";
 
-bool isHexDigit(char32_t ch)
+constexpr bool isHexDigit(char32_t ch)
 {
     return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
 }
@@ -36,11 +40,11 @@ constexpr std::array<char, 128> kLetterEscapes = [] {
 }();
 
 // Appends one value's text escaped as QSettings escapes it. Characters come
-// as UTF-16 code units or as Latin-1 bytes; `encodeText` is false for the
+// as UTF-16 code units; `encodeText` is false for the
 // "@ByteArray(" and "@Variant(" forms, whose characters beyond ASCII are
-// written as "\x" escapes instead of UTF-8. It writes through a pointer into
-// room made for the longest escape of every unit: the encrypted server list
-// runs through here a byte at a time.
+// written as "\x" escapes instead of UTF-8 (texts that start like those forms;
+// byte arrays have a faster escaper of their own below). It writes through a
+// pointer into room made for the longest escape of every unit.
 class ValueEscaper
 {
 public:
@@ -170,16 +174,86 @@ QString storedText(QString text)
     return text;
 }
 
-// The 1.9 MB encrypted server list is one of these: escaped byte by byte
-// without going through a QString.
+// What one byte of a "@ByteArray(" value becomes: up to four characters,
+// packed into the low bytes of an entry, with their count above them.
+// Entries 0-255 are for a byte written where nothing forces an escape,
+// entries 256-511 for a hex digit right behind a "\x" escape or "\0",
+// which QSettings escapes too, as a reader would take it as more digits.
+constexpr std::array<quint64, 512> kByteEscapes = [] {
+    std::array<quint64, 512> table{};
+    const auto entry = [](std::initializer_list<char> text) {
+        quint64 packed = 0;
+        int shift = 0;
+        for (const char ch : text) {
+            packed |= quint64(uchar(ch)) << shift;
+            shift += 8;
+        }
+        return packed | quint64(text.size()) << 32;
+    };
+    for (int byte = 0; byte < 256; ++byte) {
+        const char high = kHexLower[byte / 16];
+        const char low = kHexLower[byte % 16];
+        if (byte == 0)
+            table[byte] = entry({'\\', '0'});
+        else if (byte < 0x80 && kLetterEscapes[byte])
+            table[byte] = entry({'\\', kLetterEscapes[byte]});
+        else if (byte >= 0x20 && byte < 0x7f)
+            table[byte] = entry({char(byte)});
+        else if (byte < 0x10)
+            table[byte] = entry({'\\', 'x', low});
+        else
+            table[byte] = entry({'\\', 'x', high, low});
+        table[256 + byte] = entry({'\\', 'x', high, low});
+    }
+    return table;
+}();
+
+// Per byte: 1 when it is written as an escape that a hex digit must not
+// follow, 2 when it is a hex digit, 4 when the value needs quotes for it.
+constexpr std::array<uchar, 256> kByteClasses = [] {
+    std::array<uchar, 256> classes{};
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte == 0 || (byte < 0x20 && !kLetterEscapes[byte]) || byte >= 0x7f)
+            classes[byte] |= 1;
+        if (isHexDigit(char32_t(byte)))
+            classes[byte] |= 2;
+        if (byte == ';' || byte == ',' || byte == '=')
+            classes[byte] |= 4;
+    }
+    return classes;
+}();
+
+// The 1.9 MB encrypted server list is one of these, escaped on every change
+// of the list: a table lookup a byte, written four characters at a time into
+// room for the longest escape, and quoted up front (a value that needs quotes
+// is known from its bytes before any is written).
 void appendEscapedBytes(const QByteArray &bytes, QByteArray &out)
 {
-    ValueEscaper escaper(out, false);
+    const auto *from = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype count = bytes.size();
+    const bool quoted = std::any_of(from, from + count, [](uchar byte) { return kByteClasses[byte] & 4; });
     static constexpr char kOpen[] = "@ByteArray(";
-    escaper.append(reinterpret_cast<const uchar *>(kOpen), qsizetype(sizeof kOpen - 1));
-    escaper.append(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
-    escaper.append(reinterpret_cast<const uchar *>(")"), 1);
-    escaper.finish();
+    const qsizetype used = out.size();
+    out.resize(used + 2 + qsizetype(sizeof kOpen - 1) + 4 * count + 2);
+    char *to = out.data() + used;
+    if (quoted)
+        *to++ = '"';
+    to = std::copy_n(kOpen, sizeof kOpen - 1, to);
+    unsigned afterEscape = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const unsigned byte = from[i];
+        const unsigned byteClass = kByteClasses[byte];
+        const unsigned escapedDigit = afterEscape & (byteClass >> 1);
+        const quint64 escape = kByteEscapes[byte | escapedDigit << 8];
+        const quint32 text = quint32(escape);
+        std::memcpy(to, &text, sizeof text);
+        to += escape >> 32;
+        afterEscape = (byteClass & 1) | escapedDigit;
+    }
+    *to++ = ')';
+    if (quoted)
+        *to++ = '"';
+    out.truncate(to - out.constData());
 }
 
 bool appendEscapedList(const QStringList &list, QByteArray &out)
@@ -232,33 +306,28 @@ QByteArray sectionHeader(const QString &section)
     return header;
 }
 
-// The value's text as QSettings writes it after "key=", or nothing for a type
-// the writer does not cover.
-std::optional<QByteArray> escapeIniValue(const QVariant &value)
+// Appends the value's text as QSettings writes it after "key="; false for a
+// type the writer does not cover.
+bool appendEscapedValue(const QVariant &value, QByteArray &out)
 {
-    QByteArray out;
     switch (value.metaType().id()) {
     case QMetaType::UnknownType:
-        out = QByteArrayLiteral("@Invalid()");
-        return out;
+        out += "@Invalid()";
+        return true;
     case QMetaType::QByteArray:
         appendEscapedBytes(value.toByteArray(), out);
-        return out;
+        return true;
     case QMetaType::QStringList:
-        if (!appendEscapedList(value.toStringList(), out))
-            return std::nullopt;
-        return out;
+        return appendEscapedList(value.toStringList(), out);
     case QMetaType::QString:
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-        if (!appendEscapedText(storedText(value.toString()), out))
-            return std::nullopt;
-        return out;
+        return appendEscapedText(storedText(value.toString()), out);
     default:
-        return std::nullopt;
+        return false;
     }
 }
 
@@ -271,13 +340,29 @@ const QByteArray *IniSettingsWriter::escapedValue(const QString &key, const QVar
     // again is what this cache saves.
     if (kept != m_escaped.end() && kept->value.metaType() == value.metaType() && kept->value == value)
         return &kept->text;
-    std::optional<QByteArray> text = escapeIniValue(value);
-    if (!text)
+    // A changed value is escaped into the memory of its previous text once
+    // nothing else holds that: megabytes taken fresh each time cost more in
+    // page faults than the escaping itself.
+    QByteArray text;
+    if (kept != m_escaped.end()) {
+        text = std::move(kept->text);
+        m_escaped.erase(kept);
+    }
+    text.resize(0);
+    if (!appendEscapedValue(value, text))
         return nullptr;
-    return &m_escaped.insert(key, {value, std::move(*text)})->text;
+    return &m_escaped.insert(key, {value, std::move(text)})->text;
 }
 
 std::optional<QByteArray> IniSettingsWriter::serialize(const QMap<QString, QVariant> &values)
+{
+    const std::optional<QByteArrayList> pieces = serializeInPieces(values);
+    if (!pieces)
+        return std::nullopt;
+    return pieces->join();
+}
+
+std::optional<QByteArrayList> IniSettingsWriter::serializeInPieces(const QMap<QString, QVariant> &values)
 {
     // Sections in name order (keys outside any section form "General"), keys
     // in name order within each: the order QSettings gives a new file.
@@ -289,7 +374,6 @@ std::optional<QByteArray> IniSettingsWriter::serialize(const QMap<QString, QVari
     };
     std::vector<Entry> entries;
     entries.reserve(size_t(values.size()));
-    qsizetype size = 0;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const QString &key = it.key();
         if (!isNormalSettingsKey(key))
@@ -300,33 +384,42 @@ std::optional<QByteArray> IniSettingsWriter::serialize(const QMap<QString, QVari
         const qsizetype slash = key.indexOf(QLatin1Char('/'));
         entries.push_back(slash < 0 ? Entry{QString(), key, text}
                                     : Entry{key.left(slash), key.mid(slash + 1), text});
-        size += key.size() * 3 + text->size() + 2;
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
         return a.section != b.section ? a.section < b.section : a.name < b.name;
     });
 
-    QByteArray out;
-    out.reserve(size + 64);
+    // Short texts are joined into one piece; a long value is a piece of its
+    // own, shared with the kept escape rather than copied.
+    constexpr qsizetype kSharedFrom = 4096;
+    QByteArrayList pieces;
+    QByteArray joined;
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry &entry = entries[i];
         if (i == 0 || entry.section != entries[i - 1].section) {
             if (i != 0)
-                out += '\n';
-            out += sectionHeader(entry.section);
-            out += '\n';
+                joined += '\n';
+            joined += sectionHeader(entry.section);
+            joined += '\n';
         }
-        appendEscapedKey(entry.name, out);
-        out += '=';
-        out += *entry.text;
-        out += '\n';
+        appendEscapedKey(entry.name, joined);
+        joined += '=';
+        if (entry.text->size() >= kSharedFrom) {
+            pieces.append(std::exchange(joined, QByteArray()));
+            pieces.append(*entry.text);
+        } else {
+            joined += *entry.text;
+        }
+        joined += '\n';
     }
+    if (!joined.isEmpty())
+        pieces.append(joined);
     // Escaped forms of keys no longer stored are not kept.
     if (m_escaped.size() > values.size()) {
         for (auto it = m_escaped.begin(); it != m_escaped.end();)
             it = values.contains(it.key()) ? std::next(it) : m_escaped.erase(it);
     }
-    return out;
+    return pieces;
 }
 
 } // namespace corvel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QHash>
 #include <QMap>
 #include <QString>
@@ -24,6 +25,9 @@ class IniSettingsWriter
 {
 public:
     std::optional<QByteArray> serialize(const QMap<QString, QVariant> &values);
+    // The same text as pieces to write one after another: a long value's
+    // escaped text is its own piece, shared with what is kept, not copied.
+    std::optional<QByteArrayList> serializeInPieces(const QMap<QString, QVariant> &values);
 
 private:
     struct EscapedValue

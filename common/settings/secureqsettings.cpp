@@ -7,6 +7,7 @@
 #include "common/settings/settingsfilesnapshot.h"
 #include "common/settings/settingslocation.h"
 
+#include <QByteArrayList>
 #include <QDataStream>
 #include <QtEndian>
 #include <QDateTime>
@@ -79,6 +80,32 @@ std::optional<QByteArray> takeStreamedByteArray(QByteArray &plaintext)
     // Removing from the front of an unshared array only moves its start.
     plaintext.remove(0, kHeaderSize);
     return std::move(plaintext);
+}
+
+// What QDataStream writes for a QVariant. A byte array (the server list) is
+// written here as it does (type id, null flag 0, length, bytes; big-endian),
+// so that its megabytes are copied once.
+QByteArray streamedForm(const QVariant &value)
+{
+    QByteArray streamed;
+    if (value.typeId() == QMetaType::QByteArray) {
+        const QByteArray bytes = value.toByteArray();
+        // A null array and one too long for a 32-bit length have forms of
+        // their own.
+        if (!bytes.isNull() && bytes.size() < qsizetype(0xfffffffe)) {
+            constexpr qsizetype kHeaderSize = 4 + 1 + 4;
+            streamed.resize(kHeaderSize + bytes.size());
+            auto *header = reinterpret_cast<uchar *>(streamed.data());
+            qToBigEndian<quint32>(QMetaType::QByteArray, header);
+            header[4] = 0;
+            qToBigEndian<quint32>(quint32(bytes.size()), header + 5);
+            std::copy(bytes.cbegin(), bytes.cend(), streamed.begin() + kHeaderSize);
+            return streamed;
+        }
+    }
+    QDataStream stream(&streamed, QIODevice::WriteOnly);
+    stream << value;
+    return streamed;
 }
 
 } // namespace
@@ -297,13 +324,16 @@ std::optional<bool> SecureQSettings::writeOwnFile(const QList<RawChange> &change
         else
             values.remove(change.first);
     }
-    const std::optional<QByteArray> text = m_writer.serialize(values);
-    if (!text)
+    const std::optional<QByteArrayList> pieces = m_writer.serializeInPieces(values);
+    if (!pieces)
         return std::nullopt;
     QSaveFile file(m_fileName);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly) || file.write(*text) != text->size()
-        || !file.commit()) {
+    const auto writeAll = [&file, &pieces] {
+        return std::all_of(pieces->cbegin(), pieces->cend(),
+                           [&file](const QByteArray &piece) { return file.write(piece) == piece.size(); });
+    };
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly) || !writeAll() || !file.commit()) {
         qCritical() << "SecureQSettings: the settings file did not take the change:" << file.errorString();
         return false;
     }
@@ -551,17 +581,12 @@ QByteArray SecureQSettings::encryptValue(const QVariant &value)
         return {};
     }
 
-    QByteArray plaintext;
-    {
-        QDataStream stream(&plaintext, QIODevice::WriteOnly);
-        stream << value;
-    }
-    const QByteArray ciphertext = CryptoUtils::encryptAes256Cbc(plaintext, key, iv);
-    if (ciphertext.isEmpty()) {
+    const QByteArray stored = CryptoUtils::encryptAes256CbcBehind(kMagic, streamedForm(value), key, iv);
+    if (stored.isEmpty()) {
         qCritical() << "error when encrypting the settings value";
         return {};
     }
-    return kMagic + ciphertext;
+    return stored;
 }
 
 bool SecureQSettings::contains(const QString &key)

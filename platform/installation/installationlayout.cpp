@@ -2,11 +2,27 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "platform/testhooks/testhooks.h"
 
 namespace corvel {
+
+namespace {
+
+#if KY_TEST_HOOKS
+// A test build installed into the program folder runs as the product does:
+// its sockets and logs lie in the product's places. Test installations lie
+// elsewhere and keep theirs apart.
+bool runsFromProgramFolder()
+{
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    return !program.isEmpty() && QFileInfo(program).path() == QStringLiteral(KY_PROGRAM_FOLDER);
+}
+#endif
+
+} // namespace
 
 QString InstallationLayout::programFolder()
 {
@@ -17,11 +33,12 @@ QString InstallationLayout::runtimeFolder()
 {
 #if KY_TEST_HOOKS
     // Tests run side by side, each with a temporary folder of its own.
-    const QString own = KY_TEST_HOOK_SETTING("KY_RUNTIME_DIR");
-    return own.isEmpty() ? QDir::tempPath() + QStringLiteral("/kestrelyard") : own;
-#else
-    return QStringLiteral("/run/kestrelyard");
+    if (const QString own = KY_TEST_HOOK_SETTING("KY_RUNTIME_DIR"); !own.isEmpty())
+        return own;
+    if (!runsFromProgramFolder())
+        return QDir::tempPath() + QStringLiteral("/kestrelyard");
 #endif
+    return QStringLiteral("/run/kestrelyard");
 }
 
 QString InstallationLayout::machineDataFolder()
@@ -33,16 +50,16 @@ QString InstallationLayout::logFolder()
 {
 #if KY_TEST_HOOKS
     // A test keeps the service's log in a "ProgramData" folder of its own
-    // among the data folders; without one the test build writes no log.
+    // among the data folders; without one only an installed test build logs.
     const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
     for (const QString &location : locations) {
         if (location.contains(QLatin1String("ProgramData")))
             return QStringLiteral("%1/%2/log").arg(location, QStringLiteral("Kestrel Yard"));
     }
-    return {};
-#else
-    return QStringLiteral("/var/log/kestrelyard");
+    if (!runsFromProgramFolder())
+        return {};
 #endif
+    return QStringLiteral("/var/log/kestrelyard");
 }
 
 QString InstallationLayout::serviceSocketPath()

@@ -14,14 +14,16 @@ public:
     // The install prefix the build was made for ("/opt/KestrelYard").
     static QString programFolder();
     // The service's sockets ("/run/kestrelyard"). A test build uses the
-    // folder a test names ("KY_RUNTIME_DIR"), else "kestrelyard" in the
-    // temporary folder, so that tests side by side do not meet.
+    // folder a test names ("KY_RUNTIME_DIR"), else, unless it runs from the
+    // program folder, "kestrelyard" in the temporary folder, so that tests
+    // side by side do not meet.
     static QString runtimeFolder();
     // Machine-wide data of the service ("/var/lib/kestrelyard").
     static QString machineDataFolder();
     // The service's log and its diagnostic records ("/var/log/kestrelyard").
     // A test build logs only where a test says: in "<folder>/Kestrel Yard/log"
-    // of a data folder (XDG_DATA_DIRS) named "ProgramData"; empty without.
+    // of a data folder (XDG_DATA_DIRS) named "ProgramData"; without one,
+    // only when it runs from the program folder, else nowhere (empty).
     static QString logFolder();
 
     // The socket of the main interface and of privileged process number n.

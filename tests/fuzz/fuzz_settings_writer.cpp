@@ -77,8 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             settings.setValue(it.key(), it.value());
     }
+    // QSettings makes no file for no keys: that reads as empty text.
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.readAll() != *written)
+    const QByteArray byQSettings = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if ((!file.isOpen() && file.exists()) || byQSettings != *written)
         std::abort();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "tests/platform/network/testnetworknamespace.h"
+#include "tests/support/process/testprocess.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ QString Lab::startClient()
     env.insert(QStringLiteral("KY_LAB_KEYRING_PASSWORD"), QString::fromLatin1(kKeyringPassword));
     m_client.setProcessEnvironment(env);
     // A group of its own, so that a stop reaches the client behind its session bus.
-    m_client.setChildProcessModifier([] { ::setpgid(0, 0); });
+    ky::test::dieWithTest(m_client, [] { ::setpgid(0, 0); });
     connect(&m_client, &QProcess::readyReadStandardOutput, this,
             [this] { readClientOutput(QProcess::StandardOutput); });
     connect(&m_client, &QProcess::readyReadStandardError, this, [this] { readClientOutput(QProcess::StandardError); });

@@ -12,6 +12,7 @@
 #include "tests/client/ui/support/clientbackend.h"
 #include "tests/client/ui/support/tunnellab.h"
 #include "vlessserver.h"
+#include "tests/support/process/testprocess.h"
 
 // The developer's lab: the vendor's backend with a demo account, Debian's
 // OpenVPN server and a VLESS server in network namespaces of the run's own,
@@ -59,7 +60,7 @@ private:
     ClientBackend m_backend;
     VlessServer m_vless;
     QTemporaryDir m_user;
-    QProcess m_client;
+    ky::test::TestProcess m_client;
     QByteArray m_clientLines[2];
     std::unique_ptr<QSocketNotifier> m_input;
     QByteArray m_inputLine;

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "lab.h"
-#include "labsandbox.h"
+#include "tests/support/sandbox/ownnamespaces.h"
 
 // ky-lab: the developer's lab that `./scripts/start.sh --lab` starts; see lab.h.
 // Runs as root. --observe writes the client's observed lines to standard
@@ -112,5 +112,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "lab: run it as root: it makes network namespaces and runs the service\n");
         return 1;
     }
-    return runInOwnNamespaces([&] { return runLab(argc, argv, options); });
+    // Fresh folders for the network namespaces and their files: nothing of
+    // the lab is seen outside or outlives it.
+    const OwnNamespaces own { "ky-lab", { "/run/netns", "/etc/netns" } };
+    return runInOwnNamespaces(own, [&](const std::string &refused) {
+        if (!refused.empty()) {
+            std::fprintf(stderr, "lab: %s\n", refused.c_str());
+            return 70;
+        }
+        return runLab(argc, argv, options);
+    });
 }

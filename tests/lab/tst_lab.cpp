@@ -13,6 +13,7 @@
 #include "tests/client/ui/support/virtualdisplay.h"
 #include "tests/client/ui/support/windowdriving.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ QStringList machineState()
                    ? entries(QStringLiteral("/run/kestrelyard")).join(u' ')
                    : QStringLiteral("absent"));
     state << QStringLiteral("/tmp: ") + entries(QStringLiteral("/tmp"), { QStringLiteral("ky-lab-*") }).join(u' ');
-    QProcess links;
+    ky::test::TestProcess links;
     links.start(QStringLiteral("ip"), { "-o", "link", "show" });
     links.waitForFinished();
     static const QRegularExpression name(QStringLiteral("^\\d+: ([^:@]+)"), QRegularExpression::MultilineOption);

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "tests/support/endtoend/endtoendnetwork.h"
+#include "tests/support/process/testprocess.h"
 
 VlessServer::~VlessServer()
 {
@@ -57,7 +58,7 @@ QString VlessServer::start(const QString &nameSpace, const QString &address)
     const QString probe = QStringLiteral("exec 3<>/dev/tcp/%1/%2").arg(address).arg(kPort);
     QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
-        QProcess connect;
+        ky::test::TestProcess connect;
         connect.start(QStringLiteral("ip"), { "netns", "exec", nameSpace, "bash", "-c", probe });
         if (connect.waitForFinished(5000) && connect.exitStatus() == QProcess::NormalExit && connect.exitCode() == 0)
             return {};

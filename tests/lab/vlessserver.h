@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "tests/support/https/testcertificateauthority.h"
+#include "tests/support/process/testprocess.h"
 
 // Debian's v2ray as a VLESS server (WebSocket over TLS, a certificate of an
 // authority of its own) inside a namespace someone else made and removes;
@@ -27,6 +28,6 @@ public:
 private:
     QTemporaryDir m_dir;
     TestCertificateAuthority m_authority;
-    QProcess m_process;
+    ky::test::TestProcess m_process;
     QString m_address;
 };

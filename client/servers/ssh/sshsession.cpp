@@ -11,6 +11,7 @@
 #include "client/servers/scriptlib/scriptvaluepolicy.h"
 #include "client/servers/scriptlib/serverlayout.h"
 #include "client/servers/scriptlib/variablesubstitution.h"
+#include "client/servers/ssh/hostcopyleftovers.h"
 #include "common/core/containerprops.h"
 #include "common/utils/utils.h"
 
@@ -25,10 +26,31 @@ SshSession::~SshSession()
     m_client.disconnectFromHost();
 }
 
+ErrorCode SshSession::connectToHost(const ServerCredentials &credentials)
+{
+    const ErrorCode error = m_client.connectToHost(credentials);
+    if (error == ErrorCode::NoError)
+        removeLeftoverCopies(credentials);
+    return error;
+}
+
+void SshSession::removeLeftoverCopies(const ServerCredentials &credentials)
+{
+    const QStringList copies = HostCopyLeftovers::instance().take(credentials);
+    if (copies.isEmpty())
+        return;
+    // A copy that is gone already only makes shred complain.
+    const ErrorCode error = m_client.executeCommand("sudo shred -u -- " + copies.join(' '), {}, {});
+    if (error != ErrorCode::NoError) {
+        for (const QString &copy : copies)
+            HostCopyLeftovers::instance().add(credentials, copy);
+    }
+}
+
 ErrorCode SshSession::runScript(const ServerCredentials &credentials, QString script, const OutputCallback &cbStdOut,
                                 const OutputCallback &cbStdErr)
 {
-    ErrorCode error = m_client.connectToHost(credentials);
+    ErrorCode error = connectToHost(credentials);
     if (error != ErrorCode::NoError)
         return error;
 
@@ -104,7 +126,7 @@ ErrorCode SshSession::uploadTextFileToContainer(DockerContainer container, const
     ErrorCode error = ErrorCode::NoError;
     genBaseVars(credentials, container, QString(), QString(), &error);
     if (error == ErrorCode::NoError)
-        error = m_client.connectToHost(credentials);
+        error = connectToHost(credentials);
     if (error != ErrorCode::NoError)
         return error;
 
@@ -115,8 +137,10 @@ ErrorCode SshSession::uploadTextFileToContainer(DockerContainer container, const
 
     // The copy can hold secrets, so it goes on every path. After a time-out
     // the dead session is gone and this connects afresh, bounded by the
-    // connect time-out.
-    runScript(credentials, QString("sudo shred -u %1").arg(hostCopy));
+    // connect time-out; a server still out of reach then gets the removal
+    // at the start of the next session to it.
+    if (runScript(credentials, QString("sudo shred -u %1").arg(hostCopy)) != ErrorCode::NoError)
+        HostCopyLeftovers::instance().add(credentials, hostCopy);
     return error;
 }
 
@@ -205,7 +229,7 @@ ErrorCode SshSession::uploadFile(const ServerCredentials &credentials, const QBy
 ErrorCode SshSession::uploadBytes(const ServerCredentials &credentials, const QByteArray &data,
                                   const QString &remotePath, ScpOverwriteMode overwriteMode)
 {
-    const ErrorCode error = m_client.connectToHost(credentials);
+    const ErrorCode error = connectToHost(credentials);
     if (error != ErrorCode::NoError)
         return error;
 

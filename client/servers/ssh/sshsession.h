@@ -50,6 +50,10 @@ public:
                                      const libssh::Client::PassphraseProvider &passphraseProvider);
 
 private:
+    // Connects, and first removes the host copies an earlier session to the
+    // same server had to leave behind.
+    ErrorCode connectToHost(const ServerCredentials &credentials);
+    void removeLeftoverCopies(const ServerCredentials &credentials);
     // Runs one command built from a template after the container's base
     // variables are put in.
     ErrorCode runContainerCommand(const ServerCredentials &credentials, DockerContainer container,

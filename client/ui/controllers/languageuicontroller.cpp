@@ -1,5 +1,7 @@
 #include "client/ui/controllers/languageuicontroller.h"
 
+#include <QRegularExpression>
+
 #include "client/account/origins/backendorigins.h"
 #include "client/ui/controllers/settingscontroller.h"
 
@@ -53,6 +55,22 @@ void LanguageUiController::changeLanguage(LanguageSettings::AvailableLanguageEnu
 {
     m_settingsController->changeAppLanguage(
         QLocale(LanguageSettings::toQtLanguage(language), QLocale::AnyScript, QLocale::AnyTerritory));
+}
+
+QLocale LanguageUiController::windowLanguageLocale(const QString &code)
+{
+    if (code == QLatin1String("zh"))
+        return QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
+    if (code == QLatin1String("zh-Hant"))
+        return QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan);
+    static const QRegularExpression plainCode(QStringLiteral("^[a-z]{2}$"));
+    const QLocale locale(plainCode.match(code).hasMatch() ? code : QString());
+    return locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
+}
+
+void LanguageUiController::kyFollowWindowLanguage(const QString &code)
+{
+    emit updateTranslations(windowLanguageLocale(code));
 }
 
 void LanguageUiController::onAppLanguageChanged(const QLocale &locale) { emit updateTranslations(locale); }

@@ -42,6 +42,14 @@ public:
 
     Q_INVOKABLE corvel::LanguageSettings::AvailableLanguageEnum getSystemLanguageEnum() const;
 
+    // The language the window shows (a code of its language list) for the
+    // texts made in C++ as well, the tray's among them: one choice in the
+    // window changes every text the user sees.
+    Q_INVOKABLE void kyFollowWindowLanguage(const QString &code);
+    // The locale of the native translations for a language code of the
+    // window; English for a code it does not know.
+    static QLocale windowLanguageLocale(const QString &code);
+
 public slots:
     void changeLanguage(corvel::LanguageSettings::AvailableLanguageEnum language);
     void onAppLanguageChanged(const QLocale &locale);

@@ -50,7 +50,9 @@ QString SettingsController::applicationVersion()
     const QString fileVersion = platform::applicationFileVersion();
     if (!fileVersion.isEmpty())
         return fileVersion;
-    return QStringLiteral("%1 (%2, %3)").arg(client_identity::version, client_identity::buildDate, QString());
+    // No commit is recorded in the build: the text names the build day alone
+    // rather than show an empty place for it.
+    return QStringLiteral("%1 (%2)").arg(client_identity::version, client_identity::buildDate);
 }
 
 QString SettingsController::getPrimaryDns() const { return m_appSettingsRepository->primaryDns(); }

@@ -154,6 +154,12 @@ Window {
             kyGoBack()
     }
 
+    // The tray and the texts made in C++ follow the window's language.
+    function kyFollowLanguageInNativeTexts() {
+        if (typeof LanguageUiController !== "undefined" && LanguageUiController)
+            LanguageUiController.kyFollowWindowLanguage(kyLanguage)
+    }
+
     function kyApplicationStateChanged(state) {
         if (state === Qt.ApplicationActive && kyLanguagePreference === "system")
             kyLanguage = kyResolveLanguage("system")
@@ -365,7 +371,10 @@ Window {
         if (kyPage !== "settings")
             kyPlans.kyCancelWebsiteOpen()
     }
-    onKyLanguageChanged: kyPlans.kyCancelWebsiteOpen()
+    onKyLanguageChanged: {
+        kyPlans.kyCancelWebsiteOpen()
+        kyFollowLanguageInNativeTexts()
+    }
     onActiveChanged: if (!active) kyHidePasswords()
 
     function kyConnectButtonActivated() {
@@ -570,6 +579,7 @@ Window {
             preference = "system"
         kyLanguagePreference = preference
         kyLanguage = kyResolveLanguage(preference)
+        kyFollowLanguageInNativeTexts()
         kyServerCount = ServersModel.rowCount()
         kyMode = kyModeFromPreference(kyPreference("mode", "auto"))
         kyTrafficMode = kyTrafficModeFromPreference(kyPreference("trafficMode", "smart"))

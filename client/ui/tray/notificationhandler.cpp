@@ -8,8 +8,6 @@ namespace corvel {
 
 namespace {
 const QString kTitle = QStringLiteral("KYVPN");
-// The balloons' texts are translated in this context.
-const char *const kContext = "NotificationHandler";
 } // namespace
 
 NotificationHandler *NotificationHandler::create(QObject *parent)
@@ -23,10 +21,10 @@ void NotificationHandler::setConnectionState(Vpn::ConnectionState state)
 {
     if (state == Vpn::ConnectionState::Connected) {
         m_wasConnected = true;
-        notify(ConnectionStateMessage, kTitle, QCoreApplication::translate(kContext, "VPN Connected"), kMessageTimeMs);
+        notify(ConnectionStateMessage, kTitle, QCoreApplication::translate("NotificationHandler", "VPN Connected"), kMessageTimeMs);
     } else if (state == Vpn::ConnectionState::Disconnected && m_wasConnected) {
         m_wasConnected = false;
-        notify(ConnectionStateMessage, kTitle, QCoreApplication::translate(kContext, "VPN Disconnected"), kMessageTimeMs);
+        notify(ConnectionStateMessage, kTitle, QCoreApplication::translate("NotificationHandler", "VPN Disconnected"), kMessageTimeMs);
     }
 }
 

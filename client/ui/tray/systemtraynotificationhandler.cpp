@@ -15,7 +15,8 @@ namespace corvel {
 namespace {
 const QString kTrayImages = QStringLiteral(":/images/tray/%1");
 
-// Translated in the context the translation files use for this class.
+// Translated in the context the translation files use for this class; the
+// callers mark their texts so that lupdate finds them.
 QString text(const char *source)
 {
     return QCoreApplication::translate("SystemTrayNotificationHandler", source);
@@ -65,11 +66,11 @@ QAction *SystemTrayNotificationHandler::addEntry(const QString &iconPath)
 void SystemTrayNotificationHandler::setMenuTexts()
 {
     const QString name = QGuiApplication::applicationDisplayName();
-    m_showAction->setText(text("Show") + QLatin1Char(' ') + name);
-    m_connectAction->setText(text("Connect"));
-    m_disconnectAction->setText(text("Disconnect"));
-    m_visitWebsiteAction->setText(text("Visit Website"));
-    m_quitAction->setText(text("Quit") + QLatin1Char(' ') + name);
+    m_showAction->setText(text(QT_TRANSLATE_NOOP("SystemTrayNotificationHandler", "Show")) + QLatin1Char(' ') + name);
+    m_connectAction->setText(text(QT_TRANSLATE_NOOP("SystemTrayNotificationHandler", "Connect")));
+    m_disconnectAction->setText(text(QT_TRANSLATE_NOOP("SystemTrayNotificationHandler", "Disconnect")));
+    m_visitWebsiteAction->setText(text(QT_TRANSLATE_NOOP("SystemTrayNotificationHandler", "Visit Website")));
+    m_quitAction->setText(text(QT_TRANSLATE_NOOP("SystemTrayNotificationHandler", "Quit")) + QLatin1Char(' ') + name);
 }
 
 void SystemTrayNotificationHandler::setConnectionState(Vpn::ConnectionState state)

@@ -9,6 +9,7 @@
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/endtoend/ownedtaptestbuild.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel::ipctest;
 
@@ -227,7 +228,7 @@ private slots:
         QCOMPARE(installOwnedTapTestBuild(installation, QStringLiteral(KY_OWNED_TAP_TESTBUILD)), QString());
         installation.launcher = { ip, QStringLiteral("netns"), QStringLiteral("exec"), network.name() };
 
-        QProcess service;
+        ky::test::TestProcess service;
         service.setProcessEnvironment(installation.environment());
         service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         service.setStandardOutputFile(QProcess::nullDevice());
@@ -254,14 +255,14 @@ private slots:
         QCOMPARE(probe.standardOutput(), answerLine(true, true, true));
 
         // Nothing of the attempt is left: no adapter in the namespace, and the tool finds no owner.
-        QProcess links;
+        ky::test::TestProcess links;
         links.start(ip, { QStringLiteral("-n"), network.name(), QStringLiteral("-o"), QStringLiteral("link"),
                           QStringLiteral("show") });
         QVERIFY(links.waitForFinished(ServiceInstallation::kWaitMs));
         const QStringList linkLines = QString::fromUtf8(links.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(linkLines.size(), 1);
         QVERIFY2(linkLines.first().contains(QLatin1String(": lo:")), qPrintable(linkLines.first()));
-        QProcess query;
+        ky::test::TestProcess query;
         query.setProcessEnvironment(installation.environment());
         installation.startProgram(query, installation.folder + QStringLiteral("/ky-owned-tap"), { QStringLiteral("query") });
         QVERIFY(query.waitForFinished(ServiceInstallation::kWaitMs));

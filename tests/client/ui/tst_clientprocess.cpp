@@ -5,6 +5,7 @@
 #include "support/clientprocess.h"
 #include "support/virtualdisplay.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(KY_CLIENT_BINARY), folder + "/KestrelYard"));
         QVERIFY(QFile::copy(QStringLiteral(KY_CORE_LIBRARY), folder + "/libKYCore.so"));
 
-        QProcess service;
+        ky::test::TestProcess service;
         service.setProcessEnvironment(home.environment());
         service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         service.setStandardOutputFile(QProcess::nullDevice());
@@ -397,10 +398,10 @@ private slots:
                                                     | QFile::ExeOther);
         const QString nobodyFolder = home.path(QStringLiteral("nobody"));
         QVERIFY(QDir().mkpath(nobodyFolder));
-        QCOMPARE(QProcess::execute("chown", { "nobody", nobodyFolder }), 0);
+        QCOMPARE(ky::test::execute("chown", { "nobody", nobodyFolder }), 0);
         const QString nobodySocket = nobodyFolder + QStringLiteral("/listener");
 
-        QProcess listener;
+        ky::test::TestProcess listener;
         listener.setProcessChannelMode(QProcess::ForwardedChannels);
         listener.start(QStringLiteral("runuser"), { "-u", "nobody", "--", "socat",
                                                     "UNIX-LISTEN:" + nobodySocket + ",fork", "/dev/null" });
@@ -424,7 +425,7 @@ private slots:
                                                   | QFile::ExeOther);
         QFile::setPermissions(home.instanceSocket(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
                                                          | QFile::WriteOther);
-        QProcess contact;
+        ky::test::TestProcess contact;
         contact.start(QStringLiteral("runuser"),
                       { "-u", "nobody", "--", "socat", "-u", "/dev/null", "UNIX-CONNECT:" + home.instanceSocket() });
         QVERIFY(contact.waitForFinished(ClientHome::kWaitMs));

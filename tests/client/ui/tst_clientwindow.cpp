@@ -37,6 +37,7 @@
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/https/stubhttpsserver.h"
 #include "tests/support/https/testcertificateauthority.h"
+#include "tests/support/process/testprocess.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ public:
     }
 
 private:
-    QProcess m_process;
+    ky::test::TestProcess m_process;
 };
 
 // Whether a process of that program name runs anywhere on the machine: the
@@ -199,7 +200,7 @@ public:
 private:
     QString probe(const QString &call) const
     {
-        QProcess reader;
+        ky::test::TestProcess reader;
         reader.start(QStringLiteral(KY_ACCOUNT_STORE_PROBE),
                      { SecureQSettings::kCredentialService, kHost, m_lockFolder, QStringLiteral("10000"), call });
         if (!reader.waitForFinished(ClientHome::kWaitMs) || reader.exitStatus() != QProcess::NormalExit

@@ -365,10 +365,19 @@ private slots:
 
     void aStoredLanguageWithoutTranslationStartsInEnglish()
     {
-        SecureAppSettingsRepository(m_settings->store()).setAppLanguage(QLocale("de_DE"));
+        SecureAppSettingsRepository(m_settings->store()).setAppLanguage(QLocale("sv_SE"));
         const auto core = build();
         QCOMPARE(QCoreApplication::translate("ConnectionUiController", "Connect"), QString("Connect"));
         QCOMPARE(core->connectionUiController()->connectionStateText(), QString("Connect"));
+    }
+
+    // A language the window offers starts with its compiled-in translation.
+    void aStoredOfferedLanguageStartsTranslated()
+    {
+        SecureAppSettingsRepository(m_settings->store()).setAppLanguage(QLocale("de_DE"));
+        const auto core = build();
+        QCOMPARE(QCoreApplication::translate("ConnectionUiController", "Connect"), QString("Verbinden"));
+        QCOMPARE(core->connectionUiController()->connectionStateText(), QString("Verbinden"));
     }
 
     void undecryptableServerListStillStarts()

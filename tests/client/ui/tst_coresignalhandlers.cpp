@@ -43,6 +43,7 @@
 #include "settingsfixture.h"
 #include "sshserverfixture.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -173,7 +174,7 @@ class TestCoreSignalHandlers : public QObject
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
             return false;
         file.close();
-        QProcess chown;
+        ky::test::TestProcess chown;
         chown.start("chown", {"-R", SshServerFixture::kPasswordUser, QFileInfo(path).path()});
         return chown.waitForFinished(10000) && chown.exitCode() == 0;
     }
@@ -704,7 +705,7 @@ private slots:
         const QString secretPipe = proxyRoot + "/data/secret";
         QDir().mkpath(proxyRoot + "/data");
         QFile::remove(secretPipe);
-        QCOMPARE(QProcess::execute("mkfifo", {"-m", "0666", secretPipe}), 0);
+        QCOMPARE(ky::test::execute("mkfifo", {"-m", "0666", secretPipe}), 0);
 
         // The docker stand-in holds copies into the container while this
         // file exists: the revocation stops at its first upload.

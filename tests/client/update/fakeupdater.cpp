@@ -8,6 +8,7 @@
 
 #include "platform/codesigning/appendedsignaturecheck.h"
 #include "updatetestkit.h"
+#include "tests/support/process/testprocess.h"
 
 namespace updatetest {
 
@@ -85,7 +86,7 @@ bool FakeUpdater::ended() const
 bool FakeUpdater::startAt(const QString &image, const QString &socketPath, const QString &reply)
 {
     stop();
-    m_process = std::make_unique<QProcess>();
+    m_process = std::make_unique<ky::test::TestProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KY_FAKE_INSTALLER_DIR"), m_records.path());
     m_process->setProcessEnvironment(environment);

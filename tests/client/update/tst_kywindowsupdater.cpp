@@ -10,6 +10,7 @@
 #include "client/update/kywindowsupdater.h"
 #include "tests/support/fixtureunavailable.h"
 #include "updatetestkit.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 using namespace updatetest;
@@ -20,7 +21,7 @@ using Edit = std::function<void(QJsonObject &latest, QJsonObject &upgrader, QJso
 
 QString sha256sum(const QString &path)
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.start(QStringLiteral("sha256sum"), { path });
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return {};

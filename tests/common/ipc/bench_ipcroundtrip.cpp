@@ -13,6 +13,7 @@
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 #include "workerthread.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -90,7 +91,7 @@ private slots:
 
 private:
     QTemporaryDir m_tmp;
-    QProcess m_service;
+    ky::test::TestProcess m_service;
 };
 
 QTEST_GUILESS_MAIN(BenchIpcRoundTrip)

@@ -11,6 +11,7 @@
 #include "common/ipc/rep_ipc_interface_replica.h"
 #include "recordingipcservice.h"
 #include "workerthread.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 using namespace corvel::ipctest;
@@ -357,7 +358,7 @@ private slots:
     // the wait ends at its time-out at the latest, with its failure.
     void killedServiceEndsTheWait()
     {
-        QProcess serviceProcess;
+        ky::test::TestProcess serviceProcess;
         qputenv("KY_SERVICE_IMAGE", KY_RECORDING_IPC_SERVICE);
         serviceProcess.start(QStringLiteral(KY_RECORDING_IPC_SERVICE),
                              { "--echo", "--never", "createPrivilegedProcess" });

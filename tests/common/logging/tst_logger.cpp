@@ -9,6 +9,7 @@
 #include "common/logging/logger.h"
 #include "common/logging/logobserver.h"
 #include "common/logging/logline.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -46,7 +47,7 @@ struct ChildRun
 
 ChildRun runChild(const QStringList &arguments, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
-    QProcess child;
+    ky::test::TestProcess child;
     child.setProcessEnvironment(environment);
     child.start(QStringLiteral(KY_LOGCHILD), arguments);
     child.waitForFinished(60000);

@@ -129,17 +129,24 @@ private slots:
         const QString ownFile = QFileInfo(stored).dir().filePath("own-write.ini");
         Cost qsettings;
         Cost own;
+        Cost text;
         IniSettingsWriter writer;
         QSettings reference(qsettingsFile, QSettings::IniFormat);
         for (int n = 0; n < kWrites; ++n) {
             list[n % list.size()] = char(n);
             values["Servers/serversList"] = list;
             const Cost byQSettings = qsettingsWriteCost(reference, list);
+            // Written as the store writes it: in pieces, the list's kept
+            // escape not copied into one text first.
             const Cost byWriter = costOf([&] {
                 QSaveFile file(ownFile);
                 QVERIFY(file.open(QIODevice::WriteOnly));
-                const std::optional<QByteArray> text = writer.serialize(values);
-                QVERIFY(text && file.write(*text) == text->size() && file.commit());
+                std::optional<QByteArrayList> pieces;
+                text.addShare(costOf([&] { pieces = writer.serializeInPieces(values); }), kWrites);
+                QVERIFY(pieces);
+                for (const QByteArray &piece : *pieces)
+                    QCOMPARE(file.write(piece), piece.size());
+                QVERIFY(file.commit());
             });
             qsettings.addShare(byQSettings, kWrites);
             own.addShare(byWriter, kWrites);
@@ -148,6 +155,11 @@ private slots:
               "%.2f ms CPU); ratio to QSettings %.2f wall, %.2f CPU",
               own.wallMs, own.cpuMs, qsettings.wallMs, qsettings.cpuMs, own.wallMs / qsettings.wallMs,
               own.cpuMs / qsettings.cpuMs);
+        // The writer's own share; the rest is the file system's (the write
+        // into the page cache, the sync and the rename), as for QSettings.
+        qInfo("FIGURE: of it the file's text (escaping the changed list): %.2f ms wall, %.2f ms CPU; ratio to "
+              "QSettings' whole write %.2f wall, %.2f CPU",
+              text.wallMs, text.cpuMs, text.wallMs / qsettings.wallMs, text.cpuMs / qsettings.cpuMs);
     }
 
     // One server added to 1,000 through the repository (encryption and the

@@ -207,6 +207,27 @@ private slots:
         values[QStringLiteral("b")] = QStringLiteral("y");
         QCOMPARE(*writer.serialize(values), qsettingsText(nextFile(), values));
     }
+
+    // The pieces of a write stay as they were while later writes escape
+    // changed values (into the memory of their earlier texts when free).
+    void piecesOutliveLaterWrites()
+    {
+        QByteArray list(64 * 1024, Qt::Uninitialized);
+        QRandomGenerator random(7);
+        for (char &byte : list)
+            byte = char(random.bounded(256));
+        IniSettingsWriter writer;
+        QVariantMap values{{QStringLiteral("Servers/serversList"), list}, {QStringLiteral("Conf/x"), 1}};
+        const QByteArray expected = qsettingsText(nextFile(), values);
+        const std::optional<QByteArrayList> pieces = writer.serializeInPieces(values);
+        QVERIFY(pieces && pieces->size() > 1);
+        for (int n = 0; n < 3; ++n) {
+            list[n] = char(~list[n]);
+            values[QStringLiteral("Servers/serversList")] = list;
+            QCOMPARE(*writer.serialize(values), qsettingsText(nextFile(), values));
+        }
+        QCOMPARE(pieces->join(), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestIniSettingsWriter)

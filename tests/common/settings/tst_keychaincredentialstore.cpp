@@ -7,6 +7,7 @@
 #include "common/settings/secureqsettings.h"
 #include "settingssandbox.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 // These tests talk to the session's real credential store (gnome-keyring over
 // D-Bus, as the test runner sets it up).
@@ -32,7 +33,7 @@ class TestKeychainCredentialStore : public QObject
     QJsonObject runProbe(const QString &service, const QStringList &tail,
                          const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
-        QProcess probe;
+        ky::test::TestProcess probe;
         probe.setProcessEnvironment(environment);
         probe.start(QStringLiteral(KY_SETTINGS_PROBE),
                     QStringList{m_sandbox->path(), service, "10000", "Servers/serversList"} + tail);
@@ -105,7 +106,7 @@ private slots:
         cipherFile.write(stored.mid(7));
         cipherFile.flush();
 
-        QProcess openssl;
+        ky::test::TestProcess openssl;
         openssl.start("openssl", {"enc", "-d", "-aes-256-cbc", "-K", key.toHex(), "-iv", iv.left(16).toHex(), "-in",
                                   cipherFile.fileName()});
         QVERIFY2(openssl.waitForFinished(10000), "openssl is needed for this test");
@@ -203,7 +204,7 @@ private:
             return {};
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket);
-        QProcess probe;
+        ky::test::TestProcess probe;
         probe.setProcessEnvironment(environment);
         probe.start(QStringLiteral(KY_SETTINGS_PROBE), QStringList{m_sandbox->path(), uniqueService()} + arguments);
         if (!probe.waitForStarted())

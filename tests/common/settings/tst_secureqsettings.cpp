@@ -76,6 +76,32 @@ private slots:
         QCOMPARE(rawValue(kList).toByteArray(), raw);
     }
 
+    // What is encrypted is what QDataStream writes for the value, also for
+    // the forms of a byte array the store writes without it.
+    void encryptsTheDataStreamFormOfEveryValue_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("list") << QVariant(kListJson);
+        QTest::newRow("empty bytes") << QVariant(QByteArray(""));
+        QTest::newRow("null bytes") << QVariant(QByteArray());
+        QTest::newRow("one block of bytes") << QVariant(QByteArray(16 - 9, 'x'));
+        QTest::newRow("text") << QVariant(QString::fromUtf8(kListJson));
+    }
+
+    void encryptsTheDataStreamFormOfEveryValue()
+    {
+        QFETCH(QVariant, value);
+        auto store = openStore();
+        QVERIFY(store->setValue(kList, value));
+        QByteArray expected;
+        {
+            QDataStream stream(&expected, QIODevice::WriteOnly);
+            stream << value;
+        }
+        QCOMPARE(storedPlaintext(kList), expected);
+        QCOMPARE(openStore()->value(kList), value);
+    }
+
     void secondStoreReadsWithTheSameEntries()
     {
         openStore()->setValue(kList, kListJson);

@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include "tests/support/process/testprocess.h"
+
 using namespace corvel;
 
 // Writes that the file system refuses, for real: each case runs again in a
@@ -42,7 +44,7 @@ class TestSettingsWriteFailures : public QObject
             return;
         }
         QTemporaryDir folder;
-        QProcess child;
+        ky::test::TestProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("KY_FAULT_DIR", folder.path());
         child.setProcessEnvironment(environment);
@@ -77,7 +79,7 @@ class TestSettingsWriteFailures : public QObject
     static void inflict(const QString &fault)
     {
         if (fault == "read-only") {
-            QCOMPARE(QProcess::execute("mount", {"-o", "remount,ro", faultFolder()}), 0);
+            QCOMPARE(ky::test::execute("mount", {"-o", "remount,ro", faultFolder()}), 0);
             return;
         }
         QFile filler(faultFolder() + "/filler");
@@ -92,7 +94,7 @@ class TestSettingsWriteFailures : public QObject
     static void heal(const QString &fault)
     {
         if (fault == "read-only")
-            QCOMPARE(QProcess::execute("mount", {"-o", "remount,rw", faultFolder()}), 0);
+            QCOMPARE(ky::test::execute("mount", {"-o", "remount,rw", faultFolder()}), 0);
         else
             QVERIFY(QFile::remove(faultFolder() + "/filler"));
     }

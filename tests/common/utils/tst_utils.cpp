@@ -12,6 +12,7 @@
 #include "platform/system/inmemoryprocesslist.h"
 #include "platform/system/logicaldrives.h"
 #include "platform/system/systemdirectory.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -192,7 +193,7 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), path));
 
         QVERIFY(!Utils::processIsRunning(name));
-        QProcess child;
+        ky::test::TestProcess child;
         child.start(path, { "30" });
         QVERIFY(child.waitForStarted());
         QVERIFY(Utils::processIsRunning(name.toUpper()));
@@ -215,9 +216,9 @@ private slots:
 
     void sendConsoleCtrlEventStopsARealChild()
     {
-        QProcess child;
+        ky::test::TestProcess child;
         // A group of its own, as a console of its own, so only the child is hit.
-        child.setChildProcessModifier([] { ::setpgid(0, 0); });
+        ky::test::dieWithTest(child, [] { ::setpgid(0, 0); });
         child.start(QStringLiteral("/bin/sleep"), { "30" });
         QVERIFY(child.waitForStarted());
         QVERIFY(Utils::sendConsoleCtrlEvent(child.processId(), ConsoleEvent::CtrlC));

@@ -10,6 +10,7 @@
 #include <QTest>
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/sourcepath.h"
+#include "tests/support/process/testprocess.h"
 
 using corvel::VpnKeyForm;
 
@@ -48,7 +49,7 @@ QString runPythonKeyWriter(const QString &form, const QByteArray &payload, bool 
     *missing = python.isEmpty();
     if (*missing)
         return {};
-    QProcess process;
+    ky::test::TestProcess process;
     process.start(python, {sourceFilePath(QStringLiteral("tests/common/vpnkey/make_key.py")), form});
     process.write(payload);
     process.closeWriteChannel();

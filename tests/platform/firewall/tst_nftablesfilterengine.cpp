@@ -11,6 +11,7 @@
 #include "platform/network/ownsocketmark.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -60,7 +61,7 @@ FilterCondition toRange(const char *low, const char *high)
 
 QString listedTable()
 {
-    QProcess nft;
+    ky::test::TestProcess nft;
     nft.start(QStringLiteral("nft"), { "list", "table", "inet", "kestrelyard" });
     if (!nft.waitForFinished(20000) || nft.exitCode() != 0)
         return {};
@@ -131,7 +132,7 @@ private slots:
                                                     &unavailable)) {
             return;
         }
-        if (unavailable.isEmpty() && QProcess::execute(QStringLiteral("nft"), { "list", "tables" }) != 0)
+        if (unavailable.isEmpty() && ky::test::execute(QStringLiteral("nft"), { "list", "tables" }) != 0)
             unavailable = QStringLiteral("nft does not run");
     }
 

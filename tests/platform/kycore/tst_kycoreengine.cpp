@@ -18,6 +18,7 @@
 #include "tests/service/xray/httpresponder.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/https/testcertificateauthority.h"
+#include "tests/support/process/testprocess.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ public:
         return false;
     }
 
-    QProcess process;
+    ky::test::TestProcess process;
 };
 
 } // namespace

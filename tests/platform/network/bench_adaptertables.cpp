@@ -5,7 +5,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/network/linuxroutetable.h"
 #include "tests/platform/network/testnetworknamespace.h"
@@ -61,14 +60,14 @@ private slots:
         const LinuxRouteTable table;
         QVERIFY(table.adapterTable()->size() >= 2);
         const double median = medianMs([&table] { table.adapterTable(); });
-        std::printf("adapter table with %d routes: median %.3f ms (target 5 ms)\n", kRoutes, median);
+        qInfo("adapter table with %d routes: median %.3f ms (target 5 ms)", kRoutes, median);
     }
 
     void ipv4RouteTable()
     {
         const LinuxRouteTable table;
         const double median = medianMs([&table] { table.ipv4Routes(); });
-        std::printf("IPv4 route table with %d routes: median %.3f ms (target 5 ms)\n", kRoutes, median);
+        qInfo("IPv4 route table with %d routes: median %.3f ms (target 5 ms)", kRoutes, median);
     }
 
 private:

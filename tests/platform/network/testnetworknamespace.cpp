@@ -14,6 +14,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "tests/support/process/testprocess.h"
+
 namespace {
 
 QString ipProgram()
@@ -29,7 +31,7 @@ bool runIp(const QStringList &arguments, const QByteArray &input, QString *error
             *error = QStringLiteral("ip (iproute2) is not installed");
         return false;
     }
-    QProcess ip;
+    ky::test::TestProcess ip;
     ip.start(program, arguments);
     if (!input.isEmpty()) {
         ip.write(input);

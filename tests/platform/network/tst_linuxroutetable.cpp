@@ -5,6 +5,7 @@
 
 #include "platform/network/linuxroutetable.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -37,7 +38,7 @@ private slots:
 
     void routesMatchTheKernelTable()
     {
-        QProcess ip;
+        ky::test::TestProcess ip;
         ip.start("ip", { "-4", "route", "show", "table", "main" });
         if (!ip.waitForFinished(5000) || ip.exitCode() != 0)
             KY_FIXTURE_UNAVAILABLE("ip -4 route show failed: " + ip.errorString() + QString::fromLocal8Bit(ip.readAllStandardError()));

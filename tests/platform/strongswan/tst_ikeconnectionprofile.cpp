@@ -32,6 +32,9 @@ const IkeClientCredentials credentials { "client-der", { "ca-der" }, "key-id" };
 
 } // namespace
 
+Q_DECLARE_METATYPE(corvel::platform::RemoteAccessEntry)
+Q_DECLARE_METATYPE(corvel::platform::IkeClientCredentials)
+
 class TestIkeConnectionProfile : public QObject
 {
     Q_OBJECT
@@ -204,9 +207,6 @@ private slots:
         QVERIFY(configuration.contains("socket = unix:///run/charon.vici"));
     }
 };
-
-Q_DECLARE_METATYPE(corvel::platform::RemoteAccessEntry)
-Q_DECLARE_METATYPE(corvel::platform::IkeClientCredentials)
 
 QTEST_GUILESS_MAIN(TestIkeConnectionProfile)
 #include "tst_ikeconnectionprofile.moc"

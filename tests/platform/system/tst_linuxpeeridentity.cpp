@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/system/linuxpeeridentity.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -54,7 +55,7 @@ private slots:
 
     void exitedAndUnknownProcesses()
     {
-        QProcess child;
+        ky::test::TestProcess child;
         child.start(QStringLiteral("/bin/true"));
         QVERIFY(child.waitForFinished());
         const LinuxPeerIdentity identity;

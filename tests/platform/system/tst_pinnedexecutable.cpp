@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "platform/system/pinnedexecutable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 using Refusal = PinnedExecutable::Refusal;
@@ -62,7 +63,7 @@ private slots:
         QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
         QCOMPARE(sha256Of(path), sha256Of(kTrue));
 
-        QProcess process;
+        ky::test::TestProcess process;
         program.start(process, { "checked" });
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.readAllStandardOutput(), QByteArray("checked\n"));

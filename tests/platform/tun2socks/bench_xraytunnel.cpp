@@ -18,10 +18,8 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
-#include <cstdio>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -30,6 +28,7 @@
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/benchscale.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel::tun;
 
@@ -182,7 +181,7 @@ double roundTripUs(Path path, int requests)
 
 void ending(QProcess &process)
 {
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    ky::test::dieWithTest(process);
 }
 
 void stop(QProcess &process)
@@ -205,9 +204,9 @@ class BenchXrayTunnel : public QObject
     TestNetworkNamespace m_client { "xtc" };
     TestNetworkNamespace m_far { "xtf" };
     QTemporaryDir m_dir;
-    QProcess m_core;
-    QProcess m_tun2socks;
-    QProcess m_iperfServer;
+    ky::test::TestProcess m_core;
+    ky::test::TestProcess m_tun2socks;
+    ky::test::TestProcess m_iperfServer;
     std::unique_ptr<FarServers> m_servers;
 
     QString inFar(QProcess &process, const QString &program, const QStringList &arguments)
@@ -309,19 +308,18 @@ private slots:
             tunnel = std::max(tunnel, throughput(Path::Tunnel, seconds));
         }
         QVERIFY(direct > 0 && tunnel > 0);
-        std::printf("TCP through the core's SOCKS5 inbound directly: %.2f Gbit/s\n", direct / 1e9);
-        std::printf("TCP through TUN + tun2socks + the same inbound:  %.2f Gbit/s\n", tunnel / 1e9);
-        std::printf("throughput ratio (goal >= 0.5): %.2f\n", tunnel / direct);
+        qInfo("TCP through the core's SOCKS5 inbound directly: %.2f Gbit/s", direct / 1e9);
+        qInfo("TCP through TUN + tun2socks + the same inbound:  %.2f Gbit/s", tunnel / 1e9);
+        qInfo("throughput ratio (goal >= 0.5): %.2f", tunnel / direct);
 
-        QProcess iperf;
+        ky::test::TestProcess iperf;
         ending(iperf);
         iperf.start(QStandardPaths::findExecutable("iperf3"),
                     { "-c", "10.211.0.1", "-p", QString::number(kIperfPort), "-t", QString::number(seconds), "-J" });
         QVERIFY(iperf.waitForFinished(int(seconds * 1000) + 30000));
         const QJsonObject end = QJsonDocument::fromJson(iperf.readAllStandardOutput()).object().value("end").toObject();
-        std::printf("iperf3 through TUN + tun2socks + the core: %.2f Gbit/s\n",
-                    end.value("sum_received").toObject().value("bits_per_second").toDouble() / 1e9);
-        std::fflush(stdout);
+        qInfo("iperf3 through TUN + tun2socks + the core: %.2f Gbit/s",
+              end.value("sum_received").toObject().value("bits_per_second").toDouble() / 1e9);
     }
 
     void addedRoundTrip()
@@ -334,9 +332,8 @@ private slots:
             tunnel = std::min(tunnel, roundTripUs(Path::Tunnel, requests));
         }
         QVERIFY(direct > 0 && tunnel > 0);
-        std::printf("round trip of a 1-byte request, median: directly %.0f us, through TUN %.0f us\n", direct, tunnel);
-        std::printf("added round trip (goal <= 1000 us): %.0f us\n", tunnel - direct);
-        std::fflush(stdout);
+        qInfo("round trip of a 1-byte request, median: directly %.0f us, through TUN %.0f us", direct, tunnel);
+        qInfo("added round trip (goal <= 1000 us): %.0f us", tunnel - direct);
     }
 };
 

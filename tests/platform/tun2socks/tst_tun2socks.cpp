@@ -12,7 +12,6 @@
 #include <csignal>
 #include <mutex>
 #include <random>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/socks5/socks5testserver.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -119,14 +119,13 @@ class TestTun2Socks : public QObject
     TestNetworkNamespace m_namespace { "t2s" };
     LoopbackPeers m_peers;
     Socks5TestServer m_socks;
-    QProcess m_program;
+    ky::test::TestProcess m_program;
     Tun2SocksOutputScanner m_scanner;
     std::mutex m_reportMutex;
     QString m_report;
 
     void startProgram(QProcess &process, const QString &device, const QString &password, quint16 port)
     {
-        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         process.start(QStringLiteral(KY_TUN2SOCKS_PROGRAM), { "-device", "tun://" + device, "-proxy",
                                                               XrayProtocol::tun2socksArguments(kProxyUser, password, port)
                                                                   .constLast() });
@@ -307,7 +306,7 @@ private slots:
 
     void wrongAccountIsRefusedBeforeReady()
     {
-        QProcess other;
+        ky::test::TestProcess other;
         startProgram(other, QStringLiteral("tun3"), QStringLiteral("wrong"), m_socks.port());
         QVERIFY(other.waitForFinished(kHangGuardMs));
         QCOMPARE(other.exitCode(), 1);
@@ -339,7 +338,7 @@ private slots:
     void lostSocksServerEndsTheProgramWithAFault()
     {
         const QString device = QStringLiteral("tun3");
-        QProcess program;
+        ky::test::TestProcess program;
         startProgram(program, device, kProxyPassword, m_socks.port());
         Tun2SocksOutputScanner scanner;
         scanner.reset(device);

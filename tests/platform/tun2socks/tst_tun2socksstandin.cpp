@@ -10,6 +10,7 @@
 #include "platform/tun2socks/tun2socksarguments.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -68,7 +69,7 @@ public:
 
 private:
     TestNetworkNamespace ns;
-    QProcess proxy;
+    ky::test::TestProcess proxy;
 };
 
 } // namespace
@@ -92,7 +93,7 @@ class TestTun2SocksStandIn : public QObject
     }
     Run run(const QStringList &arguments)
     {
-        QProcess process;
+        ky::test::TestProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("KY_TUN2SOCKS_CONTROL", controlPath());
         process.setProcessEnvironment(env);
@@ -206,7 +207,7 @@ private slots:
             KY_FIXTURE_UNAVAILABLE(error);
 
         setControl("");
-        QProcess standIn;
+        ky::test::TestProcess standIn;
         startStandIn(standIn, password);
         Tun2SocksOutputScanner scanner;
         scanner.reset("tun2");
@@ -255,7 +256,7 @@ private slots:
             KY_FIXTURE_UNAVAILABLE(error);
 
         setControl(control);
-        QProcess standIn;
+        ky::test::TestProcess standIn;
         startStandIn(standIn, kProxyPassword);
         QByteArray standardOutput;
         QVERIFY(QTest::qWaitFor([&] {

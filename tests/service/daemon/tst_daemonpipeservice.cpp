@@ -11,6 +11,7 @@
 #include "tests/support/fixtureunavailable.h"
 
 #include "daemonpiperequests.h"
+#include "tests/support/process/testprocess.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class TestDaemonPipeService : public QObject
 
 private:
     ServiceInstallation installation;
-    QProcess service;
+    ky::test::TestProcess service;
 
     QString daemonSocketPath() const { return installation.tmp + QStringLiteral("/kestrelyard/NDWuajqohAmghulDjoovrnvvz62659779X0RE"); }
 
@@ -98,7 +99,7 @@ private slots:
         const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
         if (socat.isEmpty())
             KY_FIXTURE_UNAVAILABLE("socat is not installed");
-        QProcess outsider;
+        ky::test::TestProcess outsider;
         outsider.start(socat, { "-", QStringLiteral("UNIX-CONNECT:") + daemonSocketPath() });
         QVERIFY(outsider.waitForStarted(ServiceInstallation::kWaitMs));
         outsider.write(daemonpipe::kStatusProbe);

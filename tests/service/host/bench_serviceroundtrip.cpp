@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "serviceinstallation.h"
+#include "tests/support/process/testprocess.h"
 
 // Round trips of a slot that does no work, from the client driver through the
 // running service's front and dispatcher.
@@ -13,7 +14,7 @@ private slots:
     {
         ServiceInstallation installation;
         QVERIFY(installation.create());
-        QProcess service;
+        ky::test::TestProcess service;
         QVERIFY(installation.startService(service));
         const QList<QJsonObject> replies =
             installation.drive(installation.driverPath(), { "connect", "bench 10000" }, 120000);

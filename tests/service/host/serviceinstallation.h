@@ -14,6 +14,8 @@
 
 #include <csignal>
 
+#include "tests/support/process/testprocess.h"
+
 // A test installation folder holding the service with its proxy-core library
 // and the client driver under the client program's name, with a TMPDIR of its own for the service's pipe.
 // A test that runs them elsewhere (in a network namespace of its own) names
@@ -38,6 +40,18 @@ public:
             && QFile::copy(QStringLiteral(KY_CORE_LIBRARY), coreLibraryPath());
     }
 
+    // The product as installed in its program folder instead of a test
+    // installation: its programs keep their sockets, settings and filter
+    // table where the product does, for a test that runs them in a mount
+    // namespace of its own.
+    bool useInstalled(const QString &programFolder)
+    {
+        folder = programFolder;
+        tmp = root.filePath(QStringLiteral("tmp"));
+        installed = true;
+        return root.isValid() && QDir().mkpath(tmp);
+    }
+
     // Copies the file into the folder under this name, keeping it executable.
     bool addProgram(const QString &source, const QString &name) const
     {
@@ -49,7 +63,12 @@ public:
     QString coreLibraryPath() const { return folder + QStringLiteral("/libKYCore.so"); }
     // The service keeps its sockets in its run-time folder, which a test
     // build keeps in the temporary folder.
-    QString runtimePath() const { return runtimeFolder.isEmpty() ? tmp + QStringLiteral("/kestrelyard") : runtimeFolder; }
+    QString runtimePath() const
+    {
+        if (installed)
+            return QStringLiteral("/run/kestrelyard");
+        return runtimeFolder.isEmpty() ? tmp + QStringLiteral("/kestrelyard") : runtimeFolder;
+    }
     QString socketPath() const { return runtimePath() + QStringLiteral("/KestrelYardIpcInterface"); }
     QString machineSettingsPath() const { return root.filePath(QStringLiteral("machine")); }
     QString filterTablePath() const { return root.filePath(QStringLiteral("filter-table.json")); }
@@ -57,9 +76,11 @@ public:
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), tmp);
-        env.insert(QStringLiteral("KY_MACHINE_SETTINGS_DIR"), machineSettingsPath());
-        env.insert(QStringLiteral("KY_FILTER_TABLE_FILE"), filterTablePath());
+        if (!installed) {
+            env.insert(QStringLiteral("TMPDIR"), tmp);
+            env.insert(QStringLiteral("KY_MACHINE_SETTINGS_DIR"), machineSettingsPath());
+            env.insert(QStringLiteral("KY_FILTER_TABLE_FILE"), filterTablePath());
+        }
         if (!runtimeFolder.isEmpty())
             env.insert(QStringLiteral("KY_RUNTIME_DIR"), runtimeFolder);
         for (auto it = extraEnvironment.constBegin(); it != extraEnvironment.constEnd(); ++it)
@@ -103,7 +124,7 @@ public:
 
     int runService(const QStringList &arguments) const
     {
-        QProcess process;
+        ky::test::TestProcess process;
         process.setProcessEnvironment(environment());
         process.start(servicePath(), arguments);
         if (!process.waitForFinished(kWaitMs))
@@ -114,7 +135,7 @@ public:
     // Runs the driver at path with these commands; one object per command.
     QList<QJsonObject> drive(const QString &path, const QStringList &commands, int waitMs = kWaitMs) const
     {
-        QProcess driver;
+        ky::test::TestProcess driver;
         driver.setProcessEnvironment(environment());
         driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         startProgram(driver, path, {});
@@ -198,4 +219,6 @@ public:
     QHash<QString, QString> extraEnvironment;
     // The service's run-time folder when not the test build's own in tmp.
     QString runtimeFolder;
+    // The product in its program folder (useInstalled).
+    bool installed = false;
 };

@@ -10,6 +10,7 @@
 
 #include "platform/system/peeridentity.h"
 #include "service/host/pipepeercheck.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -107,7 +108,7 @@ private slots:
         QFETCH(bool, exitFirst);
         QFETCH(bool, admitted);
 
-        QProcess peer;
+        ky::test::TestProcess peer;
         peer.start(path(program), { m_server.fullServerName() });
         QVERIFY2(peer.waitForStarted(), qPrintable(peer.errorString()));
         QVERIFY(m_server.waitForNewConnection(10000));

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "serviceinstallation.h"
+#include "tests/support/process/testprocess.h"
 
 // An ordinary local user against the service's sockets: a user this test
 // makes (and removes) squats the sockets' places before the service starts
@@ -36,12 +37,12 @@ public:
     ~LocalUser()
     {
         if (m_created)
-            QProcess::execute(QStringLiteral("userdel"), { m_name });
+            ky::test::execute(QStringLiteral("userdel"), { m_name });
     }
 
     QString create()
     {
-        QProcess add;
+        ky::test::TestProcess add;
         add.setProcessChannelMode(QProcess::MergedChannels);
         add.start(QStringLiteral("useradd"), { QStringLiteral("--no-create-home"), QStringLiteral("--shell"),
                                                QStringLiteral("/usr/sbin/nologin"), m_name });
@@ -68,7 +69,7 @@ public:
     bool run(const QStringList &command) const
     {
         const QStringList line = as(command);
-        return QProcess::execute(line.first(), line.mid(1)) == 0;
+        return ky::test::execute(line.first(), line.mid(1)) == 0;
     }
 
     uid_t uid() const { return m_uid; }
@@ -110,7 +111,7 @@ public:
     }
 
 private:
-    QProcess m_process;
+    ky::test::TestProcess m_process;
 };
 
 QJsonObject ask(QProcess &driver, const QString &command)
@@ -167,7 +168,7 @@ private slots:
 
         // Started by hand: until the service has replaced it, the user's
         // socket answers at the service's place.
-        QProcess service;
+        ky::test::TestProcess service;
         auto stop = qScopeGuard([&service] { ServiceInstallation::stop(service); });
         service.setProcessEnvironment(m_installation.environment());
         service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -187,7 +188,7 @@ private slots:
         QVERIFY(!m_user.run({ QStringLiteral("touch"), folder + QStringLiteral("/KestrelYardIpcInterface_3") }));
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/KestrelYardIpcInterface_3")));
 
-        QProcess driver;
+        ky::test::TestProcess driver;
         QVERIFY(m_installation.openDriver(driver));
         const QJsonObject connected = ask(driver, QStringLiteral("client-connect"));
         QVERIFY2(connected.value("ok").toBool(), QJsonDocument(connected).toJson().constData());
@@ -226,7 +227,7 @@ private slots:
         const QString ownFolder = m_installation.runtimeFolder;
         auto restore = qScopeGuard([this, ownFolder] { m_installation.runtimeFolder = ownFolder; });
         m_installation.runtimeFolder = folder;
-        QProcess driver;
+        ky::test::TestProcess driver;
         driver.setProcessChannelMode(QProcess::SeparateChannels);
         driver.setProcessEnvironment(m_installation.environment());
         driver.start(m_installation.driverPath(), {});

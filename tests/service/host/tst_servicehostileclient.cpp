@@ -20,6 +20,7 @@
 
 #include "serviceinstallation.h"
 #include "tests/service/network/router/routerlab.h"
+#include "tests/support/process/testprocess.h"
 
 // The service against a hostile local user: the service runs with -e in a
 // network namespace of the test's own, the attacker is an unprivileged user
@@ -40,8 +41,8 @@ public:
     {
         removeThoseOfDeadRuns();
         name = QStringLiteral("kyh%1").arg(QCoreApplication::applicationPid());
-        QProcess::execute(QStringLiteral("userdel"), { name });
-        if (QProcess::execute(QStringLiteral("useradd"), { "-M", "-U", "-s", "/usr/sbin/nologin", name }) != 0)
+        ky::test::execute(QStringLiteral("userdel"), { name });
+        if (ky::test::execute(QStringLiteral("useradd"), { "-M", "-U", "-s", "/usr/sbin/nologin", name }) != 0)
             return QStringLiteral("useradd failed for %1").arg(name);
         const passwd *entry = ::getpwnam(name.toLocal8Bit().constData());
         if (!entry)
@@ -53,7 +54,7 @@ public:
     void remove()
     {
         if (uid != 0)
-            QProcess::execute(QStringLiteral("userdel"), { name });
+            ky::test::execute(QStringLiteral("userdel"), { name });
         uid = 0;
     }
     QString name;
@@ -72,7 +73,7 @@ private:
             const QString account = QString::fromLocal8Bit(line.split(':').value(0));
             const QRegularExpressionMatch match = ours.match(account);
             if (match.hasMatch() && !QFile::exists(QStringLiteral("/proc/%1").arg(match.captured(1))))
-                QProcess::execute(QStringLiteral("userdel"), { account });
+                ky::test::execute(QStringLiteral("userdel"), { account });
         }
     }
 };
@@ -149,8 +150,8 @@ private:
     TestUser user;
     QString userError;
     ServiceInstallation installation;
-    QProcess service;
-    QProcess attacker;
+    ky::test::TestProcess service;
+    ky::test::TestProcess attacker;
 
     // The client program started as the test's unprivileged user.
     bool startAsUser(QProcess &driver)
@@ -159,8 +160,7 @@ private:
         driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const uid_t uid = user.uid;
         const gid_t gid = user.gid;
-        driver.setChildProcessModifier([uid, gid] {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ky::test::dieWithTest(driver, [uid, gid] {
             const gid_t groups[] = { gid };
             if (::setgroups(1, groups) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
                 ::_exit(126);
@@ -186,7 +186,7 @@ private:
             { "pkcs12", "-export", "-inkey", "ca.key", "-in", "ca.crt", "-out", "ca.p12", "-passout", "pass:s3cret" },
         };
         for (const QStringList &step : steps) {
-            QProcess openssl;
+            ky::test::TestProcess openssl;
             openssl.setWorkingDirectory(pki);
             openssl.start("openssl", step);
             if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
@@ -213,7 +213,7 @@ private:
     // A fresh client of the same user: the service still answers it.
     bool genuineClientServed()
     {
-        QProcess client;
+        ky::test::TestProcess client;
         if (!startAsUser(client))
             return false;
         const QJsonObject connected = ServiceInstallation::ask(client, QStringLiteral("connect"), 20000);

@@ -5,6 +5,7 @@
 
 #include "serviceinstallation.h"
 #include "tests/service/network/ping/pinglab.h"
+#include "tests/support/process/testprocess.h"
 
 // The ping loop of the running service, driven by a client over the pipe,
 // inside the ping lab's namespaces. The test ticks the loop itself, so it
@@ -42,7 +43,7 @@ private slots:
         if (!labError.isEmpty())
             KY_FIXTURE_UNAVAILABLE(labError);
         QVERIFY(lab.captureRouter());
-        QProcess service;
+        ky::test::TestProcess service;
         QVERIFY(installation.startService(service));
         const auto stopService = qScopeGuard([&service] { ServiceInstallation::stop(service); });
 

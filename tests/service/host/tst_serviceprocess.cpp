@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "serviceinstallation.h"
+#include "tests/support/process/testprocess.h"
 
 class TestServiceProcess : public QObject
 {
@@ -60,7 +61,7 @@ private slots:
     void helpPrintsUsage()
     {
         QVERIFY(ready());
-        QProcess process;
+        ky::test::TestProcess process;
         process.start(installation.servicePath(), { "-h" });
         QVERIFY(process.waitForFinished(ServiceInstallation::kWaitMs));
         const QString usage = QString::fromLocal8Bit(process.readAllStandardOutput());
@@ -71,7 +72,7 @@ private slots:
     void clientIsServedAndStopUndoesEverything()
     {
         QVERIFY(ready());
-        QProcess service;
+        ky::test::TestProcess service;
         QVERIFY(installation.startService(service));
 
         const QList<QJsonObject> replies = installation.drive(installation.driverPath(), { "connect", "deleteTun", "create" });
@@ -98,7 +99,7 @@ private slots:
     void secondInstanceFailsWhileTheFirstListens()
     {
         QVERIFY(ready());
-        QProcess first;
+        ky::test::TestProcess first;
         QVERIFY(installation.startService(first));
         const QByteArray tableBefore = installation.filterTable();
         QVERIFY(installation.runService({ "-e" }) != 0);
@@ -113,12 +114,12 @@ private slots:
     void staleSocketIsReplacedAfterACrash()
     {
         QVERIFY(ready());
-        QProcess crashed;
+        ky::test::TestProcess crashed;
         QVERIFY(installation.startService(crashed));
         stop(crashed, SIGKILL);
         QVERIFY(QFile::exists(installation.socketPath()));
 
-        QProcess next;
+        ky::test::TestProcess next;
         QVERIFY(installation.startService(next));
         const QList<QJsonObject> replies = installation.drive(installation.driverPath(), { "connect", "deleteTun" });
         QCOMPARE(replies.size(), 2);

@@ -5,6 +5,7 @@
 
 #include "serviceinstallation.h"
 #include "tests/service/network/router/routerlab.h"
+#include "tests/support/process/testprocess.h"
 
 // Routes and the IPv6 block through the running service, driven by a client
 // over the pipe, in a namespace of the test's own that the service runs in.
@@ -31,7 +32,7 @@ private slots:
     {
         if (!labError.isEmpty())
             KY_FIXTURE_UNAVAILABLE(labError);
-        QProcess service;
+        ky::test::TestProcess service;
         QVERIFY(installation.startService(service));
         auto stopService = qScopeGuard([&service] { ServiceInstallation::stop(service); });
 

@@ -18,6 +18,7 @@
 #include "platform/service/systemdservicemanager.h"
 #include "platform/service/systemdunit.h"
 #include "serviceinstallation.h"
+#include "tests/support/process/testprocess.h"
 
 using corvel::ServiceState;
 using corvel::ServiceStatusReport;
@@ -129,7 +130,7 @@ private slots:
         file.write(systemdUnitText(m_installation.servicePath(), QStringLiteral("Kestrel Yard connection service")).toUtf8());
         file.close();
 
-        QProcess verify;
+        ky::test::TestProcess verify;
         verify.setProcessChannelMode(QProcess::MergedChannels);
         verify.start(analyze, { QStringLiteral("verify"), unit });
         QVERIFY(verify.waitForFinished(60000));
@@ -198,7 +199,7 @@ private slots:
     {
         NotifySocket notify(m_installation.root.filePath(QStringLiteral("notify")));
         QVERIFY(notify.isBound());
-        QProcess service;
+        ky::test::TestProcess service;
         QProcessEnvironment environment = m_installation.environment();
         environment.insert(QStringLiteral("NOTIFY_SOCKET"), notify.path());
         service.setProcessEnvironment(environment);
@@ -244,7 +245,7 @@ private slots:
         QFETCH(QString, says);
         if (SystemdServiceManager::systemdIsRunning())
             QSKIP("systemd runs this machine");
-        QProcess service;
+        ky::test::TestProcess service;
         QProcessEnvironment environment = m_installation.environment();
         environment.remove(QStringLiteral("NOTIFY_SOCKET"));
         service.setProcessEnvironment(environment);

@@ -8,6 +8,7 @@
 #include "openvpnprofiletext.h"
 #include "service/privileged/clientcertificatebundle.h"
 #include "support/programlayout.h"
+#include "tests/support/process/testprocess.h"
 
 using corvel::IpcServerProcess;
 using corvel::processtest::ProgramLayout;
@@ -62,7 +63,7 @@ const int certUtil = 4;
 
 bool runOpenSsl(const QString &folder, const QStringList &arguments)
 {
-    QProcess openssl;
+    ky::test::TestProcess openssl;
     openssl.setWorkingDirectory(folder);
     openssl.start(QStringLiteral("openssl"), arguments);
     return openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;

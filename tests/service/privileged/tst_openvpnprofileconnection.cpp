@@ -9,6 +9,7 @@
 #include "service/privileged/openvpnprofilecheck.h"
 #include "support/openvpnnamespacelab.h"
 #include "support/testpki.h"
+#include "tests/support/process/testprocess.h"
 
 // The profile check is worth nothing unless what it accepts is what OpenVPN
 // runs: every accepted shape connects to a real OpenVPN 2.6 server in a
@@ -54,7 +55,7 @@ QString readText(const QString &path)
 
 QString TestOpenVpnProfileConnection::openssl(const QStringList &arguments, const QByteArray &input)
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.setWorkingDirectory(work.path());
     process.start(QStringLiteral("openssl"), arguments);
     process.write(input);
@@ -73,7 +74,7 @@ void TestOpenVpnProfileConnection::initTestCase()
     QString error;
     QVERIFY2(pki.create(&error), qPrintable(error));
 
-    QProcess genkey;
+    ky::test::TestProcess genkey;
     genkey.start(QStringLiteral("openvpn"), { "--genkey", "tls-crypt", work.filePath("tc.key") });
     QVERIFY(genkey.waitForFinished(30000) && genkey.exitCode() == 0);
     tlsCryptKey = readText(work.filePath("tc.key"));

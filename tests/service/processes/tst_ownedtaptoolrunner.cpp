@@ -6,6 +6,7 @@
 
 #include "ownedtapstandin.h"
 #include "service/processes/ownedtaptoolrunner.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -130,7 +131,7 @@ private slots:
     void runningCopiesAreSeen()
     {
         m_standIn->setScenario("hang");
-        QProcess hanging;
+        ky::test::TestProcess hanging;
         hanging.start(m_standIn->toolPath(), { "query" });
         QVERIFY(hanging.waitForStarted(30000));
         QCOMPARE(m_standIn->runningCount(), 1);

@@ -4,6 +4,8 @@
 
 using namespace corvel;
 
+Q_DECLARE_METATYPE(corvel::CidrAddress)
+
 class TestCidrAddress : public QObject
 {
     Q_OBJECT
@@ -91,8 +93,6 @@ private slots:
         QCOMPARE(QVariant::fromValue(config).value<InterfaceConfig>().deviceMTU, 1420);
     }
 };
-
-Q_DECLARE_METATYPE(corvel::CidrAddress)
 
 QTEST_GUILESS_MAIN(TestCidrAddress)
 #include "tst_cidraddress.moc"

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include "tests/support/process/testprocess.h"
+
 // The record files are read by outside tools: each must parse with jq.
 inline QString jqProgram()
 {
@@ -16,7 +18,7 @@ inline QString jqProgram()
 // jq's exit code for "jq -e <filter> file"; -1 when it could not run.
 inline int jqExitCode(const QString &file, const QString &filter = QStringLiteral("type == \"object\""))
 {
-    QProcess jq;
+    ky::test::TestProcess jq;
     jq.start(jqProgram(), { QStringLiteral("-e"), filter, file });
     if (!jq.waitForFinished(30000) || jq.exitStatus() != QProcess::NormalExit)
         return -1;

@@ -16,6 +16,7 @@
 #include "service/xray/corelogclassifier.h"
 #include "tests/service/xray/httpresponder.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ public:
         return output.contains(text);
     }
 
-    QProcess process;
+    ky::test::TestProcess process;
     QByteArray output;
 };
 

@@ -11,6 +11,7 @@
 
 #include "platform/codesigning/appendedsignatureblock.h"
 #include "tests/support/https/opensslcommand.h"
+#include "tests/support/process/testprocess.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ bool writeAll(const QString &path, const QByteArray &bytes, QIODevice::OpenMode 
 QByteArray lastOctetString(const QString &derFile, QString *error)
 {
     const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-    QProcess process;
+    ky::test::TestProcess process;
     process.start(openssl, { "asn1parse", "-inform", "DER", "-in", derFile });
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
         *error = QStringLiteral("openssl asn1parse failed");

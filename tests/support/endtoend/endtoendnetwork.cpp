@@ -15,6 +15,8 @@
 #include <csignal>
 #include <sys/stat.h>
 
+#include "tests/support/process/testprocess.h"
+
 namespace {
 
 constexpr int kWaitMs = 20000;
@@ -190,7 +192,7 @@ QString EndToEndNetwork::writeNginxConfiguration(const QStringList &names)
 
 QString EndToEndNetwork::startServer(const QString &program, const QStringList &arguments)
 {
-    auto process = std::make_unique<QProcess>();
+    auto process = std::make_unique<ky::test::TestProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->start(findProgram("ip"), QStringList { "netns", "exec", m_server.name(), program } + arguments);
@@ -230,7 +232,7 @@ QString EndToEndNetwork::waitUntilServed(const QStringList &names)
 QProcess *EndToEndNetwork::startInClient(const QString &program, const QStringList &arguments,
                                          const QProcessEnvironment &environment)
 {
-    auto process = std::make_unique<QProcess>();
+    auto process = std::make_unique<ky::test::TestProcess>();
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
@@ -245,7 +247,7 @@ std::optional<QByteArray> EndToEndNetwork::runInClient(const QString &program, c
                                                        const QProcessEnvironment &environment, const QByteArray &input,
                                                        int waitMs)
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(findProgram("ip"), QStringList { "netns", "exec", m_client.name(), program } + arguments);
@@ -274,7 +276,7 @@ void EndToEndNetwork::stopByPid(QProcess &process, int waitMs)
 
 QStringList EndToEndNetwork::ipJson(const QStringList &arguments) const
 {
-    QProcess ip;
+    ky::test::TestProcess ip;
     ip.start(findProgram("ip"), QStringList { "-j", "-n", m_client.name() } + arguments);
     ip.waitForFinished(kWaitMs);
     QStringList lines;
@@ -385,7 +387,7 @@ bool processGone(qint64 pid)
 
 QJsonArray namespaceIpJson(const QString &nameSpace, const QStringList &arguments)
 {
-    QProcess ip;
+    ky::test::TestProcess ip;
     ip.start(findProgram("ip"), QStringList { "-j", "-n", nameSpace } + arguments);
     ip.waitForFinished(kWaitMs);
     return QJsonDocument::fromJson(ip.readAllStandardOutput()).array();

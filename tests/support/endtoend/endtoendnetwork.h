@@ -16,6 +16,7 @@
 
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/https/testcertificateauthority.h"
+#include "tests/support/process/testprocess.h"
 
 // The network an end-to-end run of the client and the service lives in: two
 // namespaces of the run's own (their names hold the pid), joined by a veth
@@ -101,8 +102,8 @@ private:
 // taken once the service served; both end by their pids when a test leaves early.
 struct EndToEndRun
 {
-    QProcess service;
-    QProcess driver;
+    ky::test::TestProcess service;
+    ky::test::TestProcess driver;
     QStringList before;
     ~EndToEndRun();
 };

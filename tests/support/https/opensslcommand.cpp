@@ -3,12 +3,14 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "tests/support/process/testprocess.h"
+
 QString runOpensslCommand(const QStringList &arguments)
 {
     const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
     if (openssl.isEmpty())
         return QStringLiteral("openssl is not installed");
-    QProcess process;
+    ky::test::TestProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(openssl, arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)

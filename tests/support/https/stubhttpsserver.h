@@ -9,6 +9,8 @@
 
 #include <utility>
 
+#include "tests/support/process/testprocess.h"
+
 class TestCertificateAuthority;
 
 // What the stub answers to one request.
@@ -103,7 +105,7 @@ private:
 
     const TestCertificateAuthority &m_authority;
     QTemporaryDir m_dir;
-    QProcess m_process;
+    ky::test::TestProcess m_process;
     quint16 m_port = 0;
     int m_version = 0;
     int m_dropConnections = 0;

@@ -7,7 +7,8 @@
 #include <QStandardPaths>
 
 #include <csignal>
-#include <sys/prctl.h>
+
+#include "tests/support/process/testprocess.h"
 
 namespace corvel {
 
@@ -94,11 +95,10 @@ bool TomlOracle::start(QString *error)
         *error = QStringLiteral("Debian's python3 is missing");
         return false;
     }
-    m_process = std::make_unique<QProcess>();
+    m_process = std::make_unique<ky::test::TestProcess>();
     m_process->setProgram(python);
     m_process->setArguments({ QStringLiteral("-c"), QString::fromUtf8(kOracleScript) });
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process->start();
     if (!m_process->waitForStarted(30000)) {
         *error = QStringLiteral("python3 does not start: %1").arg(m_process->errorString());

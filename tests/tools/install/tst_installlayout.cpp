@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/process/testprocess.h"
+
 // The product as "cmake --install" lays it out, under a root of the test's
 // own: every program side by side in the program folder, the owned adapter
 // tool byte for byte as built (its digest is pinned in the service), the
@@ -40,7 +42,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_root.isValid());
-        QProcess install;
+        ky::test::TestProcess install;
         install.setProcessChannelMode(QProcess::MergedChannels);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DESTDIR"), m_root.path());
@@ -63,6 +65,7 @@ private slots:
             QTest::newRow(program) << QString::fromLatin1(program) << true;
         QTest::newRow("proxy core") << "libKYCore.so" << false;
         QTest::newRow("routing rules") << "ky-routing-rules.json" << false;
+        QTest::newRow("adapter package") << "tap/OemVista.inf" << false;
         QTest::newRow("unit") << "share/KestrelYard-service.service" << false;
         QTest::newRow("desktop entry") << "share/kestrelyard.desktop" << false;
         QTest::newRow("icon") << "share/kestrelyard.svg" << false;
@@ -106,7 +109,7 @@ private slots:
     // The installed service finds its proxy-core library beside itself.
     void installedServiceLoads()
     {
-        QProcess service;
+        ky::test::TestProcess service;
         service.start(m_folder + QStringLiteral("/KestrelYard-service"), { QStringLiteral("--ky-runtime-check") });
         QVERIFY(service.waitForFinished(60000));
         QCOMPARE(service.exitStatus(), QProcess::NormalExit);

@@ -10,6 +10,7 @@
 #include "tools/installer/checkoutprobe.h"
 #include "tools/installer/messagepump.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 #include "rawarguments.h"
 
 #ifdef KY_HAVE_WEBENGINE
@@ -53,7 +54,7 @@ struct ProbeRun
 
 ProbeRun runProbe(const QString &program, const QList<QByteArray> &arguments, const QProcessEnvironment &environment)
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.setProcessEnvironment(environment);
     startWithRawArguments(process, program, arguments);
     process.waitForFinished(60000);

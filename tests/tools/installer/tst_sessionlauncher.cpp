@@ -16,6 +16,7 @@
 #include "tools/installer/sessionlauncher.h"
 #include "tests/support/fixtureunavailable.h"
 #include "rawarguments.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -143,7 +144,7 @@ QString TestSessionLauncher::playShell(Shell shell)
         return QStringLiteral("the desktop shell of another user needs root");
     if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         return QStringLiteral("setpriv (util-linux) is missing");
-    m_shell = std::make_unique<QProcess>();
+    m_shell = std::make_unique<ky::test::TestProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KY_TEST_CLIENT_RECORD"), m_record);
     environment.insert(QStringLiteral("HOME"), QStringLiteral("/nonexistent"));
@@ -252,7 +253,7 @@ void TestSessionLauncher::runsAsAProcess()
     }
 
     const QString folder = clientBeside ? m_launcherFolder : m_bareFolder;
-    QProcess launcher;
+    ky::test::TestProcess launcher;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KY_SESSION_LAUNCHER_TEST_SHELL_STATE"), m_stateFolder);
     launcher.setProcessEnvironment(environment);

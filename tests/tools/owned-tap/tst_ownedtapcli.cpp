@@ -22,6 +22,7 @@
 #include "tools/owned-tap/ownerrecord.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel::ownedtap;
 
@@ -187,7 +188,7 @@ ToolRun TestOwnedTapCli::runTool(const QStringList &arguments, const QProcessEnv
     for (const QString &key : extra.keys())
         environment.insert(key, extra.value(key));
     const QString tool = program.isEmpty() ? m_installed : program;
-    QProcess process;
+    ky::test::TestProcess process;
     process.setProcessEnvironment(environment);
     QElapsedTimer timer;
     timer.start();
@@ -222,7 +223,7 @@ bool TestOwnedTapCli::startHoldingTheLock(QProcess &holder, const QTemporaryDir 
 
 QJsonArray TestOwnedTapCli::links() const
 {
-    QProcess ip;
+    ky::test::TestProcess ip;
     ip.start("ip", { "-n", m_namespace->name(), "-j", "-d", "link", "show" });
     if (!ip.waitForFinished(10000))
         return {};
@@ -309,7 +310,7 @@ void TestOwnedTapCli::cleanQueryForEveryCaller()
 
     // "query" takes no lock: it answers while another run holds it.
     QTemporaryDir pause;
-    QProcess holder;
+    ky::test::TestProcess holder;
     QVERIFY(startHoldingTheLock(holder, pause));
     const ToolRun query = runTool({ "query" }, {}, true);
     QCOMPARE(query.exitCode, 0);
@@ -435,7 +436,7 @@ void TestOwnedTapCli::strayMarkedLinkFailsQuery()
 void TestOwnedTapCli::secondEnsureWaitsForTheLockThenTakesItFromADeadHolder()
 {
     QTemporaryDir pause;
-    QProcess holder;
+    ky::test::TestProcess holder;
     QVERIFY(startHoldingTheLock(holder, pause));
 
     const ToolRun busy = runTool({ "ensure" });
@@ -607,7 +608,7 @@ void TestOwnedTapCli::openVpnTunnelRunsOverTheLink()
 
     // The tool makes its link in the client's namespace, with a registry of its own.
     QTemporaryDir registry(QStringLiteral("/tmp/ky-otap-ovpn-XXXXXX"));
-    QProcess process;
+    ky::test::TestProcess process;
     QProcessEnvironment environment = toolEnvironment();
     environment.insert("KY_OWNED_TAP_TEST_REGISTRY", registry.path());
     process.setProcessEnvironment(environment);
@@ -616,7 +617,7 @@ void TestOwnedTapCli::openVpnTunnelRunsOverTheLink()
     QCOMPARE(process.exitCode(), 0);
     const QJsonObject answer = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
     QVERIFY(answer["ready"].toBool());
-    QProcess ip;
+    ky::test::TestProcess ip;
     ip.start("ip", { "-n", lab.clientNamespace(), "-j", "link", "show" });
     QVERIFY(ip.waitForFinished(10000));
     QString link;

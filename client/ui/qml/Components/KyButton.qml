@@ -17,6 +17,9 @@ AbstractButton {
     font.family: root.kyFontFamily
     font.pixelSize: 15
     ToolTip.timeout: 4000
+    // The height is fixed: a label that does not fit shows whole as a tool tip.
+    ToolTip.visible: hovered && buttonLabel.truncated
+    ToolTip.text: buttonLabel.text
 
     background: Rectangle {
         radius: 15

@@ -7,7 +7,10 @@ import QtQuick.Layouts
 AbstractButton {
     id: kyChoice
     property bool selected: false
-    implicitHeight: 48
+    implicitHeight: Math.max(48, choiceLabel.implicitHeight + 16)
+    // A label that still does not fit shows whole as a tool tip.
+    ToolTip.visible: hovered && choiceLabel.truncated
+    ToolTip.text: text
     font.family: root.kyFontFamily
     background: Rectangle {
         radius: 12
@@ -15,11 +18,14 @@ AbstractButton {
     }
     contentItem: RowLayout {
         Text {
+            id: choiceLabel
             Layout.fillWidth: true
             text: kyChoice.text
             textFormat: Text.PlainText
             font: kyChoice.font
             color: root.kyInk
+            wrapMode: Text.Wrap
+            maximumLineCount: 3
             elide: Text.ElideRight
         }
         Text {

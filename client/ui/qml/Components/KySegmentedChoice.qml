@@ -41,10 +41,13 @@ Item {
                     id: segmentColumn
                     topPadding: 7
                     Text {
+                        id: segmentLabel
                         width: parent.width
                         text: segment.modelData.label
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 3
                         elide: Text.ElideRight
                         font.family: root.kyFontFamily
                         font.pixelSize: 14
@@ -58,13 +61,15 @@ Item {
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
-                        maximumLineCount: 2
+                        maximumLineCount: 4
                         elide: Text.ElideRight
                         font.family: root.kyFontFamily
                         font.pixelSize: 11
                         color: root.kyMuted
                     }
                 }
+                ToolTip.visible: hovered && segmentLabel.truncated
+                ToolTip.text: segment.modelData.label
                 onClicked: kySegments.chosen(modelData.value)
             }
         }

@@ -91,11 +91,22 @@ Item {
                 contentHeight: pageColumn.implicitHeight
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: KyScrollBar {}
+                ScrollBar.vertical: KyScrollBar { id: pageScrollBar }
+
+                // Every page opens at its top, whichever page it came from.
+                Connections {
+                    target: root
+                    function onKyPageChanged() { pageFlick.contentY = 0 }
+                }
 
                 Column {
                     id: pageColumn
-                    width: pageFlick.width
+                    objectName: "pageColumn"
+                    // The scroll bar has a lane of its own, on the side the
+                    // layout puts it: it never covers a row.
+                    readonly property real kyScrollLane: pageScrollBar.width + 4
+                    x: pageScrollBar.mirrored ? kyScrollLane : 0
+                    width: pageFlick.width - kyScrollLane
                     spacing: 10
 
                     // Home while signed out: the sign-in form.

@@ -11,6 +11,7 @@
 #include "client/account/credentials/kyreceiptlock.h"
 #include "credentialsrig.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using corvel::KyAccountCredentials;
 
@@ -34,7 +35,7 @@ class TestAccountCredentialProcesses : public QObject
     QString probe(const QStringList &call, const QProcessEnvironment &environment =
                                                QProcessEnvironment::systemEnvironment(), int boundMs = 10000)
     {
-        QProcess process;
+        ky::test::TestProcess process;
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(KY_ACCOUNT_STORE_PROBE),
                       QStringList{m_rig->service, CredentialsRig::kHost, m_rig->lockFolder(), QString::number(boundMs)}
@@ -90,7 +91,7 @@ private slots:
         QVERIFY(credentials.saveDeletionReceipt(kId1, "alice", "tA"));
         m_rig->legacyRequestId = kId2;
 
-        QProcess holder;
+        ky::test::TestProcess holder;
         QVERIFY(holdLock(holder));
         QVERIFY(!credentials.saveSession("t2", "b@example.org"));
         QVERIFY(!credentials.clearSession());

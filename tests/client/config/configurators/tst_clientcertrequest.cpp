@@ -1,5 +1,6 @@
 #include "client/config/configurators/clientcertrequest.h"
 #include "support/testpki.h"
+#include "tests/support/process/testprocess.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -9,7 +10,7 @@ namespace {
 
 QString openssl(const QStringList &arguments, const QString &input = QString())
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.start(QStringLiteral("openssl"), arguments);
     process.write(input.toUtf8());
     process.closeWriteChannel();

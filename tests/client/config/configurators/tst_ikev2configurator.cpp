@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -19,7 +20,7 @@ const QByteArray kCaFileContent = "ca-p12-bytes";
 
 QString run(const QString &program, const QStringList &arguments, const QByteArray &input = {}, int *exitCode = nullptr)
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     process.write(input);

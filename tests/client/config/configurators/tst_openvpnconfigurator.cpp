@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -353,7 +354,7 @@ private:
                                        {u"/usr/share/easy-rsa/easyrsa"_qs, u"build-server-full"_qs, u"CorvelReq"_qs, u"nopass"_qs},
                                        {u"openvpn"_qs, u"--genkey"_qs, u"secret"_qs, u"ta.key"_qs}};
         for (const QStringList &step : steps) {
-            QProcess process;
+            ky::test::TestProcess process;
             process.setProcessEnvironment(environment);
             process.setWorkingDirectory(dir);
             process.setProcessChannelMode(QProcess::MergedChannels);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -372,7 +373,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(result.nativeConfig().toUtf8());
         file.close();
-        QProcess v2ray;
+        ky::test::TestProcess v2ray;
         v2ray.setProcessChannelMode(QProcess::MergedChannels);
         v2ray.start(u"v2ray"_qs, {u"-test"_qs, u"-config"_qs, file.fileName()});
         QVERIFY(v2ray.waitForFinished(30000));

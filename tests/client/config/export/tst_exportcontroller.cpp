@@ -23,6 +23,7 @@
 #include "support/containerserver.h"
 #include "support/testpki.h"
 #include "tests/common/settings/settingssandbox.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -53,7 +54,7 @@ QJsonObject lastConfig(const QJsonObject &containerObject, const QString &protoc
 
 bool runTool(const QString &program, const QStringList &arguments, const QByteArray &input = {})
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     process.write(input);

@@ -9,6 +9,8 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 
+#include "tests/support/process/testprocess.h"
+
 namespace corvel::test {
 
 namespace {
@@ -53,7 +55,7 @@ namespace {
 QString runZbar(const QString &path, QString *error)
 {
     // One image per run: a decoded text may itself hold line feeds.
-    QProcess zbar;
+    ky::test::TestProcess zbar;
     zbar.start(QStringLiteral("zbarimg"), {"--raw", "-q", "-Sdisable", "-Sqrcode.enable", path});
     if (!zbar.waitForFinished(30000) || zbar.exitStatus() != QProcess::NormalExit) {
         *error = QStringLiteral("zbarimg did not run: %1").arg(zbar.errorString());

@@ -18,6 +18,7 @@
 #include "client/config/sharelinks/vmesslinkparser.h"
 #include "client/config/sharelinks/vmessurilinkparser.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -76,7 +77,7 @@ public:
     bool running() const { return m_process.state() == QProcess::Running; }
 
 private:
-    QProcess m_process;
+    ky::test::TestProcess m_process;
 };
 
 bool waitForListener(int port)
@@ -193,7 +194,7 @@ private slots:
     void v2rayAcceptsGeneratedConfigs()
     {
         QFETCH(QJsonObject, config);
-        QProcess test;
+        ky::test::TestProcess test;
         test.setProcessChannelMode(QProcess::MergedChannels);
         test.start(m_v2ray, {"-test", "-config", writeConfig(m_dir, "test.json", config)});
         QVERIFY(test.waitForFinished(15000));

@@ -48,6 +48,8 @@ bool inPool(const QString &address)
 
 } // namespace
 
+Q_DECLARE_METATYPE(StrongSwanResponder::Client)
+
 // A stored IKEv2 server connected through the client's connection path and
 // the real service, which runs charon as its child: a strongSwan responder
 // with certificates from a test CA in the server namespace, nginx behind it.
@@ -368,8 +370,6 @@ private slots:
         end(run);
     }
 };
-
-Q_DECLARE_METATYPE(StrongSwanResponder::Client)
 
 QTEST_GUILESS_MAIN(TestIkev2EndToEnd)
 #include "tst_ikev2endtoend.moc"

@@ -7,7 +7,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "client/connection/openvpn/windowstunnelproof.h"
 #include "common/utils/networkutilities.h"
@@ -74,7 +73,7 @@ private slots:
     {
         QVERIFY(!proveWindowsTunnel(*m_table, m_expected).isProven());
         const double median = medianMs([this] { proveWindowsTunnel(*m_table, m_expected); });
-        std::printf("readiness tick with %d routes, not proven: median %.3f ms (target 5 ms)\n", kRoutes, median);
+        qInfo("readiness tick with %d routes, not proven: median %.3f ms (target 5 ms)", kRoutes, median);
     }
 
     // Once they are there: the best route to an address and a fresh proof.
@@ -94,7 +93,7 @@ private slots:
         };
         QVERIFY(predicate());
         const double median = medianMs(predicate);
-        std::printf("route predicate with %d routes: median %.3f ms (target 5 ms)\n", kRoutes, median);
+        qInfo("route predicate with %d routes: median %.3f ms (target 5 ms)", kRoutes, median);
     }
 
 private:

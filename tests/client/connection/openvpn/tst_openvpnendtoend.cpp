@@ -2,15 +2,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <unistd.h>
 
 #include "common/core/errorcode.h"
 #include "platform/firewall/filtertablefile.h"
-#include "support/managementsessionlab.h"
-#include "support/namespacewebservices.h"
+#include "support/openvpnendtoendrig.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/endtoend/ownedtaptestbuild.h"
@@ -26,26 +24,8 @@ constexpr int kDisconnectWaitMs = 30000;
 // on a loaded machine, since the same time-out also bounds it.
 constexpr int kShortenedTimeoutMs = 10000;
 
-// The probe's names and addresses, all behind the OpenVPN server: the client
-// reaches them only through the tunnel.
-const QStringList kNames { QStringLiteral("check.ovpn.test"), QStringLiteral("favicon.ovpn.test"),
-                           QStringLiteral("trace.ovpn.test") };
-const QString kSite = ManagementSessionLab::servedAddress(11);
-const QString kFirstLiteral = ManagementSessionLab::servedAddress(12);
-const QString kSecondLiteral = ManagementSessionLab::servedAddress(13);
-const QString kResolver = ManagementSessionLab::servedAddress(53);
-
-// A stored server whose OpenVPN container holds the profile as imported.
-QJsonObject openVpnServer(const QString &profile)
-{
-    const QJsonObject openvpn { { "last_config", compactJson(QJsonObject { { "config", profile } }) } };
-    return { { "hostName", EndToEndNetwork::kPeerAddress },
-             { "description", "End to end" },
-             { "dns1", kResolver },
-             { "dns2", kResolver },
-             { "containers", QJsonArray { QJsonObject { { "container", "corvel-openvpn" }, { "openvpn", openvpn } } } },
-             { "defaultContainer", "corvel-openvpn" } };
-}
+const QString kSite = OpenVpnEndToEndRig::kSite;
+const QString kResolver = OpenVpnEndToEndRig::kResolver;
 
 } // namespace
 
@@ -60,9 +40,10 @@ class TestOpenVpnEndToEnd : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<EndToEndNetwork> network;
-    std::unique_ptr<ManagementSessionLab> lab;
-    std::unique_ptr<NamespaceWebServices> web;
+    std::unique_ptr<OpenVpnEndToEndRig> rig;
+    EndToEndNetwork *network = nullptr;
+    ManagementSessionLab *lab = nullptr;
+    NamespaceWebServices *web = nullptr;
     std::unique_ptr<ServiceInstallation> installation;
     QString unavailable;
 
@@ -78,18 +59,7 @@ class TestOpenVpnEndToEnd : public QObject
     QStringList tunLinks() const { return namespaceTunLinks(network->clientNamespace()).keys(); }
 
     // Everything of the client namespace a connection may change.
-    // The resolver file that the client namespace's programs read (`ip netns
-    // exec` mounts it over /etc/resolv.conf for them and for the service).
-    QString resolverFile() const
-    {
-        return QStringLiteral("/etc/netns/%1/resolv.conf").arg(network->clientNamespace());
-    }
-
-    QString resolverText() const
-    {
-        QFile file(resolverFile());
-        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
-    }
+    QString resolverText() const { return rig->resolverText(); }
 
     QStringList cleanStateSnapshot() const
     {
@@ -100,40 +70,6 @@ class TestOpenVpnEndToEnd : public QObject
         return snapshot;
     }
 
-    QString writeCaFile() const
-    {
-        QFile file(caFile());
-        if (!file.open(QIODevice::WriteOnly))
-            return QStringLiteral("cannot write the web CA");
-        for (const QSslCertificate &certificate : web->caCertificates())
-            file.write(certificate.toPem());
-        return {};
-    }
-
-    QStringList driverSetUp(QProcess &driver, const QJsonObject &server, int timeoutMs, const QStringList &extra)
-    {
-        const QJsonObject options { { "timeoutMs", timeoutMs },
-                                    { "trafficMode", "global" },
-                                    { "checkHost", kNames.at(0) },
-                                    { "faviconHost", kNames.at(1) },
-                                    { "traceHost", kNames.at(2) },
-                                    { "traceAddress", kFirstLiteral },
-                                    { "secondTraceAddress", kSecondLiteral },
-                                    { "caFile", caFile() },
-                                    { "recordsFolder", recordsFolder() } };
-        QStringList failed;
-        const QStringList commands =
-            QStringList { QStringLiteral("connect"), "openvpn-options " + base64Json(options),
-                          "server-add " + base64Json(server) }
-            + extra;
-        for (const QString &command : commands) {
-            const QJsonObject reply = ServiceInstallation::ask(driver, command);
-            if (!reply.value("ok").toBool())
-                failed << command.section(u' ', 0, 0) + u' ' + compactJson(reply);
-        }
-        return failed;
-    }
-
     // Starts the service and a driver that holds the server, then sends the
     // driver the extra commands; check QTest::currentTestFailed() afterwards.
     void begin(EndToEndRun &run, const QString &profile, int timeoutMs = 0, const QStringList &extra = {})
@@ -142,7 +78,10 @@ class TestOpenVpnEndToEnd : public QObject
         QVERIFY(installation->startService(run.service));
         run.before = cleanStateSnapshot();
         QVERIFY(installation->openDriver(run.driver));
-        QCOMPARE(driverSetUp(run.driver, openVpnServer(profile), timeoutMs, extra), QStringList());
+        QCOMPARE(OpenVpnEndToEndRig::setUpDriver(run.driver,
+                                                 OpenVpnEndToEndRig::driverOptions(timeoutMs, caFile(), recordsFolder()),
+                                                 OpenVpnEndToEndRig::storedServer(profile), extra),
+                 QStringList());
     }
 
     // The client namespace's routes over the tunnel's gateway, as
@@ -212,20 +151,12 @@ class TestOpenVpnEndToEnd : public QObject
 
     QString startFixture()
     {
-        network = std::make_unique<EndToEndNetwork>();
-        if (QString error = network->start({ QStringLiteral("direct.ovpn.test") }); !error.isEmpty())
+        rig = std::make_unique<OpenVpnEndToEndRig>();
+        if (QString error = rig->start(); !error.isEmpty())
             return error;
-        lab = std::make_unique<ManagementSessionLab>();
-        lab->serveIn(network->serverNamespace(), EndToEndNetwork::kPeerAddress);
-        if (QString error = lab->makeCredentials(); !error.isEmpty())
-            return error;
-        if (QString error = lab->addServedAddresses({ kSite, kFirstLiteral, kSecondLiteral, kResolver }); !error.isEmpty())
-            return error;
-        if (QString error = lab->startTunnelServer(); !error.isEmpty())
-            return error;
-        web = std::make_unique<NamespaceWebServices>(network->serverNamespace());
-        if (QString error = web->start(kNames, kSite, { kFirstLiteral, kSecondLiteral }, kResolver); !error.isEmpty())
-            return error;
+        network = &rig->network;
+        lab = &rig->server;
+        web = rig->web.get();
 
         installation = std::make_unique<ServiceInstallation>();
         // Where the tool's test build accepts to run from, as the tool does under Program Files.
@@ -236,16 +167,10 @@ class TestOpenVpnEndToEnd : public QObject
         if (QString error = installOwnedTapTestBuild(*installation, QStringLiteral(KY_OWNED_TAP_TESTBUILD));
             !error.isEmpty())
             return error;
-        if (QString error = writeCaFile(); !error.isEmpty())
+        if (QString error = rig->writeCaFile(caFile()); !error.isEmpty())
             return error;
-        installation->launcher = { QStandardPaths::findExecutable("ip", { "/usr/sbin", "/sbin", "/usr/bin" }),
-                                   "netns", "exec", network->clientNamespace() };
+        rig->placeInClientNamespace(*installation, installation->root.filePath("resolver-state"));
         installation->extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dnsFolder());
-        installation->extraEnvironment.insert("KY_PHYSICAL_LINKS", network->uplink());
-        // The service keeps the namespace's resolver file aside here while
-        // the tunnel's resolver is in it.
-        installation->extraEnvironment.insert("KY_RESOLVER_STATE_DIR", installation->root.filePath("resolver-state"));
-        installation->extraEnvironment.insert("KY_RESOLVER_TEST_FILE", resolverFile());
         QDir().mkpath(dnsFolder());
         return {};
     }
@@ -256,9 +181,7 @@ private slots:
         if (::geteuid() != 0)
             unavailable = QStringLiteral("network namespaces need root");
         if (unavailable.isEmpty())
-            unavailable = ManagementSessionLab::unavailableReason();
-        if (unavailable.isEmpty())
-            unavailable = NamespaceWebServices::unavailableReason();
+            unavailable = OpenVpnEndToEndRig::unavailableReason();
         if (unavailable.isEmpty())
             unavailable = startFixture();
     }
@@ -272,9 +195,10 @@ private slots:
     void cleanupTestCase()
     {
         installation.reset();
-        web.reset();
-        lab.reset();
-        network.reset();
+        web = nullptr;
+        lab = nullptr;
+        network = nullptr;
+        rig.reset();
     }
 
     // Connected only after the namespace's tables prove the tunnel and the

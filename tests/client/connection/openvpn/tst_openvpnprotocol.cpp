@@ -20,6 +20,7 @@
 #include "support/connectionrig.h"
 #include "tests/common/ipc/workerthread.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 using namespace corvel::ipctest;
@@ -527,7 +528,7 @@ private slots:
         const QString jq = QStandardPaths::findExecutable("jq");
         if (jq.isEmpty())
             KY_FIXTURE_UNAVAILABLE("jq is not installed");
-        QProcess process;
+        ky::test::TestProcess process;
         process.start(jq, { "-c", "-S", ".", lifecyclePath() });
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitCode(), 0);

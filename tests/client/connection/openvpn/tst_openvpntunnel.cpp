@@ -19,6 +19,7 @@
 #include "support/managementsessionlab.h"
 #include "support/namespacewebservices.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 using namespace corvel::ipctest;
@@ -52,7 +53,7 @@ QStringList events(const QString &path)
 
 QJsonArray ipJson(const QStringList &arguments)
 {
-    QProcess ip;
+    ky::test::TestProcess ip;
     ip.start(QStringLiteral("ip"), QStringList { "-j" } + arguments);
     ip.waitForFinished(10000);
     return QJsonDocument::fromJson(ip.readAllStandardOutput()).array();
@@ -171,7 +172,7 @@ private:
             return;
         arguments[1] = QStringLiteral("stdin");
         delete m_openvpn;
-        m_openvpn = new QProcess;
+        m_openvpn = new ky::test::TestProcess;
         m_openvpn->setStandardOutputFile(m_tmp.filePath(QStringLiteral("openvpn-%1.log").arg(++m_launches)));
         m_openvpn->setProcessChannelMode(QProcess::MergedChannels);
         m_openvpn->start(QStringLiteral(KY_OPENVPN_WRAPPER), arguments);

@@ -12,6 +12,7 @@
 #include "support/probelab.h"
 #include "support/tlstestpeer.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 using namespace probelab;
@@ -52,7 +53,7 @@ QJsonObject readRecord(const QString &path)
 
 bool parsesWithJq(const QString &path)
 {
-    QProcess jq;
+    ky::test::TestProcess jq;
     jq.start(QStringLiteral("jq"), { "-e", ".schemaVersion", path });
     return jq.waitForFinished(10000) && jq.exitStatus() == QProcess::NormalExit && jq.exitCode() == 0;
 }

@@ -8,6 +8,8 @@
 #include <QUdpSocket>
 #include <QTest>
 
+#include "tests/support/process/testprocess.h"
+
 // A socat responder on loopback: every peer's first bytes (as many as the
 // test expects) are recorded in a file, then the prepared answer is sent
 // back (none when it is empty). Started by the test, stopped by its pid.
@@ -89,7 +91,7 @@ private:
 
     Kind m_kind;
     QTemporaryDir m_dir;
-    QProcess m_process;
+    ky::test::TestProcess m_process;
     quint16 m_port = 0;
 };
 

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/process/testprocess.h"
+
 using namespace corvel;
 
 namespace {
@@ -429,7 +431,7 @@ private slots:
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write(QJsonDocument(copy).toJson());
         config.close();
-        QProcess process;
+        ky::test::TestProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(v2ray, {QStringLiteral("-test"), QStringLiteral("-config"), config.fileName()});
         QVERIFY(process.waitForFinished(60000));

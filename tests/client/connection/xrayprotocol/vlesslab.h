@@ -21,6 +21,7 @@
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/https/testcertificateauthority.h"
+#include "tests/support/process/testprocess.h"
 
 // What an end-to-end run of the Xray road needs beyond the end-to-end
 // network: in its server namespace, Debian's v2ray as a VLESS server over
@@ -258,7 +259,7 @@ private:
     // was printed.
     QString startInServer(const QString &program, const QStringList &arguments, const QByteArray &readiness)
     {
-        auto process = std::make_unique<QProcess>();
+        auto process = std::make_unique<ky::test::TestProcess>();
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->start(QStandardPaths::findExecutable("ip", { "/usr/sbin", "/sbin", "/usr/bin" }),
                        QStringList { "netns", "exec", m_network.serverNamespace(), program } + arguments);

@@ -16,6 +16,7 @@
 #include "common/core/containerprops.h"
 #include "settingsfixture.h"
 #include "support/containersetuplab.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 using namespace containersetuplab;
@@ -46,7 +47,7 @@ QString codeName(ErrorCode error)
 
 QByteArray runProgram(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.start(program, arguments);
     return process.waitForFinished(60000) ? process.readAllStandardOutput() : QByteArray();
 }

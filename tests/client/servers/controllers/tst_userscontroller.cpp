@@ -23,6 +23,7 @@
 #include "serverrecords.h"
 #include "settingsfixture.h"
 #include "wireguardpeer.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -42,7 +43,7 @@ QString uuid(int n)
 
 QByteArray runProgram(const QString &program, const QStringList &arguments, const QByteArray &input = {})
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.start(program, arguments);
     process.write(input);
     process.closeWriteChannel();

@@ -24,6 +24,7 @@
 #include "labscriptrunner.h"
 #include "serverlab.h"
 #include "tests/client/servers/scripts/support/containerfixtures.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -42,7 +43,7 @@ QString nameOf(DockerContainer container)
 
 QByteArray runProgram(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     process.closeWriteChannel();
@@ -205,7 +206,7 @@ class TestInstallerReadback : public QObject
         QTemporaryDir work(QDir::tempPath() + "/ky-tor-XXXXXX");
         QFile::setPermissions(work.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         writeFile(work.filePath("torrc"), {});
-        QProcess tor;
+        ky::test::TestProcess tor;
         tor.setProcessChannelMode(QProcess::MergedChannels);
         tor.start(QStandardPaths::findExecutable("tor", {"/usr/sbin", "/usr/bin"}),
                   {"-f", work.filePath("torrc"), "--defaults-torrc", work.filePath("torrc"), "--DataDirectory",

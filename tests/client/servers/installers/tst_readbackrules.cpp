@@ -15,6 +15,7 @@
 #include "tests/support/toml/tomloracle.h"
 #include "client/servers/installers/tproxyinstaller.h"
 #include "client/servers/scriptlib/messengerhosts.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 using namespace corvel::messengerreadback;
@@ -563,7 +564,7 @@ private slots:
             file.close();
             QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         }
-        QProcess shell;
+        ky::test::TestProcess shell;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PATH", bin.path() + ":/usr/bin:/bin");
         shell.setProcessEnvironment(environment);

@@ -9,6 +9,7 @@
 #include "client/servers/scriptlib/serverlayout.h"
 #include "client/servers/ssh/sshsession.h"
 #include "serverlab.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -188,7 +189,7 @@ private slots:
         KY_REQUIRE_SERVER_LAB(m_labError);
         QFETCH(QString, situation);
         QFETCH(QString, expected);
-        QProcess holder;
+        ky::test::TestProcess holder;
         if (situation == "held") {
             // Holds the lock until its input closes; says so once it has it.
             holder.start("flock", {"/var/lib/dpkg/lock-frontend", "sh", "-c", "echo locked; exec cat"});

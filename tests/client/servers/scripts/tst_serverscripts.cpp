@@ -13,6 +13,7 @@
 #include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -140,7 +141,7 @@ ScriptVariables variablesFor(const QString &text, DockerContainer container, Val
 // Output of a checker fed on standard input; empty when it is content.
 QString complaints(const QString &program, const QStringList &arguments, const QString &text)
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     if (!process.waitForStarted(10000))

@@ -26,6 +26,7 @@
 #include "support/containerserver.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/sourcepath.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -106,7 +107,7 @@ struct ProgramRun
 ProgramRun runProgram(const QString &program, const QStringList &arguments, const QString &folder = {},
                       const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setProcessEnvironment(environment);
     if (!folder.isEmpty())
@@ -1110,7 +1111,7 @@ private slots:
         QTemporaryDir work(QDir::tempPath() + "/ky-tor-XXXXXX");
         QVERIFY(QFile::setPermissions(work.path(), ownerOnly() | QFileDevice::ExeOwner));
         QVERIFY(writeFile(work.filePath("torrc"), {}));
-        QProcess tor;
+        ky::test::TestProcess tor;
         tor.setProcessChannelMode(QProcess::MergedChannels);
         tor.start(QStandardPaths::findExecutable("tor", {"/usr/sbin", "/usr/bin"}),
                   {"-f", work.filePath("torrc"), "--defaults-torrc", work.filePath("torrc"), "--DataDirectory",

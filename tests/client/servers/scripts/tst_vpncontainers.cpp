@@ -22,6 +22,7 @@
 #include "serverlab.h"
 #include "support/openvpnnamespacelab.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -37,7 +38,7 @@ QString nameOf(DockerContainer container)
 QByteArray runProgram(const QString &program, const QStringList &arguments, int *exitCode = nullptr,
                       const QByteArray &input = {})
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     process.write(input);
@@ -155,7 +156,7 @@ const QString kWidestHeader = QStringLiteral("4294967295-4294967295");
 // only once they all passed its checks, so the run ends at that line.
 bool openVpnAccepts(const QString &path, QString *output)
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start("openvpn", {"--config", path, "--verb", "4"});
     const QDeadlineTimer deadline(20000);
@@ -224,7 +225,7 @@ public:
             if (!succeeds("ip", step))
                 return fail(problem, "ip " + step.join(' '));
         for (int side : {Server, Client}) {
-            auto *process = new QProcess;
+            auto *process = new ky::test::TestProcess;
             m_processes.append(process);
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert("WG_I_PREFER_BUGGY_USERSPACE_TO_POLISHED_KMOD", "1");

@@ -1,4 +1,7 @@
 #include <QDir>
+#include <QFuture>
+#include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFile>
 #include <QUuid>
 #include <QTest>
@@ -89,6 +92,7 @@ private slots:
     void uploadRefusesUnsafeInput();
     void hostCopyGoesAfterTimeOut_data();
     void hostCopyGoesAfterTimeOut();
+    void hostCopyGoesWithTheNextSessionAfterAnOutage();
     void getTextFileFromContainer();
     void uploadFile();
     void checkSshConnection();
@@ -434,6 +438,52 @@ void TestSshSession::hostCopyGoesAfterTimeOut()
     QCOMPARE(session.uploadTextFileToContainer(DockerContainer::Sftp, m_credentials, "secret " + marker,
                                                "/data/secret.txt", mode),
              ErrorCode::SshTimeoutError);
+    QCOMPARE(hostCopiesWith(marker), QStringList());
+}
+
+// The server stops answering while the copy into the container runs, and is
+// still out of reach when the host copy's removal connects afresh: the copy
+// stays on the server until the next session to it removes it.
+void TestSshSession::hostCopyGoesWithTheNextSessionAfterAnOutage()
+{
+    const QString root = m_server.createContainer("corvel-sftp");
+    const QString hold = root + "/.hold-cp";
+    QFile holdFile(hold);
+    QVERIFY(holdFile.open(QIODevice::WriteOnly));
+    holdFile.close();
+    const auto release = qScopeGuard([this, &hold] {
+        m_server.resume();
+        QFile::remove(hold);
+    });
+
+    const libssh::ClientSettings usual = libssh::Client::settings();
+    libssh::ClientSettings quick = usual;
+    quick.inactivityLimit = std::chrono::milliseconds(3000);
+    quick.connectTimeout = std::chrono::milliseconds(2000);
+    libssh::Client::setSettings(quick);
+    const auto restore = qScopeGuard([&usual] { libssh::Client::setSettings(usual); });
+
+    const QByteArray marker = newMarker();
+    const ServerCredentials credentials = m_credentials;
+    QFuture<ErrorCode> upload = QtConcurrent::run([credentials, marker] {
+        SshSession session;
+        return session.uploadTextFileToContainer(DockerContainer::Sftp, credentials, "secret " + marker,
+                                                 "/data/secret.txt");
+    });
+    // The copy has landed and the copy into the container is held: the
+    // server goes silent.
+    QVERIFY(QTest::qWaitFor([&marker] { return !hostCopiesWith(marker).isEmpty(); }, 60000));
+    m_server.suspend();
+    QVERIFY(QTest::qWaitFor([&upload] { return upload.isFinished(); }, 60000));
+    QCOMPARE(upload.result(), ErrorCode::SshTimeoutError);
+    QCOMPARE(hostCopiesWith(marker).size(), 1);
+
+    m_server.resume();
+    QFile::remove(hold);
+    SshSession next;
+    QString out;
+    QCOMPARE(next.runScript(credentials, "echo back", appendTo(out)), ErrorCode::NoError);
+    QCOMPARE(out, QString("back\n"));
     QCOMPARE(hostCopiesWith(marker), QStringList());
 }
 

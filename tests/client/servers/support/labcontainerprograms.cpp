@@ -3,12 +3,13 @@
 #include <QProcess>
 
 #include "serverlab.h"
+#include "tests/support/process/testprocess.h"
 
 namespace labcontainerprograms {
 
 QByteArray makeDhParameters()
 {
-    QProcess openssl;
+    ky::test::TestProcess openssl;
     openssl.start("openssl", {"genpkey", "-genparam", "-algorithm", "DH", "-pkeyopt", "group:ffdhe2048"});
     openssl.closeWriteChannel();
     if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit)

@@ -13,6 +13,7 @@
 
 #include "client/servers/ssh/client.h"
 #include "client/servers/ssh/clientsettings.h"
+#include "tests/support/process/testprocess.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ constexpr int kLabCommandLimitMs = 5 * 60 * 1000;
 
 QByteArray ServerLab::run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.start(program, arguments);
     process.closeWriteChannel();
     if (!process.waitForFinished(kLabCommandLimitMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
@@ -85,7 +86,7 @@ QString ServerLab::start(Programs programs)
         || namespaceOf(getpid(), "mnt") == namespaceOf(m_outsidePid, "mnt"))
         return QStringLiteral("the test program was not started in namespaces of its own (ky_add_lab_test)");
 
-    QProcess setup;
+    ky::test::TestProcess setup;
     setup.setProcessChannelMode(QProcess::MergedChannels);
     setup.start("sh", QStringList{kSupportDir + "/lab/setup.sh", kSupportDir + "/lab"} + users());
     if (!setup.waitForFinished(120000) || setup.exitStatus() != QProcess::NormalExit || setup.exitCode() != 0)
@@ -160,7 +161,7 @@ void ServerLab::reset()
     install += std::exchange(m_hidden, {});
     if (install.size() > 1 || remove.size() > 1)
         changePrograms(install + remove);
-    QProcess restore;
+    ky::test::TestProcess restore;
     restore.start("iptables-restore", {});
     restore.write(m_freshFirewall);
     restore.closeWriteChannel();
@@ -239,7 +240,7 @@ bool ServerLab::setInstalled(const QString &program, bool installed)
 
 bool ServerLab::changePrograms(const QStringList &changes)
 {
-    QProcess change;
+    ky::test::TestProcess change;
     change.start("sh", QStringList{labPath("bin/program.sh")} + changes);
     return change.waitForFinished(kLabCommandLimitMs) && change.exitStatus() == QProcess::NormalExit && change.exitCode() == 0;
 }

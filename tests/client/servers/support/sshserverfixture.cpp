@@ -12,8 +12,9 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
 #include <unistd.h>
+
+#include "tests/support/process/testprocess.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ SshServerFixture::~SshServerFixture()
 
 QString SshServerFixture::run(const QString &program, const QStringList &arguments, const QByteArray &input)
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.start(program, arguments);
     if (!process.waitForStarted(10000))
         return program + " did not start";
@@ -115,11 +116,9 @@ QString SshServerFixture::start()
         if (!error.isEmpty())
             return error;
 
-        m_sshd = std::make_unique<QProcess>();
+        m_sshd = std::make_unique<ky::test::TestProcess>();
         m_sshd->setProcessChannelMode(QProcess::MergedChannels);
         m_sshd->setStandardOutputFile(path("sshd.log"), QIODevice::Append);
-        // A test program that crashes takes its server with it.
-        m_sshd->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_sshd->start("/usr/sbin/sshd", {"-D", "-e", "-f", path("sshd_config")});
         if (!m_sshd->waitForStarted(5000))
             return QStringLiteral("sshd did not start");

@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include "tests/support/process/testprocess.h"
+
 namespace {
 
 constexpr int kCommandTimeoutMs = 60000;
@@ -16,7 +18,7 @@ constexpr int kCommandTimeoutMs = 60000;
 // Whether the program ended well; what it printed goes to `output`.
 bool succeeds(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     const bool done = process.waitForFinished(kCommandTimeoutMs) && process.exitStatus() == QProcess::NormalExit
@@ -35,12 +37,12 @@ QString failure(const QString &program, const QStringList &arguments, const QByt
 
 WireGuardKeys makeWireGuardKeys()
 {
-    QProcess genkey;
+    ky::test::TestProcess genkey;
     genkey.start(QStringLiteral("wg"), {QStringLiteral("genkey")});
     if (!genkey.waitForFinished(kCommandTimeoutMs) || genkey.exitStatus() != QProcess::NormalExit || genkey.exitCode() != 0)
         return {};
     const QByteArray privateKey = genkey.readAllStandardOutput().trimmed();
-    QProcess pubkey;
+    ky::test::TestProcess pubkey;
     pubkey.start(QStringLiteral("wg"), {QStringLiteral("pubkey")});
     pubkey.write(privateKey);
     pubkey.closeWriteChannel();
@@ -113,7 +115,7 @@ QString WireGuardPeer::setUp(qint64 pid)
         if (!succeeds(program, arguments, &output))
             return failure(program, arguments, output);
 
-    m_daemon = std::make_unique<QProcess>();
+    m_daemon = std::make_unique<ky::test::TestProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("WG_I_PREFER_BUGGY_USERSPACE_TO_POLISHED_KMOD"), QStringLiteral("1"));
     m_daemon->setProcessEnvironment(environment);

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "tests/support/benchscale.h"
+#include "tests/support/process/testprocess.h"
 
 // Cold start to the first frame, offscreen: the client of the test build and
 // the least Qt Quick window program, started in turn, each several times.
@@ -47,7 +48,7 @@ class BenchClientStartup : public QObject
     // The program's reported times; -1 where it did not report.
     FirstFrame firstFrame(const QString &program)
     {
-        QProcess process;
+        ky::test::TestProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("HOME"), m_home.path());

@@ -1,4 +1,7 @@
+#include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 #include "client/config/export/exportcontroller.h"
 #include "client/ui/controllers/exportuicontroller.h"
@@ -10,6 +13,10 @@
 #include "testfiles.h"
 
 using namespace corvel;
+
+// Declared before the test uses it: an optimizing build instantiates the
+// type's meta-type id where the test class ends.
+Q_DECLARE_METATYPE(std::function<void(ExportUiController &)>)
 
 namespace {
 // Text that does not compress, as keys are.
@@ -194,8 +201,6 @@ private slots:
         QCOMPARE(renames.at(0).at(2).toString(), QString("laptop"));
     }
 };
-
-Q_DECLARE_METATYPE(std::function<void(ExportUiController &)>)
 
 QTEST_MAIN(TestExportUiController)
 #include "tst_exportuicontroller.moc"

@@ -5,15 +5,13 @@
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <csignal>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "client/ui/controllers/systemcontroller.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 #include "tests/support/sourcepath.h"
-
-extern char **environ;
 
 using namespace corvel;
 
@@ -41,14 +39,10 @@ public:
         const std::string fd = std::to_string(pipeEnds[1]);
         const char *argv[] = { "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",
                                "-noreset", nullptr };
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        const int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char **>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const int readEnd = pipeEnds[0];
+        m_pid = ky::test::spawn("Xvfb", const_cast<char **>(argv), [readEnd] { ::close(readEnd); });
         ::close(pipeEnds[1]);
-        if (spawned != 0) {
-            m_pid = -1;
+        if (m_pid < 0) {
             ::close(pipeEnds[0]);
             return false;
         }

@@ -184,6 +184,38 @@ private slots:
         QCOMPARE(origin.path(), QStringLiteral("/"));
         QVERIFY(origin.host().endsWith(QStringLiteral(".example")));
     }
+
+    // The window's language choice reaches the native translations: each
+    // code becomes the locale whose translation file the translator loads,
+    // without touching the stored language of the legacy pages.
+    void followsWindowLanguage_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("Simplified Chinese") << "zh" << "zh_CN";
+        QTest::newRow("Traditional Chinese") << "zh-Hant" << "zh_TW";
+        QTest::newRow("German") << "de" << "de_DE";
+        QTest::newRow("Persian") << "fa" << "fa_IR";
+        QTest::newRow("Portuguese") << "pt" << "pt_BR";
+        QTest::newRow("English") << "en" << "en_US";
+        QTest::newRow("follow system is resolved first") << "system" << "en_US";
+        QTest::newRow("not a language") << "../x" << "en_US";
+    }
+
+    void followsWindowLanguage()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, locale);
+        auto languages = controller();
+        const QLocale stored = m_settingsController->getAppLanguage();
+        QList<QLocale> emitted;
+        connect(languages.get(), &LanguageUiController::updateTranslations, this,
+                [&emitted](const QLocale &value) { emitted.append(value); });
+        languages->kyFollowWindowLanguage(code);
+        QCOMPARE(emitted.size(), 1);
+        QCOMPARE(emitted.first().name(), locale);
+        QCOMPARE(m_settingsController->getAppLanguage(), stored);
+    }
 };
 
 int main(int argc, char *argv[])

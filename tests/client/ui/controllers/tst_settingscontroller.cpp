@@ -230,7 +230,7 @@ private slots:
         QTest::addColumn<QString>("resource");
         QTest::addColumn<QString>("text");
         QTest::newRow("version resource") << "5.0.2.324" << "5.0.2.324";
-        QTest::newRow("none") << "" << "5.0.2.323 (Nov 22 2026, )";
+        QTest::newRow("none") << "" << "5.0.2.323 (Nov 22 2026)";
     }
 
     void versionText()

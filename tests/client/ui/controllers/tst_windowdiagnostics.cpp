@@ -17,6 +17,7 @@
 #include "client/ui/controllers/uitimingrecord.h"
 #include "settingsfixture.h"
 #include "support/strictudpprofile.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -40,7 +41,7 @@ QByteArray readBytes(const QString &path)
 QString runTool(const QString &program, const QStringList &arguments, const QByteArray &input = {},
                 const QString &zone = {})
 {
-    QProcess process;
+    ky::test::TestProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!zone.isEmpty())
         environment.insert("TZ", zone);

@@ -13,6 +13,8 @@
 
 #include <csignal>
 
+#include "tests/support/process/testprocess.h"
+
 // A private home for client processes: HOME, runtime folder (0700) and
 // TMPDIR of their own, inside the test command's D-Bus session. Every
 // client started here is stopped by its pid when the home goes.
@@ -236,7 +238,7 @@ private:
 
     const ClientHome &m_home;
     const QString m_program;
-    QProcess m_process;
+    ky::test::TestProcess m_process;
     QElapsedTimer m_elapsed;
     QByteArray m_stdout;
     QByteArray m_stderrBuffer;

@@ -20,6 +20,7 @@
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/endtoend/ownedtaptestbuild.h"
+#include "tests/support/process/testprocess.h"
 
 // Debian's OpenVPN server in a namespace of the run's own, with the product's
 // probe names and trace addresses served behind it, and the service in its
@@ -117,7 +118,7 @@ public:
     ManagementSessionLab server;
     std::unique_ptr<NamespaceWebServices> web;
     ServiceInstallation installation;
-    QProcess service;
+    ky::test::TestProcess service;
 
 private:
     QString trustWebAuthority() const
@@ -130,7 +131,7 @@ private:
             bundle.write(certificate.toPem());
         bundle.close();
         // OpenSSL looks certificates up by their subject's hash.
-        QProcess hash;
+        ky::test::TestProcess hash;
         hash.start(QStringLiteral("openssl"), { "x509", "-hash", "-noout", "-in", bundle.fileName() });
         if (!hash.waitForFinished(ServiceInstallation::kWaitMs) || hash.exitCode() != 0
             || !QFile::copy(bundle.fileName(),

@@ -11,6 +11,7 @@
 #include <signal.h>
 
 #include "clientprocess.h"
+#include "tests/support/process/testprocess.h"
 
 // Xvfb on a display it picks itself, local connections only, white desktop.
 class VirtualDisplay
@@ -52,7 +53,7 @@ public:
     // or nothing when it failed.
     std::optional<QByteArray> output(const QString &program, const QStringList &arguments) const
     {
-        QProcess tool;
+        ky::test::TestProcess tool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), m_display);
         tool.setProcessEnvironment(env);
@@ -72,7 +73,7 @@ public:
     }
 
 private:
-    QProcess m_server;
+    ky::test::TestProcess m_server;
     QString m_display;
 };
 

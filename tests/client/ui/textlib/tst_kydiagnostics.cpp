@@ -185,7 +185,7 @@ private slots:
 
     void missingLabelsReadEnglish()
     {
-        QVERIFY(line(validSnapshot(), 8, "th").startsWith(QStringLiteral("Node: ")));
+        QVERIFY(line(validSnapshot(), 8, "sv").startsWith(QStringLiteral("Node: ")));
         QVERIFY(line(validSnapshot(), 8, "klingon").startsWith(QStringLiteral("Node: ")));
     }
 

@@ -320,8 +320,10 @@ private slots:
         const QString english = bridge.property(source).toString();
         QVERIFY(!english.isEmpty());
         QCOMPARE(product->call("KyLocales.translate", { source, "en" }).toString(), english);
-        // A language without its translation yet reads English.
-        QCOMPARE(product->call("KyLocales.translate", { source, "th" }).toString(), english);
+        // Every catalogue language reads its own translation of it.
+        const QJSValue thai = product->member("Data", "catalogues").property("th");
+        QVERIFY(thai.hasOwnProperty(english));
+        QCOMPARE(product->call("KyLocales.translate", { source, "th" }).toString(), thai.property(english).toString());
     }
 
     // Every label the window's pages word through the translation reads

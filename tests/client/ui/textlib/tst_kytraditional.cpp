@@ -6,6 +6,7 @@
 
 #include "tests/support/fixtureunavailable.h"
 #include "textlibraries.h"
+#include "tests/support/process/testprocess.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ private slots:
             text.replace(u'\n', u' ');
         QVERIFY(texts.size() > 40);
 
-        QProcess process;
+        ky::test::TestProcess process;
         process.start(opencc, { "-c", "s2t.json" });
         QVERIFY(process.waitForStarted());
         process.write(texts.join(u'\n').toUtf8() + '\n');

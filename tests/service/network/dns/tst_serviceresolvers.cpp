@@ -8,6 +8,7 @@
 #include "platform/network/linuxroutetable.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 // The running service sets and gives back an interface's resolvers on the
 // machine, through the settings function or through netsh from its system
@@ -70,7 +71,7 @@ private slots:
         const QUuid guid = corvel::LinuxRouteTable::guidForLinkName(QStringLiteral("lo"));
         const corvel::InterfaceDnsStore store(dnsStore());
 
-        QProcess service;
+        ky::test::TestProcess service;
         QVERIFY(installation.startService(service));
         QVERIFY(drive("updateResolvers lo 192.0.2.53 fd00::53"));
         if (withFunction) {

@@ -23,12 +23,12 @@
 
 #include <csignal>
 #include <net/if.h>
-#include <sys/prctl.h>
 
 #include "firewallfixture.h"
 #include "platform/firewall/nftablesfilterengine.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 using namespace corvel::firewalltest;
@@ -86,16 +86,10 @@ qint64 medianOf(QList<qint64> values)
     return values.at(values.size() / 2);
 }
 
-void dieWithTest()
-{
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-}
-
 // iperf3's received bits per second of one run; 0 when it failed.
 double throughput(const QString &serverAddress)
 {
-    QProcess client;
-    client.setChildProcessModifier(dieWithTest);
+    ky::test::TestProcess client;
     client.start(QStringLiteral("iperf3"), { "-c", serverAddress, "-t", "2", "-J" });
     if (!client.waitForFinished(60000))
         return 0;
@@ -140,9 +134,8 @@ private slots:
         }
         std::sort(nanoseconds.begin(), nanoseconds.end());
         QCOMPARE(filters, 2 * (sites + 2 + 100 + 1));
-        std::fprintf(stderr, "bench_firewall: %d sites: %d peer filters, median %.2f ms (min %.2f ms), records %lld bytes\n",
-                     sites, filters, nanoseconds.at(kRuns / 2) / 1e6, nanoseconds.constFirst() / 1e6,
-                     static_cast<long long>(bytes));
+        qInfo("%d sites: %d peer filters, median %.2f ms (min %.2f ms), records %lld bytes", sites, filters,
+              nanoseconds.at(kRuns / 2) / 1e6, nanoseconds.constFirst() / 1e6, static_cast<long long>(bytes));
     }
 
     void nftablesAgainstInMemory_data()
@@ -169,9 +162,8 @@ private slots:
             QVERIFY(kernel.last() > 0 && memory.last() > 0);
         }
         const double ratio = double(medianOf(kernel)) / double(medianOf(memory));
-        std::fprintf(stderr,
-                     "bench_firewall: enable with %d sites: nftables %.2f ms, in memory %.2f ms, ratio %.2f (goal <= 2)\n",
-                     sites, medianOf(kernel) / 1e6, medianOf(memory) / 1e6, ratio);
+        qInfo("enable with %d sites: nftables %.2f ms, in memory %.2f ms, ratio %.2f (goal <= 2)", sites,
+              medianOf(kernel) / 1e6, medianOf(memory) / 1e6, ratio);
     }
 
     void throughputWithRules()
@@ -194,8 +186,7 @@ private slots:
             server.ipBatch("addr add 10.95.0.1/24 dev kyb1\nlink set kyb1 up\n", &error);
         if (!error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(error);
-        QProcess iperfServer;
-        iperfServer.setChildProcessModifier(dieWithTest);
+        ky::test::TestProcess iperfServer;
         iperfServer.start(QStringLiteral("ip"), { "netns", "exec", server.name(), "iperf3", "-s", "-B", "10.95.0.1" });
         QVERIFY(iperfServer.waitForStarted());
         const auto stopServer = qScopeGuard([&iperfServer] {
@@ -224,10 +215,8 @@ private slots:
         QVERIFY(firewall->enablePeerTraffic(peerWithSites(1000)));
         const double with = throughput(QStringLiteral("10.95.0.1"));
         QVERIFY(with > 0);
-        std::fprintf(stderr,
-                     "bench_firewall: TCP over veth: %.2f Gbit/s without rules, %.2f Gbit/s with the kill switch's, "
-                     "ratio %.3f (goal >= 0.95)\n",
-                     without / 1e9, with / 1e9, with / without);
+        qInfo("TCP over veth: %.2f Gbit/s without rules, %.2f Gbit/s with the kill switch's, ratio %.3f (goal >= 0.95)",
+              without / 1e9, with / 1e9, with / without);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "platform/firewall/filtertablefile.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -67,7 +68,7 @@ private slots:
     {
         if (!installation.create())
             KY_FIXTURE_UNAVAILABLE("cannot create the test installation folder");
-        QProcess service;
+        ky::test::TestProcess service;
         const auto stopService = qScopeGuard([&] {
             if (service.state() == QProcess::Running)
                 stop(service);

@@ -15,6 +15,7 @@
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/service/network/support/trafficprobe.h"
+#include "tests/support/process/testprocess.h"
 
 using trafficprobe::Kind;
 
@@ -33,7 +34,7 @@ class TestKillSwitchTraffic : public QObject
     QTemporaryDir resolverDir;
     static inline const QByteArray kUserResolvers = "nameserver 10.232.0.1\n";
     ServiceInstallation installation;
-    QProcess service;
+    ky::test::TestProcess service;
     State current = State::Off;
 
     bool drive(const QStringList &commands)
@@ -160,7 +161,7 @@ private slots:
     void initTestCase()
     {
         unavailable = lab.setUp();
-        if (unavailable.isEmpty() && QProcess::execute(QStringLiteral("nft"), { "list", "tables" }) != 0)
+        if (unavailable.isEmpty() && ky::test::execute(QStringLiteral("nft"), { "list", "tables" }) != 0)
             unavailable = QStringLiteral("nft cannot list the namespace's tables");
         QVERIFY(installation.create());
         if (unavailable.isEmpty())

@@ -14,6 +14,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/support/process/testprocess.h"
+
 PingLab::PingLab() : device(QStringLiteral("pingdev")), peer(QStringLiteral("pingpeer")), router(QStringLiteral("pingrtr"))
 {
 }
@@ -118,7 +120,7 @@ QString PingLab::startDnsmasq()
     if (program.isEmpty())
         return QStringLiteral("dnsmasq is not installed (Debian package dnsmasq-base)");
     // This thread is in the device namespace: so is its child.
-    dnsmasq = std::make_unique<QProcess>();
+    dnsmasq = std::make_unique<ky::test::TestProcess>();
     dnsmasq->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     dnsmasq->start(program, { "--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv", "--no-hosts",
                               "--listen-address=127.0.0.1", "--bind-interfaces", "--port=53", "--pid-file=",

@@ -8,6 +8,7 @@
 
 #include "platform/network/inmemoryroutetable.h"
 #include "platform/network/linuxroutetable.h"
+#include "tests/support/process/testprocess.h"
 
 QString RouterLab::setUp()
 {
@@ -49,7 +50,7 @@ void RouterLab::tearDown()
 
 QString RouterLab::output(const QStringList &arguments) const
 {
-    QProcess ip;
+    ky::test::TestProcess ip;
     ip.start(QStringLiteral("ip"), QStringList { "-n", m_space->name() } + arguments);
     ip.waitForFinished(60000);
     return QString::fromLocal8Bit(ip.readAllStandardOutput());

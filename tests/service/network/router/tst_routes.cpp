@@ -21,6 +21,7 @@
 #include "service/network/router/tunneladdress.h"
 #include "tests/service/network/router/routerlab.h"
 #include "tests/service/network/support/logcollector.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -330,7 +331,7 @@ private slots:
 
     void connectionManagerIsSuspendedWhileManyRoutesAreSaved()
     {
-        QProcess connectionManager;
+        ky::test::TestProcess connectionManager;
         connectionManager.start(QStringLiteral("sleep"), { QStringLiteral("600") });
         QVERIFY(connectionManager.waitForStarted());
         const qint64 pid = connectionManager.processId();

@@ -4,6 +4,8 @@
 
 #include <net/if.h>
 
+#include "tests/support/process/testprocess.h"
+
 QString KillSwitchLab::setUp()
 {
     if (QString error = m_outside.create(); !error.isEmpty())
@@ -42,7 +44,7 @@ QString KillSwitchLab::setUp()
 
 QString KillSwitchLab::serviceTable() const
 {
-    QProcess nft;
+    ky::test::TestProcess nft;
     nft.start(QStringLiteral("nft"), { "list", "table", "inet", "kestrelyard" });
     if (!nft.waitForFinished(20000) || nft.exitCode() != 0)
         return {};

@@ -3,7 +3,8 @@
 #include <QStandardPaths>
 
 #include <csignal>
-#include <sys/prctl.h>
+
+#include "tests/support/process/testprocess.h"
 
 PrivateBus::~PrivateBus()
 {
@@ -21,7 +22,6 @@ QString PrivateBus::start()
     const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (program.isEmpty())
         return QStringLiteral("dbus-daemon is not installed");
-    m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_daemon.start(program, { "--session", "--nofork", "--nopidfile", "--print-address=1" });
     if (!m_daemon.waitForStarted(10000))
         return QStringLiteral("dbus-daemon did not start");

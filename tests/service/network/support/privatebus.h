@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "tests/support/process/testprocess.h"
+
 // A D-Bus daemon of the test's own, standing in for the system bus: a
 // program started with DBUS_SYSTEM_BUS_ADDRESS set to address() takes it for
 // the system bus. The daemon dies with the test (and when this object goes).
@@ -23,7 +25,7 @@ public:
     QDBusConnection connect(const QString &connectionName) const;
 
 private:
-    QProcess m_daemon;
+    ky::test::TestProcess m_daemon;
     QString m_address;
     mutable QStringList m_connectionNames;
 };

@@ -8,6 +8,7 @@
 #include "tests/service/network/support/killswitchlab.h"
 #include "tests/service/network/support/privatebus.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 // The running service's network and wake-up events reaching a client: the
 // service runs in the lab's client namespace with a private bus as its
@@ -20,13 +21,13 @@ class TestServiceWatching : public QObject
     PrivateBus bus;
     QString unavailable;
     ServiceInstallation installation;
-    QProcess service;
+    ky::test::TestProcess service;
 
     // A client connected to the service, then the event, then the client's
     // wait for the signal; the count it saw.
     int signalsAfter(const QString &signal, const std::function<bool()> &event)
     {
-        QProcess driver;
+        ky::test::TestProcess driver;
         if (!installation.openDriver(driver))
             return -1;
         const auto closeDriver = qScopeGuard([&driver] {

@@ -15,6 +15,8 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "tests/support/process/testprocess.h"
+
 namespace {
 
 volatile std::sig_atomic_t endRequests = 0;
@@ -56,7 +58,7 @@ int main(int argc, char *argv[])
         writeRecord(record + QStringLiteral(".stdin"), input.readAll());
     }
     if (name.startsWith(QStringLiteral("certutil")) && arguments.size() == 6) {
-        QProcess openssl;
+        ky::test::TestProcess openssl;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("KY_STANDIN_PFX_PASSWORD"), arguments.at(3));
         openssl.setProcessEnvironment(environment);

@@ -20,6 +20,7 @@
 #include "client/account/checkout/checkoutpolicy.h"
 #include "client/account/origins/backendorigins.h"
 #include "platform/system/interactivesession.h"
+#include "tests/support/process/testprocess.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ QByteArray pngImage()
 
 QString run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(kToolWaitMs) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0)

@@ -7,12 +7,13 @@
 #include <QRegularExpression>
 
 #include "common/core/containerprops.h"
+#include "tests/support/process/testprocess.h"
 
 namespace {
 
 bool runQuietly(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.start(program, arguments);
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "tests/support/process/testprocess.h"
+
 namespace {
 
 int nextLabNumber()
@@ -66,7 +68,7 @@ QString OpenVpnNamespaceLab::unavailableReason()
 
 bool OpenVpnNamespaceLab::ip(const QStringList &arguments, QString *error)
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral("ip"), arguments);
     const bool ok = process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
@@ -118,7 +120,7 @@ QProcess *OpenVpnNamespaceLab::startOpenVpn(const QString &nameSpace, const QStr
         return nullptr;
     file.close();
 
-    auto *process = new QProcess;
+    auto *process = new ky::test::TestProcess;
     m_processes.append(process);
     process->setWorkingDirectory(m_dir.path());
     process->setProcessChannelMode(QProcess::MergedChannels);
@@ -195,7 +197,7 @@ QString OpenVpnNamespaceLab::serverOutput()
 
 bool OpenVpnNamespaceLab::pingThroughTunnel()
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), m_clientNs,
                                          QStringLiteral("ping"), QStringLiteral("-c"), QStringLiteral("1"),
                                          QStringLiteral("-W"), QStringLiteral("3"), tunnelServerAddress()});

@@ -3,11 +3,13 @@
 #include <QFile>
 #include <QProcess>
 
+#include "tests/support/process/testprocess.h"
+
 namespace {
 
 bool run(const QString &program, const QStringList &arguments, const QString &workDir, QString *error)
 {
-    QProcess process;
+    ky::test::TestProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("EASYRSA_PKI"), workDir + QStringLiteral("/pki"));
     environment.insert(QStringLiteral("EASYRSA_BATCH"), QStringLiteral("1"));

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include "tests/support/process/testprocess.h"
+
 namespace {
 
 constexpr int kCommandMs = 60000;
@@ -71,7 +73,7 @@ QString ManagementSessionLab::unavailableReason()
 
 QString ManagementSessionLab::run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.setWorkingDirectory(m_dir.path());
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
@@ -106,7 +108,7 @@ QString ManagementSessionLab::enter()
     const QByteArray server = QStringLiteral("addr add %1/24 dev %2\nlink set %2 up\nlink set lo up\n")
                                   .arg(serverAddress(), serverEnd)
                                   .toUtf8();
-    QProcess batch;
+    ky::test::TestProcess batch;
     batch.start(QStringLiteral("ip"), { "-n", m_serverNs, "-batch", "-" });
     batch.write(server);
     batch.closeWriteChannel();
@@ -216,7 +218,7 @@ QString ManagementSessionLab::addServedAddresses(const QStringList &addresses)
     QString commands;
     for (const QString &address : addresses)
         commands += QStringLiteral("addr add %1/32 dev lo\n").arg(address);
-    QProcess batch;
+    ky::test::TestProcess batch;
     batch.start(QStringLiteral("ip"), { "-n", m_serverNs, "-batch", "-" });
     batch.write(commands.toUtf8());
     batch.closeWriteChannel();

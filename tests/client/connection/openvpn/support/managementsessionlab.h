@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "tests/platform/network/testnetworknamespace.h"
+#include "tests/support/process/testprocess.h"
 
 // The test process's own network namespace joined by a veth pair to a
 // server namespace with a real OpenVPN server. The OpenVPN client runs in the
@@ -80,6 +81,6 @@ private:
     QString m_serverEnd;
     bool m_serverNsMade = false;
     QTemporaryDir m_dir;
-    QProcess m_server;
-    QProcess m_client;
+    ky::test::TestProcess m_server;
+    ky::test::TestProcess m_client;
 };

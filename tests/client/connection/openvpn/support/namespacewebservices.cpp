@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "tests/support/process/testprocess.h"
+
 namespace {
 
 constexpr int kCommandMs = 60000;
@@ -18,7 +20,7 @@ QString findProgram(const QString &name)
 
 QString run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     if (!process.waitForFinished(kCommandMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
@@ -140,7 +142,7 @@ QString NamespaceWebServices::start(const QStringList &names, const QString &sit
 QString NamespaceWebServices::startInNamespace(const QString &program, const QStringList &arguments,
                                                const QString &pidFile)
 {
-    auto process = std::make_unique<QProcess>();
+    auto process = std::make_unique<ky::test::TestProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(QStringLiteral("ip"), QStringList { "netns", "exec", m_nameSpace, program } + arguments);
     if (!process->waitForStarted(kStartMs))

@@ -10,6 +10,8 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include "tests/support/process/testprocess.h"
+
 namespace probelab {
 
 namespace {
@@ -21,7 +23,7 @@ QString findProgram(const QString &name)
 
 bool run(const QString &program, const QStringList &arguments, QString *error)
 {
-    QProcess process;
+    ky::test::TestProcess process;
     process.start(program, arguments);
     const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
         && process.exitCode() == 0;
@@ -175,7 +177,7 @@ QString Lab::writeNginxConfiguration()
 QString Lab::startProcess(const QString &program, const QStringList &arguments, const QString &waitHost,
                           quint16 waitPort, bool udp)
 {
-    auto process = std::make_unique<QProcess>();
+    auto process = std::make_unique<ky::test::TestProcess>();
     // Their errors help when a server does not come up; the proxy's connection log is noise.
     if (program.endsWith(QLatin1String("microsocks")))
         process->setStandardErrorFile(QProcess::nullDevice());

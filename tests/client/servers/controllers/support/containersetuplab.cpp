@@ -12,6 +12,7 @@
 #include "common/core/protocolprops.h"
 #include "labcontainerprograms.h"
 #include "tests/client/servers/scripts/support/containerfixtures.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -181,7 +182,7 @@ ErrorCode ContainerSetupLabTest::setUp(DockerContainer container, ContainerConfi
 
 std::unique_ptr<QProcess> ContainerSetupLabTest::holdPackageLock()
 {
-    auto holder = std::make_unique<QProcess>();
+    auto holder = std::make_unique<ky::test::TestProcess>();
     holder->start("sh", {"-c", "exec 9>>/var/lib/dpkg/lock-frontend && flock 9 && echo locked && exec cat"});
     if (!holder->waitForReadyRead(30000) || !holder->readAll().contains("locked"))
         return {};

@@ -87,7 +87,7 @@ Item {
                 { tag: "idle", status: { state: "idle" }, text: "" },
                 { tag: "no status", status: {}, text: "" },
                 { tag: "Chinese", status: { state: "current" }, language: "zh", text: "已是最新版本。" },
-                { tag: "a language without the row", status: { state: "current" }, language: "de",
+                { tag: "a language without the row", status: { state: "current" }, language: "sv",
                   text: "You're up to date." }
             ]
         }
@@ -281,7 +281,8 @@ Item {
         }
 
         function test_proceedReadyHandsOver(row) {
-            shell.kyLanguage = "de"
+            // A language without the update's texts: they read in English.
+            shell.kyLanguage = "sv"
             const flow = makeFlow({ state: "ready", version: "5.0.3.0" })
             mocks.connection.isConnected = true
             mocks.updates.answers.launchKyUpdate = row.launched
@@ -296,7 +297,7 @@ Item {
             mocks.connection.isConnected = false
             mocks.connection.connectionStateChanged()
             mocks.clock.advance(0)
-            compare(mocks.updates.calls, ["launchKyUpdate de"])
+            compare(mocks.updates.calls, ["launchKyUpdate sv"])
             compare(mocks.pages.calls.indexOf("closeApplication") >= 0, row.quits)
             compare(shell.kyError, row.error)
         }

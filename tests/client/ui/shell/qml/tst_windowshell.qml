@@ -278,6 +278,80 @@ TestCase {
             compare(window.kyResolveLanguage(row.system[0]), row.expected)
     }
 
+    // A page opens at its top, also the language page opened from a settings
+    // page scrolled down; the scroll bar keeps a lane beside the rows, on the
+    // left where the layout is mirrored.
+    function test_pagesOpenAtTheirTop_data() {
+        return [
+            { tag: "left to right", stored: "en", mirrored: false },
+            { tag: "mirrored", stored: "ar", mirrored: true }
+        ]
+    }
+
+    function test_pagesOpenAtTheirTop(row) {
+        const window = makeSignedInWindow()
+        window.kyChooseLanguage(row.stored)
+        compare(window.kyMirrored, row.mirrored)
+        window.kyPage = "settings"
+        const column = item(window, "pageColumn")
+        const flick = column.parent.parent
+        tryVerify(function() { return flick.contentHeight > flick.height })
+        flick.contentY = flick.contentHeight - flick.height
+        verify(flick.contentY > 0)
+        window.kyPage = "language"
+        compare(flick.contentY, 0)
+        verify(column.width + column.kyScrollLane <= flick.width)
+        compare(column.x, row.mirrored ? column.kyScrollLane : 0)
+    }
+
+    // Every visible text of a page at the window's default size, in window
+    // coordinates.
+    function visibleTexts(item, found) {
+        if (!item.visible || item.opacity === 0)
+            return found
+        if (item.hasOwnProperty("truncated") && item.hasOwnProperty("elide") && item.text.length > 0)
+            found.push(item)
+        for (let i = 0; i < item.children.length; ++i)
+            visibleTexts(item.children[i], found)
+        return found
+    }
+
+    // Sign-in, home, settings and the language page in English, Simplified
+    // Chinese, Arabic and German: no text is cut off and none lies under the
+    // scroll bar; a screenshot of each is kept beside the test.
+    function test_pagesFitInEveryLanguage_data() {
+        const rows = []
+        for (const language of ["en", "zh", "ar", "de"]) {
+            for (const page of ["signin", "home", "settings", "language"])
+                rows.push({ tag: language + " " + page, language: language, page: page })
+        }
+        return rows
+    }
+
+    function test_pagesFitInEveryLanguage(row) {
+        const window = row.page === "signin" ? makeWindow() : makeSignedInWindow()
+        window.kyChooseLanguage(row.language)
+        window.kyPage = row.page === "signin" ? "home" : row.page
+        const column = item(window, "pageColumn")
+        const flick = column.parent.parent
+        const scrollBar = flick.ScrollBar.vertical
+        waitForRendering(window.contentItem)
+        const texts = visibleTexts(column, [])
+        verify(texts.length > 3, "texts on the page")
+        const bar = scrollBar.mapToItem(null, 0, 0)
+        for (const text of texts) {
+            verify(!text.truncated, row.tag + ": cut off: " + text.text)
+            const at = text.mapToItem(null, 0, 0)
+            const overlaps = at.x < bar.x + scrollBar.width && bar.x < at.x + text.width
+            verify(!overlaps || text.width === 0, row.tag + ": under the scroll bar: " + text.text)
+        }
+        compare(window.width, 400)
+        verify(window.height >= 600, "window height " + window.height)
+        const shot = grabImage(flick.parent)
+        verify(shot.width > 0 && shot.height > 0)
+        shot.save("surface-" + row.language + "-" + row.page + ".png")
+    }
+
     function test_startupLanguage_data() {
         return [
             { tag: "stored fa", stored: "fa", preference: "fa", language: "fa", mirrored: true },

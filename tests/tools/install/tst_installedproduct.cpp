@@ -1,0 +1,322 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/client/connection/openvpn/support/openvpnendtoendrig.h"
+#include "tests/service/host/serviceinstallation.h"
+#include "tests/support/endtoend/endtoendnetwork.h"
+#include "tests/support/fixtureunavailable.h"
+#include "tests/support/sandbox/ownnamespaces.h"
+
+// The product as "cmake --install" lays it out, running for real: installed
+// into a root of the run's own (a mount namespace with fresh /opt, /run and
+// /var, and a pid namespace that ends every process with the test), the
+// installed service started in its console form from the program folder,
+// and the client's connection path (the client driver in the client
+// program's place) connecting over OpenVPN to Debian's server in a network
+// namespace of the run's own. The driver meets the service only at the
+// product's socket in /run/kestrelyard and only after the real peer check
+// against the installed service.
+
+namespace {
+
+constexpr int kConnectWaitMs = 60000;
+constexpr int kDisconnectWaitMs = 30000;
+const QString kProgramFolder = QStringLiteral(KY_PROGRAM_FOLDER);
+const QString kRuntimeFolder = QStringLiteral("/run/kestrelyard");
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Runs a program to its end; its standard output, or why it failed.
+bool runProgram(const QString &program, const QStringList &arguments, QString *output,
+                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool ended = process.waitForFinished(300000);
+    *output = QString::fromUtf8(process.readAll());
+    return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// The fresh /var as Debian lays it out for the programs the rig runs:
+// `ip netns` keeps its namespaces under /var/run/netns.
+QString layOutVar()
+{
+    if (!QFile::link(QStringLiteral("/run"), QStringLiteral("/var/run"))
+        || !QFile::link(QStringLiteral("/run/lock"), QStringLiteral("/var/lock"))
+        || !QDir().mkpath(QStringLiteral("/run/lock")) || !QDir().mkpath(QStringLiteral("/var/tmp"))
+        || ::chmod("/var/tmp", 01777) != 0)
+        return QStringLiteral("cannot lay out the run's own /var");
+    return {};
+}
+
+// The Unix sockets bound under the folder in the network namespace, from the kernel's table.
+QStringList boundSocketsUnder(const QString &nameSpace, const QString &folder)
+{
+    QString table;
+    if (!TestNetworkNamespace::runIn(nameSpace, [&table] { table = readText(QStringLiteral("/proc/thread-self/net/unix")); }))
+        return { QStringLiteral("cannot read the sockets of ") + nameSpace };
+    QStringList paths;
+    for (const QString &line : table.split(u'\n')) {
+        const QString path = line.section(u' ', 7, 7, QString::SectionSkipEmpty);
+        if (path.startsWith(folder + u'/'))
+            paths << path;
+    }
+    return paths;
+}
+
+} // namespace
+
+class TestInstalledProduct : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestInstalledProduct(QString unavailable) : unavailable(std::move(unavailable)) { }
+
+private:
+    QString unavailable;
+    std::unique_ptr<OpenVpnEndToEndRig> rig;
+    std::unique_ptr<ServiceInstallation> installation;
+
+    QString caFile() const { return installation->root.filePath(QStringLiteral("web-ca.pem")); }
+    QString recordsFolder() const { return installation->root.filePath(QStringLiteral("records")); }
+    QString clientNamespace() const { return rig->network.clientNamespace(); }
+
+    // The nftables tables of the client namespace, as "family name".
+    QStringList firewallTables() const
+    {
+        QString output;
+        const QStringList inClientNamespace = installation->launcher;
+        if (!runProgram(inClientNamespace.value(0), inClientNamespace.mid(1) + QStringList { "nft", "list", "tables" },
+                        &output))
+            return { QStringLiteral("nft failed: ") + output };
+        QStringList tables;
+        for (const QString &line : output.split(u'\n', Qt::SkipEmptyParts))
+            tables << line.section(u' ', 1);
+        return tables;
+    }
+
+    QStringList socketsInRunFolder() const { return boundSocketsUnder(clientNamespace(), kRuntimeFolder); }
+
+    // Everything of the client namespace and of the machine a connection may
+    // change: links, addresses, routes of every table, rules, the resolver file.
+    QStringList machineState() const
+    {
+        QStringList state = rig->network.clientSnapshot();
+        for (const char *family : { "-4", "-6" }) {
+            for (const QJsonValue &rule : namespaceIpJson(clientNamespace(), { family, "rule", "show" }))
+                state << QStringLiteral("rule%1 %2").arg(family, compactJson(rule.toObject()));
+        }
+        state << "resolv.conf " + rig->resolverText();
+        return state;
+    }
+
+    QString installProduct() const
+    {
+        QString output;
+        if (!runProgram(QStringLiteral(KY_CMAKE_COMMAND),
+                        { "--install", QStringLiteral(KY_BUILD_TREE), "--component", "product" }, &output))
+            return QStringLiteral("cmake --install failed: ") + output;
+        // The client driver takes the installed client's place: the service
+        // serves only the client beside it.
+        const QString client = kProgramFolder + QStringLiteral("/KestrelYard");
+        if (!QFile::exists(client) || !QFile::remove(client) || !QFile::copy(QStringLiteral(KY_CLIENT_DRIVER), client))
+            return QStringLiteral("cannot put the client driver in the client's place");
+        return {};
+    }
+
+    QString startFixture()
+    {
+        if (QString error = layOutVar(); !error.isEmpty())
+            return error;
+        if (QString error = installProduct(); !error.isEmpty())
+            return error;
+        rig = std::make_unique<OpenVpnEndToEndRig>();
+        if (QString error = rig->start(); !error.isEmpty())
+            return error;
+        installation = std::make_unique<ServiceInstallation>();
+        if (!installation->useInstalled(kProgramFolder))
+            return QStringLiteral("no folder for the run's files");
+        if (QString error = rig->writeCaFile(caFile()); !error.isEmpty())
+            return error;
+        rig->placeInClientNamespace(*installation, installation->root.filePath(QStringLiteral("resolver-state")));
+        // A test build filters only the network namespace a test names.
+        installation->extraEnvironment.insert(QStringLiteral("KY_FIREWALL_NETNS"), clientNamespace());
+        // What the programs keep in their user's folders stays in the run's own.
+        const QString home = installation->root.filePath(QStringLiteral("home"));
+        const QString userRuntime = installation->root.filePath(QStringLiteral("user-runtime"));
+        if (!QDir().mkpath(home) || !QDir().mkpath(userRuntime) || ::chmod(QFile::encodeName(userRuntime).constData(), 0700) != 0)
+            return QStringLiteral("cannot make the run's home folders");
+        installation->extraEnvironment.insert(QStringLiteral("HOME"), home);
+        installation->extraEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), userRuntime);
+        return {};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (unavailable.isEmpty())
+            unavailable = OpenVpnEndToEndRig::unavailableReason();
+        if (unavailable.isEmpty())
+            unavailable = startFixture();
+    }
+
+    void init()
+    {
+        if (!unavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(unavailable);
+    }
+
+    void cleanupTestCase()
+    {
+        installation.reset();
+        rig.reset();
+    }
+
+    // The installed service, started from the program folder, makes the
+    // product's run-time folder itself and listens only there; the driver
+    // in the client's place reaches it through the real peer check.
+    void installedServiceListensInTheRunFolder()
+    {
+        EndToEndRun run;
+        QVERIFY(installation->startService(run.service));
+        QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(run.service.processId())).symLinkTarget(),
+                 installation->servicePath());
+
+        struct stat folder {};
+        QCOMPARE(::lstat(QFile::encodeName(kRuntimeFolder).constData(), &folder), 0);
+        QVERIFY(S_ISDIR(folder.st_mode));
+        QCOMPARE(folder.st_uid, 0u);
+        QCOMPARE(folder.st_mode & 07777, 0755u);
+        struct stat socket {};
+        QCOMPARE(::lstat(QFile::encodeName(installation->socketPath()).constData(), &socket), 0);
+        QVERIFY(S_ISSOCK(socket.st_mode));
+        QCOMPARE(socket.st_uid, 0u);
+        // Nothing of the service in the temporary folder a test build would use.
+        QCOMPARE(boundSocketsUnder(clientNamespace(), QDir::tempPath()), QStringList());
+        // The kernel names a listener by the path it was bound at, in the
+        // folder (the server moves it into place under its name).
+        QVERIFY(!socketsInRunFolder().isEmpty());
+
+        // The driver asks through the client's connection layer, which
+        // refuses any peer but the installed service.
+        const QList<QJsonObject> replies = installation->drive(installation->driverPath(), { "connect" });
+        QCOMPARE(replies.size(), 1);
+        QVERIFY2(replies.first().value("ok").toBool(), qPrintable(compactJson(replies.first())));
+
+        ServiceInstallation::stop(run.service);
+        QCOMPARE(run.service.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.service.exitCode(), 0);
+        QCOMPARE(socketsInRunFolder(), QStringList());
+    }
+
+    // Connected over OpenVPN with the probe's requests through the tunnel,
+    // disconnected, the service stopped: nothing of it is left on the machine.
+    void connectsThroughTheTunnelAndLeavesNothingBehind()
+    {
+        EndToEndRun run;
+        QVERIFY(installation->startService(run.service));
+        const QStringList before = machineState();
+        QCOMPARE(firewallTables(), QStringList());
+        QVERIFY(installation->openDriver(run.driver));
+        QCOMPARE(OpenVpnEndToEndRig::setUpDriver(run.driver, OpenVpnEndToEndRig::driverOptions(0, caFile(), recordsFolder()),
+                                                 OpenVpnEndToEndRig::storedServer(
+                                                     rig->server.clientProfile(OpenVpnEndToEndRig::kResolver))),
+                 QStringList());
+
+        const QJsonObject connected = ServiceInstallation::ask(
+            run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs), kConnectWaitMs + 5000);
+        QVERIFY2(connected.value("ok").toBool(), qPrintable(compactJson(connected)));
+        QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
+
+        // The probe's requests reached the web behind the server from the tunnel's address.
+        const QString log = rig->web->accessLog();
+        QVERIFY2(log.contains(ManagementSessionLab::firstTunnelClient() + " \"KestrelYard/Windows-System-Tunnel\""),
+                 qPrintable(log));
+        // The owned adapter made by the installed tool, OpenVPN started
+        // through the installed wrapper.
+        const QStringList tunLinks = namespaceTunLinks(clientNamespace()).keys();
+        QCOMPARE(tunLinks.size(), 1);
+        QList<qint64> tunnelProcesses = rig->network.clientProcesses();
+        tunnelProcesses.removeAll(run.service.processId());
+        tunnelProcesses.removeAll(run.driver.processId());
+        QCOMPARE(tunnelProcesses.size(), 1);
+        const QString openvpn = QStringLiteral("/proc/%1/exe").arg(tunnelProcesses.first());
+        QVERIFY2(QFileInfo(openvpn).symLinkTarget().startsWith(QStringLiteral("/usr/sbin/openvpn")),
+                 qPrintable(QFileInfo(openvpn).symLinkTarget()));
+        // The service's filters stand in the namespace's firewall while connected.
+        QCOMPARE(firewallTables(), QStringList { QStringLiteral("inet kestrelyard") });
+        QVERIFY(machineState() != before);
+
+        const QJsonObject disconnected = ServiceInstallation::ask(
+            run.driver, QStringLiteral("vpn-disconnect %1").arg(kDisconnectWaitMs), kDisconnectWaitMs + 5000);
+        QVERIFY2(disconnected.value("ok").toBool(), qPrintable(compactJson(disconnected)));
+        QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
+        run.driver.closeWriteChannel();
+        QVERIFY(run.driver.waitForFinished(ServiceInstallation::kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return processGone(tunnelProcesses.first()); }, ServiceInstallation::kWaitMs));
+
+        ServiceInstallation::stop(run.service);
+        QCOMPARE(run.service.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.service.exitCode(), 0);
+
+        // Nothing left: no table, link, address, route or rule of the tunnel,
+        // the resolver file as it was, no process in the client namespace
+        // and no socket of the service.
+        QCOMPARE(firewallTables(), QStringList());
+        QCOMPARE(namespaceTunLinks(clientNamespace()), (QMap<QString, int>()));
+        QCOMPARE(machineState(), before);
+        QCOMPARE(rig->network.clientProcesses(), QList<qint64>());
+        QCOMPARE(socketsInRunFolder(), QStringList());
+        QStringList socketFiles;
+        for (const QFileInfo &entry : QDir(kRuntimeFolder).entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+            struct stat status {};
+            if (::lstat(QFile::encodeName(entry.filePath()).constData(), &status) == 0 && S_ISSOCK(status.st_mode))
+                socketFiles << entry.fileName();
+        }
+        QCOMPARE(socketFiles, QStringList());
+    }
+};
+
+namespace {
+
+int runTests(int argc, char **argv, const QString &unavailable)
+{
+    QCoreApplication app(argc, argv);
+    TestInstalledProduct test(unavailable);
+    return QTest::qExec(&test, argc, argv);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (::geteuid() != 0)
+        return runTests(argc, argv, QStringLiteral("mount, pid and network namespaces need root"));
+    if (QFileInfo(kProgramFolder).path() == QLatin1String("/"))
+        return runTests(argc, argv, QStringLiteral("the program folder lies in /, which the run cannot lay anew"));
+    // The run's own root: the program folder's parent, the run-time and the
+    // machine's data folders fresh; the network namespaces' files with them.
+    const OwnNamespaces own { "ky-installed",
+                              { QFileInfo(kProgramFolder).path().toStdString(), "/run", "/var", "/etc/netns" } };
+    return runInOwnNamespaces(own, [&](const std::string &refused) {
+        return runTests(argc, argv, QString::fromStdString(refused));
+    });
+}
+
+#include "tst_installedproduct.moc"
