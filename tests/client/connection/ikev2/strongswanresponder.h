@@ -11,11 +11,11 @@
 
 #include <csignal>
 #include <memory>
-#include <sys/prctl.h>
 
 #include "clientpkcs12.h"
 #include "platform/strongswan/charondaemon.h"
 #include "platform/strongswan/viciconnection.h"
+#include "tests/support/process/testprocess.h"
 
 // An IKEv2 responder of the test's own: charon in a network namespace, in a
 // mount namespace whose /run is a folder of the test's (charon's pid file and
@@ -101,15 +101,14 @@ public:
             return QStringLiteral("cannot write swanctl.conf");
         swanctl.close();
 
-        m_charon = std::make_unique<QProcess>();
+        m_charon = std::make_unique<ky::test::TestProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("STRONGSWAN_CONF"), path("strongswan.conf"));
         m_charon->setProcessEnvironment(environment);
         m_charon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_charon->setStandardOutputFile(QProcess::nullDevice());
         // ip, unshare and the shell each replace themselves: charon keeps the
-        // pid and the death signal.
-        m_charon->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        // pid and the death signal the test process gives its children.
         m_charon->start(QStringLiteral("ip"),
                         { "netns", "exec", nameSpace, "unshare", "--mount", "--propagation", "private", "sh", "-c",
                           QStringLiteral("mount --bind '%1' /run && exec /usr/lib/ipsec/charon").arg(path("run")) });
@@ -121,7 +120,7 @@ public:
                 return QStringLiteral("the responder's charon does not answer");
             QThread::msleep(50);
         }
-        QProcess load;
+        ky::test::TestProcess load;
         load.setProcessEnvironment(environment);
         load.setProcessChannelMode(QProcess::MergedChannels);
         load.start(QStringLiteral("swanctl"),
@@ -155,7 +154,7 @@ private:
 
     bool runPki(const QStringList &arguments, const QString &output, const QString &input = {})
     {
-        QProcess pki;
+        ky::test::TestProcess pki;
         pki.setProcessChannelMode(QProcess::SeparateChannels);
         if (!input.isEmpty())
             pki.setStandardInputFile(input);
