@@ -1,4 +1,4 @@
-#include "client/ui/pageloader.h"
+#include "client/base/pageloader.h"
 
 #include <QQmlEngine>
 
