@@ -1,4 +1,4 @@
-#include "common/settings/keychaincredentialstore.h"
+#include "platform/credentials/keychaincredentialstore.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

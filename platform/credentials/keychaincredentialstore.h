@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/settings/credentialstore.h"
+#include "platform/credentials/credentialstore.h"
 
 #include <QMutex>
 
@@ -23,6 +23,9 @@ class QObject;
 class KeychainCredentialStore : public CredentialStore
 {
 public:
+    // The service the product's secrets are stored under.
+    static inline const QString kCredentialService = QStringLiteral("KestrelYard-Keychain");
+
     explicit KeychainCredentialStore(const QString &service,
                                      std::chrono::milliseconds timeout = std::chrono::milliseconds(30000),
                                      std::chrono::milliseconds busyWait = std::chrono::milliseconds(2000));

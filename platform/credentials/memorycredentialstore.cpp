@@ -1,4 +1,4 @@
-#include "common/settings/memorycredentialstore.h"
+#include "platform/credentials/memorycredentialstore.h"
 
 CredentialStore::ReadResult MemoryCredentialStore::read(const QString &entry)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/settings/credentialstore.h"
+#include "platform/credentials/credentialstore.h"
 
 #include <QHash>
 #include <QMutex>
