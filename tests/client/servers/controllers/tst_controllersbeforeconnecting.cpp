@@ -12,7 +12,7 @@ using namespace corvel;
 
 // What the installer and the client management refuse before any
 // connection: nothing that would change a server or the list is stored.
-class TestServersStandIns : public QObject
+class TestControllersBeforeConnecting : public QObject
 {
     Q_OBJECT
 
@@ -84,5 +84,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServersStandIns)
-#include "tst_serverstandins.moc"
+QTEST_GUILESS_MAIN(TestControllersBeforeConnecting)
+#include "tst_controllersbeforeconnecting.moc"
