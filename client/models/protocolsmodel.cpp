@@ -1,6 +1,6 @@
 #include "client/models/protocolsmodel.h"
 
-#include "client/ui/pageloader.h"
+#include "client/base/pageloader.h"
 #include "common/core/containerprops.h"
 #include "common/core/protocolprops.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "client/account/origins/backendorigins.h"
-#include "client/ui/clientidentity.h"
+#include "client/base/clientidentity.h"
 #include "client/ui/importargument.h"
 #include "common/core/startupconstants.h"
 #include "common/vpnkey/payloadlimits.h"

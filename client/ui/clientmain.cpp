@@ -10,7 +10,7 @@
 #include <libssh/libssh.h>
 #include <openssl/ssl.h>
 
-#include "client/ui/clientidentity.h"
+#include "client/base/clientidentity.h"
 #include "client/ui/corvelapplication.h"
 #include "client/ui/migrations.h"
 #include "client/ui/privateprobes.h"

@@ -16,9 +16,9 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "client/base/clientidentity.h"
 #include "client/connection/vpnconnection.h"
 #include "client/ui/controllers/connectionuicontroller.h"
-#include "client/ui/clientidentity.h"
 #include "client/ui/corecontroller.h"
 #include "client/ui/fontfallback.h"
 #include "client/ui/pagecontroller.h"

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "client/ui/pageloader.h"
+#include "client/base/pageloader.h"
 #include "common/core/errorcode.h"
 
 namespace corvel {

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "client/account/checkout/checkout.h"
+#include "client/base/clientidentity.h"
 #include "client/ui/cancelprepareprobe.h"
-#include "client/ui/clientidentity.h"
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 #include "common/logging/logline.h"
-#include "client/account/checkout/checkout.h"
 
 namespace corvel {
 

@@ -3,7 +3,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include "client/ui/clientidentity.h"
+#include "client/base/clientidentity.h"
 #include "platform/shell/instancepeer.h"
 
 namespace corvel {

@@ -5,12 +5,12 @@
 
 #include "client/account/origins/backendorigins.h"
 #include "client/account/origins/backendtransport.h"
+#include "client/base/pageloader.h"
 #include "client/connection/protocol/connectionstate.h"
 #include "client/models/installedappsmodel.h"
 #include "client/models/publichostinputvalidator.h"
 #include "client/models/textpiecesmodel.h"
 #include "client/ui/clientcommandline.h"
-#include "client/ui/pageloader.h"
 #include "client/ui/qrcodereader.h"
 #include "client/ui/sortfilter/sortfiltertypes.h"
 #include "client/update/controllers/updatestate.h"

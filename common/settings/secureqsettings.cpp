@@ -1,11 +1,11 @@
 #include "common/settings/secureqsettings.h"
 
-#include "common/settings/credentialstore.h"
 #include "common/settings/cryptoutils.h"
-#include "common/settings/keychaincredentialstore.h"
 #include "common/settings/legacysettingsmigration.h"
 #include "common/settings/settingsfilesnapshot.h"
 #include "common/settings/settingslocation.h"
+#include "platform/credentials/credentialstore.h"
+#include "platform/credentials/keychaincredentialstore.h"
 
 #include <QByteArrayList>
 #include <QDataStream>
@@ -26,7 +26,6 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
-const QString SecureQSettings::kCredentialService = QStringLiteral("KestrelYard-Keychain");
 const QString SecureQSettings::kKeyEntry = QStringLiteral("settingsKeyTag");
 const QString SecureQSettings::kIvEntry = QStringLiteral("settingsIvTag");
 const QByteArray SecureQSettings::kMagic = QByteArrayLiteral("EncData");
@@ -120,7 +119,7 @@ struct SecureQSettings::Secret
 
 SecureQSettings::SecureQSettings(const QString &organization, const QString &application, QObject *parent,
                                  bool encryptionEnabled)
-    : SecureQSettings(organization, application, std::make_shared<KeychainCredentialStore>(kCredentialService),
+    : SecureQSettings(organization, application, std::make_shared<KeychainCredentialStore>(KeychainCredentialStore::kCredentialService),
                       parent, encryptionEnabled)
 {
 }

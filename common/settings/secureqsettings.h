@@ -30,7 +30,6 @@ class SecureQSettings : public QObject
     Q_OBJECT
 
 public:
-    static const QString kCredentialService;
     static const QString kKeyEntry;
     static const QString kIvEntry;
     static const QByteArray kMagic;

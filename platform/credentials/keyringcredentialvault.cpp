@@ -3,8 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "common/settings/keychaincredentialstore.h"
-#include "common/settings/secureqsettings.h"
+#include "platform/credentials/keychaincredentialstore.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ const std::shared_ptr<KeychainCredentialStore> &productStore()
 {
     // After a call that went unanswered, later calls wait at most a second for it.
     static const auto store = std::make_shared<KeychainCredentialStore>(
-        SecureQSettings::kCredentialService, KeyringCredentialVault::kCallBound, std::chrono::milliseconds(1000));
+        KeychainCredentialStore::kCredentialService, KeyringCredentialVault::kCallBound, std::chrono::milliseconds(1000));
     return store;
 }
 

@@ -4,8 +4,8 @@
 // of its own.
 #include <QRegularExpression>
 
-#include "client/servers/scriptlib/scriptvaluepolicy.h"
-#include "client/servers/scriptlib/variablesubstitution.h"
+#include "client/remotehost/scriptlib/scriptvaluepolicy.h"
+#include "client/remotehost/scriptlib/variablesubstitution.h"
 #include "fuzzsupport.h"
 
 using namespace corvel;

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "common/settings/keychaincredentialstore.h"
 #include "common/settings/secureqsettings.h"
+#include "platform/credentials/keychaincredentialstore.h"
 
 // The client's settings store in a fresh temporary folder, its key in the
 // real keyring (the test runner's private D-Bus session) under a service name

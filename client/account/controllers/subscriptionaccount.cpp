@@ -12,7 +12,7 @@
 #include "client/account/controllers/gatewayreply.h"
 #include "client/account/gateway/gatewaycontroller.h"
 #include "client/account/gateway/gatewayrequestpayload.h"
-#include "client/ui/clientidentity.h"
+#include "client/base/clientidentity.h"
 #include "common/model/subscriptiondates.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureserversrepository.h"

@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QSysInfo>
 
-#include "client/ui/clientidentity.h"
+#include "client/base/clientidentity.h"
 #include "common/settings/secureappsettingsrepository.h"
 
 namespace corvel {

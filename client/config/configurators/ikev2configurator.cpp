@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "client/servers/ssh/sshsession.h"
+#include "client/remotehost/ssh/sshsession.h"
 #include "common/utils/utils.h"
 
 namespace corvel {

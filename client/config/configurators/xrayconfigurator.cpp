@@ -6,8 +6,8 @@
 #include <QUuid>
 
 #include "client/config/configurators/xraystreamsettings.h"
-#include "client/servers/scriptlib/basevars.h"
-#include "client/servers/ssh/sshsession.h"
+#include "client/remotehost/scriptlib/basevars.h"
+#include "client/remotehost/ssh/sshsession.h"
 #include "common/core/containerprops.h"
 #include "common/logging/classloggers.h"
 

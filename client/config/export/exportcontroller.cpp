@@ -10,7 +10,7 @@
 #include "client/config/export/xrayvlesslink.h"
 #include "client/config/qr/qrcodeimage.h"
 #include "client/config/qr/qrseries.h"
-#include "client/servers/ssh/sshsession.h"
+#include "client/remotehost/ssh/sshsession.h"
 #include "common/core/containerprops.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureserversrepository.h"

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "client/servers/scriptlib/messengerhosts.h"
+#include "client/remotehost/scriptlib/messengerhosts.h"
 #include "common/core/containerprops.h"
 #include "common/core/protocolprops.h"
 

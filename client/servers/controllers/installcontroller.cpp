@@ -3,7 +3,7 @@
 #include <QFutureWatcher>
 #include <QProcess>
 
-#include "client/servers/ssh/sshsession.h"
+#include "client/remotehost/ssh/sshsession.h"
 #include "common/settings/secureserversrepository.h"
 #include "common/utils/utils.h"
 

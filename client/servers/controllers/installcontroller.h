@@ -14,8 +14,8 @@
 #include <mutex>
 #include <optional>
 
+#include "client/remotehost/scriptlib/scriptvariables.h"
 #include "client/servers/installers/mtproxycontainerdiagnostics.h"
-#include "client/servers/scriptlib/scriptvariables.h"
 #include "common/core/containers.h"
 #include "common/core/errorcode.h"
 #include "common/model/containerconfig.h"

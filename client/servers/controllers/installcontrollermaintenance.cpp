@@ -4,11 +4,11 @@
 
 #include <QRegularExpression>
 
+#include "client/remotehost/scriptlib/basevars.h"
+#include "client/remotehost/scriptlib/scriptkinds.h"
+#include "client/remotehost/ssh/sshsession.h"
 #include "client/servers/controllers/containersetuprules.h"
 #include "client/servers/installers/mtproxyinstaller.h"
-#include "client/servers/scriptlib/basevars.h"
-#include "client/servers/scriptlib/scriptkinds.h"
-#include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
 
 namespace corvel {

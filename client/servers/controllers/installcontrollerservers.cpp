@@ -9,13 +9,13 @@
 #include <utility>
 
 #include "client/config/configurators/configuratorfactory.h"
+#include "client/remotehost/ssh/sshsession.h"
 #include "client/servers/controllers/clientstable.h"
 #include "client/servers/controllers/containersetuprules.h"
 #include "client/servers/controllers/runningcontainers.h"
 #include "client/servers/installers/installerbase.h"
 #include "client/servers/installers/installerfactory.h"
 #include "client/servers/installers/tproxyinstaller.h"
-#include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureserversrepository.h"

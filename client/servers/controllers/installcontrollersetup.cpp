@@ -9,16 +9,16 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "client/config/configurators/xrayconfigurator.h"
+#include "client/remotehost/scriptlib/basevars.h"
+#include "client/remotehost/scriptlib/protocolvars.h"
+#include "client/remotehost/scriptlib/scriptkinds.h"
+#include "client/remotehost/scriptlib/serverlayout.h"
+#include "client/remotehost/ssh/sshsession.h"
 #include "client/servers/controllers/clientstable.h"
 #include "client/servers/controllers/containersetuprules.h"
 #include "client/servers/installers/mtproxyinstaller.h"
 #include "client/servers/installers/telemtinstaller.h"
 #include "client/servers/installers/tproxyinstaller.h"
-#include "client/servers/scriptlib/basevars.h"
-#include "client/servers/scriptlib/protocolvars.h"
-#include "client/servers/scriptlib/scriptkinds.h"
-#include "client/servers/scriptlib/serverlayout.h"
-#include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
 
 Q_LOGGING_CATEGORY(lcContainerSetup, "ky.servers.setup")

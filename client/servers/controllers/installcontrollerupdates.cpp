@@ -7,9 +7,9 @@
 #include <QLoggingCategory>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "client/remotehost/ssh/sshsession.h"
 #include "client/servers/controllers/clientstable.h"
 #include "client/servers/controllers/containersetuprules.h"
-#include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
 #include "common/settings/secureserversrepository.h"
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "client/servers/scriptlib/basevars.h"
-#include "client/servers/ssh/sshsession.h"
+#include "client/remotehost/scriptlib/basevars.h"
+#include "client/remotehost/ssh/sshsession.h"
 #include "common/core/jsonbounds.h"
 #include "common/logging/classloggers.h"
 #include "common/settings/secureserversrepository.h"

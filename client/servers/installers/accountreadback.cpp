@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "client/servers/scriptlib/scriptvaluepolicy.h"
+#include "client/remotehost/scriptlib/scriptvaluepolicy.h"
 #include "common/utils/utils.h"
 
 namespace corvel {

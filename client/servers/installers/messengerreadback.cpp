@@ -7,9 +7,9 @@
 #include <QMetaEnum>
 #include <QRegularExpression>
 
+#include "client/remotehost/scriptlib/messengerhosts.h"
+#include "client/remotehost/ssh/sshsession.h"
 #include "client/servers/installers/telemttoml.h"
-#include "client/servers/scriptlib/messengerhosts.h"
-#include "client/servers/ssh/sshsession.h"
 #include "common/core/jsonbounds.h"
 
 Q_LOGGING_CATEGORY(lcMessengerInstallers, "ky.servers.installers")

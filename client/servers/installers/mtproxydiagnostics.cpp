@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "client/servers/scriptlib/messengerhosts.h"
+#include "client/remotehost/scriptlib/messengerhosts.h"
 #include "common/core/containerprops.h"
 
 namespace corvel::mtproxydiagnostics {

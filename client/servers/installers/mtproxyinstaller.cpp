@@ -1,8 +1,8 @@
 #include "client/servers/installers/mtproxyinstaller.h"
 
+#include "client/remotehost/ssh/sshsession.h"
 #include "client/servers/installers/messengerreadback.h"
 #include "client/servers/installers/mtproxydiagnostics.h"
-#include "client/servers/ssh/sshsession.h"
 
 namespace corvel {
 

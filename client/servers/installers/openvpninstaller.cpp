@@ -1,7 +1,7 @@
 #include "client/servers/installers/openvpninstaller.h"
 
+#include "client/remotehost/ssh/sshsession.h"
 #include "client/servers/installers/openvpnserverreadback.h"
-#include "client/servers/ssh/sshsession.h"
 
 namespace corvel {
 

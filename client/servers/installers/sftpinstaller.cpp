@@ -1,7 +1,7 @@
 #include "client/servers/installers/sftpinstaller.h"
 
+#include "client/remotehost/ssh/sshsession.h"
 #include "client/servers/installers/accountreadback.h"
-#include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
 
 namespace corvel {

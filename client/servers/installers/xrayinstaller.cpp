@@ -1,7 +1,7 @@
 #include "client/servers/installers/xrayinstaller.h"
 
+#include "client/remotehost/ssh/sshsession.h"
 #include "client/servers/installers/xrayserverreadback.h"
-#include "client/servers/ssh/sshsession.h"
 
 namespace corvel {
 

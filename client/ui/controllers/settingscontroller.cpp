@@ -2,7 +2,7 @@
 
 #include <QJsonDocument>
 
-#include "client/ui/clientidentity.h"
+#include "client/base/clientidentity.h"
 #include "common/logging/logger.h"
 #include "common/settings/restorablebackup.h"
 #include "common/settings/secureappsettingsrepository.h"

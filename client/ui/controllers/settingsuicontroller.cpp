@@ -4,7 +4,7 @@
 #include <QSslSocket>
 #include <QSysInfo>
 
-#include "client/ui/clientidentity.h"
+#include "client/base/clientidentity.h"
 #include "client/ui/controllers/settingscontroller.h"
 #include "client/ui/controllers/systemcontroller.h"
 #include "common/logging/logger.h"

@@ -2,8 +2,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "client/base/pageloader.h"
 #include "client/models/protocolsmodel.h"
-#include "client/ui/pageloader.h"
 
 using namespace corvel;
 

@@ -8,9 +8,9 @@
 
 #include "client/models/xrayconfigmodel.h"
 #include "client/models/xrayconfigsnapshotsmodel.h"
-#include "common/settings/memorycredentialstore.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureqsettings.h"
+#include "platform/credentials/memorycredentialstore.h"
 #include "tests/common/settings/settingssandbox.h"
 
 using namespace corvel;

@@ -15,12 +15,13 @@
 #include <unistd.h>
 
 #include "client/account/credentials/kyaccountcredentials.h"
+#include "client/base/clientidentity.h"
 #include "client/connection/probes/probeendpoints.h"
-#include "client/ui/clientidentity.h"
 #include "common/model/serverconfigtype.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
 #include "common/vpnkey/vpnkey.h"
+#include "platform/credentials/keychaincredentialstore.h"
 #include "platform/credentials/keyringcredentialvault.h"
 #include "serverrecords.h"
 #include "support/clientbackend.h"
@@ -202,7 +203,7 @@ private:
     {
         ky::test::TestProcess reader;
         reader.start(QStringLiteral(KY_ACCOUNT_STORE_PROBE),
-                     { SecureQSettings::kCredentialService, kHost, m_lockFolder, QStringLiteral("10000"), call });
+                     { KeychainCredentialStore::kCredentialService, kHost, m_lockFolder, QStringLiteral("10000"), call });
         if (!reader.waitForFinished(ClientHome::kWaitMs) || reader.exitStatus() != QProcess::NormalExit
             || reader.exitCode() != 0)
             return {};

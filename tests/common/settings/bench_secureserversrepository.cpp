@@ -1,10 +1,10 @@
 #include <QTest>
 
 #include "common/settings/inisettingswriter.h"
-#include "common/settings/memorycredentialstore.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
 #include "common/settings/settingsfilesnapshot.h"
+#include "platform/credentials/memorycredentialstore.h"
 #include "settingssandbox.h"
 
 #include <QSaveFile>

@@ -4,8 +4,8 @@
 //   settings_probe <settings folder> <service> <timeout ms> <key> [value to write
 //                  [times to write [busy wait ms]]]
 // With several writes it also prints how long each took.
-#include "common/settings/keychaincredentialstore.h"
 #include "common/settings/secureqsettings.h"
+#include "platform/credentials/keychaincredentialstore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

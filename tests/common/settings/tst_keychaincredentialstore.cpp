@@ -3,8 +3,8 @@
 #include <QProcess>
 #include <QLocalServer>
 
-#include "common/settings/keychaincredentialstore.h"
 #include "common/settings/secureqsettings.h"
+#include "platform/credentials/keychaincredentialstore.h"
 #include "settingssandbox.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"

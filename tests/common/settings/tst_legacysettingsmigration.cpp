@@ -1,9 +1,9 @@
 #include <QTest>
 
 #include "common/settings/legacysettingsmigration.h"
-#include "common/settings/memorycredentialstore.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/settingslocation.h"
+#include "platform/credentials/memorycredentialstore.h"
 #include "settingssandbox.h"
 
 using namespace corvel;

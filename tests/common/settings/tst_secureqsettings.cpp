@@ -2,8 +2,8 @@
 #include <QSemaphore>
 
 #include "common/settings/cryptoutils.h"
-#include "common/settings/memorycredentialstore.h"
 #include "common/settings/secureqsettings.h"
+#include "platform/credentials/memorycredentialstore.h"
 #include "settingssandbox.h"
 
 #include <QSaveFile>

@@ -1,8 +1,8 @@
 #include <QTest>
 
-#include "common/settings/memorycredentialstore.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
+#include "platform/credentials/memorycredentialstore.h"
 #include "settingssandbox.h"
 
 #include <QtConcurrent/QtConcurrentRun>

@@ -2,10 +2,10 @@
 #include <QTest>
 #include <QProcess>
 
-#include "common/settings/memorycredentialstore.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
+#include "platform/credentials/memorycredentialstore.h"
 
 #include <unistd.h>
 

@@ -3,9 +3,9 @@
 #include <QUuid>
 #include <QTest>
 
-#include "common/settings/keychaincredentialstore.h"
-#include "common/settings/memorycredentialstore.h"
+#include "platform/credentials/keychaincredentialstore.h"
 #include "platform/credentials/keyringcredentialvault.h"
+#include "platform/credentials/memorycredentialstore.h"
 #include "tests/support/fixtureunavailable.h"
 
 using Status = CredentialVault::Status;

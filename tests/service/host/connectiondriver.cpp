@@ -16,10 +16,10 @@
 #include "client/connection/vpnconnection.h"
 #include "client/connection/xrayprotocol/xrayprotocol.h"
 #include "common/model/serverconfigtype.h"
-#include "common/settings/memorycredentialstore.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
+#include "platform/credentials/memorycredentialstore.h"
 #include "platform/remoteaccess/inmemoryremoteaccess.h"
 #include "tests/support/eventwait.h"
 

@@ -2,7 +2,7 @@
 #include <QTextStream>
 
 #include "client/account/credentials/kyaccountcredentials.h"
-#include "common/settings/keychaincredentialstore.h"
+#include "platform/credentials/keychaincredentialstore.h"
 #include "platform/credentials/keyringcredentialvault.h"
 
 using corvel::KyAccountCredentials;

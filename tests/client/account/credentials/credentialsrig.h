@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "client/account/credentials/kyaccountcredentials.h"
-#include "common/settings/keychaincredentialstore.h"
+#include "platform/credentials/keychaincredentialstore.h"
 #include "platform/credentials/keyringcredentialvault.h"
 #include "platform/credentials/memorycredentialvault.h"
 

@@ -3,8 +3,8 @@
 #include <QJsonObject>
 #include <QTest>
 
-#include "common/settings/memorycredentialstore.h"
 #include "credentialsrig.h"
+#include "platform/credentials/memorycredentialstore.h"
 #include "tests/support/fixtureunavailable.h"
 
 using corvel::KyAccountCredentials;

@@ -1,6 +1,6 @@
 #include "client/config/configurators/openvpnconfigurator.h"
 #include "client/config/configurators/openvpnudpprofile.h"
-#include "client/servers/ssh/sshsession.h"
+#include "client/remotehost/ssh/sshsession.h"
 #include "support/containerserver.h"
 #include "support/openvpnnamespacelab.h"
 

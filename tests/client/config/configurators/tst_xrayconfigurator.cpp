@@ -1,5 +1,5 @@
 #include "client/config/configurators/xrayconfigurator.h"
-#include "client/servers/ssh/sshsession.h"
+#include "client/remotehost/ssh/sshsession.h"
 #include "support/containerserver.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "client/config/import/importcontroller.h"
-#include "common/settings/memorycredentialstore.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
+#include "platform/credentials/memorycredentialstore.h"
 
 #include <QFile>
 #include <QSettings>

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "common/settings/memorycredentialstore.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
+#include "platform/credentials/memorycredentialstore.h"
 #include "settingssandbox.h"
 
 // Both repositories over a settings store in a temporary folder.

@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "client/remotehost/ssh/sshsession.h"
 #include "client/servers/controllers/clientstable.h"
 #include "client/servers/controllers/userscontroller.h"
-#include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
 #include "labcontainerprograms.h"
 #include "serverlab.h"

@@ -7,17 +7,17 @@
 #include <cstdio>
 #include <memory>
 
+#include "client/remotehost/scriptlib/scriptkinds.h"
+#include "client/remotehost/ssh/sshsession.h"
 #include "client/servers/controllers/installcontroller.h"
 #include "client/servers/installers/installerbase.h"
 #include "client/servers/installers/installerfactory.h"
-#include "client/servers/scriptlib/scriptkinds.h"
-#include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
 #include "common/core/protocolprops.h"
 #include "labcontainerprograms.h"
 #include "serverlab.h"
 #include "settingsfixture.h"
-#include "tests/client/servers/scripts/support/containerfixtures.h"
+#include "tests/client/remotehost/scripts/support/containerfixtures.h"
 
 using namespace corvel;
 

@@ -5,8 +5,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include "client/remotehost/scriptlib/scriptkinds.h"
 #include "client/servers/controllers/installcontroller.h"
-#include "client/servers/scriptlib/scriptkinds.h"
 #include "common/core/containers.h"
 #include "support/containersetuplab.h"
 

@@ -12,8 +12,8 @@
 #include <csignal>
 #include <memory>
 
+#include "client/remotehost/ssh/client.h"
 #include "client/servers/controllers/installcontroller.h"
-#include "client/servers/ssh/client.h"
 #include "common/core/containers.h"
 #include "support/containersetuplab.h"
 

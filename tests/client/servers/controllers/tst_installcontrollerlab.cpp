@@ -7,10 +7,10 @@
 
 #include <memory>
 
+#include "client/remotehost/ssh/sshsession.h"
 #include "client/servers/controllers/clientstable.h"
 #include "client/servers/controllers/installcontroller.h"
 #include "client/servers/controllers/userscontroller.h"
-#include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
 #include "settingsfixture.h"
 #include "support/containersetuplab.h"

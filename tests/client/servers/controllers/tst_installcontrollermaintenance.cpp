@@ -9,10 +9,10 @@
 
 #include <functional>
 
+#include "client/remotehost/ssh/sshsession.h"
 #include "client/servers/controllers/installcontroller.h"
 #include "client/servers/controllers/userscontroller.h"
 #include "client/servers/installers/mtproxyinstaller.h"
-#include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
 #include "settingsfixture.h"
 #include "support/containersetuplab.h"

@@ -10,10 +10,10 @@
 
 #include "client/config/configurators/connectionsettings.h"
 #include "client/config/configurators/openvpnconfigurator.h"
+#include "client/remotehost/scriptlib/scriptkinds.h"
+#include "client/remotehost/scriptlib/variablesubstitution.h"
 #include "client/servers/controllers/clientstable.h"
 #include "client/servers/controllers/userscontroller.h"
-#include "client/servers/scriptlib/scriptkinds.h"
-#include "client/servers/scriptlib/variablesubstitution.h"
 #include "common/core/containerprops.h"
 #include "labcontainerprograms.h"
 #include "labscriptrunner.h"

@@ -14,16 +14,16 @@
 #include <memory>
 #include <thread>
 
+#include "client/remotehost/ssh/sshsession.h"
 #include "client/servers/controllers/clientstable.h"
 #include "client/servers/controllers/userscontroller.h"
-#include "client/servers/ssh/sshsession.h"
 #include "common/core/containerprops.h"
 #include "labcontainerprograms.h"
 #include "serverlab.h"
 #include "serverrecords.h"
 #include "settingsfixture.h"
-#include "wireguardpeer.h"
 #include "tests/support/process/testprocess.h"
+#include "wireguardpeer.h"
 
 using namespace corvel;
 

@@ -12,18 +12,18 @@
 #include <memory>
 
 #include "client/config/configurators/xrayconfigurator.h"
+#include "client/remotehost/scriptlib/scriptkinds.h"
 #include "client/servers/installers/installerbase.h"
 #include "client/servers/installers/installerfactory.h"
 #include "client/servers/installers/mtproxyinstaller.h"
 #include "client/servers/installers/telemtinstaller.h"
 #include "client/servers/installers/tproxyinstaller.h"
-#include "client/servers/scriptlib/scriptkinds.h"
 #include "common/core/containerprops.h"
 #include "common/core/protocolprops.h"
 #include "labcontainerprograms.h"
 #include "labscriptrunner.h"
 #include "serverlab.h"
-#include "tests/client/servers/scripts/support/containerfixtures.h"
+#include "tests/client/remotehost/scripts/support/containerfixtures.h"
 #include "tests/support/process/testprocess.h"
 
 using namespace corvel;

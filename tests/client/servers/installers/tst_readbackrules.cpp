@@ -6,16 +6,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "client/remotehost/scriptlib/messengerhosts.h"
 #include "client/servers/installers/accountreadback.h"
 #include "client/servers/installers/messengerreadback.h"
 #include "client/servers/installers/mtproxydiagnostics.h"
 #include "client/servers/installers/openvpnserverreadback.h"
 #include "client/servers/installers/telemttoml.h"
-#include "tests/support/fixtureunavailable.h"
-#include "tests/support/toml/tomloracle.h"
 #include "client/servers/installers/tproxyinstaller.h"
-#include "client/servers/scriptlib/messengerhosts.h"
+#include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
+#include "tests/support/toml/tomloracle.h"
 
 using namespace corvel;
 using namespace corvel::messengerreadback;

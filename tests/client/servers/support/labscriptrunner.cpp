@@ -2,9 +2,9 @@
 
 #include <QtGlobal>
 
-#include "client/servers/scriptlib/basevars.h"
-#include "client/servers/scriptlib/protocolvars.h"
-#include "client/servers/scriptlib/scriptkinds.h"
+#include "client/remotehost/scriptlib/basevars.h"
+#include "client/remotehost/scriptlib/protocolvars.h"
+#include "client/remotehost/scriptlib/scriptkinds.h"
 #include "common/core/containerprops.h"
 #include "serverlab.h"
 

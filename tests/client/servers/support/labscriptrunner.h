@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "client/servers/ssh/sshsession.h"
+#include "client/remotehost/ssh/sshsession.h"
 #include "common/model/containerconfig.h"
 
 class ServerLab;

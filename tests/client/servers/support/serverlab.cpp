@@ -11,8 +11,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include "client/servers/ssh/client.h"
-#include "client/servers/ssh/clientsettings.h"
+#include "client/remotehost/ssh/client.h"
+#include "client/remotehost/ssh/clientsettings.h"
 #include "tests/support/process/testprocess.h"
 
 namespace {

@@ -20,11 +20,11 @@
 #include "client/ui/controllers/serversuicontroller.h"
 #include "client/ui/controllers/settingscontroller.h"
 #include "client/ui/sortfilter/sortfilterproxymodel.h"
-#include "common/settings/memorycredentialstore.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
 #include "common/settings/serverlist.h"
+#include "platform/credentials/memorycredentialstore.h"
 #include "serverlistsamples.h"
 
 using namespace corvel;

@@ -9,9 +9,9 @@
 
 #include "client/connection/connectioncontroller.h"
 #include "client/connection/vpnconnection.h"
+#include "client/remotehost/ssh/client.h"
 #include "client/servers/controllers/installcontroller.h"
 #include "client/servers/controllers/serverscontroller.h"
-#include "client/servers/ssh/client.h"
 #include "client/ui/controllers/installuicontroller.h"
 #include "common/core/containerprops.h"
 #include "common/core/protocolprops.h"

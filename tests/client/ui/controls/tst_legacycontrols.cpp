@@ -15,10 +15,10 @@
 #include "client/ui/windowcontext.h"
 #include "common/core/containerprops.h"
 #include "common/core/protocolprops.h"
-#include "common/settings/memorycredentialstore.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
+#include "platform/credentials/memorycredentialstore.h"
 #include "tests/support/sourcepath.h"
 
 using namespace corvel;

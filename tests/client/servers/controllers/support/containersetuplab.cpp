@@ -5,13 +5,13 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include "client/remotehost/scriptlib/scriptkinds.h"
 #include "client/servers/installers/installerbase.h"
 #include "client/servers/installers/installerfactory.h"
-#include "client/servers/scriptlib/scriptkinds.h"
 #include "common/core/containerprops.h"
 #include "common/core/protocolprops.h"
 #include "labcontainerprograms.h"
-#include "tests/client/servers/scripts/support/containerfixtures.h"
+#include "tests/client/remotehost/scripts/support/containerfixtures.h"
 #include "tests/support/process/testprocess.h"
 
 using namespace corvel;
