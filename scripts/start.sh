@@ -69,7 +69,7 @@ KY_BUILD_TESTS=OFF KY_ACCEPTANCE_HOOKS=OFF KY_BUILD_TYPE=RelWithDebInfo \
     KY_BUILD_DIR="$root/build-app" "$root/scripts/build.sh"
 
 say "installing into $prefix"
-cmake --install "$root/build-app" --prefix "$prefix" --strip >/dev/null
+cmake --install "$root/build-app" --prefix "$prefix" --component product --strip >/dev/null
 for program in "${pinned_programs[@]}"; do
     if [[ -f "$root/build-app/bin/$program" && -f "$prefix/$program" ]]; then
         install -m 0755 "$root/build-app/bin/$program" "$prefix/$program"
