@@ -69,12 +69,30 @@ KY_BUILD_TESTS=OFF KY_ACCEPTANCE_HOOKS=OFF KY_BUILD_TYPE=RelWithDebInfo \
     KY_BUILD_DIR="$root/build-app" "$root/scripts/build.sh"
 
 say "installing into $prefix"
-cmake --install "$root/build-app" --prefix "$prefix" --strip >/dev/null
+# Installed through a staging folder, and only files whose bytes changed are
+# replaced: a service already running keeps running the program installed
+# (a replaced program shows as deleted in /proc and the client refuses it).
+stage="$root/build-app/install-stage"
+rm -rf "$stage"
+DESTDIR="$stage" cmake --install "$root/build-app" --prefix "$prefix" --component product --strip >/dev/null
 for program in "${pinned_programs[@]}"; do
-    if [[ -f "$root/build-app/bin/$program" && -f "$prefix/$program" ]]; then
-        install -m 0755 "$root/build-app/bin/$program" "$prefix/$program"
+    if [[ -f "$root/build-app/bin/$program" && -f "$stage$prefix/$program" ]]; then
+        install -m 0755 "$root/build-app/bin/$program" "$stage$prefix/$program"
     fi
 done
+changed=0
+while IFS= read -r -d '' file; do
+    target="$prefix/${file#"$stage$prefix"/}"
+    cmp -s "$file" "$target" && continue
+    install -D -m "$(stat -c %a "$file")" "$file" "$target"
+    changed=$((changed + 1))
+done < <(find "$stage$prefix" -type f -print0)
+rm -rf "$stage"
+if ((changed)); then
+    say "installed: $changed file(s) new or changed in $prefix"
+else
+    say "$prefix is up to date"
+fi
 app="$prefix/KestrelYard"
 service="$prefix/KestrelYard-service"
 [[ -x "$app" ]] || fail "the client program was not installed: $app is missing"
@@ -82,43 +100,55 @@ service="$prefix/KestrelYard-service"
 
 # --- The service -----------------------------------------------------------
 service_pid=
-service_running() {
-    local pid
+socket="$runtime_dir/KestrelYardIpcInterface"
+# Services of this installation that run: "current" ones run the installed
+# program, "replaced" ones a program that this install replaced.
+service_pids() {
+    local pid exe
     for pid in $(pidof KestrelYard-service 2>/dev/null); do
-        [[ "$(readlink "/proc/$pid/exe" 2>/dev/null)" == "$service" ]] && return 0
+        exe="$(readlink "/proc/$pid/exe" 2>/dev/null)" || continue
+        case "$1" in
+            current) [[ "$exe" == "$service" ]] && echo "$pid" ;;
+            replaced) [[ "$exe" == "$service (deleted)" ]] && echo "$pid" ;;
+        esac
     done
-    return 1
+    return 0
 }
-service_socket() {
-    find "$runtime_dir" -maxdepth 1 -type s -name 'KestrelYardIpcInterface' 2>/dev/null | head -n 1
+socket_inode() {
+    if [[ -S "$socket" ]]; then stat -c %i "$socket" 2>/dev/null || true; fi
 }
+# Waits for a listening socket other than the one there before ($1: its
+# inode, empty for any), while the service started here still runs.
 wait_for_socket() {
-    local deadline=$((SECONDS + 30)) socket
+    local deadline=$((SECONDS + 30)) inode
     while ((SECONDS < deadline)); do
-        socket="$(service_socket)"
-        if [[ -n "$socket" ]]; then
-            echo "$socket"
-            return 0
-        fi
         if [[ -n "$service_pid" ]] && ! kill -0 "$service_pid" 2>/dev/null; then
             return 1
         fi
+        inode="$(socket_inode)"
+        [[ -n "$inode" && "$inode" != "${1:-}" ]] && return 0
         sleep 0.2
     done
     return 1
+}
+# Asks a service to stop (it undoes its changes to the machine first) and
+# waits for it; killed after 30 s.
+stop_pid() {
+    local pid="$1"
+    kill -TERM "$pid" 2>/dev/null || return 0
+    local deadline=$((SECONDS + 30))
+    while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.2; done
+    if kill -0 "$pid" 2>/dev/null; then
+        say "the service (pid $pid) did not stop within 30 s: killing it"
+        kill -KILL "$pid" 2>/dev/null || true
+    fi
+    wait "$pid" 2>/dev/null || true
 }
 stop_service() {
     [[ -n "$service_pid" ]] || return 0
     if kill -0 "$service_pid" 2>/dev/null; then
         say "stopping the service (pid $service_pid): it undoes its changes to the machine first"
-        kill -TERM "$service_pid" 2>/dev/null || true
-        local deadline=$((SECONDS + 30))
-        while kill -0 "$service_pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.2; done
-        if kill -0 "$service_pid" 2>/dev/null; then
-            say "the service did not stop within 30 s: killing it"
-            kill -KILL "$service_pid" 2>/dev/null || true
-        fi
-        wait "$service_pid" 2>/dev/null || true
+        stop_pid "$service_pid"
         say "service stopped"
     fi
     service_pid=
@@ -127,20 +157,35 @@ stop_service() {
 if [[ "$(cat /proc/1/comm 2>/dev/null)" == systemd ]]; then
     say "starting the service through systemd"
     "$service" -i || fail "the service could not be installed as a systemd unit (see above)"
-    socket="$(wait_for_socket)" || fail "the service did not start: see 'systemctl status KestrelYard-service'"
+    # Installing the unit does not start it; a unit running a replaced
+    # program is restarted on the new one.
+    if [[ -n "$(service_pids replaced)" ]]; then
+        systemctl restart KestrelYard-service || fail "the service did not restart: see 'systemctl status KestrelYard-service'"
+    else
+        systemctl start KestrelYard-service || fail "the service did not start: see 'systemctl status KestrelYard-service'"
+    fi
+    wait_for_socket || fail "the service does not listen on $socket: see 'systemctl status KestrelYard-service'"
     say "service running under systemd, listening on $socket"
-elif service_running; then
-    socket="$(wait_for_socket)" || fail "a KestrelYard-service runs but does not listen in $runtime_dir"
-    say "the service already runs, listening on $socket"
 else
-    # No service manager here (a container, CI): the console form in the
-    # background, stopped again when the client ends.
-    say "starting the service in its console form ($service -e)"
-    "$service" -e > >(sed -u 's/^/service: /') 2>&1 &
-    service_pid=$!
-    trap stop_service EXIT
-    socket="$(wait_for_socket)" || fail "the service did not start listening in $runtime_dir (see its lines above)"
-    say "service started (pid $service_pid), listening on $socket"
+    for pid in $(service_pids replaced); do
+        say "a service of the program just replaced runs (pid $pid): stopping it to start the installed one"
+        stop_pid "$pid"
+    done
+    if running="$(service_pids current)" && [[ -n "$running" ]]; then
+        wait_for_socket || fail "a KestrelYard-service runs (pid ${running//$'\n'/, }) but does not listen on $socket"
+        say "the service already runs (pid ${running//$'\n'/, }), listening on $socket: start.sh leaves it running"
+    else
+        # No service manager here (a container, CI): the console form in the
+        # background, stopped again when the client ends. A socket left by a
+        # service that ended is not taken for the new one's.
+        say "starting the service in its console form ($service -e)"
+        before="$(socket_inode)"
+        "$service" -e > >(sed -u 's/^/service: /') 2>&1 &
+        service_pid=$!
+        trap stop_service EXIT
+        wait_for_socket "$before" || fail "the service did not start listening on $socket (see its lines above)"
+        say "service started (pid $service_pid), listening on $socket"
+    fi
 fi
 
 # --- The desktop user, its session bus and keyring --------------------------

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "platform/testhooks/testhooks.h"
+
 namespace corvel {
 
 namespace {
@@ -23,7 +25,10 @@ InterfaceDnsStore::InterfaceDnsStore(const QString &directory) : m_directory(dir
 
 InterfaceDnsStore InterfaceDnsStore::system()
 {
-    const QString overridden = qEnvironmentVariable(folderVariable().toLatin1().constData());
+    // Only a test build lets a test keep the store of its own namespace
+    // elsewhere; the product's service, wrapper and hook all use the one
+    // folder.
+    const QString overridden = KY_TEST_HOOK_SETTING("KY_INTERFACE_DNS_DIR");
     return InterfaceDnsStore(overridden.isEmpty() ? QStringLiteral("/run/kestrelyard/interface-dns") : overridden);
 }
 

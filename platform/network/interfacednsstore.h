@@ -27,7 +27,8 @@ public:
     // Both families.
     bool clear(const QUuid &interfaceGuid) const;
 
-    // The folder named by folderVariable() when set, else the system's run-time folder.
+    // The system's run-time folder; in a test build, the folder named by
+    // folderVariable() when set.
     static InterfaceDnsStore system();
     // "KY_INTERFACE_DNS_DIR": where a test keeps the store of its own namespace.
     static QString folderVariable() { return QStringLiteral("KY_INTERFACE_DNS_DIR"); }
