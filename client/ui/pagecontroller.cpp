@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaEnum>
+#include <QSystemTrayIcon>
 
 #include "client/servers/controllers/serverscontroller.h"
 #include "client/ui/controllers/settingscontroller.h"
@@ -10,7 +11,10 @@ namespace corvel {
 
 PageController::PageController(ServersController *serversController, SettingsController *settingsController,
                                QObject *parent)
-    : QObject(parent), m_serversController(serversController), m_settingsController(settingsController)
+    : QObject(parent)
+    , m_serversController(serversController)
+    , m_settingsController(settingsController)
+    , m_trayAvailable(&QSystemTrayIcon::isSystemTrayAvailable)
 {
     connect(this, qOverload<ErrorCode>(&PageController::showErrorMessage), this,
             &PageController::onShowErrorMessage);
@@ -61,7 +65,7 @@ void PageController::showOnStartup()
 
 bool PageController::shouldStartMinimized() const
 {
-    return m_settingsController->isStartMinimizedEnabled();
+    return m_settingsController->isStartMinimizedEnabled() && canHideToTray();
 }
 
 void PageController::closeApplication()

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 #include "client/base/pageloader.h"
 #include "common/core/errorcode.h"
 
@@ -37,6 +39,9 @@ public:
     static QString errorBanner(ErrorCode code);
     // The same for the code's error text as given.
     static QString errorBanner(ErrorCode code, const QString &errorText);
+
+    // What tells whether the desktop has a tray; the system's by default.
+    void setTrayAvailability(std::function<bool()> trayAvailable) { m_trayAvailable = std::move(trayAvailable); }
 
 signals:
     void goToPage(corvel::PageLoader::PageEnum page, bool slide);
@@ -79,9 +84,12 @@ public slots:
     uint getInitialPageNavigationBarColor() const;
     void updateNavigationBarColor(int) { }
     void showOnStartup();
-    // True only when the client starts at sign-in and is set to start
-    // minimised.
+    // True only when the client starts at sign-in, is set to start
+    // minimised and has a tray to come back from.
     bool shouldStartMinimized() const;
+    // Whether a hidden window can be brought back: without a tray on the
+    // desktop, hiding it would leave the client running out of reach.
+    bool canHideToTray() const { return m_trayAvailable(); }
     bool isTriggeredByConnectButton() const { return m_triggeredByConnectButton; }
     void setTriggeredByConnectButton(bool trigger) { m_triggeredByConnectButton = trigger; }
     void closeApplication();
@@ -107,6 +115,7 @@ private:
     bool m_triggeredByConnectButton = false;
     int m_drawerDepth = 0;
     int m_imeHeight = 0;
+    std::function<bool()> m_trayAvailable;
 };
 
 } // namespace corvel

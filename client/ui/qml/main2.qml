@@ -342,7 +342,8 @@ Window {
     }
 
     function kyRequestClose() {
-        if (kyCloseToTray)
+        // Without a tray a hidden window could not be brought back: ask instead.
+        if (kyCloseToTray && PageController.canHideToTray())
             PageController.closeWindow()
         else
             kyConfirm("quit", kyUiCopy("断开连接并退出？", "斷開連線並退出？", "Disconnect and exit?"),

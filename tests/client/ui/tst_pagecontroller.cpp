@@ -238,17 +238,22 @@ private slots:
     {
         QTest::addColumn<bool>("autostart");
         QTest::addColumn<bool>("minimized");
+        QTest::addColumn<bool>("tray");
         QTest::addColumn<bool>("hidden");
-        QTest::newRow("minimised on") << true << true << true;
-        QTest::newRow("minimised off") << true << false << false;
-        QTest::newRow("no autostart entry") << false << true << false;
+        QTest::newRow("minimised on") << true << true << true << true;
+        QTest::newRow("minimised off") << true << false << true << false;
+        QTest::newRow("no autostart entry") << false << true << true << false;
+        // Hidden without a tray, the window could never be brought back.
+        QTest::newRow("minimised on, no tray") << true << true << false << false;
     }
 
     void showOnStartup()
     {
         QFETCH(bool, autostart);
         QFETCH(bool, minimized);
+        QFETCH(bool, tray);
         QFETCH(bool, hidden);
+        m_pages->setTrayAvailability([tray] { return tray; });
         m_settingsController->toggleAutoStart(autostart);
         m_settingsController->toggleStartMinimized(minimized);
         const auto removeEntry = qScopeGuard([] { platform::AutostartEntry().remove(); });

@@ -78,6 +78,7 @@ QtObject {
     property QtObject pages: QtObject {
         property var calls: []
         property var passphrases: []
+        property bool trayAvailable: true
         signal raiseMainWindow()
         signal hideMainWindow()
         signal showErrorMessage(var errorMessage)
@@ -88,6 +89,7 @@ QtObject {
         signal goToPageHome()
         signal unsupportedConnectDrawerRequested()
         function closeWindow() { calls.push("closeWindow"); hideMainWindow() }
+        function canHideToTray() { return trayAvailable }
         function closeApplication() { calls.push("closeApplication") }
         function disableControls(disabled) { calls.push("disableControls " + disabled) }
         function passphraseRequestDrawerClosed(passphrase) { passphrases.push(passphrase) }
@@ -141,6 +143,7 @@ QtObject {
         connection.calls = []
         pages.calls = []
         pages.passphrases = []
+        pages.trayAvailable = true
         servers.calls = []
         subscription.calls = []
         serversModel.clear()

@@ -286,6 +286,7 @@ QtObject {
         signal showBusyIndicator(bool visible)
         onRaiseMainWindow: mocks.record(pagesMock, "raiseMainWindow", [])
         function closeWindow() { mocks.record(pagesMock, "closeWindow", []) }
+        function canHideToTray() { return true }
         function closeApplication() { mocks.record(pagesMock, "closeApplication", []) }
         onShowNotificationMessage: (message) => mocks.record(pagesMock, "showNotificationMessage", [message])
         onShowBusyIndicator: (visible) => mocks.record(pagesMock, "showBusyIndicator", [visible])

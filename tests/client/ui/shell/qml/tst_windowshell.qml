@@ -80,6 +80,20 @@ TestCase {
         compare(PageController.calls, ["closeWindow"])
     }
 
+    // A desktop without a tray: hiding the window would leave the client
+    // out of reach, so closing asks even with close-to-tray chosen.
+    function test_closeOnADesktopWithoutTrayAsks() {
+        ShellMocks.pages.trayAvailable = false
+        const window = makeWindow()
+        window.show()
+        tryVerify(function() { return window.visible })
+        verify(window.kyCloseToTray)
+        window.close()
+        verify(findChild(window, "confirmDialog").visible)
+        verify(window.visible)
+        compare(ShellMocks.pages.calls.indexOf("closeWindow"), -1)
+    }
+
     function test_closeWithoutTrayAsks_data() {
         return [
             { tag: "en", language: "en", title: "Disconnect and exit?",
