@@ -143,37 +143,47 @@ bool converse(Conversation &talk, const ProxyAccount &account, ProxyCommand comm
     if (account.user.empty() || account.user.size() > 255 || account.password.empty()
         || account.password.size() > 255)
         return talk.fail(ProxyFailure::AccountRejected, "the account does not fit a SOCKS5 request");
-    const std::uint8_t greeting[] = { 5, 1, 2 };
+    // The greeting, the login and the request leave together and the
+    // answers are read in turn: the proxy reads a conversation in order, and
+    // waiting for each answer before the next step would cost every new flow
+    // two more round trips through the proxy.
+    std::uint8_t opening[3 + 3 + 255 + 255 + 10];
+    std::size_t at = 0;
+    // Version 5, one method: user and password; then its version 1 login.
+    for (const std::uint8_t byte : { 5, 1, 2, 1 })
+        opening[at++] = byte;
+    opening[at++] = static_cast<std::uint8_t>(account.user.size());
+    std::memcpy(opening + at, account.user.data(), account.user.size());
+    at += account.user.size();
+    opening[at++] = static_cast<std::uint8_t>(account.password.size());
+    std::memcpy(opening + at, account.password.data(), account.password.size());
+    at += account.password.size();
+    if (command != ProxyCommand::AuthenticateOnly) {
+        const std::uint32_t address = htonl(target.address);
+        const std::uint16_t port = htons(target.port);
+        opening[at++] = 5;
+        opening[at++] = static_cast<std::uint8_t>(command);
+        opening[at++] = 0;
+        opening[at++] = 1; // an IPv4 address follows
+        std::memcpy(opening + at, &address, 4);
+        std::memcpy(opening + at + 4, &port, 2);
+        at += 6;
+    }
     std::uint8_t choice[2];
-    if (!talk.send(greeting, sizeof greeting) || !talk.receive(choice, sizeof choice))
+    if (!talk.send(opening, at) || !talk.receive(choice, sizeof choice))
         return false;
     if (choice[0] != 5 || choice[1] != 2)
         return talk.fail(ProxyFailure::AccountRejected, "the proxy refused user-and-password authentication");
-
-    std::uint8_t login[3 + 255 + 255];
-    std::size_t at = 0;
-    login[at++] = 1;
-    login[at++] = static_cast<std::uint8_t>(account.user.size());
-    std::memcpy(login + at, account.user.data(), account.user.size());
-    at += account.user.size();
-    login[at++] = static_cast<std::uint8_t>(account.password.size());
-    std::memcpy(login + at, account.password.data(), account.password.size());
-    at += account.password.size();
     std::uint8_t status[2];
-    if (!talk.send(login, at) || !talk.receive(status, sizeof status))
+    if (!talk.receive(status, sizeof status))
         return false;
     if (status[0] != 1 || status[1] != 0)
         return talk.fail(ProxyFailure::AccountRejected, "the proxy rejected the account");
     if (command == ProxyCommand::AuthenticateOnly)
         return true;
 
-    std::uint8_t request[10] = { 5, static_cast<std::uint8_t>(command), 0, 1 };
-    const std::uint32_t address = htonl(target.address);
-    const std::uint16_t port = htons(target.port);
-    std::memcpy(request + 4, &address, 4);
-    std::memcpy(request + 8, &port, 2);
     std::uint8_t reply[4];
-    if (!talk.send(request, sizeof request) || !talk.receive(reply, sizeof reply))
+    if (!talk.receive(reply, sizeof reply))
         return false;
     if (reply[0] != 5)
         return talk.fail(ProxyFailure::Unreachable, "the proxy does not speak SOCKS5");
