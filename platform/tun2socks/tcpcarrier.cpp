@@ -122,10 +122,16 @@ void TcpCarrier::prepare(Endpoint mapped, Endpoint target)
             return;
         m_prepared[keyOf(mapped)] = prepared;
     }
+    // Begun here rather than on the flow's thread, which has yet to be
+    // scheduled: on a busy machine that alone has taken milliseconds.
+    const ProxyDial dial = beginProxyConnection(m_account, ProxyCommand::Connect, target);
     try {
-        std::thread([this, prepared, mapped, target] { carryWhenAccepted(prepared, mapped, target); }).detach();
+        std::thread([this, prepared, dial, mapped, target] { carryWhenAccepted(prepared, dial, mapped, target); })
+            .detach();
     } catch (const std::system_error &) {
         // The accepted connection then opens its own conversation.
+        if (dial.fd >= 0)
+            ::close(dial.fd);
         std::lock_guard lock(m_mutex);
         if (const auto it = m_prepared.find(keyOf(mapped)); it != m_prepared.end() && it->second == prepared)
             m_prepared.erase(it);
@@ -144,10 +150,11 @@ bool TcpCarrier::handOver(int client, Endpoint mapped)
     return true;
 }
 
-void TcpCarrier::carryWhenAccepted(const std::shared_ptr<Prepared> &prepared, Endpoint mapped, Endpoint target)
+void TcpCarrier::carryWhenAccepted(const std::shared_ptr<Prepared> &prepared, const ProxyDial &dial,
+                                   Endpoint mapped, Endpoint target)
 {
-    const ProxyConnection proxy = openProxyConnection(m_account, ProxyCommand::Connect, target,
-                                                      kProxyConversationMs);
+    const ProxyConnection proxy =
+        finishProxyConnection(dial, m_account, ProxyCommand::Connect, target, kProxyConversationMs);
     int client = -1;
     {
         std::unique_lock lock(m_mutex);

@@ -34,7 +34,7 @@ public:
 
     // A new flow went on to the listener: its proxy conversation starts now,
     // while the kernel completes the handshake, so the accepted connection
-    // finds its way through the proxy open or nearly so.
+    // finds its way through the proxy open or nearly so. Does not wait.
     void prepare(Endpoint mapped, Endpoint target);
 
     // Accepts for the life of the program, on a thread of its own.
@@ -52,7 +52,8 @@ private:
         int client = -1;
     };
 
-    void carryWhenAccepted(const std::shared_ptr<Prepared> &prepared, Endpoint mapped, Endpoint target);
+    void carryWhenAccepted(const std::shared_ptr<Prepared> &prepared, const ProxyDial &dial, Endpoint mapped,
+                           Endpoint target);
     void carry(int client, Endpoint mapped, Endpoint target, const ProxyConnection &proxy);
     // Hands the accepted connection to its prepared flow; false when none waits.
     bool handOver(int client, Endpoint mapped);
