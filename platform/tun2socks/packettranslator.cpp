@@ -49,8 +49,9 @@ void PacketTranslator::handleTcp(std::uint8_t *packet, const PacketView &view)
         return;
     }
     const bool opening = (view.tcpFlags & (kTcpSyn | kTcpAck | kTcpRst)) == kTcpSyn;
-    const std::optional<Endpoint> mapped =
-        m_table.outbound(view.sourceEndpoint(), view.destinationEndpoint(), opening, now);
+    bool opened = false;
+    const Endpoint target = view.destinationEndpoint();
+    const std::optional<Endpoint> mapped = m_table.outbound(view.sourceEndpoint(), target, opening, now, &opened);
     if (!mapped) {
         refuse(packet, view);
         return;
@@ -58,6 +59,8 @@ void PacketTranslator::handleTcp(std::uint8_t *packet, const PacketView &view)
     const std::uint32_t linkAddress = m_linkAddress.load(std::memory_order_relaxed);
     rewriteIpv4(packet, view, *mapped, { linkAddress != 0 ? linkAddress : view.source, m_listenerPort });
     m_writer.write(packet, view.size);
+    if (opened && m_flowOpened)
+        m_flowOpened(*mapped, target);
 }
 
 void PacketTranslator::refuse(const std::uint8_t *packet, const PacketView &view)

@@ -26,6 +26,11 @@ public:
     // until it has one, the sender's address takes its place.
     void setLinkAddress(std::uint32_t address) { m_linkAddress.store(address, std::memory_order_relaxed); }
 
+    // Called on this thread for each new TCP flow, once its opening segment
+    // went on to the listener; set before the first packet.
+    using FlowOpened = std::function<void(Endpoint mapped, Endpoint target)>;
+    void setFlowOpened(FlowOpened flowOpened) { m_flowOpened = std::move(flowOpened); }
+
     // `packet` may be changed in place.
     void handle(std::uint8_t *packet, std::size_t size);
 
@@ -39,6 +44,7 @@ private:
     const std::uint16_t m_listenerPort;
     const std::function<std::int64_t()> m_clockMs;
     std::atomic<std::uint32_t> m_linkAddress { 0 };
+    FlowOpened m_flowOpened;
 };
 
 } // namespace corvel::tun

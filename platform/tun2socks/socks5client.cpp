@@ -110,18 +110,16 @@ sockaddr_in socketAddress(Endpoint endpoint)
     return address;
 }
 
-bool connectTo(int fd, Endpoint server, const Deadline &deadline, ProxyConnection &result)
+ProxyFailure dialFailure(int error)
 {
-    const sockaddr_in address = socketAddress(server);
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
-        return true;
-    if (errno != EINPROGRESS) {
-        result.failure = errno == ECONNREFUSED || errno == ENETUNREACH || errno == EHOSTUNREACH
-            ? ProxyFailure::Unreachable
-            : ProxyFailure::Local;
-        result.reason = std::string("dial the proxy: ") + std::strerror(errno);
-        return false;
-    }
+    return error == ECONNREFUSED || error == ENETUNREACH || error == EHOSTUNREACH || error == ECONNRESET
+        ? ProxyFailure::Unreachable
+        : ProxyFailure::Local;
+}
+
+// A dial still under way when it was begun: wait for its outcome.
+bool completeDial(int fd, const Deadline &deadline, ProxyConnection &result)
+{
     if (!waitFor(fd, POLLOUT, deadline)) {
         result.failure = ProxyFailure::Unreachable;
         result.reason = "dial the proxy: no answer in time";
@@ -138,42 +136,61 @@ bool connectTo(int fd, Endpoint server, const Deadline &deadline, ProxyConnectio
     return true;
 }
 
-bool converse(Conversation &talk, const ProxyAccount &account, ProxyCommand command, Endpoint target)
+bool accountFits(const ProxyAccount &account)
 {
-    if (account.user.empty() || account.user.size() > 255 || account.password.empty()
-        || account.password.size() > 255)
-        return talk.fail(ProxyFailure::AccountRejected, "the account does not fit a SOCKS5 request");
-    const std::uint8_t greeting[] = { 5, 1, 2 };
+    return !account.user.empty() && account.user.size() <= 255 && !account.password.empty()
+        && account.password.size() <= 255;
+}
+
+constexpr std::size_t kOpeningCapacity = 3 + 3 + 255 + 255 + 10;
+
+// The greeting, the login and the request leave together and the answers
+// are read in turn: the proxy reads a conversation in order, and waiting for
+// each answer before the next step would cost every new flow two more round
+// trips through the proxy. Its size; the account must fit.
+std::size_t writeOpening(std::uint8_t *opening, const ProxyAccount &account, ProxyCommand command, Endpoint target)
+{
+    std::size_t at = 0;
+    // Version 5, one method: user and password; then its version 1 login.
+    for (const std::uint8_t byte : { 5, 1, 2, 1 })
+        opening[at++] = byte;
+    opening[at++] = static_cast<std::uint8_t>(account.user.size());
+    std::memcpy(opening + at, account.user.data(), account.user.size());
+    at += account.user.size();
+    opening[at++] = static_cast<std::uint8_t>(account.password.size());
+    std::memcpy(opening + at, account.password.data(), account.password.size());
+    at += account.password.size();
+    if (command != ProxyCommand::AuthenticateOnly) {
+        const std::uint32_t address = htonl(target.address);
+        const std::uint16_t port = htons(target.port);
+        opening[at++] = 5;
+        opening[at++] = static_cast<std::uint8_t>(command);
+        opening[at++] = 0;
+        opening[at++] = 1; // an IPv4 address follows
+        std::memcpy(opening + at, &address, 4);
+        std::memcpy(opening + at + 4, &port, 2);
+        at += 6;
+    }
+    return at;
+}
+
+bool readAnswers(Conversation &talk, ProxyCommand command)
+{
     std::uint8_t choice[2];
-    if (!talk.send(greeting, sizeof greeting) || !talk.receive(choice, sizeof choice))
+    if (!talk.receive(choice, sizeof choice))
         return false;
     if (choice[0] != 5 || choice[1] != 2)
         return talk.fail(ProxyFailure::AccountRejected, "the proxy refused user-and-password authentication");
-
-    std::uint8_t login[3 + 255 + 255];
-    std::size_t at = 0;
-    login[at++] = 1;
-    login[at++] = static_cast<std::uint8_t>(account.user.size());
-    std::memcpy(login + at, account.user.data(), account.user.size());
-    at += account.user.size();
-    login[at++] = static_cast<std::uint8_t>(account.password.size());
-    std::memcpy(login + at, account.password.data(), account.password.size());
-    at += account.password.size();
     std::uint8_t status[2];
-    if (!talk.send(login, at) || !talk.receive(status, sizeof status))
+    if (!talk.receive(status, sizeof status))
         return false;
     if (status[0] != 1 || status[1] != 0)
         return talk.fail(ProxyFailure::AccountRejected, "the proxy rejected the account");
     if (command == ProxyCommand::AuthenticateOnly)
         return true;
 
-    std::uint8_t request[10] = { 5, static_cast<std::uint8_t>(command), 0, 1 };
-    const std::uint32_t address = htonl(target.address);
-    const std::uint16_t port = htons(target.port);
-    std::memcpy(request + 4, &address, 4);
-    std::memcpy(request + 8, &port, 2);
     std::uint8_t reply[4];
-    if (!talk.send(request, sizeof request) || !talk.receive(reply, sizeof reply))
+    if (!talk.receive(reply, sizeof reply))
         return false;
     if (reply[0] != 5)
         return talk.fail(ProxyFailure::Unreachable, "the proxy does not speak SOCKS5");
@@ -220,29 +237,73 @@ void markOwnSocket(int fd)
     ::setsockopt(fd, SOL_SOCKET, SO_MARK, &mark, sizeof mark);
 }
 
-ProxyConnection openProxyConnection(const ProxyAccount &account, ProxyCommand command, Endpoint target,
-                                    int timeoutMs)
+ProxyDial beginProxyConnection(const ProxyAccount &account, ProxyCommand command, Endpoint target)
 {
-    ProxyConnection result;
-    const Deadline deadline(timeoutMs);
+    ProxyDial dial;
+    if (!accountFits(account)) {
+        dial.failure.failure = ProxyFailure::AccountRejected;
+        dial.failure.reason = "the account does not fit a SOCKS5 request";
+        return dial;
+    }
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        result.failure = ProxyFailure::Local;
-        result.reason = std::string("socket: ") + std::strerror(errno);
-        return result;
+        dial.failure.failure = ProxyFailure::Local;
+        dial.failure.reason = std::string("socket: ") + std::strerror(errno);
+        return dial;
     }
     markOwnSocket(fd);
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    Conversation talk { fd, deadline, result };
-    if (!connectTo(fd, account.server, deadline, result) || !converse(talk, account, command, target)) {
+    const sockaddr_in address = socketAddress(account.server);
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) < 0 && errno != EINPROGRESS) {
+        dial.failure.failure = dialFailure(errno);
+        dial.failure.reason = std::string("dial the proxy: ") + std::strerror(errno);
         ::close(fd);
+        return dial;
+    }
+    // To a proxy on this machine the dial is complete by now, and the
+    // opening goes at once; elsewhere it waits for the dial.
+    std::uint8_t opening[kOpeningCapacity];
+    const std::size_t size = writeOpening(opening, account, command, target);
+    const ssize_t n = ::send(fd, opening, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+        dial.sent = static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EAGAIN && errno != ENOTCONN && errno != EINTR) {
+        dial.failure.failure = dialFailure(errno);
+        dial.failure.reason = std::string("dial the proxy: ") + std::strerror(errno);
+        ::close(fd);
+        return dial;
+    }
+    dial.fd = fd;
+    return dial;
+}
+
+ProxyConnection finishProxyConnection(const ProxyDial &dial, const ProxyAccount &account, ProxyCommand command,
+                                      Endpoint target, int timeoutMs)
+{
+    if (dial.fd < 0)
+        return dial.failure;
+    ProxyConnection result;
+    const Deadline deadline(timeoutMs);
+    Conversation talk { dial.fd, deadline, result };
+    std::uint8_t opening[kOpeningCapacity];
+    const std::size_t size = writeOpening(opening, account, command, target);
+    if ((dial.sent == 0 && !completeDial(dial.fd, deadline, result))
+        || !talk.send(opening + dial.sent, size - dial.sent) || !readAnswers(talk, command)) {
+        ::close(dial.fd);
         return result;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    result.fd = fd;
+    const int flags = ::fcntl(dial.fd, F_GETFL);
+    ::fcntl(dial.fd, F_SETFL, flags & ~O_NONBLOCK);
+    result.fd = dial.fd;
     return result;
+}
+
+ProxyConnection openProxyConnection(const ProxyAccount &account, ProxyCommand command, Endpoint target,
+                                    int timeoutMs)
+{
+    return finishProxyConnection(beginProxyConnection(account, command, target), account, command, target,
+                                 timeoutMs);
 }
 
 void writeUdpRequestHeader(std::uint8_t *out, Endpoint target)

@@ -51,6 +51,21 @@ struct ProxyConnection
 ProxyConnection openProxyConnection(const ProxyAccount &account, ProxyCommand command, Endpoint target,
                                     int timeoutMs);
 
+// The same in two halves, so the first can run where waiting is not
+// allowed: the dial begun without waiting and, where it completed at once
+// (as it does to a proxy on this machine), the request sent; the second
+// half, which waits, finishes it. A begun dial is finished exactly once.
+struct ProxyDial
+{
+    int fd = -1;
+    std::size_t sent = 0;
+    // Why not, when there is no descriptor.
+    ProxyConnection failure;
+};
+ProxyDial beginProxyConnection(const ProxyAccount &account, ProxyCommand command, Endpoint target);
+ProxyConnection finishProxyConnection(const ProxyDial &dial, const ProxyAccount &account, ProxyCommand command,
+                                      Endpoint target, int timeoutMs);
+
 // Marks a socket of this program as one of the product's own, so the traffic
 // protection lets it pass; a no-op without the privilege for it.
 void markOwnSocket(int fd);

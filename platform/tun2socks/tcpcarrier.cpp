@@ -23,6 +23,13 @@ constexpr int kBacklog = 4096;
 // Only a guard against a proxy that hangs: the proxy answers from this
 // machine, but on a loaded one that has taken over ten seconds.
 constexpr int kProxyConversationMs = 30000;
+// As long as the translation table keeps a flow the listener never accepted.
+constexpr auto kUnacceptedWait = std::chrono::milliseconds(30000);
+
+std::uint64_t keyOf(Endpoint endpoint)
+{
+    return (std::uint64_t(endpoint.address) << 16) | endpoint.port;
+}
 
 std::string endpointText(Endpoint endpoint)
 {
@@ -92,8 +99,13 @@ void TcpCarrier::run()
             closeWithReset(client);
             continue;
         }
+        if (handOver(client, mapped))
+            continue;
         try {
-            std::thread([this, client, mapped, target = *target] { carry(client, mapped, target); }).detach();
+            std::thread([this, client, mapped, target = *target] {
+                carry(client, mapped, target,
+                      openProxyConnection(m_account, ProxyCommand::Connect, target, kProxyConversationMs));
+            }).detach();
         } catch (const std::system_error &) {
             closeWithReset(client);
             m_table.finish(mapped, m_clockMs());
@@ -101,10 +113,69 @@ void TcpCarrier::run()
     }
 }
 
-void TcpCarrier::carry(int client, Endpoint mapped, Endpoint target)
+void TcpCarrier::prepare(Endpoint mapped, Endpoint target)
 {
-    const ProxyConnection proxy = openProxyConnection(m_account, ProxyCommand::Connect, target,
-                                                      kProxyConversationMs);
+    auto prepared = std::make_shared<Prepared>();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_ending)
+            return;
+        m_prepared[keyOf(mapped)] = prepared;
+    }
+    // Begun here rather than on the flow's thread, which has yet to be
+    // scheduled: on a busy machine that alone has taken milliseconds.
+    const ProxyDial dial = beginProxyConnection(m_account, ProxyCommand::Connect, target);
+    try {
+        std::thread([this, prepared, dial, mapped, target] { carryWhenAccepted(prepared, dial, mapped, target); })
+            .detach();
+    } catch (const std::system_error &) {
+        // The accepted connection then opens its own conversation.
+        if (dial.fd >= 0)
+            ::close(dial.fd);
+        std::lock_guard lock(m_mutex);
+        if (const auto it = m_prepared.find(keyOf(mapped)); it != m_prepared.end() && it->second == prepared)
+            m_prepared.erase(it);
+    }
+}
+
+bool TcpCarrier::handOver(int client, Endpoint mapped)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_prepared.find(keyOf(mapped));
+    if (it == m_prepared.end())
+        return false;
+    it->second->client = client;
+    it->second->accepted.notify_one();
+    m_prepared.erase(it);
+    return true;
+}
+
+void TcpCarrier::carryWhenAccepted(const std::shared_ptr<Prepared> &prepared, const ProxyDial &dial,
+                                   Endpoint mapped, Endpoint target)
+{
+    const ProxyConnection proxy =
+        finishProxyConnection(dial, m_account, ProxyCommand::Connect, target, kProxyConversationMs);
+    int client = -1;
+    {
+        std::unique_lock lock(m_mutex);
+        prepared->accepted.wait_for(lock, kUnacceptedWait, [&] { return prepared->client >= 0 || m_ending; });
+        client = prepared->client;
+        if (client < 0) {
+            // Never accepted (the client gave up, or the program ends): the
+            // table forgets the flow too.
+            if (const auto it = m_prepared.find(keyOf(mapped)); it != m_prepared.end() && it->second == prepared)
+                m_prepared.erase(it);
+        }
+    }
+    if (client >= 0) {
+        carry(client, mapped, target, proxy);
+    } else if (proxy.fd >= 0) {
+        ::close(proxy.fd);
+    }
+}
+
+void TcpCarrier::carry(int client, Endpoint mapped, Endpoint target, const ProxyConnection &proxy)
+{
     if (proxy.fd < 0) {
         // The flow is refused as a refused connection would be.
         writeFlowErrorLine("[TCP] " + endpointText(target) + ": " + proxy.reason);
@@ -138,6 +209,8 @@ void TcpCarrier::endAll(int waitMs)
 {
     std::unique_lock lock(m_mutex);
     m_ending = true;
+    for (const auto &[key, prepared] : m_prepared)
+        prepared->accepted.notify_one();
     for (const auto &[client, proxy] : m_carried) {
         ::shutdown(client, SHUT_RDWR);
         ::shutdown(proxy, SHUT_RDWR);

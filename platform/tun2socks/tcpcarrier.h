@@ -7,7 +7,9 @@
 #include <utility>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/tun2socks/socks5client.h"
 #include "platform/tun2socks/tcptranslationtable.h"
@@ -30,6 +32,11 @@ public:
     bool listen(const std::string &device, std::string *error);
     std::uint16_t port() const { return m_port; }
 
+    // A new flow went on to the listener: its proxy conversation starts now,
+    // while the kernel completes the handshake, so the accepted connection
+    // finds its way through the proxy open or nearly so. Does not wait.
+    void prepare(Endpoint mapped, Endpoint target);
+
     // Accepts for the life of the program, on a thread of its own.
     void run();
     // Ends every carried connection in order on both sides and waits up to
@@ -38,7 +45,18 @@ public:
     void endAll(int waitMs);
 
 private:
-    void carry(int client, Endpoint mapped, Endpoint target);
+    // A prepared flow waiting for its accepted connection; under m_mutex.
+    struct Prepared
+    {
+        std::condition_variable accepted;
+        int client = -1;
+    };
+
+    void carryWhenAccepted(const std::shared_ptr<Prepared> &prepared, const ProxyDial &dial, Endpoint mapped,
+                           Endpoint target);
+    void carry(int client, Endpoint mapped, Endpoint target, const ProxyConnection &proxy);
+    // Hands the accepted connection to its prepared flow; false when none waits.
+    bool handOver(int client, Endpoint mapped);
 
     TcpTranslationTable &m_table;
     const ProxyAccount m_account;
@@ -47,6 +65,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_allGone;
     std::set<std::pair<int, int>> m_carried;
+    std::unordered_map<std::uint64_t, std::shared_ptr<Prepared>> m_prepared;
     bool m_ending = false;
     int m_listener = -1;
     std::uint16_t m_port = 0;

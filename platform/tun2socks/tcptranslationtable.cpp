@@ -16,9 +16,11 @@ TcpTranslationTable::TcpTranslationTable(std::uint32_t poolBase, std::uint32_t p
 }
 
 std::optional<Endpoint> TcpTranslationTable::outbound(Endpoint client, Endpoint target, bool opening,
-                                                      std::int64_t nowMs)
+                                                      std::int64_t nowMs, bool *opened)
 {
     std::lock_guard lock(m_mutex);
+    if (opened != nullptr)
+        *opened = false;
     const FlowKey key = keyOf(client, target);
     if (const auto known = m_byClient.find(key); known != m_byClient.end()) {
         const auto flow = m_byMapped.find(known->second);
@@ -38,6 +40,8 @@ std::optional<Endpoint> TcpTranslationTable::outbound(Endpoint client, Endpoint 
         return std::nullopt;
     m_byMapped.emplace(pack(*mapped), Flow { client, target, *mapped, State::Unaccepted, nowMs });
     m_byClient.emplace(key, pack(*mapped));
+    if (opened != nullptr)
+        *opened = true;
     return mapped;
 }
 

@@ -36,8 +36,9 @@ public:
 
     // A segment from the client side: the mapped endpoint it leaves with, or
     // nothing (no such flow, or a new one that does not fit). Only a SYN
-    // without ACK opens a flow.
-    std::optional<Endpoint> outbound(Endpoint client, Endpoint target, bool opening, std::int64_t nowMs);
+    // without ACK opens a flow; `opened`, when given, tells whether this one did.
+    std::optional<Endpoint> outbound(Endpoint client, Endpoint target, bool opening, std::int64_t nowMs,
+                                     bool *opened = nullptr);
 
     struct Return
     {

@@ -123,6 +123,7 @@ int main(int argc, char **argv)
     UdpCarrier udp(account, writer, health, nowMs, {});
     PacketTranslator translator(table, udp, writer, tcp.port(), nowMs);
     translator.setLinkAddress(link.address());
+    translator.setFlowOpened([&](Endpoint mapped, Endpoint target) { tcp.prepare(mapped, target); });
     std::thread([&] { tcp.run(); }).detach();
     std::thread([&] { health.watch(); }).detach();
     std::thread([&] {

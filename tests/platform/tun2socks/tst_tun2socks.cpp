@@ -314,7 +314,10 @@ private slots:
         scanner.reset(QStringLiteral("tun3"));
         scanner.feed(other.readAllStandardOutput(), Tun2SocksOutputScanner::StandardOutput);
         QVERIFY(!scanner.stackReady());
-        QVERIFY(other.readAllStandardError().contains("[PROXY]"));
+        // Told as a refused account, not as a proxy gone, though the refusal
+        // leaves the rest of the conversation unread at the proxy.
+        const QByteArray errors = other.readAllStandardError();
+        QVERIFY2(errors.contains("[PROXY]") && errors.contains("rejected the account"), errors.constData());
     }
 
     // Asked to end, the program ends its carried connections in order while
