@@ -36,6 +36,7 @@ QtObject {
     property bool kySwitchOutcomeUnknown: false
     property var kyBeforeImport: []
     property bool kyNativeStartObserved: false
+    property real kyNativeStartAt: 0
     property bool kyWasConnected: false
     property real kyConnectedAt: 0
     // active, start, phase, phaseStart, phases (milliseconds by phase).
@@ -190,9 +191,15 @@ QtObject {
 
     // Whether the running attempt is over its budget; failing it when so.
     function kyRejectExpiredAttempt() {
-        if (account.kyPhase === "connecting" && kyNativeStartObserved)
-            return false
         const now = kyNow()
+        // A native connect under way keeps the attempt for its own time,
+        // then the attempt ends like any other.
+        if (account.kyPhase === "connecting" && kyNativeStartObserved) {
+            if (now < Math.max(account.kyAttemptDeadline, kyNativeStartAt + KyConnectRules.nativeConnectMs))
+                return false
+            kyFail(KyConnectRules.texts.timedOut, "CONNECTION_TIMEOUT")
+            return true
+        }
         const switchExpired = account.kySwitchDeadline > 0 && now >= account.kySwitchDeadline
         const attemptExpired = account.kyAttemptDeadline > 0 && now >= account.kyAttemptDeadline
                 && account.kyEndAction.length === 0
@@ -259,6 +266,11 @@ QtObject {
         }
         if (kyBusy() || account.kyEndAction.length > 0 || kyConnected())
             return
+        // The profiles cannot be changed before the stored list is read.
+        if (account.kyServerListState === "loading") {
+            account.kySetNotice(KyRules.texts.serverListLoading)
+            return
+        }
         const fallbackOrigin = switching.kyTcpFallbackQueued ? switching.kyTcpFallbackOriginAt : 0
         // The queued fallback becomes this attempt.
         switching.kyTcpFallbackQueued = false
@@ -884,6 +896,8 @@ QtObject {
             return
         }
         if (connecting) {
+            if (!kyNativeStartObserved || account.kyPhase === "idle")
+                kyNativeStartAt = kyNow()
             kyNativeStartObserved = true
             if (account.kyPhase === "idle" && account.kyAuthenticated) {
                 // Started outside the surface, such as from the tray.

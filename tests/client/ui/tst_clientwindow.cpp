@@ -617,14 +617,15 @@ private slots:
             mark = client.observedCount();
             QVERIFY(click(display, origin + button.rect.center()));
             const QRegularExpressionMatch outcome = client.waitForObservedMatch(
-                QRegularExpression(QStringLiteral("^item homeErrorLine .*103.*$")), mark);
+                QRegularExpression(QStringLiteral("^item homeErrorLine .*service is not running.*$")), mark);
             if (outcome.hasMatch())
-                error = waitForItem(client, QStringLiteral("homeErrorLine"), QStringLiteral("103"), mark);
+                error = waitForItem(client, QStringLiteral("homeErrorLine"), QStringLiteral("service is not running"),
+                                    mark);
         }
         QVERIFY2(error.rect.isValid(), qPrintable(client.observedLines().join(u'\n')));
-        // The road's own words, not the native banner.
-        QVERIFY2(error.rest.contains(QStringLiteral("（103）")) || error.rest.contains(QStringLiteral("(103)")),
-                 qPrintable(error.rest));
+        // The road's own words for the pre-check's 103, not the native banner
+        // nor a bare code.
+        QVERIFY2(error.rest.contains(QStringLiteral("The KYVPN service is not running")), qPrintable(error.rest));
         QVERIFY(!error.rest.contains(QLatin1Char('<')));
         // The failure record the diagnostics keep.
         QString record;
@@ -636,7 +637,7 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             record = QString::fromUtf8(file.readAll());
         }
-        QVERIFY2(record.contains(QLatin1String("\"TUNNEL_103\"")),
+        QVERIFY2(record.contains(QLatin1String("\"SERVICE_NOT_RUNNING\"")),
                  qPrintable(record));
         display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(QStringLiteral("home-error.png")) });
         QCOMPARE(client.terminate(), 0);
