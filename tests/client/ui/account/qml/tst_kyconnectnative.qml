@@ -72,10 +72,8 @@ TestCase {
     }
 
     // The service's absence is found by the connection's own check before
-    // anything starts: the attempt should end at once, in words, and the
-    // main button be free again. On the client's own controllers no error
-    // reaches the road yet (openConnection returns without one), which is
-    // what a new user saw: the attempt waits for its time-out instead.
+    // anything starts (a process of its name elsewhere proves nothing): the
+    // attempt ends at once, in words, and the main button is free again.
     function test_serviceNotRunning() {
         const account = ready()
         backend()
@@ -87,11 +85,7 @@ TestCase {
             tryVerify(function() { return callsDone(account) }, 15000, "a call was never answered")
             mocks.clock.advance(50)
         }
-        if (account.kyFailureCode === "NONE") {
-            expectFail("", "the pre-check's refusal does not reach the road on the client's own controllers")
-            verify(false, "no failure; errors seen " + JSON.stringify(seenErrors))
-            return
-        }
+        verify(account.kyFailureCode !== "NONE", "no failure; errors seen " + JSON.stringify(seenErrors))
         compare(seenErrors, [103])
         compare(account.kyFailureCode, "SERVICE_NOT_RUNNING")
         compare(shell.kyError, KyConnectRules.texts.serviceNotRunning)
