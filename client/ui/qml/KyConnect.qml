@@ -47,6 +47,8 @@ QtObject {
     property string kyLastFailureTime: ""
     property string kyConnectionFailureBanner: ""
     property string kyStopFailureBanner: ""
+    // The native error codes this road has taken on the current turn.
+    property var kyNativeErrorsThisTurn: []
     // The 25 ms watchdog: set only while a deadline is.
     property int kyWatchdogTimer: 0
     property var kyWatchdogClock: null
@@ -845,6 +847,7 @@ QtObject {
 
     // A native error code; during a stop it only lets the stop finish.
     function kyHandleConnectionError(code) {
+        kyNoteNativeError(code)
         if (account.kyEndAction.length > 0) {
             clock.after(0, account.kyFinishStop)
             return
@@ -856,11 +859,24 @@ QtObject {
         kyFail(failure.message, failure.code)
     }
 
-    // Whether a native error banner is one this road has already worded as
-    // the last failure.
-    function kyWordsNativeError(banner) {
-        const match = /ErrorCode:\s*(\d+)\./.exec(String(banner).replace(/<[^>]*>/g, ""))
-        return match !== null && kyLastFailureCode === "TUNNEL_" + match[1]
+    // The road words every error of the connection itself, or lets a stop end
+    // on it: those codes are its own until the turn is over.
+    function kyNoteNativeError(code) {
+        if (kyNativeErrorsThisTurn.length === 0)
+            clock.after(0, function() { kyNativeErrorsThisTurn = [] })
+        kyNativeErrorsThisTurn = kyNativeErrorsThisTurn.concat([Number(code)])
+    }
+
+    // A native error banner. The core sends a connection's error as a banner
+    // before this road hears its code, so the banner waits for the road's turn
+    // and is shown, through `show`, only when the road did not take that code:
+    // one message, in the road's words.
+    function kyOfferNativeBanner(banner, show) {
+        clock.after(0, function() {
+            const match = /ErrorCode:\s*(\d+)\./.exec(String(banner).replace(/<[^>]*>/g, ""))
+            if (match === null || kyNativeErrorsThisTurn.indexOf(Number(match[1])) < 0)
+                show(banner)
+        })
     }
 
     // ---- The native state ----

@@ -606,26 +606,25 @@ private slots:
         QCOMPARE(backend.count("POST", QStringLiteral("/api/devices")), 1);
         QCOMPARE(backend.count("POST", QStringLiteral("/api/provision-exact")), 1);
 
-        // Without the service the attempt ends in the road's message and
-        // code. A click while the first attempt still runs stops it; the
-        // next one connects again.
+        // Without the service the attempt ends at once in the road's own
+        // words for the pre-check's 103 and its code: never the native
+        // banner, nor a bare code, not even for a moment. A click while the
+        // first attempt still runs stops it; the next one connects again.
         service.stop();
         if (programRuns(QStringLiteral("KestrelYard-service")))
             KY_FIXTURE_UNAVAILABLE(QStringLiteral("another KestrelYard-service runs on this machine"));
+        const QString words = QStringLiteral("The KYVPN service is not running");
+        const qsizetype beforeClicks = client.observedCount();
         ItemBox error;
         for (int attempt = 0; attempt < 4 && !error.rect.isValid(); ++attempt) {
             mark = client.observedCount();
             QVERIFY(click(display, origin + button.rect.center()));
             const QRegularExpressionMatch outcome = client.waitForObservedMatch(
-                QRegularExpression(QStringLiteral("^item homeErrorLine .*service is not running.*$")), mark);
+                QRegularExpression(QStringLiteral("^item homeErrorLine .*%1.*$").arg(words)), mark);
             if (outcome.hasMatch())
-                error = waitForItem(client, QStringLiteral("homeErrorLine"), QStringLiteral("service is not running"),
-                                    mark);
+                error = waitForItem(client, QStringLiteral("homeErrorLine"), words, mark);
         }
         QVERIFY2(error.rect.isValid(), qPrintable(client.observedLines().join(u'\n')));
-        // The road's own words for the pre-check's 103, not the native banner
-        // nor a bare code.
-        QVERIFY2(error.rest.contains(QStringLiteral("The KYVPN service is not running")), qPrintable(error.rest));
         QVERIFY(!error.rest.contains(QLatin1Char('<')));
         // The failure record the diagnostics keep.
         QString record;
@@ -640,6 +639,17 @@ private slots:
         QVERIFY2(record.contains(QLatin1String("\"SERVICE_NOT_RUNNING\"")),
                  qPrintable(record));
         display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(QStringLiteral("home-error.png")) });
+        // Nothing drawn since showed the native banner, and the road's words
+        // stayed.
+        const QStringList shown =
+            client.observedLines().mid(beforeClicks).filter(QRegularExpression(QStringLiteral("^item ")));
+        for (const QString &line : shown) {
+            QVERIFY2(!line.contains(QLatin1String("Background service is not running"))
+                         && !line.contains(QLatin1String("ErrorCode: 103")),
+                     qPrintable(line));
+        }
+        const QStringList errorLines = shown.filter(QRegularExpression(QStringLiteral("^item homeErrorLine ")));
+        QVERIFY2(errorLines.last().contains(words), qPrintable(errorLines.join(u'\n')));
         QCOMPARE(client.terminate(), 0);
     }
 
