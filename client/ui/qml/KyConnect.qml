@@ -867,14 +867,21 @@ QtObject {
         kyNativeErrorsThisTurn = kyNativeErrorsThisTurn.concat([Number(code)])
     }
 
-    // A native error banner. The core sends a connection's error as a banner
-    // before this road hears its code, so the banner waits for the road's turn
-    // and is shown, through `show`, only when the road did not take that code:
-    // one message, in the road's words.
+    // A native error banner, shown through `show` only when it is not of a
+    // code this road takes: one message, in the road's words. The banner may
+    // come before the road hears its code, so one that the road has not taken
+    // yet waits for the road's turn first.
     function kyOfferNativeBanner(banner, show) {
+        const match = /ErrorCode:\s*(\d+)\./.exec(String(banner).replace(/<[^>]*>/g, ""))
+        if (match === null) {
+            show(banner)
+            return
+        }
+        const code = Number(match[1])
+        if (kyNativeErrorsThisTurn.indexOf(code) >= 0)
+            return
         clock.after(0, function() {
-            const match = /ErrorCode:\s*(\d+)\./.exec(String(banner).replace(/<[^>]*>/g, ""))
-            if (match === null || kyNativeErrorsThisTurn.indexOf(Number(match[1])) < 0)
+            if (kyNativeErrorsThisTurn.indexOf(code) < 0)
                 show(banner)
         })
     }
