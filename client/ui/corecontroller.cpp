@@ -79,7 +79,8 @@ CoreController::CoreController(const QSharedPointer<VpnConnection> &vpnConnectio
                                QQmlApplicationEngine *engine, QObject *parent)
     : QObject(parent), m_engine(engine), m_settings(settings), m_vpnConnection(vpnConnection)
 {
-    m_serversRepository = new SecureServersRepository(settings, this);
+    // A credential store that hangs holds up the list, never the window.
+    m_serversRepository = new SecureServersRepository(settings, SecureServersRepository::InitialLoad::WhenKeyArrives, this);
     m_appSettingsRepository = new SecureAppSettingsRepository(settings, this);
     // The worker has had no request yet, so the direct call is safe.
     if (m_vpnConnection)
@@ -254,9 +255,30 @@ void CoreController::importConfigFromData(const QString &data)
 
 void CoreController::connectToServerByIndex(int index)
 {
-    const QString serverId = m_serversUiController ? m_serversUiController->getServerId(index) : QString();
-    if (serverId.isEmpty())
+    // The list is still on its way from the credential store: the request
+    // waits for it.
+    if (m_serversRepository->isLoadingStoredList()) {
+        qDebug("Server %d given on the command line waits for the server list", index);
+        auto *waiting = new QObject(this);
+        auto connectOnce = [this, index, waiting] {
+            waiting->deleteLater();
+            connectToServerByIndex(index);
+        };
+        connect(m_serversRepository, &SecureServersRepository::storedServersLoaded, waiting, connectOnce);
+        connect(m_serversRepository, &SecureServersRepository::storedServersUnreadable, waiting, connectOnce);
         return;
+    }
+    // The window opens the gate only for a connection it asked for itself.
+    if (!m_connectionUiController->isConnectionAllowed()) {
+        qWarning("--connect %d is ignored: this window connects only from its own connect button, once signed in",
+                 index);
+        return;
+    }
+    const QString serverId = m_serversUiController ? m_serversUiController->getServerId(index) : QString();
+    if (serverId.isEmpty()) {
+        qWarning("--connect %d is ignored: there is no server at that position", index);
+        return;
+    }
     qDebug("Server %d given on the command line becomes the default", index);
     m_serversController->setDefaultServer(serverId);
     m_connectionUiController->toggleConnection();

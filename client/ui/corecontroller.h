@@ -100,7 +100,9 @@ public:
     // text that does not parse is left alone (the import records why).
     void importConfigFromData(const QString &data);
     // Makes the server of that row the default one and toggles the
-    // connection; a row without a server does nothing.
+    // connection. While the list is still loading it waits for it; with the
+    // window's connection gate closed, or without a server at that row, it
+    // says on the console that it does nothing.
     void connectToServerByIndex(int index);
     void setQmlRoot();
     // What the window's first frame does not need: called once it is shown

@@ -173,6 +173,8 @@ void CoreSignalHandlers::onValidationFailed()
 // automatic connection on and a server to connect to.
 void CoreSignalHandlers::initAutoConnectAtStart()
 {
+    if (m_autoConnectTimer)
+        return;
     const StartOptions options = startOptions();
     if (options.arguments.contains(QLatin1String(kInstallerLaunchArgument)))
         return;
@@ -318,6 +320,16 @@ void CoreSignalHandlers::initServersRepositoryHandler()
         if (m_core->serversRepository()->apiV2Server(serverId))
             m_core->apiNewsUiController()->fetchNews(false);
     });
+    // The list loaded once the credential store answered: what the start
+    // would have done with it.
+    connect(servers, &SecureServersRepository::storedServersLoaded, this, [this] {
+        m_core->serversUiController()->updateModel();
+        if (m_core->serversUiController()->hasServersFromGatewayApi())
+            m_core->apiNewsUiController()->fetchNews(false);
+        initAutoConnectAtStart();
+    });
+    connect(servers, &SecureServersRepository::storedServersRecovered, serversUi, &ServersUiController::updateModel);
+    connect(servers, &SecureServersRepository::storedServersUnreadable, serversUi, &ServersUiController::updateModel);
     // A restored backup brings a whole new server list.
     connect(m_core->settingsUiController(), &SettingsUiController::restoreBackupFinished, this, [this] {
         m_core->serversUiController()->updateModel();

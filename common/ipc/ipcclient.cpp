@@ -85,7 +85,7 @@ QString IpcClient::checkServiceNow(int waitMs)
     QLocalSocket socket;
     socket.connectToServer(servicePipeName());
     if (!socket.waitForConnected(waitMs))
-        return {};
+        return QStringLiteral("nothing serves %1").arg(servicePipeName());
     const ServicePeerVerdict verdict =
         checkServicePeer(socket.socketDescriptor(), InstallationLayout::servicePath(), PeerIdentity::system());
     socket.abort();

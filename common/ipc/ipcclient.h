@@ -48,8 +48,8 @@ public:
     // words; empty while none was, or once a later one passed.
     static QString lastRefusal();
     // Opens the service's socket, checks its peer and closes it again,
-    // sending nothing: why the program serving it is not the service, in
-    // words; empty when it is, or when nothing serves the socket.
+    // sending nothing: why the service does not serve it (nothing does, or
+    // another program), in words; empty only when the service does.
     static QString checkServiceNow(int waitMs);
 
     static Waits waits();

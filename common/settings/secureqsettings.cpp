@@ -26,6 +26,9 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include <algorithm>
+#include <thread>
+
 const QString SecureQSettings::kKeyEntry = QStringLiteral("settingsKeyTag");
 const QString SecureQSettings::kIvEntry = QStringLiteral("settingsIvTag");
 const QByteArray SecureQSettings::kMagic = QByteArrayLiteral("EncData");
@@ -109,6 +112,14 @@ QByteArray streamedForm(const QVariant &value)
 
 } // namespace
 
+// What a background look-up reaches the store through: it may end after the
+// store is gone.
+struct SecureQSettings::LookupOwner
+{
+    QMutex mutex;
+    SecureQSettings *store = nullptr; // guarded by the mutex; null once the store is gone
+};
+
 struct SecureQSettings::Secret
 {
     QString entry;
@@ -133,8 +144,10 @@ SecureQSettings::SecureQSettings(const QString &organization, const QString &app
       m_encryptedKeys{kServersListKey},
       m_backupKeyPrefixes{QStringLiteral("Conf/"), QStringLiteral("Servers/")},
       m_encryptionEnabled(encryptionEnabled),
-      m_credentials(std::move(credentials))
+      m_credentials(std::move(credentials)),
+      m_lookupOwner(std::make_shared<LookupOwner>())
 {
+    m_lookupOwner->store = this;
     m_fileName = locateSettingsFile();
     takeSnapshot();
     keepDamagedFileAside();
@@ -144,7 +157,11 @@ SecureQSettings::SecureQSettings(const QString &organization, const QString &app
     convertPlainValues();
 }
 
-SecureQSettings::~SecureQSettings() = default;
+SecureQSettings::~SecureQSettings()
+{
+    QMutexLocker lock(&m_lookupOwner->mutex);
+    m_lookupOwner->store = nullptr;
+}
 
 // QSettings writes its changes out from an event on its own thread; writes may
 // come from any thread, so that flush takes the store's lock like every other
@@ -407,8 +424,9 @@ void SecureQSettings::keepDamagedFileAside()
         rewriteParsedContent();
 }
 
-// Not parsable, garbage, cut off in the middle of a line, or a default server
-// named without any server list.
+// Not parsable, garbage, cut off in the middle of a line, a default server
+// named without any server list, or the server list's keys under another
+// group (its section header damaged).
 bool SecureQSettings::looksDamaged(QFile &file)
 {
     // The snapshot reads only files QSettings reads without a format error.
@@ -416,7 +434,24 @@ bool SecureQSettings::looksDamaged(QFile &file)
         return true;
     if (file.seek(file.size() - 1) && file.read(1) != "\n")
         return true;
-    return !storedContains(kServersListKey) && !storedValue(kDefaultServerIdKey).toString().isEmpty();
+    if (storedContains(kServersListKey))
+        return false;
+    return !storedValue(kDefaultServerIdKey).toString().isEmpty() || hasServersKeysElsewhere();
+}
+
+// A key of the servers' group outside it: its header line was damaged, and
+// the keys below it read as another group's.
+bool SecureQSettings::hasServersKeysElsewhere()
+{
+    const QString listName = kServersListKey.section(QLatin1Char('/'), -1);
+    const QString defaultName = kDefaultServerIdKey.section(QLatin1Char('/'), -1);
+    const QStringList keys = storedKeys();
+    return std::any_of(keys.cbegin(), keys.cend(), [&](const QString &key) {
+        if (key == kServersListKey || key == kDefaultServerIdKey)
+            return false;
+        const QString name = key.section(QLatin1Char('/'), -1);
+        return name == listName || name == defaultName;
+    });
 }
 
 void SecureQSettings::rewriteParsedContent()
@@ -606,12 +641,53 @@ bool SecureQSettings::isEncryptionKeyLoaded()
     return !m_key.isEmpty() && !m_iv.isEmpty();
 }
 
+bool SecureQSettings::needsCredentialStoreToRead(const QString &key)
+{
+    QMutexLocker lock(&m_mutex);
+    if (isEncryptionKeyLoaded() || m_cache.contains(key) || !storedContains(key))
+        return false;
+    return isEncryptedForm(storedValue(key));
+}
+
+void SecureQSettings::lookUpEncryptionKeyInBackground()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_lookingUp)
+        return; // the running look-up tells when it ends
+    if (isEncryptionKeyLoaded()) {
+        QMetaObject::invokeMethod(this, &SecureQSettings::encryptionKeyLookupFinished, Qt::QueuedConnection);
+        return;
+    }
+    m_lookingUp = true;
+    // Detached: a store that hangs must hold up neither this store's end nor
+    // the application's. The thread keeps what it uses alive itself.
+    std::thread([credentials = m_credentials, owner = m_lookupOwner] {
+        const CredentialStore::ReadResult key = credentials->read(kKeyEntry);
+        CredentialStore::ReadResult iv;
+        if (key.status == CredentialStore::Status::Ok && !key.data.isEmpty())
+            iv = credentials->read(kIvEntry);
+        QMutexLocker ownerLock(&owner->mutex);
+        SecureQSettings *store = owner->store;
+        if (!store)
+            return;
+        {
+            QMutexLocker storeLock(&store->m_mutex);
+            store->m_lookingUp = false;
+            if (iv.status == CredentialStore::Status::Ok && !iv.data.isEmpty() && !store->isEncryptionKeyLoaded()) {
+                store->m_key = key.data;
+                store->m_iv = iv.data;
+            }
+        }
+        emit store->encryptionKeyLookupFinished();
+    }).detach();
+}
+
 bool SecureQSettings::isEncryptionAvailableWithoutWaiting()
 {
     QMutexLocker lock(&m_mutex);
     if (isEncryptionKeyLoaded())
         return true;
-    if (m_credentials->isAwaitingAnswer())
+    if (m_lookingUp || m_credentials->isAwaitingAnswer())
         return false;
     return !getEncKey().isEmpty() && !getEncIv().isEmpty();
 }
@@ -756,7 +832,9 @@ QByteArray SecureQSettings::fetchSecret(const Secret &secret)
     // A call that comes back in while this thread waits for the store must not
     // start a second creation: the later write would replace the key that the
     // first caller is about to encrypt with.
-    if (m_fetchingSecret) {
+    // A background look-up asks the store now: a second question would only
+    // wait for the same answer.
+    if (m_fetchingSecret || m_lookingUp) {
         qWarning() << "SecureQSettings: credential store busy; request refused";
         return {};
     }

@@ -63,6 +63,15 @@ public:
     bool isEncryptionAvailableWithoutWaiting();
     // Whether the key and IV are in memory already (asks nobody).
     bool isEncryptionKeyLoaded();
+    // Whether reading the key now would wait for the credential store: its
+    // value is stored encrypted and the key and IV are not in memory yet.
+    bool needsCredentialStoreToRead(const QString &key);
+    // Asks the credential store for the key and IV on a thread of its own,
+    // so that no caller waits for a store that hangs; meanwhile calls that
+    // need them are answered at once as if the store were busy. Creates
+    // nothing: a missing key is made, as before, by the next call that needs
+    // it. encryptionKeyLookupFinished() follows, also when nothing was asked.
+    void lookUpEncryptionKeyInBackground();
     // Copies the stored form of a value, untouched, to another key, so that a
     // value that cannot be read is kept before its key is written again. A
     // different copy already kept there is not written over: the new one goes
@@ -81,11 +90,16 @@ public:
     // False, with everything kept, when the file did not take it.
     bool clearSettings();
 
+signals:
+    // The background look-up has ended; isEncryptionKeyLoaded() tells how.
+    void encryptionKeyLookupFinished();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Secret;
+    struct LookupOwner;
     // A key with its new stored form, or with none to remove it.
     using RawChange = std::pair<QString, std::optional<QVariant>>;
 
@@ -108,6 +122,7 @@ private:
     void applyRaw(const RawChange &change);
     void keepDamagedFileAside();
     bool looksDamaged(QFile &file);
+    bool hasServersKeysElsewhere();
     void rewriteParsedContent();
     QString freeRecoveryKey(const QString &base, const QVariant &raw);
     bool isStoredListUnreadable();
@@ -145,4 +160,7 @@ private:
     QRecursiveMutex m_mutex;
     std::shared_ptr<CredentialStore> m_credentials;
     bool m_fetchingSecret = false;
+    bool m_lookingUp = false; // a background look-up of the key and IV runs
+    // Shared with a background look-up, which may outlive this store.
+    std::shared_ptr<LookupOwner> m_lookupOwner;
 };

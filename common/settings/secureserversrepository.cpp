@@ -40,29 +40,83 @@ qint64 monotonicMs()
 } // namespace
 
 SecureServersRepository::SecureServersRepository(SecureQSettings *settings, QObject *parent)
-    : SecureServersRepository(settings, monotonicMs, parent)
+    : SecureServersRepository(settings, monotonicMs, InitialLoad::Now, parent)
+{
+}
+
+SecureServersRepository::SecureServersRepository(SecureQSettings *settings, InitialLoad load, QObject *parent)
+    : SecureServersRepository(settings, monotonicMs, load, parent)
 {
 }
 
 SecureServersRepository::SecureServersRepository(SecureQSettings *settings, Clock clock, QObject *parent)
+    : SecureServersRepository(settings, std::move(clock), InitialLoad::Now, parent)
+{
+}
+
+SecureServersRepository::SecureServersRepository(SecureQSettings *settings, Clock clock, InitialLoad load,
+                                                 QObject *parent)
     : QObject(parent), m_settings(settings), m_clock(std::move(clock))
 {
     QMutexLocker lock(&m_mutex);
-    const bool loaded = loadServers() == LoadOutcome::Loaded;
     m_settingsFileDamaged = !m_settings->damagedFileCopy().isEmpty();
-    if (m_settingsFileDamaged)
-        m_storedListUnreadable = true;
-    // Whoever connects right after construction hears of it too.
-    if (m_storedListUnreadable) {
-        QMetaObject::invokeMethod(this, &SecureServersRepository::storedServersUnreadable, Qt::QueuedConnection);
+    if (load == InitialLoad::WhenKeyArrives && m_settings->needsCredentialStoreToRead(kServersListKey)) {
+        m_loadingInBackground = true;
+        connect(m_settings, &SecureQSettings::encryptionKeyLookupFinished, this,
+                &SecureServersRepository::finishLoadingInBackground, Qt::QueuedConnection);
+        m_settings->lookUpEncryptionKeyInBackground();
         return;
     }
+    // Whoever connects right after construction hears of it too.
+    if (!loadAtStart())
+        QMetaObject::invokeMethod(this, &SecureServersRepository::storedServersUnreadable, Qt::QueuedConnection);
+}
+
+// The lock is held. False when the list is unreadable.
+bool SecureServersRepository::loadAtStart()
+{
+    const bool loaded = loadServers() == LoadOutcome::Loaded;
+    if (m_settingsFileDamaged)
+        m_storedListUnreadable = true;
+    if (m_storedListUnreadable)
+        return false;
     // The repaired default is stored at every start (a write only when it
     // differs), unless the list could not be read: then its default stays as
     // stored too.
     if (loaded && (!m_settings->contains(kDefaultServerIdKey)
                    || m_settings->value(kDefaultServerIdKey).toString() != m_list.defaultId()))
         saveDefaultServerId(m_list.defaultId());
+    return true;
+}
+
+// The credential store has answered the background look-up, or given up: the
+// list is read now when the key came, and reported unreadable otherwise
+// without asking the store again here (reads try again later, as for any
+// unreadable list).
+void SecureServersRepository::finishLoadingInBackground()
+{
+    bool readable = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_loadingInBackground)
+            return;
+        m_loadingInBackground = false;
+        disconnect(m_settings, &SecureQSettings::encryptionKeyLookupFinished, this,
+                   &SecureServersRepository::finishLoadingInBackground);
+        if (m_settings->isEncryptionKeyLoaded()) {
+            readable = loadAtStart();
+        } else {
+            qCritical() << "SecureServersRepository: the credential store gave no key; the stored server list "
+                           "is kept as it is";
+            m_list = ServerList();
+            m_storedListUnreadable = true;
+            m_nextRetryMs = m_clock() + kRetryIntervalMs;
+        }
+    }
+    if (readable)
+        emit storedServersLoaded();
+    else
+        emit storedServersUnreadable();
 }
 
 std::optional<ServerList> SecureServersRepository::readStoredList() const
@@ -125,6 +179,8 @@ void SecureServersRepository::invalidateCache()
     LoadOutcome outcome;
     {
         QMutexLocker lock(&m_mutex);
+        if (m_loadingInBackground)
+            return; // the load under way reads what is stored now
         outcome = loadServers();
     }
     if (outcome == LoadOutcome::Unreadable)
@@ -137,6 +193,9 @@ void SecureServersRepository::invalidateCache()
 bool SecureServersRepository::makeWritable(bool *recovered)
 {
     *recovered = false;
+    // Not read yet: a change now would be stored over servers not seen.
+    if (m_loadingInBackground)
+        return false;
     if (!m_storedListUnreadable)
         return true;
     if (m_settingsFileDamaged) {
@@ -429,4 +488,10 @@ bool SecureServersRepository::isStoredListUnreadable() const
 {
     QMutexLocker lock(&m_mutex);
     return m_storedListUnreadable;
+}
+
+bool SecureServersRepository::isLoadingStoredList() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_loadingInBackground;
 }

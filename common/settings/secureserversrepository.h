@@ -46,8 +46,15 @@ public:
     // How often, at most, reads try again to load a list that could not be read.
     static constexpr qint64 kRetryIntervalMs = 5000;
 
+    // When the stored list is read: at construction, or, when reading it now
+    // would wait for the credential store, once the store has answered on a
+    // thread of its own, so that the window is built and answers meanwhile.
+    enum class InitialLoad { Now, WhenKeyArrives };
+
     explicit SecureServersRepository(SecureQSettings *settings, QObject *parent = nullptr);
+    SecureServersRepository(SecureQSettings *settings, InitialLoad load, QObject *parent = nullptr);
     SecureServersRepository(SecureQSettings *settings, Clock clock, QObject *parent = nullptr);
+    SecureServersRepository(SecureQSettings *settings, Clock clock, InitialLoad load, QObject *parent = nullptr);
 
     // Reads the stored list again (after a restored backup).
     void invalidateCache();
@@ -94,6 +101,9 @@ public:
     // after a start on a settings file that could not be read whole, until
     // the first change is stored (the file's copy is kept aside).
     bool isStoredListUnreadable() const;
+    // True while the list waits for the credential store (InitialLoad::WhenKeyArrives):
+    // reads see no servers and changes are refused until it is loaded.
+    bool isLoadingStoredList() const;
 
 signals:
     void serverAdded(QString serverId);
@@ -104,6 +114,9 @@ signals:
     void storedServersUnreadable();
     // The stored list became readable again and has been loaded.
     void storedServersRecovered();
+    // The list left to load once the credential store answered is loaded.
+    // When it could not be read, storedServersUnreadable() comes instead.
+    void storedServersLoaded();
     // A change could not be stored (the settings file or the credential store
     // refused it); nothing changed.
     void saveFailed();
@@ -117,6 +130,8 @@ private:
     enum class LoadOutcome { Loaded, Unreadable };
 
     LoadOutcome loadServers();
+    bool loadAtStart();
+    void finishLoadingInBackground();
     std::optional<ServerList> readStoredList() const;
     bool makeWritable(bool *recovered);
     void refreshIfUnreadable() const;
@@ -134,4 +149,5 @@ private:
     // The settings file was copied aside at start: nothing to read again.
     bool m_settingsFileDamaged = false;
     qint64 m_nextRetryMs = 0;
+    bool m_loadingInBackground = false;
 };

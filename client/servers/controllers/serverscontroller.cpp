@@ -29,6 +29,16 @@ int ServersController::getServersCount() const
     return m_serversRepository->serversCount();
 }
 
+bool ServersController::isStoredListLoading() const
+{
+    return m_serversRepository->isLoadingStoredList();
+}
+
+bool ServersController::isStoredListUnreadable() const
+{
+    return m_serversRepository->isStoredListUnreadable();
+}
+
 QString ServersController::getServerId(int index) const
 {
     return m_serversRepository->serverIdAt(index);

@@ -39,6 +39,9 @@ public:
                       QObject *parent = nullptr);
 
     int getServersCount() const;
+    // The stored list is still waiting for the credential store / cannot be read.
+    bool isStoredListLoading() const;
+    bool isStoredListUnreadable() const;
     QString getServerId(int index) const;
     QString getDefaultServerId() const;
     void setDefaultServer(const QString &serverId);

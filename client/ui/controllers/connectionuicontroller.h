@@ -153,8 +153,10 @@ public:
     Q_INVOKABLE bool kySaveRememberedLogin(const QString &email, const QString &password);
     Q_INVOKABLE bool kyClearRememberedLogin() { return false; }
 
-private:
+    // Whether the window's gate lets a connection start now.
     bool isConnectionAllowed() const;
+
+private:
     void reportRefusal(ErrorCode code, const QString &serverId);
     // Sets the flags and the translated text of the state.
     void showState(Vpn::ConnectionState state);

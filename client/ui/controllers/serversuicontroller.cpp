@@ -74,6 +74,20 @@ void ServersUiController::updateModel()
     if (hasGatewayServers != hadGatewayServers)
         emit hasServersFromGatewayApiChanged();
     emit defaultServerIdChanged(defaultServerId);
+    const QString listState = serverListState();
+    if (listState != m_serverListState) {
+        m_serverListState = listState;
+        emit serverListStateChanged();
+    }
+}
+
+QString ServersUiController::serverListState() const
+{
+    if (m_serversController->isStoredListLoading())
+        return QStringLiteral("loading");
+    if (m_serversController->isStoredListUnreadable())
+        return QStringLiteral("unreadable");
+    return QStringLiteral("ready");
 }
 
 void ServersUiController::showProcessedServer()

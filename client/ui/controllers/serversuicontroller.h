@@ -47,6 +47,9 @@ class ServersUiController : public QObject
     Q_PROPERTY(bool isAdVisible READ isAdVisible NOTIFY defaultServerIdChanged)
     Q_PROPERTY(QString adHeader READ adHeader NOTIFY defaultServerIdChanged)
     Q_PROPERTY(QString adDescription READ adDescription NOTIFY defaultServerIdChanged)
+    // "loading" while the stored list waits for the credential store,
+    // "unreadable" while it cannot be read, "ready" otherwise.
+    Q_PROPERTY(QString serverListState READ serverListState NOTIFY serverListStateChanged)
 
 public:
     ServersUiController(ServersController *serversController, SettingsController *settingsController,
@@ -109,6 +112,7 @@ public slots:
     bool isAdVisible() const;
     QString adHeader() const;
     QString adDescription() const;
+    QString serverListState() const;
 
     QString getServerId(int index) const;
     int getServerIndexById(const QString &serverId) const;
@@ -124,6 +128,7 @@ signals:
     void processedServerIdChanged(const QString &serverId);
     void processedContainerIndexChanged(int index);
     void hasServersFromGatewayApiChanged();
+    void serverListStateChanged();
     void updateApiCountryModel();
 
 private:
@@ -142,6 +147,7 @@ private:
     ContainersModel *m_containersModel;
     ContainersModel *m_defaultServerContainersModel;
     QList<ServerDescription> m_descriptions;
+    QString m_serverListState; // as last told
     QString m_processedServerId;
     int m_processedContainerIndex = -1;
 };

@@ -68,7 +68,32 @@ QtObject {
     property var kySweepClock: null
 
     onClockChanged: kyStartSweep()
-    Component.onCompleted: kyStartSweep()
+    Component.onCompleted: {
+        kyStartSweep()
+        kyShowServerListState()
+    }
+
+    // The stored profiles are read once the system's credential store
+    // answers; until then nothing can be imported or removed, and the window
+    // says why.
+    readonly property string kyServerListState: servers !== null && typeof servers.serverListState === "string"
+                                                ? servers.serverListState : "ready"
+    property bool kyCleanupAfterLoad: false
+    onKyServerListStateChanged: {
+        kyShowServerListState()
+        if (kyServerListState !== "loading" && kyCleanupAfterLoad) {
+            kyCleanupAfterLoad = false
+            kyCleanProfiles()
+        }
+    }
+
+    function kyShowServerListState() {
+        const loading = KyRules.texts.serverListLoading
+        if (kyServerListState === "loading")
+            kySetNotice(loading)
+        else if (shell && shell.kyNotice === loading)
+            kySetNotice("")
+    }
     Component.onDestruction: kyStopSweep()
 
     function kyStopSweep() {
@@ -525,6 +550,12 @@ QtObject {
     function kyCleanProfiles() {
         if (kyTunnelActive() || kyImporting || kyValidating)
             return false
+        // Their removal would be refused and their record lost: the clean-up
+        // waits for the list.
+        if (kyServerListState === "loading") {
+            kyCleanupAfterLoad = true
+            return false
+        }
         const owned = kyOwnedProfiles
         for (let i = 0; i < owned.length; ++i)
             servers.removeServer(owned[i])

@@ -36,6 +36,7 @@ QtObject {
     property bool kySwitchOutcomeUnknown: false
     property var kyBeforeImport: []
     property bool kyNativeStartObserved: false
+    property real kyNativeStartAt: 0
     property bool kyWasConnected: false
     property real kyConnectedAt: 0
     // active, start, phase, phaseStart, phases (milliseconds by phase).
@@ -46,6 +47,8 @@ QtObject {
     property string kyLastFailureTime: ""
     property string kyConnectionFailureBanner: ""
     property string kyStopFailureBanner: ""
+    // The native error codes this road has taken on the current turn.
+    property var kyNativeErrorsThisTurn: []
     // The 25 ms watchdog: set only while a deadline is.
     property int kyWatchdogTimer: 0
     property var kyWatchdogClock: null
@@ -190,9 +193,15 @@ QtObject {
 
     // Whether the running attempt is over its budget; failing it when so.
     function kyRejectExpiredAttempt() {
-        if (account.kyPhase === "connecting" && kyNativeStartObserved)
-            return false
         const now = kyNow()
+        // A native connect under way keeps the attempt for its own time,
+        // then the attempt ends like any other.
+        if (account.kyPhase === "connecting" && kyNativeStartObserved) {
+            if (now < Math.max(account.kyAttemptDeadline, kyNativeStartAt + KyConnectRules.nativeConnectMs))
+                return false
+            kyFail(KyConnectRules.texts.timedOut, "CONNECTION_TIMEOUT")
+            return true
+        }
         const switchExpired = account.kySwitchDeadline > 0 && now >= account.kySwitchDeadline
         const attemptExpired = account.kyAttemptDeadline > 0 && now >= account.kyAttemptDeadline
                 && account.kyEndAction.length === 0
@@ -259,6 +268,11 @@ QtObject {
         }
         if (kyBusy() || account.kyEndAction.length > 0 || kyConnected())
             return
+        // The profiles cannot be changed before the stored list is read.
+        if (account.kyServerListState === "loading") {
+            account.kySetNotice(KyRules.texts.serverListLoading)
+            return
+        }
         const fallbackOrigin = switching.kyTcpFallbackQueued ? switching.kyTcpFallbackOriginAt : 0
         // The queued fallback becomes this attempt.
         switching.kyTcpFallbackQueued = false
@@ -833,6 +847,7 @@ QtObject {
 
     // A native error code; during a stop it only lets the stop finish.
     function kyHandleConnectionError(code) {
+        kyNoteNativeError(code)
         if (account.kyEndAction.length > 0) {
             clock.after(0, account.kyFinishStop)
             return
@@ -844,11 +859,31 @@ QtObject {
         kyFail(failure.message, failure.code)
     }
 
-    // Whether a native error banner is one this road has already worded as
-    // the last failure.
-    function kyWordsNativeError(banner) {
+    // The road words every error of the connection itself, or lets a stop end
+    // on it: those codes are its own until the turn is over.
+    function kyNoteNativeError(code) {
+        if (kyNativeErrorsThisTurn.length === 0)
+            clock.after(0, function() { kyNativeErrorsThisTurn = [] })
+        kyNativeErrorsThisTurn = kyNativeErrorsThisTurn.concat([Number(code)])
+    }
+
+    // A native error banner, shown through `show` only when it is not of a
+    // code this road takes: one message, in the road's words. The banner may
+    // come before the road hears its code, so one that the road has not taken
+    // yet waits for the road's turn first.
+    function kyOfferNativeBanner(banner, show) {
         const match = /ErrorCode:\s*(\d+)\./.exec(String(banner).replace(/<[^>]*>/g, ""))
-        return match !== null && kyLastFailureCode === "TUNNEL_" + match[1]
+        if (match === null) {
+            show(banner)
+            return
+        }
+        const code = Number(match[1])
+        if (kyNativeErrorsThisTurn.indexOf(code) >= 0)
+            return
+        clock.after(0, function() {
+            if (kyNativeErrorsThisTurn.indexOf(code) < 0)
+                show(banner)
+        })
     }
 
     // ---- The native state ----
@@ -884,6 +919,8 @@ QtObject {
             return
         }
         if (connecting) {
+            if (!kyNativeStartObserved || account.kyPhase === "idle")
+                kyNativeStartAt = kyNow()
             kyNativeStartObserved = true
             if (account.kyPhase === "idle" && account.kyAuthenticated) {
                 // Started outside the surface, such as from the tray.

@@ -263,6 +263,7 @@ QtObject {
 
     function kyDiagnosticInput() {
         const settings = account.settings
+        const road = account.kyConnectFlow ? account.kyConnectFlow : null
         return {
             version: settings && typeof settings.getAppVersion === "function" ? String(settings.getAppVersion()) : "",
             now: kyWallNow(),
@@ -276,11 +277,11 @@ QtObject {
             routeProtocol: account.kyRouteProtocol,
             errorCode: account.kyLastErrorCode,
             // The connect road keeps the last failure and the last attempt's
-            // per-phase timing; until it does, they read as none.
-            failurePhase: account.kyLastFailurePhase,
-            failureCode: account.kyLastFailureCode,
-            failureTime: account.kyLastFailureTime,
-            timings: account.kyLastTimings
+            // per-phase timing; until there is one, they read as none.
+            failurePhase: road ? road.kyLastFailurePhase : "",
+            failureCode: road ? road.kyLastFailureCode : "",
+            failureTime: road ? road.kyLastFailureTime : "",
+            timings: road ? road.kyLastTiming : null
         }
     }
 

@@ -617,7 +617,11 @@ Window {
         function onShowErrorMessage(message) {
             // The error code form comes back as its banner text; signed in,
             // the connect road words its connection's errors itself.
-            if (typeof message === "string" && !(root.kySignedIn && kyAccount.kyConnectFlow.kyWordsNativeError(message)))
+            if (typeof message !== "string")
+                return
+            if (root.kySignedIn)
+                kyAccount.kyConnectFlow.kyOfferNativeBanner(message, root.kyShowError)
+            else
                 root.kyShowError(message)
         }
         function onShowNotificationMessage(message) {

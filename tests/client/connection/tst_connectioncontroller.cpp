@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QNetworkDatagram>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QUdpSocket>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "client/connection/storedserver.h"
 #include "platform/system/inmemoryprocesslist.h"
 #include "support/connectionrig.h"
+#include "support/servedservice.h"
 #include "support/serverrecords.h"
 #include "tests/client/config/configurators/support/strictudpprofile.h"
 
@@ -21,8 +23,8 @@ using namespace corvel::ipctest;
 
 namespace {
 
-const InMemoryProcessList kServiceRunning({ProcessSnapshot::Failure::None, {"init", "KestrelYard-service"}});
-const InMemoryProcessList kServiceStopped({ProcessSnapshot::Failure::None, {"init", "KestrelYard"}});
+// A process of the service's name with nothing serving its socket.
+const InMemoryProcessList kServiceNameOnly({ProcessSnapshot::Failure::None, {"init", "KestrelYard-service"}});
 
 QJsonObject container(const QString &id)
 {
@@ -36,7 +38,7 @@ class TestConnectionController : public QObject
     Q_OBJECT
 
     QTemporaryDir m_tmp;
-    std::unique_ptr<RecordingIpcService> m_service;
+    std::unique_ptr<ServedService> m_service;
 
 private slots:
     void initTestCase()
@@ -44,8 +46,8 @@ private slots:
         qRegisterMetaType<Vpn::ConnectionState>();
         QVERIFY(m_tmp.isValid());
         qputenv("TMPDIR", m_tmp.path().toLocal8Bit());
-        m_service = std::make_unique<RecordingIpcService>();
-        QVERIFY(m_service->listen());
+        m_service = std::make_unique<ServedService>();
+        QVERIFY(m_service->start());
     }
     void cleanupTestCase() { m_service.reset(); }
 
@@ -53,45 +55,48 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("record"); // empty: nothing stored
         QTest::addColumn<QString>("id");         // used when nothing is stored
-        QTest::addColumn<bool>("serviceRunning");
+        QTest::addColumn<QString>("service"); // "running", "stopped" or "name only"
         QTest::addColumn<ErrorCode>("expected");
 
         const QJsonObject openVpn = records::selfHosted(records::openVpnContainer());
-        QTest::newRow("empty id") << QJsonObject() << "" << true << ErrorCode::InternalError;
-        QTest::newRow("service not running") << openVpn << "" << false << ErrorCode::CorvelServiceNotRunning;
-        QTest::newRow("not stored") << QJsonObject() << "no-such-id" << true << ErrorCode::InternalError;
-        QTest::newRow("legacy before it is read") << records::legacy() << "" << true << ErrorCode::LegacyApiV1NotSupportedError;
-        QTest::newRow("gateway without a container") << records::gateway() << "" << true << ErrorCode::NoError;
-        QTest::newRow("self-hosted without a container") << records::selfHosted() << "" << true
+        QTest::newRow("empty id") << QJsonObject() << "" << "running" << ErrorCode::InternalError;
+        QTest::newRow("service not running") << openVpn << "" << "stopped" << ErrorCode::CorvelServiceNotRunning;
+        // Whatever runs under its name elsewhere, nothing serves its socket.
+        QTest::newRow("only a process of its name") << openVpn << "" << "name only"
+                                                    << ErrorCode::CorvelServiceNotRunning;
+        QTest::newRow("not stored") << QJsonObject() << "no-such-id" << "running" << ErrorCode::InternalError;
+        QTest::newRow("legacy before it is read") << records::legacy() << "" << "running" << ErrorCode::LegacyApiV1NotSupportedError;
+        QTest::newRow("gateway without a container") << records::gateway() << "" << "running" << ErrorCode::NoError;
+        QTest::newRow("self-hosted without a container") << records::selfHosted() << "" << "running"
                                                          << ErrorCode::NoInstalledContainersError;
-        QTest::newRow("cloak") << records::selfHosted(container("corvel-openvpn-cloak")) << "" << true
+        QTest::newRow("cloak") << records::selfHosted(container("corvel-openvpn-cloak")) << "" << "running"
                                << ErrorCode::LegacyContainerNotSupportedError;
-        QTest::newRow("openvpn") << openVpn << "" << true << ErrorCode::NoError;
-        QTest::newRow("gateway openvpn") << records::gateway(records::openVpnContainer()) << "" << true << ErrorCode::NoError;
+        QTest::newRow("openvpn") << openVpn << "" << "running" << ErrorCode::NoError;
+        QTest::newRow("gateway openvpn") << records::gateway(records::openVpnContainer()) << "" << "running" << ErrorCode::NoError;
         // This build's proxy engine carries VLESS with TLS, not REALITY.
-        QTest::newRow("xray with reality") << records::native(records::xrayContainer("reality")) << "" << true
+        QTest::newRow("xray with reality") << records::native(records::xrayContainer("reality")) << "" << "running"
                                            << ErrorCode::ProxyEngineCannotCarry;
-        QTest::newRow("imported xray with reality") << records::native(records::xrayContainer("reality", true)) << "" << true
+        QTest::newRow("imported xray with reality") << records::native(records::xrayContainer("reality", true)) << "" << "running"
                                                     << ErrorCode::ProxyEngineCannotCarry;
-        QTest::newRow("ipsec") << records::selfHosted(container("corvel-ipsec")) << "" << true << ErrorCode::NoError;
-        QTest::newRow("xray with tls") << records::native(records::xrayContainer("tls")) << "" << true
+        QTest::newRow("ipsec") << records::selfHosted(container("corvel-ipsec")) << "" << "running" << ErrorCode::NoError;
+        QTest::newRow("xray with tls") << records::native(records::xrayContainer("tls")) << "" << "running"
                                        << ErrorCode::NoError;
-        QTest::newRow("xray without a client document") << records::selfHosted(container("corvel-xray")) << "" << true
+        QTest::newRow("xray without a client document") << records::selfHosted(container("corvel-xray")) << "" << "running"
                                                         << ErrorCode::NotSupportedOnThisPlatform;
-        QTest::newRow("ssxray") << records::selfHosted(container("corvel-ssxray")) << "" << true
+        QTest::newRow("ssxray") << records::selfHosted(container("corvel-ssxray")) << "" << "running"
                                 << ErrorCode::NotSupportedOnThisPlatform;
-        QTest::newRow("cwg") << records::selfHosted(container("corvel-cwg")) << "" << true
+        QTest::newRow("cwg") << records::selfHosted(container("corvel-cwg")) << "" << "running"
                              << ErrorCode::NotSupportedOnThisPlatform;
-        QTest::newRow("cwg2") << records::selfHosted(container("corvel-cwg2")) << "" << true
+        QTest::newRow("cwg2") << records::selfHosted(container("corvel-cwg2")) << "" << "running"
                               << ErrorCode::NotSupportedOnThisPlatform;
-        QTest::newRow("wireguard") << records::gateway(container("corvel-wireguard")) << "" << true
+        QTest::newRow("wireguard") << records::gateway(container("corvel-wireguard")) << "" << "running"
                                    << ErrorCode::NotSupportedOnThisPlatform;
     }
     void connectionPossibility()
     {
         QFETCH(QJsonObject, record);
         QFETCH(QString, id);
-        QFETCH(bool, serviceRunning);
+        QFETCH(QString, service);
         QFETCH(ErrorCode, expected);
 
         SettingsFixture fixture;
@@ -101,7 +106,12 @@ private slots:
         }
         const QVariant storedBefore = fixture.store.value(SecureServersRepository::kServersListKey);
         ConnectionController controller(&fixture.servers, &fixture.settings, nullptr);
-        controller.setProcessList(serviceRunning ? &kServiceRunning : &kServiceStopped);
+        QVERIFY(m_service->start());
+        const auto restart = qScopeGuard([this] { m_service->start(); });
+        if (service != "running")
+            m_service->stop();
+        controller.setProcessList(service == "name only" ? static_cast<const ProcessList *>(&kServiceNameOnly)
+                                                         : m_service.get());
         QCOMPARE(controller.checkConnectionPossibility(id), expected);
         QCOMPARE(controller.checkConnectionPossibility(id), expected);
         QCOMPARE(fixture.store.value(SecureServersRepository::kServersListKey), storedBefore); // nothing stored changes
@@ -295,10 +305,11 @@ private slots:
 
         ConnectionRig rig;
         ConnectionController controller(&rig.fixture.servers, &rig.fixture.settings, &rig.vpn);
-        m_service->clearCalls();
+        RecordingIpcService &service = *m_service->recording();
+        service.clearCalls();
         controller.requestKillSwitchModeChange(true);
-        QTRY_COMPARE(m_service->calls().size(), 1);
-        QCOMPARE(serviceCalls(*m_service), QStringList{"refreshKillSwitch true"});
+        QTRY_COMPARE(service.calls().size(), 1);
+        QCOMPARE(serviceCalls(service), QStringList{"refreshKillSwitch true"});
     }
 };
 

@@ -152,18 +152,6 @@ private:
     ky::test::TestProcess m_process;
 };
 
-// Whether a process of that program name runs anywhere on the machine: the
-// client's pre-check looks for the service by its name alone.
-bool programRuns(const QString &name)
-{
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList({ QStringLiteral("[0-9]*") }, QDir::Dirs);
-    for (const QString &pid : pids) {
-        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith(u'/' + name))
-            return true;
-    }
-    return false;
-}
-
 // The client's kept sign-in for the stubs' host, in the test command's
 // keyring. It is read by a second process, as the client's next start
 // would, and removed when the test ends.
@@ -607,25 +595,25 @@ private slots:
         QCOMPARE(backend.count("POST", QStringLiteral("/api/devices")), 1);
         QCOMPARE(backend.count("POST", QStringLiteral("/api/provision-exact")), 1);
 
-        // Without the service the attempt ends in the road's message and
-        // code. A click while the first attempt still runs stops it; the
-        // next one connects again.
+        // Without the service the attempt ends at once in the road's own
+        // words for the pre-check's 103 and its code: never the native
+        // banner, nor a bare code, not even for a moment. A click while the
+        // first attempt still runs stops it; the next one connects again.
+        // A service of another test may run meanwhile: it serves a socket of
+        // its own, never this client's, so it changes nothing here.
         service.stop();
-        if (programRuns(QStringLiteral("KestrelYard-service")))
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("another KestrelYard-service runs on this machine"));
+        const QString words = QStringLiteral("The KYVPN service is not running");
+        const qsizetype beforeClicks = client.observedCount();
         ItemBox error;
         for (int attempt = 0; attempt < 4 && !error.rect.isValid(); ++attempt) {
             mark = client.observedCount();
             QVERIFY(click(display, origin + button.rect.center()));
             const QRegularExpressionMatch outcome = client.waitForObservedMatch(
-                QRegularExpression(QStringLiteral("^item homeErrorLine .*103.*$")), mark);
+                QRegularExpression(QStringLiteral("^item homeErrorLine .*%1.*$").arg(words)), mark);
             if (outcome.hasMatch())
-                error = waitForItem(client, QStringLiteral("homeErrorLine"), QStringLiteral("103"), mark);
+                error = waitForItem(client, QStringLiteral("homeErrorLine"), words, mark);
         }
         QVERIFY2(error.rect.isValid(), qPrintable(client.observedLines().join(u'\n')));
-        // The road's own words, not the native banner.
-        QVERIFY2(error.rest.contains(QStringLiteral("（103）")) || error.rest.contains(QStringLiteral("(103)")),
-                 qPrintable(error.rest));
         QVERIFY(!error.rest.contains(QLatin1Char('<')));
         // The failure record the diagnostics keep.
         QString record;
@@ -637,9 +625,20 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             record = QString::fromUtf8(file.readAll());
         }
-        QVERIFY2(record.contains(QLatin1String("\"TUNNEL_103\"")),
+        QVERIFY2(record.contains(QLatin1String("\"SERVICE_NOT_RUNNING\"")),
                  qPrintable(record));
         display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(QStringLiteral("home-error.png")) });
+        // Nothing drawn since showed the native banner, and the road's words
+        // stayed.
+        const QStringList shown = client.observedLines().mid(beforeClicks).filter(QStringLiteral("\t[ITEM]\titem "));
+        for (const QString &line : shown) {
+            QVERIFY2(!line.contains(QLatin1String("Background service is not running"))
+                         && !line.contains(QLatin1String("ErrorCode: 103")),
+                     qPrintable(line));
+        }
+        const QStringList errorLines = shown.filter(QStringLiteral("\titem homeErrorLine "));
+        QVERIFY(!errorLines.isEmpty());
+        QVERIFY2(errorLines.last().contains(words), qPrintable(errorLines.join(u'\n')));
         QCOMPARE(client.terminate(), 0);
     }
 

@@ -1,7 +1,12 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QThread>
 #include <QTest>
+#include <QTimer>
+
+#include <atomic>
 
 #include "client/account/controllers/apinewsuicontroller.h"
 #include "client/config/export/exportcontroller.h"
@@ -24,6 +29,7 @@
 #include "client/ui/windowcontext.h"
 #include "common/ipc/ipcclient.h"
 #include "common/logging/logobserver.h"
+#include "common/settings/memorycredentialstore.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureserversrepository.h"
 #include "serverrecords.h"
@@ -213,41 +219,135 @@ private slots:
         QCOMPARE(vpn->appSettingsRepository(), core->appSettingsRepository());
     }
 
+    // --connect acts on the window as the product leaves it at start: the
+    // connection gate stays closed until the window itself connects, so the
+    // option does nothing then, and says so. With the gate open (a
+    // connection the window asked for) it picks the server of that row.
     void connectToServerByIndex_data()
     {
+        QTest::addColumn<bool>("gateOpen");
         QTest::addColumn<int>("stored");
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("defaultAfter");
         QTest::addColumn<bool>("toggled");
+        QTest::addColumn<QString>("console");
 
-        QTest::newRow("no servers") << 0 << 0 << "" << false;
-        QTest::newRow("negative") << 2 << -1 << "s0" << false;
-        QTest::newRow("past the end") << 2 << 2 << "s0" << false;
-        QTest::newRow("second server") << 2 << 1 << "s1" << true;
-        QTest::newRow("the default again") << 2 << 0 << "s0" << true;
+        const QString gateClosed = "--connect %1 is ignored: this window connects only from its own connect button, "
+                                   "once signed in";
+        const QString noServer = "--connect %1 is ignored: there is no server at that position";
+        QTest::newRow("gate closed, as at start") << false << 2 << 1 << "s0" << false << gateClosed.arg(1);
+        QTest::newRow("gate closed, no servers") << false << 0 << 0 << "" << false << gateClosed.arg(0);
+        QTest::newRow("no servers") << true << 0 << 0 << "" << false << noServer.arg(0);
+        QTest::newRow("negative") << true << 2 << -1 << "s0" << false << noServer.arg(-1);
+        QTest::newRow("past the end") << true << 2 << 2 << "s0" << false << noServer.arg(2);
+        QTest::newRow("second server") << true << 2 << 1 << "s1" << true << "";
+        QTest::newRow("the default again") << true << 2 << 0 << "s0" << true << "";
     }
 
     void connectToServerByIndex()
     {
+        QFETCH(bool, gateOpen);
         QFETCH(int, stored);
         QFETCH(int, index);
         QFETCH(QString, defaultAfter);
         QFETCH(bool, toggled);
+        QFETCH(QString, console);
         QStringList ids;
         for (int i = 0; i < stored; ++i)
             ids << QStringLiteral("s%1").arg(i);
         store(ids, records::native(records::xrayContainer("tls")));
         const auto core = build();
         ConnectionUiController *connection = core->connectionUiController();
-        connection->kyAllowConnection(true);
+        if (gateOpen)
+            connection->kyAllowConnection(true);
         // The toggle ends in one of these, whether the service runs or not.
         QSignalSpy prepared(connection, &ConnectionUiController::prepareConfig);
         QSignalSpy refused(connection, &ConnectionUiController::connectionErrorOccurred);
+        if (!console.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(console));
+        else
+            QTest::failOnWarning(QRegularExpression("--connect"));
 
         core->connectToServerByIndex(index);
 
         QCOMPARE(core->serversController()->getDefaultServerId(), defaultAfter);
         QCOMPARE(prepared.count() + refused.count() > 0, toggled);
+    }
+
+    // A credential store that does not answer holds up the server list, not
+    // the window: the controllers are built and the event loop runs while the
+    // store is asked on a thread of its own; the list appears when the store
+    // answers, or is reported unreadable, and left as stored, when it gives up.
+    void aHangingCredentialStoreHoldsUpOnlyTheList_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("the store answers") << true;
+        QTest::newRow("the store gives up") << false;
+    }
+    void aHangingCredentialStoreHoldsUpOnlyTheList()
+    {
+        QFETCH(bool, answers);
+        const QString org = KeyringSettings::kOrganization;
+        const QString app = KeyringSettings::kApplication;
+        const QJsonObject record = records::native(records::xrayContainer("tls"));
+        auto keychain = std::make_shared<MemoryCredentialStore>();
+        {
+            SecureQSettings settings(org, app, keychain);
+            SecureServersRepository servers(&settings);
+            servers.addServer("s0", record, ServerConfigType::Native);
+            servers.addServer("s1", record, ServerConfigType::Native);
+        }
+        const QVariant storedList = QSettings(org, app).value(SecureServersRepository::kServersListKey);
+
+        // Every answer of the store waits for the test. A question asked on
+        // this thread is only counted: holding it would hang the test.
+        auto answer = std::make_shared<QSemaphore>();
+        auto guiThreadCalls = std::make_shared<std::atomic<int>>(0);
+        QThread *guiThread = QThread::currentThread();
+        keychain->setDuringCall([answer, guiThreadCalls, guiThread](const QString &) {
+            if (QThread::currentThread() == guiThread)
+                ++*guiThreadCalls;
+            else
+                answer->acquire();
+        });
+        const auto releaseAtEnd = qScopeGuard([answer] { answer->release(100); });
+
+        SecureQSettings settings(org, app, keychain);
+        QQmlApplicationEngine engine;
+        const auto core = std::make_unique<CoreController>(QSharedPointer<VpnConnection>(), &settings, &engine);
+        ServersUiController *serversUi = core->serversUiController();
+        QSignalSpy stateChanges(serversUi, &ServersUiController::serverListStateChanged);
+        QCOMPARE(serversUi->serverListState(), QString("loading"));
+        QCOMPARE(core->serversController()->getServersCount(), 0);
+
+        // The event loop runs and the window's controllers answer meanwhile.
+        bool timerRan = false;
+        QTimer::singleShot(0, this, [&timerRan] { timerRan = true; });
+        QTRY_VERIFY(timerRan);
+        QCOMPARE(core->connectionUiController()->connectionStateText(), QString("Connect"));
+        // A change now would be stored over servers not seen yet: refused at once.
+        QSignalSpy saveFailed(core->serversRepository(), &SecureServersRepository::saveFailed);
+        QCOMPARE(core->serversRepository()->addServer("x", record, ServerConfigType::Native), QString());
+        QCOMPARE(saveFailed.count(), 1);
+        // A server asked for on the command line waits for the list.
+        core->connectionUiController()->kyAllowConnection(true);
+        core->connectToServerByIndex(1);
+        QCOMPARE(serversUi->serverListState(), QString("loading"));
+
+        if (!answers) {
+            keychain->setHanging(true); // every call now gives up
+            QTest::ignoreMessage(QtWarningMsg, "--connect 1 is ignored: there is no server at that position");
+        }
+        answer->release(2); // the key and the IV
+        QTRY_COMPARE(serversUi->serverListState(), QString(answers ? "ready" : "unreadable"));
+        QCOMPARE(stateChanges.count(), 1);
+        auto *model = engine.rootContext()->contextProperty("ServersModel").value<QAbstractItemModel *>();
+        const QStringList listed = answers ? QStringList{"s0", "s1"} : QStringList();
+        QCOMPARE(modelColumn(engine, "ServersModel", "serverId"), listed);
+        QCOMPARE(model->rowCount(), answers ? 2 : 0);
+        QCOMPARE(core->serversController()->getDefaultServerId(), QString(answers ? "s1" : ""));
+        QCOMPARE(guiThreadCalls->load(), 0);
+        QCOMPARE(QSettings(org, app).value(SecureServersRepository::kServersListKey), storedList);
     }
 
     void newsAreFetchedAtStartOnlyWithAGatewayServer_data()
@@ -388,6 +488,8 @@ private slots:
         m_settings->reopen();
         const auto core = build();
         core->connectToServerByIndex(0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^--connect 0 is ignored: this window connects only"));
+        QTRY_COMPARE(core->serversUiController()->serverListState(), QString("unreadable"));
         QCOMPARE(core->serversController()->getServersCount(), 0);
     }
 

@@ -38,7 +38,7 @@
 #include "client/update/controllers/updateuicontroller.h"
 #include "common/ipc/ipcclient.h"
 #include "fakeprotocol.h"
-#include "platform/system/inmemoryprocesslist.h"
+#include "servedservice.h"
 #include "serverrecords.h"
 #include "settingsfixture.h"
 #include "sshserverfixture.h"
@@ -52,8 +52,6 @@ namespace {
 const QString kClientA = QStringLiteral("11111111-1111-4111-8111-111111111111");
 const QString kClientB = QStringLiteral("22222222-2222-4222-8222-222222222222");
 const QString kClientC = QStringLiteral("33333333-3333-4333-8333-333333333333");
-
-const InMemoryProcessList kServiceRunning({ProcessSnapshot::Failure::None, {"init", "KestrelYard-service"}});
 
 using Send = std::function<void(CoreController &)>;
 using Observe = std::function<QObject *(CoreController &)>;
@@ -70,13 +68,15 @@ class TestCoreSignalHandlers : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_tempDir; // the service's pipe would be here: none listens
+    QTemporaryDir m_tempDir;
 
     // The program's graph over a store of its own, with the connection on a
-    // worker thread and scripted protocols, the service taken as running.
+    // worker thread and scripted protocols, the service's stand-in serving
+    // its socket.
     struct Graph
     {
         SettingsFixture fixture;
+        ServedService service;
         QThread worker;
         QSharedPointer<VpnConnection> vpn;
         std::unique_ptr<CoreController> core;
@@ -86,6 +86,8 @@ class TestCoreSignalHandlers : public QObject
             vpn.reset(new VpnConnection(nullptr, nullptr), &QObject::deleteLater);
             vpn->setProtocolFactory(
                 [](DockerContainer, const QJsonObject &configuration) { return new FakeProtocol(configuration); });
+            if (!service.start())
+                QTest::qFail("the service's stand-in cannot serve its socket", __FILE__, __LINE__);
         }
 
         // The window makes the tray after its first frame; most tests want
@@ -97,7 +99,7 @@ class TestCoreSignalHandlers : public QObject
             core = std::make_unique<CoreController>(vpn, &fixture.store, nullptr);
             vpn->moveToThread(&worker);
             worker.start();
-            core->connectionController()->setProcessList(&kServiceRunning);
+            core->connectionController()->setProcessList(&service);
             core->connectionUiController()->kyAllowConnection(true);
             if (tray == Tray::Now)
                 core->signalHandlers()->initNotificationHandler();

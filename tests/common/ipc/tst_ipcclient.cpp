@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocalServer>
 #include <QMutex>
 #include <QProcess>
 #include <QScopeGuard>
@@ -250,6 +251,18 @@ private slots:
         QVERIFY(worker.run([&] { checked = IpcClient::checkServiceNow(kShort.serviceMs); }));
         QVERIFY(checked.isEmpty());
         QVERIFY(IpcClient::lastRefusal().isEmpty());
+    }
+
+    // A process of the service's name elsewhere proves nothing: with nothing
+    // on the socket the service is not there.
+    void nothingOnTheSocketIsNoService()
+    {
+        ShortWaits waits(kShort);
+        QLocalServer::removeServer(IpcClient::servicePipeName());
+        QString checked;
+        WorkerThread worker;
+        QVERIFY(worker.run([&] { checked = IpcClient::checkServiceNow(kShort.serviceMs); }));
+        QCOMPARE(checked, QStringLiteral("nothing serves %1").arg(IpcClient::servicePipeName()));
     }
 
     void createPrivilegedProcessFailures_data()

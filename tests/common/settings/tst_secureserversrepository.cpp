@@ -875,6 +875,9 @@ private slots:
         QTest::newRow("cut short in a line") << "cut" << true;
         QTest::newRow("server list line gone") << "list gone" << true;
         QTest::newRow("not parsable") << "unparsable" << true;
+        QTest::newRow("servers header misspelt") << "header misspelt" << true;
+        QTest::newRow("servers header in lower case") << "header lower case" << true;
+        QTest::newRow("servers header lost") << "header lost" << true;
         QTest::newRow("sound") << "none" << false;
         QTest::newRow("empty") << "empty" << false;
     }
@@ -900,6 +903,15 @@ private slots:
         }
         if (damage == "unparsable")
             content = "[Servers\nserversList=1\n";
+        // The list and its default survive, under another group's name.
+        if (damage == "header misspelt")
+            content.replace("[Servers]\n", "[Servrs]\n");
+        if (damage == "header lower case")
+            content.replace("[Servers]\n", "[servers]\n");
+        if (damage == "header lost")
+            content.replace("[Servers]\n", "");
+        if (damage.startsWith("header"))
+            QVERIFY(content != original);
         if (damage == "empty")
             content.clear();
         {

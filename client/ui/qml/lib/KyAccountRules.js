@@ -62,7 +62,8 @@ var texts = {
     switchingTraffic: "正在切换流量模式…",
     switchingNode: "正在切换节点…",
     disconnected: "已断开连接",
-    stopUnconfirmed: "尚未确认网络已恢复。请点击重试断开；仍失败时，可在连接详情中查看错误并反馈。"
+    stopUnconfirmed: "尚未确认网络已恢复。请点击重试断开；仍失败时，可在连接详情中查看错误并反馈。",
+    serverListLoading: "Reading saved connections from the system keyring. You can connect once it answers."
 };
 
 var resendMs = 60000;

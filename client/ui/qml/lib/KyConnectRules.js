@@ -43,6 +43,7 @@ var texts = {
     tunnelFailedAfter: "），请换一个地区或连接方式。",
     processingTimedOut: "配置处理超时，请在设置中退出应用后重试。",
     removalPending: "A removal request for this device is pending. Check its status before connecting.",
+    serviceNotRunning: "The KYVPN service is not running, so nothing was connected. Restart KYVPN or reinstall it, then try again.",
     signInFirst: "请先登录后再连接。",
     // The main button.
     connect: "一键连接",
@@ -56,6 +57,9 @@ var attemptTimeoutMs = 45000;
 var registeringPhaseMs = 90000;
 var contractRemainingCapMs = 5000;
 var failureStopMs = 5000;
+// Once the native start is seen the attempt may run this long from it (the
+// service's start of a protocol waits up to twice 30 s), and no longer.
+var nativeConnectMs = 90000;
 var maximumSafeInteger = 9007199254740991;
 var enrollmentLimit = 512;
 var contractName = "ky.switch-intent.v1";
@@ -319,6 +323,9 @@ function newIds(before, after) {
 // ---- Native errors ----
 
 function nativeErrorFailure(code) {
+    // The connection's own check found no service: no node can help.
+    if (code === 103)
+        return { message: texts.serviceNotRunning, code: "SERVICE_NOT_RUNNING" };
     if (code === 805)
         return { message: texts.route805, code: "TUNNEL_805" };
     return { message: texts.tunnelFailedBefore + code + texts.tunnelFailedAfter, code: "TUNNEL_" + code };

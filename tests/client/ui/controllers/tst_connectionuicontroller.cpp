@@ -17,8 +17,8 @@
 #include "client/ui/controllers/connectionuicontroller.h"
 #include "fakeprotocol.h"
 #include "platform/checkout/checkoutruntime.h"
-#include "platform/system/inmemoryprocesslist.h"
 #include "platform/system/interactivesession.h"
+#include "servedservice.h"
 #include "serverrecords.h"
 #include "settingsfixture.h"
 #include "tests/support/fixtureunavailable.h"
@@ -27,15 +27,14 @@ using namespace corvel;
 
 namespace {
 
-const InMemoryProcessList kServiceRunning({ProcessSnapshot::Failure::None, {"init", "KestrelYard-service"}});
-const InMemoryProcessList kServiceStopped({ProcessSnapshot::Failure::None, {"init", "KestrelYard"}});
-
 // The window's controller over the real connection path: the connection on a
 // worker thread with scripted protocols, its states coming back queued as in
-// the program. Every event the window could see is written to one journal.
+// the program, and the service's stand-in serving its socket. Every event the
+// window could see is written to one journal.
 struct Rig
 {
     SettingsFixture fixture;
+    ServedService service;
     QThread worker;
     VpnConnection *vpn = nullptr;
     std::atomic<FakeProtocol *> protocol{nullptr};
@@ -46,6 +45,8 @@ struct Rig
 
     explicit Rig(bool withConnection = true)
     {
+        if (!service.start())
+            QTest::qFail("the service's stand-in cannot serve its socket", __FILE__, __LINE__);
         if (withConnection) {
             vpn = new VpnConnection(&fixture.servers, &fixture.settings);
             vpn->setProtocolFactory([this](DockerContainer, const QJsonObject &configuration) {
@@ -58,7 +59,7 @@ struct Rig
             worker.start();
         }
         connection = std::make_unique<ConnectionController>(&fixture.servers, &fixture.settings, vpn);
-        connection->setProcessList(&kServiceRunning);
+        connection->setProcessList(&service);
         servers = std::make_unique<ServersController>(&fixture.servers, &fixture.settings);
         ui = std::make_unique<ConnectionUiController>(connection.get(), servers.get());
         record();
@@ -251,7 +252,8 @@ private slots:
             rig.acceptUpdateStartup();
         QCOMPARE(rig.ui->kyUpdateStartupPending(), pending);
         const QString id = record.isEmpty() ? QString() : rig.addDefault(record);
-        rig.connection->setProcessList(serviceRunning ? &kServiceRunning : &kServiceStopped);
+        if (!serviceRunning)
+            rig.service.stop();
         rig.ui->kyAllowConnection(allowed);
         QCOMPARE(rig.ui->property("kyConnectionAllowed").toBool(), allowed && !pending);
 

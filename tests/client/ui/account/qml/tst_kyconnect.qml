@@ -4,6 +4,7 @@ import "../support"
 import "qrc:/ui/qml/lib/KyConnectRules.js" as KyConnectRules
 import "qrc:/ui/qml/lib/KyLocationRules.js" as KyLocationRules
 import "qrc:/ui/qml/lib/KyAccountRules.js" as KyRules
+import "qrc:/ui/qml/lib/KyDiagnostics.js" as KyDiagnostics
 
 // The connect road: its rules alone, then the road against the API stub, the
 // mock controllers and the manual clock: every phase to the native start,
@@ -285,7 +286,9 @@ TestCase {
     function test_nativeErrors_data() {
         return [
             { tag: "805", code: 805, message: "当前线路未能访问网络，请选择其他节点。", failure: "TUNNEL_805" },
-            { tag: "103", code: 103, message: "连接失败（103），请换一个地区或连接方式。", failure: "TUNNEL_103" }
+            { tag: "103, no service", code: 103, message: KyConnectRules.texts.serviceNotRunning,
+              failure: "SERVICE_NOT_RUNNING" },
+            { tag: "104", code: 104, message: "连接失败（104），请换一个地区或连接方式。", failure: "TUNNEL_104" }
         ]
     }
 
@@ -741,8 +744,10 @@ TestCase {
             { tag: "error 805", events: ["connecting", "e805"], code: "TUNNEL_805", phase: "stopping",
               error: "当前线路未能访问网络，请选择其他节点。" },
             { tag: "error 0", events: ["connecting", "e0"], code: "NONE", phase: "connecting" },
-            { tag: "error 103", events: ["e103"], code: "TUNNEL_103", phase: "idle",
-              error: "连接失败（103），请换一个地区或连接方式。" },
+            { tag: "error 103", events: ["e103"], code: "SERVICE_NOT_RUNNING", phase: "idle",
+              error: KyConnectRules.texts.serviceNotRunning },
+            { tag: "error 104", events: ["e104"], code: "TUNNEL_104", phase: "idle",
+              error: "连接失败（104），请换一个地区或连接方式。" },
             { tag: "connected then dropped", events: ["connecting", "up", "down"], code: "TUNNEL_DISCONNECTED",
               phase: "idle", error: "连接已断开，点击连接可重试。" }
         ]
@@ -787,6 +792,35 @@ TestCase {
         compare(account.kyMessage, "已连接")
     }
 
+    // A native connect that never ends, started by the road or from outside
+    // it ("Restoring the connection…"), ends with the attempt's time-out once
+    // its own time is up: the phase ends and the button works again.
+    function test_nativeConnectEndsWithinItsBudget_data() {
+        return [ { tag: "started by the road", outside: false }, { tag: "started outside", outside: true } ]
+    }
+
+    function test_nativeConnectEndsWithinItsBudget(row) {
+        const account = row.outside ? ready() : connectedAccount()
+        mocks.clock.advance(1000)
+        nativeState(true, false)
+        compare(account.kyPhase, "connecting")
+        if (row.outside)
+            compare(account.kyMessage, KyConnectRules.texts.resuming)
+        mocks.clock.advance(KyConnectRules.nativeConnectMs - 100)
+        compare(account.kyPhase, "connecting")
+        verify(account.kyFailureCode !== "CONNECTION_TIMEOUT")
+        mocks.clock.advance(200)
+        compare(account.kyFailureCode, "CONNECTION_TIMEOUT")
+        compare(shell.kyError, KyConnectRules.texts.timedOut)
+        compare(account.kyPhase, "stopping")
+        verify(mocks.connection.calls.indexOf("closeConnection") >= 0)
+        nativeState(false, false)
+        mocks.clock.advance(0)
+        compare(account.kyPhase, "idle")
+        compare(account.kyConnectFlow.kyMainButtonLabel, KyConnectRules.texts.connect)
+        compare(account.kyConnectFlow.kyWatchdogTimer, 0)
+    }
+
     // A start from the tray while idle gets a fresh 45 s deadline.
     function test_outsideStartGetsADeadline() {
         const account = ready()
@@ -826,6 +860,24 @@ TestCase {
         compare(account.kyPhase, "idle")
         compare(account.kyEndAction, "")
         compare(account.kyFailureCode, "TUNNEL_805")
+    }
+
+    // The diagnostics report shows the road's last failure.
+    function test_diagnosticsShowTheLastFailure() {
+        const account = connectedAccount()
+        const before = account.kyUsageFlow.kyCaptureDiagnostic()
+        compare(before.lastFailurePhase, "")
+        compare(before.lastFailureCode, "NONE")
+        nativeState(true, false)
+        mocks.clock.advance(100)
+        mocks.connection.connectionErrorOccurred(805)
+        const after = account.kyUsageFlow.kyCaptureDiagnostic()
+        compare(after.lastFailurePhase, "connecting")
+        compare(after.lastFailureCode, "TUNNEL_805")
+        compare(after.lastFailureTime, account.kyConnectFlow.kyLastFailureTime)
+        const report = KyDiagnostics.render(after, "en")
+        verify(/: connecting$/m.test(report), report)
+        verify(/: TUNNEL_805$/m.test(report), report)
     }
 
     // One table over the stops.
@@ -1051,6 +1103,41 @@ TestCase {
         compare(account.kyConnectFlow.kyWatchdogTimer, 0)
         compare(mocks.connection.calls.filter(function(c) { return c.indexOf("kyRecordConnectionFailure") === 0 }).length,
                 1)
+    }
+
+    // While the stored profiles wait for the credential store nothing is
+    // imported or removed: the window says so, and a connect waits for them.
+    function test_serverListStillLoading() {
+        const account = ready()
+        backend()
+        mocks.servers.serverListState = "loading"
+        compare(shell.kyNotice, KyRules.texts.serverListLoading)
+        account.kyConnectFlow.kyConnect()
+        mocks.clock.advance(0)
+        compare(account.kyPhase, "idle")
+        compare(harness.requests().length, 0)
+        compare(mocks.servers.calls.filter(function(c) { return c.indexOf("removeServer") === 0 }), [])
+        mocks.servers.serverListState = "ready"
+        compare(shell.kyNotice, "")
+        account.kyConnectFlow.kyConnect()
+        compare(account.kyPhase, "checking")
+    }
+
+    // The clean-up of the profiles this surface imported waits for the list:
+    // done while it loads, the removals would be refused and their record lost.
+    function test_profileCleanupWaitsForTheList() {
+        const account = ready()
+        mocks.servers.ids = ["srv-old", "srv-owned"]
+        account.kyOwnedProfiles = ["srv-owned"]
+        mocks.servers.serverListState = "loading"
+        verify(!account.kyCleanProfiles())
+        compare(account.kyOwnedProfiles, ["srv-owned"])
+        compare(mocks.servers.calls.filter(function(c) { return c.indexOf("removeServer") === 0 }), [])
+        mocks.servers.serverListState = "ready"
+        compare(mocks.servers.calls.filter(function(c) { return c.indexOf("removeServer") === 0 }),
+                ["removeServer srv-owned"])
+        compare(account.kyOwnedProfiles, [])
+        compare(mocks.servers.ids, ["srv-old"])
     }
 
     // A pending device removal or account deletion opens its page instead.

@@ -175,6 +175,7 @@ QtObject {
         property string defaultServerId: ""
         property string processedServerId: ""
         property bool hasServersFromGatewayApi: false
+        property string serverListState: "ready"
         // The stored servers' ids, in list order.
         property var ids: []
         signal updateApiCountryModel()
@@ -323,6 +324,7 @@ QtObject {
         connection.kyUpdateStartupPending = false
         updates.kyStatus = {}
         servers.ids = []
+        servers.serverListState = "ready"
         servers.defaultServerId = ""
         imports.config = ""
         settings.primaryDns = ""

@@ -430,6 +430,44 @@ TestCase {
         compare(line.textFormat, Text.PlainText)
     }
 
+    // Signed in, a connection's error is the connect road's to word. The
+    // core's banner may come before or after the road hears the code: either
+    // way it neither shows nor overwrites the road's words, then or later. A
+    // banner of an error the road did not take still shows.
+    function test_connectionErrorInTheRoadsWords_data() {
+        return [
+            { tag: "banner first", bannerFirst: true },
+            { tag: "code first", bannerFirst: false }
+        ]
+    }
+
+    function test_connectionErrorInTheRoadsWords(row) {
+        const window = makeSignedInWindow()
+        const road = findChild(window, "kyAccount").kyConnectFlow
+        const seen = []
+        const watch = function() { seen.push(window.kyError) }
+        window.kyErrorChanged.connect(watch)
+        const banner = "<a href=\"troubleshooting\" style=\"color: #FBB26A;\">ErrorCode: 103</a>.  "
+                       + "Background service is not running"
+        if (row.bannerFirst)
+            PageController.showErrorMessage(banner)
+        ConnectionController.connectionErrorOccurred(103)
+        if (!row.bannerFirst)
+            PageController.showErrorMessage(banner)
+        tryVerify(function() { return road.kyNativeErrorsThisTurn.length === 0 })
+        wait(50)
+        window.kyErrorChanged.disconnect(watch)
+        compare(seen.length, 1, JSON.stringify(seen))
+        verify(seen[0].indexOf("The KYVPN service is not running") === 0, seen[0])
+        compare(window.kyError, seen[0])
+        const popup = findChild(window, "errorPopup")
+        verify(popup === null || !popup.visible)
+
+        PageController.showErrorMessage("ErrorCode: 1109. Other")
+        tryCompare(window, "kyError", "ErrorCode: 1109. Other")
+        verify(findChild(window, "errorPopup").visible)
+    }
+
     function test_notificationCloses() {
         const window = makeWindow()
         window.kyNotificationMs = 30
