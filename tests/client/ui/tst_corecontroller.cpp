@@ -29,7 +29,7 @@
 #include "client/ui/windowcontext.h"
 #include "common/ipc/ipcclient.h"
 #include "common/logging/logobserver.h"
-#include "common/settings/memorycredentialstore.h"
+#include "platform/credentials/memorycredentialstore.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureserversrepository.h"
 #include "serverrecords.h"
