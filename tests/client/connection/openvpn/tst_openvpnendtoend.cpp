@@ -144,12 +144,8 @@ class TestOpenVpnEndToEnd : public QObject
         web = rig->web.get();
 
         installation = std::make_unique<ServiceInstallation>();
-        // Where the tool's test build accepts to run from, as the tool does under Program Files.
-        installation->installFolder = QStringLiteral("Program Files/KestrelYard");
-        if (!installation->create()
-            || !installation->addProgram(QStringLiteral(KY_OPENVPN_WRAPPER), QStringLiteral("openvpn")))
-            return QStringLiteral("cannot fill the test installation folder");
-        if (QString error = installOwnedTapTestBuild(*installation, QStringLiteral(KY_OWNED_TAP_TESTBUILD));
+        if (QString error = createOpenVpnInstallation(*installation, QStringLiteral(KY_OPENVPN_WRAPPER),
+                                                      QStringLiteral(KY_OWNED_TAP_TESTBUILD));
             !error.isEmpty())
             return error;
         if (QString error = rig->writeCaFile(caFile()); !error.isEmpty())

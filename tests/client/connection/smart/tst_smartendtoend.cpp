@@ -218,15 +218,12 @@ class TestSmartEndToEnd : public QObject
             return error;
 
         installation = std::make_unique<ServiceInstallation>();
-        // Where the tool's test build accepts to run from, as the tool does under Program Files.
-        installation->installFolder = QStringLiteral("Program Files/KestrelYard");
-        if (!installation->create()
-            || !installation->addProgram(QStringLiteral(KY_OPENVPN_WRAPPER), QStringLiteral("openvpn"))
-            || !installation->addProgram(QStringLiteral(KY_TUN2SOCKS_PROGRAM), QStringLiteral("tun2socks")))
-            return QStringLiteral("cannot fill the test installation folder");
-        if (QString error = installOwnedTapTestBuild(*installation, QStringLiteral(KY_OWNED_TAP_TESTBUILD));
+        if (QString error = createOpenVpnInstallation(*installation, QStringLiteral(KY_OPENVPN_WRAPPER),
+                                                      QStringLiteral(KY_OWNED_TAP_TESTBUILD));
             !error.isEmpty())
             return error;
+        if (!installation->addProgram(QStringLiteral(KY_TUN2SOCKS_PROGRAM), QStringLiteral("tun2socks")))
+            return QStringLiteral("cannot install tun2socks");
         installation->launcher = network->clientLauncher();
         installation->extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dnsFolder());
         installation->extraEnvironment.insert("KY_PHYSICAL_LINKS", network->uplink());
