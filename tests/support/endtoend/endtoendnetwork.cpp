@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "tests/service/host/serviceinstallation.h"
 #include "tests/support/process/testprocess.h"
 
 namespace {
@@ -356,10 +358,84 @@ void EndToEndNetwork::stopNginx()
         stopByPid(*m_nginx);
 }
 
+QString EndToEndNetwork::unavailableReason(const QStringList &programs)
+{
+    if (::geteuid() != 0)
+        return QStringLiteral("network namespaces need root");
+    for (const QString &program : programs) {
+        if (findProgram(program).isEmpty())
+            return QStringLiteral("%1 is not installed (scripts/deps.sh test)").arg(program);
+    }
+    return {};
+}
+
+QStringList EndToEndNetwork::clientLauncher() const
+{
+    // `ip netns exec` replaces itself with the program: the pid is the program's.
+    return { findProgram("ip"), QStringLiteral("netns"), QStringLiteral("exec"), m_client.name() };
+}
+
+QJsonObject EndToEndNetwork::probeOptions(const QStringList &names, const QString &recordsFolder) const
+{
+    return { { "checkHost", names.value(0) },
+             { "faviconHost", names.value(1) },
+             { "traceHost", names.value(2) },
+             { "traceAddress", kServerAddress },
+             { "secondTraceAddress", kServerAddress },
+             { "caFile", caFile() },
+             { "recordsFolder", recordsFolder } };
+}
+
 EndToEndRun::~EndToEndRun()
 {
     EndToEndNetwork::stopByPid(driver);
     EndToEndNetwork::stopByPid(service);
+}
+
+void EndToEndRun::begin(const ServiceInstallation &installation, const std::function<QStringList()> &snapshot,
+                        const QStringList &commands)
+{
+    QVERIFY(installation.startService(service));
+    if (snapshot)
+        before = snapshot();
+    QVERIFY(installation.openDriver(driver));
+    QCOMPARE(send(commands), QStringList());
+}
+
+QStringList EndToEndRun::send(const QStringList &commands)
+{
+    QStringList failed;
+    for (const QString &command : commands) {
+        const QJsonObject reply = ServiceInstallation::ask(driver, command);
+        if (!reply.value("ok").toBool())
+            failed << command.section(u' ', 0, 0) + u' ' + compactJson(reply);
+    }
+    return failed;
+}
+
+QJsonObject EndToEndRun::connect(int waitMs)
+{
+    // The driver answers once the connection settled, a moment after the wait.
+    return ServiceInstallation::ask(driver, QStringLiteral("vpn-connect %1").arg(waitMs), waitMs + 5000);
+}
+
+QJsonObject EndToEndRun::disconnect(int waitMs)
+{
+    return ServiceInstallation::ask(driver, QStringLiteral("vpn-disconnect %1").arg(waitMs), waitMs + 5000);
+}
+
+void EndToEndRun::endDriver()
+{
+    driver.closeWriteChannel();
+    if (!driver.waitForFinished(ServiceInstallation::kWaitMs))
+        EndToEndNetwork::stopByPid(driver);
+}
+
+void EndToEndRun::stopService()
+{
+    EndToEndNetwork::stopByPid(service);
+    QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(service.exitCode(), 0);
 }
 
 QStringList driverStateNames(const QJsonObject &reply)

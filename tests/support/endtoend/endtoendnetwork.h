@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/https/testcertificateauthority.h"
 #include "tests/support/process/testprocess.h"
+
+class ServiceInstallation;
 
 // The network an end-to-end run of the client and the service lives in: two
 // namespaces of the run's own (their names hold the pid), joined by a veth
@@ -37,6 +40,10 @@ public:
     static inline const QString kServerAddress = QStringLiteral("10.231.0.1");
     static inline const QString kPeerAddress = QStringLiteral("10.231.0.10");
 
+    // Empty when a run can be built here (root, and each of the programs
+    // installed); otherwise why not.
+    static QString unavailableReason(const QStringList &programs = {});
+
     EndToEndNetwork();
     ~EndToEndNetwork();
     EndToEndNetwork(const EndToEndNetwork &) = delete;
@@ -55,6 +62,14 @@ public:
     QString serverNamespace() const { return m_server.name(); }
     QString uplink() const { return m_uplink; }
     QString caFile() const { return m_ca.certificateFile(); }
+
+    // The command a test installation runs its service and driver under to
+    // have them in the client namespace (ServiceInstallation::launcher).
+    QStringList clientLauncher() const;
+    // The reachability check's options for a driver: it asks for `names`
+    // (check, favicon, trace) at the server's address, trusts the test CA
+    // and keeps its records in recordsFolder.
+    QJsonObject probeOptions(const QStringList &names, const QString &recordsFolder) const;
 
     // Starts the program in the client namespace with the run's resolver;
     // the process's pid is the program's own. The object keeps the process
@@ -106,6 +121,23 @@ struct EndToEndRun
     ky::test::TestProcess driver;
     QStringList before;
     ~EndToEndRun();
+
+    // Starts the service, takes the snapshot (when given) as `before` once
+    // it serves, opens the driver and gives it the commands, all of which
+    // must succeed; check QTest::currentTestFailed() afterwards.
+    void begin(const ServiceInstallation &installation, const std::function<QStringList()> &snapshot,
+               const QStringList &commands);
+    // Gives the driver each command; the ones it refused, with their replies.
+    QStringList send(const QStringList &commands);
+    // Connects or disconnects within waitMs; the driver's reply.
+    QJsonObject connect(int waitMs);
+    QJsonObject disconnect(int waitMs);
+    // Closes the driver's input and waits for its end, then ends it by its
+    // pid when it did not.
+    void endDriver();
+    // Ends the service as the system does; it must exit cleanly. Check
+    // QTest::currentTestFailed() afterwards.
+    void stopService();
 };
 
 // The connection states a driver's reply lists, in order.

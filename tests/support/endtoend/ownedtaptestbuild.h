@@ -29,3 +29,15 @@ inline QString installOwnedTapTestBuild(ServiceInstallation &installation, const
     installation.extraEnvironment.insert("KY_OWNED_TAP_TEST_LOCKS", locks);
     return {};
 }
+
+// A fresh test installation for OpenVPN over the owned adapter: under
+// "Program Files", with OpenVPN's wrapper and the tool's test build beside
+// the service. Empty on success, else why not.
+inline QString createOpenVpnInstallation(ServiceInstallation &installation, const QString &wrapper,
+                                         const QString &testBuild)
+{
+    installation.installFolder = QStringLiteral("Program Files/KestrelYard");
+    if (!installation.create() || !installation.addProgram(wrapper, QStringLiteral("openvpn")))
+        return QStringLiteral("cannot fill the test installation folder");
+    return installOwnedTapTestBuild(installation, testBuild);
+}

@@ -219,9 +219,7 @@ private slots:
         QCOMPARE(replies.size(), 1);
         QVERIFY2(replies.first().value("ok").toBool(), qPrintable(compactJson(replies.first())));
 
-        ServiceInstallation::stop(run.service);
-        QCOMPARE(run.service.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(run.service.exitCode(), 0);
+        run.stopService();
         QCOMPARE(socketsInRunFolder(), QStringList());
     }
 
@@ -230,17 +228,15 @@ private slots:
     void connectsThroughTheTunnelAndLeavesNothingBehind()
     {
         EndToEndRun run;
-        QVERIFY(installation->startService(run.service));
-        const QStringList before = machineState();
+        run.begin(*installation, [this] { return machineState(); },
+                  OpenVpnEndToEndRig::driverCommands(
+                      OpenVpnEndToEndRig::driverOptions(0, caFile(), recordsFolder()),
+                      OpenVpnEndToEndRig::storedServer(rig->server.clientProfile(OpenVpnEndToEndRig::kResolver))));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(firewallTables(), QStringList());
-        QVERIFY(installation->openDriver(run.driver));
-        QCOMPARE(OpenVpnEndToEndRig::setUpDriver(run.driver, OpenVpnEndToEndRig::driverOptions(0, caFile(), recordsFolder()),
-                                                 OpenVpnEndToEndRig::storedServer(
-                                                     rig->server.clientProfile(OpenVpnEndToEndRig::kResolver))),
-                 QStringList());
 
-        const QJsonObject connected = ServiceInstallation::ask(
-            run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs), kConnectWaitMs + 5000);
+        const QJsonObject connected = run.connect(kConnectWaitMs);
         QVERIFY2(connected.value("ok").toBool(), qPrintable(compactJson(connected)));
         QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
 
@@ -261,26 +257,23 @@ private slots:
                  qPrintable(QFileInfo(openvpn).symLinkTarget()));
         // The service's filters stand in the namespace's firewall while connected.
         QCOMPARE(firewallTables(), QStringList { QStringLiteral("inet kestrelyard") });
-        QVERIFY(machineState() != before);
+        QVERIFY(machineState() != run.before);
 
-        const QJsonObject disconnected = ServiceInstallation::ask(
-            run.driver, QStringLiteral("vpn-disconnect %1").arg(kDisconnectWaitMs), kDisconnectWaitMs + 5000);
+        const QJsonObject disconnected = run.disconnect(kDisconnectWaitMs);
         QVERIFY2(disconnected.value("ok").toBool(), qPrintable(compactJson(disconnected)));
         QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
         run.driver.closeWriteChannel();
         QVERIFY(run.driver.waitForFinished(ServiceInstallation::kWaitMs));
         QVERIFY(QTest::qWaitFor([&] { return processGone(tunnelProcesses.first()); }, ServiceInstallation::kWaitMs));
 
-        ServiceInstallation::stop(run.service);
-        QCOMPARE(run.service.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(run.service.exitCode(), 0);
+        run.stopService();
 
         // Nothing left: no table, link, address, route or rule of the tunnel,
         // the resolver file as it was, no process in the client namespace
         // and no socket of the service.
         QCOMPARE(firewallTables(), QStringList());
         QCOMPARE(namespaceTunLinks(clientNamespace()), (QMap<QString, int>()));
-        QCOMPARE(machineState(), before);
+        QCOMPARE(machineState(), run.before);
         QCOMPARE(rig->network.clientProcesses(), QList<qint64>());
         QCOMPARE(socketsInRunFolder(), QStringList());
         QStringList socketFiles;

@@ -5,11 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <unistd.h>
 
 #include "platform/strongswan/viciconnection.h"
 #include "strongswanresponder.h"
@@ -112,8 +109,8 @@ class TestIkev2EndToEnd : public QObject
 
     QString startFixture()
     {
-        if (::geteuid() != 0)
-            return QStringLiteral("network namespaces and charon need root");
+        if (QString reason = EndToEndNetwork::unavailableReason(); !reason.isEmpty())
+            return reason;
         if (!QFileInfo(QStringLiteral("/usr/lib/ipsec/charon")).isExecutable())
             return QStringLiteral("strongSwan's charon is not installed");
         if (!certificateFolder.isValid())
@@ -127,8 +124,7 @@ class TestIkev2EndToEnd : public QObject
         installation = std::make_unique<ServiceInstallation>();
         if (!installation->create())
             return QStringLiteral("cannot fill the test installation folder");
-        installation->launcher = { QStandardPaths::findExecutable("ip", { "/usr/sbin", "/sbin", "/usr/bin" }),
-                                   "netns", "exec", network->clientNamespace() };
+        installation->launcher = network->clientLauncher();
         installation->extraEnvironment.insert("KY_IKE_RUNTIME_DIR", charonFolder());
         return {};
     }
@@ -143,30 +139,28 @@ class TestIkev2EndToEnd : public QObject
         } else {
             responder->stop();
         }
-        QVERIFY(installation->startService(run.service));
-        run.before = network->clientSnapshot();
-        QVERIFY(installation->openDriver(run.driver));
         const QJsonObject options { { "temporaryFolder", certificateFolder.path() }, { "remoteAccess", "service" } };
         const QString cert = QString::fromLatin1(responder->clientPkcs12(client).toBase64());
         QVERIFY(!cert.isEmpty());
         const QJsonObject server = ipsecServer(EndToEndNetwork::kPeerAddress, cert, kPassword);
-        for (const QString &command : { QStringLiteral("connect"), "ikev2-options " + base64Json(options),
-                                        "server-add " + base64Json(server) }) {
-            const QJsonObject reply = ServiceInstallation::ask(run.driver, command);
-            QVERIFY2(reply.value("ok").toBool(), qPrintable(command.section(u' ', 0, 0) + u' ' + compactJson(reply)));
-        }
+        run.begin(*installation, [this] { return network->clientSnapshot(); },
+                  { QStringLiteral("connect"), "ikev2-options " + base64Json(options), "server-add " + base64Json(server) });
     }
 
     // Stops driver and service; the service's stop ends charon and leaves
     // the namespace exactly as before.
     void end(EndToEndRun &run)
     {
-        run.driver.closeWriteChannel();
-        if (!run.driver.waitForFinished(ServiceInstallation::kWaitMs))
-            EndToEndNetwork::stopByPid(run.driver);
-        EndToEndNetwork::stopByPid(run.service);
-        QCOMPARE(run.service.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(run.service.exitCode(), 0);
+        run.endDriver();
+        stopService(run);
+    }
+
+    // The service's stop ends charon and leaves the namespace as it was.
+    void stopService(EndToEndRun &run)
+    {
+        run.stopService();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!QFileInfo::exists(charonSocket()));
         QCOMPARE(network->clientSnapshot(), run.before);
     }
@@ -224,8 +218,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        const QJsonObject connected = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs),
-                                                               kConnectWaitMs + 5000);
+        const QJsonObject connected = run.connect(kConnectWaitMs);
         QVERIFY2(connected.value("state").toString() == QLatin1String("Connected"), qPrintable(compactJson(connected)));
         QCOMPARE(certificateFolderEntries(), QStringList());
         // The key left charon once authenticated; the connection stays.
@@ -247,8 +240,7 @@ private slots:
         const QString from = requests.first().section(u' ', 0, 0);
         QVERIFY2(inPool(from), qPrintable(requests.first()));
 
-        const QJsonObject disconnected =
-            ServiceInstallation::ask(run.driver, QStringLiteral("vpn-disconnect 30000"), 35000);
+        const QJsonObject disconnected = run.disconnect(30000);
         QVERIFY2(disconnected.value("state").toString() == QLatin1String("Disconnected"),
                  qPrintable(compactJson(disconnected)));
         QTRY_COMPARE_WITH_TIMEOUT(charonLoaded(), QStringList(), 10000);
@@ -299,8 +291,7 @@ private slots:
         begin(run, StrongSwanResponder::Client::Trusted);
         if (QTest::currentTestFailed())
             return;
-        const QJsonObject connected = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs),
-                                                               kConnectWaitMs + 5000);
+        const QJsonObject connected = run.connect(kConnectWaitMs);
         QVERIFY2(connected.value("state").toString() == QLatin1String("Connected"), qPrintable(compactJson(connected)));
         responder->stop();
         const QJsonObject gone = ServiceInstallation::ask(
@@ -320,17 +311,10 @@ private slots:
         begin(run, StrongSwanResponder::Client::Trusted);
         if (QTest::currentTestFailed())
             return;
-        const QJsonObject connected = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs),
-                                                               kConnectWaitMs + 5000);
+        const QJsonObject connected = run.connect(kConnectWaitMs);
         QVERIFY2(connected.value("state").toString() == QLatin1String("Connected"), qPrintable(compactJson(connected)));
-        EndToEndNetwork::stopByPid(run.service);
-        QCOMPARE(run.service.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(run.service.exitCode(), 0);
-        QVERIFY(!QFileInfo::exists(charonSocket()));
-        QCOMPARE(network->clientSnapshot(), run.before);
-        run.driver.closeWriteChannel();
-        if (!run.driver.waitForFinished(ServiceInstallation::kWaitMs))
-            EndToEndNetwork::stopByPid(run.driver);
+        stopService(run);
+        run.endDriver();
     }
 
     // Files the service refuses to import: the attempt ends in Error without
@@ -358,8 +342,7 @@ private slots:
         const QJsonObject server = ipsecServer(EndToEndNetwork::kPeerAddress, file, password);
         QVERIFY(ServiceInstallation::ask(run.driver, "server-add " + base64Json(server)).value("ok").toBool());
 
-        const QJsonObject failed =
-            ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs), kConnectWaitMs + 5000);
+        const QJsonObject failed = run.connect(kConnectWaitMs);
         QVERIFY2(failed.value("ok").toBool(), qPrintable(compactJson(failed)));
         QCOMPARE(failed.value("state").toString(), QStringLiteral("Error"));
         QVERIFY(!driverStateNames(failed).contains(QStringLiteral("Connected")));

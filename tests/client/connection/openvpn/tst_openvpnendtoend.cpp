@@ -4,8 +4,6 @@
 #include <QJsonObject>
 #include <QTest>
 
-#include <unistd.h>
-
 #include "common/core/errorcode.h"
 #include "platform/firewall/filtertablefile.h"
 #include "support/openvpnendtoendrig.h"
@@ -75,13 +73,10 @@ class TestOpenVpnEndToEnd : public QObject
     void begin(EndToEndRun &run, const QString &profile, int timeoutMs = 0, const QStringList &extra = {})
     {
         QDir(recordsFolder()).removeRecursively();
-        QVERIFY(installation->startService(run.service));
-        run.before = cleanStateSnapshot();
-        QVERIFY(installation->openDriver(run.driver));
-        QCOMPARE(OpenVpnEndToEndRig::setUpDriver(run.driver,
-                                                 OpenVpnEndToEndRig::driverOptions(timeoutMs, caFile(), recordsFolder()),
-                                                 OpenVpnEndToEndRig::storedServer(profile), extra),
-                 QStringList());
+        run.begin(*installation, [this] { return cleanStateSnapshot(); },
+                  OpenVpnEndToEndRig::driverCommands(
+                      OpenVpnEndToEndRig::driverOptions(timeoutMs, caFile(), recordsFolder()),
+                      OpenVpnEndToEndRig::storedServer(profile), extra));
     }
 
     // The client namespace's routes over the tunnel's gateway, as
@@ -96,12 +91,6 @@ class TestOpenVpnEndToEnd : public QObject
         }
         routes.sort();
         return routes;
-    }
-
-    QJsonObject connect(EndToEndRun &run)
-    {
-        return ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs),
-                                        kConnectWaitMs + 5000);
     }
 
     // The processes in the client namespace besides the service and the driver.
@@ -139,14 +128,10 @@ class TestOpenVpnEndToEnd : public QObject
     // ends the service as the system does and checks its exit.
     void end(EndToEndRun &run, Tunnel tunnel = Tunnel::Started)
     {
-        run.driver.closeWriteChannel();
-        if (!run.driver.waitForFinished(ServiceInstallation::kWaitMs))
-            EndToEndNetwork::stopByPid(run.driver);
+        run.endDriver();
         verifyCleanState(run, tunnel);
         QCOMPARE(network->clientProcesses(), QList<qint64> { run.service.processId() });
-        EndToEndNetwork::stopByPid(run.service);
-        QCOMPARE(run.service.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(run.service.exitCode(), 0);
+        run.stopService();
     }
 
     QString startFixture()
@@ -159,12 +144,8 @@ class TestOpenVpnEndToEnd : public QObject
         web = rig->web.get();
 
         installation = std::make_unique<ServiceInstallation>();
-        // Where the tool's test build accepts to run from, as the tool does under Program Files.
-        installation->installFolder = QStringLiteral("Program Files/KestrelYard");
-        if (!installation->create()
-            || !installation->addProgram(QStringLiteral(KY_OPENVPN_WRAPPER), QStringLiteral("openvpn")))
-            return QStringLiteral("cannot fill the test installation folder");
-        if (QString error = installOwnedTapTestBuild(*installation, QStringLiteral(KY_OWNED_TAP_TESTBUILD));
+        if (QString error = createOpenVpnInstallation(*installation, QStringLiteral(KY_OPENVPN_WRAPPER),
+                                                      QStringLiteral(KY_OWNED_TAP_TESTBUILD));
             !error.isEmpty())
             return error;
         if (QString error = rig->writeCaFile(caFile()); !error.isEmpty())
@@ -178,8 +159,7 @@ class TestOpenVpnEndToEnd : public QObject
 private slots:
     void initTestCase()
     {
-        if (::geteuid() != 0)
-            unavailable = QStringLiteral("network namespaces need root");
+        unavailable = EndToEndNetwork::unavailableReason();
         if (unavailable.isEmpty())
             unavailable = OpenVpnEndToEndRig::unavailableReason();
         if (unavailable.isEmpty())
@@ -210,7 +190,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        const QJsonObject connected = connect(run);
+        const QJsonObject connected = run.connect(kConnectWaitMs);
         QVERIFY2(connected.value("ok").toBool(), qPrintable(compactJson(connected)));
         QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
         QCOMPARE(driverStateNames(connected).count(QStringLiteral("Connected")), 1);
@@ -251,8 +231,7 @@ private slots:
         QVERIFY2(resolverText().contains("nameserver " + kResolver + "\n"), qPrintable(resolverText()));
         QVERIFY(!resolverText().contains(EndToEndNetwork::kServerAddress));
 
-        const QJsonObject disconnected = ServiceInstallation::ask(
-            run.driver, QStringLiteral("vpn-disconnect %1").arg(kDisconnectWaitMs), kDisconnectWaitMs + 5000);
+        const QJsonObject disconnected = run.disconnect(kDisconnectWaitMs);
         QVERIFY2(disconnected.value("ok").toBool(), qPrintable(compactJson(disconnected)));
         QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
         QVERIFY(processGone(openvpn.first()));
@@ -269,7 +248,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        const QJsonObject connected = connect(run);
+        const QJsonObject connected = run.connect(kConnectWaitMs);
         QVERIFY2(connected.value("ok").toBool(), qPrintable(compactJson(connected)));
         QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
         const QStringList owned = tunLinks();
@@ -282,8 +261,7 @@ private slots:
         }, ServiceInstallation::kWaitMs);
         QVERIFY2(split, qPrintable(routes.join(", ")));
 
-        const QJsonObject disconnected = ServiceInstallation::ask(
-            run.driver, QStringLiteral("vpn-disconnect %1").arg(kDisconnectWaitMs), kDisconnectWaitMs + 5000);
+        const QJsonObject disconnected = run.disconnect(kDisconnectWaitMs);
         QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
         end(run);
     }
@@ -307,7 +285,7 @@ private slots:
             return;
 
         // Refused before anything starts, with an error of its own.
-        const QJsonObject failed = connect(run);
+        const QJsonObject failed = run.connect(kConnectWaitMs);
         QCOMPARE(failed.value("refused").toInt(), int(ErrorCode::OpenVpnProfileNotSupported));
         QVERIFY(!driverStateNames(failed).contains(QStringLiteral("Connected")));
         QCOMPARE(failed.value("errors").toArray(), QJsonArray {});
@@ -325,7 +303,7 @@ private slots:
         begin(run, lab->clientProfile(kResolver), kShortenedTimeoutMs);
         if (QTest::currentTestFailed())
             return;
-        const QJsonObject connected = connect(run);
+        const QJsonObject connected = run.connect(kConnectWaitMs);
         QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
         const QList<qint64> openvpn = tunnelProcesses(run);
 
@@ -354,7 +332,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        const QJsonObject failed = connect(run);
+        const QJsonObject failed = run.connect(kConnectWaitMs);
         QVERIFY2(failed.value("ok").toBool(), qPrintable(compactJson(failed)));
         QCOMPARE(failed.value("state").toString(), QStringLiteral("Error"));
         QVERIFY(!driverStateNames(failed).contains(QStringLiteral("Connected")));

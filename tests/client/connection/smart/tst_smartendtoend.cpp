@@ -19,7 +19,6 @@
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/endtoend/ownedtaptestbuild.h"
 #include "tests/support/fixtureunavailable.h"
-#include "tests/support/sourcepath.h"
 
 using namespace corvel;
 
@@ -140,31 +139,18 @@ class TestSmartEndToEnd : public QObject
         return snapshot;
     }
 
-    QStringList driverSetUp(QProcess &driver, const QString &splitSite)
+    QStringList driverCommands(const QString &splitSite) const
     {
-        QJsonObject probe { { "checkHost", kNames.at(0) },
-                            { "faviconHost", kNames.at(1) },
-                            { "traceHost", kNames.at(2) },
-                            { "traceAddress", EndToEndNetwork::kServerAddress },
-                            { "secondTraceAddress", EndToEndNetwork::kServerAddress },
-                            { "caFile", network->caFile() },
-                            { "recordsFolder", recordsFolder() } };
+        const QJsonObject probe = network->probeOptions(kNames, recordsFolder());
         QJsonObject openvpn = probe;
         openvpn.insert("trafficMode", "smart");
-        QJsonObject xray = probe;
-        xray.insert("rulesFile", sourceFilePath("client/connection/xray/ky-routing-rules.json"));
         const QString profile = lab->clientProfile(EndToEndNetwork::kServerAddress);
-        QStringList failed;
         QStringList commands { QStringLiteral("connect"), "openvpn-options " + base64Json(openvpn),
-                               "xray-options " + base64Json(xray), "server-add " + base64Json(openVpnServer(profile)) };
+                               "xray-options " + base64Json(VlessLab::xrayOptions(probe)),
+                               "server-add " + base64Json(openVpnServer(profile)) };
         if (!splitSite.isEmpty())
             commands << "split-sites " + splitSite;
-        for (const QString &command : commands) {
-            const QJsonObject reply = ServiceInstallation::ask(driver, command);
-            if (!reply.value("ok").toBool())
-                failed << command.section(u' ', 0, 0) + u' ' + compactJson(reply);
-        }
-        return failed;
+        return commands;
     }
 
     // Starts the service and a driver that holds the server; check
@@ -184,16 +170,7 @@ class TestSmartEndToEnd : public QObject
         QFile control(coreControlFile());
         QVERIFY(control.open(QIODevice::WriteOnly) && control.write(coreControl) == coreControl.size());
         control.close();
-        QVERIFY(installation->startService(run.service));
-        run.before = cleanStateSnapshot();
-        QVERIFY(installation->openDriver(run.driver));
-        QCOMPARE(driverSetUp(run.driver, splitSite), QStringList());
-    }
-
-    QJsonObject connect(EndToEndRun &run)
-    {
-        return ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs),
-                                        kConnectWaitMs + 5000);
+        run.begin(*installation, [this] { return cleanStateSnapshot(); }, driverCommands(splitSite));
     }
 
     // What must hold once a connection is over, whichever way it ended: the
@@ -217,14 +194,10 @@ class TestSmartEndToEnd : public QObject
 
     void end(EndToEndRun &run)
     {
-        run.driver.closeWriteChannel();
-        if (!run.driver.waitForFinished(ServiceInstallation::kWaitMs))
-            EndToEndNetwork::stopByPid(run.driver);
+        run.endDriver();
         verifyCleanState(run);
         QCOMPARE(network->clientProcesses(), QList<qint64> { run.service.processId() });
-        EndToEndNetwork::stopByPid(run.service);
-        QCOMPARE(run.service.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(run.service.exitCode(), 0);
+        run.stopService();
     }
 
     QString startFixture()
@@ -245,17 +218,13 @@ class TestSmartEndToEnd : public QObject
             return error;
 
         installation = std::make_unique<ServiceInstallation>();
-        // Where the tool's test build accepts to run from, as the tool does under Program Files.
-        installation->installFolder = QStringLiteral("Program Files/KestrelYard");
-        if (!installation->create()
-            || !installation->addProgram(QStringLiteral(KY_OPENVPN_WRAPPER), QStringLiteral("openvpn"))
-            || !installation->addProgram(QStringLiteral(KY_TUN2SOCKS_PROGRAM), QStringLiteral("tun2socks")))
-            return QStringLiteral("cannot fill the test installation folder");
-        if (QString error = installOwnedTapTestBuild(*installation, QStringLiteral(KY_OWNED_TAP_TESTBUILD));
+        if (QString error = createOpenVpnInstallation(*installation, QStringLiteral(KY_OPENVPN_WRAPPER),
+                                                      QStringLiteral(KY_OWNED_TAP_TESTBUILD));
             !error.isEmpty())
             return error;
-        installation->launcher = { QStandardPaths::findExecutable("ip", { "/usr/sbin", "/sbin", "/usr/bin" }),
-                                   "netns", "exec", network->clientNamespace() };
+        if (!installation->addProgram(QStringLiteral(KY_TUN2SOCKS_PROGRAM), QStringLiteral("tun2socks")))
+            return QStringLiteral("cannot install tun2socks");
+        installation->launcher = network->clientLauncher();
         installation->extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dnsFolder());
         installation->extraEnvironment.insert("KY_PHYSICAL_LINKS", network->uplink());
         installation->extraEnvironment.insert("KY_KYCORE_CONTROL", coreControlFile());
@@ -307,7 +276,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        const QJsonObject connected = connect(run);
+        const QJsonObject connected = run.connect(kConnectWaitMs);
         QVERIFY2(connected.value("ok").toBool(), qPrintable(compactJson(connected)));
         QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
         QCOMPARE(driverStateNames(connected).count(QStringLiteral("Connected")), 1);
@@ -339,8 +308,7 @@ private slots:
         QCOMPARE(status.value_or(QByteArray()), QByteArray("200"));
         QTRY_COMPARE(web->peerOf(QStringLiteral("/smart"), from), tunnelAddress);
 
-        const QJsonObject disconnected = ServiceInstallation::ask(
-                run.driver, QStringLiteral("vpn-disconnect %1").arg(kDisconnectWaitMs), kDisconnectWaitMs + 5000);
+        const QJsonObject disconnected = run.disconnect(kDisconnectWaitMs);
         QVERIFY2(disconnected.value("ok").toBool(), qPrintable(compactJson(disconnected) + '\n' + stopRecords()));
         QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
         const QDateTime xrayStopped = xrayShutdownStageTime(QStringLiteral("safe-stop"));
@@ -361,7 +329,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        const QJsonObject failed = connect(run);
+        const QJsonObject failed = run.connect(kConnectWaitMs);
         QVERIFY2(failed.value("ok").toBool(), qPrintable(compactJson(failed)));
         QCOMPARE(failed.value("state").toString(), QStringLiteral("Error"));
         QVERIFY(!driverStateNames(failed).contains(QStringLiteral("Connected")));

@@ -8,22 +8,17 @@
 
 #include <algorithm>
 
-#include <unistd.h>
-
 #include "tests/client/connection/xray/xrayfixtures.h"
 #include "tests/client/connection/xrayprotocol/vlesslab.h"
-#include "tests/service/host/serviceinstallation.h"
 #include "tests/support/benchscale.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/fixtureunavailable.h"
-#include "tests/support/sourcepath.h"
 
 namespace {
 
 constexpr int kConnectWaitMs = 90000;
-const QString kCheckHost = QStringLiteral("check.bench.test");
-const QString kFaviconHost = QStringLiteral("favicon.bench.test");
-const QString kTraceHost = QStringLiteral("trace.bench.test");
+const QStringList kNames { QStringLiteral("check.bench.test"), QStringLiteral("favicon.bench.test"),
+                           QStringLiteral("trace.bench.test") };
 const QString kUser = QStringLiteral("benchuser");
 const QString kPassword = QStringLiteral("benchpassword");
 
@@ -45,15 +40,13 @@ class BenchXrayCoreTunnel : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<EndToEndNetwork> network;
-    std::unique_ptr<VlessLab> lab;
-    std::unique_ptr<ServiceInstallation> installation;
+    std::unique_ptr<VlessEndToEndRig> rig;
     QString unavailable;
 
     // curl in the client namespace: the value of the write-out, or nothing.
     std::optional<double> curl(const QStringList &extra, const QString &url, const QString &writeOut)
     {
-        const std::optional<QByteArray> out = network->runInClient(
+        const std::optional<QByteArray> out = rig->network.runInClient(
                 QStandardPaths::findExecutable("curl"),
                 QStringList { "-s", "-f", "-o", "/dev/null", "--max-time", "60", "-w", writeOut } + extra + QStringList { url },
                 QProcessEnvironment::systemEnvironment(), {}, 90000);
@@ -65,33 +58,11 @@ class BenchXrayCoreTunnel : public QObject
 private slots:
     void initTestCase()
     {
-        if (::geteuid() != 0) {
-            unavailable = QStringLiteral("network namespaces need root");
-            return;
-        }
-        if (QStandardPaths::findExecutable("curl").isEmpty()) {
-            unavailable = QStringLiteral("curl is not installed (scripts/deps.sh test)");
-            return;
-        }
-        network = std::make_unique<EndToEndNetwork>();
-        unavailable = network->start({ kCheckHost, kFaviconHost, kTraceHost });
+        unavailable = EndToEndNetwork::unavailableReason({ QStringLiteral("curl") });
         if (!unavailable.isEmpty())
             return;
-        lab = std::make_unique<VlessLab>(*network);
-        unavailable = lab->start({ kCheckHost, kFaviconHost, kTraceHost });
-        if (!unavailable.isEmpty())
-            return;
-        installation = std::make_unique<ServiceInstallation>();
-        if (!installation->create() || !installation->addProgram(QStringLiteral(KY_TUN2SOCKS_PROGRAM), "tun2socks")) {
-            unavailable = QStringLiteral("cannot fill the test installation folder");
-            return;
-        }
-        installation->launcher = { QStandardPaths::findExecutable("ip", { "/usr/sbin", "/sbin", "/usr/bin" }),
-                                   "netns", "exec", network->clientNamespace() };
-        installation->extraEnvironment.insert("KY_INTERFACE_DNS_DIR", installation->root.filePath("interface-dns"));
-        installation->extraEnvironment.insert("KY_CORE_RUNTIME_DIR", installation->root.filePath("run"));
-        installation->extraEnvironment.insert("SSL_CERT_FILE", lab->caFile());
-        QDir().mkpath(installation->root.filePath("interface-dns"));
+        rig = std::make_unique<VlessEndToEndRig>();
+        unavailable = rig->start(kNames, QStringLiteral(KY_TUN2SOCKS_PROGRAM));
     }
 
     void init()
@@ -102,9 +73,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        installation.reset();
-        lab.reset();
-        network.reset();
+        rig.reset();
     }
 
     void tunnelAgainstTheCoresInbound()
@@ -114,28 +83,17 @@ private slots:
                                                  { "udp", true },
                                                  { "accounts", QJsonArray { QJsonObject { { "user", kUser }, { "pass", kPassword } } } } });
         EndToEndRun run;
-        QVERIFY(installation->startService(run.service));
-        QVERIFY(installation->openDriver(run.driver));
-        const QJsonObject options { { "checkHost", kCheckHost },
-                                    { "faviconHost", kFaviconHost },
-                                    { "traceHost", kTraceHost },
-                                    { "traceAddress", EndToEndNetwork::kServerAddress },
-                                    { "secondTraceAddress", EndToEndNetwork::kServerAddress },
-                                    { "caFile", network->caFile() },
-                                    { "recordsFolder", installation->root.filePath("records") },
-                                    { "rulesFile", sourceFilePath("client/connection/xray/ky-routing-rules.json") } };
-        for (const QString &command :
-             { QStringLiteral("connect"), "xray-options " + base64Json(options),
-               "server-add " + base64Json(VlessLab::serverRecord(VlessLab::clientDocument(inbound, false))) })
-            QVERIFY2(ServiceInstallation::ask(run.driver, command).value("ok").toBool(), qPrintable(command));
-        const QJsonObject connected = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs),
-                                                               kConnectWaitMs + 5000);
+        run.begin(rig->installation, {},
+                  rig->driverCommands(kNames, VlessLab::serverRecord(VlessLab::clientDocument(inbound, false))));
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonObject connected = run.connect(kConnectWaitMs);
         QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
 
         // The inbound as the core runs it: the client picks its port.
-        const QStringList running = QDir(installation->root.filePath("run")).entryList(QDir::Files);
+        const QStringList running = QDir(rig->runtimeFolder()).entryList(QDir::Files);
         QCOMPARE(running.size(), 1);
-        QFile coreConfig(installation->root.filePath("run/" + running.first()));
+        QFile coreConfig(rig->runtimeFolder() + u'/' + running.first());
         QVERIFY(coreConfig.open(QIODevice::ReadOnly));
         const QJsonObject coreInbound =
             QJsonDocument::fromJson(coreConfig.readAll()).object().value("inbounds").toArray().first().toObject();
@@ -176,13 +134,10 @@ private slots:
                                  .arg(addedMs, 0, 'f', 2);
         QVERIFY(ratio > 0);
 
-        const QJsonObject disconnected =
-            ServiceInstallation::ask(run.driver, QStringLiteral("vpn-disconnect 60000"), 65000);
+        const QJsonObject disconnected = run.disconnect(60000);
         QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
-        run.driver.closeWriteChannel();
-        if (!run.driver.waitForFinished(ServiceInstallation::kWaitMs))
-            EndToEndNetwork::stopByPid(run.driver);
-        EndToEndNetwork::stopByPid(run.service);
+        run.endDriver();
+        run.stopService();
     }
 };
 

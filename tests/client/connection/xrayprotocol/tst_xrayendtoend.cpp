@@ -5,15 +5,11 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include <unistd.h>
-
 #include "platform/firewall/filtertablefile.h"
 #include "tests/client/connection/xray/xrayfixtures.h"
 #include "tests/client/connection/xrayprotocol/vlesslab.h"
-#include "tests/service/host/serviceinstallation.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/fixtureunavailable.h"
-#include "tests/support/sourcepath.h"
 
 using namespace corvel;
 
@@ -23,9 +19,8 @@ constexpr int kConnectWaitMs = 90000;
 constexpr int kDisconnectWaitMs = 60000;
 
 // The names the reachability check asks for; dnsmasq gives them the server.
-const QString kCheckHost = QStringLiteral("check.e2e.test");
-const QString kFaviconHost = QStringLiteral("favicon.e2e.test");
-const QString kTraceHost = QStringLiteral("trace.e2e.test");
+const QStringList kNames { QStringLiteral("check.e2e.test"), QStringLiteral("favicon.e2e.test"),
+                           QStringLiteral("trace.e2e.test") };
 
 // The client namespace's policy rules, for the check that none is left.
 QJsonArray clientRules(const QString &clientNamespace)
@@ -62,14 +57,13 @@ class TestXrayEndToEnd : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<EndToEndNetwork> network;
-    std::unique_ptr<VlessLab> lab;
-    std::unique_ptr<ServiceInstallation> installation;
+    std::unique_ptr<VlessEndToEndRig> rig;
+    EndToEndNetwork *network = nullptr;
     QString unavailable;
 
-    QString recordsFolder() const { return installation->root.filePath(QStringLiteral("records")); }
-    QString dnsFolder() const { return installation->root.filePath(QStringLiteral("interface-dns")); }
-    QString runtimeFolder() const { return installation->root.filePath(QStringLiteral("run")); }
+    QString recordsFolder() const { return rig->recordsFolder(); }
+    QString dnsFolder() const { return rig->dnsFolder(); }
+    QString runtimeFolder() const { return rig->runtimeFolder(); }
 
     QStringList dnsStoreFiles() const
     {
@@ -100,28 +94,6 @@ class TestXrayEndToEnd : public QObject
         return stages;
     }
 
-    QStringList driverSetUp(QProcess &driver, const QJsonObject &server, const QString &splitSite)
-    {
-        const QJsonObject options { { "checkHost", kCheckHost },
-                                    { "faviconHost", kFaviconHost },
-                                    { "traceHost", kTraceHost },
-                                    { "traceAddress", EndToEndNetwork::kServerAddress },
-                                    { "secondTraceAddress", EndToEndNetwork::kServerAddress },
-                                    { "caFile", network->caFile() },
-                                    { "recordsFolder", recordsFolder() },
-                                    { "rulesFile", sourceFilePath("client/connection/xray/ky-routing-rules.json") } };
-        QStringList commands { QStringLiteral("connect"), "xray-options " + base64Json(options), "server-add " + base64Json(server) };
-        if (!splitSite.isEmpty())
-            commands << "split-sites " + splitSite;
-        QStringList failed;
-        for (const QString &command : commands) {
-            const QJsonObject reply = ServiceInstallation::ask(driver, command);
-            if (!reply.value("ok").toBool())
-                failed << command.section(u' ', 0, 0) + u' ' + QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
-        }
-        return failed;
-    }
-
     // What must hold once a connection is over, whichever way it ended.
     void verifyCleanState(const EndToEndRun &run, const QJsonArray &rulesBefore, const QList<quint16> &socksPorts)
     {
@@ -135,7 +107,7 @@ class TestXrayEndToEnd : public QObject
         // The resolvers' store is emptied a moment after the confirmed restore.
         QTRY_COMPARE(dnsStoreFiles(), QStringList());
         QCOMPARE(runtimeFiles(), QStringList());
-        const std::optional<FilterTable> filters = readFilterTable(installation->filterTablePath());
+        const std::optional<FilterTable> filters = readFilterTable(rig->installation.filterTablePath());
         QVERIFY(filters);
         QVERIFY(filters->filters.isEmpty());
     }
@@ -145,35 +117,18 @@ class TestXrayEndToEnd : public QObject
     void begin(EndToEndRun &run, const QJsonObject &server, const QString &splitSite = {})
     {
         QDir(recordsFolder()).removeRecursively();
-        QVERIFY(installation->startService(run.service));
-        run.before = network->clientSnapshot();
-        QVERIFY(installation->openDriver(run.driver));
-        QCOMPARE(driverSetUp(run.driver, server, splitSite), QStringList());
-    }
-
-    QJsonObject connect(EndToEndRun &run)
-    {
-        return ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect %1").arg(kConnectWaitMs),
-                                        kConnectWaitMs + 5000);
-    }
-
-    QJsonObject disconnect(EndToEndRun &run)
-    {
-        return ServiceInstallation::ask(run.driver, QStringLiteral("vpn-disconnect %1").arg(kDisconnectWaitMs),
-                                        kDisconnectWaitMs + 5000);
+        run.begin(rig->installation, [this] { return network->clientSnapshot(); },
+                  rig->driverCommands(kNames, server,
+                                      splitSite.isEmpty() ? QStringList() : QStringList { "split-sites " + splitSite }));
     }
 
     // Ends the driver, checks that nothing of the connection is left, then
     // ends the service as the system does and checks its exit.
     void end(EndToEndRun &run, const QJsonArray &rulesBefore, const QList<quint16> &socksPorts)
     {
-        run.driver.closeWriteChannel();
-        if (!run.driver.waitForFinished(ServiceInstallation::kWaitMs))
-            EndToEndNetwork::stopByPid(run.driver);
+        run.endDriver();
         verifyCleanState(run, rulesBefore, socksPorts);
-        EndToEndNetwork::stopByPid(run.service);
-        QCOMPARE(run.service.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(run.service.exitCode(), 0);
+        run.stopService();
     }
 
     // A plain HTTP request from the client namespace: the status, or nothing.
@@ -196,34 +151,12 @@ class TestXrayEndToEnd : public QObject
 private slots:
     void initTestCase()
     {
-        if (::geteuid() != 0) {
-            unavailable = QStringLiteral("network namespaces need root");
-            return;
-        }
-        if (QStandardPaths::findExecutable("curl").isEmpty()) {
-            unavailable = QStringLiteral("curl is not installed (scripts/deps.sh test)");
-            return;
-        }
-        network = std::make_unique<EndToEndNetwork>();
-        unavailable = network->start({ kCheckHost, kFaviconHost, kTraceHost });
+        unavailable = EndToEndNetwork::unavailableReason({ QStringLiteral("curl") });
         if (!unavailable.isEmpty())
             return;
-        lab = std::make_unique<VlessLab>(*network);
-        unavailable = lab->start({ kCheckHost, kFaviconHost, kTraceHost });
-        if (!unavailable.isEmpty())
-            return;
-        installation = std::make_unique<ServiceInstallation>();
-        if (!installation->create() || !installation->addProgram(QStringLiteral(KY_TUN2SOCKS_PROGRAM), "tun2socks")) {
-            unavailable = QStringLiteral("cannot fill the test installation folder");
-            return;
-        }
-        installation->launcher = { QStandardPaths::findExecutable("ip", { "/usr/sbin", "/sbin", "/usr/bin" }),
-                                   "netns", "exec", network->clientNamespace() };
-        installation->extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dnsFolder());
-        installation->extraEnvironment.insert("KY_CORE_RUNTIME_DIR", runtimeFolder());
-        // The core trusts the VLESS server's test CA as it trusts the system's.
-        installation->extraEnvironment.insert("SSL_CERT_FILE", lab->caFile());
-        QDir().mkpath(dnsFolder());
+        rig = std::make_unique<VlessEndToEndRig>();
+        network = &rig->network;
+        unavailable = rig->start(kNames, QStringLiteral(KY_TUN2SOCKS_PROGRAM));
     }
 
     void init()
@@ -234,9 +167,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        installation.reset();
-        lab.reset();
-        network.reset();
+        network = nullptr;
+        rig.reset();
     }
 
     void carriesTrafficThroughTheTunnelAndStopsClean_data()
@@ -262,7 +194,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        const QJsonObject connected = connect(run);
+        const QJsonObject connected = run.connect(kConnectWaitMs);
         QVERIFY2(connected.value("ok").toBool(), QJsonDocument(connected).toJson().constData());
         if (connected.value("state").toString() != QStringLiteral("Connected"))
             qWarning().noquote() << compactJson(connected) << startupPhases();
@@ -279,18 +211,18 @@ private slots:
 
         // Through the tunnel, the web server's peer is the VLESS server; a
         // site that split tunnelling leaves out comes from the client itself.
-        const qsizetype from = lab->webRequests().size();
+        const qsizetype from = rig->lab.webRequests().size();
         QCOMPARE(fetchInClient(VlessLab::kSiteAddress, QStringLiteral("/listed")), QStringLiteral("200"));
         QCOMPARE(fetchInClient(VlessLab::kOtherSiteAddress, QStringLiteral("/other")), QStringLiteral("200"));
-        QTRY_COMPARE(lab->peerOf(QStringLiteral("/listed"), from), EndToEndNetwork::kPeerAddress);
-        QTRY_COMPARE(lab->peerOf(QStringLiteral("/other"), from),
+        QTRY_COMPARE(rig->lab.peerOf(QStringLiteral("/listed"), from), EndToEndNetwork::kPeerAddress);
+        QTRY_COMPARE(rig->lab.peerOf(QStringLiteral("/other"), from),
                      siteSplit ? EndToEndNetwork::kClientAddress : EndToEndNetwork::kPeerAddress);
 
         // The tunnel's resolvers lie in no network here: an answer came through the tunnel.
-        QVERIFY(VlessLab::resolvesInClient(network->clientNamespace(), QStringLiteral("198.51.100.53"), kCheckHost,
+        QVERIFY(VlessLab::resolvesInClient(network->clientNamespace(), QStringLiteral("198.51.100.53"), kNames.at(0),
                                            EndToEndNetwork::kServerAddress, 20000));
 
-        const QJsonObject disconnected = disconnect(run);
+        const QJsonObject disconnected = run.disconnect(kDisconnectWaitMs);
         QVERIFY2(disconnected.value("ok").toBool(), QJsonDocument(disconnected).toJson().constData());
         QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
         QCOMPARE(shutdownStages().value(0), QStringLiteral("begin"));
@@ -307,7 +239,7 @@ private slots:
         begin(run, VlessLab::serverRecord(VlessLab::clientDocument(inboundWithoutAccount(), false, "reality")));
         if (QTest::currentTestFailed())
             return;
-        const QJsonObject refused = connect(run);
+        const QJsonObject refused = run.connect(kConnectWaitMs);
         QCOMPARE(refused.value("refused").toInt(), 806);
         QVERIFY(!driverStateNames(refused).contains(QStringLiteral("Connecting")));
         QVERIFY(!QFile::exists(recordsFolder() + QStringLiteral("/ky-shutdown-stages.json")));
@@ -324,7 +256,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        const QJsonObject failed = connect(run);
+        const QJsonObject failed = run.connect(kConnectWaitMs);
         QVERIFY2(failed.value("ok").toBool(), QJsonDocument(failed).toJson().constData());
         QCOMPARE(failed.value("state").toString(), QStringLiteral("Error"));
         QVERIFY(!driverStateNames(failed).contains(QStringLiteral("Connected")));

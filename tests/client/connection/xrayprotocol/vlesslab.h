@@ -19,9 +19,11 @@
 #include <unistd.h>
 
 #include "tests/platform/network/testnetworknamespace.h"
+#include "tests/service/host/serviceinstallation.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/https/testcertificateauthority.h"
 #include "tests/support/process/testprocess.h"
+#include "tests/support/sourcepath.h"
 
 // What an end-to-end run of the Xray road needs beyond the end-to-end
 // network: in its server namespace, Debian's v2ray as a VLESS server over
@@ -86,6 +88,12 @@ public:
     }
 
     QString caFile() const { return m_ca.certificateFile(); }
+    // The driver's "xray-options": the probe's options and the routing rules.
+    static QJsonObject xrayOptions(QJsonObject probeOptions)
+    {
+        probeOptions.insert("rulesFile", sourceFilePath("client/connection/xray/ky-routing-rules.json"));
+        return probeOptions;
+    }
     QString bigFilePath() const { return QStringLiteral("/big"); }
 
     // The web server's requests so far, "peer address uri" each.
@@ -285,4 +293,50 @@ private:
     TestCertificateAuthority::Issued m_certificate;
     QTemporaryDir m_dir;
     std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+// The Xray road end to end: the lab in an end-to-end network of its own and
+// a test installation whose service and driver run in the client namespace,
+// with tun2socks beside the service and the lab's CA trusted by the core.
+struct VlessEndToEndRig
+{
+    EndToEndNetwork network;
+    VlessLab lab { network };
+    ServiceInstallation installation;
+
+    // Empty once the network, the lab and the installation stand, else why
+    // not; `names` are those the reachability check asks for.
+    QString start(const QStringList &names, const QString &tun2socks)
+    {
+        if (QString error = network.start(names); !error.isEmpty())
+            return error;
+        if (QString error = lab.start(names); !error.isEmpty())
+            return error;
+        if (!installation.create() || !installation.addProgram(tun2socks, QStringLiteral("tun2socks")))
+            return QStringLiteral("cannot fill the test installation folder");
+        installation.launcher = network.clientLauncher();
+        installation.extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dnsFolder());
+        installation.extraEnvironment.insert("KY_CORE_RUNTIME_DIR", runtimeFolder());
+        // The core trusts the VLESS server's test CA as it trusts the system's.
+        installation.extraEnvironment.insert("SSL_CERT_FILE", lab.caFile());
+        if (!QDir().mkpath(dnsFolder()))
+            return QStringLiteral("cannot make the resolvers' store");
+        return {};
+    }
+
+    QString recordsFolder() const { return installation.root.filePath(QStringLiteral("records")); }
+    // Where the service keeps the resolvers it set on links.
+    QString dnsFolder() const { return installation.root.filePath(QStringLiteral("interface-dns")); }
+    // Where the core's configuration lies while it runs.
+    QString runtimeFolder() const { return installation.root.filePath(QStringLiteral("run")); }
+
+    // What an open driver is given first (EndToEndRun::begin): the service,
+    // the options and the server, then the extra commands.
+    QStringList driverCommands(const QStringList &names, const QJsonObject &server, const QStringList &extra = {}) const
+    {
+        return QStringList { QStringLiteral("connect"),
+                             "xray-options " + base64Json(VlessLab::xrayOptions(network.probeOptions(names, recordsFolder()))),
+                             "server-add " + base64Json(server) }
+            + extra;
+    }
 };

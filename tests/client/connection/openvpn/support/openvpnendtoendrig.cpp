@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QSslCertificate>
-#include <QStandardPaths>
 
 #include "tests/service/host/serviceinstallation.h"
 
@@ -53,19 +52,12 @@ QJsonObject OpenVpnEndToEndRig::driverOptions(int timeoutMs, const QString &caFi
              { "recordsFolder", recordsFolder } };
 }
 
-QStringList OpenVpnEndToEndRig::setUpDriver(QProcess &driver, const QJsonObject &options, const QJsonObject &server,
-                                            const QStringList &extra)
+QStringList OpenVpnEndToEndRig::driverCommands(const QJsonObject &options, const QJsonObject &server,
+                                               const QStringList &extra)
 {
-    QStringList failed;
-    const QStringList commands = QStringList { QStringLiteral("connect"), "openvpn-options " + base64Json(options),
-                                               "server-add " + base64Json(server) }
+    return QStringList { QStringLiteral("connect"), "openvpn-options " + base64Json(options),
+                         "server-add " + base64Json(server) }
         + extra;
-    for (const QString &command : commands) {
-        const QJsonObject reply = ServiceInstallation::ask(driver, command);
-        if (!reply.value("ok").toBool())
-            failed << command.section(u' ', 0, 0) + u' ' + compactJson(reply);
-    }
-    return failed;
 }
 
 QString OpenVpnEndToEndRig::writeCaFile(const QString &path) const
@@ -80,8 +72,7 @@ QString OpenVpnEndToEndRig::writeCaFile(const QString &path) const
 
 void OpenVpnEndToEndRig::placeInClientNamespace(ServiceInstallation &installation, const QString &stateFolder) const
 {
-    installation.launcher = { QStandardPaths::findExecutable("ip", { "/usr/sbin", "/sbin", "/usr/bin" }), "netns",
-                              "exec", network.clientNamespace() };
+    installation.launcher = network.clientLauncher();
     installation.extraEnvironment.insert("KY_PHYSICAL_LINKS", network.uplink());
     installation.extraEnvironment.insert("KY_RESOLVER_STATE_DIR", stateFolder);
     installation.extraEnvironment.insert("KY_RESOLVER_TEST_FILE", resolverFile());

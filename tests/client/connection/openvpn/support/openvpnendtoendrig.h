@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -39,10 +38,10 @@ public:
     // The driver's "openvpn-options": the probe asks the served names and
     // trusts the web's test authority in caFile; its records go to recordsFolder.
     static QJsonObject driverOptions(int timeoutMs, const QString &caFile, const QString &recordsFolder);
-    // Gives an open driver the service ("connect"), the options and the
-    // server, then the extra commands; the commands that failed, with their replies.
-    static QStringList setUpDriver(QProcess &driver, const QJsonObject &options, const QJsonObject &server,
-                                   const QStringList &extra = {});
+    // What an open driver is given first (EndToEndRun::begin): the service
+    // ("connect"), the options and the server, then the extra commands.
+    static QStringList driverCommands(const QJsonObject &options, const QJsonObject &server,
+                                      const QStringList &extra = {});
 
     // Writes the web's test authority as PEM; empty on success, else why not.
     QString writeCaFile(const QString &path) const;
