@@ -43,7 +43,7 @@ var texts = {
     tunnelFailedAfter: "），请换一个地区或连接方式。",
     processingTimedOut: "配置处理超时，请在设置中退出应用后重试。",
     removalPending: "A removal request for this device is pending. Check its status before connecting.",
-    serviceNotRunning: "The KYVPN service is not running, so nothing was connected. Restart KYVPN or reinstall it, then try again.",
+    serviceNotRunning: "KYVPN 后台服务未运行，未建立连接。请重启 KYVPN 或重新安装后再试。",
     signInFirst: "请先登录后再连接。",
     // The main button.
     connect: "一键连接",

@@ -11,6 +11,7 @@ TestCase {
     when: windowShown
 
     readonly property string saveFailed: "设置未能保存到电脑；本次仍可使用。"
+    readonly property string serviceNotRunning: "KYVPN 后台服务未运行，未建立连接。请重启 KYVPN 或重新安装后再试。"
     property var windowComponent: Qt.createComponent("qrc:/ui/qml/main2.qml")
 
     function init() {
@@ -458,7 +459,7 @@ TestCase {
         wait(50)
         window.kyErrorChanged.disconnect(watch)
         compare(seen.length, 1, JSON.stringify(seen))
-        verify(seen[0].indexOf("The KYVPN service is not running") === 0, seen[0])
+        compare(seen[0], serviceNotRunning)
         compare(window.kyError, seen[0])
         const popup = findChild(window, "errorPopup")
         verify(popup === null || !popup.visible)
