@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <csignal>
 #include <memory>
@@ -118,7 +117,9 @@ public:
         while (!answers()) {
             if (deadline.hasExpired() || m_charon->state() != QProcess::Running)
                 return QStringLiteral("the responder's charon does not answer");
-            QThread::msleep(50);
+            // charon tells no one when its socket is ready; between tries the
+            // wait ends at once should charon end instead.
+            m_charon->waitForFinished(50);
         }
         ky::test::TestProcess load;
         load.setProcessEnvironment(environment);
