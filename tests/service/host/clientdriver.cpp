@@ -10,7 +10,8 @@
 //   updateResolvers IFNAME ADDRESS...   set an interface's resolvers
 //   restoreResolvers                    give them back
 //   refreshKillSwitch true|false        store the strict choice and apply it
-//   enableKillSwitch INDEX              the kill switch with that adapter
+//   enableKillSwitch INDEX [BASE64JSON] the kill switch with that adapter, for
+//                                       that record (none: an empty one)
 //   enablePeerTraffic BASE64JSON        the peer's filters from that configuration
 //   addKillSwitchAllowedRange RANGE...  ranges that bypass the kill switch
 //   disableKillSwitch, flushDns         those slots' answers
@@ -220,8 +221,8 @@ int main(int argc, char **argv)
         } else if (command == QLatin1String("refreshKillSwitch") && service) {
             reportAnswer(command, service->refreshKillSwitch(words.value(1) == QLatin1String("true")));
         } else if (command == QLatin1String("enableKillSwitch") && service) {
-            reportAnswer(command, service->enableKillSwitch(QJsonObject(), words.value(1).toInt()));
-
+            const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromBase64(words.value(2).toLatin1())).object();
+            reportAnswer(command, service->enableKillSwitch(record, words.value(1).toInt()));
         } else if (command == QLatin1String("enablePeerTraffic") && service) {
             const QJsonObject config = QJsonDocument::fromJson(QByteArray::fromBase64(words.value(1).toLatin1())).object();
             reportAnswer(command, service->enablePeerTraffic(config));

@@ -125,6 +125,13 @@ QString xrayDocument(const QJsonObject &inbound)
     return QString::fromLatin1(QJsonDocument(document).toJson(QJsonDocument::Compact).toBase64());
 }
 
+// The filters of the running service's table file; -1 when it holds no table.
+int filtersIn(const QByteArray &table)
+{
+    const QJsonObject object = QJsonDocument::fromJson(table).object();
+    return object.contains("filters") ? int(object.value("filters").toArray().size()) : -1;
+}
+
 int freePort()
 {
     QTcpServer server;
@@ -401,7 +408,26 @@ private slots:
                     record.insert(it.key(), it.value());
                 return record;
             };
+            // Sites of /8 from the first network on, as many as asked.
+            auto networks = [](int count) {
+                QJsonArray sites;
+                for (int network = 0; network < count; ++network)
+                    sites.append(QStringLiteral("%1.0.0.0/8").arg(network));
+                return sites;
+            };
             const QList<QJsonObject> records {
+                // Narrow sites that add up to all of IPv4, or half of it.
+                with({ { "splitTunnelType", 2 }, { "splitTunnelSites", networks(256) } }),
+                with({ { "splitTunnelType", 2 }, { "splitTunnelSites", networks(128) } }),
+                // DNS servers that are no single plain address.
+                with({ { "dns1", "8.8.8.8 ; drop" } }),
+                with({ { "dns1", "010.1.1.1" } }),
+                with({ { "dns2", "::ffff:1.2.3.4" } }),
+                with({ { "dns2", "8.8.8.8/1" } }),
+                with({ { "dns1", "0.0.0.0" } }),
+                with({ { "allowedDnsServers", QJsonArray { "1.1.1.1", "224.0.0.251" } } }),
+                with({ { "allowedDnsServers", QJsonArray { "9.9.9.9\n" } } }),
+                with({ { "allowedDnsServers", QJsonArray { "" } } }),
                 with({ { "vpnServer", "1.2.3.4/0" } }),
                 with({ { "vpnServer", "0.0.0.0/0" } }),
                 with({ { "vpnServer", "0.0.0.0" } }),
@@ -419,11 +445,23 @@ private slots:
                 QVERIFY2(!reply.value("result").toBool(), qPrintable(QJsonDocument(record).toJson(QJsonDocument::Compact)));
             }
             QCOMPARE(installation.filterTable(), tableBefore);
-            for (const QString &range : { QStringLiteral("192.084.1.1"), QStringLiteral("010.0.0.1/8"),
-                                          QStringLiteral("1.2.3.4/08") }) {
-                QVERIFY(!ask("hostile-ranges " + range).value("result").toBool());
+            QStringList halfOfIpv4;
+            for (const QJsonValue &site : networks(128))
+                halfOfIpv4.append(site.toString());
+            for (const QString &ranges : { QStringLiteral("192.084.1.1"), QStringLiteral("010.0.0.1/8"),
+                                           QStringLiteral("1.2.3.4/08"), QStringLiteral("0.0.0.0/0"),
+                                           QStringLiteral("0.0.0.0/1 128.0.0.0/1"), halfOfIpv4.join(u' ') }) {
+                QVERIFY2(!ask("hostile-ranges " + ranges).value("result").toBool(), qPrintable(ranges.left(80)));
             }
             QCOMPARE(installation.filterTable(), tableBefore);
+            // Half a family in two calls: a record of 127 sites is taken, one
+            // more /8 as an allowed range is not.
+            QVERIFY(ask("hostile-peer " + base64(with({ { "splitTunnelType", 2 }, { "splitTunnelSites", networks(127) } })))
+                            .value("result").toBool());
+            const QByteArray tableWithSites = installation.filterTable();
+            QVERIFY(!ask("hostile-ranges 127.0.0.0/8").value("result").toBool());
+            QCOMPARE(installation.filterTable(), tableWithSites);
+            QVERIFY(ask("hostile-ranges 203.0.113.0/24").value("result").toBool());
             // An unknown split type keeps everything blocked and answers false.
             QVERIFY(!ask("hostile-killswitch " + base64(with({ { "splitTunnelType", 7 } }))).value("result").toBool());
             QVERIFY(installation.filterTable() != tableBefore);
@@ -453,6 +491,7 @@ private slots:
         QVERIFY(service.waitForFinished(ServiceInstallation::kWaitMs));
         QCOMPARE(service.exitStatus(), QProcess::NormalExit);
         QCOMPARE(service.exitCode(), 0);
+        QCOMPARE(filtersIn(installation.filterTable()), 0);
     }
 };
 
