@@ -4,42 +4,15 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
-#include <QtEndian>
 
 #include "client/base/clientidentity.h"
-#include "common/vpnkey/payloadlimits.h"
 #include "platform/shell/instancepeer.h"
 
 namespace corvel {
 
-namespace instance_channel {
-
-qsizetype maxImportBytes()
-{
-    return PayloadLimits().maxInputBytes;
-}
-
-QByteArray importRequest(const QByteArray &utf8Text)
-{
-    QByteArray request(kImportMagic, kHeaderBytes - 4);
-    char length[4];
-    qToBigEndian(quint32(utf8Text.size()), length);
-    request.append(length, 4);
-    return request + utf8Text;
-}
-
-} // namespace instance_channel
-
 namespace {
 
 using namespace instance_channel;
-
-QByteArray answerBytes(ErrorCode code)
-{
-    char bytes[kAnswerBytes];
-    qToBigEndian(quint32(code), bytes);
-    return QByteArray(bytes, kAnswerBytes);
-}
 
 int remainingMs(const QDeadlineTimer &deadline)
 {
@@ -55,9 +28,8 @@ void closeWhenWritten(QLocalSocket *socket)
         socket->deleteLater();
 }
 
-// One later start's request, read as it arrives: its header, then no more
-// than the length the header announced. It ends once: whole, refused, cut
-// short, or out of time.
+// One later start's request, read as it arrives and no further than it
+// announces. It ends once: whole, refused, cut short, or out of time.
 class InstanceRequest : public QObject
 {
 public:
@@ -78,39 +50,26 @@ public:
     QLocalSocket *socket() const { return m_socket; }
 
 private:
-    // What is still to come: the header, then the announced text.
-    qsizetype wanted() const
-    {
-        if (m_buffer.size() < kHeaderBytes)
-            return kHeaderBytes - m_buffer.size();
-        return kHeaderBytes + m_textBytes - m_buffer.size();
-    }
-
     void read()
     {
-        while (!m_ended && wanted() > 0 && m_socket->bytesAvailable() > 0) {
-            m_buffer += m_socket->read(wanted());
-            if (m_buffer.size() == kHeaderBytes && !readHeader())
-                return;
+        RequestRead request = readRequest(m_buffer);
+        while (!m_ended && request.state == RequestRead::State::Incomplete && m_socket->bytesAvailable() > 0) {
+            m_buffer += m_socket->read(request.missing);
+            request = readRequest(m_buffer);
         }
-        if (!m_ended && m_buffer.size() >= kHeaderBytes && wanted() == 0)
-            end(End::Import, m_buffer.mid(kHeaderBytes));
-    }
-
-    bool readHeader()
-    {
-        if (!m_buffer.startsWith(QByteArray(kImportMagic, kHeaderBytes - 4))) {
-            end(End::Malformed);
-            return false;
-        }
-        const quint32 length = qFromBigEndian<quint32>(m_buffer.constData() + kHeaderBytes - 4);
-        // Refused before a byte of it is read.
-        if (qint64(length) > qint64(maxImportBytes())) {
+        switch (request.state) {
+        case RequestRead::State::Incomplete:
+            break;
+        case RequestRead::State::Whole:
+            end(End::Import, request.text);
+            break;
+        case RequestRead::State::TooLarge:
             end(End::TooLarge);
-            return false;
+            break;
+        case RequestRead::State::Malformed:
+            end(End::Malformed);
+            break;
         }
-        m_textBytes = qsizetype(length);
-        return true;
     }
 
     void peerClosed()
@@ -134,7 +93,6 @@ private:
     Finished m_finished;
     QTimer m_deadline;
     QByteArray m_buffer;
-    qsizetype m_textBytes = 0;
     bool m_ended = false;
 };
 
@@ -178,10 +136,11 @@ InstanceContact contactRunningInstance(const QString &serverPath, const std::opt
             break;
     }
     answer += socket.read(kAnswerBytes - answer.size());
-    if (answer.size() < kAnswerBytes)
+    const std::optional<quint32> code = readAnswer(answer);
+    if (!code)
         return { Outcome::NoAnswer };
-    const auto code = ErrorCode(qFromBigEndian<quint32>(answer.constData()));
-    return code == ErrorCode::NoError ? InstanceContact { Outcome::Imported } : InstanceContact { Outcome::NotImported, code };
+    return *code == quint32(ErrorCode::NoError) ? InstanceContact { Outcome::Imported }
+                                                : InstanceContact { Outcome::NotImported, ErrorCode(*code) };
 }
 
 bool isAnotherInstanceRunning(int waitMs)
@@ -247,7 +206,7 @@ void InstanceServer::acceptConnections()
                 return;
             case InstanceRequest::End::TooLarge:
                 qWarning("A later start's configuration is larger than an import may be; it is refused");
-                socket->write(answerBytes(ErrorCode::ImportInvalidConfigError));
+                socket->write(answerBytes(quint32(ErrorCode::ImportInvalidConfigError)));
                 break;
             case InstanceRequest::End::Malformed:
                 qWarning("A later start sent something the instance server does not know; it is ignored");
@@ -273,7 +232,7 @@ void InstanceServer::answerImport(QLocalSocket *socket, const QByteArray &text)
     if (socket->state() == QLocalSocket::ConnectedState)
         result = m_importHandler ? m_importHandler(QString::fromUtf8(text)) : ErrorCode::InternalError;
     if (socket->state() == QLocalSocket::ConnectedState)
-        socket->write(answerBytes(result));
+        socket->write(answerBytes(quint32(result)));
     closeWhenWritten(socket);
 }
 

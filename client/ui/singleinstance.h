@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "client/ui/instancechannel.h"
 #include "common/core/errorcode.h"
 
 class QLocalServer;
@@ -18,19 +19,7 @@ namespace corvel {
 constexpr int kInstanceProbeWaitMs = 500;
 
 // The instance channel between a later start and the running client of the
-// same user. A start that only wants the window raised connects and closes
-// without a word. A start with a configuration to import sends the request
-// below and reads one answer: four bytes, big-endian, 0 when the running
-// client imported it, else the ErrorCode it refused it with.
-namespace instance_channel {
-// "KYIMPORT", then the text's length (four bytes, big-endian), then the text
-// in UTF-8: at most the import's own limit.
-inline constexpr char kImportMagic[] = "KYIMPORT";
-inline constexpr qsizetype kHeaderBytes = 12;
-inline constexpr qsizetype kAnswerBytes = 4;
-qsizetype maxImportBytes();
-QByteArray importRequest(const QByteArray &utf8Text);
-} // namespace instance_channel
+// same user: see client/ui/instancechannel.h for its words.
 
 // Where the running client listens; empty when the user has no runtime folder.
 QString instanceServerPath();
