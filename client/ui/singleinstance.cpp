@@ -205,17 +205,17 @@ void InstanceServer::acceptConnections()
                 answerImport(socket, text);
                 return;
             case InstanceRequest::End::TooLarge:
-                qWarning("A later start's configuration is larger than an import may be; it is refused");
+                qWarning("A configuration from a later start is larger than an import may be; it is refused");
                 socket->write(answerBytes(quint32(ErrorCode::ImportInvalidConfigError)));
                 break;
             case InstanceRequest::End::Malformed:
                 qWarning("A later start sent something the instance server does not know; it is ignored");
                 break;
             case InstanceRequest::End::CutShort:
-                qWarning("A later start's request ended before it was whole; nothing is imported");
+                qWarning("A request from a later start ended before it was whole; nothing is imported");
                 break;
             case InstanceRequest::End::OutOfTime:
-                qWarning("A later start's request did not arrive in time; nothing is imported");
+                qWarning("A request from a later start did not arrive in time; nothing is imported");
                 break;
             }
             closeWhenWritten(socket);

@@ -478,7 +478,8 @@ void KySystemTunnelProbe::finish(bool reachable)
     m_finished = true;
     if (m_watchdog)
         m_watchdog->stop();
-    qDebug("The tunnel probe %s; route checks: %d", reachable ? "passed" : "failed", m_routeChecks);
+    qDebug("The tunnel probe found the tunnel %s; route checks: %d", reachable ? "reachable" : "unreachable",
+           m_routeChecks);
     writeRecord(reachable, false);
     for (const AttemptPtr &attempt : std::as_const(m_attempts))
         abortTransport(attempt);

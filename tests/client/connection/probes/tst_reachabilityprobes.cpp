@@ -9,6 +9,7 @@
 
 #include "client/connection/probes/connectivityprobe.h"
 #include "client/connection/probes/systemtunnelprobe.h"
+#include "common/logging/logline.h"
 #include "common/utils/networkutilities.h"
 #include "platform/network/inmemoryroutetable.h"
 #include "support/probelab.h"
@@ -419,8 +420,10 @@ private slots:
         QVERIFY(outcome.reachable.value_or(false));
         const QStringList lines = log.lines();
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().startsWith(QLatin1String("debug: The tunnel probe passed; route checks: ")),
+        QVERIFY2(lines.first().startsWith(QLatin1String("debug: The tunnel probe found the tunnel reachable; route checks: ")),
                  qPrintable(lines.first()));
+        // The console names the event whole.
+        QCOMPARE(consoleEventName(lines.first().mid(7)), QStringLiteral("The tunnel probe found the tunnel reachable; route checks"));
         QVERIFY(lines.first().section(u' ', -1).toInt() > 2);
     }
 
