@@ -10,7 +10,7 @@
 #include "service/privileged/certificateimportcheck.h"
 #include "service/privileged/openvpnprofilecheck.h"
 #include "service/privileged/regularfilereader.h"
-#include "service/privileged/sealedmemoryfile.h"
+#include "platform/childprocess/sealedmemoryfile.h"
 #include "service/privileged/secretwipe.h"
 
 namespace corvel {
