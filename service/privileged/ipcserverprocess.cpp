@@ -4,13 +4,15 @@
 #include <QDeadlineTimer>
 #include <QMetaEnum>
 
+#include <linux/capability.h>
 #include <unistd.h>
 
+#include "platform/childprocess/childconfinement.h"
+#include "platform/childprocess/sealedmemoryfile.h"
 #include "service/privileged/argumentfilter.h"
 #include "service/privileged/certificateimportcheck.h"
 #include "service/privileged/openvpnprofilecheck.h"
 #include "service/privileged/regularfilereader.h"
-#include "platform/childprocess/sealedmemoryfile.h"
 #include "service/privileged/secretwipe.h"
 
 namespace corvel {
@@ -19,6 +21,11 @@ namespace {
 
 // Where the certificate utility finds the checked copy of its file.
 constexpr int kCertificateDescriptor = 3;
+// Where tun2socks finds the link made for it.
+constexpr int kTunDescriptor = 3;
+// tun2socks sets up the link it is handed (its size, up, a route into it)
+// and marks its sockets to the proxy as the service's own.
+constexpr CapabilitySet kTun2SocksCapabilities = capabilityOf(CAP_NET_ADMIN);
 
 } // namespace
 
@@ -46,6 +53,11 @@ IpcServerProcess::IpcServerProcess(PrivilegedProcessEnvironment environment, QOb
     connect(this, &IpcProcessInterfaceSource::errorOccurred, this, [](QProcess::ProcessError error) {
         qDebug().noquote() << "IpcServerProcess errorOccurred"
                            << QMetaEnum::fromType<QProcess::ProcessError>().valueToKey(error);
+    });
+    // The record of the link goes with the child it was made for.
+    connect(child, &QProcess::stateChanged, this, [this](QProcess::ProcessState state) {
+        if (state == QProcess::NotRunning)
+            tunLink.reset();
     });
 }
 
@@ -82,6 +94,10 @@ void IpcServerProcess::start()
         refuseStart();
         return;
     }
+    if (programId == int(PermittedProcess::Tun2Socks) && !prepareTun2SocksLaunch()) {
+        refuseStart();
+        return;
+    }
     if (programId == int(PermittedProcess::CertUtil) && environment.importCertificate) {
         importCertificateInService();
         return;
@@ -98,10 +114,52 @@ void IpcServerProcess::start()
     // The child holds its own copy of the descriptor from here on.
     process->setChildProcessModifier({});
     certificate.close();
+    // The tunnel link lives as long as the child that holds it.
+    if (tunLink)
+        tunLink->handOver();
     qDebug().noquote() << "IpcServerProcess started," << process->program();
     const bool started = process->waitForStarted(environment.startWaitMs);
     if (startedProgramId == int(PermittedProcess::OpenVpn))
         feedOpenVpnProfile(started, profile);
+}
+
+bool IpcServerProcess::prepareTun2SocksLaunch()
+{
+    std::string why;
+    const std::optional<ChildConfinement> confinement = ChildConfinement::forHelperUser(kTun2SocksCapabilities, &why);
+    if (!confinement) {
+        qWarning().noquote() << "IpcServerProcess refused tun2socks:" << QString::fromStdString(why);
+        return false;
+    }
+    // The filter keeps only a "tun://" device; the start puts the descriptor
+    // in its place, so a client that starts again sets the arguments again.
+    // Without a device there is no link to make, and tun2socks refuses its
+    // command line itself.
+    QStringList arguments = process->arguments();
+    const qsizetype device = arguments.indexOf(QStringLiteral("-device")) + 1;
+    int descriptor = -1;
+    if (device > 0 && device < arguments.size()) {
+        const QString prefix = QStringLiteral("tun://");
+        QString error = QStringLiteral("the device is no \"tun://\" link");
+        std::optional<OwnTunLink> link;
+        if (arguments.at(device).startsWith(prefix))
+            link = OwnTunLink::make(arguments.at(device).mid(prefix.size()), &error);
+        if (!link) {
+            qWarning().noquote() << "IpcServerProcess refused tun2socks:" << error;
+            return false;
+        }
+        descriptor = link->descriptor();
+        tunLink = std::move(link);
+        arguments[device] = QStringLiteral("fd://%1").arg(kTunDescriptor);
+        process->setArguments(arguments);
+    }
+    process->setChildProcessModifier(confinement->childSetUp(descriptor, kTunDescriptor));
+    return true;
+}
+
+bool IpcServerProcess::holdsTunLink(const QString &name) const
+{
+    return tunLink && tunLink->name() == name && process->state() == QProcess::Running && tunLink->isCurrent();
 }
 
 bool IpcServerProcess::prepareOpenVpnLaunch(RegularFileReader &profile)

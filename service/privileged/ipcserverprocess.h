@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/ipc/rep_ipc_interface_source.h"
+#include "platform/network/tunnellink.h"
 #include "platform/system/callerfileidentity.h"
 #include "service/privileged/permittedprograms.h"
 
@@ -40,8 +41,9 @@ struct PrivilegedProcessEnvironment
 
 // One child process a client drives over its own pipe. The program is chosen
 // by a permitted number, arguments pass the per-program filter, OpenVPN gets
-// its profile only through standard input after the profile check, and the
-// certificate utility imports only a single client certificate.
+// its profile only through standard input after the profile check, the
+// certificate utility imports only a single client certificate, and tun2socks
+// runs without root on a TUN link the service made for it.
 class IpcServerProcess : public IpcProcessInterfaceSource
 {
 public:
@@ -59,6 +61,9 @@ public:
     // The program last started and the child's arguments.
     int startedProgram() const { return startedProgramId; }
     QStringList childArguments() const { return process->arguments(); }
+    // True while the running child is a tun2socks on the link of that name
+    // that the service made for it.
+    bool holdsTunLink(const QString &name) const;
 
     void start() override;
     void terminate() override;
@@ -89,6 +94,9 @@ private:
     // The import into the service's own credential holder, reported as a
     // run of the utility that ended with 0 or 1.
     void importCertificateInService();
+    // Makes the link the client named and hands it down, and has the child
+    // run as the helper user; false when either cannot be had.
+    bool prepareTun2SocksLaunch();
     void feedOpenVpnProfile(bool started, RegularFileReader &profile);
     bool writeWhole(const QByteArray &bytes);
     int cappedWait(int msecs) const;
@@ -99,6 +107,8 @@ private:
     int startedProgramId = 0;
     bool stopping = false;
     std::optional<CallerIdentity> caller;
+    // The link made for the tun2socks child, known until the child ends.
+    std::optional<OwnTunLink> tunLink;
 };
 
 } // namespace corvel

@@ -1,5 +1,8 @@
 // A recording stand-in for each program the service may start. It writes its
-// arguments to "<record dir>/<program name>.args" at once, reads standard
+// arguments to "<record dir>/<program name>.args" at once, who it runs as
+// and with which capabilities to "<name>.status" (its /proc status), what
+// its descriptor 3 is to "<name>.fd3" (empty when none; a TUN link handed
+// down there is brought up, as tun2socks does), reads standard
 // input to its end when its arguments hold "stdin" (as OpenVPN does) into
 // "<name>.stdin", and as the certificate utility opens the named file with
 // "openssl pkcs12 -noout" and the given password ("<name>.pkcs12": the exit
@@ -13,6 +16,11 @@
 #include <QStringList>
 
 #include <csignal>
+#include <cstring>
+#include <linux/if_tun.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "tests/support/process/testprocess.h"
@@ -36,6 +44,21 @@ void writeRecord(const QString &path, const QByteArray &contents)
         QFile::remove(path);
         file.rename(path);
     }
+}
+
+// The link of a TUN descriptor up, for a stand-in of tun2socks.
+void bringUpHandedDownLink(int fd)
+{
+    ifreq request {};
+    if (::ioctl(fd, TUNGETIFF, &request) != 0)
+        return;
+    const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (control >= 0 && ::ioctl(control, SIOCGIFFLAGS, &request) == 0) {
+        request.ifr_flags |= IFF_UP;
+        ::ioctl(control, SIOCSIFFLAGS, &request);
+    }
+    if (control >= 0)
+        ::close(control);
 }
 
 } // namespace
@@ -67,6 +90,10 @@ int main(int argc, char *argv[])
         const bool ran = openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit;
         writeRecord(record + QStringLiteral(".pkcs12"), QByteArray::number(ran ? openssl.exitCode() : -1));
     }
+    QFile status(QStringLiteral("/proc/self/status"));
+    writeRecord(record + QStringLiteral(".status"), status.open(QIODevice::ReadOnly) ? status.readAll() : QByteArray());
+    writeRecord(record + QStringLiteral(".fd3"), QFile::symLinkTarget(QStringLiteral("/proc/self/fd/3")).toUtf8());
+    bringUpHandedDownLink(3);
     writeRecord(record + QStringLiteral(".args"), arguments.join(QLatin1Char('\n')).toUtf8());
 
     if (mode == "wait" || mode == "stubborn") {
