@@ -10,6 +10,8 @@
 //   hostile-wait                 starts tun2socks (a child that does not end)
 //                                and asks the service to wait for its end
 //                                without limit; "result" and "ms"
+//   hostile-tun2socks DEV        starts tun2socks on the link DEV and keeps
+//                                it; "started" or "refused" (failed to start)
 //   hostile-createTun DEV ADDR   "result" and "ms"
 //   hostile-peer BASE64JSON      enablePeerTraffic; "result"
 //   hostile-killswitch BASE64JSON enableKillSwitch with adapter 1; "result"
@@ -127,6 +129,48 @@ QJsonObject dial(const QStringList &words, std::vector<std::unique_ptr<QTcpSocke
     return { { "cmd", "hostile-dial" }, { "ok", ok } };
 }
 
+// A privileged process of this client's, its replica connected; null when
+// the service gave none.
+std::unique_ptr<IpcProcessInterfaceReplica> openProcess(IpcInterfaceReplica *service,
+                                                        std::unique_ptr<QRemoteObjectNode> &node)
+{
+    auto number = service->createPrivilegedProcess();
+    if (!number.waitForFinished(kReplyMs) || number.returnValue() < 1)
+        return nullptr;
+    node = std::make_unique<QRemoteObjectNode>();
+    std::unique_ptr<IpcProcessInterfaceReplica> process;
+    if (node->connectToNode(QUrl(corvel::IpcClient::processUrl(number.returnValue()))))
+        process.reset(node->acquire<IpcProcessInterfaceReplica>());
+    if (!process || !process->waitForSource(10000))
+        return nullptr;
+    return process;
+}
+
+struct StartOutcome
+{
+    bool started = false;
+    bool refused = false;
+};
+
+// Starts the program and waits until it started or its start was refused.
+StartOutcome startProgram(IpcProcessInterfaceReplica &process, int program, const QStringList &arguments)
+{
+    StartOutcome outcome;
+    QObject::connect(&process, &IpcProcessInterfaceReplica::started, [&outcome] { outcome.started = true; });
+    QObject::connect(&process, &IpcProcessInterfaceReplica::errorOccurred, [&outcome](QProcess::ProcessError error) {
+        outcome.refused = outcome.refused || error == QProcess::FailedToStart;
+    });
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.start();
+    QElapsedTimer waited;
+    waited.start();
+    while (!outcome.started && !outcome.refused && waited.elapsed() < 20000)
+        corvel::test::waitForEvents(20);
+    QObject::disconnect(&process, nullptr, nullptr, nullptr);
+    return outcome;
+}
+
 } // namespace
 
 struct HostileCommands::Held
@@ -195,57 +239,33 @@ QJsonObject HostileCommands::run(IpcInterfaceReplica *service, const QStringList
         }
         return { { "cmd", command }, { "ok", true }, { "numbers", numbers } };
     }
-    if (command == QLatin1String("hostile-certimport")) {
-        auto number = service->createPrivilegedProcess();
-        if (!number.waitForFinished(kReplyMs) || number.returnValue() < 1)
+    if (command == QLatin1String("hostile-certimport") || command == QLatin1String("hostile-tun2socks")) {
+        auto node = std::unique_ptr<QRemoteObjectNode>();
+        std::unique_ptr<IpcProcessInterfaceReplica> process = openProcess(service, node);
+        if (!process)
             return { { "cmd", command }, { "ok", false } };
-        auto node = std::make_unique<QRemoteObjectNode>();
-        std::unique_ptr<IpcProcessInterfaceReplica> process;
-        if (node->connectToNode(QUrl(corvel::IpcClient::processUrl(number.returnValue()))))
-            process.reset(node->acquire<IpcProcessInterfaceReplica>());
-        if (!process || !process->waitForSource(10000))
-            return { { "cmd", command }, { "ok", false } };
-        bool started = false;
-        bool refused = false;
-        QObject::connect(process.get(), &IpcProcessInterfaceReplica::started, [&started] { started = true; });
-        QObject::connect(process.get(), &IpcProcessInterfaceReplica::errorOccurred,
-                         [&refused](QProcess::ProcessError error) { refused = refused || error == QProcess::FailedToStart; });
-        process->setProgram(kCertUtil);
-        process->setArguments({ "-f", "-importpfx", "-p", words.value(2), words.value(1), "NoExport" });
-        process->start();
-        QElapsedTimer waited;
-        waited.start();
-        while (!started && !refused && waited.elapsed() < 20000)
-            corvel::test::waitForEvents(20);
+        const StartOutcome outcome = command == QLatin1String("hostile-certimport")
+            ? startProgram(*process, kCertUtil, { "-f", "-importpfx", "-p", words.value(2), words.value(1), "NoExport" })
+            : startProgram(*process, kTun2Socks,
+                           { "-device", "tun://" + words.value(1), "-proxy", "socks5://u:p@127.0.0.1:9" });
         held->nodes.push_back(std::move(node));
         held->processes.push_back(std::move(process));
-        return { { "cmd", command }, { "ok", started || refused }, { "started", started }, { "refused", refused } };
+        return { { "cmd", command }, { "ok", outcome.started || outcome.refused }, { "started", outcome.started },
+                 { "refused", outcome.refused } };
     }
     if (command == QLatin1String("hostile-wait")) {
-        auto number = service->createPrivilegedProcess();
-        if (!number.waitForFinished(kReplyMs) || number.returnValue() < 1)
+        auto node = std::unique_ptr<QRemoteObjectNode>();
+        std::unique_ptr<IpcProcessInterfaceReplica> process = openProcess(service, node);
+        if (!process)
             return { { "cmd", command }, { "ok", false } };
-        auto node = std::make_unique<QRemoteObjectNode>();
-        std::unique_ptr<IpcProcessInterfaceReplica> process;
-        if (node->connectToNode(QUrl(corvel::IpcClient::processUrl(number.returnValue()))))
-            process.reset(node->acquire<IpcProcessInterfaceReplica>());
-        if (!process || !process->waitForSource(10000))
-            return { { "cmd", command }, { "ok", false } };
-        bool started = false;
-        QObject::connect(process.get(), &IpcProcessInterfaceReplica::started, [&started] { started = true; });
-        process->setProgram(kTun2Socks);
-        process->setArguments({ "-device", "tun://kyhostile0", "-proxy", "socks5://u:p@127.0.0.1:9" });
-        process->start();
-        QElapsedTimer waited;
-        waited.start();
-        while (!started && waited.elapsed() < 10000)
-            corvel::test::waitForEvents(20);
+        const StartOutcome outcome =
+            startProgram(*process, kTun2Socks, { "-device", "tun://kyhostile0", "-proxy", "socks5://u:p@127.0.0.1:9" });
         const Timed timed = timedBool(process->waitForFinished(-1));
         process->kill();
         held->nodes.push_back(std::move(node));
         held->processes.push_back(std::move(process));
         QJsonObject result = answer(command, timed);
-        result.insert("started", started);
+        result.insert("started", outcome.started);
         return result;
     }
     if (command == QLatin1String("hostile-createTun"))
