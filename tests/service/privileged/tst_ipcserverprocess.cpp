@@ -207,6 +207,8 @@ void TestIpcServerProcess::tun2socksRunsAsTheHelperUserOnALinkOfTheServices()
     QVERIFY(rights.onlyCapabilities(corvel::capabilityOf(CAP_NET_ADMIN)));
     QVERIFY(rights.noNewPrivileges);
     QCOMPARE(layout.record("tun2socks", "fd3"), QByteArray("/dev/net/tun"));
+    // Nothing else of the service's passed the exec.
+    QCOMPARE(layout.record("tun2socks", "fds"), QByteArray("3"));
     QCOMPARE(layout.record("tun2socks", "args"), QByteArray("-device\nfd://3\n-proxy\nsocks5://u:p@127.0.0.1:1080"));
     QVERIFY(process.holdsTunLink(link));
     QVERIFY(!process.holdsTunLink(QStringLiteral("lo")));

@@ -2,7 +2,8 @@
 // arguments to "<record dir>/<program name>.args" at once, who it runs as
 // and with which capabilities to "<name>.status" (its /proc status), what
 // its descriptor 3 is to "<name>.fd3" (empty when none; a TUN link handed
-// down there is brought up, as tun2socks does), reads standard
+// down there is brought up, as tun2socks does), the descriptors above the
+// standard streams it got to "<name>.fds", reads standard
 // input to its end when its arguments hold "stdin" (as OpenVPN does) into
 // "<name>.stdin", and as the certificate utility opens the named file with
 // "openssl pkcs12 -noout" and the given password ("<name>.pkcs12": the exit
@@ -16,6 +17,7 @@
 #include <QStringList>
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstring>
 #include <linux/if_tun.h>
 #include <net/if.h>
@@ -65,6 +67,12 @@ void bringUpHandedDownLink(int fd)
 
 int main(int argc, char *argv[])
 {
+    // Before anything of its own opens one.
+    QByteArray inherited;
+    for (int fd = 3; fd < 1024; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1)
+            inherited += (inherited.isEmpty() ? "" : " ") + QByteArray::number(fd);
+    }
     const QByteArray mode = qgetenv("KY_STANDIN_MODE");
     if (mode == "stubborn")
         std::signal(SIGTERM, onTerminate);
@@ -93,6 +101,7 @@ int main(int argc, char *argv[])
     QFile status(QStringLiteral("/proc/self/status"));
     writeRecord(record + QStringLiteral(".status"), status.open(QIODevice::ReadOnly) ? status.readAll() : QByteArray());
     writeRecord(record + QStringLiteral(".fd3"), QFile::symLinkTarget(QStringLiteral("/proc/self/fd/3")).toUtf8());
+    writeRecord(record + QStringLiteral(".fds"), inherited);
     bringUpHandedDownLink(3);
     writeRecord(record + QStringLiteral(".args"), arguments.join(QLatin1Char('\n')).toUtf8());
 
