@@ -4,12 +4,11 @@
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QEventLoop>
-#include <QJsonDocument>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QTimer>
 
 #include <csignal>
-#include <grp.h>
 #include <unistd.h>
 
 namespace {
@@ -44,11 +43,7 @@ QString DBusMock::launch(const Setup &setup)
         environment.insert(it.key(), it.value());
     if (setup.user) {
         environment.insert(QStringLiteral("HOME"), QStringLiteral("/nonexistent"));
-        const uid_t user = *setup.user;
-        ky::test::dieWithTest(m_process, [user] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(user)) != 0 || ::setuid(user) != 0)
-                ::_exit(126);
-        });
+        ky::test::runAsUser(m_process, *setup.user);
     }
     m_process.setProcessEnvironment(environment);
     // Its call log is not read: the templates record what the tests look at.

@@ -4,7 +4,6 @@
 #include <QStandardPaths>
 
 #include <csignal>
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,13 +30,8 @@ QString PrivateBus::start(const Options &options)
     const QString configuration = writeConfiguration(options);
     if (configuration.isEmpty())
         return QStringLiteral("cannot write the bus configuration");
-    if (options.user) {
-        const uid_t user = *options.user;
-        ky::test::dieWithTest(m_daemon, [user] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(user)) != 0 || ::setuid(user) != 0)
-                ::_exit(126);
-        });
-    }
+    if (options.user)
+        ky::test::runAsUser(m_daemon, *options.user);
     return run({ QStringLiteral("--config-file=") + configuration });
 }
 
