@@ -292,6 +292,9 @@ void TestCheckoutProbe::initializesForRealOnQtWebEngine()
     QBuffer output;
     output.open(QIODevice::WriteOnly);
     installer::CheckoutProbe probe(runtime, pump, output);
+    // How long the engine takes to start on a loaded machine is not what this
+    // checks: the limit here only guards against a hang.
+    probe.setTiming({ std::chrono::minutes(10), std::chrono::milliseconds(100) });
     probe.setTemporaryFolder(m_temporary.path());
     probe.setElevated(false);
     const int exitCode = probe.run({ "--initialize" });
