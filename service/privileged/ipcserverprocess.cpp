@@ -4,10 +4,9 @@
 #include <QDeadlineTimer>
 #include <QMetaEnum>
 
-#include <unistd.h>
-
 #include "service/privileged/argumentfilter.h"
 #include "service/privileged/certificateimportcheck.h"
+#include "service/privileged/childdescriptor.h"
 #include "service/privileged/openvpnprofilecheck.h"
 #include "service/privileged/regularfilereader.h"
 #include "service/privileged/sealedmemoryfile.h"
@@ -165,11 +164,7 @@ bool IpcServerProcess::prepareCertificateImport(SealedMemoryFile &copy)
     if (!file.read(arguments.at(4), caller) || !isImportableClientCertificate(file.contents(), arguments.at(3))
         || !copy.create(file.contents()))
         return false;
-    const int descriptor = copy.descriptor();
-    process->setChildProcessModifier([descriptor] {
-        if (!SealedMemoryFile::handDown(descriptor, kCertificateDescriptor))
-            ::_exit(127);
-    });
+    handDescriptorToChild(*process, copy.descriptor(), kCertificateDescriptor);
     arguments[4] = QStringLiteral("/dev/fd/%1").arg(kCertificateDescriptor);
     process->setArguments(arguments);
     return true;
