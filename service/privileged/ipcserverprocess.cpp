@@ -319,4 +319,9 @@ bool IpcServerProcess::waitForStarted(int msecs)
     return process->waitForStarted(cappedWait(msecs));
 }
 
+qint64 IpcServerProcess::processId()
+{
+    return process->processId();
+}
+
 } // namespace corvel

@@ -78,6 +78,7 @@ public:
     bool waitForFinished(int msecs) override;
     bool waitForStarted() override;
     bool waitForStarted(int msecs) override;
+    qint64 processId() override;
 
 private:
     bool notRunning() const { return process->state() == QProcess::NotRunning; }
