@@ -4,10 +4,10 @@
 #include <QDeadlineTimer>
 #include <QMetaEnum>
 
-#include <unistd.h>
-
 #include "service/privileged/argumentfilter.h"
 #include "service/privileged/certificateimportcheck.h"
+#include "service/privileged/childdescriptor.h"
+#include "service/privileged/managementsocket.h"
 #include "service/privileged/openvpnprofilecheck.h"
 #include "service/privileged/regularfilereader.h"
 #include "service/privileged/sealedmemoryfile.h"
@@ -17,8 +17,10 @@ namespace corvel {
 
 namespace {
 
-// Where the certificate utility finds the checked copy of its file.
+// Where the certificate utility finds the checked copy of its file, and
+// OpenVPN the management socket that was checked.
 constexpr int kCertificateDescriptor = 3;
+constexpr int kManagementSocketDescriptor = 3;
 
 } // namespace
 
@@ -76,9 +78,10 @@ void IpcServerProcess::start()
     if (!notRunning())
         return;
 
-    // Wiped on every path out of here.
+    // Wiped and closed on every path out of here.
     RegularFileReader profile(maxOpenVpnProfileSize);
-    if (programId == int(PermittedProcess::OpenVpn) && !prepareOpenVpnLaunch(profile)) {
+    ManagementSocketHandle managementSocket;
+    if (programId == int(PermittedProcess::OpenVpn) && !prepareOpenVpnLaunch(profile, managementSocket)) {
         refuseStart();
         return;
     }
@@ -98,13 +101,14 @@ void IpcServerProcess::start()
     // The child holds its own copy of the descriptor from here on.
     process->setChildProcessModifier({});
     certificate.close();
+    managementSocket.close();
     qDebug().noquote() << "IpcServerProcess started," << process->program();
     const bool started = process->waitForStarted(environment.startWaitMs);
     if (startedProgramId == int(PermittedProcess::OpenVpn))
         feedOpenVpnProfile(started, profile);
 }
 
-bool IpcServerProcess::prepareOpenVpnLaunch(RegularFileReader &profile)
+bool IpcServerProcess::prepareOpenVpnLaunch(RegularFileReader &profile, ManagementSocketHandle &managementSocket)
 {
     const QStringList adapters = environment.ownedTapAdapterList ? environment.ownedTapAdapterList() : QStringList();
     QStringList arguments = process->arguments();
@@ -116,10 +120,12 @@ bool IpcServerProcess::prepareOpenVpnLaunch(RegularFileReader &profile)
     QString text = QString::fromUtf8(profile.contents());
     const bool valid = validateOpenVpnConfig(text);
     wipeText(text);
-    if (!valid)
+    if (!valid || !managementSocket.open(arguments.at(3), caller))
         return false;
 
     arguments[1] = QStringLiteral("stdin");
+    arguments[3] = ManagementSocketHandle::pathThroughDescriptor(kManagementSocketDescriptor);
+    handDescriptorToChild(*process, managementSocket.descriptor(), kManagementSocketDescriptor);
     process->setArguments(arguments);
     process->setInputChannelMode(QProcess::ManagedInputChannel);
     process->setWorkingDirectory(environment.applicationFolder);
@@ -165,11 +171,7 @@ bool IpcServerProcess::prepareCertificateImport(SealedMemoryFile &copy)
     if (!file.read(arguments.at(4), caller) || !isImportableClientCertificate(file.contents(), arguments.at(3))
         || !copy.create(file.contents()))
         return false;
-    const int descriptor = copy.descriptor();
-    process->setChildProcessModifier([descriptor] {
-        if (!SealedMemoryFile::handDown(descriptor, kCertificateDescriptor))
-            ::_exit(127);
-    });
+    handDescriptorToChild(*process, copy.descriptor(), kCertificateDescriptor);
     arguments[4] = QStringLiteral("/dev/fd/%1").arg(kCertificateDescriptor);
     process->setArguments(arguments);
     return true;
@@ -322,6 +324,11 @@ bool IpcServerProcess::waitForStarted()
 bool IpcServerProcess::waitForStarted(int msecs)
 {
     return process->waitForStarted(cappedWait(msecs));
+}
+
+qint64 IpcServerProcess::processId()
+{
+    return process->processId();
 }
 
 } // namespace corvel

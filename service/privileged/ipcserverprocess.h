@@ -13,6 +13,7 @@
 
 namespace corvel {
 
+class ManagementSocketHandle;
 class RegularFileReader;
 class SealedMemoryFile;
 
@@ -40,7 +41,8 @@ struct PrivilegedProcessEnvironment
 
 // One child process a client drives over its own pipe. The program is chosen
 // by a permitted number, arguments pass the per-program filter, OpenVPN gets
-// its profile only through standard input after the profile check, and the
+// its profile only through standard input after the profile check and its
+// management socket only as the caller's own socket that was checked, and the
 // certificate utility imports only a single client certificate.
 class IpcServerProcess : public IpcProcessInterfaceSource
 {
@@ -78,12 +80,14 @@ public:
     bool waitForFinished(int msecs) override;
     bool waitForStarted() override;
     bool waitForStarted(int msecs) override;
+    qint64 processId() override;
 
 private:
     bool notRunning() const { return process->state() == QProcess::NotRunning; }
     void refuseStart();
-    // Reads and checks the profile and binds the command line to standard input.
-    bool prepareOpenVpnLaunch(RegularFileReader &profile);
+    // Reads and checks the profile and the management socket, and binds the
+    // command line to standard input and to the socket that was checked.
+    bool prepareOpenVpnLaunch(RegularFileReader &profile, ManagementSocketHandle &managementSocket);
     // Reads and checks the certificate and hands the utility that very copy.
     bool prepareCertificateImport(SealedMemoryFile &copy);
     // The import into the service's own credential holder, reported as a

@@ -167,6 +167,12 @@ public:
     static QJsonObject ask(QProcess &driver, const QString &command, int waitMs = kWaitMs)
     {
         driver.write(command.toUtf8() + '\n');
+        return awaitReply(driver, waitMs);
+    }
+
+    // The reply to a command written earlier, as ask() waits for it.
+    static QJsonObject awaitReply(QProcess &driver, int waitMs = kWaitMs)
+    {
         QDeadlineTimer deadline(waitMs);
         for (;;) {
             while (driver.canReadLine()) {
