@@ -19,8 +19,7 @@ class ProcessPipeServer;
 // stop holds only this pipe, never the dispatcher's thread, which serves
 // every other caller and the service's stop. The pipe admits only the client
 // program of the user it was made for. Made and asked on the dispatcher's
-// thread; nothing here blocks it for longer than a step of the pipe's own
-// thread, except the end of the pipe.
+// thread, which waits for the pipe's thread only when the pipe goes.
 class ProcessPipe : public QObject
 {
     Q_OBJECT
