@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaEnum>
+#include <QScopeGuard>
+#include <QThread>
 
+#include "platform/testhooks/pausepoint.h"
 #include "service/privileged/argumentfilter.h"
 #include "service/privileged/certificateimportcheck.h"
 #include "service/privileged/childdescriptor.h"
@@ -21,6 +24,13 @@ namespace {
 // OpenVPN the management socket that was checked.
 constexpr int kCertificateDescriptor = 3;
 constexpr int kManagementSocketDescriptor = 3;
+// How soon a client's wait notices that it must end.
+constexpr int kWaitSliceMs = 50;
+
+int sliceOf(const QDeadlineTimer &deadline)
+{
+    return int(qBound(qint64(0), deadline.remainingTime(), qint64(kWaitSliceMs)));
+}
 
 } // namespace
 
@@ -38,6 +48,11 @@ IpcServerProcess::IpcServerProcess(PrivilegedProcessEnvironment environment, QOb
     , process(std::make_shared<QProcess>())
 {
     QProcess *child = process.get();
+    // Published before the client hears of the change.
+    connect(child, &QProcess::stateChanged, this, [this](QProcess::ProcessState state) {
+        QMutexLocker locker(&gate);
+        published.state = state;
+    });
     connect(child, &QProcess::errorOccurred, this, &IpcProcessInterfaceSource::errorOccurred);
     connect(child, &QProcess::finished, this, &IpcProcessInterfaceSource::finished);
     connect(child, &QProcess::readyRead, this, &IpcProcessInterfaceSource::readyRead);
@@ -61,6 +76,44 @@ IpcServerProcess::~IpcServerProcess()
     }
 }
 
+void IpcServerProcess::moveToThreadWithChildProcess(QThread *thread)
+{
+    process->moveToThread(thread);
+    moveToThread(thread);
+}
+
+void IpcServerProcess::beginStopping()
+{
+    QMutexLocker locker(&gate);
+    published.stopping = true;
+}
+
+bool IpcServerProcess::isStopping() const
+{
+    QMutexLocker locker(&gate);
+    return published.stopping;
+}
+
+bool IpcServerProcess::stoppedForGood() const
+{
+    QMutexLocker locker(&gate);
+    return published.stopping && !published.launching && published.state == QProcess::NotRunning;
+}
+
+bool IpcServerProcess::runsTun2SocksOn(const QString &device) const
+{
+    QMutexLocker locker(&gate);
+    return published.startedProgram == int(PermittedProcess::Tun2Socks) && published.state == QProcess::Running
+        && published.arguments.contains(device);
+}
+
+void IpcServerProcess::publishStart()
+{
+    QMutexLocker locker(&gate);
+    published.startedProgram = startedProgramId;
+    published.arguments = process->arguments();
+}
+
 void IpcServerProcess::refuseStart()
 {
     emit errorOccurred(QProcess::FailedToStart);
@@ -68,8 +121,17 @@ void IpcServerProcess::refuseStart()
 
 void IpcServerProcess::start()
 {
-    if (stopping)
-        return;
+    {
+        // A stop that begins from here on finds this start under way.
+        QMutexLocker locker(&gate);
+        if (published.stopping)
+            return;
+        published.launching = true;
+    }
+    const auto launched = qScopeGuard([this] {
+        QMutexLocker locker(&gate);
+        published.launching = false;
+    });
     if (process->program().isEmpty()) {
         qDebug() << "IpcServerProcess failed to start, program is empty";
         refuseStart();
@@ -97,6 +159,7 @@ void IpcServerProcess::start()
     }
 
     startedProgramId = programId;
+    publishStart();
     process->start(QIODevice::ReadWrite);
     // The child holds its own copy of the descriptor from here on.
     process->setChildProcessModifier({});
@@ -168,8 +231,10 @@ bool IpcServerProcess::prepareCertificateImport(SealedMemoryFile &copy)
     // The caller's file is opened once, with the caller's rights; the
     // utility never sees its path, only the copy that was checked.
     RegularFileReader file(maxCertificateFileSize);
-    if (!file.read(arguments.at(4), caller) || !isImportableClientCertificate(file.contents(), arguments.at(3))
-        || !copy.create(file.contents()))
+    if (!file.read(arguments.at(4), caller) || !isImportableClientCertificate(file.contents(), arguments.at(3)))
+        return false;
+    testPausePoint("certificate-checked");
+    if (!copy.create(file.contents()))
         return false;
     handDescriptorToChild(*process, copy.descriptor(), kCertificateDescriptor);
     arguments[4] = QStringLiteral("/dev/fd/%1").arg(kCertificateDescriptor);
@@ -193,7 +258,10 @@ void IpcServerProcess::importCertificateInService()
         refuseStart();
         return;
     }
+    // The path is not looked at again: what was read is what is imported.
+    testPausePoint("certificate-checked");
     startedProgramId = programId;
+    publishStart();
     emit stateChanged(QProcess::Starting);
     emit started();
     emit stateChanged(QProcess::Running);
@@ -296,14 +364,20 @@ QByteArray IpcServerProcess::readAllStandardOutput()
     return process->readAllStandardOutput();
 }
 
-// A client's wait holds the service's main thread: it never lasts longer
-// than the cap, and one asked for longer (or without end) answers false
-// once the cap ran out, as if the time had passed.
+// A client's wait holds only the thread of this process's pipe, never longer
+// than the cap: one asked for longer (or without end) answers false once the
+// cap ran out, as if the time had passed. It ends at once, false, when the
+// service stops or the pipe goes.
 int IpcServerProcess::cappedWait(int msecs) const
 {
     if (msecs < 0 || msecs > environment.longestClientWaitMs)
         return environment.longestClientWaitMs;
     return msecs;
+}
+
+bool IpcServerProcess::waitInterrupted() const
+{
+    return isStopping() || QThread::currentThread()->isInterruptionRequested();
 }
 
 bool IpcServerProcess::waitForFinished()
@@ -313,7 +387,15 @@ bool IpcServerProcess::waitForFinished()
 
 bool IpcServerProcess::waitForFinished(int msecs)
 {
-    return process->waitForFinished(cappedWait(msecs));
+    testPausePoint("client-wait");
+    const QDeadlineTimer deadline(cappedWait(msecs));
+    while (!waitInterrupted() && !notRunning()) {
+        if (process->waitForFinished(sliceOf(deadline)))
+            return true;
+        if (deadline.hasExpired())
+            break;
+    }
+    return false;
 }
 
 bool IpcServerProcess::waitForStarted()
@@ -323,7 +405,13 @@ bool IpcServerProcess::waitForStarted()
 
 bool IpcServerProcess::waitForStarted(int msecs)
 {
-    return process->waitForStarted(cappedWait(msecs));
+    testPausePoint("client-wait");
+    const QDeadlineTimer deadline(cappedWait(msecs));
+    while (process->state() == QProcess::Starting && !waitInterrupted()) {
+        if (process->waitForStarted(sliceOf(deadline)) || deadline.hasExpired())
+            break;
+    }
+    return process->state() == QProcess::Running;
 }
 
 qint64 IpcServerProcess::processId()

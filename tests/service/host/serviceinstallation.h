@@ -85,6 +85,8 @@ public:
             env.insert(QStringLiteral("KY_RUNTIME_DIR"), runtimeFolder);
         for (auto it = extraEnvironment.constBegin(); it != extraEnvironment.constEnd(); ++it)
             env.insert(it.key(), it.value());
+        for (const QString &name : unsetEnvironment)
+            env.remove(name);
         return env;
     }
 
@@ -223,6 +225,8 @@ public:
     // it must replace itself with them, so that the pids stay theirs.
     QStringList launcher;
     QHash<QString, QString> extraEnvironment;
+    // Settings the programs run without (HOME, as under the service's unit).
+    QStringList unsetEnvironment;
     // The service's run-time folder when not the test build's own in tmp.
     QString runtimeFolder;
     // The product in its program folder (useInstalled).
