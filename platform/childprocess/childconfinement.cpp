@@ -1,6 +1,6 @@
 #include "platform/childprocess/childconfinement.h"
 
-#include "platform/childprocess/sealedmemoryfile.h"
+#include "platform/childprocess/childdescriptor.h"
 
 #include <cerrno>
 #include <cstring>
@@ -109,7 +109,7 @@ void ChildConfinement::closeAtExecFrom(int first) noexcept
 std::function<void()> ChildConfinement::childSetUp(int descriptor, int target) const
 {
     return [rights = *this, descriptor, target] {
-        if (descriptor >= 0 && !SealedMemoryFile::handDown(descriptor, target))
+        if (descriptor >= 0 && !handDown(descriptor, target))
             ::_exit(127);
         closeAtExecFrom(descriptor >= 0 ? target + 1 : target);
         if (rights.apply() != 0)

@@ -45,11 +45,4 @@ bool SealedMemoryFile::create(const QByteArray &bytes)
     return true;
 }
 
-bool SealedMemoryFile::handDown(int fd, int target)
-{
-    if (fd == target)
-        return ::fcntl(target, F_SETFD, 0) == 0;
-    return ::dup2(fd, target) == target;
-}
-
 } // namespace corvel

@@ -311,6 +311,19 @@ FilterTable InMemoryFilterEngine::table() const
     return table;
 }
 
+InMemoryFilterEngine::Snapshot InMemoryFilterEngine::snapshot() const
+{
+    return { m_filters };
+}
+
+// Ids stay spent: a filter added after the snapshot and dropped here is not
+// handed out again.
+void InMemoryFilterEngine::restore(const Snapshot &snapshot)
+{
+    m_filters = snapshot.filters;
+    writeTableFile();
+}
+
 void InMemoryFilterEngine::setTableFile(const QString &path)
 {
     m_tableFilePath = path;

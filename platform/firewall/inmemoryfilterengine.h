@@ -69,6 +69,13 @@ public:
     // (empty: never), for a test to judge from outside the process.
     void setTableFile(const QString &path);
 
+    // The committed filters as they stand, for restore to put back when a
+    // change this engine took is refused further on (by the kernel, for an
+    // engine that keeps its book here). Sublayers are not part of it.
+    struct Snapshot;
+    Snapshot snapshot() const;
+    void restore(const Snapshot &snapshot);
+
 private:
     struct Change
     {
@@ -121,6 +128,11 @@ private:
     QMap<EngineCall, QList<InjectedFailure>> m_failures;
     SessionHandle m_nextSession = 1;
     quint64 m_nextFilterId = 0x10000;
+};
+
+struct InMemoryFilterEngine::Snapshot
+{
+    QMap<quint64, FilterEntry> filters;
 };
 
 } // namespace corvel

@@ -23,6 +23,16 @@ QList<InstalledFilter> NftablesFilterEngine::orderedFilters() const
     return inEvaluationOrder(table.filters, table.sublayerWeights);
 }
 
+// The book changed already; when the kernel refuses the batch, the book
+// goes back to the table the kernel kept.
+EngineStatus NftablesFilterEngine::publishOrRestore(const InMemoryFilterEngine::Snapshot &before)
+{
+    const EngineStatus status = publish();
+    if (status != EngineStatus::Ok)
+        m_book.restore(before);
+    return status;
+}
+
 EngineStatus NftablesFilterEngine::publish()
 {
     const QJsonObject batch = nftables::replaceTable(orderedFilters(), m_tableName);
@@ -42,12 +52,14 @@ EngineResult<SessionHandle> NftablesFilterEngine::openSession(bool dynamic)
 
 void NftablesFilterEngine::closeSession(SessionHandle session)
 {
-    const qsizetype before = m_book.filters().size();
+    const InMemoryFilterEngine::Snapshot before = m_book.snapshot();
+    const qsizetype count = m_book.filters().size();
     m_inTransaction.remove(session);
     m_book.closeSession(session);
-    // A dynamic session's filters go with it.
-    if (m_book.filters().size() != before)
-        publish();
+    // A dynamic session's filters go with it; those the kernel keeps stay
+    // in the book, so the next batch does not drop them unasked.
+    if (m_book.filters().size() != count)
+        publishOrRestore(before);
 }
 
 EngineStatus NftablesFilterEngine::findSublayer(SessionHandle session, const QUuid &key)
@@ -68,11 +80,14 @@ EngineStatus NftablesFilterEngine::beginTransaction(SessionHandle session)
     return status;
 }
 
+// A refused commit ends the transaction as a failed one does: its changes
+// are gone from the book as they never reached the kernel.
 EngineStatus NftablesFilterEngine::commitTransaction(SessionHandle session)
 {
     m_inTransaction.remove(session);
+    const InMemoryFilterEngine::Snapshot before = m_book.snapshot();
     const EngineStatus status = m_book.commitTransaction(session);
-    return status == EngineStatus::Ok ? publish() : status;
+    return status == EngineStatus::Ok ? publishOrRestore(before) : status;
 }
 
 EngineStatus NftablesFilterEngine::abortTransaction(SessionHandle session)
@@ -83,24 +98,21 @@ EngineStatus NftablesFilterEngine::abortTransaction(SessionHandle session)
 
 EngineResult<quint64> NftablesFilterEngine::addFilter(SessionHandle session, const Filter &filter)
 {
+    const InMemoryFilterEngine::Snapshot before = m_book.snapshot();
     const EngineResult<quint64> added = m_book.addFilter(session, filter);
     if (!added.ok() || m_inTransaction.contains(session))
         return added;
-    const EngineStatus status = publish();
-    if (status != EngineStatus::Ok) {
-        // The kernel kept the previous table: so does the bookkeeping.
-        m_book.deleteFilter(session, added.value);
-        return { status };
-    }
-    return added;
+    const EngineStatus status = publishOrRestore(before);
+    return status == EngineStatus::Ok ? added : EngineResult<quint64> { status };
 }
 
 EngineStatus NftablesFilterEngine::deleteFilter(SessionHandle session, quint64 filterId)
 {
+    const InMemoryFilterEngine::Snapshot before = m_book.snapshot();
     const EngineStatus status = m_book.deleteFilter(session, filterId);
     if (status != EngineStatus::Ok || m_inTransaction.contains(session))
         return status;
-    return publish();
+    return publishOrRestore(before);
 }
 
 EngineResult<QByteArray> NftablesFilterEngine::applicationId(const QString &filePath)

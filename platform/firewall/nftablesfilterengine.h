@@ -15,8 +15,9 @@ namespace corvel {
 // sublayers are kept as the engine's bookkeeping; every change that takes
 // effect (a commit, a change outside a transaction, the end of a dynamic
 // session) replaces the kernel's table with the committed filters in one nft
-// transaction, so the machine never sees half a step. What the bookkeeping
-// committed but the kernel refused is answered as a failure.
+// transaction, so the machine never sees half a step. A change the kernel
+// refuses is answered as a failure and taken back from the bookkeeping, which
+// so always holds the table the kernel holds.
 //
 // The kernel's table outlives the process, unlike a dynamic session: this
 // object removes it when it goes, and a table that a killed process left
@@ -51,6 +52,7 @@ public:
 
 private:
     EngineStatus publish();
+    EngineStatus publishOrRestore(const InMemoryFilterEngine::Snapshot &before);
 
     InMemoryFilterEngine m_book;
     std::unique_ptr<NftablesLoader> m_loader;

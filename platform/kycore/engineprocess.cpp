@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/childprocess/childconfinement.h"
+#include "platform/childprocess/childdescriptor.h"
 #include "platform/childprocess/sealedmemoryfile.h"
 
 namespace kycore {
@@ -74,7 +75,7 @@ std::string EngineProcess::start(const std::string &program, const QByteArray &d
         return std::string("cannot start the engine: ") + std::strerror(errno);
     }
     if (pid == 0) {
-        if (!corvel::SealedMemoryFile::handDown(input, STDIN_FILENO) || ::dup2(pipeFds[1], STDOUT_FILENO) < 0
+        if (!corvel::handDown(input, STDIN_FILENO) || ::dup2(pipeFds[1], STDOUT_FILENO) < 0
             || ::dup2(pipeFds[1], STDERR_FILENO) < 0)
             ::_exit(127);
         // Nothing else of the service's reaches a child of another user.

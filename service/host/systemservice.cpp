@@ -4,7 +4,11 @@
 #include <QTimer>
 
 #include "platform/childprocess/childconfinement.h"
+#include "platform/installation/earlierstatemove.h"
+#include "platform/installation/installationlayout.h"
 #include "service/host/quitonsignals.h"
+#include "service/network/firewall/firewallplatform.h"
+#include "service/network/router/connectionmanagersuspension.h"
 
 namespace corvel {
 
@@ -39,6 +43,11 @@ int SystemService::executeApplication()
 
 void SystemService::start()
 {
+    // The state earlier builds kept in root's per-user data folder moves into
+    // the machine data folder before anything reads it.
+    moveEarlierState(InstallationLayout::machineDataFolder(), InstallationLayout::earlierServiceDataFolders(),
+                     { QString::fromLatin1(FirewallPlatform::kFilterBookFileName),
+                       QString::fromLatin1(ConnectionManagerSuspension::kMarkerFileName) });
     QCoreApplication *app = application();
     signals_ = new QuitOnSignals([this] { requestStop(); });
     server = new LocalServer(settings.parts ? settings.parts() : LocalServerParts{});

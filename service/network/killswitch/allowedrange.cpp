@@ -37,6 +37,29 @@ std::optional<int> allowedRangePrefix(const QString &range)
     return slash < 0 ? 32 : range.mid(slash + 1).toInt();
 }
 
+std::optional<std::pair<quint32, quint32>> allowedRangeSpan(const QString &range)
+{
+    const std::optional<int> prefix = allowedRangePrefix(range);
+    if (!prefix)
+        return std::nullopt;
+    quint32 address = 0;
+    for (const QString &group : range.section(u'/', 0, 0).split(u'.'))
+        address = (address << 8) | quint32(group.toUInt());
+    const quint32 hostBits = *prefix == 0 ? ~quint32(0) : (quint32(1) << (32 - *prefix)) - 1;
+    return std::make_pair(address & ~hostBits, address | hostBits);
+}
+
+bool isUnicastIpv4Address(const QString &text)
+{
+    if (text.contains(u'/'))
+        return false;
+    const std::optional<std::pair<quint32, quint32>> span = allowedRangeSpan(text);
+    if (!span)
+        return false;
+    const quint32 firstOctet = span->first >> 24;
+    return firstOctet != 0 && firstOctet < 224;
+}
+
 #undef KY_DECIMAL_GROUP
 
 } // namespace corvel

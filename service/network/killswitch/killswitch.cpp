@@ -38,6 +38,20 @@ bool allValid(const QStringList &ranges, const char *rejection)
 
 const char kAddRejected[] = "IPC: invalid IP/CIDR in ranges, rejecting addAllowedRange";
 const char kResetRejected[] = "IPC: invalid IP/CIDR in ranges, rejecting resetAllowedRange";
+const char kAddTooWide[] = "IPC: ranges open half an address family or more, rejecting addAllowedRange";
+const char kResetTooWide[] = "IPC: ranges open half an address family or more, rejecting resetAllowedRange";
+
+// What a peer's filters let past the kill switch outside the tunnel: its
+// server and the sites it leaves out, to every port, and its DNS servers.
+QStringList permittedOutsideTheTunnel(const InterfaceConfig &config)
+{
+    QStringList permitted = config.excludedAddresses;
+    for (const QString &server : { config.primaryDnsServer, config.secondaryDnsServer }) {
+        if (!server.isEmpty())
+            permitted.append(server);
+    }
+    return permitted + config.allowedDnsServers;
+}
 
 } // namespace
 
@@ -100,13 +114,18 @@ bool KillSwitch::disableKillSwitch()
     WindowsFirewall *wall = firewall();
     if (!wall)
         return false;
-    if (!isStrictKillSwitchEnabled())
-        return wall->disableKillSwitch();
+    if (!isStrictKillSwitchEnabled()) {
+        if (!wall->disableKillSwitch())
+            return false;
+        m_peerExceptions.clear();
+        return true;
+    }
     // The tunnel's exceptions (its server, sites, allowed ranges) go with
     // it: a strict kill switch without a tunnel lets nothing out.
     if (!wall->blockEverythingInstead())
         return false;
     m_allowedRanges.clear();
+    m_peerExceptions.clear();
     return true;
 }
 
@@ -123,8 +142,9 @@ bool KillSwitch::enableKillSwitch(const QJsonObject &excludeAddr, int vpnAdapter
         return false;
     }
     // Site modes start from a clean table: the filters of a full tunnel
-    // would block what the sites leave outside.
-    if (*splitTunnelType != 0 && !wall->disableKillSwitch())
+    // would block what the sites leave outside. In strict mode the clean
+    // table is the strict block, which no connection's request lifts.
+    if (*splitTunnelType != 0 && !disableKillSwitch())
         return false;
     return wall->enableKillSwitch(vpnAdapterIndex);
 }
@@ -150,18 +170,32 @@ bool KillSwitch::addAllowedRange(const QStringList &ranges)
             merged.append(range);
         }
     }
-    return applyAllowedRanges(merged, kResetRejected);
+    return applyAllowedRanges(merged, kAddTooWide);
 }
 
 bool KillSwitch::resetAllowedRange(const QStringList &ranges)
 {
-    return applyAllowedRanges(ranges, kResetRejected);
+    if (!allValid(ranges, kResetRejected))
+        return false;
+    return applyAllowedRanges(ranges, kResetTooWide);
 }
 
-bool KillSwitch::applyAllowedRanges(const QStringList &ranges, const char *rejection)
+// Together with what the peers' filters let out: ranges that each look
+// narrow, or a range and a peer's sites, must not add up to half a family.
+bool KillSwitch::opensHalfTheSpace(const QStringList &allowedRanges, const QStringList &newPeerExceptions) const
 {
-    if (!allValid(ranges, rejection))
+    Ipv4Coverage coverage = m_peerExceptions;
+    coverage.add(allowedRanges);
+    coverage.add(newPeerExceptions);
+    return coverage.coversHalfTheSpace();
+}
+
+bool KillSwitch::applyAllowedRanges(const QStringList &ranges, const char *tooWide)
+{
+    if (opensHalfTheSpace(ranges)) {
+        qCritical().noquote() << tooWide;
         return false;
+    }
     WindowsFirewall *wall = firewall();
     if (!wall)
         return false;
@@ -176,16 +210,23 @@ bool KillSwitch::applyAllowedRanges(const QStringList &ranges, const char *rejec
 bool KillSwitch::enablePeerTraffic(const QJsonObject &configStr)
 {
     if (!isValidPeerTrafficRequest(configStr)) {
-        qWarning().noquote() << "Refusing a peer traffic request that is not one server and narrow sites";
+        qWarning().noquote() << "Refusing a peer traffic request that is not one server, narrow sites and plain DNS servers";
         return false;
     }
     const InterfaceConfig config = peerTrafficInterfaceConfig(configStr);
+    const QStringList exceptions = permittedOutsideTheTunnel(config);
+    if (opensHalfTheSpace(m_allowedRanges, exceptions)) {
+        qWarning().noquote() << "Refusing a peer traffic request that opens half an address family or more";
+        return false;
+    }
     if (peerTrafficWantsKillSwitch(configStr)) {
         WindowsFirewall *wall = firewall();
         if (!wall || !wall->enablePeerTraffic(config)) {
             qWarning().noquote() << "Windows peer firewall configuration failed";
             return false;
         }
+        // Its filters stay until the next disable: so do its exceptions.
+        m_peerExceptions.add(exceptions);
     }
     if (Daemon *daemon = Daemon::instance()) {
         daemon->prepareActivation(config, configStr.value(QStringLiteral("inetAdapterIndex")).toInt());

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include "service/network/killswitch/ipv4coverage.h"
+
 namespace corvel {
 
 class WindowsFirewall;
@@ -12,8 +14,9 @@ class WindowsFirewall;
 // ranges that may bypass the kill switch, reads the machine-wide strict flag
 // afresh whenever it matters, and drives the firewall, which installs the
 // filters. In strict mode everything stays blocked even while no tunnel is
-// up, from the service's start on. Main thread only; failures answer false
-// and go to the log.
+// up, from the service's start on. What the allowed ranges and the peers'
+// records let past it never adds up to half an address family. Main thread
+// only; failures answer false and go to the log.
 class KillSwitch : public QObject
 {
     Q_OBJECT
@@ -45,10 +48,13 @@ private:
 
     static WindowsFirewall *firewall();
     // The ranges take effect and are kept only once the firewall took them.
-    bool applyAllowedRanges(const QStringList &ranges, const char *rejection);
+    bool applyAllowedRanges(const QStringList &ranges, const char *tooWide);
+    bool opensHalfTheSpace(const QStringList &allowedRanges, const QStringList &newPeerExceptions = {}) const;
     bool writeStrictFlag(bool enabled);
 
     QStringList m_allowedRanges;
+    // What the peers' filters installed since the last disable let out.
+    Ipv4Coverage m_peerExceptions;
     // A disable that the firewall's fallback starts inside another one.
     bool m_disabling = false;
 };

@@ -4,6 +4,8 @@
 #include <QHostAddress>
 #include <QJsonArray>
 
+#include <algorithm>
+
 #include "service/network/killswitch/allowedrange.h"
 
 namespace corvel {
@@ -24,6 +26,9 @@ constexpr int kWidestSitePrefix = 8;
 const QString kServerKey = QStringLiteral("vpnServer");
 const QString kTypeKey = QStringLiteral("splitTunnelType");
 const QString kSitesKey = QStringLiteral("splitTunnelSites");
+const QString kPrimaryDnsKey = QStringLiteral("dns1");
+const QString kSecondaryDnsKey = QStringLiteral("dns2");
+const QString kAllowedDnsKey = QStringLiteral("allowedDnsServers");
 
 QStringList leadingTexts(const QJsonValue &value)
 {
@@ -55,16 +60,28 @@ QStringList validSites(const QJsonValue &value)
 std::optional<QString> serverHost(const QJsonValue &value)
 {
     const QString text = value.toString();
-    const std::optional<int> prefix = allowedRangePrefix(text);
-    if (!value.isString() || prefix != 32)
+    if (!value.isString() || allowedRangePrefix(text) != 32)
         return std::nullopt;
     const QString address = text.section(u'/', 0, 0);
-    const quint32 bits = QHostAddress(address).toIPv4Address();
-    const quint32 firstOctet = bits >> 24;
-    // "This network" (0/8), multicast (224/4), reserved and broadcast (240/4).
-    if (firstOctet == 0 || firstOctet >= 224)
+    if (!isUnicastIpv4Address(address))
         return std::nullopt;
     return address;
+}
+
+// Each DNS server becomes a permit of its own: "dns1" and "dns2" are absent,
+// empty (no server) or one unicast address, and so is every entry that the
+// allowed list gives.
+bool dnsServersArePlainHosts(const QJsonObject &request)
+{
+    for (const QString &key : { kPrimaryDnsKey, kSecondaryDnsKey }) {
+        const QJsonValue value = request.value(key);
+        if (value.isUndefined())
+            continue;
+        if (!value.isString() || (!value.toString().isEmpty() && !isUnicastIpv4Address(value.toString())))
+            return false;
+    }
+    const QStringList allowed = leadingTexts(request.value(kAllowedDnsKey));
+    return std::all_of(allowed.cbegin(), allowed.cend(), isUnicastIpv4Address);
 }
 
 bool sitesNarrowEnough(const QJsonValue &value)
@@ -97,15 +114,15 @@ std::optional<int> peerTrafficSplitTunnelType(const QJsonObject &request)
 bool isValidPeerTrafficRequest(const QJsonObject &request)
 {
     return serverHost(request.value(kServerKey)) && peerTrafficSplitTunnelType(request)
-        && sitesNarrowEnough(request.value(kSitesKey));
+        && sitesNarrowEnough(request.value(kSitesKey)) && dnsServersArePlainHosts(request);
 }
 
 InterfaceConfig peerTrafficInterfaceConfig(const QJsonObject &request)
 {
     InterfaceConfig config;
-    config.primaryDnsServer = request.value(QStringLiteral("dns1")).toString();
+    config.primaryDnsServer = request.value(kPrimaryDnsKey).toString();
     if (!config.primaryDnsServer.contains(kCorvelDns))
-        config.secondaryDnsServer = request.value(QStringLiteral("dns2")).toString();
+        config.secondaryDnsServer = request.value(kSecondaryDnsKey).toString();
     config.serverPublicKey = QStringLiteral("openvpn");
     config.serverIpv4Gateway = request.value(QStringLiteral("vpnGateway")).toString();
     config.serverIpv4AddrIn = serverHost(request.value(kServerKey)).value_or(QString());
@@ -127,7 +144,7 @@ InterfaceConfig peerTrafficInterfaceConfig(const QJsonObject &request)
         config.excludedAddresses.append(sites);
 
     config.vpnDisabledApps = leadingTexts(request.value(QStringLiteral("splitTunnelApps")));
-    config.allowedDnsServers = leadingTexts(request.value(QStringLiteral("allowedDnsServers")));
+    config.allowedDnsServers = leadingTexts(request.value(kAllowedDnsKey));
     return config;
 }
 

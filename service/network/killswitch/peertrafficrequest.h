@@ -15,7 +15,9 @@ namespace corvel {
 // broken entry never turns into a wide-open range.
 // A request the service acts on: "vpnServer" is exactly one unicast IPv4
 // host (bare or /32), "splitTunnelType" is absent or one of the three types,
-// and no site is wider than a /8. Anything else is refused as a whole.
+// no site is wider than a /8, and every DNS server it names ("dns1", "dns2",
+// "allowedDnsServers") is one unicast IPv4 address written plainly. Anything
+// else is refused as a whole.
 bool isValidPeerTrafficRequest(const QJsonObject &request);
 
 // "splitTunnelType": 0 when absent, the type when it is 0, 1 or 2; none for

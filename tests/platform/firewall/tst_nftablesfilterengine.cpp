@@ -1,3 +1,6 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,8 +22,10 @@ namespace {
 
 const QUuid kSublayer(QStringLiteral("{0B6D2A4E-3F1C-4C55-9A0E-6E4B7C1D2F30}"));
 
-// The kernel's loader, which a test can make refuse the next batches or go
-// deaf, as the loader of a process that was killed does.
+// The kernel's loader, which a test can make go deaf, as the loader of a
+// process that was killed does, or have the kernel refuse the next batches:
+// each then ends with the removal of a table that does not exist, so the
+// kernel turns the whole batch down.
 class ControlledLoader : public NftablesLoader
 {
 public:
@@ -28,11 +33,16 @@ public:
     {
         if (deaf)
             return {};
-        if (refusals > 0) {
-            --refusals;
-            return QStringLiteral("refused by the test");
-        }
-        return real.run(json);
+        if (refusals == 0)
+            return real.run(json);
+        --refusals;
+        QJsonObject batch = QJsonDocument::fromJson(json).object();
+        QJsonArray commands = batch.value("nftables").toArray();
+        commands.append(QJsonObject { { "delete", QJsonObject { { "table", QJsonObject { { "family", "inet" },
+                                                                                          { "name", "ky-never-made" } } } } } });
+        batch.insert("nftables", commands);
+        const QString error = real.run(QJsonDocument(batch).toJson(QJsonDocument::Compact));
+        return error.isEmpty() ? QStringLiteral("the kernel took a batch it should have refused") : error;
     }
 
     LibNftablesLoader real;
@@ -57,6 +67,34 @@ FilterCondition toRange(const char *low, const char *high)
 {
     return FilterCondition::between(ConditionField::RemoteAddress, QHostAddress(QString::fromLatin1(low)),
                                     QHostAddress(QString::fromLatin1(high)));
+}
+
+// The kernel's rules of the table, "chain: comment" in the order it asks
+// them; the rule without a comment (the input chain's flows) is left out.
+QStringList kernelRules()
+{
+    ky::test::TestProcess nft;
+    nft.start(QStringLiteral("nft"), { "-j", "list", "table", "inet", "kestrelyard" });
+    if (!nft.waitForFinished(20000) || nft.exitCode() != 0)
+        return {};
+    QStringList rules;
+    const QJsonArray items = QJsonDocument::fromJson(nft.readAllStandardOutput()).object().value("nftables").toArray();
+    for (const QJsonValue &item : items) {
+        const QJsonObject rule = item.toObject().value("rule").toObject();
+        if (!rule.isEmpty() && rule.contains("comment"))
+            rules.append(rule.value("chain").toString() + QStringLiteral(": ") + rule.value("comment").toString());
+    }
+    return rules;
+}
+
+// What the engine's book holds, written as kernelRules lists it: the test's
+// filters are outbound and carry no address, so each is a rule of its own.
+QStringList bookRules(const NftablesFilterEngine &engine)
+{
+    QStringList rules;
+    for (const InstalledFilter &installed : engine.orderedFilters())
+        rules.append(QStringLiteral("output: %1: %2").arg(installed.filter.displayName, installed.filter.description));
+    return rules;
 }
 
 QString listedTable()
@@ -204,6 +242,71 @@ private slots:
         QCOMPARE(e.engine->orderedFilters().size(), 1);
         QCOMPARE(listedTable(), before);
         QCOMPARE(sendError(0), 0);
+    }
+
+    // Every step the kernel refuses leaves the book as the kernel is: the
+    // filter of a refused commit is in neither, one whose refused deletion
+    // the kernel still holds is in both, and the next batch the kernel takes
+    // publishes only what the caller was told took effect.
+    void refusedStepLeavesBookAndKernelAlike_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QStringList>("kept");
+        const QString kept = QStringLiteral("output: kept: test");
+        const QString doomed = QStringLiteral("output: doomed: test");
+        QTest::newRow("an add outside a transaction") << "add" << QStringList { kept };
+        QTest::newRow("a delete outside a transaction") << "delete" << QStringList { kept, doomed };
+        QTest::newRow("a commit that adds") << "commit add" << QStringList { kept };
+        QTest::newRow("a commit that deletes") << "commit delete" << QStringList { kept, doomed };
+        QTest::newRow("a commit that adds and deletes") << "commit both" << QStringList { kept, doomed };
+        QTest::newRow("the end of a dynamic session") << "close" << QStringList { kept, doomed };
+    }
+
+    void refusedStepLeavesBookAndKernelAlike()
+    {
+        if (!unavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(unavailable);
+        QFETCH(QString, step);
+        Engine e = makeEngine();
+        QVERIFY(e.engine->addFilter(e.session, filterNamed("kept", 9, FilterAction::Permit, {})).ok());
+        quint64 doomedId = 0;
+        SessionHandle doomedSession = e.session;
+        if (step == "close")
+            doomedSession = e.engine->openSession(true).value;
+        if (step != "add" && step != "commit add") {
+            const EngineResult<quint64> added =
+                    e.engine->addFilter(doomedSession, filterNamed("doomed", 7, FilterAction::Block, {}));
+            QVERIFY(added.ok());
+            doomedId = added.value;
+        }
+        QCOMPARE(bookRules(*e.engine), kernelRules());
+
+        e.loader->refusals = 1;
+        if (step == "add") {
+            QCOMPARE(e.engine->addFilter(e.session, filterNamed("refused", 7, FilterAction::Block, {})).status,
+                     EngineStatus::StateNotWritten);
+        } else if (step == "delete") {
+            QCOMPARE(e.engine->deleteFilter(e.session, doomedId), EngineStatus::StateNotWritten);
+        } else if (step == "close") {
+            e.engine->closeSession(doomedSession);
+        } else {
+            QCOMPARE(e.engine->beginTransaction(e.session), EngineStatus::Ok);
+            if (step != "commit delete")
+                QVERIFY(e.engine->addFilter(e.session, filterNamed("refused", 7, FilterAction::Block, {})).ok());
+            if (step != "commit add")
+                QCOMPARE(e.engine->deleteFilter(e.session, doomedId), EngineStatus::Ok);
+            QCOMPARE(e.engine->commitTransaction(e.session), EngineStatus::StateNotWritten);
+        }
+        QCOMPARE(e.loader->refusals, 0);
+        QVERIFY2(e.engine->lastError().contains("No such file or directory"), qPrintable(e.engine->lastError()));
+        QTEST(kernelRules(), "kept");
+        QCOMPARE(bookRules(*e.engine), kernelRules());
+
+        // The next batch the kernel takes carries no more than that.
+        QVERIFY(e.engine->addFilter(e.session, filterNamed("next", 3, FilterAction::Permit, {})).ok());
+        QFETCH(QStringList, kept);
+        QCOMPARE(kernelRules(), kept + QStringList { QStringLiteral("output: next: test") });
+        QCOMPARE(bookRules(*e.engine), kernelRules());
     }
 
     // A killed process leaves its table, blocking as it did, until the next

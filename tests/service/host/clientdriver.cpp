@@ -10,7 +10,8 @@
 //   updateResolvers IFNAME ADDRESS...   set an interface's resolvers
 //   restoreResolvers                    give them back
 //   refreshKillSwitch true|false        store the strict choice and apply it
-//   enableKillSwitch INDEX              the kill switch with that adapter
+//   enableKillSwitch INDEX [BASE64JSON] the kill switch with that adapter, for
+//                                       that record (none: an empty one)
 //   enablePeerTraffic BASE64JSON        the peer's filters from that configuration
 //   addKillSwitchAllowedRange RANGE...  ranges that bypass the kill switch
 //   disableKillSwitch, flushDns         those slots' answers
@@ -21,6 +22,8 @@
 //   routeDeleteList GATEWAY ENTRY...
 //   clearSavedRoutes, StopRoutingIpv6, StartRoutingIpv6
 //   bench N          N deleteTun calls; p50 and p99 in microseconds
+//   timed N          N deleteTun calls one after another, each waited for
+//                    up to a minute; "answered" and the longest in "longestMs"
 //   startNetworkCheck GATEWAY DEVICE, stopNetworkCheck
 //                    the ping loop's calls and their results
 //   awaitConnectionLose MS
@@ -220,8 +223,8 @@ int main(int argc, char **argv)
         } else if (command == QLatin1String("refreshKillSwitch") && service) {
             reportAnswer(command, service->refreshKillSwitch(words.value(1) == QLatin1String("true")));
         } else if (command == QLatin1String("enableKillSwitch") && service) {
-            reportAnswer(command, service->enableKillSwitch(QJsonObject(), words.value(1).toInt()));
-
+            const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromBase64(words.value(2).toLatin1())).object();
+            reportAnswer(command, service->enableKillSwitch(record, words.value(1).toInt()));
         } else if (command == QLatin1String("enablePeerTraffic") && service) {
             const QJsonObject config = QJsonDocument::fromJson(QByteArray::fromBase64(words.value(1).toLatin1())).object();
             reportAnswer(command, service->enablePeerTraffic(config));
@@ -264,6 +267,21 @@ int main(int argc, char **argv)
             std::sort(nanos.begin(), nanos.end());
             const auto at = [&nanos](double q) { return double(nanos[size_t(q * double(nanos.size() - 1))]) / 1000.0; };
             report({ { "cmd", command }, { "ok", ok }, { "p50us", at(0.50) }, { "p99us", at(0.99) } });
+        } else if (command == QLatin1String("timed") && service) {
+            const int count = qMax(1, words.value(1).toInt());
+            int answered = 0;
+            qint64 longest = 0;
+            QElapsedTimer timer;
+            for (int i = 0; i < count; ++i) {
+                timer.start();
+                auto reply = service->deleteTun(QStringLiteral("tun0"));
+                if (!reply.waitForFinished(60000) || reply.error())
+                    break;
+                ++answered;
+                longest = qMax(longest, timer.elapsed());
+            }
+            report({ { "cmd", command }, { "ok", answered == count }, { "answered", answered },
+                     { "longestMs", double(longest) } });
         } else if (HostileCommands::handles(command)) {
             report(hostile.run(service.get(), words));
         } else if (ConnectionDriver::handles(command)) {

@@ -93,6 +93,8 @@ public:
             env.insert(QStringLiteral("KY_RUNTIME_DIR"), runtimeFolder);
         for (auto it = extraEnvironment.constBegin(); it != extraEnvironment.constEnd(); ++it)
             env.insert(it.key(), it.value());
+        for (const QString &name : unsetEnvironment)
+            env.remove(name);
         return env;
     }
 
@@ -175,6 +177,12 @@ public:
     static QJsonObject ask(QProcess &driver, const QString &command, int waitMs = kWaitMs)
     {
         driver.write(command.toUtf8() + '\n');
+        return awaitReply(driver, waitMs);
+    }
+
+    // The reply to a command written earlier, as ask() waits for it.
+    static QJsonObject awaitReply(QProcess &driver, int waitMs = kWaitMs)
+    {
         QDeadlineTimer deadline(waitMs);
         for (;;) {
             while (driver.canReadLine()) {
@@ -225,6 +233,8 @@ public:
     // it must replace itself with them, so that the pids stay theirs.
     QStringList launcher;
     QHash<QString, QString> extraEnvironment;
+    // Settings the programs run without (HOME, as under the service's unit).
+    QStringList unsetEnvironment;
     // The service's run-time folder when not the test build's own in tmp.
     QString runtimeFolder;
     // The product in its program folder (useInstalled).

@@ -199,8 +199,17 @@ private slots:
     void processesPerUserAreCapped();
     void pipeNeverConnectedIsReleased();
     void connectionsPerPipeAreCapped();
+    void aWaitHoldsOnlyItsOwnPipe();
+    void theStopEndsAWaitAtOnce();
 
 private:
+    // A server whose clients' waits are capped far beyond any hang guard
+    // here, so that a wait that held the dispatcher would show.
+    IpcServer &makeServerWithLongWaits();
+    // A client of a new process whose tun2socks child never ends; empty
+    // when the process never showed or the child never started.
+    std::unique_ptr<QRemoteObjectNode> startEndlessChild(IpcServer &ipc,
+                                                         std::unique_ptr<IpcProcessInterfaceReplica> &replica);
     IpcServer &makeServer(std::optional<corvel::PrivilegedProcessEnvironment> environment = {},
                           corvel::ClientLimits limits = {});
     // A client of the process pipe; empty when the process never showed.
@@ -619,6 +628,69 @@ void TestIpcServer::connectionsPerPipeAreCapped()
     for (int attempt = 0; attempt < 20 && !third; ++attempt)
         fourthNode = connectClient(number, third, 500);
     QVERIFY(third);
+}
+
+IpcServer &TestIpcServer::makeServerWithLongWaits()
+{
+    auto environment = layout->environment({});
+    environment.longestClientWaitMs = 600000;
+    return makeServer(environment);
+}
+
+std::unique_ptr<QRemoteObjectNode> TestIpcServer::startEndlessChild(IpcServer &ipc,
+                                                                    std::unique_ptr<IpcProcessInterfaceReplica> &replica)
+{
+    auto node = connectClient(ipc.createPrivilegedProcess(getuid()), replica);
+    if (!replica)
+        return node;
+    QSignalSpy started(replica.get(), &IpcProcessInterfaceReplica::started);
+    qputenv("KY_STANDIN_MODE", "wait");
+    replica->setProgram(3);
+    replica->start();
+    if (!started.wait(30000))
+        replica.reset();
+    qunsetenv("KY_STANDIN_MODE");
+    return node;
+}
+
+// A client's wait without end on its child holds its own pipe only: a call
+// on another process's pipe is answered meanwhile.
+void TestIpcServer::aWaitHoldsOnlyItsOwnPipe()
+{
+    IpcServer &ipc = makeServerWithLongWaits();
+    std::unique_ptr<IpcProcessInterfaceReplica> waiting;
+    auto waitingNode = startEndlessChild(ipc, waiting);
+    QVERIFY(waiting);
+    std::unique_ptr<IpcProcessInterfaceReplica> other;
+    auto otherNode = connectClient(ipc.createPrivilegedProcess(getuid()), other);
+    QVERIFY(other);
+
+    auto wait = waiting->waitForFinished(-1);
+    // Sent after the wait, on another pipe: it is answered while the wait goes on.
+    auto answer = other->stopAndConfirm();
+    QVERIFY(answer.waitForFinished(20000));
+    QVERIFY(answer.returnValue());
+    QVERIFY(!wait.isFinished());
+    // The server's end ends the wait, and its pipe's thread, with it.
+}
+
+// Once the service stops, a client's wait answers at once, false, and the
+// child is ended on its pipe's thread.
+void TestIpcServer::theStopEndsAWaitAtOnce()
+{
+    IpcServer &ipc = makeServerWithLongWaits();
+    std::unique_ptr<IpcProcessInterfaceReplica> replica;
+    auto node = startEndlessChild(ipc, replica);
+    QVERIFY(replica);
+    auto wait = replica->waitForFinished(-1);
+
+    int events = 0;
+    ipc.beginShutdown([&events] { ++events; });
+    QVERIFY(wait.waitForFinished(20000));
+    QVERIFY(!wait.returnValue());
+    QVERIFY(!ipc.allPrivilegedProcessesStopped());
+    QTRY_VERIFY_WITH_TIMEOUT(ipc.allPrivilegedProcessesStopped(), 20000);
+    QVERIFY(events >= 1);
 }
 
 QTEST_GUILESS_MAIN(TestIpcServer)

@@ -1,4 +1,5 @@
 #include "tests/support/fixtureunavailable.h"
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <linux/capability.h>
@@ -11,13 +12,16 @@
 
 #include "openvpnprofiletext.h"
 #include "service/privileged/clientcertificatebundle.h"
+#include "support/managementsocketfixture.h"
 #include "support/programlayout.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/process/processrights.h"
 #include "tests/support/process/testprocess.h"
 
 using corvel::IpcServerProcess;
+using corvel::processtest::ManagementSocketFixture;
 using corvel::processtest::ProgramLayout;
+using corvel::processtest::hasConnected;
 
 Q_DECLARE_METATYPE(QProcess::ProcessError)
 
@@ -53,11 +57,15 @@ private slots:
     void certificateImportIntoService();
 
 private:
-    QStringList openVpnLaunch(const QString &profilePath, const QString &guid) const;
+    QStringList openVpnLaunch(const QString &profilePath, const QString &guid,
+                              const QString &managementSocket = QString()) const;
     // Runs start() and waits for the child's end; false when it never started.
     bool startAndFinish(IpcServerProcess &process);
     QByteArray makeFixture(const QStringList &arguments);
     ProgramLayout layout;
+    // The test's own runtime folder with the management socket in it.
+    QTemporaryDir runtime;
+    ManagementSocketFixture management;
     // tun2socks gets a TUN link of the service's: only root makes one, here
     // in a namespace of the test's own.
     std::unique_ptr<TestNetworkNamespace> space;
@@ -99,6 +107,7 @@ void TestIpcServerProcess::initTestCase()
 {
     qRegisterMetaType<QProcess::ProcessError>();
     QVERIFY(layout.isReady());
+    QVERIFY(management.create(runtime.filePath(QStringLiteral("runtime")), ::geteuid()));
     space = std::make_unique<TestNetworkNamespace>(QStringLiteral("ipp"));
     spaceError = ::geteuid() == 0 ? space->enter() : QStringLiteral("TUN links need root");
     if (spaceError.isEmpty())
@@ -127,11 +136,15 @@ void TestIpcServerProcess::initTestCase()
 void TestIpcServerProcess::init()
 {
     layout.clearRecords();
+    while (hasConnected(management.listener)) {
+    }
 }
 
-QStringList TestIpcServerProcess::openVpnLaunch(const QString &profilePath, const QString &guid) const
+QStringList TestIpcServerProcess::openVpnLaunch(const QString &profilePath, const QString &guid,
+                                               const QString &managementSocket) const
 {
-    return { "--config", profilePath, "--management", "127.0.0.1", "50123", "--management-client",
+    return { "--config", profilePath, "--management", managementSocket.isEmpty() ? management.path : managementSocket,
+             "unix", "--management-client",
              "--dev-node", guid, "--windows-driver", "tap-windows6", "--disable-dco", "--verb", "3" };
 }
 
@@ -297,6 +310,12 @@ void TestIpcServerProcess::openVpnGetsProfileOnStandardInput()
     QCOMPARE(arguments.size(), 13);
     QCOMPARE(arguments.at(1), QByteArray("stdin"));
     QVERIFY(!layout.record("openvpn", "args").contains(path.toUtf8()));
+    // OpenVPN reaches the management socket through the descriptor the
+    // service checked, never through the path the client named.
+    QCOMPARE(arguments.at(3), QByteArray("/proc/self/fd/3"));
+    QCOMPARE(arguments.at(4), QByteArray("unix"));
+    QCOMPARE(layout.record("openvpn", "management"), QByteArray("connected"));
+    QVERIFY(hasConnected(management.listener));
 }
 
 void TestIpcServerProcess::openVpnRefusals_data()
@@ -304,21 +323,24 @@ void TestIpcServerProcess::openVpnRefusals_data()
     QTest::addColumn<QStringList>("adapters");
     QTest::addColumn<QString>("fileKind");
     QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("managementKind");
 
     const QByteArray valid = corvel::profiletest::ProfileText().text().toUtf8();
     const QStringList one { adapterGuid };
-    QTest::newRow("no owned adapter") << QStringList() << "file" << valid;
+    QTest::newRow("management socket through a link") << one << "file" << valid << "link";
+    QTest::newRow("management socket that is a file") << one << "file" << valid << "file";
+    QTest::newRow("no owned adapter") << QStringList() << "file" << valid << "own";
     QTest::newRow("two adapters") << QStringList { adapterGuid, "{00000000-0000-4000-8000-000000000001}" } << "file"
-                                  << valid;
-    QTest::newRow("other adapter") << QStringList { "{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8E}" } << "file" << valid;
-    QTest::newRow("symbolic link to a valid profile") << one << "link" << valid;
-    QTest::newRow("directory") << one << "directory" << valid;
-    QTest::newRow("missing file") << one << "missing" << valid;
-    QTest::newRow("empty file") << one << "file" << QByteArray();
-    QTest::newRow("131073 bytes") << one << "file" << paddedProfile(valid, 131073);
-    QTest::newRow("profile the check refuses") << one << "file" << valid + "up /tmp/up.sh\n";
-    QTest::newRow("non-ASCII profile") << one << "file" << valid + "# caf\xc3\xa9\n";
-    QTest::newRow("invalid UTF-8") << one << "file" << valid + "# \xff\xfe\n";
+                                  << valid << "own";
+    QTest::newRow("other adapter") << QStringList { "{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8E}" } << "file" << valid << "own";
+    QTest::newRow("symbolic link to a valid profile") << one << "link" << valid << "own";
+    QTest::newRow("directory") << one << "directory" << valid << "own";
+    QTest::newRow("missing file") << one << "missing" << valid << "own";
+    QTest::newRow("empty file") << one << "file" << QByteArray() << "own";
+    QTest::newRow("131073 bytes") << one << "file" << paddedProfile(valid, 131073) << "own";
+    QTest::newRow("profile the check refuses") << one << "file" << valid + "up /tmp/up.sh\n" << "own";
+    QTest::newRow("non-ASCII profile") << one << "file" << valid + "# caf\xc3\xa9\n" << "own";
+    QTest::newRow("invalid UTF-8") << one << "file" << valid + "# \xff\xfe\n" << "own";
 }
 
 void TestIpcServerProcess::openVpnRefusals()
@@ -326,6 +348,7 @@ void TestIpcServerProcess::openVpnRefusals()
     QFETCH(QStringList, adapters);
     QFETCH(QString, fileKind);
     QFETCH(QByteArray, contents);
+    QFETCH(QString, managementKind);
 
     const QString target = layout.writeFile("profile.ovpn", contents);
     QString path = target;
@@ -340,10 +363,23 @@ void TestIpcServerProcess::openVpnRefusals()
         path = layout.filePath("none.ovpn");
     }
 
+    // Empty: the runtime folder's own socket.
+    QString managementSocket;
+    const QString folder = QFileInfo(management.path).path();
+    if (managementKind == QLatin1String("link")) {
+        managementSocket = folder + QStringLiteral("/link");
+        QFile::remove(managementSocket);
+        QVERIFY(QFile::link(management.path, managementSocket));
+    } else if (managementKind == QLatin1String("file")) {
+        managementSocket = folder + QStringLiteral("/file");
+        QFile file(managementSocket);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
     IpcServerProcess process(layout.environment(adapters));
     QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
     process.setProgram(openVpn);
-    const QStringList arguments = openVpnLaunch(path, adapterGuid);
+    const QStringList arguments = openVpnLaunch(path, adapterGuid, managementSocket);
     process.setArguments(arguments);
     process.start();
 
@@ -353,7 +389,8 @@ void TestIpcServerProcess::openVpnRefusals()
     QVERIFY(!layout.hasRecord("openvpn", "args"));
 
     // Nothing changed: with the matter fixed the same settings start.
-    if (fileKind == QLatin1String("file") && adapters.size() == 1 && adapters.first() == adapterGuid) {
+    if (fileKind == QLatin1String("file") && managementSocket.isEmpty() && adapters.size() == 1
+        && adapters.first() == adapterGuid) {
         layout.writeFile("profile.ovpn", corvel::profiletest::ProfileText().text().toUtf8());
         QVERIFY(startAndFinish(process));
         QCOMPARE(errors.size(), 1);
@@ -538,12 +575,16 @@ void TestIpcServerProcess::filesAreReadWithTheCallersRights()
     QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)) == 0);
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
 
+    // OpenVPN's management socket is the caller's too.
+    ManagementSocketFixture callerManagement;
+    QVERIFY(callerManagement.create(outer.filePath(QStringLiteral("runtime")), 65534));
+
     IpcServerProcess process(layout.environment({ adapterGuid }));
     process.setCaller(corvel::CallerIdentity::ofUser(65534));
     QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
     process.setProgram(program);
     if (program == openVpn)
-        process.setArguments(openVpnLaunch(path, adapterGuid));
+        process.setArguments(openVpnLaunch(path, adapterGuid, callerManagement.path));
     else
         process.setArguments({ "-f", "-importpfx", "-p", "s3cret", path, "NoExport" });
     QCOMPARE(startAndFinish(process), started);

@@ -42,7 +42,7 @@ public:
 };
 
 // The process's kill switch over a fresh in-memory engine, with its machine
-// settings in a folder of the fixture's own and no allowed range.
+// settings in a folder of the fixture's own, no allowed range and no peer.
 class KillSwitchFixture
 {
 public:
@@ -53,6 +53,9 @@ public:
         WindowsFirewall::usePlatform({ m_engine, [] { return QCoreApplication::applicationFilePath(); },
                                        systemLoopbackInterfaces });
         setStrict(false);
+        // The kill switch outlives the fixtures: what an earlier one let out
+        // goes with a disable.
+        killSwitch().disableKillSwitch();
         killSwitch().resetAllowedRange({});
     }
     ~KillSwitchFixture()

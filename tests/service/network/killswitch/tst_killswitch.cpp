@@ -17,7 +17,14 @@ constexpr auto kBlock = FilterAction::Block;
 const QString kBypass = QStringLiteral("Allow killswitch bypass traffic");
 const char kAddRejected[] = "IPC: invalid IP/CIDR in ranges, rejecting addAllowedRange";
 const char kResetRejected[] = "IPC: invalid IP/CIDR in ranges, rejecting resetAllowedRange";
+const char kAddTooWide[] = "IPC: ranges open half an address family or more, rejecting addAllowedRange";
+const char kResetTooWide[] = "IPC: ranges open half an address family or more, rejecting resetAllowedRange";
 const char kSiteSkipped[] = "Skipping a split-tunnel site that is no IPv4 address or range";
+const char kPeerRefused[] = "Refusing a peer traffic request that is not one server, narrow sites and plain DNS servers";
+const char kPeerTooWide[] = "Refusing a peer traffic request that opens half an address family or more";
+
+// How a list of allowed ranges ends.
+enum class Outcome { Taken, InvalidRange, TooWide, EngineRefuses };
 
 Packet web(quint32 interfaceIndex, const char *address = "203.0.113.80")
 {
@@ -42,6 +49,28 @@ QJsonObject peerRequest(const QJsonObject &changes)
     return request;
 }
 
+// Networks of /8 from first on, count of them.
+QStringList networks(int first, int count)
+{
+    QStringList ranges;
+    for (int network = first; network < first + count; ++network)
+        ranges.append(QStringLiteral("%1.0.0.0/8").arg(network));
+    return ranges;
+}
+
+// All of 0.0.0.0/1 but its last addresses, in the fewest ranges: /2, /3, ...
+// down to the last prefix, which leaves out as many addresses as it holds.
+QStringList halfTheSpaceBut(int lastPrefix)
+{
+    QStringList ranges;
+    quint32 first = 0;
+    for (int prefix = 2; prefix <= lastPrefix; ++prefix) {
+        ranges.append(QStringLiteral("%1/%2").arg(QHostAddress(first).toString()).arg(prefix));
+        first += quint32(1) << (32 - prefix);
+    }
+    return ranges;
+}
+
 QStringList manyRangesWithOneBad()
 {
     QStringList ranges;
@@ -52,6 +81,8 @@ QStringList manyRangesWithOneBad()
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Outcome)
 
 class TestKillSwitch : public QObject
 {
@@ -64,75 +95,173 @@ private slots:
     void cleanup() { m_fixture.reset(); }
 
     // Every list starts from one allowed range; a refused list changes
-    // neither the list nor a filter.
+    // neither the list nor a filter. Ranges that add up to half of IPv4 or
+    // more are refused however narrow each one is.
     void allowedRanges_data()
     {
         QTest::addColumn<bool>("reset");
         QTest::addColumn<QStringList>("ranges");
-        QTest::addColumn<bool>("engineFails");
-        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<Outcome>("outcome");
         QTest::addColumn<QStringList>("expected");
         const QStringList before { "192.0.2.0/24" };
-        QTest::newRow("network") << false << QStringList { "10.0.0.0/8" } << false << true
+        QTest::newRow("network") << false << QStringList { "10.0.0.0/8" } << Outcome::Taken
                                  << QStringList { "192.0.2.0/24", "10.0.0.0/8" };
-        QTest::newRow("host") << false << QStringList { "1.2.3.4" } << false << true
+        QTest::newRow("host") << false << QStringList { "1.2.3.4" } << Outcome::Taken
                               << QStringList { "192.0.2.0/24", "1.2.3.4" };
-        QTest::newRow("everything") << false << QStringList { "0.0.0.0/0" } << false << true
-                                    << QStringList { "192.0.2.0/24", "0.0.0.0/0" };
+        QTest::newRow("everything") << false << QStringList { "0.0.0.0/0" } << Outcome::TooWide << before;
         for (const char *bad : { "", " 10.0.0.1", "10.0.0.256", "10.0.0.0/33", "::1", "1.2.3.4/", "1.2.3",
                                  "1.2.3.4/8/8", "a.b.c.d", "1.2.3.4 ", "192.084.1.1", "010.0.0.1/8", "1.2.3.4/08",
                                  "00.1.2.3", "1.2.3.4/00" })
-            QTest::newRow(qPrintable(QStringLiteral("refused '%1'").arg(bad))) << false << QStringList { bad } << false
-                                                                                << false << before;
+            QTest::newRow(qPrintable(QStringLiteral("refused '%1'").arg(bad))) << false << QStringList { bad }
+                                                                                << Outcome::InvalidRange << before;
         // Read to the very end of the text: a line end or NUL after a valid range is no range.
         for (const QString &bad : { QStringLiteral("10.0.0.1\n"), QStringLiteral("10.0.0.0/8\r\n"),
                                     QStringLiteral("10.0.0.1") + QChar(0), QStringLiteral("\n10.0.0.1") })
             QTest::newRow(qPrintable(QStringLiteral("refused with %1 control characters").arg(bad.size() - 8)))
-                    << false << QStringList { bad } << false << false << before;
-        QTest::newRow("zeros that are the whole group") << false << QStringList { "10.0.0.0/0" } << false << true
-                                                        << QStringList { "192.0.2.0/24", "10.0.0.0/0" };
+                    << false << QStringList { bad } << Outcome::InvalidRange << before;
+        QTest::newRow("zeros that are the whole group") << false << QStringList { "10.0.0.0/0" } << Outcome::TooWide
+                                                        << before;
+        QTest::newRow("half of the space") << false << QStringList { "128.0.0.0/1" } << Outcome::TooWide << before;
+        QTest::newRow("two halves") << false << QStringList { "0.0.0.0/1", "128.0.0.0/1" } << Outcome::TooWide
+                                    << before;
+        QTest::newRow("128 networks of /8") << false << networks(0, 128) << Outcome::TooWide << before;
+        QTest::newRow("127 networks of /8") << false << networks(0, 127) << Outcome::Taken
+                                            << before + networks(0, 127);
+        // Overlaps count once, neighbours join: 127 networks, one of them
+        // twice, and the next one in two halves make 128.
+        QTest::newRow("128 networks of /8 in overlapping pieces")
+                << false << networks(0, 127) + QStringList { "126.0.0.0/8", "127.0.0.0/9", "127.128.0.0/9" }
+                << Outcome::TooWide << before;
+        QTest::newRow("half of the space but one address")
+                << true << halfTheSpaceBut(32) << Outcome::Taken << halfTheSpaceBut(32);
+        QTest::newRow("half of the space to the last address")
+                << true << halfTheSpaceBut(32) + QStringList { "127.255.255.255" } << Outcome::TooWide << before;
         QTest::newRow("one bad entry refuses the list")
-                << false << QStringList { "10.0.0.0/8", "::1", "1.2.3.4" } << false << false << before;
+                << false << QStringList { "10.0.0.0/8", "::1", "1.2.3.4" } << Outcome::InvalidRange << before;
         QTest::newRow("a repeated entry is stored once")
-                << false << QStringList { "10.0.0.0/8", "10.0.0.0/8", "192.0.2.0/24" } << false << true
+                << false << QStringList { "10.0.0.0/8", "10.0.0.0/8", "192.0.2.0/24" } << Outcome::Taken
                 << QStringList { "192.0.2.0/24", "10.0.0.0/8" };
-        QTest::newRow("10,000 entries with one bad") << false << manyRangesWithOneBad() << false << false << before;
-        QTest::newRow("reset replaces") << true << QStringList { "10.0.0.0/8" } << false << true
+        QTest::newRow("10,000 entries with one bad") << false << manyRangesWithOneBad() << Outcome::InvalidRange
+                                                     << before;
+        QTest::newRow("reset replaces") << true << QStringList { "10.0.0.0/8" } << Outcome::Taken
                                         << QStringList { "10.0.0.0/8" };
-        QTest::newRow("reset to nothing") << true << QStringList {} << false << true << QStringList {};
-        QTest::newRow("reset with a bad entry") << true << QStringList { "10.0.0.0/8", "1.2.3" } << false << false
-                                                << before;
-        QTest::newRow("firewall refuses: old list kept") << false << QStringList { "10.0.0.0/8" } << true << false
-                                                         << before;
-        QTest::newRow("firewall refuses a reset: old list kept") << true << QStringList { "10.0.0.0/8" } << true
-                                                                 << false << before;
+        QTest::newRow("reset to nothing") << true << QStringList {} << Outcome::Taken << QStringList {};
+        QTest::newRow("reset with a bad entry") << true << QStringList { "10.0.0.0/8", "1.2.3" }
+                                                << Outcome::InvalidRange << before;
+        QTest::newRow("reset to everything") << true << QStringList { "0.0.0.0/0" } << Outcome::TooWide << before;
+        QTest::newRow("firewall refuses: old list kept") << false << QStringList { "10.0.0.0/8" }
+                                                         << Outcome::EngineRefuses << before;
+        QTest::newRow("firewall refuses a reset: old list kept") << true << QStringList { "10.0.0.0/8" }
+                                                                 << Outcome::EngineRefuses << before;
     }
 
     void allowedRanges()
     {
         QFETCH(bool, reset);
         QFETCH(QStringList, ranges);
-        QFETCH(bool, engineFails);
-        QFETCH(bool, accepted);
+        QFETCH(Outcome, outcome);
         QFETCH(QStringList, expected);
         KillSwitch &killSwitch = m_fixture->killSwitch();
         QVERIFY(killSwitch.addAllowedRange({ "192.0.2.0/24" }));
         const QList<quint64> filtersBefore = m_fixture->filterIds();
-        if (ranges.size() == 1 && !engineFails)
-            QCOMPARE(KillSwitch::isValidRange(ranges.first()), accepted);
-        if (engineFails)
+        if (ranges.size() == 1)
+            QCOMPARE(KillSwitch::isValidRange(ranges.first()), outcome != Outcome::InvalidRange);
+        if (outcome == Outcome::EngineRefuses)
             m_fixture->engine().failEveryCall(EngineCall::AddFilter);
-        else if (!accepted)
+        else if (outcome == Outcome::InvalidRange)
             QTest::ignoreMessage(QtCriticalMsg, reset ? kResetRejected : kAddRejected);
+        else if (outcome == Outcome::TooWide)
+            QTest::ignoreMessage(QtCriticalMsg, reset ? kResetTooWide : kAddTooWide);
 
-        QCOMPARE(reset ? killSwitch.resetAllowedRange(ranges) : killSwitch.addAllowedRange(ranges), accepted);
+        QCOMPARE(reset ? killSwitch.resetAllowedRange(ranges) : killSwitch.addAllowedRange(ranges),
+                 outcome == Outcome::Taken);
         QCOMPARE(killSwitch.allowedRanges(), expected);
-        if (accepted)
+        if (outcome == Outcome::Taken)
             QCOMPARE(m_fixture->countTitled(kBypass), 2 * int(expected.size()));
-        else if (!engineFails)
+        else if (outcome != Outcome::EngineRefuses)
             QCOMPARE(m_fixture->filterIds(), filtersBefore);
         else // the fallback removed the filters
             QVERIFY(m_fixture->filterIds().isEmpty());
+    }
+
+    // What the allowed ranges and the peers' records let out is counted
+    // together, across calls, until a disconnect takes the peers' filters
+    // away: half of IPv4 is never reached in two steps either. A refused
+    // call changes no filter and no list.
+    void halfTheSpaceAcrossCalls_data()
+    {
+        QTest::addColumn<QStringList>("allowed");
+        QTest::addColumn<QJsonObject>("peer");
+        QTest::addColumn<bool>("disconnect");
+        QTest::addColumn<QStringList>("later");
+        QTest::addColumn<bool>("peerTaken");
+        QTest::addColumn<bool>("laterTaken");
+        const auto leftOut = [](const QStringList &sites) {
+            return peerRequest({ { "splitTunnelType", 2 }, { "splitTunnelSites", QJsonArray::fromStringList(sites) },
+                                 { "killSwitchOption", "true" } });
+        };
+        const QStringList none;
+        QTest::newRow("256 sites of /8 left out") << none << leftOut(networks(0, 256)) << false << none << false
+                                                  << false;
+        QTest::newRow("128 sites of /8 left out") << none << leftOut(networks(0, 128)) << false << none << false
+                                                  << false;
+        QTest::newRow("127 sites of /8 left out") << none << leftOut(networks(0, 127)) << false << none << true
+                                                  << false;
+        QTest::newRow("127 sites, then one /8 more allowed")
+                << none << leftOut(networks(0, 127)) << false << QStringList { "127.0.0.0/8" } << true << false;
+        QTest::newRow("127 sites, a disconnect, then one /8 more allowed")
+                << none << leftOut(networks(0, 127)) << true << QStringList { "127.0.0.0/8" } << true << true;
+        QTest::newRow("127 networks allowed, then a site of one /8 more")
+                << networks(0, 127) << leftOut({ "127.0.0.0/8" }) << false << none << false << false;
+        // Only what the filters let out counts: sites sent into the tunnel
+        // are blocked outside it.
+        QTest::newRow("127 networks allowed, 128 sites into the tunnel")
+                << networks(0, 127)
+                << peerRequest({ { "splitTunnelType", 1 }, { "splitTunnelSites", QJsonArray::fromStringList(networks(0, 128)) },
+                                 { "killSwitchOption", "true" } })
+                << false << none << true << false;
+        // A DNS server is an address let out too; the server (outside the
+        // first half) one more.
+        QTest::newRow("half but two addresses allowed, the last as a DNS server")
+                << halfTheSpaceBut(31) << peerRequest({ { "dns1", "127.255.255.255" }, { "killSwitchOption", "true" } })
+                << false << none << false << false;
+        QTest::newRow("half but two addresses allowed, a DNS server inside")
+                << halfTheSpaceBut(31) << peerRequest({ { "dns1", "1.1.1.1" }, { "killSwitchOption", "true" } })
+                << false << none << true << false;
+    }
+
+    void halfTheSpaceAcrossCalls()
+    {
+        QFETCH(QStringList, allowed);
+        QFETCH(QJsonObject, peer);
+        QFETCH(bool, disconnect);
+        QFETCH(QStringList, later);
+        QFETCH(bool, peerTaken);
+        HookDaemon daemon;
+        KillSwitch &killSwitch = m_fixture->killSwitch();
+        QVERIFY(killSwitch.addAllowedRange(allowed));
+        QList<quint64> filters = m_fixture->filterIds();
+        if (!peerTaken)
+            QTest::ignoreMessage(QtWarningMsg, kPeerTooWide);
+        QCOMPARE(killSwitch.enablePeerTraffic(peer), peerTaken);
+        if (!peerTaken) {
+            QCOMPARE(m_fixture->filterIds(), filters);
+            QVERIFY(daemon.calls.isEmpty());
+        }
+        if (disconnect)
+            QVERIFY(killSwitch.disableKillSwitch());
+        if (later.isEmpty())
+            return;
+        QFETCH(bool, laterTaken);
+        const QStringList rangesBefore = killSwitch.allowedRanges();
+        filters = m_fixture->filterIds();
+        if (!laterTaken)
+            QTest::ignoreMessage(QtCriticalMsg, kAddTooWide);
+        QCOMPARE(killSwitch.addAllowedRange(later), laterTaken);
+        if (!laterTaken) {
+            QCOMPARE(killSwitch.allowedRanges(), rangesBefore);
+            QCOMPARE(m_fixture->filterIds(), filters);
+        }
     }
 
     // Before each step the kill switch may hold a tunnel's state: adapter 5
@@ -172,6 +301,14 @@ private slots:
                                         << int(kVpnAdapter) << false << true << false << kPermit << kPermit << kPermit;
         QTest::newRow("enable, type 2") << false << true << "enable" << QJsonObject { { "splitTunnelType", 2 } }
                                         << int(kVpnAdapter) << false << true << false << kPermit << kPermit << kPermit;
+        // A site mode's clean table in strict mode is the strict block: the
+        // adapter still passes, nothing else.
+        QTest::newRow("enable, type 1, strict") << true << true << "enable" << QJsonObject { { "splitTunnelType", 1 } }
+                                                << int(kVpnAdapter) << true << false << false << kBlock << kPermit
+                                                << kBlock;
+        QTest::newRow("enable, type 2, strict") << true << true << "enable" << QJsonObject { { "splitTunnelType", 2 } }
+                                                << int(kVpnAdapter) << true << false << false << kBlock << kPermit
+                                                << kBlock;
         QTest::newRow("enable, type 0") << false << true << "enable" << QJsonObject { { "splitTunnelType", 0 } }
                                         << int(kVpnAdapter) << false << true << true << kPermit << kPermit << kPermit;
         QTest::newRow("enable, no type") << false << true << "enable" << none << int(kVpnAdapter) << false << true
@@ -296,12 +433,31 @@ private slots:
                      { "two servers", { { "vpnServer", "203.0.113.10 203.0.113.11" } } },
                      { "default route as a site to leave out", { { "splitTunnelType", 2 }, { "splitTunnelSites", QJsonArray { "0.0.0.0/0" } } } },
                      { "a /7 site", { { "splitTunnelType", 1 }, { "splitTunnelSites", QJsonArray { "10.0.0.0/8", "10.0.0.0/7" } } } },
+                     { "dns1 with a command after it", { { "dns1", "8.8.8.8 ; drop" } } },
+                     { "dns1 with a leading zero", { { "dns1", "010.1.1.1" } } },
+                     { "dns1 with a prefix", { { "dns1", "8.8.8.8/32" } } },
+                     { "dns1 of this network", { { "dns1", "0.0.0.0" } } },
+                     { "dns1 multicast", { { "dns1", "224.0.0.251" } } },
+                     { "dns1 broadcast", { { "dns1", "255.255.255.255" } } },
+                     { "dns1 with a line end", { { "dns1", "8.8.8.8\n" } } },
+                     { "dns1 as a number", { { "dns1", 8 } } },
+                     { "dns1 null", { { "dns1", QJsonValue::Null } } },
+                     { "dns2 as IPv4 in IPv6", { { "dns2", "::ffff:1.2.3.4" } } },
+                     { "dns2 IPv6", { { "dns2", "2001:db8::53" } } },
+                     { "dns2 a name", { { "dns2", "dns.example" } } },
+                     { "dns2 beside the client's resolver", { { "dns1", "172.29.172.254" }, { "dns2", "1.1.1.1 1.0.0.1" } } },
+                     { "allowed DNS with a space", { { "allowedDnsServers", QJsonArray { " 9.9.9.9" } } } },
+                     { "allowed DNS empty", { { "allowedDnsServers", QJsonArray { "" } } } },
+                     { "allowed DNS IPv6", { { "allowedDnsServers", QJsonArray { "9.9.9.9", "::1" } } } },
+                     { "allowed DNS a network", { { "allowedDnsServers", QJsonArray { "9.9.9.0/24" } } } },
              }) {
             QJsonObject request = changes;
             request.insert("killSwitchOption", "true");
             QTest::newRow(qPrintable(QStringLiteral("refused: %1").arg(QLatin1String(name))))
                     << peerRequest(request) << false << 0 << false << false << "" << none << server << none << none << 0 << 0;
         }
+        row("no DNS servers", { { "dns1", "" }, { "dns2", "" }, { "allowedDnsServers", QJsonArray {} } })
+                << false << 0 << true << false << "" << all << server << none << none << 0 << 0;
         row("server written with /32", { { "vpnServer", "203.0.113.10/32" } })
                 << false << 0 << true << false << "" << all << server << none << none << 0 << 0;
         row("a /8 site", { { "splitTunnelType", 1 }, { "splitTunnelSites", QJsonArray { "10.0.0.0/8" } } })
@@ -352,7 +508,7 @@ private slots:
         QFETCH(bool, answer);
         HookDaemon daemon;
         if (!answer && !engineFails)
-            QTest::ignoreMessage(QtWarningMsg, "Refusing a peer traffic request that is not one server and narrow sites");
+            QTest::ignoreMessage(QtWarningMsg, kPeerRefused);
         for (int i = 0; i < skippedSites; ++i)
             QTest::ignoreMessage(QtWarningMsg, kSiteSkipped);
         if (engineFails) {

@@ -1,3 +1,4 @@
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFile>
@@ -27,7 +28,8 @@ class TestKillSwitchTraffic : public QObject
 {
     Q_OBJECT
 
-    enum class State { Off, Connected, StrictFromStart };
+    // Other: a row left the service in a state of its own.
+    enum class State { Off, Connected, StrictFromStart, Other };
 
     KillSwitchLab lab;
     QString unavailable;
@@ -48,6 +50,32 @@ class TestKillSwitchTraffic : public QObject
             }
         }
         return ok;
+    }
+
+    // The answer of one call: "true", "false" or "no answer".
+    QString answer(const QString &command)
+    {
+        const QList<QJsonObject> replies = installation.drive(installation.driverPath(), { "connect", command });
+        if (replies.size() != 2 || !replies.last().value("ok").toBool())
+            return QStringLiteral("no answer");
+        return replies.last().value("result").toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    }
+
+    static QString base64(const QJsonObject &record)
+    {
+        return QString::fromLatin1(QJsonDocument(record).toJson(QJsonDocument::Compact).toBase64());
+    }
+
+    // A connection that leaves its site outside the tunnel: the peer, the
+    // tunnel's resolver, and the allowed host as the one site.
+    static QJsonObject allButSitesRecord()
+    {
+        return { { "vpnServer", KillSwitchLab::kPeer.toString() },
+                 { "vpnGateway", KillSwitchLab::kTunnelResolver.toString() },
+                 { "dns1", KillSwitchLab::kTunnelResolver.toString() },
+                 { "splitTunnelType", 2 },
+                 { "splitTunnelSites", QJsonArray { KillSwitchLab::kAllowedHost.toString() } },
+                 { "killSwitchOption", "true" } };
     }
 
     bool startService()
@@ -152,7 +180,8 @@ class TestKillSwitchTraffic : public QObject
         switch (state) {
         case State::Off: return true;
         case State::Connected: return destination != "outside";
-        case State::StrictFromStart: return false;
+        case State::StrictFromStart:
+        case State::Other: return false;
         }
         return false;
     }
@@ -211,6 +240,77 @@ private slots:
         const bool through = trafficprobe::getsThrough(Kind(kind), routeTo(destination), &why);
         QVERIFY2(through == expectedThrough(State(state), destination),
                  qPrintable(through ? QStringLiteral("got through") : QStringLiteral("blocked: ") + why));
+    }
+
+    // All but the sites through the tunnel. The kill switch's request alone
+    // starts from a clean table and blocks DNS outside the tunnel; in strict
+    // mode the clean table is the strict block. The peer's record then blocks
+    // the rest outside the tunnel but its server, its site and its DNS
+    // server. A record whose sites add up to a whole family is refused and
+    // the block stays.
+    void allButSitesThroughTheTunnel_data()
+    {
+        QTest::addColumn<bool>("strict");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("outside");
+        QTest::addColumn<bool>("outsideDns");
+        QTest::addColumn<bool>("site");
+        QTest::addColumn<bool>("peer");
+        QTest::addColumn<bool>("tunnel");
+        QTest::newRow("the kill switch alone") << false << "kill switch" << true << false << true << true << true;
+        QTest::newRow("with the peer's record") << false << "peer" << false << false << true << true << true;
+        QTest::newRow("strict, the kill switch alone") << true << "kill switch" << false << false << false << false << true;
+        QTest::newRow("strict, with the peer's record") << true << "peer" << false << false << true << true << true;
+        QTest::newRow("then a record of 256 sites of /8") << false << "everything" << false << false << true << true
+                                                          << true;
+    }
+
+    void allButSitesThroughTheTunnel()
+    {
+        if (!unavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(unavailable);
+        QFETCH(bool, strict);
+        QFETCH(QString, steps);
+        QVERIFY(startService());
+        current = State::Other;
+        QVERIFY(drive({ "refreshKillSwitch false" }));
+        if (strict)
+            QVERIFY(drive({ "refreshKillSwitch true" }));
+        const QJsonObject record = allButSitesRecord();
+        QCOMPARE(answer(QStringLiteral("enableKillSwitch %1 %2").arg(lab.tunnelIndex()).arg(base64(record))), "true");
+        if (steps != "kill switch")
+            QCOMPARE(answer("enablePeerTraffic " + base64(record)), "true");
+        if (steps == "everything") {
+            QJsonObject everything = record;
+            QJsonArray sites;
+            for (int network = 0; network < 256; ++network)
+                sites.append(QStringLiteral("%1.0.0.0/8").arg(network));
+            everything.insert("splitTunnelSites", sites);
+            QCOMPARE(answer("enablePeerTraffic " + base64(everything)), "false");
+        }
+
+        QFETCH(bool, outside);
+        QFETCH(bool, outsideDns);
+        QFETCH(bool, site);
+        QFETCH(bool, peer);
+        QFETCH(bool, tunnel);
+        const QList<std::tuple<QString, Kind, bool>> probes {
+            { "outside", Kind::Tcp, outside },
+            { "outside", Kind::Dns, outsideDns },
+            { "allowed range", Kind::Tcp, site },
+            { "tunnel's peer", Kind::Tcp, peer },
+            { "through the tunnel", Kind::Tcp, tunnel },
+        };
+        for (const auto &[destination, kind, expected] : probes) {
+            QString why;
+            const bool through = trafficprobe::getsThrough(kind, routeTo(destination), &why);
+            QVERIFY2(through == expected,
+                     qPrintable(QStringLiteral("%1 to %2: %3")
+                                        .arg(trafficprobe::kindName(kind), destination,
+                                             through ? QStringLiteral("got through") : QStringLiteral("blocked: ") + why)));
+        }
+        QVERIFY(drive({ "refreshKillSwitch false" }));
+        QCOMPARE(lab.serviceTable(), QString());
     }
 
     // Every way a connection or the service ends leaves no rule behind and

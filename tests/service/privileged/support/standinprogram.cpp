@@ -5,7 +5,9 @@
 // down there is brought up, as tun2socks does), the descriptors above the
 // standard streams it got to "<name>.fds", reads standard
 // input to its end when its arguments hold "stdin" (as OpenVPN does) into
-// "<name>.stdin", and as the certificate utility opens the named file with
+// "<name>.stdin", connects to the Unix socket named after "--management" as
+// OpenVPN's management client does ("<name>.management": "connected" or why
+// not), and as the certificate utility opens the named file with
 // "openssl pkcs12 -noout" and the given password ("<name>.pkcs12": the exit
 // code). Then it exits, or waits (KY_STANDIN_MODE=wait) until killed, or
 // outlives the first request to end (KY_STANDIN_MODE=stubborn).
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QStringList>
 
@@ -87,6 +90,13 @@ int main(int argc, char *argv[])
         QFile input;
         input.open(stdin, QIODevice::ReadOnly);
         writeRecord(record + QStringLiteral(".stdin"), input.readAll());
+    }
+    const qsizetype management = arguments.indexOf(QStringLiteral("--management"));
+    if (management >= 0 && management + 1 < arguments.size()) {
+        QLocalSocket socket;
+        socket.connectToServer(arguments.at(management + 1));
+        const bool connected = socket.waitForConnected(5000);
+        writeRecord(record + QStringLiteral(".management"), connected ? "connected" : socket.errorString().toUtf8());
     }
     if (name.startsWith(QStringLiteral("certutil")) && arguments.size() == 6) {
         ky::test::TestProcess openssl;
