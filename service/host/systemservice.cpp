@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QTimer>
 
+#include "platform/childprocess/childconfinement.h"
 #include "platform/installation/earlierstatemove.h"
 #include "platform/installation/installationlayout.h"
 #include "service/host/quitonsignals.h"
@@ -69,6 +70,11 @@ void SystemService::start()
         qCritical().noquote() << "The service cannot serve its clients:" << server->listenError();
         QTimer::singleShot(0, app, [] { QCoreApplication::exit(kServiceStartFailedExitCode); });
     }
+    // Said where it is seen: the proxy engine and tun2socks never run as
+    // root, so without their user no connection through them starts.
+    std::string missing;
+    if (!ChildConfinement::forHelperUser(0, &missing))
+        qWarning().noquote() << "The helper user for the proxy children is missing:" << QString::fromStdString(missing);
 }
 
 KyServiceStopCoordinator::Result SystemService::probe()

@@ -9,7 +9,6 @@
 
 #include "platform/installation/installationlayout.h"
 #include "platform/installation/runtimefolder.h"
-#include "platform/network/tunnellink.h"
 #include "platform/system/peeridentity.h"
 #include "service/host/pipepeercheck.h"
 #include "service/ipc/ownedtapadaptercontrol.h"
@@ -250,25 +249,30 @@ void IpcServer::clearLogs()
         workers.log->clear();
 }
 
-bool IpcServer::createTun(const QString &dev, const QString &subnet)
+bool IpcServer::createTun(const QString &, const QString &)
+{
+    return false;
+}
+
+bool IpcServer::createTun(const QString &dev, const QString &subnet, quint32 clientUserId)
 {
     if (shuttingDown)
         return false;
-    // Only the tunnel the service's own tun2socks opened gets an address:
-    // any other link (the loopback, the uplink) belongs to the machine.
-    if (!isServiceTunnelLink(dev)) {
-        qWarning() << "createTun: refusing a link that is not a tunnel of the service";
+    // Only the link the service made for this user's tun2socks gets an
+    // address: any other (the loopback, the uplink, a link made before,
+    // another user's tunnel) is not this caller's to address.
+    if (!isServiceTunnelLink(dev, clientUserId)) {
+        qWarning() << "createTun: refusing a link that is not the caller's tunnel of the service";
         return false;
     }
     return workers.network->createTun(dev, subnet);
 }
 
-bool IpcServer::isServiceTunnelLink(const QString &name) const
+bool IpcServer::isServiceTunnelLink(const QString &name, quint32 userId) const
 {
-    const QString device = QStringLiteral("tun://") + name;
-    const bool named = std::any_of(processes.cbegin(), processes.cend(),
-                                   [&device](const auto &entry) { return entry.second->runsTun2SocksOn(device); });
-    return named && (workers.isTunLink ? workers.isTunLink(name) : isTunLink(name));
+    return std::any_of(processes.cbegin(), processes.cend(), [&name, userId](const auto &entry) {
+        return entry.second->ownerUserId() == userId && entry.second->holdsTunLink(name);
+    });
 }
 
 bool IpcServer::deleteTun(const QString &dev)

@@ -35,8 +35,6 @@ struct IpcServerWorkers
     // Its adapter list is taken from ownedTap when left empty.
     PrivilegedProcessEnvironment processEnvironment;
     ClientLimits limits;
-    // Whether a link is a tunnel device; the system's when left empty.
-    std::function<bool(const QString &)> isTunLink;
 };
 
 // The service's side of the client interface: each call checks that the
@@ -60,6 +58,12 @@ public:
     // its peer's user.
     int createPrivilegedProcess() override;
 
+    // The address for the tunnel link that the service made for a tun2socks
+    // child of that user's, and for no other link; false otherwise.
+    bool createTun(const QString &dev, const QString &subnet, quint32 clientUserId);
+    // Without the caller's user: refused, as above.
+    bool createTun(const QString &dev, const QString &subnet) override;
+
     int routeAddList(const QString &gw, const QStringList &ips) override;
     bool clearSavedRoutes() override;
     bool routeDeleteList(const QString &gw, const QStringList &ip) override;
@@ -74,7 +78,6 @@ public:
     void cleanUp() override;
     void setLogsEnabled(bool enabled) override;
     void clearLogs() override;
-    bool createTun(const QString &dev, const QString &subnet) override;
     bool deleteTun(const QString &dev) override;
     bool StartRoutingIpv6() override;
     bool StopRoutingIpv6() override;
@@ -118,8 +121,8 @@ public:
 
 private:
     int processesOf(quint32 userId) const;
-    // A tunnel device that a tun2socks child of this service was started on.
-    bool isServiceTunnelLink(const QString &name) const;
+    // The link the service made for a running tun2socks child of that user's.
+    bool isServiceTunnelLink(const QString &name, quint32 userId) const;
     // What a process's pipe works with: the certificate import runs on this
     // object's thread, where the IKE daemon is kept.
     PrivilegedProcessEnvironment processEnvironment();

@@ -210,9 +210,9 @@ bool ProcessPipe::open(const QString &path, QString *error)
     return true;
 }
 
-bool ProcessPipe::runsTun2SocksOn(const QString &device) const
+bool ProcessPipe::holdsTunLink(const QString &name) const
 {
-    return server->process().runsTun2SocksOn(device);
+    return server->process().holdsTunLink(name);
 }
 
 void ProcessPipe::beginStopping(std::function<void()> onEvent)

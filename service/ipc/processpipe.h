@@ -46,8 +46,9 @@ public:
 
     int number() const { return settings.number; }
     quint32 ownerUserId() const { return settings.ownerUserId; }
-    // Whether its tun2socks child, started on that device, runs now.
-    bool runsTun2SocksOn(const QString &device) const;
+    // Whether its running tun2socks child holds the link of that name the
+    // service made for it.
+    bool holdsTunLink(const QString &name) const;
 
     // From now on the process refuses to start; onEvent hears of every end
     // or refusal of its child and of every stop tried.

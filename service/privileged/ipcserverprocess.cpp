@@ -6,14 +6,18 @@
 #include <QScopeGuard>
 #include <QThread>
 
+#include <linux/capability.h>
+#include <unistd.h>
+
+#include "platform/childprocess/childconfinement.h"
+#include "platform/childprocess/childdescriptor.h"
+#include "platform/childprocess/sealedmemoryfile.h"
 #include "platform/testhooks/pausepoint.h"
 #include "service/privileged/argumentfilter.h"
 #include "service/privileged/certificateimportcheck.h"
-#include "service/privileged/childdescriptor.h"
 #include "service/privileged/managementsocket.h"
 #include "service/privileged/openvpnprofilecheck.h"
 #include "service/privileged/regularfilereader.h"
-#include "service/privileged/sealedmemoryfile.h"
 #include "service/privileged/secretwipe.h"
 
 namespace corvel {
@@ -24,6 +28,11 @@ namespace {
 // OpenVPN the management socket that was checked.
 constexpr int kCertificateDescriptor = 3;
 constexpr int kManagementSocketDescriptor = 3;
+// Where tun2socks finds the link made for it.
+constexpr int kTunDescriptor = 3;
+// tun2socks sets up the link it is handed (its size, up, a route into it)
+// and marks its sockets to the proxy as the service's own.
+constexpr CapabilitySet kTun2SocksCapabilities = capabilityOf(CAP_NET_ADMIN);
 // How soon a client's wait notices that it must end.
 constexpr int kWaitSliceMs = 50;
 
@@ -52,6 +61,9 @@ IpcServerProcess::IpcServerProcess(PrivilegedProcessEnvironment environment, QOb
     connect(child, &QProcess::stateChanged, this, [this](QProcess::ProcessState state) {
         QMutexLocker locker(&gate);
         published.state = state;
+        // The record of the link goes with the child it was made for.
+        if (state == QProcess::NotRunning)
+            published.tunLink.reset();
     });
     connect(child, &QProcess::errorOccurred, this, &IpcProcessInterfaceSource::errorOccurred);
     connect(child, &QProcess::finished, this, &IpcProcessInterfaceSource::finished);
@@ -100,18 +112,17 @@ bool IpcServerProcess::stoppedForGood() const
     return published.stopping && !published.launching && published.state == QProcess::NotRunning;
 }
 
-bool IpcServerProcess::runsTun2SocksOn(const QString &device) const
+bool IpcServerProcess::holdsTunLink(const QString &name) const
 {
     QMutexLocker locker(&gate);
     return published.startedProgram == int(PermittedProcess::Tun2Socks) && published.state == QProcess::Running
-        && published.arguments.contains(device);
+        && published.tunLink && published.tunLink->name() == name && published.tunLink->isCurrent();
 }
 
 void IpcServerProcess::publishStart()
 {
     QMutexLocker locker(&gate);
     published.startedProgram = startedProgramId;
-    published.arguments = process->arguments();
 }
 
 void IpcServerProcess::refuseStart()
@@ -147,6 +158,10 @@ void IpcServerProcess::start()
         refuseStart();
         return;
     }
+    if (programId == int(PermittedProcess::Tun2Socks) && !prepareTun2SocksLaunch()) {
+        refuseStart();
+        return;
+    }
     if (programId == int(PermittedProcess::CertUtil) && environment.importCertificate) {
         importCertificateInService();
         return;
@@ -165,10 +180,53 @@ void IpcServerProcess::start()
     process->setChildProcessModifier({});
     certificate.close();
     managementSocket.close();
+    {
+        // The tunnel link lives as long as the child that holds it.
+        QMutexLocker locker(&gate);
+        if (published.tunLink)
+            published.tunLink->handOver();
+    }
     qDebug().noquote() << "IpcServerProcess started," << process->program();
     const bool started = process->waitForStarted(environment.startWaitMs);
     if (startedProgramId == int(PermittedProcess::OpenVpn))
         feedOpenVpnProfile(started, profile);
+}
+
+bool IpcServerProcess::prepareTun2SocksLaunch()
+{
+    std::string why;
+    const std::optional<ChildConfinement> confinement = ChildConfinement::forHelperUser(kTun2SocksCapabilities, &why);
+    if (!confinement) {
+        qWarning().noquote() << "IpcServerProcess refused tun2socks:" << QString::fromStdString(why);
+        return false;
+    }
+    // The filter keeps only a "tun://" device; the start puts the descriptor
+    // in its place, so a client that starts again sets the arguments again.
+    // Without a device there is no link to make, and tun2socks refuses its
+    // command line itself.
+    QStringList arguments = process->arguments();
+    const qsizetype device = arguments.indexOf(QStringLiteral("-device")) + 1;
+    int descriptor = -1;
+    if (device > 0 && device < arguments.size()) {
+        const QString prefix = QStringLiteral("tun://");
+        QString error = QStringLiteral("the device is no \"tun://\" link");
+        std::optional<OwnTunLink> link;
+        if (arguments.at(device).startsWith(prefix))
+            link = OwnTunLink::make(arguments.at(device).mid(prefix.size()), &error);
+        if (!link) {
+            qWarning().noquote() << "IpcServerProcess refused tun2socks:" << error;
+            return false;
+        }
+        descriptor = link->descriptor();
+        {
+            QMutexLocker locker(&gate);
+            published.tunLink = std::move(link);
+        }
+        arguments[device] = QStringLiteral("fd://%1").arg(kTunDescriptor);
+        process->setArguments(arguments);
+    }
+    process->setChildProcessModifier(confinement->childSetUp(descriptor, kTunDescriptor));
+    return true;
 }
 
 bool IpcServerProcess::prepareOpenVpnLaunch(RegularFileReader &profile, ManagementSocketHandle &managementSocket)

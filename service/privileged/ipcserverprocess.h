@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/ipc/rep_ipc_interface_source.h"
+#include "platform/network/tunnellink.h"
 #include "platform/system/callerfileidentity.h"
 #include "service/privileged/permittedprograms.h"
 
@@ -42,8 +43,9 @@ struct PrivilegedProcessEnvironment
 // One child process a client drives over its own pipe. The program is chosen
 // by a permitted number, arguments pass the per-program filter, OpenVPN gets
 // its profile only through standard input after the profile check and its
-// management socket only as the caller's own socket that was checked, and the
-// certificate utility imports only a single client certificate.
+// management socket only as the caller's own socket that was checked, the
+// certificate utility imports only a single client certificate, and tun2socks
+// runs without root on a TUN link the service made for it.
 //
 // It may live on a thread of its own: what the note "any thread" marks may be
 // asked from another, everything else only on its own thread.
@@ -68,8 +70,9 @@ public:
     // Any thread: true once stopping is set and no child runs or is being
     // started; it stays true, as nothing starts any more.
     bool stoppedForGood() const;
-    // Any thread: whether a tun2socks child started on that device runs now.
-    bool runsTun2SocksOn(const QString &device) const;
+    // Any thread: true while the running child is a tun2socks on the link of
+    // that name that the service made for it.
+    bool holdsTunLink(const QString &name) const;
 
     QProcess::ProcessState childState() const { return process->state(); }
     // The program last started and the child's arguments.
@@ -107,6 +110,9 @@ private:
     // The import into the service's own credential holder, reported as a
     // run of the utility that ended with 0 or 1.
     void importCertificateInService();
+    // Makes the link the client named and hands it down, and has the child
+    // run as the helper user; false when either cannot be had.
+    bool prepareTun2SocksLaunch();
     void feedOpenVpnProfile(bool started, RegularFileReader &profile);
     bool writeWhole(const QByteArray &bytes);
     int cappedWait(int msecs) const;
@@ -129,7 +135,8 @@ private:
         bool launching = false;
         QProcess::ProcessState state = QProcess::NotRunning;
         int startedProgram = 0;
-        QStringList arguments;
+        // The link made for the tun2socks child, known until the child ends.
+        std::optional<OwnTunLink> tunLink;
     };
     mutable QMutex gate;
     Published published;

@@ -10,6 +10,8 @@
 //   hostile-wait                 starts tun2socks (a child that does not end)
 //                                and asks the service to wait for its end
 //                                without limit; "result" and "ms"
+//   hostile-tun2socks DEV        starts tun2socks on the link DEV and keeps
+//                                it; "started" or "refused" (failed to start)
 //   hostile-waits N              the same wait asked N times in a row, each
 //                                as soon as the last was answered; "answers",
 //                                "longestMs" and "trueAnswers"
@@ -154,9 +156,11 @@ struct NeverEndingChild
     std::unique_ptr<QRemoteObjectNode> node;
     std::unique_ptr<IpcProcessInterfaceReplica> process;
     bool started = false;
+    // Its start was refused.
+    bool refused = false;
 };
 
-NeverEndingChild startNeverEndingChild(IpcInterfaceReplica *service)
+NeverEndingChild startNeverEndingChild(IpcInterfaceReplica *service, const QString &device = QStringLiteral("kyhostile0"))
 {
     NeverEndingChild child;
     auto number = service->createPrivilegedProcess();
@@ -170,15 +174,20 @@ NeverEndingChild startNeverEndingChild(IpcInterfaceReplica *service)
         return child;
     }
     bool started = false;
+    bool refused = false;
     QObject::connect(child.process.get(), &IpcProcessInterfaceReplica::started, [&started] { started = true; });
+    QObject::connect(child.process.get(), &IpcProcessInterfaceReplica::errorOccurred,
+                     [&refused](QProcess::ProcessError error) { refused = refused || error == QProcess::FailedToStart; });
     child.process->setProgram(kTun2Socks);
-    child.process->setArguments({ "-device", "tun://kyhostile0", "-proxy", "socks5://u:p@127.0.0.1:9" });
+    child.process->setArguments({ "-device", "tun://" + device, "-proxy", "socks5://u:p@127.0.0.1:9" });
     child.process->start();
     QElapsedTimer waited;
     waited.start();
-    while (!started && waited.elapsed() < 10000)
+    while (!started && !refused && waited.elapsed() < 10000)
         corvel::test::waitForEvents(20);
+    QObject::disconnect(child.process.get(), nullptr, nullptr, nullptr);
     child.started = started;
+    child.refused = refused;
     return child;
 }
 
@@ -335,6 +344,15 @@ QJsonObject HostileCommands::run(IpcInterfaceReplica *service, const QStringList
         held->nodes.push_back(std::move(child.node));
         held->processes.push_back(std::move(child.process));
         return result;
+    }
+    if (command == QLatin1String("hostile-tun2socks")) {
+        NeverEndingChild child = startNeverEndingChild(service, words.value(1));
+        if (!child.process)
+            return { { "cmd", command }, { "ok", false } };
+        held->nodes.push_back(std::move(child.node));
+        held->processes.push_back(std::move(child.process));
+        return { { "cmd", command }, { "ok", child.started || child.refused }, { "started", child.started },
+                 { "refused", child.refused } };
     }
     if (command == QLatin1String("hostile-waits")) {
         NeverEndingChild child = startNeverEndingChild(service);

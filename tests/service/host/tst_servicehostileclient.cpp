@@ -18,11 +18,16 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "serviceinstallation.h"
@@ -227,6 +232,126 @@ bool listening(int port)
     socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
     return socket.waitForConnected(1000);
 }
+
+// Where the engine would read a file or a list from, each written the way the
+// engine takes it: a document of the client's own form with `text` there.
+const QStringList kFileFields { "dns.servers[].domains", "dns.servers[].expectIPs", "dns.hosts",
+                                "routing.rules[].domain", "routing.rules[].ip" };
+
+QString documentNamingAFile(const QString &field, const QString &path, int port)
+{
+    const QJsonObject inbound = socksInbound("127.0.0.1", true, port);
+    QJsonObject document { { "inbounds", QJsonArray { inbound } },
+                           { "outbounds", QJsonArray { QJsonObject { { "protocol", "freedom" }, { "tag", "ky-direct" } } } } };
+    // The engine looks for lists in its asset folder: a path that climbs out
+    // of it reaches any file.
+    const QString climbed = QStringLiteral("../../../../../../../..") + path;
+    const QString list = "ext:" + climbed + ":x";
+    if (field == "dns.servers[].domains" || field == "dns.servers[].expectIPs") {
+        const QString key = field.section('.', 2);
+        document.insert("dns", QJsonObject { { "servers", QJsonArray { QJsonObject { { "address", "1.1.1.1" },
+                                                                                        { key, QJsonArray { list } } } } } });
+    } else if (field == "dns.hosts") {
+        document.insert("dns", QJsonObject { { "servers", QJsonArray { "1.1.1.1" } },
+                                             { "hosts", QJsonObject { { list, "10.1.1.1" } } } });
+    } else {
+        const bool ip = field.endsWith("ip");
+        const QString text = (ip ? "ext-ip:" : "ext-domain:") + climbed + ":x";
+        document.insert("routing", QJsonObject { { "rules", QJsonArray { QJsonObject {
+                                                     { "type", "field" }, { ip ? "ip" : "domain", QJsonArray { text } },
+                                                     { "outboundTag", "ky-direct" } } } } });
+    }
+    return QString::fromLatin1(QJsonDocument(document).toJson(QJsonDocument::Compact).toBase64());
+}
+
+// What a thread saw from outside while attacks ran: whether a writer of the
+// FIFO ever found a reader at its other end, whether anyone opened the
+// root-only file, the children the service started meanwhile, and the
+// largest resident memory they had together.
+class OutsideWatch
+{
+public:
+    struct Seen
+    {
+        int fifoReaders = 0;
+        int rootFileOpens = 0;
+        QSet<qint64> children;
+        qint64 childrenRssKiB = 0;
+    };
+
+    bool start(pid_t service, const QString &fifo, const QString &rootFile)
+    {
+        m_notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_notify < 0 || ::inotify_add_watch(m_notify, rootFile.toLocal8Bit().constData(), IN_OPEN | IN_ACCESS) < 0)
+            return false;
+        const QList<qint64> before = childrenOf(service);
+        m_before = QSet<qint64>(before.cbegin(), before.cend());
+        m_running = true;
+        m_thread = std::thread([this, service, fifoPath = fifo.toLocal8Bit()] { watch(service, fifoPath); });
+        return true;
+    }
+
+    Seen stop()
+    {
+        m_running = false;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_notify >= 0)
+            ::close(m_notify);
+        m_notify = -1;
+        return m_seen;
+    }
+
+    ~OutsideWatch() { stop(); }
+
+private:
+    void watch(pid_t service, const QByteArray &fifo)
+    {
+        while (m_running) {
+            // A writer that finds no reader is refused at once (ENXIO).
+            const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                ++m_seen.fifoReaders;
+                ::close(writer);
+            }
+            alignas(inotify_event) char events[4096];
+            for (ssize_t got; (got = ::read(m_notify, events, sizeof events)) > 0;) {
+                for (ssize_t at = 0; at < got;) {
+                    const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                    m_seen.rootFileOpens += (event->mask & (IN_OPEN | IN_ACCESS)) ? 1 : 0;
+                    at += ssize_t(sizeof(inotify_event) + event->len);
+                }
+            }
+            qint64 rss = 0;
+            for (const qint64 child : childrenOf(service)) {
+                if (m_before.contains(child))
+                    continue;
+                m_seen.children.insert(child);
+                rss += loadOf(child).rssKiB;
+            }
+            m_seen.childrenRssKiB = qMax(m_seen.childrenRssKiB, rss);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    static QList<qint64> childrenOf(pid_t parent)
+    {
+        QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(parent));
+        QList<qint64> children;
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &pid : file.readAll().split(' '))
+                if (pid.trimmed().toLongLong() > 0)
+                    children << pid.trimmed().toLongLong();
+        }
+        return children;
+    }
+
+    std::thread m_thread;
+    std::atomic<bool> m_running { false };
+    int m_notify = -1;
+    QSet<qint64> m_before;
+    Seen m_seen;
+};
 
 } // namespace
 
@@ -465,6 +590,8 @@ private slots:
         QTest::newRow("the core's stop while a dial hangs") << "corestop";
         QTest::newRow("kill-switch records that open everything") << "killswitch";
         QTest::newRow("addresses on links of the machine") << "createtun";
+        QTest::newRow("proxy-core documents that name a file") << "files";
+        QTest::newRow("addresses on a link the service did not make") << "foreignlinks";
     }
 
     void attack()
@@ -739,6 +866,80 @@ private slots:
             QVERIFY2(!addresses.contains("10.9.9.9") && !addresses.contains("224.0.0.1")
                              && !addresses.contains("inet 255.255.255.255") && !addresses.contains("inet 0.0.0.0"),
                      qPrintable(addresses));
+        } else if (attack == "files") {
+            // A FIFO of the user's, the endless device, a file only root may read.
+            const QString fifo = installation.root.filePath("fifo-of-the-user");
+            QVERIFY(::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
+            QVERIFY(::chown(fifo.toLocal8Bit().constData(), user.uid, user.gid) == 0);
+            const QString rootFile = installation.root.filePath("secret/client.p12");
+            OutsideWatch watch;
+            QVERIFY(watch.start(pid_t(pid), fifo, rootFile));
+            const int port = freePort();
+            qint64 slowest = 0;
+            for (const QString &field : kFileFields) {
+                for (const QString &path : { fifo, QStringLiteral("/dev/zero"), rootFile }) {
+                    const QJsonObject reply = ask("hostile-xray " + documentNamingAFile(field, path, port));
+                    QVERIFY(reply.value("ok").toBool());
+                    QVERIFY2(!reply.value("result").toBool(), qPrintable(field + " " + path));
+                    slowest = qMax(slowest, qint64(reply.value("ms").toDouble()));
+                    QVERIFY(!listening(port));
+                }
+            }
+            const OutsideWatch::Seen seen = watch.stop();
+            qInfo().noquote() << QStringLiteral("files: slowest answer %1 ms, FIFO readers %2, root-only file opened %3 "
+                                                "times, children seen %4, their largest memory %5 KiB")
+                                     .arg(slowest).arg(seen.fifoReaders).arg(seen.rootFileOpens).arg(seen.children.size())
+                                     .arg(seen.childrenRssKiB);
+            // Refused before anything starts: nothing opened, no engine, at once.
+            QCOMPARE(seen.fifoReaders, 0);
+            QCOMPARE(seen.rootFileOpens, 0);
+            QCOMPARE(seen.children.size(), 0);
+            QVERIFY2(slowest < 5000, qPrintable(QString::number(slowest)));
+            // The client's own form still starts.
+            QVERIFY(ask("hostile-xray " + xrayDocument(socksInbound("127.0.0.1", true, port))).value("result").toBool());
+            QVERIFY(listening(port));
+            QVERIFY(ask("hostile-xrayStop").value("result").toBool());
+        } else if (attack == "foreignlinks") {
+            // A persistent TUN link the service did not make: a tun2socks of
+            // the user's would attach to it.
+            const QString persistent = lab.tunLink();
+            const QJsonObject attach = ask("hostile-tun2socks " + persistent);
+            QVERIFY(attach.value("ok").toBool());
+            const QJsonObject onPersistent = ask(QStringLiteral("hostile-createTun %1 10.9.9.9").arg(persistent));
+            QVERIFY(onPersistent.value("ok").toBool());
+            // The victim's tunnel, made by the service for the victim's tun2socks.
+            ky::test::TestProcess owner;
+            QVERIFY(startAsUser(owner, otherUser));
+            QVERIFY(ServiceInstallation::ask(owner, "connect").value("ok").toBool());
+            const QString tunnel = QStringLiteral("kyv%1").arg(QCoreApplication::applicationPid() % 100000);
+            const QJsonObject own = ServiceInstallation::ask(owner, "hostile-tun2socks " + tunnel);
+            QVERIFY(own.value("started").toBool());
+            const QJsonObject stolen = ask("hostile-tun2socks " + tunnel);
+            const QJsonObject onVictims = ask(QStringLiteral("hostile-createTun %1 10.9.9.9").arg(tunnel));
+            QVERIFY(onVictims.value("ok").toBool());
+            // The owner addresses its tunnel once its tun2socks has brought it up.
+            QTRY_VERIFY_WITH_TIMEOUT(lab.output({ "link", "show", tunnel }).contains(",UP"), 20000);
+            const QJsonObject byOwner = ServiceInstallation::ask(owner, QStringLiteral("hostile-createTun %1 10.9.9.8").arg(tunnel));
+            const QString addresses = lab.output({ "-4", "addr", "show" });
+            qInfo().noquote() << QStringLiteral("foreignlinks: tun2socks on the persistent link %1, its address %2 (%6 ms); "
+                                                "a second tun2socks on the victim's tunnel %3, the attacker's address "
+                                                "there %4, the owner's %5")
+                                     .arg(attach.value("started").toBool() ? "started" : "refused")
+                                     .arg(onPersistent.value("result").toBool() ? "set" : "refused")
+                                     .arg(stolen.value("started").toBool() ? "started" : "refused")
+                                     .arg(onVictims.value("result").toBool() ? "set" : "refused")
+                                     .arg(byOwner.value("result").toBool() ? "set" : "refused")
+                                     .arg(onPersistent.value("ms").toDouble());
+            QVERIFY(attach.value("refused").toBool());
+            QVERIFY(!onPersistent.value("result").toBool());
+            QVERIFY(stolen.value("refused").toBool());
+            QVERIFY(!onVictims.value("result").toBool());
+            QVERIFY2(!addresses.contains("10.9.9.9"), qPrintable(addresses));
+            // The owner still addresses its own tunnel.
+            QVERIFY(byOwner.value("result").toBool());
+            QVERIFY2(addresses.contains("10.9.9.8"), qPrintable(addresses));
+            owner.closeWriteChannel();
+            QVERIFY(owner.waitForFinished(ServiceInstallation::kWaitMs));
         }
 
         QVERIFY2(genuineClientServed(), "the client is not served after the attack");
@@ -749,6 +950,11 @@ private slots:
         // Nothing left behind: no child of the service, no socket.
         QVERIFY(!runs(installation.folder + "/tun2socks"));
         QCOMPARE(socketsUnder(installation.runtimePath()), QStringList());
+        // The links the service made went with their children.
+        const QString links = lab.output({ "link", "show" });
+        QVERIFY2(!links.contains(QStringLiteral("kyv%1").arg(QCoreApplication::applicationPid() % 100000))
+                         && !links.contains("kyhostile0"),
+                 qPrintable(links));
     }
 };
 
