@@ -42,8 +42,9 @@ QString Lab::start()
     if (!m_user.isValid())
         return QStringLiteral("no folder for the client's home");
     say(QStringLiteral("building the network, the OpenVPN server, the web check and the service (about a minute)"));
-    if (QString error = m_tunnel.start({ kOpenVpnAddress, QStringLiteral(KY_TUN2SOCKS_PROGRAM),
-                                                      QStringLiteral(KY_ROUTING_RULES) }); !error.isEmpty())
+    const TunnelLab::Options tunnel{ kOpenVpnAddress, QStringLiteral(KY_TUN2SOCKS_PROGRAM),
+                                     QStringLiteral(KY_ROUTING_RULES) };
+    if (QString error = m_tunnel.start(tunnel); !error.isEmpty())
         return error;
     const QString peer = EndToEndNetwork::kPeerAddress;
     say(QStringLiteral("network namespaces: %1 (client, service) and %2 (servers)")
@@ -100,9 +101,7 @@ QString Lab::startBackend()
     TestNetworkNamespace::runIn(m_tunnel.network.clientNamespace(), [&] { error = m_backend.start(); });
     if (!error.isEmpty())
         return QStringLiteral("the backend stubs cannot start: ") + error;
-    DemoAccount::serve(m_backend,
-                       { m_tunnel.profile(), kOpenVpnAddress, kOpenVpnPort,
-                         m_vless.shareLink() },
+    DemoAccount::serve(m_backend, { m_tunnel.profile(), kOpenVpnAddress, kOpenVpnPort, m_vless.shareLink() },
                        QDateTime::currentDateTimeUtc());
     // "api=<origin>,website=<origin>"
     const QString origins = m_backend.arguments().value(1);
