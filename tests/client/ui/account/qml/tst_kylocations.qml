@@ -495,6 +495,10 @@ AccountTestRoot {
             shell.kyLanguage = "en"
             locations.kyChooseRoute(placeholder)
             compare(shell.kyError, "This location is coming soon and cannot be connected yet.")
+            compare(account.kyPhase, "idle")
+            // A live route starts the switching flow's choice, as the window
+            // wires it: with the tunnel down it is selected and connected.
+            account.kySwitchFlow.plans = locations.plans
             // The order follows the language's country names.
             const japan = locations.kyRouteList.findIndex(function(e) { return e.name === "J1" })
             verify(locations.kyChooseRoute(japan))
@@ -502,7 +506,9 @@ AccountTestRoot {
             compare(account.kyCountry, "JP")
             compare(mocks.connection.stored.node, "J1")
             compare(mocks.connection.stored.country, "JP")
-            compare(locations.kyNodeActionLabel(locations.kyRouteList[japan]), "Connect")
+            compare(shell.kyPage, "home")
+            compare(account.kyPhase, "checking")
+            compare(locations.kyNodeActionLabel(locations.kyRouteList[japan]), "Connecting")
             compare(locations.kyNodeActionLabel(list[placeholder]), "Coming soon")
             compare(locations.kyEmptyText(), "No routes are available for this connection mode. Refresh or change mode.")
             shell.kyLanguage = "zh"
