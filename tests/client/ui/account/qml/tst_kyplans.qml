@@ -786,8 +786,11 @@ AccountTestRoot {
         }
     }
 
+    // Run once the window shows, as the cases above: a case that runs at
+    // once and finds no other waiting would end the program before them.
     TestCase {
         name: "InformationTexts"
+        when: windowShown
 
         function test_documents_data() {
             return [
