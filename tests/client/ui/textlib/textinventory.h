@@ -197,7 +197,7 @@ struct TextInventory
             { "KyAccountRules", "texts", Table::Sources },    { "KyBackend", "texts", Table::Sources },
             { "KyBackend", "copies", Table::Triples },        { "KyConnectRules", "texts", Table::Sources },
             { "KyLocationRules", "texts", Table::Sources },   { "KyLocationRules", "english", Table::English },
-            { "KyLocationRules", "statusWords", Table::Triples }, { "KyLocationRules", "cities", Table::ChineseNames },
+            { "KyLocationRules", "statusWords", Table::Triples },
             { "KyPlanRules", "texts", Table::Sources },       { "KyPlanRules", "english", Table::English },
             { "KyReceiptRules", "texts", Table::Sources },    { "KySwitchRules", "texts", Table::Sources },
             { "KyUsageRules", "stateTexts", Table::Sources }, { "KyInformation", "copies", Table::LanguageRows },
