@@ -33,6 +33,9 @@ KY_TEST_PACKAGES=(
     # The country names' check against CLDR (and scripts/country-names.sh).
     libicu-dev
     dbus dbus-bin gnome-keyring libsecret-1-0
+    # D-Bus services that cannot run here (logind, NetworkManager, a user's
+    # service manager), played on the tests' own buses.
+    python3-dbusmock
     openssl
     openssh-server openssh-client openvpn easy-rsa libnss3-tools v2ray iproute2 iputils-ping
     zbar-tools python3 xauth xvfb x11-utils imagemagick xdotool

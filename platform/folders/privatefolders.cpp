@@ -39,6 +39,11 @@ QStringList componentPrefixes(const QString &path)
 
 } // namespace
 
+bool isOwnersOnlyFolder(const struct stat &status, quint32 userId)
+{
+    return S_ISDIR(status.st_mode) && status.st_uid == userId && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
 bool isPlainDirectory(const QString &path)
 {
     mode_t mode = 0;

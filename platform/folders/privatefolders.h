@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct stat;
+
 namespace corvel::platform {
 
 // Whether the path names a folder on a local disk that no link leads into:
@@ -22,6 +24,11 @@ bool removePlainFile(const QString &path);
 
 // Removes an empty folder that is no link.
 bool removePlainEmptyDirectory(const QString &path);
+
+// Whether the status is that of a folder (not a link) owned by the user that
+// no one else may read, write or enter: what a user's runtime folder
+// ($XDG_RUNTIME_DIR) must be.
+bool isOwnersOnlyFolder(const struct stat &status, quint32 userId);
 
 // Whether the path is a regular file or folder itself, not a link to one.
 bool isPlainFile(const QString &path);

@@ -6,9 +6,6 @@
 
 #include <vector>
 
-#include "platform/system/peeridentity.h"
-#include "platform/system/processelevation.h"
-
 namespace corvel {
 
 QString LinuxHostIdentity::ownExecutablePath() const
@@ -20,19 +17,9 @@ QString LinuxHostIdentity::ownExecutablePath() const
     return QFile::decodeName(QByteArray(buffer.data(), length));
 }
 
-std::optional<qint64> LinuxHostIdentity::ownSessionId() const
+quint32 LinuxHostIdentity::ownUserId() const
 {
-    return processSessionId(::getpid());
-}
-
-std::optional<qint64> LinuxHostIdentity::processSessionId(qint64 processId) const
-{
-    return PeerIdentity::system().processSessionId(processId);
-}
-
-std::optional<bool> LinuxHostIdentity::processIsElevated(qint64 processId) const
-{
-    return corvel::processIsElevated(processId);
+    return quint32(::geteuid());
 }
 
 } // namespace corvel

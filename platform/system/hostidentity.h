@@ -2,13 +2,10 @@
 
 #include <QString>
 
-#include <optional>
-
 namespace corvel {
 
-// What a program learns about itself and about another process of the
-// machine: its own file, its session, and another process's session and
-// elevation. Every answer is read from the system when asked.
+// What a program learns about itself: its own file and the user it acts as.
+// Every answer is read from the system when asked.
 class HostIdentity
 {
 public:
@@ -16,20 +13,16 @@ public:
 
     // The full path of the running program; empty when it cannot be read.
     virtual QString ownExecutablePath() const = 0;
-    virtual std::optional<qint64> ownSessionId() const = 0;
-    virtual std::optional<qint64> processSessionId(qint64 processId) const = 0;
-    // None when the process cannot be found or queried.
-    virtual std::optional<bool> processIsElevated(qint64 processId) const = 0;
+    // The effective user id.
+    virtual quint32 ownUserId() const = 0;
 };
 
-// /proc/self/exe, the session ids of getsid and the effective user ids in /proc.
+// /proc/self/exe and geteuid.
 class LinuxHostIdentity : public HostIdentity
 {
 public:
     QString ownExecutablePath() const override;
-    std::optional<qint64> ownSessionId() const override;
-    std::optional<qint64> processSessionId(qint64 processId) const override;
-    std::optional<bool> processIsElevated(qint64 processId) const override;
+    quint32 ownUserId() const override;
 };
 
 } // namespace corvel

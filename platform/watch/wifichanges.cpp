@@ -36,13 +36,15 @@ void WifiChanges::propertiesChanged(const QDBusMessage &message)
     if (it == changed.cend())
         return;
     const QString accessPoint = qdbus_cast<QDBusObjectPath>(*it).path();
+    // Leaving a network ("/") is no network joined, and coming back to the
+    // access point it left is no other network.
+    if (accessPoint == QLatin1String("/"))
+        return;
     QString &last = m_accessPoints[message.path()];
     if (accessPoint == last)
         return;
     last = accessPoint;
-    // Leaving a network ("/") is no network joined.
-    if (accessPoint != QLatin1String("/"))
-        emit accessPointChanged();
+    emit accessPointChanged();
 }
 
 } // namespace corvel::platform

@@ -31,7 +31,7 @@ private slots:
 
 private:
     QDBusConnection m_bus;
-    // The access point each device was on.
+    // The access point each device joined last.
     QHash<QString, QString> m_accessPoints;
 };
 

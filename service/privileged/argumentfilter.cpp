@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "common/openvpn/managementsocketpath.h"
+
 namespace corvel {
 
 namespace {
@@ -31,13 +33,6 @@ bool isBracedGuid(const QString &value)
     return guid.match(value).hasMatch();
 }
 
-bool isPort(const QString &value)
-{
-    bool ok = false;
-    const int port = value.toInt(&ok, 10);
-    return ok && port >= 1 && port <= 65535;
-}
-
 ValueCheck equals(const QString &expected)
 {
     return [expected](const QString &value) { return value == expected; };
@@ -53,7 +48,7 @@ ArgumentRules openVpnRules()
     ArgumentRules rules;
     rules.options = {
         { QStringLiteral("--config"), notEmpty },
-        { QStringLiteral("--management"), notEmpty },
+        { QStringLiteral("--management"), isManagementSocketPath },
         { QStringLiteral("--management-client"), ValueCheck() },
         { QStringLiteral("--dev-node"), isBracedGuid },
         { QStringLiteral("--windows-driver"), equals(QStringLiteral("tap-windows6")) },
@@ -62,8 +57,9 @@ ArgumentRules openVpnRules()
         { QStringLiteral("--route-delay"), equals(QStringLiteral("0")) },
         { QStringLiteral("--ip-win32"), equals(QStringLiteral("netsh")) },
     };
-    // The management port that follows the management address.
-    rules.positionals = { isPort };
+    // The socket's kind that follows its path; OpenVPN's TCP form (an
+    // address and a port) is not let through.
+    rules.positionals = { equals(QStringLiteral("unix")) };
     return rules;
 }
 

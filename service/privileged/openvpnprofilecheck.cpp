@@ -1,24 +1,14 @@
 #include "service/privileged/openvpnprofilecheck.h"
 
+#include "common/openvpn/managementsocketpath.h"
 #include "common/openvpn/runnableopenvpnprofile.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QUuid>
 
 #include <array>
 
 namespace corvel {
-
-namespace {
-
-bool isPortText(const QString &text)
-{
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,4}")));
-    return pattern.match(text).hasMatch() && text.toUInt() <= 65535;
-}
-
-} // namespace
 
 bool validateOpenVpnLaunchArguments(const QStringList &arguments, const QString &adapterGuid)
 {
@@ -40,7 +30,7 @@ bool validateOpenVpnLaunchArguments(const QStringList &arguments, const QString 
 
     static const std::array<std::pair<int, QLatin1String>, 10> fixed = { {
         { 2, QLatin1String("--management") },
-        { 3, QLatin1String("127.0.0.1") },
+        { 4, QLatin1String("unix") },
         { 5, QLatin1String("--management-client") },
         { 6, QLatin1String("--dev-node") },
         { 8, QLatin1String("--windows-driver") },
@@ -56,7 +46,7 @@ bool validateOpenVpnLaunchArguments(const QStringList &arguments, const QString 
     }
     if (arguments.at(7).compare(adapterGuid, Qt::CaseInsensitive) != 0)
         return false;
-    return isPortText(arguments.at(4));
+    return isManagementSocketPath(arguments.at(3));
 }
 
 bool validateOpenVpnConfig(const QString &config, OpenVpnProfileSummary *summary)

@@ -15,6 +15,7 @@
 #include "common/logging/logger.h"
 #include "common/utils/networkutilities.h"
 #include "common/vless/vlesspeer.h"
+#include "platform/kycore/engineconfig.h"
 #include "platform/kycore/kycoremodule.h"
 #include "platform/network/interfacesocketbinding.h"
 #include "platform/network/routetable.h"
@@ -263,6 +264,12 @@ bool Xray::startXray(const QString &config)
     const QJsonDocument document = QJsonDocument::fromJson(config.toUtf8());
     if (!document.isObject() || !hasOnlyClientInbounds(document.object())) {
         qWarning() << "[xray] refusing a configuration with a listener the client does not build";
+        return false;
+    }
+    // The core would open what it names; the core library refuses the rest
+    // of what the client does not build.
+    if (const QString field = fieldNamingAFile(document.object()); !field.isEmpty()) {
+        qWarning().noquote() << "[xray] refusing a configuration that names a file or an outside list in" << field;
         return false;
     }
     if (!coreStopped && !stopXray())

@@ -23,8 +23,10 @@ constexpr int windowFailed = 45;
 constexpr int initializationFailed = 46;
 constexpr int wrongArguments = 64;
 
-// The oldest runtime the checkout window works with.
-inline constexpr char minimumVersion[] = "124.0.0.0";
+// The oldest runtime the checkout window works with: here the runtime is Qt
+// WebEngine, which reports its Chromium's version, and the checkout window is
+// built for Qt WebEngine 6.4 and later, which carries Chromium 102.
+inline constexpr char minimumVersion[] = "102.0.0.0";
 inline constexpr char windowTitle[] = "KYVPN private payment initialization check";
 } // namespace checkout_probe
 

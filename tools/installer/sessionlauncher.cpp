@@ -22,6 +22,7 @@ namespace {
 
 const QByteArray kSelfTestOption = QByteArrayLiteral("--self-test");
 const QString kClientBaseName = QStringLiteral("KestrelYard");
+const QString kNoUsableSession = QStringLiteral("no usable desktop session: ");
 
 // The target held open for reading from its check to its start.
 class HeldFile
@@ -50,27 +51,11 @@ private:
     int m_fd = -1;
 };
 
-// The shell's apartment, released on every way out.
-class Apartment
-{
-public:
-    explicit Apartment(platform::DesktopShell &shell) : m_shell(shell), m_result(shell.initializeApartment()) {}
-    ~Apartment()
-    {
-        if (!platform::hresult::failed(m_result))
-            m_shell.releaseApartment();
-    }
-    bool joined() const { return !platform::hresult::failed(m_result); }
-
-private:
-    platform::DesktopShell &m_shell;
-    platform::HResult m_result;
-};
-
 } // namespace
 
-SessionLauncher::SessionLauncher(const HostIdentity &host, platform::DesktopShell &shell, QIODevice &output)
-    : m_host(host), m_shell(shell), m_output(output)
+SessionLauncher::SessionLauncher(const HostIdentity &host, platform::DesktopShell &shell, QIODevice &output,
+                                 QIODevice &errors)
+    : m_host(host), m_shell(shell), m_output(output), m_errors(errors)
 {
 }
 
@@ -120,31 +105,51 @@ int SessionLauncher::launch(const QByteArray &language)
     const HeldFile held(target);
     if (!held.isOpen())
         return targetUnreadable;
-    if (!shellIsUsable())
-        return noUsableShell;
+    QString why;
+    const std::optional<platform::DesktopSession> session = m_shell.activeSession(why);
+    if (!session || !sessionIsUsable(*session, why))
+        return fail(noUsableShell, kNoUsableSession + why);
 
-    QString parameters = QStringLiteral("--") + installer_options::launch;
+    QStringList arguments { QStringLiteral("--") + installer_options::launch };
     if (!language.isEmpty())
-        parameters += QStringLiteral(" --") + installer_options::language + u' ' + QString::fromLatin1(language);
+        arguments << QStringLiteral("--") + installer_options::language << QString::fromLatin1(language);
 
-    const Apartment apartment(m_shell);
-    if (!apartment.joined())
-        return apartmentFailed;
-    const platform::HResult result = m_shell.execute({ target, parameters, folder, QStringLiteral("open"), 1 });
-    return platform::hresult::failed(result) ? shellRefused : started;
+    using Outcome = platform::ShellStartResult::Outcome;
+    const platform::ShellStartResult result = m_shell.start(*session, { target, arguments, folder });
+    switch (result.outcome) {
+    case Outcome::Started:
+        return started;
+    case Outcome::NoLauncher:
+        return fail(noUsableShell, kNoUsableSession + result.why);
+    case Outcome::CannotActAsUser:
+        return fail(apartmentFailed, QStringLiteral("cannot act as the session's user: ") + result.why);
+    case Outcome::Refused:
+        break;
+    }
+    return fail(shellRefused, QStringLiteral("the session did not start the client: ") + result.why);
 }
 
-bool SessionLauncher::shellIsUsable() const
+// The client runs neither as root nor as anyone but who asked: the session
+// must be the launcher's own user's or, when an installer runs the launcher
+// as root, a user's who is not root.
+bool SessionLauncher::sessionIsUsable(const platform::DesktopSession &session, QString &why) const
 {
-    const std::optional<qint64> shell = m_shell.shellProcessId();
-    if (!shell)
+    if (session.userId == 0) {
+        why = QStringLiteral("session %1 is root's").arg(session.id);
         return false;
-    const std::optional<qint64> shellSession = m_host.processSessionId(*shell);
-    const std::optional<qint64> ownSession = m_host.ownSessionId();
-    if (!shellSession || !ownSession || *shellSession != *ownSession)
+    }
+    const quint32 ownUser = m_host.ownUserId();
+    if (ownUser != 0 && ownUser != session.userId) {
+        why = QStringLiteral("session %1 is another user's").arg(session.id);
         return false;
-    const std::optional<bool> elevated = m_host.processIsElevated(*shell);
-    return elevated && !*elevated;
+    }
+    return true;
+}
+
+int SessionLauncher::fail(int exitCode, const QString &why)
+{
+    m_errors.write(QStringLiteral("session-launcher: %1\n").arg(why).toUtf8());
+    return exitCode;
 }
 
 } // namespace corvel::installer

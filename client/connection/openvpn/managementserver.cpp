@@ -1,9 +1,11 @@
 #include "client/connection/openvpn/managementserver.h"
 
 #include <QDebug>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QLocalServer>
+
+#include <optional>
+
+#include "platform/system/peeridentity.h"
 
 namespace corvel {
 
@@ -17,18 +19,22 @@ ManagementServer::ManagementServer(QObject *parent) : QObject(parent) { }
 
 ManagementServer::~ManagementServer() = default;
 
-bool ManagementServer::start(const QString &host, quint16 port)
+bool ManagementServer::start(const QString &socketPath)
 {
     if (m_listener)
         m_listener->close();
+    m_admittedProcess = 0;
     // A replaced listener may still be inside one of its own signals.
-    m_listener.reset(new QTcpServer(this), &QObject::deleteLater);
+    m_listener.reset(new QLocalServer(this), &QObject::deleteLater);
+    // Connections beyond the one in hand wait in the kernel's queue.
     m_listener->setMaxPendingConnections(1);
-    connect(m_listener.data(), &QTcpServer::acceptError, this, &ManagementServer::onAcceptError);
-    connect(m_listener.data(), &QTcpServer::newConnection, this, &ManagementServer::onNewConnection);
+    connect(m_listener.data(), &QLocalServer::newConnection, this, &ManagementServer::onNewConnection);
 
-    if (!m_listener->listen(QHostAddress(host), port)) {
-        qDebug().noquote() << QStringLiteral("Can't start TCP server, %1,%2")
+    // The folder is this user's alone: what lies at the path is a socket of
+    // an earlier run.
+    QLocalServer::removeServer(socketPath);
+    if (!m_listener->listen(socketPath)) {
+        qDebug().noquote() << QStringLiteral("Can't start management server, %1,%2")
                                       .arg(int(m_listener->serverError()))
                                       .arg(m_listener->errorString());
         return false;
@@ -37,21 +43,59 @@ bool ManagementServer::start(const QString &host, quint16 port)
     return true;
 }
 
+void ManagementServer::admitOnly(qint64 processId)
+{
+    m_admittedProcess = processId;
+    takePendingConnections();
+}
+
 void ManagementServer::onNewConnection()
 {
     qDebug() << "New incoming connection";
-    QTcpSocket *socket = m_listener->nextPendingConnection();
-    if (!socket)
+    takePendingConnections();
+}
+
+void ManagementServer::takePendingConnections()
+{
+    if (m_admittedProcess <= 0)
         return;
+    while (m_listener && m_listener->isListening() && m_listener->hasPendingConnections()) {
+        QLocalSocket *socket = m_listener->nextPendingConnection();
+        if (!socket)
+            return;
+        if (isAdmittedPeer(*socket)) {
+            acceptConnection(socket);
+            return;
+        }
+        qWarning() << "OpenVPN management connection refused from another process";
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+bool ManagementServer::isAdmittedPeer(const QLocalSocket &socket) const
+{
+    const PeerIdentity &identity = PeerIdentity::system();
+    const std::optional<quint32> userId = identity.clientUserId(socket.socketDescriptor());
+    const std::optional<qint64> processId = identity.clientProcessId(socket.socketDescriptor());
+    return userId && *userId == 0 && processId && *processId == m_admittedProcess;
+}
+
+void ManagementServer::acceptConnection(QLocalSocket *socket)
+{
     // The socket would go with its listener when a later start replaces it,
     // though a new listener must leave the current connection alone.
     socket->setParent(this);
     m_connection = socket;
+    // No second client, and the socket file goes.
     m_listener->close();
 
-    connect(socket, &QTcpSocket::disconnected, this, &ManagementServer::onSocketDisconnected);
-    connect(socket, &QTcpSocket::errorOccurred, this, &ManagementServer::onSocketError);
-    connect(socket, &QTcpSocket::readyRead, this, &ManagementServer::onReadyRead);
+    connect(socket, &QLocalSocket::disconnected, this, &ManagementServer::onSocketDisconnected);
+    connect(socket, &QLocalSocket::errorOccurred, this, &ManagementServer::onSocketError);
+    connect(socket, &QLocalSocket::readyRead, this, &ManagementServer::onReadyRead);
+    // Lines OpenVPN wrote before it was let in are waiting already.
+    if (socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &ManagementServer::onReadyRead, Qt::QueuedConnection);
 }
 
 void ManagementServer::onReadyRead()
@@ -65,15 +109,10 @@ void ManagementServer::onSocketDisconnected()
         m_connection->deleteLater();
 }
 
-void ManagementServer::onSocketError(QAbstractSocket::SocketError)
+void ManagementServer::onSocketError(QLocalSocket::LocalSocketError)
 {
-    auto *socket = qobject_cast<QTcpSocket *>(sender());
+    auto *socket = qobject_cast<QLocalSocket *>(sender());
     qDebug().noquote() << QStringLiteral("Management server error: %1").arg(socket ? socket->errorString() : QString());
-}
-
-void ManagementServer::onAcceptError(QAbstractSocket::SocketError socketError)
-{
-    qDebug().noquote() << QStringLiteral("Accept error: %1").arg(int(socketError));
 }
 
 QString ManagementServer::readLine()
@@ -109,6 +148,7 @@ qint64 ManagementServer::writeCommand(const QString &command)
 
 void ManagementServer::stop()
 {
+    m_admittedProcess = 0;
     if (m_listener)
         m_listener->close();
     if (m_connection) {

@@ -6,10 +6,12 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QMetaEnum>
+#include <QRemoteObjectPendingCallWatcher>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
+#include "client/connection/openvpn/managementsocketfolder.h"
 #include "client/connection/openvpn/openvpnlines.h"
 #include "client/connection/probes/systemtunnelprobe.h"
 #include "common/ipc/ipcclient.h"
@@ -251,9 +253,15 @@ ErrorCode OpenVpnProtocol::start()
         qDebug().noquote() << "Set VPN route gateway" << m_routeGateway;
     }
 
-    const quint16 port = m_portChooser.choose();
-    qDebug() << "OpenVpnProtocol::start mgmt port selected:" << port;
-    if (!m_managementServer.start(managementHost(), port)) {
+    // A user without a private runtime folder has no place for the channel
+    // that other local users cannot reach: OpenVPN is not started then.
+    m_managementSocketPath = newManagementSocketPath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    if (m_managementSocketPath.isEmpty()) {
+        qWarning() << "No private runtime folder for the OpenVPN management channel";
+        setLastError(ErrorCode::OpenVpnManagementServerError);
+        return lastError();
+    }
+    if (!m_managementServer.start(m_managementSocketPath)) {
         setLastError(ErrorCode::OpenVpnManagementServerError);
         return lastError();
     }
@@ -265,7 +273,7 @@ ErrorCode OpenVpnProtocol::start()
         return ErrorCode::CorvelServiceConnectionFailed;
     }
     m_privilegedProcess->setProgram(kOpenVpnProgramId);
-    m_privilegedProcess->setArguments(launchArguments(m_configFilePath, port, m_adapterGuid));
+    m_privilegedProcess->setArguments(launchArguments(m_configFilePath, m_managementSocketPath, m_adapterGuid));
     qDebug() << "OpenVPN launch arguments prepared";
     connectProcessSignals(generation);
 
@@ -275,15 +283,16 @@ ErrorCode OpenVpnProtocol::start()
     startTimeoutTimer();
     writeLifecycleEvent(QStringLiteral("process-start-issued"));
     m_privilegedProcess->start();
+    admitStartedOpenVpn(generation);
     return ErrorCode::NoError;
 }
 
-QStringList OpenVpnProtocol::launchArguments(const QString &configFilePath, quint16 managementPort,
+QStringList OpenVpnProtocol::launchArguments(const QString &configFilePath, const QString &managementSocketPath,
                                              const QString &adapterGuid)
 {
     return { QStringLiteral("--config"),         configFilePath,
-             QStringLiteral("--management"),     managementHost(),
-             QString::number(managementPort),    QStringLiteral("--management-client"),
+             QStringLiteral("--management"),     managementSocketPath,
+             QStringLiteral("unix"),             QStringLiteral("--management-client"),
              QStringLiteral("--dev-node"),       adapterGuid,
              QStringLiteral("--windows-driver"), QStringLiteral("tap-windows6"),
              QStringLiteral("--disable-dco"),    QStringLiteral("--verb"),
@@ -307,6 +316,26 @@ void OpenVpnProtocol::connectProcessSignals(quint64 generation)
             if (generation == m_generation && !m_stopping)
                 stop();
         });
+    });
+}
+
+// The management channel lets in only the OpenVPN the service started: the
+// service names its process once the start is done (it answers in order).
+// Without an answer nobody is let in, and the attempt's time-out ends it.
+void OpenVpnProtocol::admitStartedOpenVpn(quint64 generation)
+{
+    auto *watcher = new QRemoteObjectPendingCallWatcher(m_privilegedProcess->processId(), this);
+    connect(watcher, &QRemoteObjectPendingCallWatcher::finished, this,
+            [this, generation](QRemoteObjectPendingCallWatcher *reply) {
+        reply->deleteLater();
+        if (generation != m_generation)
+            return;
+        const QVariant processId = reply->error() == QRemoteObjectPendingCall::NoError ? reply->returnValue() : QVariant();
+        if (processId.typeId() != QMetaType::LongLong || processId.toLongLong() <= 0) {
+            qWarning() << "OpenVPN process not named by the service, nobody let in";
+            return;
+        }
+        m_managementServer.admitOnly(processId.toLongLong());
     });
 }
 

@@ -11,7 +11,6 @@
 #include <functional>
 
 #include "client/connection/openvpn/lifecyclelog.h"
-#include "client/connection/openvpn/managementport.h"
 #include "client/connection/openvpn/managementserver.h"
 #include "client/connection/openvpn/windowstunnelproof.h"
 #include "client/connection/probes/probeendpoints.h"
@@ -45,12 +44,10 @@ public:
         int destructionPauseMs = 200; // lets the service finish before the object goes
     };
 
-    static constexpr quint16 kDefaultManagementPort = ManagementPortChooser::kFallbackPort;
     static constexpr int kReadinessIntervalMs = 100;
     // The service's number for the OpenVPN program beside it.
     static constexpr int kOpenVpnProgramId = 1;
     static constexpr int kProbeStallMs = 20000;
-    static QString managementHost() { return QStringLiteral("127.0.0.1"); }
     static QString lifecycleFileName() { return QStringLiteral("ky-udp-native-lifecycle.jsonl"); }
     static constexpr char kLifecycleSchema[] = "ky.windows.udp-native-lifecycle.v1";
 
@@ -83,7 +80,6 @@ public:
     void setWaits(const Waits &waits) { m_waits = waits; }
     // The tables the tunnel is proven in; the system's by default.
     void setRouteTable(const RouteTable *table) { m_routeTable = table; }
-    void setManagementPortChooser(const ManagementPortChooser &chooser) { m_portChooser = chooser; }
     // Where the system tunnel probe goes and what it trusts; the product's endpoints by default.
     void setProbeSettings(const KyProbeEndpoints &endpoints, const KyProbeOptions &options)
     {
@@ -93,13 +89,15 @@ public:
     // Under the smart mode the tunnel is Connected once proven; the Xray half probes.
     void setSmartUnderlayMode(bool enabled) { m_smartUnderlay = enabled; }
     // The 15 arguments OpenVPN is launched with.
-    static QStringList launchArguments(const QString &configFilePath, quint16 managementPort,
+    static QStringList launchArguments(const QString &configFilePath, const QString &managementSocketPath,
                                        const QString &adapterGuid);
     // The folder of the lifecycle file; the application data folder by default.
     void setLifecycleFolder(const QString &folder) { m_lifecycleLog = LifecycleLog(folder, lifecycleFileName()); }
     QString lifecycleFilePath() const { return m_lifecycleLog.filePath(); }
 
     QString configFilePath() const { return m_configFilePath; }
+    // Where the management channel of the current start listens; empty before.
+    QString managementSocketPath() const { return m_managementSocketPath; }
     QString profileDnsServer() const { return m_profileDnsServer; }
     QString adapterGuid() const { return m_adapterGuid; }
     QString leaseId() const { return m_leaseId; }
@@ -152,6 +150,7 @@ private:
     const RouteTable &routeTable() const;
     void readPushReply(const QString &line);
     void connectProcessSignals(quint64 generation);
+    void admitStartedOpenVpn(quint64 generation);
     void clearTunnelAddresses();
     void cancelReachabilityProbe();
     ErrorCode prepareOwnedAdapter(IpcInterfaceReplica &replica);
@@ -165,6 +164,7 @@ private:
     bool holdsServiceState() const;
 
     ManagementServer m_managementServer;
+    QString m_managementSocketPath;
     QString m_configFilePath;
     QJsonObject m_configuration;
     // Holds the profile with the client's private key: readable by its owner
@@ -201,7 +201,6 @@ private:
     QTimer m_readinessTimer;
     QPointer<KySystemTunnelProbe> m_systemTunnelProbe;
     const RouteTable *m_routeTable = nullptr;
-    ManagementPortChooser m_portChooser;
     KyProbeEndpoints m_probeEndpoints;
     KyProbeOptions m_probeOptions;
 

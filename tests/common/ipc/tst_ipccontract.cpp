@@ -136,6 +136,7 @@ QList<SlotCase> allSlots()
         { Side::Process, "waitForFinished(int)", { 5000 }, false },
         { Side::Process, "waitForStarted()", {}, false },
         { Side::Process, "waitForStarted(int)", { 3000 }, false },
+        { Side::Process, "processId()", {}, qint64(4242) },
     };
 }
 
@@ -252,7 +253,7 @@ private slots:
         QCOMPARE(declaredMethods(IpcProcessInterfaceSource::staticMetaObject), signaturesOf(Side::Process));
         QCOMPARE(declaredMethods(IpcProcessInterfaceReplica::staticMetaObject), signaturesOf(Side::Process));
         QCOMPARE(signaturesOf(Side::Service).size(), 3 + 32);
-        QCOMPARE(signaturesOf(Side::Process).size(), 7 + 18);
+        QCOMPARE(signaturesOf(Side::Process).size(), 7 + 19);
     }
 
     void slotsCarryArgumentsAndAnswers_data()

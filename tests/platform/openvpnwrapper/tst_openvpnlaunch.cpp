@@ -35,12 +35,12 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("translated"); // without the hooks; empty: refused
 
-        const QStringList service { "--config", "stdin", "--management", "127.0.0.1", "40000", "--management-client",
+        const QStringList service { "--config", "stdin", "--management", "/proc/self/fd/3", "unix", "--management-client",
                                     "--dev-node", "{3F2504E0-4F89-41D3-9A0C-0305E82C3301}", "--windows-driver",
                                     "tap-windows6", "--disable-dco", "--verb", "3", "--route-delay", "0" };
         QTest::newRow("the service's launch")
                 << service
-                << QStringList { "--config", "stdin", "--management", "127.0.0.1", "40000", "--management-client",
+                << QStringList { "--config", "stdin", "--management", "/proc/self/fd/3", "unix", "--management-client",
                                  "--dev", "kytap0", "--dev-type", "tun", "--disable-dco", "--verb", "3",
                                  "--route-delay", "0" };
         QTest::newRow("ip-win32 dropped") << QStringList { "--config", "stdin", "--ip-win32", "netsh" }

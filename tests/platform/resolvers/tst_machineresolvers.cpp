@@ -13,7 +13,7 @@
 #include "fakeresolved.h"
 #include "platform/resolvers/resolvconfresolvers.h"
 #include "platform/resolvers/resolvedresolvers.h"
-#include "tests/service/network/support/privatebus.h"
+#include "tests/support/dbus/privatebus.h"
 #include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;

@@ -1,3 +1,4 @@
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -8,7 +9,9 @@
 #include "platform/watch/netlinkchanges.h"
 #include "platform/watch/wifichanges.h"
 #include "tests/platform/network/testnetworknamespace.h"
-#include "tests/service/network/support/privatebus.h"
+#include "tests/support/dbus/dbusmock.h"
+#include "tests/support/dbus/logindmock.h"
+#include "tests/support/dbus/privatebus.h"
 #include "tests/support/fixtureunavailable.h"
 
 using namespace corvel::platform;
@@ -18,11 +21,126 @@ namespace {
 // Generous: only a hang guard, every wait ends on the signal itself.
 constexpr int kWaitMs = 20000;
 
+const QString kSentinelInterface = QStringLiteral("ky.test.Sentinel");
+
+// A signal the test has a mock send after the events it checks: the bus
+// keeps one sender's signals in order, so once it arrives on the source's
+// own connection, every event before it has been seen.
+class Sentinel : public QObject
+{
+    Q_OBJECT
+
+public:
+    Sentinel(QDBusConnection bus, const QString &service, const QString &path)
+    {
+        m_listening = bus.connect(service, path, kSentinelInterface, QStringLiteral("Passed"), this, SLOT(pass()));
+    }
+    bool isListening() const { return m_listening; }
+    bool wait() { return QTest::qWaitFor([this] { return m_passed; }, kWaitMs); }
+
+private slots:
+    void pass() { m_passed = true; }
+
+private:
+    bool m_listening = false;
+    bool m_passed = false;
+};
+
+// NetworkManager as dbusmock's template plays it, with one Wi-Fi device. The
+// template's device carries no ActiveAccessPoint; it is added, and moved the
+// way NetworkManager moves it as the device joins, roams and leaves.
+class WifiManager
+{
+public:
+    static inline const QString kManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
+    static inline const QString kWireless = QStringLiteral("org.freedesktop.NetworkManager.Device.Wireless");
+
+    QString start(const PrivateBus &bus)
+    {
+        DBusMock::Setup setup;
+        setup.templateName = QStringLiteral("networkmanager");
+        setup.busName = WifiChanges::kService;
+        setup.busAddress = bus.address();
+        if (const QString error = m_mock.start(setup, bus.connect(QStringLiteral("nm-mock-control")));
+            !error.isEmpty())
+            return error;
+        const QDBusMessage device =
+            m_mock.control(kManagerPath, QStringLiteral("AddWiFiDevice"), { "wlan0", "wlan0", 30 });
+        m_device = device.arguments().value(0).toString();
+        for (const auto &[name, bssid] : { std::pair<QString, QString> { "ap1", "00:1A:2B:3C:4D:5E" },
+                                           { "ap2", "00:1A:2B:3C:4D:5F" } }) {
+            const QDBusMessage added = m_mock.control(kManagerPath, QStringLiteral("AddAccessPoint"),
+                                                      { m_device, name, "KyNet", bssid, 2u, 2412u, 54000u,
+                                                        QVariant::fromValue(uchar(80)), 0x100u });
+            if (const QString error = DBusMock::errorOf(added); !error.isEmpty())
+                return error;
+            m_accessPoints.append(added.arguments().value(0).toString());
+        }
+        const QDBusMessage connection = m_mock.control(kManagerPath, QStringLiteral("AddWiFiConnection"),
+                                                       { m_device, "KyNet", "KyNet", "wpa-psk" });
+        m_connection = connection.arguments().value(0).toString();
+        const QVariant none = QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusObjectPath("/"))));
+        const QDBusMessage property =
+            m_mock.control(m_device, QStringLiteral("AddProperty"), { kWireless, "ActiveAccessPoint", none });
+        for (const QString &error :
+             { DBusMock::errorOf(device), DBusMock::errorOf(connection), DBusMock::errorOf(property) }) {
+            if (!error.isEmpty())
+                return error;
+        }
+        return {};
+    }
+
+    // Joins access point 0 or 1 (also as a roam from the other).
+    QString join(int accessPoint)
+    {
+        const QString path = m_accessPoints.value(accessPoint);
+        const QDBusMessage activated =
+            m_mock.call(kManagerPath, WifiChanges::kService, QStringLiteral("ActivateConnection"),
+                        { QVariant::fromValue(QDBusObjectPath(m_connection)),
+                          QVariant::fromValue(QDBusObjectPath(m_device)), QVariant::fromValue(QDBusObjectPath(path)) });
+        if (const QString error = DBusMock::errorOf(activated); !error.isEmpty())
+            return error;
+        m_active = qdbus_cast<QDBusObjectPath>(activated.arguments().value(0)).path();
+        return moveActiveAccessPoint(path);
+    }
+
+    QString leave()
+    {
+        const QString error = DBusMock::errorOf(m_mock.call(kManagerPath, WifiChanges::kService,
+                                                            QStringLiteral("DeactivateConnection"),
+                                                            { QVariant::fromValue(QDBusObjectPath(m_active)) }));
+        return error.isEmpty() ? moveActiveAccessPoint(QStringLiteral("/")) : error;
+    }
+
+    QString passSentinel()
+    {
+        return m_mock.emitSignal(kManagerPath, kSentinelInterface, QStringLiteral("Passed"));
+    }
+
+private:
+    // Set as a property of the device, which the mock announces with
+    // PropertiesChanged as NetworkManager does.
+    QString moveActiveAccessPoint(const QString &path)
+    {
+        return DBusMock::errorOf(m_mock.call(
+            m_device, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+            { kWireless, QStringLiteral("ActiveAccessPoint"),
+              QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusObjectPath(path)))) }));
+    }
+
+    DBusMock m_mock;
+    QString m_device;
+    QStringList m_accessPoints;
+    QString m_connection;
+    QString m_active;
+};
+
 } // namespace
 
 // The sources of network-changed and wake-up events: the kernel's rtnetlink
 // reports in a network namespace of the test's own, and logind's and
-// NetworkManager's signals sent on a private bus by stand-ins of the test.
+// NetworkManager's signals on a private bus, sent by python3-dbusmock's
+// templates and by stand-ins of the test.
 class TestWatchSources : public QObject
 {
     Q_OBJECT
@@ -104,6 +222,63 @@ private slots:
         QVERIFY(logind.send(back));
         QVERIFY(resumed.wait(kWaitMs));
         QCOMPARE(resumed.size(), 1); // going to sleep is no wake-up
+    }
+
+    // logind's PrepareForSleep as dbusmock's logind sends it: going to sleep
+    // is no wake-up, each coming back is one.
+    void sleepAndWakeFromMockedLogind()
+    {
+        PrivateBus bus;
+        LogindMock logind;
+        QString error = bus.start();
+        if (error.isEmpty())
+            error = logind.start(bus);
+        if (!error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
+        const QDBusConnection connection = bus.connect(QStringLiteral("service"));
+        LogindSleep sleep(connection);
+        QCOMPARE(sleep.start(), QString());
+        QSignalSpy resumed(&sleep, &LogindSleep::resumed);
+        Sentinel sentinel(connection, LogindMock::kService, QStringLiteral("/org/freedesktop/login1"));
+        QVERIFY(sentinel.isListening());
+
+        for (const bool sleeping : { true, false, true, false })
+            QCOMPARE(logind.prepareForSleep(sleeping), QString());
+        QCOMPARE(logind.emitSignal(kSentinelInterface, QStringLiteral("Passed")), QString());
+        QVERIFY(sentinel.wait());
+        QCOMPARE(resumed.size(), 2);
+    }
+
+    // A Wi-Fi device of dbusmock's NetworkManager joins, roams, leaves and
+    // comes back: joining and roaming to another access point are network
+    // changes; leaving, and coming back to the access point it left, are not.
+    void accessPointsFromMockedNetworkManager()
+    {
+        PrivateBus bus;
+        WifiManager manager;
+        QString error = bus.start();
+        if (error.isEmpty())
+            error = manager.start(bus);
+        if (!error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
+        const QDBusConnection connection = bus.connect(QStringLiteral("service"));
+        WifiChanges wifi(connection);
+        QCOMPARE(wifi.start(), QString());
+        QSignalSpy changed(&wifi, &WifiChanges::accessPointChanged);
+        Sentinel sentinel(connection, WifiChanges::kService, WifiManager::kManagerPath);
+        QVERIFY(sentinel.isListening());
+
+        QCOMPARE(manager.join(0), QString());
+        QCOMPARE(manager.join(1), QString()); // roaming within the network
+        QCOMPARE(manager.leave(), QString());
+        QCOMPARE(manager.join(1), QString()); // back to the same access point
+        QCOMPARE(manager.passSentinel(), QString());
+        QVERIFY(sentinel.wait());
+        QCOMPARE(changed.size(), 2);
+
+        QCOMPARE(manager.join(0), QString());
+        QVERIFY(changed.wait(kWaitMs));
+        QCOMPARE(changed.size(), 3);
     }
 
     // The signal from anyone but logind's name is not taken.

@@ -1,8 +1,17 @@
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "service/privileged/argumentfilter.h"
+#include "service/privileged/managementsocket.h"
+#include "support/managementsocketfixture.h"
+#include "tests/support/fixtureunavailable.h"
 
 using corvel::PermittedProcess;
+using namespace corvel::processtest;
 
 class TestArgumentFilter : public QObject
 {
@@ -11,15 +20,18 @@ class TestArgumentFilter : public QObject
 private slots:
     void filtersPerProgram_data();
     void filtersPerProgram();
+    void managementSocketIsTheCallersOwn_data();
+    void managementSocketIsTheCallersOwn();
 };
 
 namespace {
 
 const QString guid = QStringLiteral("{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8D}");
+const QString managementSocket = QStringLiteral("/run/user/1000/kestrelyard/openvpn-7-1");
 
 QStringList launchList()
 {
-    return { "--config", "/etc/ky/profile.ovpn", "--management", "127.0.0.1", "50123", "--management-client",
+    return { "--config", "/etc/ky/profile.ovpn", "--management", managementSocket, "unix", "--management-client",
              "--dev-node", guid, "--windows-driver", "tap-windows6", "--disable-dco", "--verb", "3",
              "--route-delay", "0", "--ip-win32", "netsh" };
 }
@@ -51,20 +63,20 @@ void TestArgumentFilter::filtersPerProgram_data()
     QTest::newRow("openvpn options in any order and repeated")
         << openVpn << QStringList { "--verb", "3", "--disable-dco", "--verb", "3" }
         << QStringList { "--verb", "3", "--disable-dco", "--verb", "3" };
-    QTest::newRow("openvpn verb 4: the 4 becomes the port")
-        << openVpn << QStringList { "--disable-dco", "--verb", "4" } << QStringList { "--disable-dco", "4" };
-    QTest::newRow("openvpn verb 4 after a port is dropped")
-        << openVpn << QStringList { "1194", "--verb", "4" } << QStringList { "1194" };
+    QTest::newRow("openvpn verb unix: the unix becomes the socket kind")
+        << openVpn << QStringList { "--disable-dco", "--verb", "unix" } << QStringList { "--disable-dco", "unix" };
+    QTest::newRow("openvpn verb unix after a socket kind is dropped")
+        << openVpn << QStringList { "unix", "--verb", "unix" } << QStringList { "unix" };
     QTest::newRow("openvpn verb as last argument") << openVpn << QStringList { "--disable-dco", "--verb" }
                                                    << QStringList { "--disable-dco" };
-    QTest::newRow("openvpn second bare number dropped") << openVpn << QStringList { "1194", "1195" }
-                                                        << QStringList { "1194" };
-    QTest::newRow("openvpn port 0 and 65536 refused, next one taken")
-        << openVpn << QStringList { "0", "65536", "65535" } << QStringList { "65535" };
-    QTest::newRow("openvpn port with sign or text refused")
-        << openVpn << QStringList { "port", "1e3", "" } << QStringList {};
+    QTest::newRow("openvpn second socket kind dropped") << openVpn << QStringList { "unix", "unix" }
+                                                        << QStringList { "unix" };
+    QTest::newRow("openvpn other socket kinds refused, next one taken")
+        << openVpn << QStringList { "tcp", "UNIX", "unix" } << QStringList { "unix" };
+    QTest::newRow("openvpn management ports refused")
+        << openVpn << QStringList { "50123", "1194", "" } << QStringList {};
     QTest::newRow("openvpn option in other case is positional")
-        << openVpn << QStringList { "--CONFIG", "/x", "--Verb", "3" } << QStringList { "3" };
+        << openVpn << QStringList { "--CONFIG", "/x", "--Verb", "unix" } << QStringList { "unix" };
     QTest::newRow("openvpn unbraced guid drops option and text")
         << openVpn << QStringList { "--dev-node", "1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8D" } << QStringList {};
     QTest::newRow("openvpn braced guid with a line feed")
@@ -80,7 +92,35 @@ void TestArgumentFilter::filtersPerProgram_data()
     QTest::newRow("openvpn refused value examined as option")
         << openVpn << QStringList { "--windows-driver", "--disable-dco" } << QStringList { "--disable-dco" };
     QTest::newRow("openvpn unknown options dropped")
-        << openVpn << QStringList { "--script-security", "2", "--up", "/bin/sh" } << QStringList { "2" };
+        << openVpn << QStringList { "--script-security", "2", "--up", "/bin/sh" } << QStringList {};
+
+    // The management channel: a Unix socket in "kestrelyard" of a runtime
+    // folder, never OpenVPN's TCP form, where whoever connects first to the
+    // port is taken for the client.
+    const QStringList tail { "unix", "--management-client" };
+    const auto management = [&tail](const QString &path) { return QStringList { "--management", path } + tail; };
+    QTest::newRow("openvpn management socket") << openVpn << management(managementSocket) << management(managementSocket);
+    QTest::newRow("openvpn management on 127.0.0.1 and a port")
+        << openVpn << QStringList { "--management", "127.0.0.1", "50123", "--management-client" }
+        << QStringList { "--management-client" };
+    QTest::newRow("openvpn management path relative") << openVpn << management("kestrelyard/openvpn-7-1") << tail;
+    QTest::newRow("openvpn management path with ..")
+        << openVpn << management("/run/user/1000/kestrelyard/../../0/kestrelyard/openvpn-7-1") << tail;
+    QTest::newRow("openvpn management path with .")
+        << openVpn << management("/run/user/1000/./kestrelyard/openvpn-7-1") << tail;
+    QTest::newRow("openvpn management path with //")
+        << openVpn << management("/run/user//1000/kestrelyard/openvpn-7-1") << tail;
+    QTest::newRow("openvpn management path ending in /") << openVpn << management(managementSocket + "/") << tail;
+    QTest::newRow("openvpn management path outside kestrelyard")
+        << openVpn << management("/run/user/1000/bus") << tail;
+    QTest::newRow("openvpn management path without a runtime folder")
+        << openVpn << management("/kestrelyard/openvpn-7-1") << tail;
+    QTest::newRow("openvpn management path with a NUL")
+        << openVpn << management(managementSocket + QChar(u'\0') + "x") << tail;
+    const auto pathOfBytes = [](int bytes) { return "/run/" + QString(bytes - 19, u'a') + "/kestrelyard/s"; };
+    QTest::newRow("openvpn management path of 4095 bytes")
+        << openVpn << management(pathOfBytes(4095)) << management(pathOfBytes(4095));
+    QTest::newRow("openvpn management path of 4096 bytes") << openVpn << management(pathOfBytes(4096)) << tail;
 
     QTest::newRow("tun2socks device and proxy pass")
         << tun2socks << QStringList { "-device", "tun://ky0", "-proxy", "socks5://127.0.0.1:10808" }
@@ -117,6 +157,100 @@ void TestArgumentFilter::filtersPerProgram()
     QFETCH(QStringList, expected);
 
     QCOMPARE(corvel::sanitizeArguments(static_cast<PermittedProcess>(program), input), expected);
+}
+
+// Where the management path the filter let through leads: root's OpenVPN is
+// handed only the caller's own socket in the caller's runtime folder, found
+// without a link on the way. The caller is a user made up for the test.
+void TestArgumentFilter::managementSocketIsTheCallersOwn_data()
+{
+    QTest::addColumn<QString>("path"); // below the test's folder
+    QTest::addColumn<bool>("opened");
+
+    QTest::newRow("the caller's own socket") << "run/4242/kestrelyard/own" << true;
+    QTest::newRow("another user's socket in the caller's folder") << "run/4242/kestrelyard/other" << false;
+    QTest::newRow("another user's socket in their runtime folder") << "run/4243/kestrelyard/theirs" << false;
+    QTest::newRow("a link to the caller's socket") << "run/4242/kestrelyard/link" << false;
+    QTest::newRow("a link on the way") << "run/linked/kestrelyard/own" << false;
+    QTest::newRow("a regular file") << "run/4242/kestrelyard/file" << false;
+    QTest::newRow("a named pipe") << "run/4242/kestrelyard/fifo" << false;
+    QTest::newRow("a folder") << "run/4242/kestrelyard/folder" << false;
+    QTest::newRow("nothing there") << "run/4242/kestrelyard/none" << false;
+    QTest::newRow("outside the runtime folder") << "run/4242/own" << false;
+    QTest::newRow("runtime folder others may enter") << "open/kestrelyard/own" << false;
+    QTest::newRow("runtime folder of root") << "rooted/kestrelyard/own" << false;
+    QTest::newRow("relative") << "kestrelyard/own" << false;
+    QTest::newRow("with ..") << "run/4243/../4242/kestrelyard/own" << false;
+}
+
+void TestArgumentFilter::managementSocketIsTheCallersOwn()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, opened);
+    if (::geteuid() != 0)
+        KY_FIXTURE_UNAVAILABLE("needs root to lay out files of other users and read as one");
+
+    constexpr uid_t caller = 4242;
+    constexpr uid_t other = 4243;
+    QTemporaryDir base(QStringLiteral("/tmp/ky-management-XXXXXX"));
+    QVERIFY(base.isValid());
+    QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0755) == 0);
+    const auto at = [&base](const QString &name) { return base.filePath(name); };
+    QVERIFY(makeFolder(at("run"), 0755, 0));
+    QVERIFY(makeFolder(at("run/4242"), 0700, caller));
+    QVERIFY(makeFolder(at("run/4242/kestrelyard"), 0700, caller));
+    QVERIFY(makeFolder(at("run/4242/kestrelyard/folder"), 0700, caller));
+    QVERIFY(makeFolder(at("run/4243"), 0700, other));
+    QVERIFY(makeFolder(at("run/4243/kestrelyard"), 0700, other));
+    QVERIFY(makeFolder(at("open"), 0755, caller));
+    QVERIFY(makeFolder(at("open/kestrelyard"), 0755, caller));
+    QVERIFY(makeFolder(at("rooted"), 0700, 0));
+    QVERIFY(makeFolder(at("rooted/kestrelyard"), 0711, caller));
+    const QList<int> listeners { listenAt(at("run/4242/kestrelyard/own"), caller),
+                                 listenAt(at("run/4242/kestrelyard/other"), other),
+                                 listenAt(at("run/4243/kestrelyard/theirs"), other),
+                                 listenAt(at("run/4242/own"), caller), listenAt(at("open/kestrelyard/own"), caller),
+                                 listenAt(at("rooted/kestrelyard/own"), caller) };
+    const auto closeListeners = qScopeGuard([&listeners] {
+        for (const int fd : listeners)
+            ::close(fd);
+    });
+    QVERIFY(!listeners.contains(-1));
+    QVERIFY(QFile::link(at("run/4242/kestrelyard/own"), at("run/4242/kestrelyard/link")));
+    QVERIFY(::lchown(QFile::encodeName(at("run/4242/kestrelyard/link")).constData(), caller, gid_t(-1)) == 0);
+    QVERIFY(QFile::link(at("run/4242"), at("run/linked")));
+    QFile file(at("run/4242/kestrelyard/file"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(::chown(QFile::encodeName(file.fileName()).constData(), caller, gid_t(-1)) == 0);
+    QVERIFY(::mkfifo(QFile::encodeName(at("run/4242/kestrelyard/fifo")).constData(), 0600) == 0);
+    QVERIFY(::chown(QFile::encodeName(at("run/4242/kestrelyard/fifo")).constData(), caller, gid_t(-1)) == 0);
+
+    corvel::CallerIdentity identity;
+    identity.userId = caller;
+    identity.groupId = caller;
+    identity.groups = { caller };
+    corvel::ManagementSocketHandle socket;
+    const QString named = path.startsWith(QLatin1String("run/")) || path.startsWith(QLatin1String("open/"))
+                                  || path.startsWith(QLatin1String("rooted/"))
+                          ? at(path)
+                          : path;
+    // The filter lets through only what has the path's form; the check
+    // behind it holds whatever the form.
+    QCOMPARE(socket.open(named, identity), opened);
+    QCOMPARE(socket.descriptor() >= 0, opened);
+    if (!opened)
+        return;
+
+    // The descriptor is the very socket: a connect through it reaches its listener.
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray through = QFile::encodeName(QStringLiteral("/proc/self/fd/%1").arg(socket.descriptor()));
+    ::memcpy(address.sun_path, through.constData(), size_t(through.size()));
+    QCOMPARE(::connect(client, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    ::close(client);
+    QVERIFY(hasConnected(listeners.first()));
 }
 
 QTEST_APPLESS_MAIN(TestArgumentFilter)

@@ -1,17 +1,27 @@
 #include "tests/support/fixtureunavailable.h"
+#include <QFileInfo>
 #include <QSignalSpy>
 
+#include <linux/capability.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QTest>
 
+#include <memory>
+
 #include "openvpnprofiletext.h"
 #include "service/privileged/clientcertificatebundle.h"
+#include "support/managementsocketfixture.h"
 #include "support/programlayout.h"
+#include "tests/platform/network/testnetworknamespace.h"
+#include "tests/support/process/processrights.h"
 #include "tests/support/process/testprocess.h"
 
 using corvel::IpcServerProcess;
+using corvel::processtest::ManagementSocketFixture;
 using corvel::processtest::ProgramLayout;
+using corvel::processtest::hasConnected;
 
 Q_DECLARE_METATYPE(QProcess::ProcessError)
 
@@ -27,6 +37,9 @@ private slots:
     void unknownProgramFailsToStart();
     void argumentsBeforeProgramDoNotLast();
     void argumentsAreFiltered();
+    void tun2socksRunsAsTheHelperUserOnALinkOfTheServices();
+    void aLinkThatExistsIsNeverTaken_data();
+    void aLinkThatExistsIsNeverTaken();
     void nativeArgumentsAreRefused();
     void openVpnGetsProfileOnStandardInput_data();
     void openVpnGetsProfileOnStandardInput();
@@ -44,12 +57,19 @@ private slots:
     void certificateImportIntoService();
 
 private:
-    QStringList openVpnLaunch(const QString &profilePath, const QString &guid) const;
+    QStringList openVpnLaunch(const QString &profilePath, const QString &guid,
+                              const QString &managementSocket = QString()) const;
     // Runs start() and waits for the child's end; false when it never started.
     bool startAndFinish(IpcServerProcess &process);
     QByteArray makeFixture(const QStringList &arguments);
-
     ProgramLayout layout;
+    // The test's own runtime folder with the management socket in it.
+    QTemporaryDir runtime;
+    ManagementSocketFixture management;
+    // tun2socks gets a TUN link of the service's: only root makes one, here
+    // in a namespace of the test's own.
+    std::unique_ptr<TestNetworkNamespace> space;
+    QString spaceError;
     QTemporaryDir pki;
     bool pkiReady = false;
     const QString adapterGuid = QStringLiteral("{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8D}");
@@ -87,6 +107,11 @@ void TestIpcServerProcess::initTestCase()
 {
     qRegisterMetaType<QProcess::ProcessError>();
     QVERIFY(layout.isReady());
+    QVERIFY(management.create(runtime.filePath(QStringLiteral("runtime")), ::geteuid()));
+    space = std::make_unique<TestNetworkNamespace>(QStringLiteral("ipp"));
+    spaceError = ::geteuid() == 0 ? space->enter() : QStringLiteral("TUN links need root");
+    if (spaceError.isEmpty())
+        spaceError = layout.helperUserError;
 
     // A CA, a client certificate signed by it, a second client certificate
     // and PKCS#12 files in the shapes the import gate tells apart.
@@ -111,11 +136,15 @@ void TestIpcServerProcess::initTestCase()
 void TestIpcServerProcess::init()
 {
     layout.clearRecords();
+    while (hasConnected(management.listener)) {
+    }
 }
 
-QStringList TestIpcServerProcess::openVpnLaunch(const QString &profilePath, const QString &guid) const
+QStringList TestIpcServerProcess::openVpnLaunch(const QString &profilePath, const QString &guid,
+                                               const QString &managementSocket) const
 {
-    return { "--config", profilePath, "--management", "127.0.0.1", "50123", "--management-client",
+    return { "--config", profilePath, "--management", managementSocket.isEmpty() ? management.path : managementSocket,
+             "unix", "--management-client",
              "--dev-node", guid, "--windows-driver", "tap-windows6", "--disable-dco", "--verb", "3" };
 }
 
@@ -161,11 +190,80 @@ void TestIpcServerProcess::argumentsBeforeProgramDoNotLast()
 
 void TestIpcServerProcess::argumentsAreFiltered()
 {
+    if (!spaceError.isEmpty())
+        KY_FIXTURE_UNAVAILABLE(spaceError);
     IpcServerProcess process(layout.environment({ adapterGuid }));
     process.setProgram(tun2socks);
     process.setArguments({ "-device", "tun://ky0", "-loglevel", "debug", "-proxy", "socks5://127.0.0.1:1080" });
     QVERIFY(startAndFinish(process));
-    QCOMPARE(layout.record("tun2socks", "args"), QByteArray("-device\ntun://ky0\n-proxy\nsocks5://127.0.0.1:1080"));
+    // The link the client named is handed down, made by the service.
+    QCOMPARE(layout.record("tun2socks", "args"), QByteArray("-device\nfd://3\n-proxy\nsocks5://127.0.0.1:1080"));
+}
+
+void TestIpcServerProcess::tun2socksRunsAsTheHelperUserOnALinkOfTheServices()
+{
+    if (!spaceError.isEmpty())
+        KY_FIXTURE_UNAVAILABLE(spaceError);
+    const QString link = QStringLiteral("kyo%1").arg(QCoreApplication::applicationPid() % 100000);
+    IpcServerProcess process(layout.environment({ adapterGuid }));
+    process.setProgram(tun2socks);
+    process.setArguments({ "-device", "tun://" + link, "-proxy", "socks5://u:p@127.0.0.1:1080" });
+    qputenv("KY_STANDIN_MODE", "wait");
+    process.start();
+    qunsetenv("KY_STANDIN_MODE");
+    QTRY_VERIFY_WITH_TIMEOUT(layout.hasRecord("tun2socks", "args"), 30000);
+
+    const ky::test::ProcessRights rights = ky::test::ProcessRights::fromStatus(layout.record("tun2socks", "status"));
+    const passwd *helper = ::getpwnam(corvel::kHelperUserName);
+    QVERIFY(helper);
+    QCOMPARE(rights.uids, (QList<qint64> { helper->pw_uid, helper->pw_uid, helper->pw_uid, helper->pw_uid }));
+    QVERIFY(rights.onlyCapabilities(corvel::capabilityOf(CAP_NET_ADMIN)));
+    QVERIFY(rights.noNewPrivileges);
+    QCOMPARE(layout.record("tun2socks", "fd3"), QByteArray("/dev/net/tun"));
+    // Nothing else of the service's passed the exec.
+    QCOMPARE(layout.record("tun2socks", "fds"), QByteArray("3"));
+    QCOMPARE(layout.record("tun2socks", "args"), QByteArray("-device\nfd://3\n-proxy\nsocks5://u:p@127.0.0.1:1080"));
+    QVERIFY(process.holdsTunLink(link));
+    QVERIFY(!process.holdsTunLink(QStringLiteral("lo")));
+    QVERIFY(space->run("link show " + link));
+
+    // The link goes with the child.
+    QVERIFY(process.stopAndConfirm());
+    QVERIFY(!process.holdsTunLink(link));
+    QTRY_VERIFY_WITH_TIMEOUT(!space->run("link show " + link), 10000);
+}
+
+void TestIpcServerProcess::aLinkThatExistsIsNeverTaken_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("make");
+    QTest::newRow("a persistent TUN link") << "kyp0" << "tuntap add mode tun name kyp0";
+    QTest::newRow("a persistent TUN link of a user's") << "kyp1" << "tuntap add mode tun user 65534 name kyp1";
+    QTest::newRow("the loopback") << "lo" << "";
+    QTest::newRow("another kind of link") << "kyd0" << "link add kyd0 type veth peer name kyd1";
+    QTest::newRow("a name that makes a new one") << "kyt%d" << "";
+}
+
+void TestIpcServerProcess::aLinkThatExistsIsNeverTaken()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, make);
+    if (!spaceError.isEmpty())
+        KY_FIXTURE_UNAVAILABLE(spaceError);
+    if (!make.isEmpty())
+        QVERIFY(space->run(make));
+    IpcServerProcess process(layout.environment({ adapterGuid }));
+    QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
+    process.setProgram(tun2socks);
+    process.setArguments({ "-device", "tun://" + link, "-proxy", "socks5://u:p@127.0.0.1:1080" });
+    process.start();
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().first().value<QProcess::ProcessError>(), QProcess::FailedToStart);
+    QCOMPARE(process.childState(), QProcess::NotRunning);
+    QVERIFY(!process.holdsTunLink(link));
+    QVERIFY(!layout.hasRecord("tun2socks", "args"));
+    if (!make.isEmpty())
+        QVERIFY(space->run("link delete " + link));
 }
 
 void TestIpcServerProcess::nativeArgumentsAreRefused()
@@ -212,6 +310,12 @@ void TestIpcServerProcess::openVpnGetsProfileOnStandardInput()
     QCOMPARE(arguments.size(), 13);
     QCOMPARE(arguments.at(1), QByteArray("stdin"));
     QVERIFY(!layout.record("openvpn", "args").contains(path.toUtf8()));
+    // OpenVPN reaches the management socket through the descriptor the
+    // service checked, never through the path the client named.
+    QCOMPARE(arguments.at(3), QByteArray("/proc/self/fd/3"));
+    QCOMPARE(arguments.at(4), QByteArray("unix"));
+    QCOMPARE(layout.record("openvpn", "management"), QByteArray("connected"));
+    QVERIFY(hasConnected(management.listener));
 }
 
 void TestIpcServerProcess::openVpnRefusals_data()
@@ -219,21 +323,24 @@ void TestIpcServerProcess::openVpnRefusals_data()
     QTest::addColumn<QStringList>("adapters");
     QTest::addColumn<QString>("fileKind");
     QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("managementKind");
 
     const QByteArray valid = corvel::profiletest::ProfileText().text().toUtf8();
     const QStringList one { adapterGuid };
-    QTest::newRow("no owned adapter") << QStringList() << "file" << valid;
+    QTest::newRow("management socket through a link") << one << "file" << valid << "link";
+    QTest::newRow("management socket that is a file") << one << "file" << valid << "file";
+    QTest::newRow("no owned adapter") << QStringList() << "file" << valid << "own";
     QTest::newRow("two adapters") << QStringList { adapterGuid, "{00000000-0000-4000-8000-000000000001}" } << "file"
-                                  << valid;
-    QTest::newRow("other adapter") << QStringList { "{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8E}" } << "file" << valid;
-    QTest::newRow("symbolic link to a valid profile") << one << "link" << valid;
-    QTest::newRow("directory") << one << "directory" << valid;
-    QTest::newRow("missing file") << one << "missing" << valid;
-    QTest::newRow("empty file") << one << "file" << QByteArray();
-    QTest::newRow("131073 bytes") << one << "file" << paddedProfile(valid, 131073);
-    QTest::newRow("profile the check refuses") << one << "file" << valid + "up /tmp/up.sh\n";
-    QTest::newRow("non-ASCII profile") << one << "file" << valid + "# caf\xc3\xa9\n";
-    QTest::newRow("invalid UTF-8") << one << "file" << valid + "# \xff\xfe\n";
+                                  << valid << "own";
+    QTest::newRow("other adapter") << QStringList { "{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8E}" } << "file" << valid << "own";
+    QTest::newRow("symbolic link to a valid profile") << one << "link" << valid << "own";
+    QTest::newRow("directory") << one << "directory" << valid << "own";
+    QTest::newRow("missing file") << one << "missing" << valid << "own";
+    QTest::newRow("empty file") << one << "file" << QByteArray() << "own";
+    QTest::newRow("131073 bytes") << one << "file" << paddedProfile(valid, 131073) << "own";
+    QTest::newRow("profile the check refuses") << one << "file" << valid + "up /tmp/up.sh\n" << "own";
+    QTest::newRow("non-ASCII profile") << one << "file" << valid + "# caf\xc3\xa9\n" << "own";
+    QTest::newRow("invalid UTF-8") << one << "file" << valid + "# \xff\xfe\n" << "own";
 }
 
 void TestIpcServerProcess::openVpnRefusals()
@@ -241,6 +348,7 @@ void TestIpcServerProcess::openVpnRefusals()
     QFETCH(QStringList, adapters);
     QFETCH(QString, fileKind);
     QFETCH(QByteArray, contents);
+    QFETCH(QString, managementKind);
 
     const QString target = layout.writeFile("profile.ovpn", contents);
     QString path = target;
@@ -255,10 +363,23 @@ void TestIpcServerProcess::openVpnRefusals()
         path = layout.filePath("none.ovpn");
     }
 
+    // Empty: the runtime folder's own socket.
+    QString managementSocket;
+    const QString folder = QFileInfo(management.path).path();
+    if (managementKind == QLatin1String("link")) {
+        managementSocket = folder + QStringLiteral("/link");
+        QFile::remove(managementSocket);
+        QVERIFY(QFile::link(management.path, managementSocket));
+    } else if (managementKind == QLatin1String("file")) {
+        managementSocket = folder + QStringLiteral("/file");
+        QFile file(managementSocket);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
     IpcServerProcess process(layout.environment(adapters));
     QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
     process.setProgram(openVpn);
-    const QStringList arguments = openVpnLaunch(path, adapterGuid);
+    const QStringList arguments = openVpnLaunch(path, adapterGuid, managementSocket);
     process.setArguments(arguments);
     process.start();
 
@@ -268,7 +389,8 @@ void TestIpcServerProcess::openVpnRefusals()
     QVERIFY(!layout.hasRecord("openvpn", "args"));
 
     // Nothing changed: with the matter fixed the same settings start.
-    if (fileKind == QLatin1String("file") && adapters.size() == 1 && adapters.first() == adapterGuid) {
+    if (fileKind == QLatin1String("file") && managementSocket.isEmpty() && adapters.size() == 1
+        && adapters.first() == adapterGuid) {
         layout.writeFile("profile.ovpn", corvel::profiletest::ProfileText().text().toUtf8());
         QVERIFY(startAndFinish(process));
         QCOMPARE(errors.size(), 1);
@@ -453,12 +575,16 @@ void TestIpcServerProcess::filesAreReadWithTheCallersRights()
     QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)) == 0);
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
 
+    // OpenVPN's management socket is the caller's too.
+    ManagementSocketFixture callerManagement;
+    QVERIFY(callerManagement.create(outer.filePath(QStringLiteral("runtime")), 65534));
+
     IpcServerProcess process(layout.environment({ adapterGuid }));
     process.setCaller(corvel::CallerIdentity::ofUser(65534));
     QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
     process.setProgram(program);
     if (program == openVpn)
-        process.setArguments(openVpnLaunch(path, adapterGuid));
+        process.setArguments(openVpnLaunch(path, adapterGuid, callerManagement.path));
     else
         process.setArguments({ "-f", "-importpfx", "-p", "s3cret", path, "NoExport" });
     QCOMPARE(startAndFinish(process), started);

@@ -36,7 +36,7 @@ const QString adapterGuid = QStringLiteral("{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8
 
 QStringList launch(int count = 13)
 {
-    QStringList list { "--config", "/etc/ky/profile.ovpn", "--management", "127.0.0.1", "50123",
+    QStringList list { "--config", "/etc/ky/profile.ovpn", "--management", "/run/user/1000/kestrelyard/openvpn-7-1", "unix",
                        "--management-client", "--dev-node", adapterGuid, "--windows-driver", "tap-windows6",
                        "--disable-dco", "--verb", "3" };
     if (count >= 15)
@@ -374,7 +374,8 @@ void TestOpenVpnProfileCheck::launchArguments_data()
     QTest::newRow("15 entries") << launch(15) << adapterGuid << true;
     QTest::newRow("17 entries") << launch(17) << adapterGuid << true;
     QTest::newRow("guid in other case") << changed(launch(), 7, adapterGuid.toLower()) << adapterGuid << true;
-    QTest::newRow("highest port") << changed(launch(), 4, "65535") << adapterGuid << true;
+    QTest::newRow("runtime folder elsewhere")
+        << changed(launch(), 3, "/tmp/ky-tests.x/runtime/kestrelyard/s") << adapterGuid << true;
 
     QTest::newRow("14 entries") << launch(15).mid(0, 14) << adapterGuid << false;
     QTest::newRow("16 entries") << launch(17).mid(0, 16) << adapterGuid << false;
@@ -389,10 +390,16 @@ void TestOpenVpnProfileCheck::launchArguments_data()
                                         << adapterGuid << false;
     QTest::newRow("config path too long")
         << changed(launch(), 1, QLatin1Char('/') + QString(32767, QLatin1Char('a'))) << adapterGuid << false;
-    QTest::newRow("management address") << changed(launch(), 3, "0.0.0.0") << adapterGuid << false;
-    QTest::newRow("port 0") << changed(launch(), 4, "0") << adapterGuid << false;
-    QTest::newRow("port 65536") << changed(launch(), 4, "65536") << adapterGuid << false;
-    QTest::newRow("port leading zero") << changed(launch(), 4, "0443") << adapterGuid << false;
+    // OpenVPN's TCP form: whoever connects first to the port is taken for the client.
+    QTest::newRow("management on 127.0.0.1")
+        << changed(changed(launch(), 3, "127.0.0.1"), 4, "50123") << adapterGuid << false;
+    QTest::newRow("management socket kind tcp") << changed(launch(), 4, "tcp") << adapterGuid << false;
+    QTest::newRow("management socket path relative")
+        << changed(launch(), 3, "kestrelyard/openvpn-7-1") << adapterGuid << false;
+    QTest::newRow("management socket path climbing out")
+        << changed(launch(), 3, "/run/user/1000/kestrelyard/../../0/kestrelyard/s") << adapterGuid << false;
+    QTest::newRow("management socket outside a kestrelyard folder")
+        << changed(launch(), 3, "/run/user/1000/bus") << adapterGuid << false;
     QTest::newRow("guid differs in a digit")
         << changed(launch(), 7, QStringLiteral("{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8E}")) << adapterGuid << false;
     QTest::newRow("null adapter guid")

@@ -12,6 +12,7 @@
 #include <functional>
 #include <utility>
 
+#include <grp.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -29,6 +30,16 @@ inline void dieWithTest(QProcess &process, std::function<void()> inChild = {})
         // The test may have ended before the signal was set.
         if (::getppid() != test)
             ::_exit(127);
+    });
+}
+
+// The child runs as the user (with the group of the same number and no
+// others), and ends with 126 when it cannot drop to it.
+inline void runAsUser(QProcess &process, uid_t user)
+{
+    dieWithTest(process, [user] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(user)) != 0 || ::setuid(user) != 0)
+            ::_exit(126);
     });
 }
 

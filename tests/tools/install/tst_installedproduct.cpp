@@ -223,6 +223,19 @@ private slots:
         QCOMPARE(socketsInRunFolder(), QStringList());
     }
 
+    // The installed service keeps its machine state (here the kill switch's
+    // book, written at its start) in /var/lib/kestrelyard, not in its
+    // user's data folder.
+    void machineStateLivesInVarLib()
+    {
+        EndToEndRun run;
+        QVERIFY(installation->startService(run.service));
+        run.stopService();
+        QVERIFY(QFile::exists(QStringLiteral("/var/lib/kestrelyard/filter-engine-sublayers.json")));
+        const QString home = installation->extraEnvironment.value(QStringLiteral("HOME"));
+        QVERIFY(!QFileInfo::exists(home + QStringLiteral("/.local/share/KestrelYard-service")));
+    }
+
     // Connected over OpenVPN with the probe's requests through the tunnel,
     // disconnected, the service stopped: nothing of it is left on the machine.
     void connectsThroughTheTunnelAndLeavesNothingBehind()

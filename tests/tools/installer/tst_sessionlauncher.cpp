@@ -1,11 +1,11 @@
 #include <QTest>
-#include <QStandardPaths>
 
 #include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -14,158 +14,276 @@
 #include "platform/shell/desktopshell.h"
 #include "platform/system/hostidentity.h"
 #include "tools/installer/sessionlauncher.h"
+#include "tests/support/dbus/dbusmock.h"
+#include "tests/support/dbus/logindmock.h"
+#include "tests/support/dbus/privatebus.h"
 #include "tests/support/fixtureunavailable.h"
-#include "rawarguments.h"
 #include "tests/support/process/testprocess.h"
+#include "rawarguments.h"
 
 using namespace corvel;
 
 namespace {
 
-constexpr quint32 kNobody = 65534;
+constexpr uid_t kNobody = 65534;
+// Another user of every Debian system, and one of none.
+constexpr quint32 kDaemonUser = 1;
+constexpr quint32 kUnknownUser = 4000000;
 const QByteArray kSelfTestLine = "PASS: fixed-target launcher rejects malformed language arguments.\n";
 
-// Who plays the desktop shell.
-enum class Shell {
-    None,
-    Root,
-    Nobody,
-    NobodyInAnotherSession,
-    Exited,
+// The desktop the launcher finds on the system bus.
+enum class Desk {
+    NotAsked, // the launcher ends before it looks
+    NoSystemBus,
+    NoLogind,
+    NoSession, // seat0 without a session
+    TextConsole,
+    RemoteLogin,
+    Greeter,
+    RootsSession,
+    DaemonUsersSession,
+    UserWithoutBus,         // nobody's session, no bus in nobody's runtime folder
+    UserWithoutManager,     // a bus there, without a service manager on it
+    UnknownUsersSession,    // a user the user database does not know
+    RefusingManager,        // nobody's manager refuses every start
+    NobodysSession,
 };
 
-bool makeFolder(const QString &path, mode_t mode)
+} // namespace
+
+Q_DECLARE_METATYPE(Desk)
+
+namespace {
+
+bool makeFolder(const QString &path, mode_t mode, uid_t owner = 0)
 {
-    return QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    const QByteArray name = QFile::encodeName(path);
+    return QDir().mkpath(path) && ::chmod(name.constData(), mode) == 0
+           && ::chown(name.constData(), owner, gid_t(owner)) == 0;
 }
 
-bool install(const QString &from, const QString &to)
+bool install(const QString &from, const QString &to, mode_t mode = 0755)
 {
     QFile::remove(to);
-    return QFile::copy(from, to) && ::chmod(QFile::encodeName(to).constData(), 0755) == 0;
+    return QFile::copy(from, to) && ::chmod(QFile::encodeName(to).constData(), mode) == 0;
+}
+
+QJsonObject onlyLine(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    return lines.size() == 2 ? QJsonDocument::fromJson(lines.first()).object() : QJsonObject();
+}
+
+QStringList texts(const QJsonValue &value)
+{
+    QStringList list;
+    for (const QJsonValue &item : value.toArray())
+        list.append(item.toString());
+    return list;
 }
 
 class FakeHost : public HostIdentity
 {
 public:
     QString ownExecutablePath() const override { return ownPath; }
-    std::optional<qint64> ownSessionId() const override { return 7; }
-    std::optional<qint64> processSessionId(qint64) const override { return 7; }
-    std::optional<bool> processIsElevated(qint64) const override { return false; }
+    quint32 ownUserId() const override { return ownUser; }
     QString ownPath;
+    quint32 ownUser = 0;
 };
 
 class RecordingShell : public platform::DesktopShell
 {
 public:
-    std::optional<qint64> shellProcessId() const override { return 42; }
-    platform::HResult initializeApartment() override { return platform::hresult::Ok; }
-    void releaseApartment() override {}
-    platform::HResult execute(const platform::ShellStartRequest &request) override
+    std::optional<platform::DesktopSession> activeSession(QString &) override { return session; }
+    platform::ShellStartResult start(const platform::DesktopSession &,
+                                     const platform::ShellStartRequest &request) override
     {
-        requests.append(request.file + u' ' + request.parameters);
-        return platform::hresult::Ok;
+        requests.append(request.program + u' ' + request.arguments.join(u' ') + u' ' + request.folder);
+        return {};
     }
+    platform::DesktopSession session { QStringLiteral("2"), 1000, QStringLiteral("/run/user/1000") };
     QStringList requests;
 };
 
 } // namespace
 
+// The launcher as the installer runs it: the deliverable, beside a client
+// that records how it was started, against logind and the user's service
+// manager played by python3-dbusmock on buses of the test's own. The user's
+// bus runs as "nobody" and admits nobody else, as a user's bus does.
 class TestSessionLauncher : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void cleanup();
+    void init();
 
     void runsAsAProcess_data();
     void runsAsAProcess();
+    void onlyTheUsersOwnOrForRootAUsersSession_data();
+    void onlyTheUsersOwnOrForRootAUsersSession();
     void ownPathMustNameAFolder_data();
     void ownPathMustNameAFolder();
 
 private:
-    // Starts the stand-in shell as the row asks and writes the shell state;
-    // the reason when that cannot be had here.
-    QString playShell(Shell shell);
-    void writeState(const QJsonObject &state);
+    QString setUpDesk(Desk desk);
+    QString systemBusFor(Desk desk) const;
+    void checkStartRequest(const QStringList &clientArguments);
 
-    std::unique_ptr<QTemporaryDir> m_root;
+    QTemporaryDir m_root { QStringLiteral("/tmp/ky-launcher-XXXXXX") };
     QString m_launcherFolder;
     QString m_bareFolder;
-    QString m_stateFolder;
-    QString m_record;
-    std::unique_ptr<QProcess> m_shell;
+    QString m_record;   // the client's
+    QString m_requests; // the manager's
+    QString m_control;
+    QString m_runtime;
+    QString m_runtimeWithoutBus;
+    QString m_runtimeWithoutManager;
+    QString m_unavailable;
+
+    PrivateBus m_systemBus;
+    PrivateBus m_systemBusWithoutLogind;
+    PrivateBus m_userBus;
+    PrivateBus m_userBusWithoutManager;
+    LogindMock m_logind;
+    DBusMock m_manager;
 };
 
 void TestSessionLauncher::initTestCase()
 {
-    // Under /tmp and open to all, so that a client started as "nobody" can
-    // run from the folder and write its record.
-    m_root = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/ky-launcher-XXXXXX"));
-    QVERIFY(m_root->isValid());
-    QVERIFY(::chmod(QFile::encodeName(m_root->path()).constData(), 0755) == 0);
-    m_launcherFolder = m_root->filePath(QStringLiteral("Kestrel Yard"));
-    m_bareFolder = m_root->filePath(QStringLiteral("bare"));
-    m_stateFolder = m_root->filePath(QStringLiteral("shell"));
-    const QString records = m_root->filePath(QStringLiteral("records"));
-    QVERIFY(makeFolder(m_launcherFolder, 0755) && makeFolder(m_bareFolder, 0755) && makeFolder(m_stateFolder, 0700)
-            && makeFolder(records, 0777));
+    // Under /tmp and open to all, so that "nobody" may run the launcher and
+    // the client from the folder and write their records.
+    QVERIFY(m_root.isValid());
+    QVERIFY(::chmod(QFile::encodeName(m_root.path()).constData(), 0755) == 0);
+    m_launcherFolder = m_root.filePath(QStringLiteral("Kestrel Yard"));
+    m_bareFolder = m_root.filePath(QStringLiteral("bare"));
+    const QString records = m_root.filePath(QStringLiteral("records"));
     m_record = records + QStringLiteral("/client.json");
-    QVERIFY(install(QStringLiteral(KY_SESSION_LAUNCHER_TESTBUILD), m_launcherFolder + "/session-launcher"));
+    m_requests = records + QStringLiteral("/start-requests.jsonl");
+    m_control = m_root.filePath(QStringLiteral("manager-control.json"));
+    QVERIFY(makeFolder(m_launcherFolder, 0755) && makeFolder(m_bareFolder, 0755) && makeFolder(records, 0777));
+    QVERIFY(install(QStringLiteral(KY_SESSION_LAUNCHER), m_launcherFolder + "/session-launcher"));
     QVERIFY(install(QStringLiteral(KY_TEST_RECORDING_CLIENT), m_launcherFolder + "/KestrelYard"));
-    QVERIFY(install(QStringLiteral(KY_SESSION_LAUNCHER_TESTBUILD), m_bareFolder + "/session-launcher"));
+    QVERIFY(install(QStringLiteral(KY_SESSION_LAUNCHER), m_bareFolder + "/session-launcher"));
+    const QString managerTemplate = m_root.filePath(QStringLiteral("usermanager.py"));
+    QVERIFY(install(QStringLiteral(KY_USER_MANAGER_TEMPLATE), managerTemplate, 0644));
+
+    if (::geteuid() != 0) {
+        m_unavailable = QStringLiteral("a user's bus of another user needs root");
+        return;
+    }
+    // Runtime folders as logind makes them: the user's own, closed to others.
+    const QString run = m_root.filePath(QStringLiteral("run"));
+    m_runtime = run + QStringLiteral("/nobody");
+    m_runtimeWithoutBus = run + QStringLiteral("/without-bus");
+    m_runtimeWithoutManager = run + QStringLiteral("/without-manager");
+    QVERIFY(makeFolder(run, 0755) && makeFolder(m_runtime, 0700, kNobody)
+            && makeFolder(m_runtimeWithoutBus, 0700, kNobody) && makeFolder(m_runtimeWithoutManager, 0700, kNobody));
+
+    const auto unavailable = [this](const QString &error) {
+        if (m_unavailable.isEmpty())
+            m_unavailable = error;
+    };
+    unavailable(m_systemBus.start({ {}, {}, true }));
+    unavailable(m_systemBusWithoutLogind.start({ {}, {}, true }));
+    unavailable(m_userBus.start({ m_runtime + QStringLiteral("/bus"), kNobody, false }));
+    unavailable(m_userBusWithoutManager.start({ m_runtimeWithoutManager + QStringLiteral("/bus"), kNobody, false }));
+    if (!m_unavailable.isEmpty())
+        return;
+    unavailable(m_logind.start(m_systemBus));
+    DBusMock::Setup manager;
+    manager.templateName = managerTemplate;
+    manager.busName = QStringLiteral("org.freedesktop.systemd1");
+    manager.busAddress = m_userBus.address();
+    manager.systemBus = false;
+    manager.user = kNobody;
+    manager.parameters = { { QStringLiteral("record"), m_requests }, { QStringLiteral("control"), m_control } };
+    // The session's environment, which the manager hands to what it starts.
+    manager.environment.insert(QStringLiteral("KY_TEST_CLIENT_RECORD"), m_record);
+    unavailable(m_manager.startAnnounced(manager));
 }
 
-void TestSessionLauncher::cleanup()
+void TestSessionLauncher::init()
 {
-    if (m_shell) {
-        m_shell->kill();
-        m_shell->waitForFinished(10000);
-        m_shell.reset();
-    }
     QFile::remove(m_record);
-    QFile::remove(m_stateFolder + "/shell-start-requests.jsonl");
-    QFile::remove(m_stateFolder + "/desktop-shell.json");
+    QFile::remove(m_requests);
+    QFile::remove(m_control);
 }
 
-void TestSessionLauncher::writeState(const QJsonObject &state)
+QString TestSessionLauncher::systemBusFor(Desk desk) const
 {
-    QFile file(m_stateFolder + "/desktop-shell.json");
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QJsonDocument(state).toJson());
-}
-
-QString TestSessionLauncher::playShell(Shell shell)
-{
-    if (shell == Shell::None)
-        return {};
-    if (::geteuid() != 0)
-        return QStringLiteral("the desktop shell of another user needs root");
-    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
-        return QStringLiteral("setpriv (util-linux) is missing");
-    m_shell = std::make_unique<ky::test::TestProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("KY_TEST_CLIENT_RECORD"), m_record);
-    environment.insert(QStringLiteral("HOME"), QStringLiteral("/nonexistent"));
-    m_shell->setProcessEnvironment(environment);
-    QStringList arguments;
-    if (shell != Shell::Root)
-        arguments << QStringLiteral("setpriv") << QStringLiteral("--reuid=%1").arg(kNobody)
-                  << QStringLiteral("--regid=%1").arg(kNobody) << QStringLiteral("--clear-groups");
-    arguments << QStringLiteral(KY_TEST_DESKTOP_SHELL);
-    if (shell == Shell::NobodyInAnotherSession)
-        arguments << QStringLiteral("--new-session");
-    m_shell->start(arguments.takeFirst(), arguments);
-    if (!m_shell->waitForStarted(10000) || !m_shell->waitForReadyRead(10000)
-        || m_shell->readAllStandardOutput() != "ready\n")
-        return QStringLiteral("the stand-in desktop shell did not start: ") + m_shell->errorString();
-    const qint64 processId = m_shell->processId();
-    if (shell == Shell::Exited) {
-        m_shell->kill();
-        m_shell->waitForFinished(10000);
+    switch (desk) {
+    case Desk::NoSystemBus:
+        return QStringLiteral("unix:path=") + m_root.filePath(QStringLiteral("no-bus"));
+    case Desk::NoLogind:
+        return m_systemBusWithoutLogind.address();
+    default:
+        return m_systemBus.address();
     }
-    writeState({ { QStringLiteral("processId"), processId } });
+}
+
+QString TestSessionLauncher::setUpDesk(Desk desk)
+{
+    if (const QString error = m_logind.reset(); !error.isEmpty())
+        return error;
+    LogindMock::Session session { QStringLiteral("2"), QStringLiteral("seat0"), kNobody, QStringLiteral("nobody") };
+    QString runtime = m_runtime;
+    switch (desk) {
+    case Desk::NotAsked:
+    case Desk::NoSystemBus:
+    case Desk::NoLogind:
+        return {};
+    case Desk::NoSession:
+        return m_logind.addSeat(QStringLiteral("seat0"));
+    case Desk::TextConsole:
+        session.type = QStringLiteral("tty");
+        break;
+    case Desk::RemoteLogin:
+        session.remote = true;
+        break;
+    case Desk::Greeter:
+        session.kind = QStringLiteral("greeter");
+        break;
+    case Desk::RootsSession:
+        session.userId = 0;
+        session.userName = QStringLiteral("root");
+        break;
+    case Desk::DaemonUsersSession:
+        session.userId = kDaemonUser;
+        session.userName = QStringLiteral("daemon");
+        break;
+    case Desk::UserWithoutBus:
+        runtime = m_runtimeWithoutBus;
+        break;
+    case Desk::UserWithoutManager:
+        runtime = m_runtimeWithoutManager;
+        break;
+    case Desk::UnknownUsersSession:
+        session.userId = kUnknownUser;
+        session.userName = QStringLiteral("ghost");
+        break;
+    case Desk::RefusingManager: {
+        QFile control(m_control);
+        if (!control.open(QIODevice::WriteOnly)
+            || control.write(R"({"refuse":"org.freedesktop.DBus.Error.AccessDenied"})") < 0)
+            return QStringLiteral("cannot write the manager's control file");
+        break;
+    }
+    case Desk::NobodysSession:
+        break;
+    }
+    // A text console of another user before it, which is no longer active.
+    const LogindMock::Session earlier { QStringLiteral("1"), QStringLiteral("seat0"), kDaemonUser,
+                                        QStringLiteral("daemon"), QStringLiteral("tty") };
+    for (const QString &error : { m_logind.addSession(earlier), m_logind.addSession(session),
+                                  m_logind.setRuntimeFolder(session.userId, runtime) }) {
+        if (!error.isEmpty())
+            return error;
+    }
     return {};
 }
 
@@ -173,128 +291,193 @@ void TestSessionLauncher::runsAsAProcess_data()
 {
     QTest::addColumn<bool>("deliverable");
     QTest::addColumn<QList<QByteArray>>("arguments");
-    QTest::addColumn<int>("shell");
+    QTest::addColumn<Desk>("desk");
+    QTest::addColumn<bool>("asNobody");
     QTest::addColumn<bool>("clientBeside");
-    QTest::addColumn<QJsonObject>("failures"); // merged into the shell's state
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QString>("why");                 // on standard error; none when empty
     QTest::addColumn<QStringList>("clientArguments"); // empty: nothing may start
 
-    const int nobody = int(Shell::Nobody);
     const QStringList launch { QStringLiteral("--ky-installer-launch") };
     const QStringList language = launch + QStringList { QStringLiteral("--ky-installer-language") };
+    const Desk user = Desk::NobodysSession;
 
-    QTest::newRow("self-test") << true << QList<QByteArray> { "--self-test" } << int(Shell::None) << true << QJsonObject()
-                               << 0 << kSelfTestLine << QStringList();
+    QTest::newRow("self-test") << true << QList<QByteArray> { "--self-test" } << Desk::NotAsked << false << true << 0
+                               << kSelfTestLine << QString() << QStringList();
     const std::pair<const char *, QByteArray> refused[] = {
         { "upper case", "EN" },          { "underscore", "zh_TW" },        { "a second option", "en --connect" },
         { "a path", "..\\en" },           { "empty", "" },                  { "invalid UTF-8", "en\xff" },
         { "overlong dot", "\xc0\xae" },  { "64 KiB", QByteArray(64 * 1024, 'e') },
     };
     for (const auto &[label, wrong] : refused)
-        QTest::addRow("refused: %s", label) << false << QList<QByteArray> { wrong } << nobody << true << QJsonObject()
-                                            << 10 << QByteArray() << QStringList();
-    QTest::newRow("two languages") << false << QList<QByteArray> { "en", "de" } << nobody << true << QJsonObject() << 10
-                                   << QByteArray() << QStringList();
-    QTest::newRow("self-test and a language") << false << QList<QByteArray> { "--self-test", "en" } << nobody << true
-                                              << QJsonObject() << 10 << QByteArray() << QStringList();
-    QTest::newRow("no client beside") << false << QList<QByteArray>() << nobody << false << QJsonObject() << 12
-                                      << QByteArray() << QStringList();
-    QTest::newRow("no shell") << false << QList<QByteArray>() << int(Shell::None) << true << QJsonObject() << 13
-                              << QByteArray() << QStringList();
-    QTest::newRow("shell runs as root") << false << QList<QByteArray>() << int(Shell::Root) << true << QJsonObject()
-                                        << 13 << QByteArray() << QStringList();
-    QTest::newRow("shell in another session")
-        << false << QList<QByteArray>() << int(Shell::NobodyInAnotherSession) << true << QJsonObject() << 13
-        << QByteArray() << QStringList();
-    QTest::newRow("shell has exited") << false << QList<QByteArray>() << int(Shell::Exited) << true << QJsonObject()
-                                      << 13 << QByteArray() << QStringList();
-    QTest::newRow("apartment fails") << false << QList<QByteArray>() << nobody << true
-                                     << QJsonObject { { "apartment", "80010106" } } << 14 << QByteArray()
-                                     << QStringList();
-    for (const char *step : { "shell-windows", "shell-view", "shell-execute" })
-        QTest::addRow("shell refuses at %s", step)
-            << false << QList<QByteArray>() << nobody << true
-            << QJsonObject { { "steps", QJsonObject { { step, "80004005" } } } } << 15 << QByteArray() << QStringList();
+        QTest::addRow("refused: %s", label) << false << QList<QByteArray> { wrong } << Desk::NotAsked << false << true
+                                            << 10 << QByteArray() << QString() << QStringList();
+    QTest::newRow("two languages") << false << QList<QByteArray> { "en", "de" } << Desk::NotAsked << false << true << 10
+                                   << QByteArray() << QString() << QStringList();
+    QTest::newRow("self-test and a language") << false << QList<QByteArray> { "--self-test", "en" } << Desk::NotAsked
+                                              << false << true << 10 << QByteArray() << QString() << QStringList();
+    QTest::newRow("no client beside") << false << QList<QByteArray>() << Desk::NotAsked << false << false << 12
+                                      << QByteArray() << QString() << QStringList();
 
-    QTest::newRow("no language") << false << QList<QByteArray>() << nobody << true << QJsonObject() << 0 << QByteArray()
-                                 << launch;
-    QTest::newRow("en") << false << QList<QByteArray> { "en" } << nobody << true << QJsonObject() << 0 << QByteArray()
+    const struct
+    {
+        const char *label;
+        Desk desk;
+        bool asNobody;
+        int exitCode;
+        const char *why;
+    } unusable[] = {
+        { "no system bus", Desk::NoSystemBus, false, 13, "no usable desktop session: no system bus" },
+        { "no logind", Desk::NoLogind, false, 13, "no usable desktop session: logind is not on the system bus" },
+        { "no session at seat0", Desk::NoSession, false, 13, "no session is active at seat0" },
+        { "a text console is active", Desk::TextConsole, false, 13, "session 2 at seat0 is not graphical (type \"tty\")" },
+        { "a remote login", Desk::RemoteLogin, false, 13, "session 2 at seat0 is a remote session" },
+        { "a greeter", Desk::Greeter, false, 13, "session 2 at seat0 is not a user's session (class \"greeter\")" },
+        { "root's session", Desk::RootsSession, false, 13, "session 2 is root's" },
+        { "another user's session", Desk::DaemonUsersSession, true, 13, "session 2 is another user's" },
+        { "no bus of the user's", Desk::UserWithoutBus, false, 13, "the bus of user 65534 cannot be reached" },
+        { "no service manager on it", Desk::UserWithoutManager, false, 13,
+          "the user's service manager is not on the user's bus" },
+        { "a user the system does not know", Desk::UnknownUsersSession, false, 14,
+          "cannot act as the session's user: user 4000000 is not in the user database" },
+        { "the manager refuses", Desk::RefusingManager, false, 15,
+          "the session did not start the client: the user's service manager refused to start" },
+    };
+    for (const auto &row : unusable)
+        QTest::addRow("%s", row.label) << false << QList<QByteArray>() << row.desk << row.asNobody << true
+                                       << row.exitCode << QByteArray() << QString::fromUtf8(row.why) << QStringList();
+
+    QTest::newRow("no language") << false << QList<QByteArray>() << user << false << true << 0 << QByteArray()
+                                 << QString() << launch;
+    QTest::newRow("en") << false << QList<QByteArray> { "en" } << user << false << true << 0 << QByteArray() << QString()
                         << language + QStringList { QStringLiteral("en") };
-    QTest::newRow("system") << false << QList<QByteArray> { "system" } << nobody << true << QJsonObject() << 0
-                            << QByteArray() << language + QStringList { QStringLiteral("system") };
-    QTest::newRow("zh-Hant") << false << QList<QByteArray> { "zh-Hant" } << nobody << true << QJsonObject() << 0
-                             << QByteArray() << language + QStringList { QStringLiteral("zh-Hant") };
+    QTest::newRow("system") << false << QList<QByteArray> { "system" } << user << false << true << 0 << QByteArray()
+                            << QString() << language + QStringList { QStringLiteral("system") };
+    QTest::newRow("zh-Hant") << false << QList<QByteArray> { "zh-Hant" } << user << false << true << 0 << QByteArray()
+                             << QString() << language + QStringList { QStringLiteral("zh-Hant") };
+    QTest::newRow("run by the session's own user") << false << QList<QByteArray> { "de" } << user << true << true << 0
+                                                   << QByteArray() << QString()
+                                                   << language + QStringList { QStringLiteral("de") };
 }
 
 void TestSessionLauncher::runsAsAProcess()
 {
     QFETCH(bool, deliverable);
     QFETCH(QList<QByteArray>, arguments);
-    QFETCH(int, shell);
+    QFETCH(Desk, desk);
+    QFETCH(bool, asNobody);
     QFETCH(bool, clientBeside);
-    QFETCH(QJsonObject, failures);
     QFETCH(int, exitCode);
     QFETCH(QByteArray, out);
+    QFETCH(QString, why);
     QFETCH(QStringList, clientArguments);
 
-    if (const QString unavailable = playShell(Shell(shell)); !unavailable.isEmpty())
-        KY_FIXTURE_UNAVAILABLE(unavailable);
-    if (QTest::currentTestFailed())
-        return;
-    if (!failures.isEmpty()) {
-        QFile file(m_stateFolder + "/desktop-shell.json");
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QJsonObject state = QJsonDocument::fromJson(file.readAll()).object();
-        for (auto it = failures.begin(); it != failures.end(); ++it)
-            state.insert(it.key(), it.value());
-        file.close();
-        writeState(state);
+    if (desk != Desk::NotAsked && !m_unavailable.isEmpty())
+        KY_FIXTURE_UNAVAILABLE(m_unavailable);
+    if (desk != Desk::NotAsked) {
+        const QString error = setUpDesk(desk);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     const QString folder = clientBeside ? m_launcherFolder : m_bareFolder;
     ky::test::TestProcess launcher;
+    if (asNobody)
+        ky::test::runAsUser(launcher, kNobody);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("KY_SESSION_LAUNCHER_TEST_SHELL_STATE"), m_stateFolder);
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBusFor(desk));
     launcher.setProcessEnvironment(environment);
     startWithRawArguments(launcher,
                           deliverable ? QStringLiteral(KY_SESSION_LAUNCHER) : folder + QStringLiteral("/session-launcher"),
                           arguments);
-    QVERIFY(launcher.waitForFinished(30000));
+    QVERIFY(launcher.waitForFinished(60000));
     QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
     QCOMPARE(launcher.readAllStandardOutput(), out);
-    QCOMPARE(launcher.readAllStandardError(), QByteArray());
+    const QString error = QString::fromUtf8(launcher.readAllStandardError());
+    if (why.isEmpty()) {
+        QCOMPARE(error, QString());
+    } else {
+        // One line that says why.
+        QVERIFY2(error.startsWith(QLatin1String("session-launcher: ")) && error.count(u'\n') == 1
+                     && error.endsWith(u'\n') && error.contains(why),
+                 qPrintable(error));
+    }
     QCOMPARE(launcher.exitCode(), exitCode);
 
-    // The shell records every request it takes before it starts anything.
-    QFile requests(m_stateFolder + "/shell-start-requests.jsonl");
     if (clientArguments.isEmpty()) {
-        QVERIFY2(!requests.exists(), "the shell was asked to start something");
+        QVERIFY2(!QFile::exists(m_requests), "the user's service manager was asked to start something");
         return;
     }
-    QVERIFY(requests.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = requests.readAll().split('\n');
-    QCOMPARE(lines.size(), 2);
-    const QJsonObject request = QJsonDocument::fromJson(lines.first()).object();
-    QCOMPARE(request.value("file").toString(), m_launcherFolder + "/KestrelYard");
-    QCOMPARE(request.value("parameters").toString(), clientArguments.join(u' '));
-    QCOMPARE(request.value("folder").toString(), m_launcherFolder);
-    QCOMPARE(request.value("verb").toString(), QStringLiteral("open"));
-    QCOMPARE(request.value("show").toInt(), 1);
+    checkStartRequest(clientArguments);
+}
 
-    // The client itself: exactly those arguments, in the launcher's folder,
-    // as the shell's user although the launcher ran as root.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_record), 20000);
+void TestSessionLauncher::checkStartRequest(const QStringList &clientArguments)
+{
+    // What the user's manager was asked, and by whom: by the session's user,
+    // never by root, which the user's bus does not admit.
+    const QString target = m_launcherFolder + QStringLiteral("/KestrelYard");
+    const QJsonObject request = onlyLine(m_requests);
+    QVERIFY2(QRegularExpression(QStringLiteral("^app-KestrelYard@[0-9a-f]{32}\\.service$"))
+                 .match(request.value("name").toString())
+                 .hasMatch(),
+             qPrintable(request.value("name").toString()));
+    QCOMPARE(request.value("mode").toString(), QStringLiteral("fail"));
+    QCOMPARE(request.value("caller").toInt(), int(kNobody));
+    const QJsonArray commands = request.value("execStart").toArray();
+    QCOMPARE(commands.size(), 1);
+    QCOMPARE(commands.first().toArray().at(0).toString(), target);
+    QCOMPARE(texts(commands.first().toArray().at(1)), QStringList { target } + clientArguments);
+    QCOMPARE(commands.first().toArray().at(2).toBool(), false);
+    QCOMPARE(request.value("workingDirectory").toString(), m_launcherFolder);
+    QCOMPARE(request.value("collectMode").toString(), QStringLiteral("inactive-or-failed"));
+    QCOMPARE(request.value("auxiliary").toInt(), 0);
+
+    // The client itself, started by the manager: exactly those arguments, in
+    // the launcher's folder, as the session's user.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_record), 60000);
     QFile recordFile(m_record);
     QVERIFY(recordFile.open(QIODevice::ReadOnly));
     const QJsonObject record = QJsonDocument::fromJson(recordFile.readAll()).object();
-    QStringList seen;
-    for (const QJsonValue &argument : record.value("arguments").toArray())
-        seen.append(argument.toString());
-    QCOMPARE(seen, clientArguments);
+    QCOMPARE(texts(record.value("arguments")), clientArguments);
     QCOMPARE(record.value("folder").toString(), m_launcherFolder);
     QCOMPARE(record.value("uid").toInt(), int(kNobody));
     QCOMPARE(record.value("euid").toInt(), int(kNobody));
+}
+
+void TestSessionLauncher::onlyTheUsersOwnOrForRootAUsersSession_data()
+{
+    QTest::addColumn<quint32>("launcherUser");
+    QTest::addColumn<quint32>("sessionUser");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("root, a user's session") << 0u << 1000u << 0;
+    QTest::newRow("the user, own session") << 1000u << 1000u << 0;
+    QTest::newRow("root, root's session") << 0u << 0u << 13;
+    QTest::newRow("a user, root's session") << 1000u << 0u << 13;
+    QTest::newRow("a user, another user's session") << 1000u << 1001u << 13;
+}
+
+void TestSessionLauncher::onlyTheUsersOwnOrForRootAUsersSession()
+{
+    QFETCH(quint32, launcherUser);
+    QFETCH(quint32, sessionUser);
+    QFETCH(int, exitCode);
+
+    FakeHost host;
+    host.ownPath = m_launcherFolder + QStringLiteral("/session-launcher");
+    host.ownUser = launcherUser;
+    RecordingShell shell;
+    shell.session.userId = sessionUser;
+    QBuffer output;
+    QBuffer errors;
+    output.open(QIODevice::WriteOnly);
+    errors.open(QIODevice::WriteOnly);
+    QCOMPARE(installer::SessionLauncher(host, shell, output, errors).run({ "en" }), exitCode);
+    QCOMPARE(output.data(), QByteArray());
+    QCOMPARE(errors.data().isEmpty(), exitCode == 0);
+    QCOMPARE(shell.requests, exitCode == 0 ? QStringList { m_launcherFolder + "/KestrelYard --ky-installer-launch "
+                                                            "--ky-installer-language en " + m_launcherFolder }
+                                           : QStringList());
 }
 
 void TestSessionLauncher::ownPathMustNameAFolder_data()
@@ -319,9 +502,12 @@ void TestSessionLauncher::ownPathMustNameAFolder()
     host.ownPath = ownPath;
     RecordingShell shell;
     QBuffer output;
+    QBuffer errors;
     output.open(QIODevice::WriteOnly);
-    QCOMPARE(installer::SessionLauncher(host, shell, output).run({}), exitCode);
+    errors.open(QIODevice::WriteOnly);
+    QCOMPARE(installer::SessionLauncher(host, shell, output, errors).run({}), exitCode);
     QCOMPARE(output.data(), QByteArray());
+    QCOMPARE(errors.data(), QByteArray());
     QVERIFY(shell.requests.isEmpty());
 }
 

@@ -2,7 +2,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <grp.h>
+#include <unistd.h>
 
 #include "common/core/errorcode.h"
 #include "platform/firewall/filtertablefile.h"
@@ -11,6 +16,7 @@
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/endtoend/ownedtaptestbuild.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -235,6 +241,79 @@ private slots:
         QVERIFY2(disconnected.value("ok").toBool(), qPrintable(compactJson(disconnected)));
         QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
         QVERIFY(processGone(openvpn.first()));
+        end(run);
+    }
+
+    // The management channel is the OpenVPN's the service started, however
+    // early someone else comes: held behind a gate, OpenVPN starts only once
+    // another local user has tried the channel's socket (the runtime folder
+    // keeps them out) and a program of the driver's own user has connected
+    // to it first (cut off before a byte); then OpenVPN connects, is let
+    // in, and the attempt reaches Connected.
+    void squatterOnTheManagementChannelIsRefused()
+    {
+        const QString program = installation->folder + QStringLiteral("/openvpn");
+        const QString wrapper = program + QStringLiteral("-wrapper");
+        const QString gate = installation->root.filePath(QStringLiteral("openvpn-gate"));
+        QVERIFY(QFile::rename(program, wrapper));
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(program);
+            QFile::rename(wrapper, program);
+            QFile::remove(gate);
+        });
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        // exec keeps the process the service started, as the wrapper does.
+        script.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.05; done\nexec '%2' \"$@\"\n")
+                             .arg(gate, wrapper)
+                             .toUtf8());
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+
+        EndToEndRun run;
+        begin(run, lab->clientProfile(kResolver));
+        if (QTest::currentTestFailed())
+            return;
+        run.driver.write(QStringLiteral("vpn-connect %1\n").arg(kConnectWaitMs).toUtf8());
+
+        // The channel's socket, in the driver's runtime folder.
+        const QDir folder(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/kestrelyard"));
+        const QString prefix = QStringLiteral("openvpn-%1-").arg(run.driver.processId());
+        QString socketPath;
+        QVERIFY(QTest::qWaitFor([&] {
+            const QStringList sockets = folder.entryList({ prefix + u'*' }, QDir::System);
+            socketPath = sockets.isEmpty() ? QString() : folder.filePath(sockets.first());
+            return !socketPath.isEmpty();
+        }, kConnectWaitMs));
+
+        ky::test::TestProcess otherUser;
+        ky::test::dieWithTest(otherUser, [] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(126);
+        });
+        otherUser.start(QStringLiteral("socat"), { "-u", "UNIX-CONNECT:" + socketPath, "STDOUT" });
+        QVERIFY(otherUser.waitForFinished(ServiceInstallation::kWaitMs));
+        QVERIFY(otherUser.exitCode() != 0);
+        QVERIFY2(otherUser.readAllStandardError().contains("Permission denied"), "the other user reached the socket");
+
+        QLocalSocket squatter;
+        squatter.connectToServer(socketPath);
+        QVERIFY(squatter.waitForConnected(ServiceInstallation::kWaitMs));
+        QFile opened(gate);
+        QVERIFY(opened.open(QIODevice::WriteOnly));
+        opened.close();
+
+        const QJsonObject connected = ServiceInstallation::awaitReply(run.driver, kConnectWaitMs + 5000);
+        QVERIFY2(connected.value("ok").toBool(), qPrintable(compactJson(connected)));
+        QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
+        QVERIFY(lifecycleEvents().contains(QStringLiteral("management-connected")));
+        QTRY_COMPARE(squatter.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(squatter.readAll(), QByteArray());
+        // Once OpenVPN is in, the socket is gone.
+        QVERIFY(!QFileInfo::exists(socketPath));
+
+        const QJsonObject disconnected = run.disconnect(kDisconnectWaitMs);
+        QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
         end(run);
     }
 

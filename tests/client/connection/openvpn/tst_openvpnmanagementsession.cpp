@@ -1,4 +1,4 @@
-#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "client/connection/openvpn/managementserver.h"
@@ -69,15 +69,12 @@ private slots:
 
     void sessionOverTheChannel()
     {
-        quint16 port = 0;
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-            port = probe.serverPort();
-        }
-        QVERIFY(m_server.start(QStringLiteral("127.0.0.1"), port));
-        const QString client = m_lab.startClient(port);
+        QTemporaryDir folder;
+        const QString socket = folder.filePath(QStringLiteral("openvpn"));
+        QVERIFY(m_server.start(socket));
+        const QString client = m_lab.startClient(socket);
         QVERIFY2(client.isEmpty(), qPrintable(client));
+        m_server.admitOnly(m_lab.client().processId());
 
         // The banner first; then the notifications go on, as the protocol asks.
         QVERIFY2(waitForLine([](const QString &line) { return line.contains(">INFO:OpenVPN Management Interface"); }),

@@ -1,23 +1,27 @@
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QPointer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
-#include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "client/connection/openvpn/lifecyclelog.h"
 #include "client/connection/openvpn/openvpnprotocol.h"
 #include "common/ipc/ipcclient.h"
 #include "platform/network/inmemoryroutetable.h"
 #include "support/connectionrig.h"
+#include "support/logcapture.h"
 #include "tests/common/ipc/workerthread.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
@@ -105,22 +109,17 @@ QString profileWithDns(const QString &dnsServer)
                                    QStringLiteral("dhcp-option DNS ") + dnsServer);
 }
 
-// A chooser whose first draw gives a port that was free a moment ago.
-ManagementPortChooser freePortChooser(quint16 *port)
+// OpenVPN's side of the management channel: this process, which runs as
+// root and which the service names as the OpenVPN it started.
+bool connectAsOpenVpn(QLocalSocket &openVpn, const OpenVpnProtocol &protocol)
 {
-    QTcpServer probe;
-    quint16 free = 0;
-    for (int i = 0; i < 50 && (free < 15001 || free > 65000); ++i) {
-        probe.close();
-        probe.listen(QHostAddress::LocalHost, 0);
-        free = probe.serverPort();
-    }
-    probe.close();
-    *port = free;
-    quint32 draw = quint32(std::ceil(double(free - 15001) * 4294967295.0 / 49999.0));
-    while (ManagementPortChooser::portOfDraw(draw) < free)
-        ++draw;
-    return ManagementPortChooser([draw] { return draw; }, [](quint16) { return true; });
+    openVpn.connectToServer(protocol.managementSocketPath());
+    return openVpn.waitForConnected(5000);
+}
+
+IpcAnswer thisProcess()
+{
+    return IpcAnswer::value(qint64(QCoreApplication::applicationPid()));
 }
 
 // The system's tables as OpenVPN leaves them once the tunnel is up: the
@@ -408,14 +407,12 @@ private slots:
     void runningOpenVpnIsAskedToExitThenEndedByTheService()
     {
         HeldOpenVpnProtocol protocol(lifecycleFolder());
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
-        QVERIFY(protocol.managementServer().start("127.0.0.1", port));
-        QTcpSocket openVpn;
-        openVpn.connectToHost(QHostAddress::LocalHost, port);
+        const QString socketPath = m_tmp.filePath(QStringLiteral("openvpn-asked-to-exit"));
+        QVERIFY(protocol.managementServer().start(socketPath));
+        QLocalSocket openVpn;
+        openVpn.connectToServer(socketPath);
         QVERIFY(openVpn.waitForConnected(5000));
+        protocol.managementServer().admitOnly(QCoreApplication::applicationPid());
         QTRY_VERIFY(protocol.managementServer().isConnected());
         const QSharedPointer<IpcProcessInterfaceReplica> process = IpcClient::CreatePrivilegedProcess();
         QVERIFY(process);
@@ -429,7 +426,7 @@ private slots:
         QTRY_COMPARE(openVpn.bytesAvailable(), qint64(15));
         QCOMPARE(openVpn.readAll(), QByteArray("signal SIGTERM\n"));
         // The channel is gone with the process.
-        QTRY_COMPARE(openVpn.state(), QAbstractSocket::UnconnectedState);
+        QTRY_COMPARE(openVpn.state(), QLocalSocket::UnconnectedState);
         QVERIFY(!protocol.managementServer().isConnected());
     }
 
@@ -636,26 +633,29 @@ private slots:
 
     // The launch as the service sees it: the server allowed through the
     // kill switch, a process for program 1 and exactly the 15 arguments with
-    // the chosen port in decimal.
+    // the management socket in the user's runtime folder, then the question
+    // which process OpenVPN is.
     void startLaunchesOpenVpn()
     {
         HeldOpenVpnProtocol protocol(lifecycleFolder(), configurationWithProfile(strictProfile()));
         InMemoryRouteTable table;
         protocol.setRouteTable(&table);
-        quint16 port = 0;
-        protocol.setManagementPortChooser(freePortChooser(&port));
         QCOMPARE(prepareReady(protocol), ErrorCode::NoError);
         m_service->clearCalls();
 
         QCOMPARE(protocol.start(), ErrorCode::NoError);
         QCOMPARE(protocol.connectionState(), Vpn::Connecting);
-        const QStringList arguments = OpenVpnProtocol::launchArguments(protocol.configFilePath(), port, kGuid);
-        QCOMPARE(arguments, QStringList({ "--config", protocol.configFilePath(), "--management", "127.0.0.1",
-                                          QString::number(port), "--management-client", "--dev-node", kGuid,
+        const QString socketPath = protocol.managementSocketPath();
+        QCOMPARE(QFileInfo(socketPath).path(), qEnvironmentVariable("XDG_RUNTIME_DIR") + "/kestrelyard");
+        QVERIFY(QFileInfo(socketPath).exists());
+        const QStringList arguments = OpenVpnProtocol::launchArguments(protocol.configFilePath(), socketPath, kGuid);
+        QCOMPARE(arguments, QStringList({ "--config", protocol.configFilePath(), "--management", socketPath, "unix",
+                                          "--management-client", "--dev-node", kGuid,
                                           "--windows-driver", "tap-windows6", "--disable-dco", "--verb", "3",
                                           "--route-delay", "0" }));
         QTRY_COMPARE(calls(), QStringList({ "addKillSwitchAllowedRange 10.1.2.3", "createPrivilegedProcess",
-                                            "setProgram 1", "setArguments " + arguments.join(','), "start" }));
+                                            "setProgram 1", "setArguments " + arguments.join(','), "start",
+                                            "processId" }));
         QCOMPARE(events(lifecycleRecords(lifecyclePath())).mid(2), QStringList({ "start-begin", "process-start-issued" }));
 
         m_service->clearCalls();
@@ -663,48 +663,45 @@ private slots:
         QCOMPARE(protocol.connectionState(), Vpn::Disconnected);
         QVERIFY(!protocol.isTeardownPending());
         QCOMPARE(calls(), QStringList({ "stopAndConfirm", "releaseOwnedOpenVpnAdapterLease " + kLease, "flushDns" }));
+        // The listener went with the stop.
+        QVERIFY(!QFileInfo::exists(socketPath));
     }
 
-    void portOfADraw_data()
+    // Without a runtime folder that only the user may enter there is no
+    // private place for the channel: OpenVPN is not started.
+    void noPrivateRuntimeFolderGives501_data()
     {
-        QTest::addColumn<quint32>("draw");
-        QTest::addColumn<int>("port");
-        QTest::newRow("lowest") << 0u << 15001;
-        QTest::newRow("highest") << 4294967295u << 65000;
-        QTest::newRow("middle") << 2147483648u << 40000;
+        QTest::addColumn<QString>("runtime");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("none") << QString() << 0;
+        QTest::newRow("others may enter it") << m_tmp.filePath("open-runtime") << 0755;
     }
-    void portOfADraw()
+    void noPrivateRuntimeFolderGives501()
     {
-        QFETCH(quint32, draw);
-        QFETCH(int, port);
-        QCOMPARE(int(ManagementPortChooser::portOfDraw(draw)), port);
-    }
+        QFETCH(QString, runtime);
+        QFETCH(int, mode);
+        if (!runtime.isEmpty()) {
+            QVERIFY(QDir().mkpath(runtime));
+            QVERIFY(::chmod(QFile::encodeName(runtime).constData(), mode_t(mode)) == 0);
+        }
+        const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&previous] { qputenv("XDG_RUNTIME_DIR", previous); });
+        if (runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
 
-    void hundredFailedDrawsFallBack()
-    {
-        int draws = 0;
-        QList<quint16> tried;
-        const ManagementPortChooser chooser([&draws] { return quint32(++draws) * 1000u; },
-                                            [&tried](quint16 port) { tried << port; return false; });
-        QCOMPARE(int(chooser.choose()), 57775);
-        QCOMPARE(draws, 100);
-        QCOMPARE(tried.size(), 100);
-        QVERIFY(std::all_of(tried.cbegin(), tried.cend(), [](quint16 port) { return port >= 15001 && port <= 65000; }));
-    }
-
-    // The fallback port taken as well: the management listener cannot start.
-    void fallbackPortTakenGives501()
-    {
-        QTcpServer holder;
-        holder.listen(QHostAddress::LocalHost, OpenVpnProtocol::kDefaultManagementPort);
         HeldOpenVpnProtocol protocol(lifecycleFolder(), configurationWithProfile(strictProfile()));
         InMemoryRouteTable table;
         protocol.setRouteTable(&table);
-        protocol.setManagementPortChooser(ManagementPortChooser([] { return 0u; }, [](quint16) { return false; }));
         QCOMPARE(prepareReady(protocol), ErrorCode::NoError);
+        LogCapture log;
         QCOMPARE(protocol.start(), ErrorCode::OpenVpnManagementServerError);
         QCOMPARE(protocol.lastError(), ErrorCode::OpenVpnManagementServerError);
+        QVERIFY(log.contains(QStringLiteral("No private runtime folder for the OpenVPN management channel")));
         QVERIFY(m_service->calls("createPrivilegedProcess").isEmpty());
+        if (!runtime.isEmpty())
+            QVERIFY(!QFileInfo::exists(runtime + "/kestrelyard"));
         protocol.stop();
         QVERIFY(!protocol.isTeardownPending());
         QCOMPARE(protocol.connectionState(), Vpn::Disconnected);
@@ -777,14 +774,12 @@ private slots:
         fillTunnelTables(table);
         protocol.setRouteTable(&table);
         protocol.setSmartUnderlayMode(true);
-        quint16 port = 0;
-        protocol.setManagementPortChooser(freePortChooser(&port));
         QCOMPARE(prepareReady(protocol), ErrorCode::NoError);
+        m_service->queueAnswer("processId", thisProcess());
         QCOMPARE(protocol.start(), ErrorCode::NoError);
 
-        QTcpSocket openvpn;
-        openvpn.connectToHost(QHostAddress::LocalHost, port);
-        QVERIFY(openvpn.waitForConnected(5000));
+        QLocalSocket openvpn;
+        QVERIFY(connectAsOpenVpn(openvpn, protocol));
         QByteArray commands;
         const auto receive = [&](const QByteArray &expected) {
             QDeadlineTimer deadline(5000);
@@ -857,13 +852,11 @@ private slots:
         fillTunnelTables(table);
         held->setRouteTable(&table);
         held->setSmartUnderlayMode(true);
-        quint16 port = 0;
-        held->setManagementPortChooser(freePortChooser(&port));
         QCOMPARE(prepareReady(*held), ErrorCode::NoError);
+        m_service->queueAnswer("processId", thisProcess());
         QCOMPARE(held->start(), ErrorCode::NoError);
-        QTcpSocket openvpn;
-        openvpn.connectToHost(QHostAddress::LocalHost, port);
-        QVERIFY(openvpn.waitForConnected(5000));
+        QLocalSocket openvpn;
+        QVERIFY(connectAsOpenVpn(openvpn, *held));
 
         bool aliveAfterRelease = false;
         bool released = false;
@@ -909,13 +902,11 @@ private slots:
         HeldOpenVpnProtocol protocol(lifecycleFolder(), configurationWithProfile(strictProfile()));
         InMemoryRouteTable table;
         protocol.setRouteTable(&table);
-        quint16 port = 0;
-        protocol.setManagementPortChooser(freePortChooser(&port));
         QCOMPARE(prepareReady(protocol), ErrorCode::NoError);
+        m_service->queueAnswer("processId", thisProcess());
         QCOMPARE(protocol.start(), ErrorCode::NoError);
-        QTcpSocket openvpn;
-        openvpn.connectToHost(QHostAddress::LocalHost, port);
-        QVERIFY(openvpn.waitForConnected(5000));
+        QLocalSocket openvpn;
+        QVERIFY(connectAsOpenVpn(openvpn, protocol));
         QSignalSpy errors(&protocol, &VpnProtocol::protocolError);
         QSignalSpy bytes(&protocol, &VpnProtocol::bytesChanged);
         QList<bool> connectedAtError;

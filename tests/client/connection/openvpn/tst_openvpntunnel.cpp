@@ -166,6 +166,7 @@ private:
     // As the service starts OpenVPN: the profile file read and fed on standard input.
     void launchOpenVpn()
     {
+        m_openvpnPid = 0;
         QStringList arguments = m_launchArguments;
         QFile profile(arguments.value(1));
         if (!profile.open(QIODevice::ReadOnly))
@@ -217,12 +218,15 @@ private:
                 changeOwnedLink("link delete %1\n");
             return;
         }
-        if (call.name() == "setArguments")
+        if (call.name() == "setArguments") {
             m_launchArguments = call.arguments.value(0).toStringList();
-        else if (call.name() == "start")
+        } else if (call.name() == "start") {
             launchOpenVpn();
-        else if (call.name() == "stopAndConfirm")
+            // As the service does, it names the OpenVPN it started when asked next.
+            m_service->queueAnswer("processId", IpcAnswer::value(qint64(m_openvpnPid)));
+        } else if (call.name() == "stopAndConfirm") {
             endOpenVpn();
+        }
     }
 
     std::unique_ptr<OpenVpnProtocol> makeProtocol(const QString &profile)

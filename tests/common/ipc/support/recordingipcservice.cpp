@@ -230,6 +230,7 @@ public:
     bool waitForFinished(int msecs) override { return answer("waitForFinished(int)", argumentList(msecs), true); }
     bool waitForStarted() override { return answer("waitForStarted()", {}, true); }
     bool waitForStarted(int msecs) override { return answer("waitForStarted(int)", argumentList(msecs), true); }
+    qint64 processId() override { return answer("processId()", {}, qint64(0)); }
 };
 
 QVariant Recorder::handle(int process, const char *signature, const QVariantList &arguments)

@@ -6,7 +6,7 @@
 #include "platform/watch/logindsleep.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/service/network/support/killswitchlab.h"
-#include "tests/service/network/support/privatebus.h"
+#include "tests/support/dbus/privatebus.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 

@@ -242,7 +242,7 @@ bool ManagementSessionLab::releaseClient()
     return writeFile(QStringLiteral("release-client"), QString());
 }
 
-QString ManagementSessionLab::startClient(quint16 managementPort)
+QString ManagementSessionLab::startClient(const QString &managementSocket)
 {
     const QString profile = QStringLiteral("client\ndev tun\nproto udp\nremote %1 1194\nnobind\nverb 3\n")
                                 .arg(serverAddress())
@@ -252,7 +252,7 @@ QString ManagementSessionLab::startClient(quint16 managementPort)
     // The hold lets the test switch the notifications on before anything
     // happens, so no line of the session can come before them.
     m_client.start(QStringLiteral("openvpn"),
-                   { "--config", "client.ovpn", "--management", "127.0.0.1", QString::number(managementPort),
+                   { "--config", "client.ovpn", "--management", managementSocket, "unix",
                      "--management-client", "--management-hold", "--verb", "3", "--disable-dco" });
     if (!m_client.waitForStarted(kCommandMs))
         return QStringLiteral("openvpn did not start: ") + m_client.errorString();

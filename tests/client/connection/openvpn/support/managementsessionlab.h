@@ -50,8 +50,8 @@ public:
     QString makeCredentials();
     // Empty once the server has completed its start, else the cause and its output.
     QString startServer();
-    // The client connects to our management listener and holds until released.
-    QString startClient(quint16 managementPort);
+    // The client connects to our management listener's socket and holds until released.
+    QString startClient(const QString &managementSocket);
     // Lets the server answer the client that is waiting for its configuration.
     bool releaseClient();
     QProcess &client() { return m_client; }

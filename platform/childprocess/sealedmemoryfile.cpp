@@ -1,4 +1,4 @@
-#include "service/privileged/sealedmemoryfile.h"
+#include "platform/childprocess/sealedmemoryfile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -43,13 +43,6 @@ bool SealedMemoryFile::create(const QByteArray &bytes)
     }
     fd = made;
     return true;
-}
-
-bool SealedMemoryFile::handDown(int fd, int target)
-{
-    if (fd == target)
-        return ::fcntl(target, F_SETFD, 0) == 0;
-    return ::dup2(fd, target) == target;
 }
 
 } // namespace corvel

@@ -21,10 +21,6 @@ public:
     // The descriptor (closed on exec), or -1.
     int descriptor() const { return fd; }
 
-    // Makes fd the descriptor target of a child, open across its exec. Safe
-    // between fork and exec.
-    static bool handDown(int fd, int target);
-
 private:
     int fd = -1;
 };

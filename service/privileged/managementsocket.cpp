@@ -1,0 +1,105 @@
+#include "service/privileged/managementsocket.h"
+
+#include <QFile>
+
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/openvpn/managementsocketpath.h"
+#include "platform/folders/privatefolders.h"
+
+namespace corvel {
+
+namespace {
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1) : fd(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    void reset(int next = -1)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = next;
+    }
+    int release()
+    {
+        const int kept = fd;
+        fd = -1;
+        return kept;
+    }
+
+    int fd;
+};
+
+// Walks the clean absolute path one component at a time from the root, never
+// through a link; the descriptor of the socket, or -1.
+int openOwnSocket(const QByteArray &path, quint32 userId)
+{
+    const QList<QByteArray> components = path.mid(1).split('/');
+    const qsizetype last = components.size() - 1;
+    Descriptor folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (qsizetype i = 0; i < last && folder.fd >= 0; ++i) {
+        folder.reset(::openat(folder.fd, components.at(i).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        // The runtime folder and "kestrelyard" in it.
+        struct stat status {};
+        if (i >= last - 2 && folder.fd >= 0
+            && (::fstat(folder.fd, &status) != 0 || !platform::isOwnersOnlyFolder(status, userId)))
+            return -1;
+    }
+    if (folder.fd < 0)
+        return -1;
+    Descriptor socket(::openat(folder.fd, components.at(last).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (socket.fd < 0 || ::fstat(socket.fd, &status) != 0 || !S_ISSOCK(status.st_mode) || status.st_uid != userId)
+        return -1;
+    return socket.release();
+}
+
+} // namespace
+
+ManagementSocketHandle::~ManagementSocketHandle()
+{
+    close();
+}
+
+void ManagementSocketHandle::close()
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+bool ManagementSocketHandle::open(const QString &path, const std::optional<CallerIdentity> &caller)
+{
+    close();
+    if (!isManagementSocketPath(path))
+        return false;
+    const QByteArray encodedPath = QFile::encodeName(path);
+    const quint32 userId = caller ? caller->userId : quint32(::geteuid());
+
+    // Owned by the opening thread as much as by this call: an open that
+    // outlives the wait finishes on its own and closes what it got.
+    auto opened = std::make_shared<Descriptor>();
+    auto job = [encodedPath, userId, opened] { opened->reset(openOwnSocket(encodedPath, userId)); };
+    if (!caller)
+        job();
+    else if (!runWithCallerFileIdentity(*caller, job, kCallerOpenWaitMs))
+        return false;
+    fd = opened->release();
+    return fd >= 0;
+}
+
+QString ManagementSocketHandle::pathThroughDescriptor(int target)
+{
+    return QStringLiteral("/proc/self/fd/%1").arg(target);
+}
+
+} // namespace corvel
