@@ -1,6 +1,7 @@
 #include "platform/service/systemdservicemanager.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -87,6 +88,9 @@ bool SystemdServiceManager::install(const ServiceInstallation &installation)
 {
     // The service needs root: it runs under no other account.
     if (!systemdIsRunning() || !installation.account.isEmpty())
+        return false;
+    // A minimal system may have no unit of the administrator's yet.
+    if (!QDir().mkpath(settings.unitFolder))
         return false;
     QSaveFile unit(unitPath(installation.name));
     if (!unit.open(QIODevice::WriteOnly))
