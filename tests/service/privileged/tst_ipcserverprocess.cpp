@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <QTest>
 
+#include <csignal>
+
 #include "openvpnprofiletext.h"
 #include "service/privileged/clientcertificatebundle.h"
 #include "support/programlayout.h"
@@ -34,6 +36,7 @@ private slots:
     void openVpnRefusals();
     void secondStartWhileRunningDoesNothing();
     void stopAndConfirmEndsChild();
+    void childIgnoringTheRequestIsKilled();
     void stubbornChildIsAskedAgain();
     void nothingStartsWhileStopping();
     void certificateImportGate_data();
@@ -308,6 +311,23 @@ void TestIpcServerProcess::stopAndConfirmEndsChild()
     QVERIFY(process.stopAndConfirm());
     QCOMPARE(process.childState(), QProcess::NotRunning);
     QCOMPARE(finished.size(), 1);
+    // Asked to end, not killed: a child may undo its changes first.
+    QCOMPARE(finished.first().value(1).value<QProcess::ExitStatus>(), QProcess::CrashExit);
+    QCOMPARE(finished.first().value(0).toInt(), int(SIGTERM));
+}
+
+void TestIpcServerProcess::childIgnoringTheRequestIsKilled()
+{
+    qputenv("KY_STANDIN_MODE", "stubborn");
+    IpcServerProcess process(layout.environment({ adapterGuid }));
+    process.setProgram(tun2socks);
+    process.start();
+    qunsetenv("KY_STANDIN_MODE");
+    QTRY_VERIFY_WITH_TIMEOUT(layout.hasRecord("tun2socks", "args"), 30000);
+    QSignalSpy finished(&process, &IpcProcessInterfaceSource::finished);
+    QVERIFY(process.stopAndConfirm());
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().value(0).toInt(), int(SIGKILL));
 }
 
 void TestIpcServerProcess::stubbornChildIsAskedAgain()
