@@ -251,8 +251,10 @@ int ServiceBase::exec()
         d->out(QStringLiteral("The service\n\t%1\n\t%2\n\n").arg(latinName, d->args.value(0)));
         d->out(QStringLiteral("is %1").arg(d->controller.isInstalled() ? QStringLiteral("installed")
                                                                         : QStringLiteral("not installed")));
-        d->out(QStringLiteral(" and %1\n\n").arg(d->controller.isRunning() ? QStringLiteral("running")
-                                                                            : QStringLiteral("not running")));
+        const QString running = d->controller.isRunning() ? QStringLiteral("running")
+                                : isRunningInConsole()     ? QStringLiteral("running in its console form")
+                                                           : QStringLiteral("not running");
+        d->out(QStringLiteral(" and %1\n\n").arg(running));
         d->explainUnavailable();
         return 0;
     }
