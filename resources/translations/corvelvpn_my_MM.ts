@@ -887,6 +887,18 @@ Open Plans and renewal to view available plans.</source>
         <source>the required &quot;%1&quot; is missing.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The server address &quot;%1&quot; is not written as four decimal numbers</source>
+        <translation>ဆာဗာလိပ်စာ &quot;%1&quot; ကို ဒဿမဂဏန်း လေးလုံးဖြင့် ရေးထားခြင်း မရှိပါ</translation>
+    </message>
+    <message>
+        <source>a &quot;connection&quot; block is never closed.</source>
+        <translation>&quot;connection&quot; ဘလော့ခ်ကို ဘယ်တော့မှ မပိတ်ထားပါ။</translation>
+    </message>
+    <message>
+        <source>the &quot;connection&quot; block ending on line %1 has no &quot;%2&quot;.</source>
+        <translation>စာကြောင်း %1 တွင် ဆုံးသော &quot;connection&quot; ဘလော့ခ်တွင် &quot;%2&quot; မရှိပါ။</translation>
+    </message>
 </context>
 <context>
     <name>SecureServersRepository</name>
