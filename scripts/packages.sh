@@ -75,6 +75,8 @@ KY_TEST_PACKAGES=(
     # The Xray road end to end: requests from the client's namespace through
     # the tunnel, and the tunnel's throughput against the core's inbound.
     curl
+    # fuzz_clang_compiles: clang reads what the fuzz build compiles with it.
+    clang
 )
 # What the installed product runs (scripts/start.sh): the proxy core's
 # engine, OpenVPN, strongSwan's daemon with its plugins and control tool, the
