@@ -15,6 +15,7 @@
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/sandbox/ownnamespaces.h"
+#include "tests/support/sandbox/privatefolders.h"
 
 // The product as "cmake --install" lays it out, running for real: installed
 // into a root of the run's own (a mount namespace with fresh /opt, /run and
@@ -305,8 +306,10 @@ int main(int argc, char **argv)
         return runTests(argc, argv, QStringLiteral("the program folder lies in /, which the run cannot lay anew"));
     // The run's own root: the program folder's parent, the run-time and the
     // machine's data folders fresh; the network namespaces' files with them.
+    // The trees "cmake --install" reads from stay, wherever they lie.
     const OwnNamespaces own { "ky-installed",
-                              { QFileInfo(kProgramFolder).path().toStdString(), "/run", "/var", "/etc/netns" } };
+                              { QFileInfo(kProgramFolder).path().toStdString(), "/run", "/var", "/etc/netns" },
+                              testRunFolders() };
     return runInOwnNamespaces(own, [&](const std::string &refused) {
         return runTests(argc, argv, QString::fromStdString(refused));
     });
