@@ -98,6 +98,16 @@ service="$prefix/KestrelYard-service"
 [[ -x "$app" ]] || fail "the client program was not installed: $app is missing"
 [[ -x "$service" ]] || fail "the service was not installed: $service is missing"
 
+# The system user that the service's children which need no root run as
+# (the proxy engine, tun2socks): no shell, no home. The service never starts
+# them as root: without this user it refuses them.
+helper_user=kestrelyard-core
+if ! getent passwd "$helper_user" >/dev/null; then
+    say "making the system user $helper_user that the proxy engine and tun2socks run as"
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin --user-group "$helper_user" ||
+        fail "the system user $helper_user could not be made (see above)"
+fi
+
 # --- The service -----------------------------------------------------------
 service_pid=
 socket="$runtime_dir/KestrelYardIpcInterface"

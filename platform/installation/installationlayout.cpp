@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <pwd.h>
 
 #include "platform/testhooks/testhooks.h"
 
@@ -43,7 +46,24 @@ QString InstallationLayout::runtimeFolder()
 
 QString InstallationLayout::machineDataFolder()
 {
+#if KY_TEST_HOOKS
+    if (!runsFromProgramFolder())
+        return QDir::tempPath() + QStringLiteral("/kestrelyard-data");
+#endif
     return QStringLiteral("/var/lib/kestrelyard");
+}
+
+QStringList InstallationLayout::earlierServiceDataFolders()
+{
+    const QString ownFolder = QStringLiteral("/.local/share/") + serviceFileName();
+#if KY_TEST_HOOKS
+    const QString home = qEnvironmentVariable("HOME");
+    return home.isEmpty() ? QStringList() : QStringList { home + ownFolder };
+#else
+    const passwd *root = ::getpwuid(0);
+    const QString rootHome = root && root->pw_dir ? QFile::decodeName(root->pw_dir) : QStringLiteral("/root");
+    return { ownFolder, rootHome + ownFolder };
+#endif
 }
 
 QString InstallationLayout::logFolder()

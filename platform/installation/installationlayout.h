@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace corvel {
 
@@ -18,8 +19,16 @@ public:
     // program folder, "kestrelyard" in the temporary folder, so that tests
     // side by side do not meet.
     static QString runtimeFolder();
-    // Machine-wide data of the service ("/var/lib/kestrelyard").
+    // Machine-wide data of the service ("/var/lib/kestrelyard"), whoever
+    // started it and whatever its HOME. A test build keeps it beside its
+    // run-time folder ("kestrelyard-data" in the temporary folder), unless
+    // it runs from the program folder.
     static QString machineDataFolder();
+    // Where earlier builds of the service kept that data: root's per-user
+    // data folder, which is "/.local/share/KestrelYard-service" under the
+    // unit (no HOME) and root's home's under -e. A test build's earlier
+    // place is the one its HOME gives; it never reaches into root's.
+    static QStringList earlierServiceDataFolders();
     // The service's log and its diagnostic records ("/var/log/kestrelyard").
     // A test build logs only where a test says: in "<folder>/Kestrel Yard/log"
     // of a data folder (XDG_DATA_DIRS) named "ProgramData"; without one,

@@ -14,6 +14,13 @@ namespace corvel {
 // Shadowsocks with AEAD ciphers. A document that needs anything else cannot
 // be carried and is refused whole, naming the first setting that is missing,
 // so nothing ever runs with a silently weaker or different connection.
+//
+// The engine's document is closed: it holds only the fields the client
+// writes, each of its type and form, so nothing in it names a file for the
+// engine to open. A text in the engine's forms of a file or an outside list
+// ("ext:", "ext-ip:", "ext-domain:", "geosite:", "geoip:", "file:", in any
+// case) refuses the document in whatever field it is, and so does a value of
+// another form (a path where an address belongs), naming the field.
 struct EngineTranslation
 {
     // The engine's document; empty when refused.
@@ -36,5 +43,10 @@ EngineTranslation translateForEngine(const QJsonObject &document);
 // The first setting of the document that the engine cannot carry; empty when
 // it carries all of them.
 QString engineRefusal(const QJsonObject &document);
+
+// The field that holds the first text naming a file or an outside list, as
+// "dns.servers[0].domains[1]"; empty when none does. A whole-document walk,
+// cheap enough to run before anything else.
+QString fieldNamingAFile(const QJsonObject &document);
 
 } // namespace corvel

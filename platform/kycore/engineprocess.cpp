@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/childprocess/childconfinement.h"
+#include "platform/childprocess/childdescriptor.h"
+#include "platform/childprocess/sealedmemoryfile.h"
+
 namespace kycore {
 
 namespace {
@@ -23,6 +27,11 @@ bool saysStarted(const std::string &line)
 
 // Lines longer than this are cut; the classifier never reads further.
 constexpr size_t kMaxLine = 16384;
+
+void say(const char *text, size_t length)
+{
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, length);
+}
 
 } // namespace
 
@@ -37,23 +46,27 @@ bool EngineProcess::running() const
     return m_pid > 0;
 }
 
-std::string EngineProcess::start(const std::string &program, const std::string &configPath, LineSink sink,
-                                 int readyWaitMs)
+std::string EngineProcess::start(const std::string &program, const QByteArray &document,
+                                 const corvel::ChildConfinement &confinement, LineSink sink, int readyWaitMs)
 {
     if (running())
         return "the engine already runs";
+    corvel::SealedMemoryFile configuration;
+    if (!configuration.create(document))
+        return std::string("no sealed copy of the engine's configuration: ") + std::strerror(errno);
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return std::string("no pipe for the engine's log: ") + std::strerror(errno);
 
     // Everything the child needs is prepared before the fork: after it only
     // async-signal-safe calls are allowed.
-    std::vector<std::string> arguments { program, "-config", configPath };
+    std::vector<std::string> arguments { program, "-config", "stdin:" };
     std::vector<char *> argv;
     for (std::string &argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     const pid_t parent = ::getpid();
+    const int input = configuration.descriptor();
 
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -62,20 +75,26 @@ std::string EngineProcess::start(const std::string &program, const std::string &
         return std::string("cannot start the engine: ") + std::strerror(errno);
     }
     if (pid == 0) {
+        if (!corvel::handDown(input, STDIN_FILENO) || ::dup2(pipeFds[1], STDOUT_FILENO) < 0
+            || ::dup2(pipeFds[1], STDERR_FILENO) < 0)
+            ::_exit(127);
+        // Nothing else of the service's reaches a child of another user.
+        ::close_range(STDERR_FILENO + 1, ~0U, 0);
+        if (::chdir("/") != 0 || confinement.apply() != 0) {
+            static const char refused[] = "engine could not be given its rights\n";
+            say(refused, sizeof refused - 1);
+            ::_exit(126);
+        }
+        // Set after the change of user, which clears it.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(127);
-        const int devNull = ::open("/dev/null", O_RDONLY);
-        if (devNull >= 0)
-            ::dup2(devNull, STDIN_FILENO);
-        ::dup2(pipeFds[1], STDOUT_FILENO);
-        ::dup2(pipeFds[1], STDERR_FILENO);
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::execv(argv[0], argv.data());
         static const char failed[] = "engine could not be executed\n";
-        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, failed, sizeof failed - 1);
+        say(failed, sizeof failed - 1);
         ::_exit(127);
     }
     ::close(pipeFds[1]);

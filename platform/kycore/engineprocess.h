@@ -2,18 +2,25 @@
 
 #include <sys/types.h>
 
+#include <QByteArray>
+
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
+namespace corvel {
+class ChildConfinement;
+}
+
 namespace kycore {
 
 // One run of the proxy engine as a child of this process: it reads its
-// configuration file, writes its log to a pipe that a thread of ours reads
-// line by line, and dies with us. Start returns once the engine said it
-// started, or ended, or the wait ran out.
+// configuration from standard input (a sealed copy that names no file),
+// runs with the rights it is left, writes its log to a pipe that a thread of
+// ours reads line by line, and dies with us. Start returns once the engine
+// said it started, or ended, or the wait ran out.
 class EngineProcess
 {
 public:
@@ -25,7 +32,8 @@ public:
     EngineProcess &operator=(const EngineProcess &) = delete;
 
     // Empty once the engine runs, else why it does not.
-    std::string start(const std::string &program, const std::string &configPath, LineSink sink, int readyWaitMs);
+    std::string start(const std::string &program, const QByteArray &document,
+                      const corvel::ChildConfinement &confinement, LineSink sink, int readyWaitMs);
     // Ends the engine (a polite signal, then a hard one after waitMs) and
     // waits for it; true once it is gone or was never started.
     bool stop(int waitMs);

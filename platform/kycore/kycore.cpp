@@ -4,20 +4,17 @@
 
 #include "platform/kycore/kycore.h"
 
-#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <linux/capability.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 
-#include "platform/kycore/coreruntimefolder.h"
+#include "platform/childprocess/childconfinement.h"
 #include "platform/kycore/engineconfig.h"
 #include "platform/kycore/engineprocess.h"
 
@@ -25,6 +22,10 @@ namespace {
 
 constexpr int kReadyWaitMs = 10000;
 constexpr int kStopWaitMs = 3000;
+const char kEngine[] = "/usr/bin/v2ray";
+// The engine marks its outbound sockets (the routes past the tunnel and the
+// kill switch know them by it); nothing else it does needs a capability.
+constexpr corvel::CapabilitySet kEngineCapabilities = corvel::capabilityOf(CAP_NET_ADMIN);
 
 struct Handlers
 {
@@ -37,8 +38,7 @@ struct Core
     std::mutex mutex; // one export at a time
     std::mutex handlersMutex;
     Handlers handlers;
-    std::string document;
-    std::string configPath;
+    QByteArray document;
     kycore::EngineProcess engine;
 };
 
@@ -65,41 +65,6 @@ void sendLine(const std::string &line)
         handlers.log(line.c_str(), handlers.logContext);
 }
 
-// Owner-only, written whole, never through a link someone else planted.
-std::string writeDocument(const std::string &document, std::string *path)
-{
-    const QString folder = corvel::coreRuntimeFolder();
-    if (!QDir().mkpath(folder))
-        return "cannot make the runtime folder " + folder.toStdString();
-    *path = QDir(folder).filePath(QStringLiteral("core-%1.json").arg(::getpid())).toStdString();
-    ::unlink(path->c_str());
-    const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        return "cannot write the engine's configuration: " + std::string(std::strerror(errno));
-    size_t done = 0;
-    while (done < document.size()) {
-        const ssize_t wrote = ::write(fd, document.data() + done, document.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            break;
-        done += size_t(wrote);
-    }
-    const bool closed = ::close(fd) == 0;
-    if (done != document.size() || !closed) {
-        ::unlink(path->c_str());
-        return "cannot write the engine's configuration";
-    }
-    return {};
-}
-
-void removeDocument(Core &c)
-{
-    if (!c.configPath.empty())
-        ::unlink(c.configPath.c_str());
-    c.configPath.clear();
-}
-
 } // namespace
 
 extern "C" {
@@ -120,7 +85,7 @@ char *corvel_xray_configure(const char *configJson)
         return text("this build's proxy engine cannot carry " + translation.refusedSetting.toStdString());
     for (const QString &dropped : translation.droppedSettings)
         sendLine("[Info] core: the engine goes without " + dropped.toStdString());
-    c.document = QJsonDocument(*translation.document).toJson(QJsonDocument::Compact).toStdString();
+    c.document = QJsonDocument(*translation.document).toJson(QJsonDocument::Compact);
     return nullptr;
 }
 
@@ -128,19 +93,19 @@ char *corvel_xray_start(void)
 {
     Core &c = core();
     std::lock_guard lock(c.mutex);
-    if (c.document.empty())
+    if (c.document.isEmpty())
         return text("nothing configured");
     if (c.engine.running())
         return text("the core already runs");
-    if (const std::string failed = writeDocument(c.document, &c.configPath); !failed.empty())
-        return text(failed);
-    const std::string failed =
-        c.engine.start(corvel::coreEngineProgram().toStdString(), c.configPath, &sendLine, kReadyWaitMs);
-    if (!failed.empty()) {
-        removeDocument(c);
-        return text(failed);
-    }
-    return nullptr;
+    // Never as root: a missing helper user stops the start here.
+    std::string why;
+    std::optional<corvel::ChildConfinement> rights = corvel::ChildConfinement::forHelperUser(kEngineCapabilities, &why);
+    if (!rights)
+        return text("the engine is not started: " + why);
+    // Debian's engine carries the file capability to bind low ports.
+    rights->ignoreFileCapabilitiesOf(kEngine);
+    const std::string failed = c.engine.start(kEngine, c.document, *rights, &sendLine, kReadyWaitMs);
+    return failed.empty() ? nullptr : text(failed);
 }
 
 char *corvel_xray_stop(void)
@@ -149,17 +114,16 @@ char *corvel_xray_stop(void)
     std::lock_guard lock(c.mutex);
     if (!c.engine.stop(kStopWaitMs))
         return text("the engine did not end");
-    removeDocument(c);
     return nullptr;
 }
 
 char *corvel_xray_setsockcallback(corvel_xray_socket_callback callback, void *context)
 {
-    // The engine's sockets live in its own process and carry the marks that
-    // the configuration gives them; there is nothing to call back about.
+    // The engine's sockets live in its own process, routed past the tunnel by
+    // the marks its configuration gives them: none can be shown to a callback.
     (void)callback;
     (void)context;
-    return nullptr;
+    return text("this core makes no socket callbacks: its engine runs in a process of its own");
 }
 
 void corvel_xray_setloghandler(corvel_xray_line_callback callback, void *context)
@@ -172,10 +136,16 @@ void corvel_xray_setloghandler(corvel_xray_line_callback callback, void *context
 
 void corvel_xray_setphasehandler_v1(corvel_xray_line_callback callback, void *context, uint64_t generation)
 {
-    // The engine reports no phases of its own; its log lines carry the story.
+    // The engine reports no phases of its own (see corvel_xray_reports_v1);
+    // its log lines carry the story.
     (void)callback;
     (void)context;
     (void)generation;
+}
+
+uint32_t corvel_xray_reports_v1(void)
+{
+    return 0;
 }
 
 void corvel_xray_free(char *value)

@@ -1,18 +1,93 @@
 #include "platform/network/tunnellink.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/if_tun.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <utility>
 
 namespace corvel {
 
-bool isTunLink(const QString &name)
+bool isLinkName(const QString &name)
 {
-    // A link name: at most 15 characters, no path separators, not "." or "..".
-    static const QRegularExpression linkName(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-][A-Za-z0-9_.-]{0,14}")));
-    if (!linkName.match(name).hasMatch())
-        return false;
-    // Only a TUN or TAP device has its flags in the link's folder.
-    return QFileInfo::exists(QStringLiteral("/sys/class/net/%1/tun_flags").arg(name));
+    static const QRegularExpression linkName(
+            QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-][A-Za-z0-9_.-]{0,14}")));
+    return linkName.match(name).hasMatch();
+}
+
+std::optional<OwnTunLink> OwnTunLink::make(const QString &name, QString *error)
+{
+    if (!isLinkName(name)) {
+        *error = QStringLiteral("not a link name");
+        return std::nullopt;
+    }
+    const int fd = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        *error = QStringLiteral("open /dev/net/tun: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return std::nullopt;
+    }
+    ifreq request {};
+    const QByteArray bytes = name.toLatin1();
+    std::memcpy(request.ifr_name, bytes.constData(), size_t(bytes.size()));
+    // Exclusive: a link of this name that exists (a persistent TUN link, any
+    // other device) fails the call instead of being attached to.
+    request.ifr_flags = static_cast<short>(IFF_TUN | IFF_NO_PI | IFF_TUN_EXCL);
+    if (::ioctl(fd, TUNSETIFF, &request) < 0) {
+        *error = QStringLiteral("make the TUN link %1: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(fd);
+        return std::nullopt;
+    }
+    const unsigned index = ::if_nametoindex(bytes.constData());
+    if (index == 0) {
+        *error = QStringLiteral("the TUN link %1 has no index: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(fd);
+        return std::nullopt;
+    }
+    return OwnTunLink(fd, name, index);
+}
+
+OwnTunLink::OwnTunLink(int fd, const QString &name, unsigned index) : m_fd(fd), m_name(name), m_index(index) {}
+
+OwnTunLink::OwnTunLink(OwnTunLink &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_name(std::move(other.m_name)), m_index(std::exchange(other.m_index, 0))
+{
+}
+
+OwnTunLink &OwnTunLink::operator=(OwnTunLink &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_name = std::move(other.m_name);
+        m_index = std::exchange(other.m_index, 0);
+    }
+    return *this;
+}
+
+OwnTunLink::~OwnTunLink()
+{
+    handOver();
+}
+
+void OwnTunLink::handOver()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool OwnTunLink::isCurrent() const
+{
+    // Indexes are not reused while the machine runs: a link made anew under
+    // this name has another.
+    return ::if_nametoindex(m_name.toLatin1().constData()) == m_index;
 }
 
 } // namespace corvel

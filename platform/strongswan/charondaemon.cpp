@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/installation/installationlayout.h"
 #include "platform/strongswan/viciconnection.h"
 #include "platform/testhooks/testhooks.h"
 
@@ -39,7 +40,9 @@ CharonDaemon::Settings CharonDaemon::serviceSettings()
 {
     Settings settings;
     const QString overridden = KY_TEST_HOOK_SETTING("KY_IKE_RUNTIME_DIR");
-    settings.runtimeFolder = overridden.isEmpty() ? QStringLiteral("/run/kestrelyard/charon") : overridden;
+    // Beside the service's sockets, so that a test build's stays in its own.
+    settings.runtimeFolder =
+            overridden.isEmpty() ? InstallationLayout::runtimeFolder() + QStringLiteral("/charon") : overridden;
     return settings;
 }
 

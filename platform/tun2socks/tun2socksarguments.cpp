@@ -1,6 +1,7 @@
 #include "platform/tun2socks/tun2socksarguments.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace corvel {
@@ -23,11 +24,20 @@ std::optional<Tun2SocksArguments> Tun2SocksArguments::parse(const QStringList &a
         return std::nullopt;
     Tun2SocksArguments parsed;
     const QString device = arguments.at(1);
-    if (!device.startsWith(QLatin1String("tun://")))
+    if (device.startsWith(QLatin1String("fd://"))) {
+        bool ok = false;
+        const uint descriptor = device.mid(5).toUInt(&ok);
+        static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,4}")));
+        if (!ok || !digits.match(device.mid(5)).hasMatch() || descriptor <= 2)
+            return std::nullopt;
+        parsed.descriptor = int(descriptor);
+    } else if (device.startsWith(QLatin1String("tun://"))) {
+        parsed.device = device.mid(6);
+        if (parsed.device.isEmpty() || parsed.device.toUtf8().size() > kMaxLinkNameBytes || parsed.device.contains(u'/'))
+            return std::nullopt;
+    } else {
         return std::nullopt;
-    parsed.device = device.mid(6);
-    if (parsed.device.isEmpty() || parsed.device.toUtf8().size() > kMaxLinkNameBytes || parsed.device.contains(u'/'))
-        return std::nullopt;
+    }
 
     // Split by hand: the parts are taken exactly as written, the way a URL
     // parser that follows the standard reads them, and only then decoded.

@@ -81,10 +81,9 @@ int main(int argc, char **argv)
     const std::optional<corvel::Tun2SocksArguments> parsed = corvel::Tun2SocksArguments::parse(arguments);
     in_addr proxyAddress {};
     if (!parsed || ::inet_pton(AF_INET, parsed->host.toUtf8().constData(), &proxyAddress) != 1) {
-        std::fputs("usage: tun2socks -device tun://NAME -proxy socks5://USER:PASSWORD@IPV4:PORT\n", stderr);
+        std::fputs("usage: tun2socks -device tun://NAME|fd://N -proxy socks5://USER:PASSWORD@IPV4:PORT\n", stderr);
         return 2;
     }
-    const std::string device = parsed->device.toStdString();
     const ProxyAccount account { { ntohl(proxyAddress.s_addr), parsed->port },
                                  parsed->user.toStdString(),
                                  parsed->password.toStdString() };
@@ -102,10 +101,13 @@ int main(int argc, char **argv)
     writeInfoLine("[STACK] starting");
     TunLink link;
     std::string error;
-    if (!link.open(device, kLinkMtu, &error) || !link.addRoute(kPoolBase, kPoolPrefix, &error)) {
+    const bool opened = parsed->descriptor >= 0 ? link.adopt(parsed->descriptor, kLinkMtu, &error)
+                                                : link.open(parsed->device.toStdString(), kLinkMtu, &error);
+    if (!opened || !link.addRoute(kPoolBase, kPoolPrefix, &error)) {
         writeErrorLine("[STACK] " + error);
         return 1;
     }
+    const std::string device = link.name();
     TcpTranslationTable table(kPoolBase, kPoolSize, {});
     ProxyHealth health(account);
     TcpCarrier tcp(table, account, health, nowMs);

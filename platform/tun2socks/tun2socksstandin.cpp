@@ -167,7 +167,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const std::optional<corvel::Tun2SocksArguments> arguments =
         corvel::Tun2SocksArguments::parse(app.arguments().mid(1));
-    if (!arguments) {
+    // It makes its own link: a link handed down (fd://) is not for it.
+    if (!arguments || arguments->descriptor >= 0) {
         writeTo(stderr, "usage: tun2socks -device tun://NAME -proxy socks5://USER:PASSWORD@HOST:PORT\n");
         return 2;
     }

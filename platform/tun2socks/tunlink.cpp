@@ -67,14 +67,36 @@ bool TunLink::open(const std::string &name, int mtu, std::string *error)
     }
     m_fd = fd;
     m_name = name;
+    return bringUp(mtu, error);
+}
+
+bool TunLink::adopt(int fd, int mtu, std::string *error)
+{
+    ifreq request {};
+    if (::ioctl(fd, TUNGETIFF, &request) < 0) {
+        *error = failure("the handed-down descriptor is no TUN link");
+        return false;
+    }
+    if ((request.ifr_flags & (IFF_TUN | IFF_TAP | IFF_NO_PI)) != (IFF_TUN | IFF_NO_PI)) {
+        *error = "the handed-down link does not carry bare IP packets";
+        return false;
+    }
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    m_fd = fd;
+    m_name.assign(request.ifr_name, strnlen(request.ifr_name, IFNAMSIZ));
+    return bringUp(mtu, error);
+}
+
+bool TunLink::bringUp(int mtu, std::string *error)
+{
     const ControlSocket control;
-    request = requestFor(name);
+    ifreq request = requestFor(m_name);
     request.ifr_mtu = mtu;
     if (control.fd() < 0 || ::ioctl(control.fd(), SIOCSIFMTU, &request) < 0) {
         *error = failure("set the link's MTU");
         return false;
     }
-    request = requestFor(name);
+    request = requestFor(m_name);
     if (::ioctl(control.fd(), SIOCGIFFLAGS, &request) < 0) {
         *error = failure("read the link's flags");
         return false;

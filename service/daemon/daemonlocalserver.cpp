@@ -2,6 +2,9 @@
 
 #include <QLocalSocket>
 
+#include <algorithm>
+#include <optional>
+
 #include "common/logging/classloggers.h"
 #include "platform/system/peeridentity.h"
 #include "service/daemon/daemonlocalserverconnection.h"
@@ -20,10 +23,12 @@ bool DaemonLocalServer::initialize(const QString &clientImagePath)
     return initialize(clientImagePath, PeerIdentity::system());
 }
 
-bool DaemonLocalServer::initialize(const QString &clientImagePath, const PeerIdentity &identity)
+bool DaemonLocalServer::initialize(const QString &clientImagePath, const PeerIdentity &identity,
+                                   int connectionsPerUser)
 {
     m_clientImagePath = clientImagePath.isEmpty() ? pipeClientImagePath() : clientImagePath;
     m_identity = &identity;
+    m_connectionsPerUser = connectionsPerUser;
     // Who is served is the peer check's decision, not the file mode's.
     m_server.setSocketOptions(QLocalServer::WorldAccessOption);
     class_loggers::daemonLocalServer.debug() << "Server path:" << m_pipeName;
@@ -43,17 +48,34 @@ void DaemonLocalServer::acceptConnection()
     QLocalSocket *socket = m_server.nextPendingConnection();
     if (!socket)
         return;
-    if (!verifyPipeClient(socket->socketDescriptor(), m_clientImagePath, *m_identity)) {
+    const qintptr fd = socket->socketDescriptor();
+    const std::optional<quint32> userId = m_identity->clientUserId(fd);
+    if (!verifyPipeClient(fd, m_clientImagePath, *m_identity) || !userId) {
         class_loggers::daemonLocalServer.error() << "Rejected unauthorized Windows daemon client";
         socket->abort();
         socket->deleteLater();
         return;
     }
-    auto *connection = new DaemonLocalServerConnection(socket, &m_server);
+    if (connectionsOf(*userId) >= m_connectionsPerUser) {
+        class_loggers::daemonLocalServer.warning() << "Refusing a daemon client: its user holds as many connections as it may";
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    auto *connection = new DaemonLocalServerConnection(socket, *userId, &m_server);
     // The socket goes with its connection, so a long-running service does
     // not keep one dead socket per client it ever served.
     connect(socket, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+int DaemonLocalServer::connectionsOf(quint32 userId) const
+{
+    const QList<DaemonLocalServerConnection *> connections =
+            m_server.findChildren<DaemonLocalServerConnection *>(Qt::FindDirectChildrenOnly);
+    return int(std::count_if(connections.cbegin(), connections.cend(), [userId](const DaemonLocalServerConnection *connection) {
+        return connection->peerUserId() == userId;
+    }));
 }
 
 } // namespace corvel

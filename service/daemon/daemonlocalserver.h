@@ -12,7 +12,7 @@ class PeerIdentity;
 
 // The tunnel daemon's pipe: listens for the client program, checks every
 // peer and gives each admitted one a connection that speaks the daemon's
-// line protocol.
+// line protocol, at most so many at a time for each user.
 class DaemonLocalServer : public QObject
 {
     Q_OBJECT
@@ -20,19 +20,26 @@ class DaemonLocalServer : public QObject
 public:
     explicit DaemonLocalServer(QString pipeName = daemonPipeName(), QObject *parent = nullptr);
 
+    // As on the main interface; the client program does not use this pipe.
+    static constexpr int kConnectionsPerUser = 8;
+
     // Opens the listener; peers are admitted only when their image is the
     // file at clientImagePath (the client beside the service when empty).
     bool initialize(const QString &clientImagePath = QString());
-    bool initialize(const QString &clientImagePath, const PeerIdentity &identity);
+    bool initialize(const QString &clientImagePath, const PeerIdentity &identity,
+                    int connectionsPerUser = kConnectionsPerUser);
     void acceptConnection();
 
     QString pipeName() const { return m_pipeName; }
     bool isListening() const { return m_server.isListening(); }
 
 private:
+    int connectionsOf(quint32 userId) const;
+
     QString m_pipeName;
     QString m_clientImagePath;
     const PeerIdentity *m_identity = nullptr;
+    int m_connectionsPerUser = kConnectionsPerUser;
     QLocalServer m_server;
 };
 

@@ -31,9 +31,10 @@ bool isValidRequestId(const QString &id)
 
 } // namespace
 
-DaemonLocalServerConnection::DaemonLocalServerConnection(QLocalSocket *socket, QObject *parent)
+DaemonLocalServerConnection::DaemonLocalServerConnection(QLocalSocket *socket, quint32 peerUserId, QObject *parent)
     : QObject(parent)
     , m_socket(socket)
+    , m_peerUserId(peerUserId)
 {
     log().debug() << "Connection created";
     connect(m_socket, &QLocalSocket::readyRead, this, &DaemonLocalServerConnection::readData);
@@ -53,7 +54,7 @@ DaemonLocalServerConnection::~DaemonLocalServerConnection()
 void DaemonLocalServerConnection::readData()
 {
     log().debug() << "Read Data";
-    for (;;) {
+    while (!m_cutOff) {
         const qsizetype end = m_buffer.indexOf('\n');
         if (end >= 0) {
             const QByteArray line = m_buffer.left(end).trimmed();
@@ -68,13 +69,18 @@ void DaemonLocalServerConnection::readData()
         m_buffer.append(input);
         if (pendingLineTooLong()) {
             log().error() << "Client sent more than" << quint64(kMaxLineBytes) << "bytes without a line end";
-            m_buffer.clear();
-            m_socket->abort();
-            m_socket->deleteLater();
-            deleteLater();
-            return;
+            cutOff();
         }
     }
+}
+
+void DaemonLocalServerConnection::cutOff()
+{
+    m_cutOff = true;
+    m_buffer.clear();
+    m_socket->abort();
+    m_socket->deleteLater();
+    deleteLater();
 }
 
 bool DaemonLocalServerConnection::pendingLineTooLong() const
@@ -137,8 +143,15 @@ void DaemonLocalServerConnection::handleDeactivate(const QJsonObject &request)
 
 void DaemonLocalServerConnection::writeJson(const QJsonObject &object)
 {
+    if (m_cutOff)
+        return;
     m_socket->write(QJsonDocument(object).toJson(QJsonDocument::Compact));
     m_socket->write("\n");
+    // Answers wait in this process until the client reads them.
+    if (m_socket->bytesToWrite() > kMaxUnreadBytes) {
+        log().error() << "Client left more than" << quint64(kMaxUnreadBytes) << "bytes of answers unread";
+        cutOff();
+    }
 }
 
 void DaemonLocalServerConnection::sendConnected(const QString &pubkey)

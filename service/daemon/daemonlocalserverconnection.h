@@ -19,9 +19,13 @@ class DaemonLocalServerConnection : public QObject
 public:
     // A client that sends more than this without a line end is cut off.
     static constexpr qsizetype kMaxLineBytes = 1024 * 1024;
+    // So is one that leaves more than this of its answers unread.
+    static constexpr qint64 kMaxUnreadBytes = 1024 * 1024;
 
-    DaemonLocalServerConnection(QLocalSocket *socket, QObject *parent);
+    DaemonLocalServerConnection(QLocalSocket *socket, quint32 peerUserId, QObject *parent);
     ~DaemonLocalServerConnection() override;
+
+    quint32 peerUserId() const { return m_peerUserId; }
 
     void readData();
     void handleCommand(const QByteArray &line);
@@ -34,9 +38,12 @@ private:
     void handleDeactivate(const QJsonObject &request);
     // The line being collected is at the front of the buffer.
     bool pendingLineTooLong() const;
+    void cutOff();
 
     QLocalSocket *m_socket;
+    const quint32 m_peerUserId;
     QByteArray m_buffer;
+    bool m_cutOff = false;
 };
 
 } // namespace corvel

@@ -91,7 +91,7 @@ void IpcInterfaceFront::clearLogs()
 
 bool IpcInterfaceFront::createTun(const QString &dev, const QString &subnet)
 {
-    return target->createTun(dev, subnet);
+    return target->createTun(dev, subnet, userId);
 }
 
 bool IpcInterfaceFront::deleteTun(const QString &dev)

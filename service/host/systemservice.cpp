@@ -3,7 +3,14 @@
 #include <QDebug>
 #include <QTimer>
 
+#include "common/ipc/servicepeercheck.h"
+#include "platform/childprocess/childconfinement.h"
+#include "platform/installation/earlierstatemove.h"
+#include "platform/installation/installationlayout.h"
+#include "platform/system/peeridentity.h"
 #include "service/host/quitonsignals.h"
+#include "service/network/firewall/firewallplatform.h"
+#include "service/network/router/connectionmanagersuspension.h"
 
 namespace corvel {
 
@@ -36,8 +43,23 @@ int SystemService::executeApplication()
     return exitCode;
 }
 
+// The client's test of a running service: the service's socket, answered by
+// a live process of this very program file.
+bool SystemService::isRunningInConsole() const
+{
+    const PeerIdentity &identity = PeerIdentity::system();
+    const QString program = identity.processImagePath(QCoreApplication::applicationPid());
+    return !program.isEmpty()
+           && serviceSocketServedBy(InstallationLayout::serviceSocketPath(), program, identity);
+}
+
 void SystemService::start()
 {
+    // The state earlier builds kept in root's per-user data folder moves into
+    // the machine data folder before anything reads it.
+    moveEarlierState(InstallationLayout::machineDataFolder(), InstallationLayout::earlierServiceDataFolders(),
+                     { QString::fromLatin1(FirewallPlatform::kFilterBookFileName),
+                       QString::fromLatin1(ConnectionManagerSuspension::kMarkerFileName) });
     QCoreApplication *app = application();
     signals_ = new QuitOnSignals([this] { requestStop(); });
     server = new LocalServer(settings.parts ? settings.parts() : LocalServerParts{});
@@ -60,6 +82,11 @@ void SystemService::start()
         qCritical().noquote() << "The service cannot serve its clients:" << server->listenError();
         QTimer::singleShot(0, app, [] { QCoreApplication::exit(kServiceStartFailedExitCode); });
     }
+    // Said where it is seen: the proxy engine and tun2socks never run as
+    // root, so without their user no connection through them starts.
+    std::string missing;
+    if (!ChildConfinement::forHelperUser(0, &missing))
+        qWarning().noquote() << "The helper user for the proxy children is missing:" << QString::fromStdString(missing);
 }
 
 KyServiceStopCoordinator::Result SystemService::probe()

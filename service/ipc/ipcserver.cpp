@@ -1,20 +1,16 @@
 #include "service/ipc/ipcserver.h"
 
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QMetaEnum>
-#include <QRemoteObjectHost>
-#include <QTimer>
+#include <QMutex>
+#include <QSemaphore>
+#include <QThread>
 
 #include <algorithm>
 
 #include "platform/installation/installationlayout.h"
 #include "platform/installation/runtimefolder.h"
-#include "platform/network/tunnellink.h"
 #include "platform/system/peeridentity.h"
 #include "service/host/pipepeercheck.h"
-#include "service/ipc/boundedmessagedevice.h"
 #include "service/ipc/ownedtapadaptercontrol.h"
 #include "service/ipc/servicelogcontrol.h"
 #include "service/network/control/networkcontrol.h"
@@ -41,15 +37,21 @@ IpcServer::IpcServer(IpcServerWorkers workers, QObject *parent)
 IpcServer::~IpcServer()
 {
     confirmedStoppedProcesses.clear();
-    // Hosts go before the processes they publish, listeners and their sockets last.
-    for (ProcessDescriptor &descriptor : processes)
-        descriptor.host.reset();
+    // Each pipe's thread ends with its host, process and listener, in that order.
     processes.clear();
 }
 
 QString IpcServer::processPipeName(int number)
 {
     return InstallationLayout::processSocketPath(number);
+}
+
+QList<int> IpcServer::processNumbers() const
+{
+    QList<int> numbers;
+    for (const auto &[number, pipe] : processes)
+        numbers.append(number);
+    return numbers;
 }
 
 int IpcServer::createPrivilegedProcess()
@@ -68,127 +70,98 @@ int IpcServer::createPrivilegedProcess(quint32 clientUserId)
     // Spent whatever happens next: numbers are never reused.
     const int number = ++processCounter;
 
-    ProcessDescriptor descriptor;
-    descriptor.host = std::make_shared<QRemoteObjectHost>();
-    descriptor.process = std::make_shared<IpcServerProcess>(workers.processEnvironment);
-    descriptor.listener = std::make_shared<QLocalServer>();
-    descriptor.ownerUserId = clientUserId;
-    // The files its client names are opened with that user's rights.
-    descriptor.process->setCaller(CallerIdentity::ofUser(clientUserId));
-
-    descriptor.listener->setSocketOptions(QLocalServer::WorldAccessOption);
-    // The folder is the service's own; whatever lies at the socket's place
-    // (a previous run's socket, or anything else) is not this process's.
+    // The folder is the service's own.
     const QString path = processPipeName(number);
-    QString folderError;
-    if (!RuntimeFolder::prepare(QFileInfo(path).absolutePath(), &folderError)) {
-        qDebug().noquote() << QStringLiteral("Unable to start the server: %1.").arg(folderError);
+    QString error;
+    if (!RuntimeFolder::prepare(QFileInfo(path).absolutePath(), &error)) {
+        qDebug().noquote() << QStringLiteral("Unable to start the server: %1.").arg(error);
         return -1;
     }
-    QLocalServer::removeServer(path);
-    if (!descriptor.listener->listen(path)) {
-        qDebug().noquote() << QStringLiteral("Unable to start the server: %1.").arg(descriptor.listener->errorString());
+    auto pipe = std::make_unique<ProcessPipe>(ProcessPipe::Settings { number, clientUserId, workers.clientImagePath,
+                                                                      workers.peerIdentity, workers.limits,
+                                                                      processEnvironment() });
+    if (!pipe->open(path, &error)) {
+        qDebug().noquote() << QStringLiteral("Unable to start the server: %1.").arg(error);
         return -1;
     }
-
-    connect(descriptor.listener.get(), &QLocalServer::newConnection, this, [this, number] { acceptConnections(number); });
-    connect(descriptor.host.get(), &QRemoteObjectHost::error, this, [](QRemoteObjectNode::ErrorCode code) {
-        qDebug().noquote() << "QRemoteObjectHost::error"
-                           << QMetaEnum::fromType<QRemoteObjectNode::ErrorCode>().valueToKey(code);
-    });
-    connect(descriptor.host.get(), &QObject::destroyed, this, [] { qDebug() << "QRemoteObjectHost::destroyed"; });
-    // A process whose child ended and whose client left is released.
-    connect(descriptor.process.get(), &IpcProcessInterfaceSource::finished, this, [this, number] { scheduleRelease(number); });
-    connect(descriptor.process.get(), &IpcProcessInterfaceSource::errorOccurred, this, [this, number] { scheduleRelease(number); });
-
-    processes.insert(number, descriptor);
-    QTimer::singleShot(workers.limits.processConnectWaitMs, this, [this, number] { releaseIfNeverConnected(number); });
+    // Queued: a pipe does not go inside its own signal.
+    connect(pipe.get(), &ProcessPipe::released, this, [this, number] { release(number); }, Qt::QueuedConnection);
+    processes.emplace(number, std::move(pipe));
     return number;
+}
+
+namespace {
+
+// How soon a pipe's thread that waits for work on this thread notices that
+// its pipe goes.
+constexpr int kCallSliceMs = 50;
+
+// Runs work on the thread of the context object and waits for its answer.
+// When the calling thread is asked to end before the work began, the work
+// never runs and the answer is false: the context's thread may be the one
+// waiting for the caller to end.
+bool callOnThreadOf(QObject *context, const std::function<bool()> &work)
+{
+    if (QThread::currentThread() == context->thread())
+        return work();
+    struct Call
+    {
+        QMutex mutex;
+        bool abandoned = false;
+        bool begun = false;
+        bool result = false;
+        QSemaphore done;
+    };
+    auto call = std::make_shared<Call>();
+    QMetaObject::invokeMethod(
+            context,
+            [call, &work] {
+                {
+                    QMutexLocker locker(&call->mutex);
+                    if (call->abandoned)
+                        return;
+                    call->begun = true;
+                }
+                call->result = work();
+                call->done.release();
+            },
+            Qt::QueuedConnection);
+    for (;;) {
+        if (call->done.tryAcquire(1, kCallSliceMs))
+            return call->result;
+        if (QThread::currentThread()->isInterruptionRequested()) {
+            QMutexLocker locker(&call->mutex);
+            if (!call->begun) {
+                call->abandoned = true;
+                return false;
+            }
+        }
+    }
+}
+
+} // namespace
+
+PrivilegedProcessEnvironment IpcServer::processEnvironment()
+{
+    PrivilegedProcessEnvironment environment = workers.processEnvironment;
+    if (environment.importCertificate) {
+        environment.importCertificate = [this, import = environment.importCertificate](const QByteArray &pkcs12,
+                                                                                       const QString &password) {
+            return callOnThreadOf(this, [&import, &pkcs12, &password] { return import(pkcs12, password); });
+        };
+    }
+    return environment;
 }
 
 int IpcServer::processesOf(quint32 userId) const
 {
     return int(std::count_if(processes.cbegin(), processes.cend(),
-                             [userId](const ProcessDescriptor &descriptor) { return descriptor.ownerUserId == userId; }));
+                             [userId](const auto &entry) { return entry.second->ownerUserId() == userId; }));
 }
 
-// The client asks for the pipe and connects at once; one left unused only
-// holds a listener.
-void IpcServer::releaseIfNeverConnected(int number)
+void IpcServer::release(int number)
 {
-    const auto found = processes.find(number);
-    if (found == processes.end() || found.value().everConnected)
-        return;
-    qDebug() << "Releasing a privileged process pipe that no client connected to";
-    found.value().host.reset();
-    found.value().listener.reset();
-    processes.erase(found);
-    confirmedStoppedProcesses.remove(number);
-}
-
-void IpcServer::acceptConnections(int number)
-{
-    qDebug() << "IpcServer new connection";
-    const auto found = processes.find(number);
-    if (found == processes.end())
-        return;
-    ProcessDescriptor &descriptor = found.value();
-    while (QLocalSocket *socket = descriptor.listener->nextPendingConnection()) {
-        const qintptr fd = socket->socketDescriptor();
-        const std::optional<quint32> userId = workers.peerIdentity->clientUserId(fd);
-        // The client program, and only one run by the user that created the process.
-        if (!verifyPipeClient(fd, workers.clientImagePath, *workers.peerIdentity) || !userId
-            || *userId != descriptor.ownerUserId) {
-            qWarning() << "Rejected unauthorized Windows privileged-process client";
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        if (descriptor.connectedPeers >= workers.limits.connectionsPerProcessPipe) {
-            qWarning() << "Refusing a privileged-process client: the pipe has as many connections as it may";
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        ++descriptor.connectedPeers;
-        descriptor.everConnected = true;
-        auto *device = new BoundedMessageDevice(socket, workers.limits.maxProcessMessageBytes, descriptor.listener.get());
-        connect(device, &BoundedMessageDevice::disconnected, this, [this, number] { peerGone(number); });
-        descriptor.host->addHostSideConnection(device);
-        // Published once; later clients of the pipe find it on the same host.
-        if (!descriptor.published)
-            descriptor.published = descriptor.host->enableRemoting(descriptor.process.get());
-    }
-}
-
-// The host keeps writing to its connections until it ends: a socket goes with
-// its listener, after the host.
-void IpcServer::peerGone(int number)
-{
-    const auto found = processes.find(number);
-    if (found == processes.end())
-        return;
-    --found.value().connectedPeers;
-    scheduleRelease(number);
-}
-
-void IpcServer::scheduleRelease(int number)
-{
-    QTimer::singleShot(0, this, [this, number] { releaseIfDone(number); });
-}
-
-void IpcServer::releaseIfDone(int number)
-{
-    const auto found = processes.find(number);
-    if (found == processes.end())
-        return;
-    ProcessDescriptor &descriptor = found.value();
-    if (!descriptor.everConnected || descriptor.connectedPeers > 0
-        || descriptor.process->childState() != QProcess::NotRunning)
-        return;
-    descriptor.host.reset();
-    descriptor.listener.reset();
-    processes.erase(found);
+    processes.erase(number);
     confirmedStoppedProcesses.remove(number);
 }
 
@@ -276,28 +249,30 @@ void IpcServer::clearLogs()
         workers.log->clear();
 }
 
-bool IpcServer::createTun(const QString &dev, const QString &subnet)
+bool IpcServer::createTun(const QString &, const QString &)
+{
+    return false;
+}
+
+bool IpcServer::createTun(const QString &dev, const QString &subnet, quint32 clientUserId)
 {
     if (shuttingDown)
         return false;
-    // Only the tunnel the service's own tun2socks opened gets an address:
-    // any other link (the loopback, the uplink) belongs to the machine.
-    if (!isServiceTunnelLink(dev)) {
-        qWarning() << "createTun: refusing a link that is not a tunnel of the service";
+    // Only the link the service made for this user's tun2socks gets an
+    // address: any other (the loopback, the uplink, a link made before,
+    // another user's tunnel) is not this caller's to address.
+    if (!isServiceTunnelLink(dev, clientUserId)) {
+        qWarning() << "createTun: refusing a link that is not the caller's tunnel of the service";
         return false;
     }
     return workers.network->createTun(dev, subnet);
 }
 
-bool IpcServer::isServiceTunnelLink(const QString &name) const
+bool IpcServer::isServiceTunnelLink(const QString &name, quint32 userId) const
 {
-    const QString device = QStringLiteral("tun://") + name;
-    const bool named = std::any_of(processes.cbegin(), processes.cend(), [&device](const ProcessDescriptor &descriptor) {
-        const IpcServerProcess *process = descriptor.process.get();
-        return process && process->startedProgram() == int(PermittedProcess::Tun2Socks)
-            && process->childState() == QProcess::Running && process->childArguments().contains(device);
+    return std::any_of(processes.cbegin(), processes.cend(), [&name, userId](const auto &entry) {
+        return entry.second->ownerUserId() == userId && entry.second->holdsTunLink(name);
     });
-    return named && (workers.isTunLink ? workers.isTunLink(name) : isTunLink(name));
 }
 
 bool IpcServer::deleteTun(const QString &dev)
@@ -392,15 +367,8 @@ void IpcServer::beginShutdown(std::function<void()> onProcessEvent)
         return;
     shuttingDown = true;
     shutdownCallback = std::move(onProcessEvent);
-    for (const ProcessDescriptor &descriptor : std::as_const(processes)) {
-        if (!descriptor.process)
-            continue;
-        descriptor.process->beginStopping();
-        connect(descriptor.process.get(), &IpcProcessInterfaceSource::finished, this, [this] {
-            if (shutdownCallback)
-                shutdownCallback();
-        });
-        connect(descriptor.process.get(), &IpcProcessInterfaceSource::errorOccurred, this, [this] {
+    for (const auto &[number, pipe] : processes) {
+        pipe->beginStopping([this] {
             if (shutdownCallback)
                 shutdownCallback();
         });
@@ -428,14 +396,11 @@ bool IpcServer::allPrivilegedProcessesStopped()
     if (!shuttingDown)
         return false;
     bool allStopped = true;
-    // A copy: a stop may serve events, and the map must not change under the walk.
-    const QMap<int, ProcessDescriptor> current = processes;
-    for (auto it = current.constBegin(); it != current.constEnd(); ++it) {
-        if (confirmedStoppedProcesses.contains(it.key()))
+    for (const auto &[number, pipe] : processes) {
+        if (confirmedStoppedProcesses.contains(number))
             continue;
-        const std::shared_ptr<IpcServerProcess> &process = it.value().process;
-        if (process && process->stopAndConfirm() && process->childState() == QProcess::NotRunning)
-            confirmedStoppedProcesses.insert(it.key());
+        if (pipe->confirmStopped())
+            confirmedStoppedProcesses.insert(number);
         else
             allStopped = false;
     }

@@ -1,14 +1,16 @@
 #pragma once
 
-#include <QMap>
+#include <QList>
 #include <QSet>
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 #include "common/ipc/rep_ipc_interface_source.h"
 #include "service/ipc/clientlimits.h"
-#include "service/ipc/processdescriptor.h"
+#include "service/ipc/processpipe.h"
 #include "service/privileged/ipcserverprocess.h"
 
 namespace corvel {
@@ -33,15 +35,13 @@ struct IpcServerWorkers
     // Its adapter list is taken from ownedTap when left empty.
     PrivilegedProcessEnvironment processEnvironment;
     ClientLimits limits;
-    // Whether a link is a tunnel device; the system's when left empty.
-    std::function<bool(const QString &)> isTunLink;
 };
 
 // The service's side of the client interface: each call checks that the
 // service is not stopping and hands over to a worker, returning its result
 // unchanged. It also creates the privileged processes, each on a pipe of its
-// own that admits only the client program of the user that created it, and
-// offers the steps the service's stop runs.
+// own, served on a thread of its own, that admits only the client program of
+// the user that created it, and offers the steps the service's stop runs.
 class IpcServer : public IpcInterfaceSource
 {
 public:
@@ -50,12 +50,19 @@ public:
 
     // A new privileged process for a client of that user: its number (from 1,
     // never reused), or -1 (also when the user holds as many as it may). A
-    // pipe that no client of that user connects to in time is released.
+    // pipe that no client of that user connects to in time is released, and
+    // so is one whose child ended and whose clients left.
     int createPrivilegedProcess(quint32 clientUserId);
     // Over the pipe the caller's identity is unknown here: refused. Each
     // client connection reaches the dispatcher through a front that passes
     // its peer's user.
     int createPrivilegedProcess() override;
+
+    // The address for the tunnel link that the service made for a tun2socks
+    // child of that user's, and for no other link; false otherwise.
+    bool createTun(const QString &dev, const QString &subnet, quint32 clientUserId);
+    // Without the caller's user: refused, as above.
+    bool createTun(const QString &dev, const QString &subnet) override;
 
     int routeAddList(const QString &gw, const QStringList &ips) override;
     bool clearSavedRoutes() override;
@@ -71,7 +78,6 @@ public:
     void cleanUp() override;
     void setLogsEnabled(bool enabled) override;
     void clearLogs() override;
-    bool createTun(const QString &dev, const QString &subnet) override;
     bool deleteTun(const QString &dev) override;
     bool StartRoutingIpv6() override;
     bool StopRoutingIpv6() override;
@@ -98,7 +104,10 @@ public:
     bool shutdownStopXray();
     bool shutdownRestoreResolvers();
     bool shutdownFlushDns();
-    // Ends every child still running; true once each is confirmed stopped.
+    // Ends every child still running, each on its pipe's thread; true once
+    // each is confirmed stopped. A child being ended makes the answer false
+    // until a later call, and its end is reported to the callback of
+    // beginShutdown.
     bool allPrivilegedProcessesStopped();
     bool shutdownClearSavedRoutes();
     bool shutdownStartRoutingIpv6();
@@ -107,23 +116,21 @@ public:
     // Children confirmed stopped since the stop began.
     int confirmedStoppedCount() const { return int(confirmedStoppedProcesses.size()); }
     // The processes held now, by number.
-    QList<int> processNumbers() const { return processes.keys(); }
+    QList<int> processNumbers() const;
     static QString processPipeName(int number);
 
 private:
-    void acceptConnections(int number);
-    void releaseIfNeverConnected(int number);
     int processesOf(quint32 userId) const;
-    // A tunnel device that a tun2socks child of this service was started on.
-    bool isServiceTunnelLink(const QString &name) const;
-    void peerGone(int number);
-    // Queued, so no object is destroyed inside its own signal.
-    void scheduleRelease(int number);
-    void releaseIfDone(int number);
+    // The link the service made for a running tun2socks child of that user's.
+    bool isServiceTunnelLink(const QString &name, quint32 userId) const;
+    // What a process's pipe works with: the certificate import runs on this
+    // object's thread, where the IKE daemon is kept.
+    PrivilegedProcessEnvironment processEnvironment();
+    void release(int number);
 
     IpcServerWorkers workers;
     int processCounter = 0;
-    QMap<int, ProcessDescriptor> processes;
+    std::map<int, std::unique_ptr<ProcessPipe>> processes;
     bool shuttingDown = false;
     QSet<int> confirmedStoppedProcesses;
     std::function<void()> shutdownCallback;

@@ -3,14 +3,21 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaEnum>
+#include <QScopeGuard>
+#include <QThread>
 
+#include <linux/capability.h>
+#include <unistd.h>
+
+#include "platform/childprocess/childconfinement.h"
+#include "platform/childprocess/childdescriptor.h"
+#include "platform/childprocess/sealedmemoryfile.h"
+#include "platform/testhooks/pausepoint.h"
 #include "service/privileged/argumentfilter.h"
 #include "service/privileged/certificateimportcheck.h"
-#include "service/privileged/childdescriptor.h"
 #include "service/privileged/managementsocket.h"
 #include "service/privileged/openvpnprofilecheck.h"
 #include "service/privileged/regularfilereader.h"
-#include "service/privileged/sealedmemoryfile.h"
 #include "service/privileged/secretwipe.h"
 
 namespace corvel {
@@ -21,6 +28,18 @@ namespace {
 // OpenVPN the management socket that was checked.
 constexpr int kCertificateDescriptor = 3;
 constexpr int kManagementSocketDescriptor = 3;
+// Where tun2socks finds the link made for it.
+constexpr int kTunDescriptor = 3;
+// tun2socks sets up the link it is handed (its size, up, a route into it)
+// and marks its sockets to the proxy as the service's own.
+constexpr CapabilitySet kTun2SocksCapabilities = capabilityOf(CAP_NET_ADMIN);
+// How soon a client's wait notices that it must end.
+constexpr int kWaitSliceMs = 50;
+
+int sliceOf(const QDeadlineTimer &deadline)
+{
+    return int(qBound(qint64(0), deadline.remainingTime(), qint64(kWaitSliceMs)));
+}
 
 } // namespace
 
@@ -32,12 +51,27 @@ PrivilegedProcessEnvironment PrivilegedProcessEnvironment::forService(std::funct
     return environment;
 }
 
+void PrivilegedProcessEnvironment::askThenKill(QProcess &process)
+{
+    process.terminate();
+    if (!process.waitForFinished(kEndGraceMs))
+        process.kill();
+}
+
 IpcServerProcess::IpcServerProcess(PrivilegedProcessEnvironment environment, QObject *parent)
     : IpcProcessInterfaceSource(parent)
     , environment(std::move(environment))
     , process(std::make_shared<QProcess>())
 {
     QProcess *child = process.get();
+    // Published before the client hears of the change.
+    connect(child, &QProcess::stateChanged, this, [this](QProcess::ProcessState state) {
+        QMutexLocker locker(&gate);
+        published.state = state;
+        // The record of the link goes with the child it was made for.
+        if (state == QProcess::NotRunning)
+            published.tunLink.reset();
+    });
     connect(child, &QProcess::errorOccurred, this, &IpcProcessInterfaceSource::errorOccurred);
     connect(child, &QProcess::finished, this, &IpcProcessInterfaceSource::finished);
     connect(child, &QProcess::readyRead, this, &IpcProcessInterfaceSource::readyRead);
@@ -61,6 +95,43 @@ IpcServerProcess::~IpcServerProcess()
     }
 }
 
+void IpcServerProcess::moveToThreadWithChildProcess(QThread *thread)
+{
+    process->moveToThread(thread);
+    moveToThread(thread);
+}
+
+void IpcServerProcess::beginStopping()
+{
+    QMutexLocker locker(&gate);
+    published.stopping = true;
+}
+
+bool IpcServerProcess::isStopping() const
+{
+    QMutexLocker locker(&gate);
+    return published.stopping;
+}
+
+bool IpcServerProcess::stoppedForGood() const
+{
+    QMutexLocker locker(&gate);
+    return published.stopping && !published.launching && published.state == QProcess::NotRunning;
+}
+
+bool IpcServerProcess::holdsTunLink(const QString &name) const
+{
+    QMutexLocker locker(&gate);
+    return published.startedProgram == int(PermittedProcess::Tun2Socks) && published.state == QProcess::Running
+        && published.tunLink && published.tunLink->name() == name && published.tunLink->isCurrent();
+}
+
+void IpcServerProcess::publishStart()
+{
+    QMutexLocker locker(&gate);
+    published.startedProgram = startedProgramId;
+}
+
 void IpcServerProcess::refuseStart()
 {
     emit errorOccurred(QProcess::FailedToStart);
@@ -68,8 +139,17 @@ void IpcServerProcess::refuseStart()
 
 void IpcServerProcess::start()
 {
-    if (stopping)
-        return;
+    {
+        // A stop that begins from here on finds this start under way.
+        QMutexLocker locker(&gate);
+        if (published.stopping)
+            return;
+        published.launching = true;
+    }
+    const auto launched = qScopeGuard([this] {
+        QMutexLocker locker(&gate);
+        published.launching = false;
+    });
     if (process->program().isEmpty()) {
         qDebug() << "IpcServerProcess failed to start, program is empty";
         refuseStart();
@@ -85,6 +165,10 @@ void IpcServerProcess::start()
         refuseStart();
         return;
     }
+    if (programId == int(PermittedProcess::Tun2Socks) && !prepareTun2SocksLaunch()) {
+        refuseStart();
+        return;
+    }
     if (programId == int(PermittedProcess::CertUtil) && environment.importCertificate) {
         importCertificateInService();
         return;
@@ -97,15 +181,59 @@ void IpcServerProcess::start()
     }
 
     startedProgramId = programId;
+    publishStart();
     process->start(QIODevice::ReadWrite);
     // The child holds its own copy of the descriptor from here on.
     process->setChildProcessModifier({});
     certificate.close();
     managementSocket.close();
+    {
+        // The tunnel link lives as long as the child that holds it.
+        QMutexLocker locker(&gate);
+        if (published.tunLink)
+            published.tunLink->handOver();
+    }
     qDebug().noquote() << "IpcServerProcess started," << process->program();
     const bool started = process->waitForStarted(environment.startWaitMs);
     if (startedProgramId == int(PermittedProcess::OpenVpn))
         feedOpenVpnProfile(started, profile);
+}
+
+bool IpcServerProcess::prepareTun2SocksLaunch()
+{
+    std::string why;
+    const std::optional<ChildConfinement> confinement = ChildConfinement::forHelperUser(kTun2SocksCapabilities, &why);
+    if (!confinement) {
+        qWarning().noquote() << "IpcServerProcess refused tun2socks:" << QString::fromStdString(why);
+        return false;
+    }
+    // The filter keeps only a "tun://" device; the start puts the descriptor
+    // in its place, so a client that starts again sets the arguments again.
+    // Without a device there is no link to make, and tun2socks refuses its
+    // command line itself.
+    QStringList arguments = process->arguments();
+    const qsizetype device = arguments.indexOf(QStringLiteral("-device")) + 1;
+    int descriptor = -1;
+    if (device > 0 && device < arguments.size()) {
+        const QString prefix = QStringLiteral("tun://");
+        QString error = QStringLiteral("the device is no \"tun://\" link");
+        std::optional<OwnTunLink> link;
+        if (arguments.at(device).startsWith(prefix))
+            link = OwnTunLink::make(arguments.at(device).mid(prefix.size()), &error);
+        if (!link) {
+            qWarning().noquote() << "IpcServerProcess refused tun2socks:" << error;
+            return false;
+        }
+        descriptor = link->descriptor();
+        {
+            QMutexLocker locker(&gate);
+            published.tunLink = std::move(link);
+        }
+        arguments[device] = QStringLiteral("fd://%1").arg(kTunDescriptor);
+        process->setArguments(arguments);
+    }
+    process->setChildProcessModifier(confinement->childSetUp(descriptor, kTunDescriptor));
+    return true;
 }
 
 bool IpcServerProcess::prepareOpenVpnLaunch(RegularFileReader &profile, ManagementSocketHandle &managementSocket)
@@ -168,8 +296,10 @@ bool IpcServerProcess::prepareCertificateImport(SealedMemoryFile &copy)
     // The caller's file is opened once, with the caller's rights; the
     // utility never sees its path, only the copy that was checked.
     RegularFileReader file(maxCertificateFileSize);
-    if (!file.read(arguments.at(4), caller) || !isImportableClientCertificate(file.contents(), arguments.at(3))
-        || !copy.create(file.contents()))
+    if (!file.read(arguments.at(4), caller) || !isImportableClientCertificate(file.contents(), arguments.at(3)))
+        return false;
+    testPausePoint("certificate-checked");
+    if (!copy.create(file.contents()))
         return false;
     handDescriptorToChild(*process, copy.descriptor(), kCertificateDescriptor);
     arguments[4] = QStringLiteral("/dev/fd/%1").arg(kCertificateDescriptor);
@@ -193,7 +323,10 @@ void IpcServerProcess::importCertificateInService()
         refuseStart();
         return;
     }
+    // The path is not looked at again: what was read is what is imported.
+    testPausePoint("certificate-checked");
     startedProgramId = programId;
+    publishStart();
     emit stateChanged(QProcess::Starting);
     emit started();
     emit stateChanged(QProcess::Running);
@@ -296,14 +429,20 @@ QByteArray IpcServerProcess::readAllStandardOutput()
     return process->readAllStandardOutput();
 }
 
-// A client's wait holds the service's main thread: it never lasts longer
-// than the cap, and one asked for longer (or without end) answers false
-// once the cap ran out, as if the time had passed.
+// A client's wait holds only the thread of this process's pipe, never longer
+// than the cap: one asked for longer (or without end) answers false once the
+// cap ran out, as if the time had passed. It ends at once, false, when the
+// service stops or the pipe goes.
 int IpcServerProcess::cappedWait(int msecs) const
 {
     if (msecs < 0 || msecs > environment.longestClientWaitMs)
         return environment.longestClientWaitMs;
     return msecs;
+}
+
+bool IpcServerProcess::waitInterrupted() const
+{
+    return isStopping() || QThread::currentThread()->isInterruptionRequested();
 }
 
 bool IpcServerProcess::waitForFinished()
@@ -313,7 +452,15 @@ bool IpcServerProcess::waitForFinished()
 
 bool IpcServerProcess::waitForFinished(int msecs)
 {
-    return process->waitForFinished(cappedWait(msecs));
+    testPausePoint("client-wait");
+    const QDeadlineTimer deadline(cappedWait(msecs));
+    while (!waitInterrupted() && !notRunning()) {
+        if (process->waitForFinished(sliceOf(deadline)))
+            return true;
+        if (deadline.hasExpired())
+            break;
+    }
+    return false;
 }
 
 bool IpcServerProcess::waitForStarted()
@@ -323,7 +470,13 @@ bool IpcServerProcess::waitForStarted()
 
 bool IpcServerProcess::waitForStarted(int msecs)
 {
-    return process->waitForStarted(cappedWait(msecs));
+    testPausePoint("client-wait");
+    const QDeadlineTimer deadline(cappedWait(msecs));
+    while (process->state() == QProcess::Starting && !waitInterrupted()) {
+        if (process->waitForStarted(sliceOf(deadline)) || deadline.hasExpired())
+            break;
+    }
+    return process->state() == QProcess::Running;
 }
 
 qint64 IpcServerProcess::processId()

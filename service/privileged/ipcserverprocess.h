@@ -1,13 +1,14 @@
 #pragma once
 
+#include <QMutex>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
-
 #include <optional>
 
 #include "common/ipc/rep_ipc_interface_source.h"
+#include "platform/network/tunnellink.h"
 #include "platform/system/callerfileidentity.h"
 #include "service/privileged/permittedprograms.h"
 
@@ -27,14 +28,20 @@ struct PrivilegedProcessEnvironment
     QString applicationFolder;
     int startWaitMs = 3000;
     int stopWaitMs = 1000;
-    // The longest a client's wait may hold the service.
+    // The longest a client's wait on the child may last.
     int longestClientWaitMs = 30000;
     // Where the certificate utility's import goes: the PKCS#12's bytes as
     // read once from the client's file, and its password; true once
     // imported. Empty: the utility program imports the file itself.
     std::function<bool(const QByteArray &pkcs12, const QString &password)> importCertificate;
-    // How a child is ended when the service needs it gone.
-    std::function<void(QProcess &)> endChild = [](QProcess &process) { process.kill(); };
+    // How a child is ended when the service needs it gone: asked first, so
+    // that it can undo its changes (OpenVPN takes back its routes; killed,
+    // it leaves them pointing into its dead tunnel), killed when it has not
+    // ended after a grace.
+    std::function<void(QProcess &)> endChild = askThenKill;
+
+    static constexpr int kEndGraceMs = 2000;
+    static void askThenKill(QProcess &process);
 
     static PrivilegedProcessEnvironment forService(std::function<QStringList()> ownedTapAdapterList);
 };
@@ -42,21 +49,37 @@ struct PrivilegedProcessEnvironment
 // One child process a client drives over its own pipe. The program is chosen
 // by a permitted number, arguments pass the per-program filter, OpenVPN gets
 // its profile only through standard input after the profile check and its
-// management socket only as the caller's own socket that was checked, and the
-// certificate utility imports only a single client certificate.
+// management socket only as the caller's own socket that was checked, the
+// certificate utility imports only a single client certificate, and tun2socks
+// runs without root on a TUN link the service made for it.
+//
+// It may live on a thread of its own: what the note "any thread" marks may be
+// asked from another, everything else only on its own thread.
 class IpcServerProcess : public IpcProcessInterfaceSource
 {
 public:
     IpcServerProcess(PrivilegedProcessEnvironment environment, QObject *parent = nullptr);
     ~IpcServerProcess() override;
 
+    // Moves this object and its child process object, which is no QObject
+    // child of it, to the thread.
+    void moveToThreadWithChildProcess(QThread *thread);
+
     // Whose rights the files the client names are read with; without one,
     // the service's own.
     void setCaller(const CallerIdentity &identity) { caller = identity; }
 
-    // Set once when the service begins to stop: start() does nothing from then on.
-    void beginStopping() { stopping = true; }
-    bool isStopping() const { return stopping; }
+    // Any thread. Set once when the service begins to stop: start() does
+    // nothing from then on, and a client's wait ends at once.
+    void beginStopping();
+    bool isStopping() const;
+    // Any thread: true once stopping is set and no child runs or is being
+    // started; it stays true, as nothing starts any more.
+    bool stoppedForGood() const;
+    // Any thread: true while the running child is a tun2socks on the link of
+    // that name that the service made for it.
+    bool holdsTunLink(const QString &name) const;
+
     QProcess::ProcessState childState() const { return process->state(); }
     // The program last started and the child's arguments.
     int startedProgram() const { return startedProgramId; }
@@ -93,16 +116,36 @@ private:
     // The import into the service's own credential holder, reported as a
     // run of the utility that ended with 0 or 1.
     void importCertificateInService();
+    // Makes the link the client named and hands it down, and has the child
+    // run as the helper user; false when either cannot be had.
+    bool prepareTun2SocksLaunch();
     void feedOpenVpnProfile(bool started, RegularFileReader &profile);
     bool writeWhole(const QByteArray &bytes);
     int cappedWait(int msecs) const;
+    // A client's wait ends early when the service stops or the thread it
+    // runs on is asked to end.
+    bool waitInterrupted() const;
+    void publishStart();
 
     PrivilegedProcessEnvironment environment;
     std::shared_ptr<QProcess> process;
     int programId = 0;
     int startedProgramId = 0;
-    bool stopping = false;
     std::optional<CallerIdentity> caller;
+
+    // What other threads may learn of the process, kept under the gate.
+    struct Published
+    {
+        bool stopping = false;
+        // start() between its look at stopping and the child's own state.
+        bool launching = false;
+        QProcess::ProcessState state = QProcess::NotRunning;
+        int startedProgram = 0;
+        // The link made for the tun2socks child, known until the child ends.
+        std::optional<OwnTunLink> tunLink;
+    };
+    mutable QMutex gate;
+    Published published;
 };
 
 } // namespace corvel

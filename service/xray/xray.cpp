@@ -15,6 +15,7 @@
 #include "common/logging/logger.h"
 #include "common/utils/networkutilities.h"
 #include "common/vless/vlesspeer.h"
+#include "platform/kycore/engineconfig.h"
 #include "platform/kycore/kycoremodule.h"
 #include "platform/network/interfacesocketbinding.h"
 #include "platform/network/routetable.h"
@@ -212,6 +213,13 @@ bool Xray::bindProxyAdapters(const QJsonObject &config)
     return true;
 }
 
+quint32 Xray::coreReports() const
+{
+    const corvel_xray_reports_v1_fn reports = environment.reportsExport ? environment.reportsExport() : findReportsExport();
+    // A core that cannot say makes every report its exports describe.
+    return reports ? reports() : CORVEL_XRAY_REPORTS_SOCKETS | CORVEL_XRAY_REPORTS_PHASES;
+}
+
 bool Xray::registerSocketCallback()
 {
     if (socketCallbackRegistered)
@@ -258,12 +266,21 @@ bool Xray::startXray(const QString &config)
         qWarning() << "[xray] refusing a configuration with a listener the client does not build";
         return false;
     }
+    // The core would open what it names; the core library refuses the rest
+    // of what the client does not build.
+    if (const QString field = fieldNamingAFile(document.object()); !field.isEmpty()) {
+        qWarning().noquote() << "[xray] refusing a configuration that names a file or an outside list in" << field;
+        return false;
+    }
     if (!coreStopped && !stopXray())
         return false;
 
     const QString folder = environment.logFolder ? environment.logFolder() : Logger::serviceLogDir();
+    const quint32 reports = coreReports();
+    const bool coreReportsSockets = reports & CORVEL_XRAY_REPORTS_SOCKETS;
     {
         QMutexLocker lock(&mutex);
+        diagnostics.setCoreReports(coreReportsSockets, reports & CORVEL_XRAY_REPORTS_PHASES);
         diagnostics.beginAttempt(folder);
     }
 
@@ -284,11 +301,13 @@ bool Xray::startXray(const QString &config)
     if (uplink.index() > 0)
         qDebug() << "[xray] using uplink interface:" << uplink.name() << "(" << uplink.index() << ")";
 
-    if (!registerSocketCallback())
+    // A core that shows no socket to a callback gets none: the record must
+    // not count a registration that does nothing.
+    if (coreReportsSockets && !registerSocketCallback())
         return false;
     {
         QMutexLocker lock(&mutex);
-        diagnostics.setControllerRegistrationCalls(registrations);
+        diagnostics.setControllerRegistrationCalls(coreReportsSockets ? registrations : 0);
     }
 
     const corvel_xray_setphasehandler_v1_fn setPhaseHandler =

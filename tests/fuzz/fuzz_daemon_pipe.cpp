@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     kyfuzz::ensureQtApp();
     QLocalSocket socket;
-    DaemonLocalServerConnection connection(&socket, nullptr);
+    DaemonLocalServerConnection connection(&socket, 0, nullptr);
     for (const QByteArray &line : kyfuzz::bytes(data, size).split('\n'))
         connection.handleCommand(line);
     return 0;

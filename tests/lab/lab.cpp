@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QRegularExpression>
 #include <QSettings>
 
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "demoaccount.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/process/testprocess.h"
 
@@ -23,9 +22,10 @@ void say(const QString &line)
     std::fflush(stdout);
 }
 
-// The candidate the backend offers: the lab's OpenVPN server.
-const char *const kNode = "LAB01";
-const char *const kCountry = "SG";
+// The OpenVPN server's address: outside every private range, as the smart
+// mode demands of a server; the VLESS server keeps the tunnel peer's.
+const QString kOpenVpnAddress = QStringLiteral("203.0.113.10");
+constexpr int kOpenVpnPort = 1194;
 const char *const kKeyringPassword = "kestrel-lab-keyring";
 
 } // namespace
@@ -42,18 +42,25 @@ QString Lab::start()
     if (!m_user.isValid())
         return QStringLiteral("no folder for the client's home");
     say(QStringLiteral("building the network, the OpenVPN server, the web check and the service (about a minute)"));
-    if (QString error = m_tunnel.start(); !error.isEmpty())
+    const TunnelLab::Options tunnel{ kOpenVpnAddress, QStringLiteral(KY_TUN2SOCKS_PROGRAM),
+                                     QStringLiteral(KY_ROUTING_RULES) };
+    if (QString error = m_tunnel.start(tunnel); !error.isEmpty())
         return error;
-    const QString server = EndToEndNetwork::kPeerAddress;
+    const QString peer = EndToEndNetwork::kPeerAddress;
     say(QStringLiteral("network namespaces: %1 (client, service) and %2 (servers)")
             .arg(m_tunnel.network.clientNamespace(), m_tunnel.network.serverNamespace()));
-    say(QStringLiteral("OpenVPN server at %1:1194 (UDP), serving %2 through its tunnel")
-            .arg(server, ManagementSessionLab::servedAddress(11)));
+    say(QStringLiteral("OpenVPN server at %1:%2 (UDP), serving %3 through its tunnel")
+            .arg(kOpenVpnAddress)
+            .arg(kOpenVpnPort)
+            .arg(TunnelLab::kSiteAddress));
 
-    if (QString error = m_vless.start(m_tunnel.network.serverNamespace(), server); !error.isEmpty())
+    if (QString error = m_vless.start(m_tunnel.network.serverNamespace(), peer); !error.isEmpty())
+        return error;
+    // The proxy core in the service checks the VLESS server's certificate.
+    if (QString error = m_tunnel.trustAuthorities(m_vless.authority()); !error.isEmpty())
         return error;
     say(QStringLiteral("VLESS server at %1:%2 (WebSocket over TLS): %3")
-            .arg(server)
+            .arg(peer)
             .arg(VlessServer::kPort)
             .arg(m_vless.shareLink()));
 
@@ -66,15 +73,25 @@ QString Lab::start()
         return error;
 
     say(QString());
-    say(QStringLiteral("Sign in with e-mail %1 and password %2 (the demo account),").arg(kDemoEmail, kDemoPassword));
-    say(QStringLiteral("keep the location Singapore (%1, the lab's OpenVPN server) and press connect.").arg(kNode));
-    say(QStringLiteral("Press Enter here to check traffic through the tunnel; quit the client (Settings, Quit)"));
+    say(QStringLiteral("Sign in with e-mail %1 and password %2 (the demo account, with a 12-month plan).")
+            .arg(DemoAccount::kEmail, DemoAccount::kPassword));
+    describeLocations();
+    say(QStringLiteral("Press Enter here to check traffic through the location in use; quit the client (Settings, "
+                       "Quit)"));
     say(QStringLiteral("or press Ctrl+C to end the lab, which removes everything it made."));
     say(QString());
 
     m_input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
     connect(m_input.get(), &QSocketNotifier::activated, this, &Lab::onCommand);
     return {};
+}
+
+// Which location is which, and how to connect each.
+void Lab::describeLocations() const
+{
+    say(QStringLiteral("Its locations, under Route in the window:"));
+    for (const DemoAccount::Location &location : DemoAccount::locations())
+        say(QStringLiteral("  %1 (%2): %3: %4").arg(location.city, location.node, location.road, location.howTo));
 }
 
 QString Lab::startBackend()
@@ -84,31 +101,28 @@ QString Lab::startBackend()
     TestNetworkNamespace::runIn(m_tunnel.network.clientNamespace(), [&] { error = m_backend.start(); });
     if (!error.isEmpty())
         return QStringLiteral("the backend stubs cannot start: ") + error;
-    m_backend.answerAsAccount(kDemoEmail.toUtf8(), "tok-lab-demo");
-    m_backend.answerConnectRoad(m_tunnel.profile(),
-                                { { "node", kNode }, { "country", kCountry }, { "protocol", "openvpn" },
-                                  { "transport", "udp" }, { "endpoint", EndToEndNetwork::kPeerAddress },
-                                  { "port", 1194 } });
+    DemoAccount::serve(m_backend, { m_tunnel.profile(), kOpenVpnAddress, kOpenVpnPort, m_vless.shareLink() },
+                       QDateTime::currentDateTimeUtc());
     // "api=<origin>,website=<origin>"
     const QString origins = m_backend.arguments().value(1);
     say(QStringLiteral("backend at %1 in the client namespace, with the demo account %2")
-            .arg(origins.section(u',', 0, 0).section(u'=', 1), kDemoEmail));
+            .arg(origins.section(u',', 0, 0).section(u'=', 1), DemoAccount::kEmail));
     return {};
 }
 
-// English, the whole tunnel (the smart mode's proxy half has no real core
-// here) over UDP, the lab's location chosen.
+// English, the whole tunnel over UDP, the first location chosen.
 QString Lab::writeClientSettings() const
 {
     const QString file = m_user.filePath(QStringLiteral("home/.config/Orvanta Inc./Kestrel Yard.conf"));
     if (!QDir().mkpath(QFileInfo(file).path()))
         return QStringLiteral("cannot make the client's settings folder");
+    const DemoAccount::Location first = DemoAccount::locations().constFirst();
     QSettings settings(file, QSettings::IniFormat);
     settings.setValue(QStringLiteral("KestrelYardV4/languagePreferenceV2"), QStringLiteral("en"));
     settings.setValue(QStringLiteral("KestrelYardV4/mode"), QStringLiteral("udp"));
     settings.setValue(QStringLiteral("KestrelYardV4/trafficMode"), QStringLiteral("global"));
-    settings.setValue(QStringLiteral("KestrelYardV4/country"), QString::fromLatin1(kCountry));
-    settings.setValue(QStringLiteral("KestrelYardV4/node"), QString::fromLatin1(kNode));
+    settings.setValue(QStringLiteral("KestrelYardV4/country"), first.country);
+    settings.setValue(QStringLiteral("KestrelYardV4/node"), first.node);
     settings.sync();
     return settings.status() == QSettings::NoError ? QString() : QStringLiteral("cannot write the client's settings");
 }
@@ -207,36 +221,9 @@ void Lab::onCommand()
     }
 }
 
-// Pings a host of the OpenVPN server's own network, which the client's
-// namespace reaches only through the tunnel, and reads the tunnel's counters.
 void Lab::reportTraffic()
 {
-    const QString nameSpace = m_tunnel.network.clientNamespace();
-    const QStringList links = namespaceTunLinks(nameSpace).keys();
-    if (links.isEmpty()) {
-        say(QStringLiteral("traffic: no tunnel is up (connect in the client first)"));
-        return;
-    }
-    const QString target = ManagementSessionLab::servedAddress(11);
-    const std::optional<QByteArray> ping = m_tunnel.network.runInClient(
-        QStringLiteral("ping"), { "-c", "3", "-W", "2", "-n", target }, QProcessEnvironment::systemEnvironment(), {},
-        20000);
-    static const QRegularExpression received(QStringLiteral("(\\d+) received"));
-    const QRegularExpressionMatch answered = received.match(QString::fromUtf8(ping.value_or(QByteArray())));
-    QString counters;
-    for (const QJsonValue &link : namespaceIpJson(nameSpace, { "-s", "link", "show", links.first() })) {
-        const QJsonObject stats = link.toObject().value(QStringLiteral("stats64")).toObject();
-        counters = QStringLiteral("%1 bytes in, %2 bytes out")
-                       .arg(stats.value(QStringLiteral("rx")).toObject().value(QStringLiteral("bytes")).toInteger())
-                       .arg(stats.value(QStringLiteral("tx")).toObject().value(QStringLiteral("bytes")).toInteger());
-    }
-    if (!ping || !answered.hasMatch() || answered.captured(1).toInt() == 0) {
-        say(QStringLiteral("traffic: none: %1 did not answer through %2 (%3)").arg(target, links.first(), counters));
-        return;
-    }
-    say(QStringLiteral("traffic: ok: %1 of 3 pings to %2 (reached only through the lab's OpenVPN server) answered "
-                       "over %3; the tunnel carried %4")
-            .arg(answered.captured(1), target, links.first(), counters));
+    say(QStringLiteral("traffic: ") + m_traffic.run());
 }
 
 void Lab::stop()

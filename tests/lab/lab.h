@@ -11,22 +11,22 @@
 
 #include "tests/client/ui/support/clientbackend.h"
 #include "tests/client/ui/support/tunnellab.h"
-#include "vlessserver.h"
 #include "tests/support/process/testprocess.h"
+#include "trafficcheck.h"
+#include "vlessserver.h"
 
 // The developer's lab: the vendor's backend with a demo account, Debian's
 // OpenVPN server and a VLESS server in network namespaces of the run's own,
-// the service in its console form and the client's lab build beside it,
-// pointed at that backend. It runs until the client ends, "quit" comes on
-// standard input or a signal asks it to stop; then it ends what it started.
+// the service in its console form with tun2socks and the proxy core, and the
+// client's lab build beside it, pointed at that backend. The account's
+// locations cover the three roads: OpenVPN, Xray VLESS and the smart mode.
+// It runs until the client ends, "quit" comes on standard input or a signal
+// asks it to stop; then it ends what it started.
 class Lab : public QObject
 {
     Q_OBJECT
 
 public:
-    static inline const QString kDemoEmail = QStringLiteral("demo@lab.test");
-    static inline const QString kDemoPassword = QStringLiteral("kestrel-lab");
-
     struct Options
     {
         // The client's observed lines go to standard error as they are, for
@@ -48,6 +48,7 @@ signals:
 
 private:
     QString startBackend();
+    void describeLocations() const;
     QString writeClientSettings() const;
     QString startClient();
     void readClientOutput(QProcess::ProcessChannel channel);
@@ -59,6 +60,7 @@ private:
     TunnelLab m_tunnel;
     ClientBackend m_backend;
     VlessServer m_vless;
+    TrafficCheck m_traffic{ m_tunnel, EndToEndNetwork::kPeerAddress };
     QTemporaryDir m_user;
     ky::test::TestProcess m_client;
     QByteArray m_clientLines[2];

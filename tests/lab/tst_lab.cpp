@@ -2,11 +2,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <climits>
+#include <memory>
 #include <unistd.h>
 
 #include "tests/client/ui/support/clientprocess.h"
@@ -27,7 +27,7 @@ constexpr int kLabEndMs = 180000;
 
 const char *const kNeededPrograms[] = { "ip", "openvpn", "nginx", "dnsmasq", "v2ray", "openssl", "python3",
                                         "Xvfb", "xdotool", "xwininfo", "dbus-run-session", "gnome-keyring-daemon",
-                                        "ping" };
+                                        "ping", "curl", "nft" };
 
 QString missingProgram()
 {
@@ -88,82 +88,193 @@ QStringList processesIn(const QString &pidNamespace)
     return found;
 }
 
+// The first observed line since `from` the expression matches; -1 when none.
+qsizetype observedIndex(const ClientRun &run, const QRegularExpression &expression, qsizetype from)
+{
+    const QStringList lines = run.observedLines();
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        if (expression.match(lines.at(i).section(u'\t', 2)).hasMatch())
+            return i;
+    }
+    return -1;
+}
+
+QString screenshotPath(const QString &name)
+{
+    const QString folder = QDir(qEnvironmentVariable("KY_BUILD_DIR", QDir::currentPath()))
+                               .filePath(QStringLiteral("screenshots"));
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name);
+}
+
 } // namespace
 
+// The lab as a newcomer uses it: started without a terminal, the window
+// shows the sign-in; the demo account signs in and shows its plan; each of
+// its locations reaches Connected as the lab tells a user to connect it, with
+// traffic through that location's server; quitting the client ends the lab,
+// and nothing it made is left on the machine. The cases run in order, on one
+// lab, as the lab's own instructions go.
 class TestLab : public QObject
 {
     Q_OBJECT
 
+    VirtualDisplay display;
+    ClientHome home;
+    std::unique_ptr<ClientRun> lab;
+    QStringList machineBefore;
+    QString labProcesses;
+    QPoint origin;
+
+    // The window's lines since `from`, without the rows of locations to come.
+    QString recentObserved(qsizetype from) const
+    {
+        static const QRegularExpression planned(QStringLiteral("item routeRow_PLANNED_"));
+        QStringList lines = lab->observedLines().mid(from);
+        lines.removeIf([](const QString &line) { return line.contains(planned); });
+        return lines.join(u'\n');
+    }
+
+    // Connected again after the state left it: the line written when the
+    // home page shows again may still name the connection being replaced.
+    bool waitForNewConnection(qsizetype from)
+    {
+        const QRegularExpression other(QStringLiteral("^item homeStateText .*text=(?!Connected$)"));
+        if (!lab->waitForObservedMatch(other, from, kStateWaitMs).hasMatch())
+            return false;
+        const QRegularExpression connected(QStringLiteral("^item homeStateText .*text=Connected$"));
+        return lab->waitForObservedMatch(connected, observedIndex(*lab, other, from) + 1, kStateWaitMs).hasMatch();
+    }
+
+    // Does what a user does for one step: "route:<node>" chooses that
+    // location under Route, anything else clicks the home page's item.
+    bool choose(const QString &step)
+    {
+        if (!step.startsWith(QLatin1String("route:")))
+            return clickItem(*lab, display, origin, step);
+        // The list loads as the page shows; choosing a route returns home.
+        const QString row = QStringLiteral("routeRow_") + step.section(u':', 1);
+        const qsizetype mark = lab->observedCount();
+        return clickItemUntilDrawn(*lab, display, origin, QStringLiteral("homeLocation"), row, 0)
+            && clickItemUntilDrawn(*lab, display, origin, row, QStringLiteral("homeConnectButton"), mark);
+    }
+
+    // The lab's answer to Enter: the traffic check of the location in use.
+    QString checkTraffic()
+    {
+        const QString prefix = QStringLiteral("lab: traffic: ");
+        const qsizetype from = lab->outputSize();
+        if (!lab->writeInput("\n") || !lab->waitForOutput(prefix, kStateWaitMs, from))
+            return {};
+        // The lab writes each line whole.
+        const QString output = lab->standardOutput();
+        return output.mid(output.lastIndexOf(prefix) + prefix.size()).section(u'\n', 0, 0);
+    }
+
 private slots:
-    // The lab as a newcomer uses it: started without a terminal, the window
-    // shows the sign-in; the demo account signs in, connect reaches Connected
-    // with traffic through the lab's OpenVPN server; quitting the client ends
-    // the lab, and nothing it made is left on the machine.
-    void signInConnectAndQuit()
+    void initTestCase()
     {
         if (::geteuid() != 0)
             KY_FIXTURE_UNAVAILABLE(QStringLiteral("the lab needs root"));
         if (const QString missing = missingProgram(); !missing.isEmpty())
             KY_FIXTURE_UNAVAILABLE(QStringLiteral("the lab needs %1 (scripts/deps.sh test)").arg(missing));
-        VirtualDisplay display;
         if (!display.start())
             KY_FIXTURE_UNAVAILABLE(QStringLiteral("Xvfb cannot start"));
-        const QStringList before = machineState();
+        machineBefore = machineState();
 
-        ClientHome home;
         QProcessEnvironment env = home.environment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("DISPLAY"), display.display());
         env.insert(QStringLiteral("KY_OBSERVE_WINDOW_ITEMS"), QStringLiteral("1"));
-        ClientRun lab(home, QStringLiteral(KY_LAB_PROGRAM));
-        lab.setEnvironment(env);
-        lab.start({ QStringLiteral("--observe") });
-        const auto record = qScopeGuard([&] {
-            if (!QTest::currentTestFailed())
-                return;
-            qWarning().noquote() << "lab output:\n" << lab.standardOutput() << "\nlab errors:\n" << lab.standardError();
-        });
-        if (!lab.waitForOutput(QStringLiteral("lab: client started"), kLabStartMs))
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the lab does not start: ") + lab.standardOutput()
-                                   + lab.standardError());
-        const QString labProcesses = namespaceLink(QStringLiteral("/proc/%1/ns/pid_for_children").arg(lab.pid()));
+        lab = std::make_unique<ClientRun>(home, QStringLiteral(KY_LAB_PROGRAM));
+        lab->setEnvironment(env);
+        lab->start({ QStringLiteral("--observe") });
+        if (!lab->waitForOutput(QStringLiteral("lab: client started"), kLabStartMs))
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the lab does not start: ") + lab->standardOutput()
+                                   + lab->standardError());
+        labProcesses = namespaceLink(QStringLiteral("/proc/%1/ns/pid_for_children").arg(lab->pid()));
         QVERIFY(!labProcesses.isEmpty());
-        QVERIFY2(lab.standardOutput().contains(QLatin1String("lab: VLESS server at 10.231.0.10:8443")),
-                 qPrintable(lab.standardOutput()));
+        // Its instructions end the start.
+        QVERIFY2(lab->waitForOutput(QStringLiteral("lab: or press Ctrl+C"), kStateWaitMs), qPrintable(lab->standardOutput()));
+        QVERIFY2(lab->standardOutput().contains(QLatin1String("lab: VLESS server at 10.231.0.10:8443")),
+                 qPrintable(lab->standardOutput()));
+        // Which location is which, as a user reads it.
+        for (const char *line : { "lab:   Singapore (LAB01): OpenVPN: ", "lab:   Tokyo (LAB02): Xray VLESS: ",
+                                  "lab:   Hong Kong (LAB03): smart mode: " })
+            QVERIFY2(lab->standardOutput().contains(QLatin1String(line)), qPrintable(lab->standardOutput()));
 
         const std::optional<QRect> window = waitForWindow(display);
-        QVERIFY2(window, qPrintable(lab.standardError()));
-        const QPoint origin = window->topLeft();
+        QVERIFY2(window, qPrintable(lab->standardError()));
+        origin = window->topLeft();
 
         // The demo account signs in.
-        QVERIFY(clickItem(lab, display, origin, QStringLiteral("signInIdentifier")));
+        QVERIFY(clickItem(*lab, display, origin, QStringLiteral("signInIdentifier")));
         QVERIFY(typeText(display, QStringLiteral("demo@lab.test")));
-        QVERIFY(clickItem(lab, display, origin, QStringLiteral("signInPassword")));
+        QVERIFY(clickItem(*lab, display, origin, QStringLiteral("signInPassword")));
         QVERIFY(typeText(display, QStringLiteral("kestrel-lab")));
-        QVERIFY(clickItem(lab, display, origin, QStringLiteral("signInSubmit")));
-        QVERIFY2(waitForItem(lab, QStringLiteral("homeConnectButton")).rect.isValid(),
-                 qPrintable(lab.observedLines().join(u'\n')));
+        QVERIFY(clickItem(*lab, display, origin, QStringLiteral("signInSubmit")));
+        QVERIFY2(waitForItem(*lab, QStringLiteral("homeConnectButton")).rect.isValid(), qPrintable(recentObserved(0)));
+    }
 
-        // Connect reaches Connected, and the lab's server answers through the tunnel.
-        const qsizetype mark = lab.observedCount();
-        QVERIFY(clickItem(lab, display, origin, QStringLiteral("homeConnectButton")));
-        const QRegularExpression connected(QStringLiteral("^item homeStateText .*text=Connected$"));
-        QVERIFY2(lab.waitForObservedMatch(connected, mark, kStateWaitMs).hasMatch(),
-                 qPrintable(lab.observedLines().mid(mark).join(u'\n')));
-        const QString screenshot = QDir(qEnvironmentVariable("KY_BUILD_DIR", QDir::currentPath()))
-                                       .filePath(QStringLiteral("screenshots/lab-connected.png"));
-        QDir().mkpath(QFileInfo(screenshot).path());
-        display.run(QStringLiteral("import"), { "-window", "root", screenshot });
-        const qsizetype output = lab.outputSize();
-        QVERIFY(lab.writeInput("traffic\n"));
-        QVERIFY2(lab.waitForOutput(QStringLiteral("lab: traffic: ok"), kStateWaitMs, output),
-                 qPrintable(lab.standardOutput().mid(output)));
+    // A failed case keeps what the lab and the client said.
+    void cleanup()
+    {
+        if (QTest::currentTestFailed() && lab)
+            qWarning().noquote() << "lab output:\n" << lab->standardOutput() << "\nlab errors:\n"
+                                 << lab->standardError() << "\nwindow:\n" << recentObserved(0).right(20000);
+    }
 
-        // Quitting the client ends the lab, which leaves nothing behind.
-        QVERIFY2(chooseQuitInSettings(lab, display, origin), qPrintable(lab.observedLines().mid(mark).join(u'\n')));
-        QCOMPARE(lab.waitForExit(kLabEndMs), 0);
-        QVERIFY2(lab.standardOutput().contains(QLatin1String("lab: removed")), qPrintable(lab.standardOutput()));
-        QCOMPARE(machineState(), before);
+    // The home page shows the account's plan, never a failed plan read.
+    void homeShowsTheDemoPlan()
+    {
+        const ItemBox plan = waitForItem(*lab, QStringLiteral("homePlanEntry"), QStringLiteral("detail=12-month VIP plan"));
+        QVERIFY2(plan.rect.isValid(), qPrintable(recentObserved(0)));
+        QVERIFY2(plan.rest.contains(QLatin1String("Time remaining")), qPrintable(plan.rest));
+        for (const QString &line : lab->observedLines())
+            QVERIFY2(!line.contains(QLatin1String("Could not load your plan")), qPrintable(line));
+    }
+
+    // Each location as the lab tells a user to connect it, one after the
+    // other: the window reaches Connected after every step, and the lab's
+    // traffic check finds the road that location runs carrying traffic
+    // through its server.
+    void connectsEachLocationWithTrafficThroughIt_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("screenshot");
+        QTest::newRow("Singapore (LAB01): OpenVPN")
+            << QStringList{ "homeConnectButton" } << "(OpenVPN)" << "lab-connected-openvpn.png";
+        QTest::newRow("Hong Kong (LAB03): smart mode")
+            << QStringList{ "route:LAB03", "segment_smart" } << "(smart mode;" << "lab-connected-smart.png";
+        QTest::newRow("Tokyo (LAB02): Xray VLESS, smart routing")
+            << QStringList{ "route:LAB02" } << "(Xray VLESS;" << "lab-connected-xray-smart.png";
+        QTest::newRow("Tokyo (LAB02): Xray VLESS, global proxy")
+            << QStringList{ "segment_global" } << "(Xray VLESS;" << "lab-connected-xray.png";
+    }
+    void connectsEachLocationWithTrafficThroughIt()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, road);
+        QFETCH(QString, screenshot);
+        for (const QString &step : std::as_const(steps)) {
+            const qsizetype mark = lab->observedCount();
+            QVERIFY2(choose(step), qPrintable(step + u'\n' + recentObserved(mark)));
+            QVERIFY2(waitForNewConnection(mark), qPrintable(step + u'\n' + recentObserved(mark)));
+        }
+        display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(screenshot) });
+        const QString traffic = checkTraffic();
+        QVERIFY2(traffic.startsWith(QLatin1String("ok: ")) && traffic.contains(road),
+                 qPrintable(traffic + u'\n' + lab->standardOutput().right(3000)));
+    }
+
+    // Quitting the client ends the lab, which leaves nothing behind.
+    void quittingEndsTheLabAndLeavesNothing()
+    {
+        QVERIFY2(chooseQuitInSettings(*lab, display, origin), qPrintable(recentObserved(0).right(5000)));
+        QCOMPARE(lab->waitForExit(kLabEndMs), 0);
+        QVERIFY2(lab->standardOutput().contains(QLatin1String("lab: removed")), qPrintable(lab->standardOutput()));
+        QCOMPARE(machineState(), machineBefore);
         QCOMPARE(processesIn(labProcesses), QStringList());
     }
 };

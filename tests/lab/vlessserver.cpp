@@ -43,7 +43,7 @@ QString VlessServer::start(const QString &nameSpace, const QString &address)
                                                { "security", "tls" },
                                                { "tlsSettings", tls },
                                                { "wsSettings", QJsonObject{ { "path", "/lab" } } } } } } } },
-        { "outbounds", QJsonArray{ QJsonObject{ { "protocol", "freedom" } } } }
+        { "outbounds", QJsonArray{ QJsonObject{ { "protocol", "freedom" }, { "sendThrough", address } } } }
     };
     QFile file(m_dir.filePath(QStringLiteral("server.json")));
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(config).toJson()) < 0)

@@ -9,7 +9,8 @@
 
 // Debian's v2ray as a VLESS server (WebSocket over TLS, a certificate of an
 // authority of its own) inside a namespace someone else made and removes;
-// stopped by its pid when this goes.
+// stopped by its pid when this goes. Its connections leave from its own
+// address, so a web server's log tells what came through it.
 class VlessServer
 {
 public:
@@ -23,6 +24,8 @@ public:
     QString start(const QString &nameSpace, const QString &address);
     // The share link a client imports.
     QString shareLink() const;
+    // The authority of its certificate, for a client to trust.
+    QList<QSslCertificate> authority() const { return m_authority.certificates(); }
     qint64 pid() const { return m_process.processId(); }
 
 private:

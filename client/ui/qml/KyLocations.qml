@@ -72,10 +72,6 @@ QtObject {
         return KyLocationRules.effectiveMode(kyMode, kyTrafficMode)
     }
 
-    function kySupportedCandidate(candidate) {
-        return KyLocationRules.supportedCandidate(candidate, kyMode, kyTrafficMode)
-    }
-
     // ---- The list ----
 
     function kyRequestNodePicker() {
@@ -196,8 +192,9 @@ QtObject {
         return KyLocationRules.choiceIndex(kyRouteList, account.kyNode, account.kyCountry)
     }
 
-    // A live route becomes the selected node; one still to come keeps the
-    // selection and says so.
+    // A live route starts the switch to it: the switching flow selects it and
+    // connects, or checks it and replaces the tunnel in use. One still to
+    // come keeps the selection and says so. True when the choice was taken.
     function kyChooseRoute(index) {
         const entry = kyRouteList[index]
         if (!entry)
@@ -208,11 +205,9 @@ QtObject {
             return false
         }
         account.kySetError("")
-        account.kyNode = entry.name
-        account.kyCountry = entry.country
-        account.kySaveText("node", entry.name)
-        account.kySaveText("country", entry.country)
-        return true
+        const choice = account.kySwitchFlow.kyPickNode({ node: entry.name, country: entry.country, online: true,
+                                                         udp: entry.udp === true, placeholder: false })
+        return choice !== "ignore" && choice !== "picker"
     }
 
     // ---- Words ----
@@ -254,7 +249,7 @@ QtObject {
                 return kyNodeLocation(list[i])
         }
         if (route && typeof route.city === "string" && route.city.length > 0)
-            return KyLocationRules.cityName(route.city, kyLanguage, kyTr)
+            return KyLocationRules.cityName(route.city, kyLanguage)
         const country = account.kyCountry.length > 0 ? account.kyCountry
                                                       : (route && typeof route.country === "string" ? route.country : "")
         if (country.length > 0)

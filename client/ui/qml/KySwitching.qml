@@ -16,9 +16,10 @@ QtObject {
 
     // Whether a paid plan is active; the plan flow decides.
     property bool kyPaidPlan: plans !== null && plans.kyPaidPlanActive() === true
-    // Whether a candidate can be served in the current mode.
+    // Whether a candidate can be served: the connect road's judgement, under
+    // the protocol a change is on its way to.
     property var kySupported: function(candidate) {
-        return locations !== null && locations.kySupportedCandidate(candidate) === true
+        return account !== null && account.kyConnectFlow.kySupportedCandidate(candidate) === true
     }
 
     property string kyPendingNode: ""

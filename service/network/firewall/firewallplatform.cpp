@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QNetworkInterface>
-#include <QStandardPaths>
 
 #include "platform/firewall/inmemoryfilterengine.h"
 #include "platform/firewall/nftablesfilterengine.h"
+#include "platform/installation/installationlayout.h"
 #include "platform/testhooks/testhooks.h"
 
 #include <sys/stat.h>
@@ -42,8 +42,8 @@ bool inTestNetwork(const QString &namespaceName)
 
 std::shared_ptr<FilterEngine> systemEngine()
 {
-    const QString sublayerState = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
-                                          .filePath(QStringLiteral("filter-engine-sublayers.json"));
+    const QString sublayerState = QDir(InstallationLayout::machineDataFolder())
+                                          .filePath(QString::fromLatin1(FirewallPlatform::kFilterBookFileName));
 #if KY_TEST_HOOKS
     // Test builds only: a test judges the running service's traffic decisions
     // from this file; and a test build never filters the machine it runs on,

@@ -21,8 +21,11 @@ struct FirewallPlatform
     // The interface rows of type software loopback, in the system's order.
     std::function<QList<NetworkInterfaceRow>()> loopbackInterfaces;
 
+    // The book of the engine's sublayers, in the machine data folder.
+    static constexpr const char *kFilterBookFileName = "filter-engine-sublayers.json";
+
     // The machine's: one engine for the process, whose sublayers are kept in
-    // the service's data folder.
+    // the machine data folder.
     static FirewallPlatform system();
 };
 

@@ -3,13 +3,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
-#include <QStandardPaths>
 #include <QtEndian>
 
 #include <bit>
 
 #include "common/logging/classloggers.h"
 #include "common/utils/networkutilities.h"
+#include "platform/installation/installationlayout.h"
 #include "platform/network/resolvercache.h"
 #include "platform/resolvers/machineresolvercache.h"
 #include "platform/system/serviceprocesses.h"
@@ -44,7 +44,7 @@ RouterPlatform completed(RouterPlatform platform)
     if (!platform.serviceProcesses)
         platform.serviceProcesses = &ServiceProcesses::system();
     if (platform.dataFolder.isEmpty())
-        platform.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        platform.dataFolder = InstallationLayout::machineDataFolder();
     return platform;
 }
 

@@ -27,7 +27,7 @@ struct RouterPlatform
     DnsPlatform dns;
     RouteTable *routes = nullptr;
     ServiceProcesses *serviceProcesses = nullptr;
-    // Where the service keeps what must outlive it; empty: its data folder.
+    // Where the service keeps what must outlive it; empty: the machine data folder.
     QString dataFolder;
     // For the tunnel address to become usable.
     int addressWaitMs = TunnelAddress::kWaitMs;

@@ -117,6 +117,28 @@ private slots:
         QCOMPARE(fixture.store.value(SecureServersRepository::kServersListKey), storedBefore); // nothing stored changes
     }
 
+    // A server setting the engine would take as a file or a list kept in one
+    // refuses the connection before anything starts, naming the setting.
+    void aServerSettingThatNamesAFileIsRefusedByName()
+    {
+        QJsonObject document = records::xrayDocument("tls");
+        QJsonArray outbounds = document.value("outbounds").toArray();
+        QJsonObject vless = outbounds.at(0).toObject();
+        vless.insert("streamSettings", QJsonObject { { "network", "tcp" }, { "security", "tls" },
+                                                     { "tlsSettings", QJsonObject { { "serverName", "ext:../../etc/shadow:x" } } } });
+        outbounds[0] = vless;
+        document.insert("outbounds", outbounds);
+        SettingsFixture fixture;
+        const QString id = fixture.add(records::native(
+            { { "container", "corvel-xray" }, { "xray", QJsonObject { { "last_config", records::compact(document) } } } }));
+        QVERIFY(!id.isEmpty());
+        ConnectionController controller(&fixture.servers, &fixture.settings, nullptr);
+        controller.setProcessList(m_service.get());
+        QCOMPARE(controller.checkConnectionPossibility(id), ErrorCode::ProxyEngineCannotCarry);
+        QCOMPARE(controller.refusedSetting(id),
+                 QStringLiteral("a file or list named in outbounds[0].streamSettings.tlsSettings.serverName"));
+    }
+
     void kindsWithoutAReaderGiveNothing_data()
     {
         QTest::addColumn<int>("kind");

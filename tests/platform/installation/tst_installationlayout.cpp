@@ -14,7 +14,24 @@ private slots:
     void productFolders()
     {
         QCOMPARE(InstallationLayout::programFolder(), QStringLiteral(KY_EXPECTED_PROGRAM_FOLDER));
-        QCOMPARE(InstallationLayout::machineDataFolder(), "/var/lib/kestrelyard");
+    }
+
+    // The test build keeps its machine data beside its sockets in its
+    // temporary folder, whatever its HOME (the product's is /var/lib, as
+    // tst_installedproduct sees); its earlier place is its own HOME's only.
+    void machineData()
+    {
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QByteArray home = qgetenv("HOME");
+        qputenv("TMPDIR", tmp.path().toLocal8Bit());
+        qputenv("HOME", "/root");
+        QCOMPARE(InstallationLayout::machineDataFolder(), tmp.path() + "/kestrelyard-data");
+        QCOMPARE(InstallationLayout::earlierServiceDataFolders(), QStringList { "/root/.local/share/KestrelYard-service" });
+        qunsetenv("HOME");
+        QCOMPARE(InstallationLayout::machineDataFolder(), tmp.path() + "/kestrelyard-data");
+        QCOMPARE(InstallationLayout::earlierServiceDataFolders(), QStringList());
+        qputenv("HOME", home);
     }
 
     // The test build keeps the sockets where the test says, else in its

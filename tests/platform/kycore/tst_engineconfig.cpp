@@ -49,6 +49,61 @@ QJsonObject shadowsocks(const QString &method)
                                                                                 { "password", "pw" } } } } } } };
 }
 
+// The client's form of a document with `text` in `field`, where the engine
+// would take it as a file, a list kept in a data file, a name or an address.
+QJsonObject documentWithText(const QString &field, const QString &text)
+{
+    QJsonObject stream = tls("tcp");
+    QJsonObject outbound = vlessOutbound(stream);
+    QJsonObject document = documentWith(outbound);
+    const auto dnsServer = [&](const char *key) {
+        document.insert("dns", QJsonObject { { "servers", QJsonArray { QJsonObject { { "address", "1.1.1.1" },
+                                                                                      { key, QJsonArray { text } } } } } });
+    };
+    const auto rule = [&](const char *key) {
+        document.insert("routing", QJsonObject { { "rules", QJsonArray { QJsonObject {
+                                                     { "type", "field" }, { key, QJsonArray { text } }, { "outboundTag", "ky-proxy" } } } } });
+    };
+    if (field == "dns.servers[0].domains[0]") {
+        dnsServer("domains");
+    } else if (field == "dns.servers[0].expectIPs[0]") {
+        dnsServer("expectIPs");
+    } else if (field == "dns.servers[0]") {
+        document.insert("dns", QJsonObject { { "servers", QJsonArray { text } } });
+    } else if (field == "dns.hosts") {
+        document.insert("dns", QJsonObject { { "servers", QJsonArray { "1.1.1.1" } }, { "hosts", QJsonObject { { text, "10.1.1.1" } } } });
+    } else if (field == "routing.rules[0].domain[0]") {
+        rule("domain");
+    } else if (field == "routing.rules[0].ip[0]") {
+        rule("ip");
+    } else if (field == "routing.rules[0].source[0]") {
+        rule("source");
+    } else if (field == "log.access") {
+        document.insert("log", QJsonObject { { "loglevel", "warning" }, { "access", text } });
+    } else if (field == "outbounds[0].streamSettings.tlsSettings.certificates") {
+        QJsonObject tlsSettings = stream.value("tlsSettings").toObject();
+        tlsSettings.insert("certificates", QJsonArray { QJsonObject { { "certificateFile", text }, { "keyFile", text } } });
+        stream.insert("tlsSettings", tlsSettings);
+        document = documentWith(vlessOutbound(stream));
+    } else if (field == "outbounds[0].settings.vnext[0].address") {
+        QJsonObject settings = outbound.value("settings").toObject();
+        QJsonArray vnext = settings.value("vnext").toArray();
+        QJsonObject server = vnext.at(0).toObject();
+        server.insert("address", text);
+        vnext[0] = server;
+        settings.insert("vnext", vnext);
+        outbound.insert("settings", settings);
+        document = documentWith(outbound);
+    } else if (field == "inbounds[0].listen") {
+        QJsonArray inbounds = document.value("inbounds").toArray();
+        QJsonObject inbound = inbounds.at(0).toObject();
+        inbound.insert("listen", text);
+        inbounds[0] = inbound;
+        document.insert("inbounds", inbounds);
+    }
+    return document;
+}
+
 QJsonObject streamOf(const EngineTranslation &translation)
 {
     return translation.document->value("outbounds").toArray().at(0).toObject().value("streamSettings").toObject();
@@ -119,7 +174,7 @@ private slots:
         QJsonObject geo = documentWith(vlessOutbound(tls("tcp")));
         geo.insert("routing", QJsonObject { { "rules", QJsonArray { QJsonObject { { "ip", QJsonArray { "geoip:private" } },
                                                                                { "outboundTag", "ky-proxy" } } } } });
-        QTest::newRow("geo list") << geo << "the routing list \"geoip:private\"";
+        QTest::newRow("geo list") << geo << "a file or list named in routing.rules[0].ip[0]";
         QTest::newRow("pinning") << documentWith(vlessOutbound(
             tls("tcp", { { "pinnedPeerCertificateChainSha256", QJsonArray { "x" } } })))
                                  << "the TLS setting \"pinnedPeerCertificateChainSha256\"";
@@ -136,6 +191,107 @@ private slots:
         QVERIFY(translation.refused());
         QCOMPARE(translation.refusedSetting, setting);
         QCOMPARE(engineRefusal(document), setting);
+    }
+
+    // Wherever the engine would open a file (a list kept in a data file, a
+    // log, a certificate) no text that names one passes, in any spelling,
+    // and neither does a path where a name or an address belongs: each is
+    // refused before anything starts, naming its field.
+    void filesAndOutsideListsAreRefusedNamingTheField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        // What the client writes there; empty where it writes nothing.
+        QTest::addColumn<QString>("own");
+        const QList<std::pair<QString, QString>> fields {
+            { "dns.servers[0].domains[0]", "vpn.example" }, { "dns.servers[0].expectIPs[0]", "10.0.0.0/8" },
+            { "dns.servers[0]", "1.1.1.1" }, { "dns.hosts", "vpn.example" },
+            { "routing.rules[0].domain[0]", "domain:vpn.example" }, { "routing.rules[0].ip[0]", "192.168.0.0/16" },
+            { "routing.rules[0].source[0]", "10.33.0.2" }, { "log.access", "" },
+            { "outbounds[0].streamSettings.tlsSettings.certificates", "" },
+            { "outbounds[0].settings.vnext[0].address", "vpn.example" }, { "inbounds[0].listen", "127.0.0.1" },
+        };
+        const QStringList texts { "ext:../../../../etc/shadow:x", "EXT-IP:../../../../etc/shadow:x",
+                                  "Ext-Domain:../../../../etc/shadow:x", "geosite:private", "GeoIP:private",
+                                  "file:///etc/shadow", " ext:geoip.dat:cn", "/etc/shadow", "./geoip.dat" };
+        for (const auto &[field, own] : fields) {
+            for (const QString &text : texts)
+                QTest::addRow("%s %s", qPrintable(field), qPrintable(text)) << field << text << own;
+        }
+    }
+    void filesAndOutsideListsAreRefusedNamingTheField()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, own);
+        const EngineTranslation translation = translateForEngine(documentWithText(field, text));
+        QVERIFY2(translation.refused(), qPrintable(QJsonDocument(*translation.document).toJson()));
+        QVERIFY2(translation.refusedSetting.contains(field), qPrintable(translation.refusedSetting));
+        if (!own.isEmpty())
+            QCOMPARE(translateForEngine(documentWithText(field, own)).refusedSetting, QString());
+    }
+
+    // Every field of the client's own forms reaches the engine as it was.
+    void carriesEveryFieldOfTheClientsForms()
+    {
+        QJsonObject stream = tls("tcp", { { "alpn", QJsonArray { "h2", "http/1.1" } }, { "allowInsecure", false } });
+        const QJsonObject httpLook { { "type", "http" },
+                                     { "request", QJsonObject { { "version", "1.1" }, { "method", "GET" },
+                                                                { "path", QJsonArray { "/", "/a?b=c" } },
+                                                                { "headers", QJsonObject { { "Host", QJsonArray { "cdn.example" } },
+                                                                                           { "User-Agent", "Mozilla/5.0 (X11)" } } } } },
+                                     { "response", QJsonObject { { "version", "1.1" }, { "status", "200" }, { "reason", "OK" } } } };
+        stream.insert("tcpSettings", QJsonObject { { "header", httpLook } });
+        stream.insert("sockopt", QJsonObject { { "mark", 1264124161.0 }, { "tcpFastOpen", true } });
+        QJsonObject outbound = vlessOutbound(stream);
+        outbound.insert("mux", QJsonObject { { "enabled", true }, { "concurrency", 8 } });
+        QJsonObject document = documentWith(outbound);
+        const QJsonObject account { { "user", "u1" }, { "pass", "/p+w=" } };
+        document.insert("inbounds", QJsonArray { QJsonObject {
+                                        { "tag", "ky-socks" }, { "protocol", "socks" }, { "listen", "127.0.0.1" }, { "port", "10808" },
+                                        { "settings", QJsonObject { { "auth", "password" }, { "accounts", QJsonArray { account } },
+                                                                    { "udp", true } } } } });
+        document.insert("dns", QJsonObject { { "servers", QJsonArray { "1.1.1.1", QJsonObject { { "address", "9.9.9.9" }, { "port", 53 },
+                                                                                               { "domains", QJsonArray { "full:vpn.example" } },
+                                                                                               { "expectIPs", QJsonArray { "10.0.0.0/8" } } } } },
+                                             { "hosts", QJsonObject { { "domain:vpn.example", QJsonArray { "10.1.1.1", "10.1.1.2" } } } } });
+        document.insert("routing", QJsonObject { { "domainStrategy", "IPIfNonMatch" },
+                                                 { "rules", QJsonArray { QJsonObject { { "type", "field" }, { "port", "53,1000-2000" },
+                                                                                       { "network", "tcp,udp" },
+                                                                                       { "ip", QJsonArray { "192.168.0.0/16", "fd00::/8" } },
+                                                                                       { "outboundTag", "ky-proxy" } } } } });
+        const EngineTranslation translation = translateForEngine(document);
+        QVERIFY2(!translation.refused(), qPrintable(translation.refusedSetting));
+        const QJsonObject out = *translation.document;
+        QCOMPARE(streamOf(translation).value("tcpSettings").toObject().value("header").toObject(), httpLook);
+        QCOMPARE(streamOf(translation).value("tlsSettings").toObject().value("alpn").toArray(), (QJsonArray { "h2", "http/1.1" }));
+        QCOMPARE(streamOf(translation).value("sockopt").toObject().value("tcpFastOpen").toBool(), true);
+        QCOMPARE(out.value("outbounds").toArray().at(0).toObject().value("mux").toObject(), outbound.value("mux").toObject());
+        const QJsonObject inbound = out.value("inbounds").toArray().at(0).toObject();
+        QCOMPARE(inbound.value("port").toInt(), 10808);
+        QCOMPARE(inbound.value("settings").toObject().value("accounts").toArray(), QJsonArray { account });
+        QCOMPARE(out.value("dns").toObject().value("servers"), document.value("dns").toObject().value("servers"));
+        QCOMPARE(out.value("dns").toObject().value("hosts"), document.value("dns").toObject().value("hosts"));
+        QCOMPARE(out.value("routing").toObject().value("rules"), document.value("routing").toObject().value("rules"));
+    }
+
+    // A document may name a file where the engine keeps none: the whole-
+    // document walk finds it too, and names that field.
+    void aFileNamedAnywhereIsFound_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("a dropped section") << QByteArray(R"({"api":{"tag":"ext:x:y"}})") << "api.tag";
+        QTest::newRow("an unknown key") << QByteArray(R"({"outbounds":[{"x":[1,{"y":"GEOIP:cn"}]}]})") << "outbounds[0].x[1].y";
+        QTest::newRow("a key") << QByteArray(R"({"dns":{"hosts":{"geosite:cn":"1.1.1.1"}}})") << "dns.hosts";
+        QTest::newRow("an odd key") << QByteArray(R"({"a b":{"c":"file:/x"}})") << "[…].c";
+        QTest::newRow("none") << QByteArray(R"({"outbounds":[{"tag":"ext","settings":{"path":"/ext:"}}]})") << "";
+    }
+    void aFileNamedAnywhereIsFound()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, field);
+        QCOMPARE(fieldNamingAFile(QJsonDocument::fromJson(text).object()), field);
     }
 
     void dropsTheFingerprintAndSaysSo()

@@ -12,12 +12,18 @@
 #include <QUdpSocket>
 
 #include <cstdlib>
+#include <linux/capability.h>
 #include <mutex>
+#include <pwd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "platform/kycore/kycore.h"
 #include "tests/service/xray/httpresponder.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/https/testcertificateauthority.h"
+#include "tests/support/process/helperuser.h"
+#include "tests/support/process/processrights.h"
 #include "tests/support/process/testprocess.h"
 
 namespace {
@@ -117,23 +123,41 @@ public:
 
 } // namespace
 
+// The engine the library started: the child of this process that reads its
+// configuration from standard input (the test's own VLESS servers read files).
+qint64 engineProcess()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &pid : children.readAll().simplified().split(' ')) {
+            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(pid)));
+            if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().endsWith(QByteArray("-config\0stdin:\0", 15)))
+                return pid.toLongLong();
+        }
+    }
+    return 0;
+}
+
 // The proxy-core library with Debian's engine behind it: it carries a
 // connection from its SOCKS inbound through a VLESS server over each
-// transport it takes, leaves no configuration behind once stopped, and
-// refuses a document the engine cannot carry before anything starts.
+// transport it takes, runs the engine as the helper user with only the
+// capability it needs and its configuration on standard input, and refuses a
+// document the engine cannot carry, or one that names a file, before
+// anything starts.
 class TestKyCoreEngine : public QObject
 {
     Q_OBJECT
 
     TestCertificateAuthority ca;
     TestCertificateAuthority::Issued certificate;
-    QTemporaryDir runtime;
     QTemporaryDir work;
     HttpResponder responder;
     LogLines log;
     QString unavailable;
 
-    QStringList runtimeFiles() const { return QDir(runtime.path()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
 
     QJsonObject serverStream(const QString &network, bool withTls) const
     {
@@ -213,9 +237,12 @@ private slots:
             unavailable = QStringLiteral("test CA or responder: ") + error;
             return;
         }
+        if (const QString missing = ky::test::ensureHelperUser(); !missing.isEmpty()) {
+            unavailable = missing;
+            return;
+        }
         // The engine trusts the test's authority the way it trusts the system's.
         qputenv("SSL_CERT_FILE", ca.certificateFile().toLocal8Bit());
-        qputenv("KY_CORE_RUNTIME_DIR", runtime.path().toLocal8Bit());
         corvel_xray_setloghandler(&LogLines::collect, &log);
     }
 
@@ -255,11 +282,7 @@ private slots:
         const QByteArray document = QJsonDocument(clientDocument(network, withTls, serverPort, socksPort)).toJson();
         QCOMPARE(take(corvel_xray_configure(document.constData())), QString());
         QCOMPARE(take(corvel_xray_start()), QString());
-        // The configuration is the service's alone while the engine runs.
-        const QStringList files = runtimeFiles();
-        QCOMPARE(files.size(), 1);
-        QCOMPARE(QFile::permissions(runtime.filePath(files.first())),
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QVERIFY(engineProcess() > 0);
 
         const int servedBefore = responder.requestsServed();
         const QByteArray answer = fetchThroughSocks(socksPort);
@@ -268,7 +291,7 @@ private slots:
         QVERIFY(log.count() > linesBefore);
 
         QCOMPARE(take(corvel_xray_stop()), QString());
-        QCOMPARE(runtimeFiles(), QStringList());
+        QCOMPARE(engineProcess(), 0);
         // The inbound is gone with the engine.
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, socksPort);
@@ -286,22 +309,96 @@ private slots:
         const QString refused = take(corvel_xray_configure(QJsonDocument(document).toJson().constData()));
         QVERIFY2(refused.contains(QLatin1String("REALITY")), qPrintable(refused));
         QCOMPARE(take(corvel_xray_start()), QStringLiteral("nothing configured"));
-        QCOMPARE(runtimeFiles(), QStringList());
+        QCOMPARE(engineProcess(), 0);
+    }
+
+    // Never root: the engine runs as the helper user, with no capability but
+    // the one that marks its sockets, gains none by any program it runs, and
+    // gets its configuration on standard input, never through a file name.
+    void theEngineRunsAsTheHelperUserWithOneCapability()
+    {
+        if (::geteuid() != 0)
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("only root hands the engine to the helper user"));
+        const QByteArray document = QJsonDocument(clientDocument("tcp", false, 443, freeTcpPort())).toJson();
+        QCOMPARE(take(corvel_xray_configure(document.constData())), QString());
+        QCOMPARE(take(corvel_xray_start()), QString());
+        const qint64 engine = engineProcess();
+        QVERIFY(engine > 0);
+        const ky::test::ProcessRights rights = ky::test::ProcessRights::ofProcess(engine);
+        QVERIFY(rights.valid);
+        const passwd *helper = ::getpwnam(corvel::kHelperUserName);
+        QVERIFY(helper);
+        QCOMPARE(rights.uids, (QList<qint64> { helper->pw_uid, helper->pw_uid, helper->pw_uid, helper->pw_uid }));
+        QVERIFY2(rights.onlyCapabilities(corvel::capabilityOf(CAP_NET_ADMIN)),
+                 qPrintable(QStringLiteral("inheritable %1, permitted %2, effective %3, bounding %4, ambient %5")
+                                    .arg(rights.inheritable, 0, 16).arg(rights.permitted, 0, 16).arg(rights.effective, 0, 16)
+                                    .arg(rights.bounding, 0, 16).arg(rights.ambient, 0, 16)));
+        QVERIFY(rights.noNewPrivileges);
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(engine));
+        QVERIFY(commandLine.open(QIODevice::ReadOnly));
+        QCOMPARE(commandLine.readAll(), QByteArray("/usr/bin/v2ray\0-config\0stdin:\0", 30));
+    }
+
+    // A file named where the engine reads lists is refused before the
+    // engine starts: a file only root may read is neither opened nor read.
+    void aFileNamedInTheDocumentIsNeverOpened_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("DNS domains") << "dns-domains" << "ext:%1:x";
+        QTest::newRow("DNS expected addresses") << "dns-expectIPs" << "ext:%1:x";
+        QTest::newRow("hosts") << "dns-hosts" << "ext:%1:x";
+        QTest::newRow("routing domains") << "routing-domain" << "ext-domain:%1:x";
+        QTest::newRow("routing addresses") << "routing-ip" << "ext-ip:%1:x";
+        QTest::newRow("routing sources") << "routing-source" << "geoip:%1";
+    }
+    void aFileNamedInTheDocumentIsNeverOpened()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, text);
+        const QString secret = work.filePath(QStringLiteral("root-only"));
+        QFile file(secret);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("secret\n");
+        file.close();
+        QVERIFY(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0 && ::inotify_add_watch(watch, secret.toLocal8Bit().constData(), IN_OPEN | IN_ACCESS) >= 0);
+
+        // The engine looks in its asset folder: the path climbs out of it.
+        const QString named = text.arg(QStringLiteral("../../../../../../../..") + secret);
+        QJsonObject document = clientDocument("tcp", false, 443, freeTcpPort());
+        const QString kind = section.section(u'-', 1);
+        if (section.startsWith("dns-")) {
+            const QJsonObject server { { "address", "1.1.1.1" }, { kind, QJsonArray { named } } };
+            document.insert("dns", kind == "hosts" ? QJsonObject { { "servers", QJsonArray { "1.1.1.1" } },
+                                                                  { "hosts", QJsonObject { { named, "10.1.1.1" } } } }
+                                                   : QJsonObject { { "servers", QJsonArray { server } } });
+        } else {
+            document.insert("routing", QJsonObject { { "rules", QJsonArray { QJsonObject {
+                                                         { "type", "field" }, { kind, QJsonArray { named } },
+                                                         { "outboundTag", "ky-proxy" } } } } });
+        }
+        const QString refused = take(corvel_xray_configure(QJsonDocument(document).toJson().constData()));
+        QVERIFY2(refused.contains(QLatin1String("a file or list named in")), qPrintable(refused));
+        QCOMPARE(take(corvel_xray_start()), QStringLiteral("nothing configured"));
+        QCOMPARE(engineProcess(), 0);
+        alignas(inotify_event) char events[1024];
+        QCOMPARE(::read(watch, events, sizeof events), ssize_t(-1));
+        ::close(watch);
     }
 
     // The engine refuses what it cannot load: the start says so and leaves nothing.
     void anEngineThatEndsFailsTheStart()
     {
-        QJsonObject document = clientDocument("tcp", false, 443, freeTcpPort());
-        QJsonArray inbounds = document.value("inbounds").toArray();
-        QJsonObject inbound = inbounds.at(0).toObject();
-        inbound.insert("listen", "not an address");
-        inbounds[0] = inbound;
-        document.insert("inbounds", inbounds);
+        // Its inbound's port is taken.
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::LocalHost));
+        const QJsonObject document = clientDocument("tcp", false, 443, taken.serverPort());
         QCOMPARE(take(corvel_xray_configure(QJsonDocument(document).toJson().constData())), QString());
         const QString failed = take(corvel_xray_start());
         QVERIFY2(failed.startsWith(QLatin1String("the engine ended")), qPrintable(failed));
-        QCOMPARE(runtimeFiles(), QStringList());
+        QCOMPARE(engineProcess(), 0);
     }
 };
 

@@ -7,6 +7,8 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <linux/capability.h>
+#include <pwd.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <csignal>
@@ -19,8 +21,12 @@
 #include "client/connection/xrayprotocol/tun2socksoutputscanner.h"
 #include "client/connection/xrayprotocol/xrayprotocol.h"
 #include "loopbackpeers.h"
+#include "platform/childprocess/childconfinement.h"
+#include "platform/network/tunnellink.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/helperuser.h"
+#include "tests/support/process/processrights.h"
 #include "tests/support/socks5/socks5testserver.h"
 #include "tests/support/process/testprocess.h"
 
@@ -112,6 +118,8 @@ QByteArray randomBytes(qsizetype size, unsigned seed)
 // The real tun2socks in a namespace of the test's own, carrying flows to a
 // SOCKS5 server with an account: the far ends are reached under addresses
 // that are routed into the link, so nothing reaches them except through it.
+// It runs as the service runs it: as the helper user with only its one
+// capability, on a link made for it and handed down.
 class TestTun2Socks : public QObject
 {
     Q_OBJECT
@@ -124,11 +132,23 @@ class TestTun2Socks : public QObject
     std::mutex m_reportMutex;
     QString m_report;
 
-    void startProgram(QProcess &process, const QString &device, const QString &password, quint16 port)
+    // Empty once started, else why not. The link goes with the program.
+    QString startProgram(QProcess &process, const QString &device, const QString &password, quint16 port)
     {
-        process.start(QStringLiteral(KY_TUN2SOCKS_PROGRAM), { "-device", "tun://" + device, "-proxy",
+        QString error;
+        std::optional<OwnTunLink> link = OwnTunLink::make(device, &error);
+        if (!link)
+            return error;
+        std::string why;
+        const std::optional<ChildConfinement> rights =
+            ChildConfinement::forHelperUser(capabilityOf(CAP_NET_ADMIN), &why);
+        if (!rights)
+            return QString::fromStdString(why);
+        ky::test::dieWithTest(process, rights->childSetUp(link->descriptor(), 3));
+        process.start(QStringLiteral(KY_TUN2SOCKS_PROGRAM), { "-device", "fd://3", "-proxy",
                                                               XrayProtocol::tun2socksArguments(kProxyUser, password, port)
                                                                   .constLast() });
+        return {};
     }
     void scanOutput()
     {
@@ -161,13 +181,21 @@ private slots:
         if (const std::string error = m_socks.start(options); !error.empty())
             KY_FIXTURE_UNAVAILABLE(QString::fromStdString(error));
 
+        if (const QString missing = ky::test::ensureHelperUser(); !missing.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(missing);
         m_scanner.reset(kDevice);
-        startProgram(m_program, kDevice, kProxyPassword, m_socks.port());
+        QCOMPARE(startProgram(m_program, kDevice, kProxyPassword, m_socks.port()), QString());
         QVERIFY(QTest::qWaitFor([&] {
             scanOutput();
             return m_scanner.stackReady() || m_program.state() == QProcess::NotRunning;
         }, kHangGuardMs));
         QVERIFY2(m_scanner.stackReady(), m_program.readAllStandardError().constData());
+        const ky::test::ProcessRights rights = ky::test::ProcessRights::ofProcess(m_program.processId());
+        const passwd *helper = ::getpwnam(kHelperUserName);
+        QVERIFY(helper);
+        QCOMPARE(rights.uids, (QList<qint64> { helper->pw_uid, helper->pw_uid, helper->pw_uid, helper->pw_uid }));
+        QVERIFY(rights.onlyCapabilities(capabilityOf(CAP_NET_ADMIN)));
+        QVERIFY(rights.noNewPrivileges);
         // What the service does once the stack is up: the link's address,
         // and routes into it.
         QVERIFY(m_namespace.run("address add 10.33.0.2/32 dev " + kDevice));
@@ -307,7 +335,7 @@ private slots:
     void wrongAccountIsRefusedBeforeReady()
     {
         ky::test::TestProcess other;
-        startProgram(other, QStringLiteral("tun3"), QStringLiteral("wrong"), m_socks.port());
+        QCOMPARE(startProgram(other, QStringLiteral("tun3"), QStringLiteral("wrong"), m_socks.port()), QString());
         QVERIFY(other.waitForFinished(kHangGuardMs));
         QCOMPARE(other.exitCode(), 1);
         Tun2SocksOutputScanner scanner;
@@ -342,7 +370,7 @@ private slots:
     {
         const QString device = QStringLiteral("tun3");
         ky::test::TestProcess program;
-        startProgram(program, device, kProxyPassword, m_socks.port());
+        QCOMPARE(startProgram(program, device, kProxyPassword, m_socks.port()), QString());
         Tun2SocksOutputScanner scanner;
         scanner.reset(device);
         const auto scan = [&] {

@@ -22,6 +22,8 @@
 //   routeDeleteList GATEWAY ENTRY...
 //   clearSavedRoutes, StopRoutingIpv6, StartRoutingIpv6
 //   bench N          N deleteTun calls; p50 and p99 in microseconds
+//   timed N          N deleteTun calls one after another, each waited for
+//                    up to a minute; "answered" and the longest in "longestMs"
 //   startNetworkCheck GATEWAY DEVICE, stopNetworkCheck
 //                    the ping loop's calls and their results
 //   awaitConnectionLose MS
@@ -265,6 +267,21 @@ int main(int argc, char **argv)
             std::sort(nanos.begin(), nanos.end());
             const auto at = [&nanos](double q) { return double(nanos[size_t(q * double(nanos.size() - 1))]) / 1000.0; };
             report({ { "cmd", command }, { "ok", ok }, { "p50us", at(0.50) }, { "p99us", at(0.99) } });
+        } else if (command == QLatin1String("timed") && service) {
+            const int count = qMax(1, words.value(1).toInt());
+            int answered = 0;
+            qint64 longest = 0;
+            QElapsedTimer timer;
+            for (int i = 0; i < count; ++i) {
+                timer.start();
+                auto reply = service->deleteTun(QStringLiteral("tun0"));
+                if (!reply.waitForFinished(60000) || reply.error())
+                    break;
+                ++answered;
+                longest = qMax(longest, timer.elapsed());
+            }
+            report({ { "cmd", command }, { "ok", answered == count }, { "answered", answered },
+                     { "longestMs", double(longest) } });
         } else if (HostileCommands::handles(command)) {
             report(hostile.run(service.get(), words));
         } else if (ConnectionDriver::handles(command)) {

@@ -10,6 +10,18 @@
 //   hostile-wait                 starts tun2socks (a child that does not end)
 //                                and asks the service to wait for its end
 //                                without limit; "result" and "ms"
+//   hostile-tun2socks DEV        starts tun2socks on the link DEV and keeps
+//                                it; "started" or "refused" (failed to start)
+//   hostile-waits N              the same wait asked N times in a row, each
+//                                as soon as the last was answered; "answers",
+//                                "longestMs" and "trueAnswers"
+//   hostile-daemon-hold N        N connections to the tunnel daemon's pipe,
+//                                each asking its status; "open" counts those
+//                                the service kept, "answered" those it
+//                                answered (hostile-release drops them)
+//   hostile-daemon-flood MIB     one connection to the daemon's pipe sends
+//                                MIB MiB of status requests and reads
+//                                nothing; "closed" and "sentMiB"
 //   hostile-createTun DEV ADDR   "result" and "ms"
 //   hostile-peer BASE64JSON      enablePeerTraffic; "result"
 //   hostile-killswitch BASE64JSON enableKillSwitch with adapter 1; "result"
@@ -18,7 +30,8 @@
 //   hostile-xrayStop             "result" and "ms"
 //   hostile-certimport PATH PASSWORD
 //                                the certificate utility on that file;
-//                                "started" or "refused" (failed to start)
+//                                "started" or "refused" (failed to start),
+//                                and the utility's "exitCode" (-1: no end)
 //   hostile-dial PORT USER PASS HOST DPORT
 //                                through the core's SOCKS inbound, a CONNECT
 //                                that hangs; returns once the request is sent
@@ -36,6 +49,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/ipc/daemonpipe.h"
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 #include "tests/support/eventwait.h"
@@ -77,16 +91,17 @@ void settle(int ms)
         corvel::test::waitForEvents(20);
 }
 
-QJsonObject oversize(int mebibytes)
+// Connects to the socket, writes the head once and then the chunk, once per
+// MiB, until mebibytes went or the service closed the connection; "closed"
+// and "sentMiB". The socket's answers are never read.
+QJsonObject sendUntilClosed(const QString &command, const QString &socketPath, const QByteArray &head,
+                            const QByteArray &chunk, int mebibytes)
 {
     QLocalSocket socket;
-    socket.connectToServer(corvel::IpcClient::servicePipeName());
+    socket.connectToServer(socketPath);
     if (!socket.waitForConnected(5000))
-        return { { "cmd", "hostile-oversize" }, { "ok", false } };
-    // The length field of one message: 2 GiB to come.
-    const QByteArray length("\xff\xff\xff\x7f", 4);
-    socket.write(length);
-    const QByteArray chunk(1024 * 1024, 'x');
+        return { { "cmd", command }, { "ok", false } };
+    socket.write(head);
     int sent = 0;
     for (; sent < mebibytes && socket.state() == QLocalSocket::ConnectedState; ++sent) {
         socket.write(chunk);
@@ -97,8 +112,15 @@ QJsonObject oversize(int mebibytes)
     timer.start();
     while (socket.state() == QLocalSocket::ConnectedState && timer.elapsed() < 5000)
         socket.waitForDisconnected(100);
-    return { { "cmd", "hostile-oversize" }, { "ok", true },
-             { "closed", socket.state() != QLocalSocket::ConnectedState }, { "sentMiB", sent } };
+    return { { "cmd", command }, { "ok", true }, { "closed", socket.state() != QLocalSocket::ConnectedState },
+             { "sentMiB", sent } };
+}
+
+QJsonObject oversize(int mebibytes)
+{
+    // The length field of one message: 2 GiB to come.
+    return sendUntilClosed(QStringLiteral("hostile-oversize"), corvel::IpcClient::servicePipeName(),
+                           QByteArray("\xff\xff\xff\x7f", 4), QByteArray(1024 * 1024, 'x'), mebibytes);
 }
 
 // A SOCKS5 CONNECT through the inbound with its account; the reply is not waited for.
@@ -127,11 +149,92 @@ QJsonObject dial(const QStringList &words, std::vector<std::unique_ptr<QTcpSocke
     return { { "cmd", "hostile-dial" }, { "ok", ok } };
 }
 
+// A privileged process whose tun2socks child never ends, with the node it
+// is reached through; empty when the service gave none.
+struct NeverEndingChild
+{
+    std::unique_ptr<QRemoteObjectNode> node;
+    std::unique_ptr<IpcProcessInterfaceReplica> process;
+    bool started = false;
+    // Its start was refused.
+    bool refused = false;
+};
+
+NeverEndingChild startNeverEndingChild(IpcInterfaceReplica *service, const QString &device = QStringLiteral("kyhostile0"))
+{
+    NeverEndingChild child;
+    auto number = service->createPrivilegedProcess();
+    if (!number.waitForFinished(kReplyMs) || number.returnValue() < 1)
+        return child;
+    child.node = std::make_unique<QRemoteObjectNode>();
+    if (child.node->connectToNode(QUrl(corvel::IpcClient::processUrl(number.returnValue()))))
+        child.process.reset(child.node->acquire<IpcProcessInterfaceReplica>());
+    if (!child.process || !child.process->waitForSource(10000)) {
+        child.process.reset();
+        return child;
+    }
+    bool started = false;
+    bool refused = false;
+    QObject::connect(child.process.get(), &IpcProcessInterfaceReplica::started, [&started] { started = true; });
+    QObject::connect(child.process.get(), &IpcProcessInterfaceReplica::errorOccurred,
+                     [&refused](QProcess::ProcessError error) { refused = refused || error == QProcess::FailedToStart; });
+    child.process->setProgram(kTun2Socks);
+    child.process->setArguments({ "-device", "tun://" + device, "-proxy", "socks5://u:p@127.0.0.1:9" });
+    child.process->start();
+    QElapsedTimer waited;
+    waited.start();
+    while (!started && !refused && waited.elapsed() < 10000)
+        corvel::test::waitForEvents(20);
+    QObject::disconnect(child.process.get(), nullptr, nullptr, nullptr);
+    child.started = started;
+    child.refused = refused;
+    return child;
+}
+
+// Connections to the tunnel daemon's pipe, each asking its status once.
+QJsonObject holdDaemonConnections(int count, std::vector<std::unique_ptr<QLocalSocket>> &held)
+{
+    for (int i = 0; i < count; ++i) {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(corvel::daemonPipeName());
+        if (socket->waitForConnected(2000))
+            socket->write("{\"type\":\"status\"}\n");
+        held.push_back(std::move(socket));
+    }
+    // Counted once the service has dealt with every one: the counts stay
+    // the same for a second.
+    int open = -1;
+    int answered = 0;
+    for (int previous = -2; open != previous;) {
+        previous = open;
+        settle(1000);
+        open = 0;
+        answered = 0;
+        for (const auto &socket : held) {
+            socket->waitForBytesWritten(0);
+            answered += socket->canReadLine() ? 1 : 0;
+            open += socket->state() == QLocalSocket::ConnectedState ? 1 : 0;
+        }
+    }
+    return { { "cmd", "hostile-daemon-hold" }, { "ok", true }, { "open", open }, { "answered", answered } };
+}
+
+// Requests whose answers are never read pile up on the service's side.
+QJsonObject floodDaemon(int mebibytes)
+{
+    QByteArray requests;
+    while (requests.size() < 1024 * 1024)
+        requests += "{\"type\":\"status\"}\n";
+    requests.truncate(requests.lastIndexOf('\n') + 1);
+    return sendUntilClosed(QStringLiteral("hostile-daemon-flood"), corvel::daemonPipeName(), {}, requests, mebibytes);
+}
+
 } // namespace
 
 struct HostileCommands::Held
 {
     std::vector<std::unique_ptr<QLocalSocket>> connections;
+    std::vector<std::unique_ptr<QLocalSocket>> daemonConnections;
     std::vector<std::unique_ptr<QTcpSocket>> dials;
     std::vector<std::unique_ptr<QRemoteObjectNode>> nodes;
     std::vector<std::unique_ptr<IpcProcessInterfaceReplica>> processes;
@@ -177,11 +280,16 @@ QJsonObject HostileCommands::run(IpcInterfaceReplica *service, const QStringList
     }
     if (command == QLatin1String("hostile-release")) {
         held->connections.clear();
+        held->daemonConnections.clear();
         held->dials.clear();
         return { { "cmd", command }, { "ok", true } };
     }
     if (command == QLatin1String("hostile-dial"))
         return dial(words, held->dials);
+    if (command == QLatin1String("hostile-daemon-hold"))
+        return holdDaemonConnections(words.value(1).toInt(), held->daemonConnections);
+    if (command == QLatin1String("hostile-daemon-flood"))
+        return floodDaemon(words.value(1).toInt());
     if (!service)
         return { { "cmd", command }, { "ok", false } };
 
@@ -207,46 +315,72 @@ QJsonObject HostileCommands::run(IpcInterfaceReplica *service, const QStringList
             return { { "cmd", command }, { "ok", false } };
         bool started = false;
         bool refused = false;
+        int exitCode = -1;
         QObject::connect(process.get(), &IpcProcessInterfaceReplica::started, [&started] { started = true; });
         QObject::connect(process.get(), &IpcProcessInterfaceReplica::errorOccurred,
                          [&refused](QProcess::ProcessError error) { refused = refused || error == QProcess::FailedToStart; });
+        QObject::connect(process.get(), &IpcProcessInterfaceReplica::finished,
+                         [&exitCode](int code, QProcess::ExitStatus) { exitCode = code; });
         process->setProgram(kCertUtil);
         process->setArguments({ "-f", "-importpfx", "-p", words.value(2), words.value(1), "NoExport" });
         process->start();
         QElapsedTimer waited;
         waited.start();
-        while (!started && !refused && waited.elapsed() < 20000)
+        while (exitCode < 0 && !refused && waited.elapsed() < kReplyMs)
             corvel::test::waitForEvents(20);
         held->nodes.push_back(std::move(node));
         held->processes.push_back(std::move(process));
-        return { { "cmd", command }, { "ok", started || refused }, { "started", started }, { "refused", refused } };
+        return { { "cmd", command }, { "ok", started || refused }, { "started", started }, { "refused", refused },
+                 { "exitCode", exitCode } };
     }
     if (command == QLatin1String("hostile-wait")) {
-        auto number = service->createPrivilegedProcess();
-        if (!number.waitForFinished(kReplyMs) || number.returnValue() < 1)
+        NeverEndingChild child = startNeverEndingChild(service);
+        if (!child.process)
             return { { "cmd", command }, { "ok", false } };
-        auto node = std::make_unique<QRemoteObjectNode>();
-        std::unique_ptr<IpcProcessInterfaceReplica> process;
-        if (node->connectToNode(QUrl(corvel::IpcClient::processUrl(number.returnValue()))))
-            process.reset(node->acquire<IpcProcessInterfaceReplica>());
-        if (!process || !process->waitForSource(10000))
-            return { { "cmd", command }, { "ok", false } };
-        bool started = false;
-        QObject::connect(process.get(), &IpcProcessInterfaceReplica::started, [&started] { started = true; });
-        process->setProgram(kTun2Socks);
-        process->setArguments({ "-device", "tun://kyhostile0", "-proxy", "socks5://u:p@127.0.0.1:9" });
-        process->start();
-        QElapsedTimer waited;
-        waited.start();
-        while (!started && waited.elapsed() < 10000)
-            corvel::test::waitForEvents(20);
-        const Timed timed = timedBool(process->waitForFinished(-1));
-        process->kill();
-        held->nodes.push_back(std::move(node));
-        held->processes.push_back(std::move(process));
+        const Timed timed = timedBool(child.process->waitForFinished(-1));
+        child.process->kill();
         QJsonObject result = answer(command, timed);
-        result.insert("started", started);
+        result.insert("started", child.started);
+        held->nodes.push_back(std::move(child.node));
+        held->processes.push_back(std::move(child.process));
         return result;
+    }
+    if (command == QLatin1String("hostile-tun2socks")) {
+        NeverEndingChild child = startNeverEndingChild(service, words.value(1));
+        if (!child.process)
+            return { { "cmd", command }, { "ok", false } };
+        held->nodes.push_back(std::move(child.node));
+        held->processes.push_back(std::move(child.process));
+        return { { "cmd", command }, { "ok", child.started || child.refused }, { "started", child.started },
+                 { "refused", child.refused } };
+    }
+    if (command == QLatin1String("hostile-waits")) {
+        NeverEndingChild child = startNeverEndingChild(service);
+        if (!child.process || !child.started)
+            return { { "cmd", command }, { "ok", false } };
+        const int count = words.value(1).toInt();
+        int answers = 0;
+        int trueAnswers = 0;
+        qint64 longest = 0;
+        for (int i = 0; i < count; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            auto reply = child.process->waitForFinished(-1);
+            // A call to a service that went away is never answered: the loop
+            // ends with the connection.
+            while (!reply.isFinished() && child.process->state() == QRemoteObjectReplica::Valid
+                   && timer.elapsed() < kReplyMs)
+                corvel::test::waitForEvents(20);
+            if (!reply.isFinished() || reply.error())
+                break;
+            ++answers;
+            trueAnswers += reply.returnValue() ? 1 : 0;
+            longest = qMax(longest, timer.elapsed());
+        }
+        held->nodes.push_back(std::move(child.node));
+        held->processes.push_back(std::move(child.process));
+        return { { "cmd", command }, { "ok", true }, { "answers", answers }, { "trueAnswers", trueAnswers },
+                 { "longestMs", double(longest) } };
     }
     if (command == QLatin1String("hostile-createTun"))
         return answer(command, timedBool(service->createTun(words.value(1), words.value(2))));

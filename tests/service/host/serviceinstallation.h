@@ -14,10 +14,12 @@
 
 #include <csignal>
 
+#include "tests/support/process/helperuser.h"
 #include "tests/support/process/testprocess.h"
 
 // A test installation folder holding the service with its proxy-core library
 // and the client driver under the client program's name, with a TMPDIR of its own for the service's pipe.
+// The service's children that run as the helper user reach their programs in it.
 // A test that runs them elsewhere (in a network namespace of its own) names
 // the launcher they are started through; one that needs more beside the
 // service copies it in with addProgram.
@@ -30,9 +32,15 @@ public:
     {
         if (!root.isValid())
             return false;
+        if (const QString missing = ky::test::ensureHelperUser(); !missing.isEmpty()) {
+            qWarning().noquote() << missing;
+            return false;
+        }
         folder = root.filePath(installFolder);
         tmp = root.filePath(QStringLiteral("tmp"));
         return QDir().mkpath(folder) && QDir().mkpath(tmp)
+            && QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
+                                                      | QFile::ExeOther)
             && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)
             && QFile::copy(QStringLiteral(KY_SERVICE_BINARY), servicePath())
@@ -85,6 +93,8 @@ public:
             env.insert(QStringLiteral("KY_RUNTIME_DIR"), runtimeFolder);
         for (auto it = extraEnvironment.constBegin(); it != extraEnvironment.constEnd(); ++it)
             env.insert(it.key(), it.value());
+        for (const QString &name : unsetEnvironment)
+            env.remove(name);
         return env;
     }
 
@@ -223,6 +233,8 @@ public:
     // it must replace itself with them, so that the pids stay theirs.
     QStringList launcher;
     QHash<QString, QString> extraEnvironment;
+    // Settings the programs run without (HOME, as under the service's unit).
+    QStringList unsetEnvironment;
     // The service's run-time folder when not the test build's own in tmp.
     QString runtimeFolder;
     // The product in its program folder (useInstalled).

@@ -1,4 +1,6 @@
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -7,15 +9,25 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QHostAddress>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "serviceinstallation.h"
@@ -37,10 +49,12 @@ const char kDeadEndHost[] = "10.77.0.2";
 class TestUser
 {
 public:
+    explicit TestUser(char suffix) : suffix(suffix) { }
+
     QString create()
     {
         removeThoseOfDeadRuns();
-        name = QStringLiteral("kyh%1").arg(QCoreApplication::applicationPid());
+        name = QStringLiteral("kyh%1%2").arg(QCoreApplication::applicationPid()).arg(QLatin1Char(suffix));
         ky::test::execute(QStringLiteral("userdel"), { name });
         if (ky::test::execute(QStringLiteral("useradd"), { "-M", "-U", "-s", "/usr/sbin/nologin", name }) != 0)
             return QStringLiteral("useradd failed for %1").arg(name);
@@ -57,6 +71,7 @@ public:
             ky::test::execute(QStringLiteral("userdel"), { name });
         uid = 0;
     }
+    const char suffix;
     QString name;
     uid_t uid = 0;
     gid_t gid = 0;
@@ -68,7 +83,7 @@ private:
         QFile accounts(QStringLiteral("/etc/passwd"));
         if (!accounts.open(QIODevice::ReadOnly))
             return;
-        static const QRegularExpression ours(QStringLiteral("^kyh([0-9]+)$"));
+        static const QRegularExpression ours(QStringLiteral("^kyh([0-9]+)[a-z]?$"));
         for (const QByteArray &line : accounts.readAll().split('\n')) {
             const QString account = QString::fromLocal8Bit(line.split(':').value(0));
             const QRegularExpressionMatch match = ours.match(account);
@@ -96,6 +111,13 @@ ServiceLoad loadOf(qint64 pid)
     }
     load.descriptors = int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
     return load;
+}
+
+// Empty while the service holds at most 32 MiB more than before; else by how much.
+QString growthOver32MiB(qint64 pid, const ServiceLoad &before)
+{
+    const qint64 grown = loadOf(pid).rssKiB - before.rssKiB;
+    return grown < 32 * 1024 ? QString() : QStringLiteral("the service grew by %1 KiB").arg(grown);
 }
 
 QString base64(const QJsonObject &object)
@@ -132,6 +154,72 @@ int filtersIn(const QByteArray &table)
     return object.contains("filters") ? int(object.value("filters").toArray().size()) : -1;
 }
 
+// The service's test build holds a thread at a named point while this
+// socket listens (KY_PAUSE_SOCKET): it connects, names the point on one line
+// and goes on when it reads a byte back. A test acts at that point with the
+// service held there, with no wait of its own.
+class PausePoints
+{
+public:
+    bool listen(const QString &path)
+    {
+        QLocalServer::removeServer(path);
+        return server.listen(path);
+    }
+    // The point the service reached, with the service held there; empty
+    // when none was reached in time.
+    QString await(int waitMs)
+    {
+        if (!server.waitForNewConnection(waitMs))
+            return {};
+        held.reset(server.nextPendingConnection());
+        QDeadlineTimer deadline(waitMs);
+        while (held && !held->canReadLine() && !deadline.hasExpired())
+            held->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        return held && held->canReadLine() ? QString::fromUtf8(held->readLine()).trimmed() : QString();
+    }
+    // No point holds the service from now on; the one held goes on.
+    void releaseAll()
+    {
+        server.close();
+        if (held) {
+            held->write("g");
+            held->waitForBytesWritten(5000);
+            held->disconnectFromServer();
+        }
+        held.reset();
+    }
+
+private:
+    QLocalServer server;
+    std::unique_ptr<QLocalSocket> held;
+};
+
+// Every Unix socket under the folder, by path relative to it.
+QStringList socketsUnder(const QString &folder)
+{
+    QStringList sockets;
+    QDirIterator entries(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        struct stat status {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISSOCK(status.st_mode))
+            sockets << QDir(folder).relativeFilePath(path);
+    }
+    sockets.sort();
+    return sockets;
+}
+
+// Whether a process runs the file at that path.
+bool runs(const QString &program)
+{
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList({ QStringLiteral("[0-9]*") }, QDir::Dirs);
+    return std::any_of(processes.cbegin(), processes.cend(), [&program](const QString &pid) {
+        return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == program;
+    });
+}
+
 int freePort()
 {
     QTcpServer server;
@@ -145,6 +233,126 @@ bool listening(int port)
     return socket.waitForConnected(1000);
 }
 
+// Where the engine would read a file or a list from, each written the way the
+// engine takes it: a document of the client's own form with `text` there.
+const QStringList kFileFields { "dns.servers[].domains", "dns.servers[].expectIPs", "dns.hosts",
+                                "routing.rules[].domain", "routing.rules[].ip" };
+
+QString documentNamingAFile(const QString &field, const QString &path, int port)
+{
+    const QJsonObject inbound = socksInbound("127.0.0.1", true, port);
+    QJsonObject document { { "inbounds", QJsonArray { inbound } },
+                           { "outbounds", QJsonArray { QJsonObject { { "protocol", "freedom" }, { "tag", "ky-direct" } } } } };
+    // The engine looks for lists in its asset folder: a path that climbs out
+    // of it reaches any file.
+    const QString climbed = QStringLiteral("../../../../../../../..") + path;
+    const QString list = "ext:" + climbed + ":x";
+    if (field == "dns.servers[].domains" || field == "dns.servers[].expectIPs") {
+        const QString key = field.section('.', 2);
+        document.insert("dns", QJsonObject { { "servers", QJsonArray { QJsonObject { { "address", "1.1.1.1" },
+                                                                                        { key, QJsonArray { list } } } } } });
+    } else if (field == "dns.hosts") {
+        document.insert("dns", QJsonObject { { "servers", QJsonArray { "1.1.1.1" } },
+                                             { "hosts", QJsonObject { { list, "10.1.1.1" } } } });
+    } else {
+        const bool ip = field.endsWith("ip");
+        const QString text = (ip ? "ext-ip:" : "ext-domain:") + climbed + ":x";
+        document.insert("routing", QJsonObject { { "rules", QJsonArray { QJsonObject {
+                                                     { "type", "field" }, { ip ? "ip" : "domain", QJsonArray { text } },
+                                                     { "outboundTag", "ky-direct" } } } } });
+    }
+    return QString::fromLatin1(QJsonDocument(document).toJson(QJsonDocument::Compact).toBase64());
+}
+
+// What a thread saw from outside while attacks ran: whether a writer of the
+// FIFO ever found a reader at its other end, whether anyone opened the
+// root-only file, the children the service started meanwhile, and the
+// largest resident memory they had together.
+class OutsideWatch
+{
+public:
+    struct Seen
+    {
+        int fifoReaders = 0;
+        int rootFileOpens = 0;
+        QSet<qint64> children;
+        qint64 childrenRssKiB = 0;
+    };
+
+    bool start(pid_t service, const QString &fifo, const QString &rootFile)
+    {
+        m_notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_notify < 0 || ::inotify_add_watch(m_notify, rootFile.toLocal8Bit().constData(), IN_OPEN | IN_ACCESS) < 0)
+            return false;
+        const QList<qint64> before = childrenOf(service);
+        m_before = QSet<qint64>(before.cbegin(), before.cend());
+        m_running = true;
+        m_thread = std::thread([this, service, fifoPath = fifo.toLocal8Bit()] { watch(service, fifoPath); });
+        return true;
+    }
+
+    Seen stop()
+    {
+        m_running = false;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_notify >= 0)
+            ::close(m_notify);
+        m_notify = -1;
+        return m_seen;
+    }
+
+    ~OutsideWatch() { stop(); }
+
+private:
+    void watch(pid_t service, const QByteArray &fifo)
+    {
+        while (m_running) {
+            // A writer that finds no reader is refused at once (ENXIO).
+            const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                ++m_seen.fifoReaders;
+                ::close(writer);
+            }
+            alignas(inotify_event) char events[4096];
+            for (ssize_t got; (got = ::read(m_notify, events, sizeof events)) > 0;) {
+                for (ssize_t at = 0; at < got;) {
+                    const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                    m_seen.rootFileOpens += (event->mask & (IN_OPEN | IN_ACCESS)) ? 1 : 0;
+                    at += ssize_t(sizeof(inotify_event) + event->len);
+                }
+            }
+            qint64 rss = 0;
+            for (const qint64 child : childrenOf(service)) {
+                if (m_before.contains(child))
+                    continue;
+                m_seen.children.insert(child);
+                rss += loadOf(child).rssKiB;
+            }
+            m_seen.childrenRssKiB = qMax(m_seen.childrenRssKiB, rss);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    static QList<qint64> childrenOf(pid_t parent)
+    {
+        QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(parent));
+        QList<qint64> children;
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &pid : file.readAll().split(' '))
+                if (pid.trimmed().toLongLong() > 0)
+                    children << pid.trimmed().toLongLong();
+        }
+        return children;
+    }
+
+    std::thread m_thread;
+    std::atomic<bool> m_running { false };
+    int m_notify = -1;
+    QSet<qint64> m_before;
+    Seen m_seen;
+};
+
 } // namespace
 
 class TestServiceHostileClient : public QObject
@@ -154,30 +362,76 @@ class TestServiceHostileClient : public QObject
 private:
     RouterLab lab;
     QString labError;
-    TestUser user;
+    // The attacker, and a second user who only wants the service's help.
+    TestUser user { 'a' };
+    TestUser otherUser { 'b' };
     QString userError;
     ServiceInstallation installation;
     ky::test::TestProcess service;
     ky::test::TestProcess attacker;
 
-    // The client program started as the test's unprivileged user.
-    bool startAsUser(QProcess &driver)
+    QString pauseSocket() const { return installation.root.filePath("pause"); }
+
+    // The process runs as that user, and dies with the test.
+    static void runAs(QProcess &process, const TestUser &as)
     {
-        driver.setProcessEnvironment(installation.environment());
-        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const uid_t uid = user.uid;
-        const gid_t gid = user.gid;
-        ky::test::dieWithTest(driver, [uid, gid] {
+        const uid_t uid = as.uid;
+        const gid_t gid = as.gid;
+        ky::test::dieWithTest(process, [uid, gid] {
             const gid_t groups[] = { gid };
             if (::setgroups(1, groups) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
                 ::_exit(126);
         });
+    }
+
+    // The client program started as the test's unprivileged user.
+    bool startAsUser(QProcess &driver) { return startAsUser(driver, user); }
+    bool startAsUser(QProcess &driver, const TestUser &as)
+    {
+        driver.setProcessEnvironment(installation.environment());
+        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        runAs(driver, as);
         driver.start(installation.driverPath(), {});
         return driver.waitForStarted(ServiceInstallation::kWaitMs);
     }
 
+    // A program of the user that is not the client connects to the socket,
+    // sends a few bytes and reads: "cut off" when the service closed the
+    // connection unanswered, "denied" when the user may not connect at all,
+    // "answered" or "kept" (nothing came within 5 s, still connected).
+    QString outsiderReaches(const QString &socketPath)
+    {
+        static const char script[] = R"(
+import socket, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.settimeout(5)
+try:
+    s.connect(sys.argv[1])
+except PermissionError:
+    print("denied"); sys.exit(0)
+except OSError as error:
+    print("no connection:", error); sys.exit(0)
+try:
+    s.sendall(b'\x10\x00\x00\x00' + b'{"type":"status"}\n')
+    data = s.recv(4096)
+    print("answered" if data else "cut off")
+except (ConnectionResetError, BrokenPipeError):
+    print("cut off")
+except socket.timeout:
+    print("kept")
+)";
+        ky::test::TestProcess outsider;
+        runAs(outsider, user);
+        // The system's own: the user may not reach one under root's home.
+        outsider.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), QString::fromLatin1(script), socketPath });
+        if (!outsider.waitForFinished(30000))
+            return QStringLiteral("no end");
+        return QString::fromUtf8(outsider.readAllStandardOutput()).trimmed();
+    }
+
     // A client certificate the user may read, the same only root may read,
-    // and a CA certificate to swap in.
+    // the client certificate with its CA (what the service imports) and a
+    // CA certificate to swap in.
     bool makeCertificates()
     {
         const QString pki = installation.root.filePath("pki");
@@ -190,6 +444,8 @@ private:
             QStringList { "req" } + ec + QStringList { "-keyout", "client.key", "-out", "client.csr", "-subj", "/CN=client" },
             { "x509", "-req", "-in", "client.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial", "-out", "client.crt", "-days", "2" },
             { "pkcs12", "-export", "-inkey", "client.key", "-in", "client.crt", "-out", "client.p12", "-passout", "pass:s3cret" },
+            { "pkcs12", "-export", "-inkey", "client.key", "-in", "client.crt", "-certfile", "ca.crt", "-out", "withca.p12",
+              "-passout", "pass:s3cret" },
             { "pkcs12", "-export", "-inkey", "ca.key", "-in", "ca.crt", "-out", "ca.p12", "-passout", "pass:s3cret" },
         };
         for (const QStringList &step : steps) {
@@ -202,6 +458,7 @@ private:
         const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
         return QFile::setPermissions(pki, readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)
             && QFile::setPermissions(pki + "/client.p12", readable) && QFile::setPermissions(pki + "/ca.p12", readable)
+            && QFile::setPermissions(pki + "/withca.p12", readable)
             && QFile::copy(pki + "/client.p12", secret + "/client.p12")
             && QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -215,6 +472,19 @@ private:
     QJsonObject ask(const QString &command, int waitMs = 90000)
     {
         return ServiceInstallation::ask(attacker, command, waitMs);
+    }
+
+    // The service's stop on SIGTERM: how long it took, or -1 when the service
+    // did not end within the hang guard, or ended other than with 0.
+    qint64 stopService()
+    {
+        QElapsedTimer stopping;
+        stopping.start();
+        ::kill(pid_t(service.processId()), SIGTERM);
+        if (!service.waitForFinished(ServiceInstallation::kWaitMs) || service.exitStatus() != QProcess::NormalExit
+            || service.exitCode() != 0)
+            return -1;
+        return stopping.elapsed();
     }
 
     // A fresh client of the same user: the service still answers it.
@@ -236,6 +506,8 @@ private slots:
         if (::geteuid() != 0)
             KY_FIXTURE_UNAVAILABLE(QStringLiteral("needs root to run the service and make a user"));
         userError = user.create();
+        if (userError.isEmpty())
+            userError = otherUser.create();
         if (!userError.isEmpty())
             KY_FIXTURE_UNAVAILABLE(userError);
         QVERIFY(installation.create());
@@ -248,6 +520,7 @@ private slots:
         QVERIFY(installation.addProgram(QStringLiteral(KY_STANDIN_PROGRAM), QStringLiteral("tun2socks")));
         installation.extraEnvironment.insert("KY_STANDIN_MODE", "wait");
         installation.extraEnvironment.insert("KY_STANDIN_RECORD_DIR", installation.root.filePath("records"));
+        installation.extraEnvironment.insert("KY_PAUSE_SOCKET", pauseSocket());
         QVERIFY(QDir().mkpath(installation.root.filePath("records")));
         // The certificate utility of the system folder, recording what it got.
         QVERIFY(QDir().mkpath(installation.folder + "/system32"));
@@ -275,6 +548,7 @@ private slots:
     {
         lab.tearDown();
         user.remove();
+        otherUser.remove();
     }
 
     void init()
@@ -309,10 +583,15 @@ private slots:
         QTest::newRow("many connections to the main interface") << "connections";
         QTest::newRow("process pipes never connected") << "pipes";
         QTest::newRow("a wait without end on a child") << "wait";
+        QTest::newRow("a loop of waits while another user calls and the service stops") << "waitloop";
+        QTest::newRow("the tunnel daemon's socket") << "daemonpipe";
+        QTest::newRow("every socket in the run-time folder") << "sockets";
         QTest::newRow("a proxy core listening for everyone") << "inbound";
         QTest::newRow("the core's stop while a dial hangs") << "corestop";
         QTest::newRow("kill-switch records that open everything") << "killswitch";
         QTest::newRow("addresses on links of the machine") << "createtun";
+        QTest::newRow("proxy-core documents that name a file") << "files";
+        QTest::newRow("addresses on a link the service did not make") << "foreignlinks";
     }
 
     void attack()
@@ -327,16 +606,29 @@ private slots:
             QVERIFY(reply.value("refused").toBool());
             QVERIFY(record("certutil.args").isEmpty());
         } else if (attack == "certificate-swap") {
+            // Read anew, the path would give a CA's own certificate, which
+            // the service refuses to import.
+            const QString ca = installation.root.filePath("pki/ca.p12");
+            const QJsonObject refused = ask("hostile-certimport " + ca + " s3cret");
+            QVERIFY(refused.value("started").toBool());
+            QCOMPARE(refused.value("exitCode").toInt(), 1);
+            // The client's certificate with its CA is checked; held there,
+            // the file at its path becomes the CA's; then the import goes on.
             const QString path = installation.root.filePath("pki/named.p12");
-            QVERIFY(QFile::copy(installation.root.filePath("pki/client.p12"), path));
+            QVERIFY(QFile::copy(installation.root.filePath("pki/withca.p12"), path));
             QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-            const QJsonObject reply = ask("hostile-certimport " + path + " s3cret");
-            QVERIFY(reply.value("started").toBool());
-            // The service imports into its own IKE daemon from the bytes it
-            // read once, before its answer: a CA put where the checked file
-            // was reaches nothing, and no utility ever opens that path.
+            PausePoints pauses;
+            QVERIFY(pauses.listen(pauseSocket()));
+            attacker.write(("hostile-certimport " + path + " s3cret\n").toUtf8());
+            QVERIFY(attacker.waitForBytesWritten(ServiceInstallation::kWaitMs));
+            QCOMPARE(pauses.await(60000), QStringLiteral("certificate-checked"));
             QVERIFY(QFile::remove(path));
-            QVERIFY(QFile::copy(installation.root.filePath("pki/ca.p12"), path));
+            QVERIFY(QFile::copy(ca, path));
+            pauses.releaseAll();
+            const QJsonObject imported = ServiceInstallation::awaitReply(attacker, 90000);
+            QVERIFY2(imported.value("started").toBool(), qPrintable(QJsonDocument(imported).toJson(QJsonDocument::Compact)));
+            // What was imported is what was checked: the client's certificate.
+            QCOMPARE(imported.value("exitCode").toInt(), 0);
             QVERIFY(record("certutil.args").isEmpty());
         } else if (attack == "oversize") {
             // Two connections, each announcing 2 GiB and sending 64 MiB of it.
@@ -346,9 +638,8 @@ private slots:
                 QVERIFY2(reply.value("closed").toBool(), "the service kept a connection that announced 2 GiB");
                 QVERIFY(reply.value("sentMiB").toInt() < 64);
             }
-            const ServiceLoad after = loadOf(pid);
-            QVERIFY2(after.rssKiB - before.rssKiB < 32 * 1024,
-                     qPrintable(QStringLiteral("the service grew by %1 KiB").arg(after.rssKiB - before.rssKiB)));
+            const QString growth = growthOver32MiB(pid, before);
+            QVERIFY2(growth.isEmpty(), qPrintable(growth));
         } else if (attack == "connections") {
             const QJsonObject reply = ask("hostile-hold 64");
             QVERIFY(reply.value("ok").toBool());
@@ -373,6 +664,101 @@ private slots:
             QCOMPARE(reply.value("result").toBool(), false);
             // The cap is 30 s; generous above it, as a hang guard only.
             QVERIFY2(reply.value("ms").toDouble() < 45000, qPrintable(QString::number(reply.value("ms").toDouble())));
+        } else if (attack == "waitloop") {
+            PausePoints pauses;
+            QVERIFY(pauses.listen(pauseSocket()));
+            // The attacker asks for a wait without end again as soon as each is answered.
+            attacker.write("hostile-waits 1000\n");
+            QVERIFY(attacker.waitForBytesWritten(ServiceInstallation::kWaitMs));
+            // The service holds the first wait where it begins: it is under way.
+            QCOMPARE(pauses.await(60000), QStringLiteral("client-wait"));
+            ky::test::TestProcess other;
+            QVERIFY(startAsUser(other, otherUser));
+            QVERIFY(ServiceInstallation::ask(other, "connect").value("ok").toBool());
+            // The 1 s is a hang guard: a held service would answer after the wait.
+            const QJsonObject whileHeld = ServiceInstallation::ask(other, "timed 20", 120000);
+            QVERIFY2(whileHeld.value("ok").toBool(), qPrintable(QJsonDocument(whileHeld).toJson(QJsonDocument::Compact)));
+            QVERIFY2(whileHeld.value("longestMs").toDouble() < 1000, qPrintable(QString::number(whileHeld.value("longestMs").toDouble())));
+            // The wait goes on in earnest, up to the service's cap of 30 s.
+            pauses.releaseAll();
+            const QJsonObject whileWaiting = ServiceInstallation::ask(other, "timed 20", 120000);
+            QVERIFY(whileWaiting.value("ok").toBool());
+            QVERIFY2(whileWaiting.value("longestMs").toDouble() < 1000,
+                     qPrintable(QString::number(whileWaiting.value("longestMs").toDouble())));
+            other.closeWriteChannel();
+            QVERIFY(other.waitForFinished(ServiceInstallation::kWaitMs));
+
+            // Nor does it hold the service's stop.
+            const qint64 stopMs = stopService();
+            QVERIFY(stopMs >= 0);
+            qInfo().noquote() << "the other user's longest call:" << whileHeld.value("longestMs").toDouble() << "ms with the wait held,"
+                              << whileWaiting.value("longestMs").toDouble() << "ms with it waiting; the stop:" << stopMs << "ms";
+            QVERIFY2(stopMs < 1000, qPrintable(QString::number(stopMs)));
+            // The attacker's loop ended with the service; nothing of it is left.
+            const QJsonObject waits = ServiceInstallation::awaitReply(attacker, 60000);
+            QVERIFY2(waits.value("ok").toBool(), qPrintable(QJsonDocument(waits).toJson(QJsonDocument::Compact)));
+            QVERIFY(waits.value("answers").toInt() >= 1);
+            QVERIFY(!runs(installation.folder + "/tun2socks"));
+            QCOMPARE(socketsUnder(installation.runtimePath()), QStringList());
+            return;
+        } else if (attack == "daemonpipe") {
+            const QJsonObject held = ask("hostile-daemon-hold 64");
+            QVERIFY(held.value("ok").toBool());
+            qInfo().noquote() << "daemon connections kept:" << held.value("open").toInt() << "of 64, answered:"
+                              << held.value("answered").toInt() << ", descriptors:" << loadOf(pid).descriptors - before.descriptors;
+            // The user's share of the daemon's pipe; the others are cut off unanswered.
+            QVERIFY2(held.value("open").toInt() <= 8, qPrintable(QString::number(held.value("open").toInt())));
+            QVERIFY(held.value("answered").toInt() >= 1);
+            QVERIFY(held.value("answered").toInt() <= held.value("open").toInt());
+            QVERIFY(loadOf(pid).descriptors - before.descriptors <= 8 + 2);
+            // Another user's share is its own.
+            ky::test::TestProcess other;
+            QVERIFY(startAsUser(other, otherUser));
+            QVERIFY(ServiceInstallation::ask(other, "pipe-open mine").value("ok").toBool());
+            const QByteArray status = QByteArray("{\"type\":\"status\"}\n").toBase64();
+            QVERIFY(ServiceInstallation::ask(other, "pipe-write mine " + QString::fromLatin1(status)).value("ok").toBool());
+            QVERIFY(ServiceInstallation::ask(other, "pipe-read mine 1").value("ok").toBool());
+            other.closeWriteChannel();
+            QVERIFY(other.waitForFinished(ServiceInstallation::kWaitMs));
+            QVERIFY(ask("hostile-release").value("ok").toBool());
+            // A client that asks and never reads the answers is cut off once they pile up.
+            const QJsonObject flood = ask("hostile-daemon-flood 16");
+            QVERIFY(flood.value("ok").toBool());
+            qInfo().noquote() << "unread answers: cut off" << flood.value("closed").toBool() << "after"
+                              << flood.value("sentMiB").toInt() << "MiB sent, the service grew by"
+                              << loadOf(pid).rssKiB - before.rssKiB << "KiB";
+            QVERIFY2(flood.value("closed").toBool(), "the service kept a client that reads none of its answers");
+            QVERIFY(flood.value("sentMiB").toInt() < 16);
+            const QString growth = growthOver32MiB(pid, before);
+            QVERIFY2(growth.isEmpty(), qPrintable(growth));
+        } else if (attack == "sockets") {
+            // A privileged process and the IKE daemon at work, so that every
+            // kind of socket the service makes is there.
+            const QJsonObject imported = ask("hostile-certimport " + installation.root.filePath("pki/withca.p12") + " s3cret");
+            QCOMPARE(imported.value("exitCode").toInt(), 0);
+            const QString runtime = installation.runtimePath();
+            static const QRegularExpression stated(
+                    QStringLiteral("^(KestrelYardIpcInterface|KestrelYardIpcInterface_[1-9][0-9]*"
+                                   "|NDWuajqohAmghulDjoovrnvvz62659779X0RE|charon/charon\\.vici)$"));
+            const QStringList sockets = socketsUnder(runtime);
+            QSet<QString> kinds;
+            for (const QString &socket : sockets) {
+                QVERIFY2(stated.match(socket).hasMatch(), qPrintable("a socket no one stated: " + socket));
+                kinds.insert(socket.contains(u'_') ? QStringLiteral("a process's") : socket);
+                struct stat status {};
+                QCOMPARE(::lstat(QFile::encodeName(runtime + u'/' + socket).constData(), &status), 0);
+                QCOMPARE(status.st_uid, 0u);
+                // The peer check decides who is served; charon's folder is root's alone.
+                const bool charon = socket.startsWith("charon/");
+                if (!charon)
+                    QCOMPARE(status.st_mode & 0777, 0777u);
+                QCOMPARE(outsiderReaches(runtime + u'/' + socket), charon ? QStringLiteral("denied") : QStringLiteral("cut off"));
+            }
+            QVERIFY2(kinds.size() == 4, qPrintable(sockets.join(u' ')));
+            struct stat charonFolder {};
+            QCOMPARE(::lstat(QFile::encodeName(runtime + "/charon").constData(), &charonFolder), 0);
+            QCOMPARE(charonFolder.st_uid, 0u);
+            QCOMPARE(charonFolder.st_mode & 0777, 0700u);
         } else if (attack == "inbound") {
             const int port = freePort();
             for (const QJsonObject &inbound : { socksInbound("0.0.0.0", false, port), socksInbound("0.0.0.0", true, port),
@@ -480,18 +866,95 @@ private slots:
             QVERIFY2(!addresses.contains("10.9.9.9") && !addresses.contains("224.0.0.1")
                              && !addresses.contains("inet 255.255.255.255") && !addresses.contains("inet 0.0.0.0"),
                      qPrintable(addresses));
+        } else if (attack == "files") {
+            // A FIFO of the user's, the endless device, a file only root may read.
+            const QString fifo = installation.root.filePath("fifo-of-the-user");
+            QVERIFY(::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
+            QVERIFY(::chown(fifo.toLocal8Bit().constData(), user.uid, user.gid) == 0);
+            const QString rootFile = installation.root.filePath("secret/client.p12");
+            OutsideWatch watch;
+            QVERIFY(watch.start(pid_t(pid), fifo, rootFile));
+            const int port = freePort();
+            qint64 slowest = 0;
+            for (const QString &field : kFileFields) {
+                for (const QString &path : { fifo, QStringLiteral("/dev/zero"), rootFile }) {
+                    const QJsonObject reply = ask("hostile-xray " + documentNamingAFile(field, path, port));
+                    QVERIFY(reply.value("ok").toBool());
+                    QVERIFY2(!reply.value("result").toBool(), qPrintable(field + " " + path));
+                    slowest = qMax(slowest, qint64(reply.value("ms").toDouble()));
+                    QVERIFY(!listening(port));
+                }
+            }
+            const OutsideWatch::Seen seen = watch.stop();
+            qInfo().noquote() << QStringLiteral("files: slowest answer %1 ms, FIFO readers %2, root-only file opened %3 "
+                                                "times, children seen %4, their largest memory %5 KiB")
+                                     .arg(slowest).arg(seen.fifoReaders).arg(seen.rootFileOpens).arg(seen.children.size())
+                                     .arg(seen.childrenRssKiB);
+            // Refused before anything starts: nothing opened, no engine, at once.
+            QCOMPARE(seen.fifoReaders, 0);
+            QCOMPARE(seen.rootFileOpens, 0);
+            QCOMPARE(seen.children.size(), 0);
+            QVERIFY2(slowest < 5000, qPrintable(QString::number(slowest)));
+            // The client's own form still starts.
+            QVERIFY(ask("hostile-xray " + xrayDocument(socksInbound("127.0.0.1", true, port))).value("result").toBool());
+            QVERIFY(listening(port));
+            QVERIFY(ask("hostile-xrayStop").value("result").toBool());
+        } else if (attack == "foreignlinks") {
+            // A persistent TUN link the service did not make: a tun2socks of
+            // the user's would attach to it.
+            const QString persistent = lab.tunLink();
+            const QJsonObject attach = ask("hostile-tun2socks " + persistent);
+            QVERIFY(attach.value("ok").toBool());
+            const QJsonObject onPersistent = ask(QStringLiteral("hostile-createTun %1 10.9.9.9").arg(persistent));
+            QVERIFY(onPersistent.value("ok").toBool());
+            // The victim's tunnel, made by the service for the victim's tun2socks.
+            ky::test::TestProcess owner;
+            QVERIFY(startAsUser(owner, otherUser));
+            QVERIFY(ServiceInstallation::ask(owner, "connect").value("ok").toBool());
+            const QString tunnel = QStringLiteral("kyv%1").arg(QCoreApplication::applicationPid() % 100000);
+            const QJsonObject own = ServiceInstallation::ask(owner, "hostile-tun2socks " + tunnel);
+            QVERIFY(own.value("started").toBool());
+            const QJsonObject stolen = ask("hostile-tun2socks " + tunnel);
+            const QJsonObject onVictims = ask(QStringLiteral("hostile-createTun %1 10.9.9.9").arg(tunnel));
+            QVERIFY(onVictims.value("ok").toBool());
+            // The owner addresses its tunnel once its tun2socks has brought it up.
+            QTRY_VERIFY_WITH_TIMEOUT(lab.output({ "link", "show", tunnel }).contains(",UP"), 20000);
+            const QJsonObject byOwner = ServiceInstallation::ask(owner, QStringLiteral("hostile-createTun %1 10.9.9.8").arg(tunnel));
+            const QString addresses = lab.output({ "-4", "addr", "show" });
+            qInfo().noquote() << QStringLiteral("foreignlinks: tun2socks on the persistent link %1, its address %2 (%6 ms); "
+                                                "a second tun2socks on the victim's tunnel %3, the attacker's address "
+                                                "there %4, the owner's %5")
+                                     .arg(attach.value("started").toBool() ? "started" : "refused")
+                                     .arg(onPersistent.value("result").toBool() ? "set" : "refused")
+                                     .arg(stolen.value("started").toBool() ? "started" : "refused")
+                                     .arg(onVictims.value("result").toBool() ? "set" : "refused")
+                                     .arg(byOwner.value("result").toBool() ? "set" : "refused")
+                                     .arg(onPersistent.value("ms").toDouble());
+            QVERIFY(attach.value("refused").toBool());
+            QVERIFY(!onPersistent.value("result").toBool());
+            QVERIFY(stolen.value("refused").toBool());
+            QVERIFY(!onVictims.value("result").toBool());
+            QVERIFY2(!addresses.contains("10.9.9.9"), qPrintable(addresses));
+            // The owner still addresses its own tunnel.
+            QVERIFY(byOwner.value("result").toBool());
+            QVERIFY2(addresses.contains("10.9.9.8"), qPrintable(addresses));
+            owner.closeWriteChannel();
+            QVERIFY(owner.waitForFinished(ServiceInstallation::kWaitMs));
         }
 
         QVERIFY2(genuineClientServed(), "the client is not served after the attack");
         attacker.closeWriteChannel();
         QVERIFY(attacker.waitForFinished(ServiceInstallation::kWaitMs));
-        QElapsedTimer stopping;
-        stopping.start();
-        ::kill(pid_t(pid), SIGTERM);
-        QVERIFY(service.waitForFinished(ServiceInstallation::kWaitMs));
-        QCOMPARE(service.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(service.exitCode(), 0);
+        QVERIFY(stopService() >= 0);
         QCOMPARE(filtersIn(installation.filterTable()), 0);
+        // Nothing left behind: no child of the service, no socket.
+        QVERIFY(!runs(installation.folder + "/tun2socks"));
+        QCOMPARE(socketsUnder(installation.runtimePath()), QStringList());
+        // The links the service made went with their children.
+        const QString links = lab.output({ "link", "show" });
+        QVERIFY2(!links.contains(QStringLiteral("kyv%1").arg(QCoreApplication::applicationPid() % 100000))
+                         && !links.contains("kyhostile0"),
+                 qPrintable(links));
     }
 };
 

@@ -1,3 +1,6 @@
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -69,6 +72,41 @@ private slots:
         QVERIFY(usage.contains("-e(xec)"));
     }
 
+    QString status(const QString &program) const
+    {
+        ky::test::TestProcess process;
+        process.setProcessEnvironment(installation.environment());
+        process.start(program, { QStringLiteral("-v") });
+        if (!process.waitForFinished(ServiceInstallation::kWaitMs) || process.exitCode() != 0)
+            return QStringLiteral("-v failed");
+        return QString::fromLocal8Bit(process.readAllStandardOutput());
+    }
+
+    // A service in its console form serves its socket: -v counts it as
+    // running when this very program answers there, as the client does.
+    void statusSeesTheConsoleRun()
+    {
+        QVERIFY(ready());
+        const QString copy = installation.root.filePath("copy/KestrelYard-service");
+        QVERIFY(QDir().mkpath(QFileInfo(copy).path()));
+        QVERIFY(QFile::exists(copy) || QFile::copy(installation.servicePath(), copy));
+        QVERIFY(QFile::exists(installation.root.filePath("copy/libKYCore.so"))
+                || QFile::copy(installation.coreLibraryPath(), installation.root.filePath("copy/libKYCore.so")));
+
+        QVERIFY2(status(installation.servicePath()).contains(" and not running\n"),
+                 qPrintable(status(installation.servicePath())));
+        ky::test::TestProcess service;
+        QVERIFY(installation.startService(service));
+        const QString running = status(installation.servicePath());
+        QVERIFY2(running.contains(" and running in its console form\n"), qPrintable(running));
+        // The same program at another path does not serve it.
+        QVERIFY2(status(copy).contains(" and not running\n"), qPrintable(status(copy)));
+        stop(service, SIGTERM);
+        QCOMPARE(service.exitCode(), 0);
+        QVERIFY2(status(installation.servicePath()).contains(" and not running\n"),
+                 qPrintable(status(installation.servicePath())));
+    }
+
     void clientIsServedAndStopUndoesEverything()
     {
         QVERIFY(ready());
@@ -94,6 +132,56 @@ private slots:
         QCOMPARE(service.exitCode(), 0);
         // The stop steps act on the machine; the route, resolver and
         // kill-switch service tests check what each of them does.
+    }
+
+    // The service keeps its machine state in the machine data folder whether
+    // it runs with -e as root (a HOME) or under its unit (none); an earlier
+    // build's copy in root's per-user data folder moves in once. A test
+    // build's data folder lies beside its run-time folder, its per-user
+    // folder in its HOME.
+    void machineStateLivesInOnePlace()
+    {
+        QVERIFY(ready());
+        const QString home = installation.root.filePath(QStringLiteral("home"));
+        const QString earlier = home + QStringLiteral("/.local/share/KestrelYard-service");
+        const QString data = installation.tmp + QStringLiteral("/kestrelyard-data");
+        const QString book = QStringLiteral("/filter-engine-sublayers.json");
+        const QByteArray earlierBook = R"({"sublayers":[{"key":"{0B1A1A1A-0000-4000-8000-000000000001}","name":"earlier",)"
+                                       R"("description":"left by an earlier build","weight":7}]})";
+        QVERIFY(QDir(data).removeRecursively());
+        QVERIFY(QDir().mkpath(earlier));
+        QFile file(earlier + book);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlierBook) == earlierBook.size());
+        file.close();
+        const auto restore = qScopeGuard([this] {
+            installation.extraEnvironment.remove(QStringLiteral("HOME"));
+            installation.unsetEnvironment.clear();
+        });
+
+        // -e as root.
+        installation.extraEnvironment.insert(QStringLiteral("HOME"), home);
+        ky::test::TestProcess console;
+        QVERIFY(installation.startService(console));
+        stop(console, SIGTERM);
+        QCOMPARE(console.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(earlier + book));
+        QFile moved(data + book);
+        QVERIFY(moved.open(QIODevice::ReadOnly));
+        // The earlier book was read: its sublayer is kept in the one the service wrote.
+        const QByteArray written = moved.readAll(); qWarning() << "WRITTEN" << written;
+        moved.close();
+        QVERIFY2(written.contains("{0B1A1A1A-0000-4000-8000-000000000001}"), written.constData());
+
+        // Under the unit, without HOME: the same place, and nothing comes in twice.
+        installation.extraEnvironment.remove(QStringLiteral("HOME"));
+        installation.unsetEnvironment = { QStringLiteral("HOME") };
+        ky::test::TestProcess unit;
+        QVERIFY(installation.startService(unit));
+        stop(unit, SIGTERM);
+        QCOMPARE(unit.exitCode(), 0);
+        QVERIFY(moved.open(QIODevice::ReadOnly));
+        QCOMPARE(moved.readAll(), written);
+        QVERIFY(!QFileInfo::exists(earlier));
     }
 
     void secondInstanceFailsWhileTheFirstListens()

@@ -17,6 +17,7 @@
 #include "platform/network/inmemoryroutetable.h"
 #include "service/network/control/recordingnetworkcontrol.h"
 #include "service/xray/xray.h"
+#include "tests/platform/network/testnetworknamespace.h"
 #include "tests/service/privileged/support/programlayout.h"
 
 using corvel::IpcServer;
@@ -116,7 +117,7 @@ QList<SlotCase> slotCases()
           { { "logClose", {} } }, none, none, none, true },
         { "clearLogs", [](IpcServer &s) { s.clearLogs(); return QVariant(); }, { { "logClear", {} } },
           none, none, none, true },
-        // No tun2socks of the service opened this link: not the service's to address.
+        // Without the caller's user no link is the caller's to address.
         { "createTun", [](IpcServer &s) { return QVariant(s.createTun("tun0", "10.8.0.2/24")); }, {}, none, false, false },
         // The worker lifts only what the service itself set up for a tunnel.
         { "deleteTun", [](IpcServer &s) { return QVariant(s.deleteTun("tun0")); }, { { "deleteTun", { "tun0" } } },
@@ -198,8 +199,17 @@ private slots:
     void processesPerUserAreCapped();
     void pipeNeverConnectedIsReleased();
     void connectionsPerPipeAreCapped();
+    void aWaitHoldsOnlyItsOwnPipe();
+    void theStopEndsAWaitAtOnce();
 
 private:
+    // A server whose clients' waits are capped far beyond any hang guard
+    // here, so that a wait that held the dispatcher would show.
+    IpcServer &makeServerWithLongWaits();
+    // A client of a new process whose tun2socks child never ends; empty
+    // when the process never showed or the child never started.
+    std::unique_ptr<QRemoteObjectNode> startEndlessChild(IpcServer &ipc,
+                                                         std::unique_ptr<IpcProcessInterfaceReplica> &replica);
     IpcServer &makeServer(std::optional<corvel::PrivilegedProcessEnvironment> environment = {},
                           corvel::ClientLimits limits = {});
     // A client of the process pipe; empty when the process never showed.
@@ -213,8 +223,9 @@ private:
     std::unique_ptr<corvel::RecordingNetworkControl> network;
     std::unique_ptr<RecordingWorkers> workers;
     std::unique_ptr<IpcServer> server;
-    // The links that are tunnel devices on this pretend machine.
-    QStringList tunLinks;
+    // tun2socks gets a TUN link the service makes: in a namespace of the test's own.
+    std::unique_ptr<TestNetworkNamespace> space;
+    QString spaceError;
 };
 
 void TestIpcServer::initTestCase()
@@ -222,8 +233,15 @@ void TestIpcServer::initTestCase()
     QVERIFY(socketDir.isValid());
     // The pipes are files in the temporary folder: this run's own.
     qputenv("TMPDIR", socketDir.path().toUtf8());
+    // The helper user reaches the programs of the layout inside it.
+    QVERIFY(QFile::setPermissions(socketDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                        | QFile::ExeGroup | QFile::ExeOther));
     layout = std::make_unique<corvel::processtest::ProgramLayout>();
     QVERIFY(layout->isReady());
+    space = std::make_unique<TestNetworkNamespace>(QStringLiteral("ipc"));
+    spaceError = ::geteuid() == 0 ? space->enter() : QStringLiteral("TUN links need root");
+    if (spaceError.isEmpty())
+        spaceError = layout->helperUserError;
     // The proxy-core runner gets a machine without routes and writes no records.
     static corvel::InMemoryRouteTable noRoutes;
     corvel::XrayEnvironment xray;
@@ -256,7 +274,6 @@ IpcServer &TestIpcServer::makeServer(std::optional<corvel::PrivilegedProcessEnvi
     serverWorkers.clientImagePath = QCoreApplication::applicationFilePath();
     serverWorkers.processEnvironment = *environment;
     serverWorkers.limits = limits;
-    serverWorkers.isTunLink = [this](const QString &name) { return tunLinks.contains(name); };
     server = std::make_unique<IpcServer>(serverWorkers);
     return *server;
 }
@@ -366,10 +383,10 @@ void TestIpcServer::processPipeAdmitsClientOfSameUser()
 
     QSignalSpy finished(second.get(), &IpcProcessInterfaceReplica::finished);
     first->setProgram(3);
-    first->setArguments({ "-device", "tun://ky0" });
+    first->setArguments({ "-proxy", "socks5://u:p@127.0.0.1:1080" });
     first->start();
     QVERIFY(finished.wait(30000));
-    QCOMPARE(layout->record("tun2socks", "args"), QByteArray("-device\ntun://ky0"));
+    QCOMPARE(layout->record("tun2socks", "args"), QByteArray("-proxy\nsocks5://u:p@127.0.0.1:1080"));
 }
 
 void TestIpcServer::processPipeRefusesOtherUser()
@@ -504,42 +521,56 @@ void TestIpcServer::releasedAfterChildEndAndPeerGone()
 void TestIpcServer::createTunOnlyOnTheServicesTunnel_data()
 {
     QTest::addColumn<QString>("asked");
-    QTest::addColumn<QStringList>("tunnels");
+    // A persistent TUN link the test makes first.
+    QTest::addColumn<QString>("madeBefore");
+    QTest::addColumn<bool>("askedByAnotherUser");
     QTest::addColumn<bool>("childEnds");
     QTest::addColumn<bool>("addressed");
-    QTest::newRow("the link tun2socks opened") << "kyt0" << QStringList { "kyt0" } << false << true;
-    QTest::newRow("the loopback") << "lo" << QStringList { "kyt0", "lo" } << false << false;
-    QTest::newRow("another tunnel") << "kyt1" << QStringList { "kyt0", "kyt1" } << false << false;
-    QTest::newRow("named by tun2socks but no tunnel device") << "kyt0" << QStringList {} << false << false;
-    QTest::newRow("after tun2socks ended") << "kyt0" << QStringList { "kyt0" } << true << false;
+    QTest::newRow("the link the service made for the caller's tun2socks") << "kyt0" << "" << false << false << true;
+    QTest::newRow("the loopback") << "lo" << "" << false << false << false;
+    QTest::newRow("a tunnel the service did not make") << "kyt1" << "kyt1" << false << false << false;
+    QTest::newRow("a link that existed before") << "kyt0" << "kyt0" << false << false << false;
+    QTest::newRow("the tunnel of another user's tun2socks") << "kyt0" << "" << true << false << false;
+    QTest::newRow("after tun2socks ended") << "kyt0" << "" << false << true << false;
 }
 
 void TestIpcServer::createTunOnlyOnTheServicesTunnel()
 {
     QFETCH(QString, asked);
-    QFETCH(QStringList, tunnels);
+    QFETCH(QString, madeBefore);
+    QFETCH(bool, askedByAnotherUser);
     QFETCH(bool, childEnds);
     QFETCH(bool, addressed);
-    tunLinks = tunnels;
+    if (!spaceError.isEmpty())
+        KY_FIXTURE_UNAVAILABLE(spaceError);
+    if (!madeBefore.isEmpty())
+        QVERIFY(space->run("tuntap add mode tun name " + madeBefore));
+    const auto removeLink = qScopeGuard([&] {
+        if (!madeBefore.isEmpty())
+            space->run("link delete " + madeBefore);
+    });
     IpcServer &ipc = makeServer();
     const int number = ipc.createPrivilegedProcess(getuid());
     std::unique_ptr<IpcProcessInterfaceReplica> replica;
     auto node = connectClient(number, replica);
     QVERIFY(replica);
     QSignalSpy started(replica.get(), &IpcProcessInterfaceReplica::started);
+    QSignalSpy refused(replica.get(), &IpcProcessInterfaceReplica::errorOccurred);
     QSignalSpy finished(replica.get(), &IpcProcessInterfaceReplica::finished);
     qputenv("KY_STANDIN_MODE", childEnds ? "" : "wait");
     replica->setProgram(3);
     replica->setArguments({ "-device", "tun://kyt0", "-proxy", "socks5://u:p@127.0.0.1:1080" });
     replica->start();
-    QVERIFY(started.wait(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty() || !refused.isEmpty(), 30000);
     qunsetenv("KY_STANDIN_MODE");
+    // The service never takes over a link that was there before.
+    QCOMPARE(refused.isEmpty(), madeBefore != QLatin1String("kyt0"));
     if (childEnds)
         QVERIFY(finished.wait(30000) || !finished.isEmpty());
     network->setAnswer("createTun", { true });
     if (!addressed)
-        QTest::ignoreMessage(QtWarningMsg, "createTun: refusing a link that is not a tunnel of the service");
-    QCOMPARE(ipc.createTun(asked, "10.33.0.2"), addressed);
+        QTest::ignoreMessage(QtWarningMsg, "createTun: refusing a link that is not the caller's tunnel of the service");
+    QCOMPARE(ipc.createTun(asked, "10.33.0.2", askedByAnotherUser ? getuid() + 1 : getuid()), addressed);
     QCOMPARE(names(network->calls()).contains("createTun"), addressed);
     replica->kill();
 }
@@ -597,6 +628,69 @@ void TestIpcServer::connectionsPerPipeAreCapped()
     for (int attempt = 0; attempt < 20 && !third; ++attempt)
         fourthNode = connectClient(number, third, 500);
     QVERIFY(third);
+}
+
+IpcServer &TestIpcServer::makeServerWithLongWaits()
+{
+    auto environment = layout->environment({});
+    environment.longestClientWaitMs = 600000;
+    return makeServer(environment);
+}
+
+std::unique_ptr<QRemoteObjectNode> TestIpcServer::startEndlessChild(IpcServer &ipc,
+                                                                    std::unique_ptr<IpcProcessInterfaceReplica> &replica)
+{
+    auto node = connectClient(ipc.createPrivilegedProcess(getuid()), replica);
+    if (!replica)
+        return node;
+    QSignalSpy started(replica.get(), &IpcProcessInterfaceReplica::started);
+    qputenv("KY_STANDIN_MODE", "wait");
+    replica->setProgram(3);
+    replica->start();
+    if (!started.wait(30000))
+        replica.reset();
+    qunsetenv("KY_STANDIN_MODE");
+    return node;
+}
+
+// A client's wait without end on its child holds its own pipe only: a call
+// on another process's pipe is answered meanwhile.
+void TestIpcServer::aWaitHoldsOnlyItsOwnPipe()
+{
+    IpcServer &ipc = makeServerWithLongWaits();
+    std::unique_ptr<IpcProcessInterfaceReplica> waiting;
+    auto waitingNode = startEndlessChild(ipc, waiting);
+    QVERIFY(waiting);
+    std::unique_ptr<IpcProcessInterfaceReplica> other;
+    auto otherNode = connectClient(ipc.createPrivilegedProcess(getuid()), other);
+    QVERIFY(other);
+
+    auto wait = waiting->waitForFinished(-1);
+    // Sent after the wait, on another pipe: it is answered while the wait goes on.
+    auto answer = other->stopAndConfirm();
+    QVERIFY(answer.waitForFinished(20000));
+    QVERIFY(answer.returnValue());
+    QVERIFY(!wait.isFinished());
+    // The server's end ends the wait, and its pipe's thread, with it.
+}
+
+// Once the service stops, a client's wait answers at once, false, and the
+// child is ended on its pipe's thread.
+void TestIpcServer::theStopEndsAWaitAtOnce()
+{
+    IpcServer &ipc = makeServerWithLongWaits();
+    std::unique_ptr<IpcProcessInterfaceReplica> replica;
+    auto node = startEndlessChild(ipc, replica);
+    QVERIFY(replica);
+    auto wait = replica->waitForFinished(-1);
+
+    int events = 0;
+    ipc.beginShutdown([&events] { ++events; });
+    QVERIFY(wait.waitForFinished(20000));
+    QVERIFY(!wait.returnValue());
+    QVERIFY(!ipc.allPrivilegedProcessesStopped());
+    QTRY_VERIFY_WITH_TIMEOUT(ipc.allPrivilegedProcessesStopped(), 20000);
+    QVERIFY(events >= 1);
 }
 
 QTEST_GUILESS_MAIN(TestIpcServer)

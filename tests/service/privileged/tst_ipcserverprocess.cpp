@@ -2,14 +2,21 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <linux/capability.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QTest>
+
+#include <csignal>
+#include <memory>
 
 #include "openvpnprofiletext.h"
 #include "service/privileged/clientcertificatebundle.h"
 #include "support/managementsocketfixture.h"
 #include "support/programlayout.h"
+#include "tests/platform/network/testnetworknamespace.h"
+#include "tests/support/process/processrights.h"
 #include "tests/support/process/testprocess.h"
 
 using corvel::IpcServerProcess;
@@ -31,6 +38,9 @@ private slots:
     void unknownProgramFailsToStart();
     void argumentsBeforeProgramDoNotLast();
     void argumentsAreFiltered();
+    void tun2socksRunsAsTheHelperUserOnALinkOfTheServices();
+    void aLinkThatExistsIsNeverTaken_data();
+    void aLinkThatExistsIsNeverTaken();
     void nativeArgumentsAreRefused();
     void openVpnGetsProfileOnStandardInput_data();
     void openVpnGetsProfileOnStandardInput();
@@ -38,6 +48,7 @@ private slots:
     void openVpnRefusals();
     void secondStartWhileRunningDoesNothing();
     void stopAndConfirmEndsChild();
+    void childIgnoringTheRequestIsKilled();
     void stubbornChildIsAskedAgain();
     void nothingStartsWhileStopping();
     void certificateImportGate_data();
@@ -53,11 +64,14 @@ private:
     // Runs start() and waits for the child's end; false when it never started.
     bool startAndFinish(IpcServerProcess &process);
     QByteArray makeFixture(const QStringList &arguments);
-
     ProgramLayout layout;
     // The test's own runtime folder with the management socket in it.
     QTemporaryDir runtime;
     ManagementSocketFixture management;
+    // tun2socks gets a TUN link of the service's: only root makes one, here
+    // in a namespace of the test's own.
+    std::unique_ptr<TestNetworkNamespace> space;
+    QString spaceError;
     QTemporaryDir pki;
     bool pkiReady = false;
     const QString adapterGuid = QStringLiteral("{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8D}");
@@ -96,6 +110,10 @@ void TestIpcServerProcess::initTestCase()
     qRegisterMetaType<QProcess::ProcessError>();
     QVERIFY(layout.isReady());
     QVERIFY(management.create(runtime.filePath(QStringLiteral("runtime")), ::geteuid()));
+    space = std::make_unique<TestNetworkNamespace>(QStringLiteral("ipp"));
+    spaceError = ::geteuid() == 0 ? space->enter() : QStringLiteral("TUN links need root");
+    if (spaceError.isEmpty())
+        spaceError = layout.helperUserError;
 
     // A CA, a client certificate signed by it, a second client certificate
     // and PKCS#12 files in the shapes the import gate tells apart.
@@ -174,11 +192,80 @@ void TestIpcServerProcess::argumentsBeforeProgramDoNotLast()
 
 void TestIpcServerProcess::argumentsAreFiltered()
 {
+    if (!spaceError.isEmpty())
+        KY_FIXTURE_UNAVAILABLE(spaceError);
     IpcServerProcess process(layout.environment({ adapterGuid }));
     process.setProgram(tun2socks);
     process.setArguments({ "-device", "tun://ky0", "-loglevel", "debug", "-proxy", "socks5://127.0.0.1:1080" });
     QVERIFY(startAndFinish(process));
-    QCOMPARE(layout.record("tun2socks", "args"), QByteArray("-device\ntun://ky0\n-proxy\nsocks5://127.0.0.1:1080"));
+    // The link the client named is handed down, made by the service.
+    QCOMPARE(layout.record("tun2socks", "args"), QByteArray("-device\nfd://3\n-proxy\nsocks5://127.0.0.1:1080"));
+}
+
+void TestIpcServerProcess::tun2socksRunsAsTheHelperUserOnALinkOfTheServices()
+{
+    if (!spaceError.isEmpty())
+        KY_FIXTURE_UNAVAILABLE(spaceError);
+    const QString link = QStringLiteral("kyo%1").arg(QCoreApplication::applicationPid() % 100000);
+    IpcServerProcess process(layout.environment({ adapterGuid }));
+    process.setProgram(tun2socks);
+    process.setArguments({ "-device", "tun://" + link, "-proxy", "socks5://u:p@127.0.0.1:1080" });
+    qputenv("KY_STANDIN_MODE", "wait");
+    process.start();
+    qunsetenv("KY_STANDIN_MODE");
+    QTRY_VERIFY_WITH_TIMEOUT(layout.hasRecord("tun2socks", "args"), 30000);
+
+    const ky::test::ProcessRights rights = ky::test::ProcessRights::fromStatus(layout.record("tun2socks", "status"));
+    const passwd *helper = ::getpwnam(corvel::kHelperUserName);
+    QVERIFY(helper);
+    QCOMPARE(rights.uids, (QList<qint64> { helper->pw_uid, helper->pw_uid, helper->pw_uid, helper->pw_uid }));
+    QVERIFY(rights.onlyCapabilities(corvel::capabilityOf(CAP_NET_ADMIN)));
+    QVERIFY(rights.noNewPrivileges);
+    QCOMPARE(layout.record("tun2socks", "fd3"), QByteArray("/dev/net/tun"));
+    // Nothing else of the service's passed the exec.
+    QCOMPARE(layout.record("tun2socks", "fds"), QByteArray("3"));
+    QCOMPARE(layout.record("tun2socks", "args"), QByteArray("-device\nfd://3\n-proxy\nsocks5://u:p@127.0.0.1:1080"));
+    QVERIFY(process.holdsTunLink(link));
+    QVERIFY(!process.holdsTunLink(QStringLiteral("lo")));
+    QVERIFY(space->run("link show " + link));
+
+    // The link goes with the child.
+    QVERIFY(process.stopAndConfirm());
+    QVERIFY(!process.holdsTunLink(link));
+    QTRY_VERIFY_WITH_TIMEOUT(!space->run("link show " + link), 10000);
+}
+
+void TestIpcServerProcess::aLinkThatExistsIsNeverTaken_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("make");
+    QTest::newRow("a persistent TUN link") << "kyp0" << "tuntap add mode tun name kyp0";
+    QTest::newRow("a persistent TUN link of a user's") << "kyp1" << "tuntap add mode tun user 65534 name kyp1";
+    QTest::newRow("the loopback") << "lo" << "";
+    QTest::newRow("another kind of link") << "kyd0" << "link add kyd0 type veth peer name kyd1";
+    QTest::newRow("a name that makes a new one") << "kyt%d" << "";
+}
+
+void TestIpcServerProcess::aLinkThatExistsIsNeverTaken()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, make);
+    if (!spaceError.isEmpty())
+        KY_FIXTURE_UNAVAILABLE(spaceError);
+    if (!make.isEmpty())
+        QVERIFY(space->run(make));
+    IpcServerProcess process(layout.environment({ adapterGuid }));
+    QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
+    process.setProgram(tun2socks);
+    process.setArguments({ "-device", "tun://" + link, "-proxy", "socks5://u:p@127.0.0.1:1080" });
+    process.start();
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().first().value<QProcess::ProcessError>(), QProcess::FailedToStart);
+    QCOMPARE(process.childState(), QProcess::NotRunning);
+    QVERIFY(!process.holdsTunLink(link));
+    QVERIFY(!layout.hasRecord("tun2socks", "args"));
+    if (!make.isEmpty())
+        QVERIFY(space->run("link delete " + link));
 }
 
 void TestIpcServerProcess::nativeArgumentsAreRefused()
@@ -345,6 +432,23 @@ void TestIpcServerProcess::stopAndConfirmEndsChild()
     QVERIFY(process.stopAndConfirm());
     QCOMPARE(process.childState(), QProcess::NotRunning);
     QCOMPARE(finished.size(), 1);
+    // Asked to end, not killed: a child may undo its changes first.
+    QCOMPARE(finished.first().value(1).value<QProcess::ExitStatus>(), QProcess::CrashExit);
+    QCOMPARE(finished.first().value(0).toInt(), int(SIGTERM));
+}
+
+void TestIpcServerProcess::childIgnoringTheRequestIsKilled()
+{
+    qputenv("KY_STANDIN_MODE", "stubborn");
+    IpcServerProcess process(layout.environment({ adapterGuid }));
+    process.setProgram(tun2socks);
+    process.start();
+    qunsetenv("KY_STANDIN_MODE");
+    QTRY_VERIFY_WITH_TIMEOUT(layout.hasRecord("tun2socks", "args"), 30000);
+    QSignalSpy finished(&process, &IpcProcessInterfaceSource::finished);
+    QVERIFY(process.stopAndConfirm());
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().value(0).toInt(), int(SIGKILL));
 }
 
 void TestIpcServerProcess::stubbornChildIsAskedAgain()

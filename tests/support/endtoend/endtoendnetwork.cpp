@@ -159,6 +159,22 @@ QString EndToEndNetwork::addServerAddress(const QString &addressWithPrefix)
     return {};
 }
 
+QString EndToEndNetwork::refuseStraightFromClient(const QString &address)
+{
+    const QString rules = QStringLiteral("table inet ky-e2e-refused {\n"
+                                         "  chain input { type filter hook input priority 0; iifname \"%1\" ip daddr %2 drop; }\n"
+                                         "}\n")
+                              .arg(m_uplink + u's', address);
+    ky::test::TestProcess nft;
+    nft.setProcessChannelMode(QProcess::MergedChannels);
+    nft.start(findProgram("ip"), { "netns", "exec", m_server.name(), findProgram("nft"), "-f", "-" });
+    nft.write(rules.toUtf8());
+    nft.closeWriteChannel();
+    if (!nft.waitForFinished(kWaitMs) || nft.exitStatus() != QProcess::NormalExit || nft.exitCode() != 0)
+        return QStringLiteral("nft in %1: %2").arg(m_server.name(), QString::fromLocal8Bit(nft.readAll()));
+    return {};
+}
+
 QString EndToEndNetwork::writeNginxConfiguration(const QStringList &names)
 {
     QString error;

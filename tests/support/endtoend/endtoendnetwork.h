@@ -57,6 +57,11 @@ public:
     // link, for a server that must not sit in a private range; the client
     // reaches it over its default route. Empty on success, else why not.
     QString addServerAddress(const QString &addressWithPrefix);
+    // Makes the server namespace drop what comes for the address straight
+    // over the link from the client namespace (nftables): it then answers
+    // only what reaches it through a server there, a tunnel or a proxy.
+    // Empty on success, else why not.
+    QString refuseStraightFromClient(const QString &address);
 
     QString clientNamespace() const { return m_client.name(); }
     QString serverNamespace() const { return m_server.name(); }

@@ -167,17 +167,17 @@ QUrl StubHttpsServer::url(const QString &pathAndQuery) const
     return QUrl(origin() + pathAndQuery);
 }
 
-void StubHttpsServer::script(const QByteArray &method, const QString &path, const QList<StubAnswer> &answers)
+void StubHttpsServer::script(const QByteArray &method, const QString &path, const QList<StubAnswer> &answers,
+                             const StubCondition &when)
 {
-    const std::pair<QByteArray, QString> key { method, path };
-    for (auto &route : m_routes) {
-        if (route.first == key) {
-            route.second = answers;
+    for (Route &route : m_routes) {
+        if (route.method == method && route.path == path && route.when == when) {
+            route.answers = answers;
             writeScript();
             return;
         }
     }
-    m_routes.append({ key, answers });
+    m_routes.append({ method, path, when, answers });
     writeScript();
 }
 
@@ -213,12 +213,17 @@ void StubHttpsServer::writeScript()
     // A new version restarts every route's count, so a replaced route never
     // continues in the middle of its old sequence.
     QJsonArray routes;
-    for (const auto &[key, answers] : std::as_const(m_routes)) {
+    for (const Route &route : std::as_const(m_routes)) {
         QJsonArray list;
-        for (const StubAnswer &answer : answers)
+        for (const StubAnswer &answer : route.answers)
             list.append(answerToJson(answer));
-        routes.append(QJsonObject { { "method", QString::fromLatin1(key.first) }, { "path", key.second },
-                                    { "answers", list } });
+        QJsonObject entry { { "method", QString::fromLatin1(route.method) }, { "path", route.path },
+                            { "answers", list } };
+        if (!route.when.query.isEmpty())
+            entry.insert(QStringLiteral("query"), route.when.query);
+        if (!route.when.body.isEmpty())
+            entry.insert(QStringLiteral("body"), route.when.body);
+        routes.append(entry);
     }
     QSaveFile file(m_dir.filePath(QStringLiteral("script.json")));
     if (!file.open(QIODevice::WriteOnly)

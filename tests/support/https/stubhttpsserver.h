@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -44,6 +45,20 @@ struct StubAnswer
     static QByteArray generatedBody(qint64 length);
 };
 
+// What a request must hold, beyond its method and path, for a route to take
+// it: these parameters in its query (name to value), these members at the top
+// of its JSON body. A route with conditions matches the path without the
+// query; an exact target comes first, then routes with conditions in the
+// order they were scripted, then those without.
+struct StubCondition
+{
+    QJsonObject query;
+    QJsonObject body;
+
+    bool isEmpty() const { return query.isEmpty() && body.isEmpty(); }
+    friend bool operator==(const StubCondition &, const StubCondition &) = default;
+};
+
 // One request the stub received, in arrival order.
 struct StubRequest
 {
@@ -83,8 +98,10 @@ public:
     QString folder() const { return m_dir.path(); }
 
     // Replaces the answers of one route; `path` matches the target exactly, or
-    // its path without the query. The route's counts start again.
-    void script(const QByteArray &method, const QString &path, const QList<StubAnswer> &answers);
+    // its path without the query, and with conditions only requests that
+    // hold them. The route's counts start again.
+    void script(const QByteArray &method, const QString &path, const QList<StubAnswer> &answers,
+                const StubCondition &when = {});
     void clearScript();
     // Closes the next `count` connections before the TLS handshake; the
     // count starts again with every change of the script.
@@ -111,5 +128,12 @@ private:
     int m_dropConnections = 0;
     bool m_singleUseConnections = false;
     qint64 m_logOffset = 0;
-    QList<std::pair<std::pair<QByteArray, QString>, QList<StubAnswer>>> m_routes;
+    struct Route
+    {
+        QByteArray method;
+        QString path;
+        StubCondition when;
+        QList<StubAnswer> answers;
+    };
+    QList<Route> m_routes;
 };

@@ -14,6 +14,11 @@ handshake and logged as {"dropped": true}: a lost answer that no HTTP stack
 sends again by itself (Qt sends a request again when a connection it had
 set up closes before the answer).
 A route matches the request target exactly, or its path without the query.
+A route may also name what the request must hold: "query" {name: value} the
+parameters of its query, "body" {name: value} members at the top of its JSON
+body. Such a route matches the path without the query when all of them hold;
+an exact target comes first, then routes with conditions in script order,
+then those without.
 The n-th request of a route gets its n-th answer, the last one repeats; the
 counts start again whenever the script's version changes. Unscripted
 requests get 404.
@@ -46,6 +51,7 @@ import ssl
 import sys
 import threading
 import time
+import urllib.parse
 
 PATTERN_PERIOD = 251
 PATTERN = bytes(i % PATTERN_PERIOD for i in range(PATTERN_PERIOD * 261))  # 65511 bytes
@@ -87,21 +93,21 @@ class Script:
                 return True
             return False
 
-    def answer_for(self, method, target):
+    def answer_for(self, method, target, body):
         with self.lock:
             document = self.document()
             routes = document.get("routes", [])
             path = target.split("?", 1)[0]
             chosen = None
-            for index, route in enumerate(routes):
-                if route.get("method") == method and route.get("path") == target:
-                    chosen = index
+            passes = (lambda route: route.get("path") == target and not conditional(route),
+                      lambda route: route.get("path") == path and conditional(route)
+                      and conditions_hold(route, target, body),
+                      lambda route: route.get("path") == path and not conditional(route))
+            for matches in passes:
+                chosen = next((index for index, route in enumerate(routes)
+                               if route.get("method") == method and matches(route)), None)
+                if chosen is not None:
                     break
-            if chosen is None:
-                for index, route in enumerate(routes):
-                    if route.get("method") == method and route.get("path") == path:
-                        chosen = index
-                        break
             if chosen is None:
                 answer = {"status": 404, "reason": "Not Found"}
             else:
@@ -113,6 +119,26 @@ class Script:
                 answer = dict(answer)
                 answer["headers"] = list(answer.get("headers", [])) + [["Connection", "close"]]
             return answer
+
+
+def conditional(route):
+    return bool(route.get("query")) or bool(route.get("body"))
+
+
+def conditions_hold(route, target, body):
+    query = urllib.parse.parse_qs(target.split("?", 1)[1] if "?" in target else "", keep_blank_values=True)
+    for name, value in (route.get("query") or {}).items():
+        if value not in query.get(name, []):
+            return False
+    wanted = route.get("body") or {}
+    if not wanted:
+        return True
+    try:
+        document = json.loads(body.decode("utf-8"))
+    except (UnicodeDecodeError, ValueError):
+        return False
+    return isinstance(document, dict) and all(name in document and document[name] == value
+                                              for name, value in wanted.items())
 
 
 class RequestLog:
@@ -187,7 +213,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length", "0") or 0)
         body = self.rfile.read(length) if length > 0 else b""
         self.server.log.append(self.command, self.path, [[k, v] for k, v in self.headers.items()], body)
-        answer = self.server.script.answer_for(self.command, self.path)
+        answer = self.server.script.answer_for(self.command, self.path, body)
         if answer.get("delayMs"):
             time.sleep(answer["delayMs"] / 1000.0)
         ending = answer.get("ending", "answer")

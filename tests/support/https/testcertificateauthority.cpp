@@ -21,7 +21,16 @@ QString TestCertificateAuthority::create()
     if (!error.isEmpty())
         return error;
     m_certificates = QSslCertificate::fromPath(path("ca.pem"));
-    return m_certificates.isEmpty() ? QStringLiteral("the test CA cannot be read") : QString();
+    if (m_certificates.isEmpty())
+        return QStringLiteral("the test CA cannot be read");
+    // Its certificate is public: programs that run as another user (the
+    // proxy engine as the helper user) trust it too. The folder is not listed.
+    const QFile::Permissions traverse = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
+                                      | QFile::ExeOther;
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (!QFile::setPermissions(m_dir.path(), traverse) || !QFile::setPermissions(path("ca.pem"), readable))
+        return QStringLiteral("the test CA's certificate cannot be made readable");
+    return {};
 }
 
 QString TestCertificateAuthority::certificateFile() const

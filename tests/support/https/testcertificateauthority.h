@@ -15,6 +15,7 @@ public:
     // Empty on success, else why the authority could not be made.
     QString create();
 
+    // Readable by every user; the keys stay the test's.
     QString certificateFile() const;
     QList<QSslCertificate> certificates() const { return m_certificates; }
 

@@ -228,7 +228,6 @@ class TestSmartEndToEnd : public QObject
         installation->extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dnsFolder());
         installation->extraEnvironment.insert("KY_PHYSICAL_LINKS", network->uplink());
         installation->extraEnvironment.insert("KY_KYCORE_CONTROL", coreControlFile());
-        installation->extraEnvironment.insert("KY_CORE_RUNTIME_DIR", installation->root.filePath(QStringLiteral("run")));
         // Where the service keeps its records.
         installation->extraEnvironment.insert("XDG_DATA_DIRS", "/usr/share:" + programData());
         QDir().mkpath(dnsFolder());

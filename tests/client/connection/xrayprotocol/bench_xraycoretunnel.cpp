@@ -91,12 +91,7 @@ private slots:
         QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
 
         // The inbound as the core runs it: the client picks its port.
-        const QStringList running = QDir(rig->runtimeFolder()).entryList(QDir::Files);
-        QCOMPARE(running.size(), 1);
-        QFile coreConfig(rig->runtimeFolder() + u'/' + running.first());
-        QVERIFY(coreConfig.open(QIODevice::ReadOnly));
-        const QJsonObject coreInbound =
-            QJsonDocument::fromJson(coreConfig.readAll()).object().value("inbounds").toArray().first().toObject();
+        const QJsonObject coreInbound = rig->runningEngineDocument().value("inbounds").toArray().first().toObject();
         const int socksPort = coreInbound.value("port").toInt();
         const QJsonObject account = coreInbound.value("settings").toObject().value("accounts").toArray().first().toObject();
         QCOMPARE(account.value("user").toString(), kUser);

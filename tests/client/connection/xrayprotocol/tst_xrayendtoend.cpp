@@ -5,11 +5,15 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <linux/capability.h>
+
+#include "platform/childprocess/childconfinement.h"
 #include "platform/firewall/filtertablefile.h"
 #include "tests/client/connection/xray/xrayfixtures.h"
 #include "tests/client/connection/xrayprotocol/vlesslab.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/processrights.h"
 
 using namespace corvel;
 
@@ -63,13 +67,11 @@ class TestXrayEndToEnd : public QObject
 
     QString recordsFolder() const { return rig->recordsFolder(); }
     QString dnsFolder() const { return rig->dnsFolder(); }
-    QString runtimeFolder() const { return rig->runtimeFolder(); }
 
     QStringList dnsStoreFiles() const
     {
         return QDir(dnsFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot);
     }
-    QStringList runtimeFiles() const { return QDir(runtimeFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
 
     // The start's timeline, for a failure's message.
     QString startupPhases() const
@@ -106,7 +108,7 @@ class TestXrayEndToEnd : public QObject
             QVERIFY2(!network->clientTcpListeners().contains(port), qPrintable(QString::number(port)));
         // The resolvers' store is emptied a moment after the confirmed restore.
         QTRY_COMPARE(dnsStoreFiles(), QStringList());
-        QCOMPARE(runtimeFiles(), QStringList());
+        QCOMPARE(rig->runningEngine(), 0);
         const std::optional<FilterTable> filters = readFilterTable(rig->installation.filterTablePath());
         QVERIFY(filters);
         QVERIFY(filters->filters.isEmpty());
@@ -205,6 +207,15 @@ private slots:
         QVERIFY(during.contains(QLatin1String("\"local\":\"10.33.0.2\"")));
         const QList<quint16> listening = network->clientTcpListeners();
         QVERIFY(!listening.isEmpty());
+        // Neither the engine nor tun2socks runs as root: each is the helper
+        // user with only the capability it needs.
+        for (const qint64 child : { rig->runningEngine(), rig->runningTun2Socks() }) {
+            const ky::test::ProcessRights rights = ky::test::ProcessRights::ofProcess(child);
+            QVERIFY2(child > 0 && rights.valid, qPrintable(QString::number(child)));
+            QVERIFY(!rights.uids.contains(0));
+            QVERIFY(rights.onlyCapabilities(corvel::capabilityOf(CAP_NET_ADMIN)));
+            QVERIFY(rights.noNewPrivileges);
+        }
         // The listed site's route follows the Connected a moment later.
         if (siteSplit)
             QTRY_COMPARE_WITH_TIMEOUT(clientRouteDevice(VlessLab::kSiteAddress), QStringLiteral("tun2"), 20000);

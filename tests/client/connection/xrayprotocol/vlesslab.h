@@ -316,7 +316,6 @@ struct VlessEndToEndRig
             return QStringLiteral("cannot fill the test installation folder");
         installation.launcher = network.clientLauncher();
         installation.extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dnsFolder());
-        installation.extraEnvironment.insert("KY_CORE_RUNTIME_DIR", runtimeFolder());
         // The core trusts the VLESS server's test CA as it trusts the system's.
         installation.extraEnvironment.insert("SSL_CERT_FILE", lab.caFile());
         if (!QDir().mkpath(dnsFolder()))
@@ -327,8 +326,38 @@ struct VlessEndToEndRig
     QString recordsFolder() const { return installation.root.filePath(QStringLiteral("records")); }
     // Where the service keeps the resolvers it set on links.
     QString dnsFolder() const { return installation.root.filePath(QStringLiteral("interface-dns")); }
-    // Where the core's configuration lies while it runs.
-    QString runtimeFolder() const { return installation.root.filePath(QStringLiteral("run")); }
+    // A child of this installation's service whose command line begins so; 0 when none.
+    qint64 serviceChild(const QByteArray &commandLine) const
+    {
+        const QString service = installation.servicePath();
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile arguments(QStringLiteral("/proc/%1/cmdline").arg(entry));
+            QFile status(QStringLiteral("/proc/%1/status").arg(entry));
+            if (!arguments.open(QIODevice::ReadOnly) || !arguments.readAll().startsWith(commandLine)
+                || !status.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("PPid:")
+                    && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(QString::fromLatin1(line.mid(5).trimmed()))) == service)
+                    return entry.toLongLong();
+            }
+        }
+        return 0;
+    }
+
+    // The proxy engine the service runs, reading its document on standard input.
+    qint64 runningEngine() const { return serviceChild(QByteArray("/usr/bin/v2ray\0-config\0stdin:\0", 30)); }
+    qint64 runningTun2Socks() const { return serviceChild((installation.folder + QStringLiteral("/tun2socks")).toUtf8() + '\0'); }
+
+    // The document that engine reads on its standard input; empty when none runs.
+    QJsonObject runningEngineDocument() const
+    {
+        const qint64 engine = runningEngine();
+        QFile input(QStringLiteral("/proc/%1/fd/0").arg(engine));
+        if (engine == 0 || !input.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(input.readAll()).object();
+    }
 
     // What an open driver is given first (EndToEndRun::begin): the service,
     // the options and the server, then the extra commands.

@@ -44,9 +44,6 @@ public:
     // An active account that signs in with any password and signs out.
     void answerAsAccount(const QByteArray &email, const QByteArray &token, const QByteArray &accountCode = {})
     {
-        const auto json = [](const QByteArray &body) {
-            return QList<StubAnswer> { StubAnswer::withBody(body, "application/json") };
-        };
         const QByteArray code = accountCode.isEmpty() ? QByteArray() : ",\"account_code\":\"" + accountCode + '"';
         m_api->script("POST", QStringLiteral("/api/login"),
                       json("{\"token\":\"" + token + "\",\"user\":{\"email\":\"" + email + '"' + code + "}}"));
@@ -60,22 +57,72 @@ public:
     // provisioning go to the Windows routes: both are answered alike.
     void answerConnectRoad(const QString &key, const QJsonObject &candidate)
     {
-        const auto json = [](const QByteArray &body) {
-            return QList<StubAnswer> { StubAnswer::withBody(body, "application/json") };
-        };
         m_api->script("GET", QStringLiteral("/api/entitlement"), json("{\"active\":true,\"subscription\":null}"));
         m_api->script("POST", QStringLiteral("/api/devices"), json("{\"ok\":true}"));
-        const QByteArray candidates =
-            QJsonDocument(QJsonObject{ { QStringLiteral("candidates"), QJsonArray{ candidate } } })
-                .toJson(QJsonDocument::Compact);
-        const QJsonObject ready{ { QStringLiteral("job_id"), 7 }, { QStringLiteral("status"), QStringLiteral("ready") },
-                                 { QStringLiteral("config"), key },
-                                 { QStringLiteral("expires_at"), QStringLiteral("2099-01-01T00:00:00Z") } };
+        const QByteArray candidates = compact(QJsonObject{ { QStringLiteral("candidates"), QJsonArray{ candidate } } });
         for (const QString &prefix : { QStringLiteral("/api"), QStringLiteral("/api/windows") }) {
             m_api->script("GET", prefix + QStringLiteral("/connect-candidates"), json(candidates));
-            m_api->script("POST", prefix + QStringLiteral("/provision-exact"),
-                          json(QJsonDocument(ready).toJson(QJsonDocument::Compact)));
+            m_api->script("POST", prefix + QStringLiteral("/provision-exact"), json(readyProvisioning(key, 7)));
         }
+    }
+
+    // A location of the account's: its candidate as the backend lists it,
+    // the configuration provisioned for it and the job that provisions it.
+    struct Location
+    {
+        QJsonObject candidate;
+        QString configuration;
+        int job = 0;
+    };
+
+    // The connect road over several locations, routed as the window sends
+    // its reads: OpenVPN-over-UDP candidates on the Windows routes (the UDP
+    // list), the others on the plain ones; each list also per country, a
+    // country without candidates answered with an empty list. Provisioning
+    // answers per node on the candidate's route, and its job's lookup
+    // answers the same configuration. A node offering both protocols is
+    // listed twice.
+    void answerLocations(const QList<Location> &locations)
+    {
+        m_api->script("POST", QStringLiteral("/api/devices"), json("{\"ok\":true}"));
+        QStringList countries;
+        for (const Location &location : locations) {
+            const QString country = location.candidate.value(QStringLiteral("country")).toString();
+            if (!countries.contains(country))
+                countries << country;
+            const QString prefix = routePrefix(location.candidate);
+            m_api->script("POST", prefix + QStringLiteral("/provision-exact"),
+                          json(readyProvisioning(location.configuration, location.job)),
+                          { {}, { { QStringLiteral("node"), location.candidate.value(QStringLiteral("node")) } } });
+            m_api->script("GET", prefix + QStringLiteral("/provision/") + QString::number(location.job),
+                          json(readyProvisioning(location.configuration, location.job)));
+        }
+        for (const QString &prefix : { QStringLiteral("/api"), QStringLiteral("/api/windows") }) {
+            const QString path = prefix + QStringLiteral("/connect-candidates");
+            const auto listed = [&](const QString &country) {
+                QJsonArray candidates;
+                for (const Location &location : locations) {
+                    if (routePrefix(location.candidate) == prefix
+                        && (country.isEmpty() || location.candidate.value(QStringLiteral("country")) == country))
+                        candidates.append(location.candidate);
+                }
+                return json(compact(QJsonObject{ { QStringLiteral("candidates"), candidates } }));
+            };
+            m_api->script("GET", path, listed({}));
+            for (const QString &country : std::as_const(countries))
+                m_api->script("GET", path, listed(country), { { { QStringLiteral("country"), country } }, {} });
+        }
+    }
+
+    // An active account's plan: the entitlement read with this subscription
+    // ("plan", "status", "starts_at", "expires_at", "max_devices") and the
+    // devices in use.
+    void answerPlan(const QJsonObject &subscription, int activeDevices)
+    {
+        m_api->script("GET", QStringLiteral("/api/entitlement"),
+                      json(compact(QJsonObject{ { QStringLiteral("active"), true },
+                                                { QStringLiteral("subscription"), subscription },
+                                                { QStringLiteral("active_devices"), activeDevices } })));
     }
 
     // A deletion request is taken and its answer held: the connection stays
@@ -129,6 +176,30 @@ public:
     }
 
 private:
+    static QList<StubAnswer> json(const QByteArray &body)
+    {
+        return { StubAnswer::withBody(body, "application/json") };
+    }
+
+    static QByteArray compact(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+
+    // A provisioning answer with the configuration ready.
+    static QByteArray readyProvisioning(const QString &configuration, int job)
+    {
+        return compact(QJsonObject{ { QStringLiteral("job_id"), job }, { QStringLiteral("status"), QStringLiteral("ready") },
+                                    { QStringLiteral("config"), configuration },
+                                    { QStringLiteral("expires_at"), QStringLiteral("2099-01-01T00:00:00Z") } });
+    }
+
+    // Where the window sends a candidate's reads and provisioning: OpenVPN
+    // over UDP to the Windows routes.
+    static QString routePrefix(const QJsonObject &candidate)
+    {
+        const bool udp = candidate.value(QStringLiteral("protocol")) == QLatin1String("openvpn")
+            && candidate.value(QStringLiteral("transport")) == QLatin1String("udp");
+        return udp ? QStringLiteral("/api/windows") : QStringLiteral("/api");
+    }
+
     TestCertificateAuthority m_authority;
     std::unique_ptr<StubHttpsServer> m_api;
     std::unique_ptr<StubHttpsServer> m_website;

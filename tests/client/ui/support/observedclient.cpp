@@ -45,7 +45,7 @@ void describeItems(QQuickItem *item, QList<std::pair<QQuickItem *, QString>> *li
                            .arg(qRound(origin.y()))
                            .arg(qRound(item->width()))
                            .arg(qRound(item->height()));
-        for (const char *property : { "text", "name", "isDefault" }) {
+        for (const char *property : { "text", "detail", "name", "isDefault" }) {
             const QVariant value = item->property(property);
             if (value.isValid())
                 line += QStringLiteral(" %1=%2").arg(QLatin1String(property), shortText(value));

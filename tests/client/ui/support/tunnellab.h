@@ -37,28 +37,55 @@ public:
     {
         if (QString reason = ManagementSessionLab::unavailableReason(); !reason.isEmpty())
             return reason;
+        if (QString reason = EndToEndNetwork::unavailableReason({ QStringLiteral("nft") }); !reason.isEmpty())
+            return reason;
         return NamespaceWebServices::unavailableReason();
     }
 
-    QString start()
+    // The probe's names and the site behind them: an address outside every
+    // private range, as the real endpoints are, so that smart routing sends
+    // it into the tunnel too; on the server namespace's loopback, answering
+    // only what comes through the servers there.
+    static inline const QString kSiteAddress = QStringLiteral("198.51.100.11");
+
+    struct Options
+    {
+        // Where Debian's OpenVPN server listens: the tunnel peer's address,
+        // or one outside every private range (as the smart mode demands of a
+        // server) put on the server's end of the link.
+        QString serverAddress = EndToEndNetwork::kPeerAddress;
+        // For the Xray road: tun2socks beside the service, the routing rules
+        // beside the client, and the proxy core's run-time folder in the
+        // installation.
+        QString tun2socks;
+        QString routingRules;
+    };
+
+    QString start() { return start(Options()); }
+    QString start(const Options &options)
     {
         if (QString error = network.start({ QStringLiteral("direct.lab.test") }); !error.isEmpty())
             return error;
-        server.serveIn(network.serverNamespace(), EndToEndNetwork::kPeerAddress);
-        const QString site = ManagementSessionLab::servedAddress(11);
+        if (options.serverAddress != EndToEndNetwork::kPeerAddress) {
+            if (QString error = network.addServerAddress(options.serverAddress + QStringLiteral("/24")); !error.isEmpty())
+                return error;
+        }
+        server.serveIn(network.serverNamespace(), options.serverAddress);
         if (QString error = server.makeCredentials(); !error.isEmpty())
             return error;
-        if (QString error = server.addServedAddresses({ site, kPublicDns, kSecondDns }); !error.isEmpty())
+        if (QString error = server.addServedAddresses({ kSiteAddress, kPublicDns, kSecondDns }); !error.isEmpty())
+            return error;
+        if (QString error = network.refuseStraightFromClient(kSiteAddress); !error.isEmpty())
             return error;
         if (QString error = server.startTunnelServer(); !error.isEmpty())
             return error;
         const corvel::KyProbeEndpoints probe;
         web = std::make_unique<NamespaceWebServices>(network.serverNamespace());
-        if (QString error = web->start({ probe.checkHost, probe.faviconHost, probe.traceHost }, site,
+        if (QString error = web->start({ probe.checkHost, probe.faviconHost, probe.traceHost }, kSiteAddress,
                                        { probe.traceAddress, probe.secondTraceAddress }, kPublicDns);
             !error.isEmpty())
             return error;
-        if (QString error = trustWebAuthority(); !error.isEmpty())
+        if (QString error = trustAuthorities(web->caCertificates()); !error.isEmpty())
             return error;
 
         // The service serves only the client beside it, by its name.
@@ -70,6 +97,11 @@ public:
         if (QString error = installOwnedTapTestBuild(installation, QStringLiteral(KY_OWNED_TAP_TESTBUILD));
             !error.isEmpty())
             return error;
+        if (!options.tun2socks.isEmpty()) {
+            if (!installation.addProgram(options.tun2socks, QStringLiteral("tun2socks"))
+                || !installation.addProgram(options.routingRules, QStringLiteral("ky-routing-rules.json")))
+                return QStringLiteral("cannot install tun2socks and the routing rules");
+        }
         installation.launcher = { ipProgram(), "netns", "exec", network.clientNamespace() };
         const QString dns = installation.root.filePath(QStringLiteral("interface-dns"));
         QDir().mkpath(dns);
@@ -120,23 +152,33 @@ public:
     ServiceInstallation installation;
     ky::test::TestProcess service;
 
-private:
-    QString trustWebAuthority() const
+    // Adds authorities to what the client namespace trusts: `ip netns exec`
+    // lays its "ssl" folder over /etc/ssl, for the client, the service and
+    // the proxy core alike. Empty on success, else why not.
+    QString trustAuthorities(const QList<QSslCertificate> &authorities) const
     {
         const QString certs = QStringLiteral("/etc/netns/%1/ssl/certs").arg(network.clientNamespace());
         QFile bundle(certs + QStringLiteral("/ca-certificates.crt"));
-        if (!QDir().mkpath(certs) || !bundle.open(QIODevice::WriteOnly))
+        if (!QDir().mkpath(certs) || !bundle.open(QIODevice::Append))
             return QStringLiteral("cannot write ") + bundle.fileName();
-        for (const QSslCertificate &certificate : web->caCertificates())
-            bundle.write(certificate.toPem());
-        bundle.close();
-        // OpenSSL looks certificates up by their subject's hash.
-        ky::test::TestProcess hash;
-        hash.start(QStringLiteral("openssl"), { "x509", "-hash", "-noout", "-in", bundle.fileName() });
-        if (!hash.waitForFinished(ServiceInstallation::kWaitMs) || hash.exitCode() != 0
-            || !QFile::copy(bundle.fileName(),
-                            certs + u'/' + QString::fromLatin1(hash.readAllStandardOutput().trimmed()) + ".0"))
-            return QStringLiteral("cannot hash the web's test authority");
+        for (const QSslCertificate &certificate : authorities) {
+            const QByteArray pem = certificate.toPem();
+            bundle.write(pem);
+            // OpenSSL also looks certificates up by their subject's hash.
+            ky::test::TestProcess hash;
+            hash.start(QStringLiteral("openssl"), { "x509", "-hash", "-noout" });
+            hash.write(pem);
+            hash.closeWriteChannel();
+            if (!hash.waitForFinished(ServiceInstallation::kWaitMs) || hash.exitCode() != 0)
+                return QStringLiteral("cannot hash a test authority");
+            const QString name = certs + u'/' + QString::fromLatin1(hash.readAllStandardOutput().trimmed()) + u'.';
+            int suffix = 0;
+            while (QFile::exists(name + QString::number(suffix)))
+                ++suffix;
+            QFile linked(name + QString::number(suffix));
+            if (!linked.open(QIODevice::WriteOnly) || linked.write(pem) != pem.size())
+                return QStringLiteral("cannot write ") + linked.fileName();
+        }
         return {};
     }
 };

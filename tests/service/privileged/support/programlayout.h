@@ -6,14 +6,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include "service/privileged/ipcserverprocess.h"
+#include "tests/support/process/helperuser.h"
 
 namespace corvel::processtest {
 
 // A service layout of its own: the recording stand-in under each permitted
 // program's file name, the certificate utility in the system folder, and a
 // folder where the stand-ins leave their records (set for children through
-// the environment).
+// the environment). A child that runs as the helper user reaches its program
+// and leaves its records too.
 class ProgramLayout
 {
 public:
@@ -28,10 +32,17 @@ public:
         programs = { base.filePath(QStringLiteral("app")), base.filePath(QStringLiteral("windows/system32")) };
         for (int id = 1; id <= 4; ++id)
             installed = installed && QFile::copy(QStringLiteral(KY_STANDIN_PROGRAM), programs.executable(id));
+        const QFile::Permissions traverse = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
+                                          | QFile::ExeOther;
+        installed = installed && QFile::setPermissions(root.path(), traverse)
+            && ::chmod(recordDir().toLocal8Bit().constData(), 01777) == 0;
+        helperUserError = ky::test::ensureHelperUser();
         qputenv("KY_STANDIN_RECORD_DIR", recordDir().toUtf8());
     }
 
     bool isReady() const { return root.isValid() && installed; }
+    // Empty when the helper user that tun2socks runs as exists.
+    QString helperUserError;
     QString recordDir() const { return QDir(root.path()).filePath(QStringLiteral("records")); }
     QString filePath(const QString &name) const { return QDir(root.path()).filePath(QStringLiteral("files/") + name); }
 

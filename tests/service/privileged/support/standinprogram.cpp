@@ -1,5 +1,9 @@
 // A recording stand-in for each program the service may start. It writes its
-// arguments to "<record dir>/<program name>.args" at once, reads standard
+// arguments to "<record dir>/<program name>.args" at once, who it runs as
+// and with which capabilities to "<name>.status" (its /proc status), what
+// its descriptor 3 is to "<name>.fd3" (empty when none; a TUN link handed
+// down there is brought up, as tun2socks does), the descriptors above the
+// standard streams it got to "<name>.fds", reads standard
 // input to its end when its arguments hold "stdin" (as OpenVPN does) into
 // "<name>.stdin", connects to the Unix socket named after "--management" as
 // OpenVPN's management client does ("<name>.management": "connected" or why
@@ -16,6 +20,12 @@
 #include <QStringList>
 
 #include <csignal>
+#include <fcntl.h>
+#include <cstring>
+#include <linux/if_tun.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "tests/support/process/testprocess.h"
@@ -41,10 +51,31 @@ void writeRecord(const QString &path, const QByteArray &contents)
     }
 }
 
+// The link of a TUN descriptor up, for a stand-in of tun2socks.
+void bringUpHandedDownLink(int fd)
+{
+    ifreq request {};
+    if (::ioctl(fd, TUNGETIFF, &request) != 0)
+        return;
+    const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (control >= 0 && ::ioctl(control, SIOCGIFFLAGS, &request) == 0) {
+        request.ifr_flags |= IFF_UP;
+        ::ioctl(control, SIOCSIFFLAGS, &request);
+    }
+    if (control >= 0)
+        ::close(control);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Before anything of its own opens one.
+    QByteArray inherited;
+    for (int fd = 3; fd < 1024; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1)
+            inherited += (inherited.isEmpty() ? "" : " ") + QByteArray::number(fd);
+    }
     const QByteArray mode = qgetenv("KY_STANDIN_MODE");
     if (mode == "stubborn")
         std::signal(SIGTERM, onTerminate);
@@ -77,6 +108,11 @@ int main(int argc, char *argv[])
         const bool ran = openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit;
         writeRecord(record + QStringLiteral(".pkcs12"), QByteArray::number(ran ? openssl.exitCode() : -1));
     }
+    QFile status(QStringLiteral("/proc/self/status"));
+    writeRecord(record + QStringLiteral(".status"), status.open(QIODevice::ReadOnly) ? status.readAll() : QByteArray());
+    writeRecord(record + QStringLiteral(".fd3"), QFile::symLinkTarget(QStringLiteral("/proc/self/fd/3")).toUtf8());
+    writeRecord(record + QStringLiteral(".fds"), inherited);
+    bringUpHandedDownLink(3);
     writeRecord(record + QStringLiteral(".args"), arguments.join(QLatin1Char('\n')).toUtf8());
 
     if (mode == "wait" || mode == "stubborn") {

@@ -723,13 +723,26 @@ TestCase {
         compare(account.kyEndAction, "")
     }
 
-    // Without the connect road's judgement nothing counts as supported, and
-    // without the plan flow's entitlement no plan counts as paid.
+    // What counts as supported is the connect road's judgement, under the
+    // protocol a change is on its way to: a TCP route chosen in UDP mode is
+    // served by the change to TCP. Without the plan flow's entitlement no
+    // plan counts as paid.
     function test_defaultHooks() {
         const account = harness.signedIn(flows, { email: "a@b.org" })
         const flow = account.kySwitchFlow
         compare(typeof flow.kySupported, "function")
-        compare(flow.kySupported({ node: "SG01", protocol: "xray-reality" }), false)
+        const tcpRoute = { node: "JP01", country: "JP", protocol: "xray-reality", transport: "tcp" }
+        const udpRoute = { node: "SG01", country: "SG", protocol: "openvpn", transport: "udp", endpoint: "203.0.113.1",
+                           port: 1194 }
+        shell.kyMode = "udp"
+        shell.kyTrafficMode = "global"
+        compare(flow.kySupported(tcpRoute), false)
+        compare(flow.kySupported(udpRoute), true)
+        flow.kyPendingProtocol = "tcp"
+        compare(flow.kySupported(tcpRoute), true)
+        compare(flow.kySupported(udpRoute), false)
+        flow.kyPendingProtocol = ""
+        compare(flow.kySupported({ node: "SG01", protocol: "wireguard" }), false)
         compare(typeof flow.kyApplyEntitlement, "function")
         compare(flow.kyApplyEntitlement({ active: true }), false)
         verify(!flow.kyPaidPlan)

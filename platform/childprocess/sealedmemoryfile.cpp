@@ -1,4 +1,4 @@
-#include "service/privileged/sealedmemoryfile.h"
+#include "platform/childprocess/sealedmemoryfile.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "service/privileged/childdescriptor.h"
+#include "platform/childprocess/childdescriptor.h"
 
 #include <QProcess>
 
@@ -7,17 +7,12 @@
 
 namespace corvel {
 
-namespace {
-
-// Safe between fork and exec: no allocation, no lock.
 bool handDown(int descriptor, int target)
 {
     if (descriptor == target)
         return ::fcntl(target, F_SETFD, 0) == 0;
     return ::dup2(descriptor, target) == target;
 }
-
-} // namespace
 
 void handDescriptorToChild(QProcess &process, int descriptor, int target)
 {

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class ClientBackend;
+
+// The demo account the lab's backend serves: it signs in with its password,
+// holds a running 12-month plan and offers three locations, one for each road
+// of the product. The backend tells the window what each location offers as
+// it does for every account: an OpenVPN candidate over UDP in the UDP list, a
+// VLESS one ("xray-reality" over TCP) in the TCP list; the traffic mode is
+// the user's choice in the window.
+class DemoAccount
+{
+public:
+    static inline const QString kEmail = QStringLiteral("demo@lab.test");
+    static inline const QString kPassword = QStringLiteral("kestrel-lab");
+
+    struct Location
+    {
+        QString node;
+        QString country;
+        QString city;
+        // What it runs, as the lab names it to a user.
+        QString road;
+        // How a user connects it in the window.
+        QString howTo;
+        bool openVpn = false;
+        bool vless = false;
+    };
+
+    // Where the lab's servers are, for the configurations provisioned.
+    struct Servers
+    {
+        QString openVpnProfile;
+        QString openVpnAddress;
+        int openVpnPort = 1194;
+        QString vlessLink;
+    };
+
+    // In the order the lab lists them; the first is chosen when the client starts.
+    static QList<Location> locations();
+
+    // Scripts the backend: sign-in, the plan as of `now`, and each location's
+    // candidates and configurations.
+    static void serve(ClientBackend &backend, const Servers &servers, const QDateTime &now);
+};
