@@ -17,6 +17,7 @@
 
 #include "tests/support/process/testprocess.h"
 #include "tests/support/sandbox/ownnamespaces.h"
+#include "tests/support/sandbox/privatefolders.h"
 
 // The product as "cmake --install --component product" lays it out in its
 // program folder, for a test that runs it inside a root of the run's own
@@ -70,8 +71,9 @@ inline QString installProduct()
 
 // Runs the test class in the run's own root: pid and mount namespaces with
 // the program folder's parent, the run-time and the machine's data folders
-// fresh, the network namespaces' files with them. Where that cannot be, the
-// class is built with the reason (not empty) and must touch none of them.
+// fresh, the network namespaces' files with them; the source and build trees
+// "cmake --install" reads from stay, wherever they lie. Where that cannot be,
+// the class is built with the reason (not empty) and must touch none of them.
 template <typename Test>
 int runInProductRoot(const std::string &name, int argc, char **argv)
 {
@@ -84,7 +86,9 @@ int runInProductRoot(const std::string &name, int argc, char **argv)
         return runTests(QStringLiteral("mount, pid and network namespaces need root"));
     if (QFileInfo(kProgramFolder).path() == QLatin1String("/"))
         return runTests(QStringLiteral("the program folder lies in /, which the run cannot lay anew"));
-    const OwnNamespaces own { name, { QFileInfo(kProgramFolder).path().toStdString(), "/run", "/var", "/etc/netns" } };
+    const OwnNamespaces own { name,
+                              { QFileInfo(kProgramFolder).path().toStdString(), "/run", "/var", "/etc/netns" },
+                              testRunFolders() };
     return runInOwnNamespaces(own, [&runTests](const std::string &refused) {
         return runTests(QString::fromStdString(refused));
     });
