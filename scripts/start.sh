@@ -166,10 +166,14 @@ stop_service() {
 
 if [[ "$(cat /proc/1/comm 2>/dev/null)" == systemd ]]; then
     say "starting the service through systemd"
+    unit_file=/etc/systemd/system/KestrelYard-service.service
+    unit_before="$(cat "$unit_file" 2>/dev/null || true)"
+    # -i writes the unit, or this version's over an outdated one.
     "$service" -i || fail "the service could not be installed as a systemd unit (see above)"
     # Installing the unit does not start it; a unit running a replaced
-    # program is restarted on the new one.
-    if [[ -n "$(service_pids replaced)" ]]; then
+    # program or by a replaced unit is restarted on the new ones.
+    if [[ -n "$(service_pids replaced)" ]] ||
+        { [[ "$(cat "$unit_file")" != "$unit_before" ]] && systemctl is-active --quiet KestrelYard-service; }; then
         systemctl restart KestrelYard-service || fail "the service did not restart: see 'systemctl status KestrelYard-service'"
     else
         systemctl start KestrelYard-service || fail "the service did not start: see 'systemctl status KestrelYard-service'"
