@@ -142,14 +142,14 @@ wait_for_socket() {
     return 1
 }
 # Asks a service to stop (it undoes its changes to the machine first) and
-# waits for it; killed after 30 s.
+# waits for it; killed after 45 s, as systemd would (TimeoutStopSec).
 stop_pid() {
     local pid="$1"
     kill -TERM "$pid" 2>/dev/null || return 0
-    local deadline=$((SECONDS + 30))
+    local deadline=$((SECONDS + 45))
     while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.2; done
     if kill -0 "$pid" 2>/dev/null; then
-        say "the service (pid $pid) did not stop within 30 s: killing it"
+        say "the service (pid $pid) did not stop within 45 s: killing it"
         kill -KILL "$pid" 2>/dev/null || true
     fi
     wait "$pid" 2>/dev/null || true

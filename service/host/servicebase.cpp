@@ -311,7 +311,9 @@ int ServiceBase::exec()
         d->explainUnavailable();
         return -4;
     }
-    return 0;
+    // systemd learns how the service ended from the process's exit status.
+    QMutexLocker lock(&d->mutex);
+    return d->status.exitCode;
 }
 
 void ServiceBasePrivate::prepareApplicationArguments(const QStringList &list)

@@ -296,7 +296,8 @@ private slots:
         service.progressOnStop = progress;
         service.stopCompletes = completes;
         service.exitCodeLater = exitCode;
-        QCOMPARE(service.run(), 0);
+        // The process ends with the service's exit code, which is what systemd reads.
+        QCOMPARE(service.run(), exitCode);
         QCOMPARE(service.starts, 1);
 
         QList<ServiceStatusReport> expected{ status(ServiceState::StartPending, 1, 0, 0),
