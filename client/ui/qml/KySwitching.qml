@@ -358,15 +358,15 @@ QtObject {
                  transport: account.kyRouteTransport.length > 0 ? account.kyRouteTransport : "tcp" }
     }
 
-    // Every "ready" provisioning reply: the profile it leaves may serve a
-    // later traffic-mode change once its import finished.
-    function kyCaptureReusableProfile(reply, job, intent) {
+    // Every "ready" provisioning reply of the route the connect road
+    // provisioned: the profile it leaves may serve a later traffic-mode
+    // change once its import finished.
+    function kyCaptureReusableProfile(reply, job, intent, route) {
         const config = reply !== null && typeof reply === "object" && typeof reply.config === "string"
                 ? reply.config : ""
         kyPendingReusableProfile = KySwitch.capturedProfile({
-            paidPlan: kyPaidPlan, job: job, routeNode: account.kyRouteNode,
-            supported: reply !== null && typeof reply === "object" && kySupported(reply), reply: reply,
-            now: kyServerTime(), session: account.kySession, device: account.kyDevice,
+            paidPlan: kyPaidPlan, job: job, route: route, supported: kySupported, reply: reply, now: kyServerTime(),
+            session: account.kySession, device: account.kyDevice,
             hash: config.length > 0 ? String(account.connection.kySha256(config)) : "", intent: intent
         })
     }
