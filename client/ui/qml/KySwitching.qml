@@ -1,5 +1,6 @@
 import QtQuick
 import "lib/KySwitchRules.js" as KySwitch
+import "lib/KyConnectRules.js" as KyConnectRules
 
 // Changing location, protocol mode or traffic mode while connected. A
 // read-only check that the target can be served comes first, so a working
@@ -459,6 +460,12 @@ QtObject {
             }
             if (problem || status !== 200) {
                 kyEndReuseCheck(problem ? problem : account.kyApiError(status, data))
+                return
+            }
+            // Through the contract, only the answer to the original request
+            // confirms the configuration.
+            if (name === "profile" && profile.intent !== null && !KyConnectRules.boundReply(profile.intent, data)) {
+                kyFailSwitch(KySwitch.texts.profileUnbound, "SWITCH_PROFILE_UNCONFIRMED")
                 return
             }
             replies[name] = data

@@ -917,6 +917,25 @@ TestCase {
         compare(account.kyPhase, "idle")
     }
 
+    // The configuration read for a reuse through the contract must be the
+    // answer to the original request.
+    function test_provisionedProfileUnbound() {
+        const row = { protocol: "xray-reality", from: "global", to: "smart", contract: true }
+        const account = provisioned(row)
+        const expiresAt = new Date(mocks.clock.wallMs() + 3600000).toISOString()
+        BackendStubs.script("api", "GET", profileLookup(row.protocol, true),
+                            harness.reply(Object.assign(provisioningReply(row.protocol, expiresAt, true), { seq: 4 })))
+        mocks.connection.calls = []
+        verify(account.kySwitchFlow.kySetTrafficMode(row.to))
+        harness.settle(flows, account)
+        compare(account.kyFailureCode, "SWITCH_PROFILE_UNCONFIRMED")
+        compare(shell.kyError, KySwitch.texts.profileUnbound)
+        compare(shell.kyTrafficMode, row.from)
+        compare(mocks.connection.calls.indexOf("openConnection"), -1)
+        verify(mocks.connection.calls.indexOf("kyAllowConnection false") >= 0)
+        compare(provisionings(), 1)
+    }
+
     // A lookup that never answers ends the check at its call deadline; the
     // old tunnel stays.
     function test_reuseLookupLostKeepsTheTunnel() {
