@@ -507,10 +507,13 @@ QtObject {
         kyReuseGeneration += 1
         account.shell.kyTrafficMode = mode
         profile.expires = Math.min(profile.expires, Date.parse(replies.profile.expires_at))
-        account.kyPhase = "connecting"
-        account.kyMessage = "正在连接" + account.kyCountry + "…"
+        const road = account.kyConnectFlow
+        road.kySetPhase("connecting", KyConnectRules.texts.connectingBefore + road.kyCountryName(account.kyCountry)
+                        + KyConnectRules.texts.connectingAfter)
         account.kyAttemptDeadline = account.kySwitchDeadline
         account.kyPhaseDeadline = account.kySwitchDeadline
+        // A new native start: until it is seen, the switch budget decides.
+        road.kyNativeStartObserved = false
         // The time on the old traffic mode is kept before the tunnel is rebuilt.
         account.kyUsageFlow.kyRestartUsageClock()
         // The same server configuration: the native side retires the old

@@ -907,6 +907,8 @@ TestCase {
         compare(provisionings(), 1)
         compare(shell.kyTrafficMode, row.to)
         compare(account.kyPhase, "connecting")
+        compare(account.kyMessage, "正在连接SG…")
+        verify(!account.kyConnectFlow.kyNativeStartObserved)
         const tunnelCalls = mocks.connection.calls.filter(function(c) {
             return /^(kyAllowConnection|openConnection|closeConnection)/.test(c)
         })
