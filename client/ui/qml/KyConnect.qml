@@ -638,7 +638,7 @@ QtObject {
         kyJob = job.job
         const step = KyConnectRules.resultStep(data, kyJob)
         if (step === "import") {
-            switching.kyCaptureReusableProfile(data, kyJob > 0 ? String(kyJob) : "", kySwitchIntent)
+            switching.kyCaptureReusableProfile(data, kyJob > 0 ? String(kyJob) : "", kySwitchIntent, kyRoute)
             kyImport(data.config)
         } else if (step === "failed") {
             kyFail(KyConnectRules.texts.provisionFailed)

@@ -1,5 +1,6 @@
 import QtQuick
 import "lib/KySwitchRules.js" as KySwitch
+import "lib/KyConnectRules.js" as KyConnectRules
 
 // Changing location, protocol mode or traffic mode while connected. A
 // read-only check that the target can be served comes first, so a working
@@ -358,15 +359,15 @@ QtObject {
                  transport: account.kyRouteTransport.length > 0 ? account.kyRouteTransport : "tcp" }
     }
 
-    // Every "ready" provisioning reply: the profile it leaves may serve a
-    // later traffic-mode change once its import finished.
-    function kyCaptureReusableProfile(reply, job, intent) {
+    // Every "ready" provisioning reply of the route the connect road
+    // provisioned: the profile it leaves may serve a later traffic-mode
+    // change once its import finished.
+    function kyCaptureReusableProfile(reply, job, intent, route) {
         const config = reply !== null && typeof reply === "object" && typeof reply.config === "string"
                 ? reply.config : ""
         kyPendingReusableProfile = KySwitch.capturedProfile({
-            paidPlan: kyPaidPlan, job: job, routeNode: account.kyRouteNode,
-            supported: reply !== null && typeof reply === "object" && kySupported(reply), reply: reply,
-            now: kyServerTime(), session: account.kySession, device: account.kyDevice,
+            paidPlan: kyPaidPlan, job: job, route: route, supported: kySupported, reply: reply, now: kyServerTime(),
+            session: account.kySession, device: account.kyDevice,
             hash: config.length > 0 ? String(account.connection.kySha256(config)) : "", intent: intent
         })
     }
@@ -461,6 +462,12 @@ QtObject {
                 kyEndReuseCheck(problem ? problem : account.kyApiError(status, data))
                 return
             }
+            // Through the contract, only the answer to the original request
+            // confirms the configuration.
+            if (name === "profile" && profile.intent !== null && !KyConnectRules.boundReply(profile.intent, data)) {
+                kyFailSwitch(KySwitch.texts.profileUnbound, "SWITCH_PROFILE_UNCONFIRMED")
+                return
+            }
             replies[name] = data
             if (replies.entitlement !== undefined && replies.profile !== undefined)
                 kyFinishSameProfileMode(mode, profile, defaultServer, route, replies)
@@ -500,10 +507,13 @@ QtObject {
         kyReuseGeneration += 1
         account.shell.kyTrafficMode = mode
         profile.expires = Math.min(profile.expires, Date.parse(replies.profile.expires_at))
-        account.kyPhase = "connecting"
-        account.kyMessage = "正在连接" + account.kyCountry + "…"
+        const road = account.kyConnectFlow
+        road.kySetPhase("connecting", KyConnectRules.texts.connectingBefore + road.kyCountryName(account.kyCountry)
+                        + KyConnectRules.texts.connectingAfter)
         account.kyAttemptDeadline = account.kySwitchDeadline
         account.kyPhaseDeadline = account.kySwitchDeadline
+        // A new native start: until it is seen, the switch budget decides.
+        road.kyNativeStartObserved = false
         // The time on the old traffic mode is kept before the tunnel is rebuilt.
         account.kyUsageFlow.kyRestartUsageClock()
         // The same server configuration: the native side retires the old

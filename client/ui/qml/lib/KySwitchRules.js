@@ -123,22 +123,31 @@ function modeOnlySaved(input) {
 
 // ---- Reusing the imported configuration for a traffic-mode change ----
 
-// The profile a "ready" provisioning reply leaves, or null.
-// input: paidPlan, job, routeNode, supported, reply, now (server-corrected
-// milliseconds), session, device, hash (of the configuration), intent.
+// The profile a "ready" provisioning reply leaves, or null. The reply names
+// no route: the profile is the route the configuration was provisioned for,
+// as the request named it ("tcp" when the candidate gave no transport), with
+// the endpoint and port an OpenVPN profile's remote line must carry (the
+// import refuses a key whose remote line differs).
+// input: paidPlan, job, route (node, protocol, transport, endpoint, port),
+// supported (the connect road's judgement of a route), reply, now
+// (server-corrected milliseconds), session, device, hash (of the
+// configuration), intent.
 function capturedProfile(input) {
     var reply = input.reply;
-    if (!input.paidPlan || !isText(input.job) || !isText(input.routeNode) || !input.supported
+    var route = input.route;
+    if (!input.paidPlan || !isText(input.job) || route === null || typeof route !== "object" || !isText(route.node)
             || reply === null || typeof reply !== "object" || !isText(reply.expires_at))
         return null;
     var expires = Date.parse(reply.expires_at);
     if (!isFinite(expires) || expires <= input.now)
         return null;
-    return { session: input.session, device: input.device, job: input.job, node: input.routeNode,
-             protocol: String(reply.protocol), transport: isText(reply.transport) ? reply.transport : "tcp",
-             expires: expires, hash: input.hash, serverId: "",
-             intent: input.intent === null || input.intent === undefined ? null
-                                                                           : JSON.parse(JSON.stringify(input.intent)) };
+    var profile = { session: input.session, device: input.device, job: input.job, node: route.node,
+                    protocol: String(route.protocol), transport: isText(route.transport) ? route.transport : "tcp",
+                    endpoint: typeof route.endpoint === "string" ? route.endpoint : "", port: route.port,
+                    expires: expires, hash: input.hash, serverId: "",
+                    intent: input.intent === null || input.intent === undefined
+                            ? null : JSON.parse(JSON.stringify(input.intent)) };
+    return input.supported(profile) ? profile : null;
 }
 
 // Why the profile cannot serve a change to `input.mode`; "" when it can.

@@ -203,31 +203,40 @@ TestCase {
         compare(KySwitch.reuseReplyProblem(row.reply, "h", row.now, sha), row.expected)
     }
 
+    // The provisioning reply names no route: the profile is the route the
+    // configuration was provisioned for, judged as the connect road judges it.
     function test_capture_data() {
         const now = Date.parse("2026-12-15T12:00:00Z")
-        const base = { paidPlan: true, job: "job-1", routeNode: "SG01", supported: true, now: now, session: 1,
+        const reality = { node: "SG01", protocol: "xray-reality", transport: "", endpoint: "", port: undefined }
+        const openvpn = { node: "SG01", protocol: "openvpn", transport: "udp", endpoint: "203.0.113.7", port: 1194 }
+        const base = { paidPlan: true, job: "job-1", route: reality, supported: supported, now: now, session: 1,
                        device: "dev", hash: "h", intent: { request_id: "r" },
-                       reply: { status: "ready", protocol: "xray-reality", expires_at: "2026-12-15T13:00:00Z" } }
-        function row(tag, change, captured) {
-            return { tag: tag, input: Object.assign({}, base, change), captured: captured }
+                       reply: { job_id: 1, status: "ready", config: "vpn://key", expires_at: "2026-12-15T13:00:00Z" } }
+        function row(tag, change, profile) {
+            return { tag: tag, input: Object.assign({}, base, change), profile: profile }
         }
         return [
-            row("ready", {}, true),
-            row("no paid plan", { paidPlan: false }, false),
-            row("no job", { job: "" }, false),
-            row("no route node", { routeNode: "" }, false),
-            row("unsupported", { supported: false }, false),
-            row("expired", { now: Date.parse("2026-12-15T13:00:00Z") }, false),
-            row("expiry unreadable", { reply: { status: "ready", expires_at: "later" } }, false)
+            row("reality without transport", {}, { protocol: "xray-reality", transport: "tcp", endpoint: "",
+                                                   port: undefined }),
+            row("openvpn over udp", { route: openvpn }, { protocol: "openvpn", transport: "udp",
+                                                          endpoint: "203.0.113.7", port: 1194 }),
+            row("no paid plan", { paidPlan: false }, null),
+            row("no job", { job: "" }, null),
+            row("no route", { route: null }, null),
+            row("no route node", { route: Object.assign({}, reality, { node: "" }) }, null),
+            row("unsupported", { route: Object.assign({}, openvpn, { protocol: "wireguard" }) }, null),
+            row("expired", { now: Date.parse("2026-12-15T13:00:00Z") }, null),
+            row("expiry unreadable", { reply: { status: "ready", expires_at: "later" } }, null)
         ]
     }
 
     function test_capture(row) {
         const profile = KySwitch.capturedProfile(row.input)
-        compare(profile !== null, row.captured)
-        if (!row.captured)
+        compare(profile !== null, row.profile !== null)
+        if (profile === null)
             return
-        compare(profile.transport, "tcp")
+        compare([profile.node, profile.protocol, profile.transport, profile.endpoint, profile.port],
+                ["SG01", row.profile.protocol, row.profile.transport, row.profile.endpoint, row.profile.port])
         compare(profile.serverId, "")
         compare(profile.intent, { request_id: "r" })
         verify(profile.intent !== row.input.intent)
@@ -755,6 +764,178 @@ TestCase {
         verify(account.kySwitchFlow.kyProtocolChecking)
         account.kyStop("cancel")
         verify(!account.kySwitchFlow.kyProtocolChecking)
+    }
+
+    // ---- The profile the connect road provisioned ----
+
+    readonly property string scope: "5c".repeat(32)
+    readonly property string firstRequestId: "00000000-0000-4000-8000-000000000001"
+
+    function provisionedCandidate(protocol) {
+        return protocol === "openvpn"
+                ? { node: "SG01", country: "SG", protocol: "openvpn", transport: "udp", endpoint: "203.0.113.7",
+                    port: 1194 }
+                : { node: "SG01", country: "SG", protocol: "xray-reality", transport: "tcp" }
+    }
+
+    // The backend's provisioning answer as it comes: the job, its status,
+    // the configuration and its expiry; never the route it was asked for.
+    // Through the request-intent contract it is also bound to the request.
+    function provisioningReply(protocol, expiresAt, contract) {
+        const reply = { job_id: 7, status: "ready", config: "vpn://key", expires_at: expiresAt }
+        if (!contract)
+            return reply
+        return Object.assign(reply, { contract: "ky.switch-intent.v1", request_id: firstRequestId, seq: 5,
+                                      deadline: "2030-01-01T00:00:00Z",
+                                      route: { name: "SG01", protocol: protocol, transport: "tcp" } })
+    }
+
+    // Where the configuration of job 7 is read again.
+    function profileLookup(protocol, contract) {
+        if (contract)
+            return "/api/switch-requests/" + firstRequestId
+        return (protocol === "openvpn" ? "/api/windows" : "/api") + "/provision/7"
+    }
+
+    function provisionings() {
+        return harness.requests().filter(function(r) {
+            return r.method === "POST" && /\/provision-exact$/.test(r.path)
+        }).length
+    }
+
+    // Connected to SG01 through the whole connect road, with the backend
+    // stubs answering as the backend does; OpenVPN goes over UDP in mode
+    // "udp", REALITY over TCP in mode "auto".
+    function provisioned(row) {
+        const account = harness.signedIn(flows, { email: "a@b.org", account_code: "KY-1" }, {
+            kyDevice: "windows-dev", imports: mocks.imports, install: mocks.install, subscription: mocks.subscription,
+            ipSplitTunneling: mocks.ipSplitTunneling, appSplitTunneling: mocks.appSplitTunneling })
+        const openvpn = row.protocol === "openvpn"
+        const flow = account.kySwitchFlow
+        flow.kyPaidPlan = true
+        flow.kyApplyEntitlement = function(data) { return data.active === true }
+        account.kyNode = "SG01"
+        account.kyCountry = "SG"
+        shell.kyMode = openvpn ? "udp" : "auto"
+        shell.kyTrafficMode = row.from
+        mocks.servers.ids = ["srv-old"]
+        mocks.imports.config = JSON.stringify({ defaultContainer: openvpn ? "corvel-openvpn" : "corvel-xray" })
+        mocks.imports.answers.importConfig = function() {
+            mocks.servers.ids = mocks.servers.ids.concat(["srv-new"])
+            mocks.imports.importFinished()
+        }
+        // The key's remote line names the candidate's endpoint and port.
+        mocks.connection.answers.kyOpenVpnUdpProfileMatches = function(key, endpoint, port) {
+            return key === "vpn://key" && endpoint === "203.0.113.7" && port === 1194
+        }
+        mocks.connection.answers.kySha256 = function(text) {
+            return text === "KY-1|windows-dev" ? scope : "sha:" + text
+        }
+        const expiresAt = new Date(mocks.clock.wallMs() + (row.expiresInMs || 3600000)).toISOString()
+        const listing = { candidates: [provisionedCandidate(row.protocol)] }
+        if (row.contract)
+            listing.switch_contract = { name: "ky.switch-intent.v1", enabled: true, expected_seq: 4,
+                                        lookup_path: "/api/switch-requests/{request_id}", max_remaining_ms: 5000 }
+        const ready = harness.reply(provisioningReply(row.protocol, expiresAt, row.contract))
+        const prefix = openvpn ? "/api/windows" : "/api"
+        BackendStubs.script("api", "GET", "/api/entitlement", harness.reply({ active: true }))
+        BackendStubs.script("api", "POST", "/api/devices", harness.reply({ ok: true }))
+        BackendStubs.script("api", "GET", prefix + "/connect-candidates", harness.reply(listing))
+        BackendStubs.script("api", "POST", (row.contract ? "/api" : prefix) + "/provision-exact", ready)
+        BackendStubs.script("api", "GET", profileLookup(row.protocol, row.contract), ready)
+        account.kyConnectFlow.kyConnect()
+        harness.settle(flows, account)
+        compare(mocks.connection.calls.slice(-2), ["kyAllowConnection true", "openConnection"])
+        mocks.connection.isConnectionInProgress = true
+        mocks.connection.connectionStateChanged()
+        mocks.connection.isConnectionInProgress = false
+        mocks.connection.isConnected = true
+        mocks.connection.connectionStateChanged()
+        mocks.clock.advance(0)
+        compare(account.kyPhase, "idle")
+        compare(account.kyRouteProtocol, row.protocol)
+        compare(provisionings(), 1)
+        return account
+    }
+
+    // A traffic-mode change keeps the configuration the connect road
+    // provisioned wherever it can serve the new mode: a fresh entitlement and
+    // a read of the same job, then a reconnect with no new provisioning.
+    // Where it cannot, the tunnel stops and a new configuration is
+    // provisioned.
+    function test_provisionedProfile_data() {
+        function row(tag, change, reused) {
+            return Object.assign({ tag: tag, protocol: "xray-reality", from: "global", to: "smart", reused: reused },
+                                 change)
+        }
+        return [
+            row("reality over tcp, to smart", {}, true),
+            row("reality over tcp, to global", { from: "smart", to: "global" }, true),
+            row("openvpn over udp, to smart", { protocol: "openvpn" }, true),
+            row("openvpn over udp, to global", { protocol: "openvpn", from: "smart", to: "global" }, true),
+            row("reality through the contract", { contract: true }, true),
+            row("expired", { expiresInMs: 60000, waitMs: 60001 }, false),
+            row("openvpn expired", { protocol: "openvpn", expiresInMs: 60000, waitMs: 60001 }, false),
+            row("no longer the default server", { defaultServer: "srv-other" }, false)
+        ]
+    }
+
+    function test_provisionedProfile(row) {
+        const account = provisioned(row)
+        const lookup = profileLookup(row.protocol, row.contract)
+        if (row.waitMs !== undefined)
+            mocks.clock.advance(row.waitMs)
+        if (row.defaultServer !== undefined)
+            mocks.servers.defaultServerId = row.defaultServer
+        mocks.connection.calls = []
+        verify(account.kySwitchFlow.kySetTrafficMode(row.to))
+        if (!row.reused) {
+            compare(account.kyEndAction, "traffic")
+            down(account)
+            harness.settle(flows, account)
+            compare(provisionings(), 2)
+            compare(harness.requests("GET", lookup).length, 0)
+            compare(shell.kyTrafficMode, row.to)
+            compare(mocks.connection.calls.slice(-2), ["kyAllowConnection true", "openConnection"])
+            return
+        }
+        compare(account.kyEndAction, "")
+        compare(account.kyPhase, "checking")
+        harness.settle(flows, account)
+        compare(harness.requests("GET", "/api/entitlement").length, 2)
+        compare(harness.requests("GET", lookup).length, 1)
+        compare(provisionings(), 1)
+        compare(shell.kyTrafficMode, row.to)
+        compare(account.kyPhase, "connecting")
+        compare(account.kyMessage, "正在连接SG…")
+        verify(!account.kyConnectFlow.kyNativeStartObserved)
+        const tunnelCalls = mocks.connection.calls.filter(function(c) {
+            return /^(kyAllowConnection|openConnection|closeConnection)/.test(c)
+        })
+        compare(tunnelCalls, ["kyAllowConnection true", "openConnection"])
+        compare(mocks.servers.defaultServerId, "srv-new")
+        mocks.connection.connectionStateChanged()
+        mocks.clock.advance(0)
+        compare(account.kyPhase, "idle")
+    }
+
+    // The configuration read for a reuse through the contract must be the
+    // answer to the original request.
+    function test_provisionedProfileUnbound() {
+        const row = { protocol: "xray-reality", from: "global", to: "smart", contract: true }
+        const account = provisioned(row)
+        const expiresAt = new Date(mocks.clock.wallMs() + 3600000).toISOString()
+        BackendStubs.script("api", "GET", profileLookup(row.protocol, true),
+                            harness.reply(Object.assign(provisioningReply(row.protocol, expiresAt, true), { seq: 4 })))
+        mocks.connection.calls = []
+        verify(account.kySwitchFlow.kySetTrafficMode(row.to))
+        harness.settle(flows, account)
+        compare(account.kyFailureCode, "SWITCH_PROFILE_UNCONFIRMED")
+        compare(shell.kyError, KySwitch.texts.profileUnbound)
+        compare(shell.kyTrafficMode, row.from)
+        compare(mocks.connection.calls.indexOf("openConnection"), -1)
+        verify(mocks.connection.calls.indexOf("kyAllowConnection false") >= 0)
+        compare(provisionings(), 1)
     }
 
     // A lookup that never answers ends the check at its call deadline; the
