@@ -101,9 +101,11 @@ function isPort(value) {
     return typeof value === "number" && isFinite(value) && Math.floor(value) === value && value >= 1 && value <= 65535;
 }
 
+// A route read back from a candidate (routeOf) holds "" where the candidate
+// named no transport: that is no transport too.
 function isRealityOverTcp(candidate) {
     return candidate.protocol === "xray-reality" && (candidate.transport === "tcp" || !own(candidate, "transport")
-                                                     || candidate.transport === undefined);
+                                                     || candidate.transport === undefined || candidate.transport === "");
 }
 
 // Whether this window can connect to a candidate under the modes; `mode`

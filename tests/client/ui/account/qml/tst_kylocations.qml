@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import "../support"
 import "qrc:/ui/qml/lib/KyLocationRules.js" as KyLocationRules
+import "qrc:/ui/qml/lib/KyConnectRules.js" as KyConnectRules
 import "qrc:/ui/qml/lib/KyLocalesData.js" as Data
 import "qrc:/ui/qml/lib/KyText.js" as KyText
 
@@ -123,6 +124,9 @@ AccountTestRoot {
                 { tag: "reality tcp", c: reality(), mode: "tcp", traffic: "smart", ok: true },
                 { tag: "reality auto global", c: reality(), mode: "auto", traffic: "global", ok: true },
                 { tag: "reality without transport", c: { node: "N", country: "JP", protocol: "xray-reality" },
+                  mode: "tcp", traffic: "smart", ok: true },
+                { tag: "reality route read back without transport",
+                  c: KyConnectRules.routeOf({ node: "N", country: "JP", protocol: "xray-reality" }),
                   mode: "tcp", traffic: "smart", ok: true },
                 { tag: "reality over udp", c: reality({ transport: "udp" }), mode: "tcp", traffic: "smart",
                   ok: false },
