@@ -32,6 +32,11 @@
 //                                "trueAnswers" and "longestMs"
 //   hostile-prepares N           the same with prepareOwnedOpenVpnAdapter;
 //                                "trueAnswers" counts prepared adapters
+//   hostile-lists N SIZE GATEWAY N rounds, each as soon as the last was
+//                                answered: a kill-switch record of SIZE sites
+//                                left out, SIZE routes through the gateway,
+//                                then both taken back; "answers", "trueAnswers"
+//                                (records and route lists taken), "longestMs"
 //   hostile-peer BASE64JSON      enablePeerTraffic; "result"
 //   hostile-killswitch BASE64JSON enableKillSwitch with adapter 1; "result"
 //   hostile-ranges RANGE...      addKillSwitchAllowedRange; "result"
@@ -49,6 +54,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QRemoteObjectNode>
@@ -432,6 +438,32 @@ QJsonObject HostileCommands::run(IpcInterfaceReplica *service, const QStringList
         return loopCalls(
                 command, service, words.value(1).toInt(), [service, &document] { return service->xrayStart(document); },
                 [](const QVariant &value) { return value.toBool(); });
+    }
+    if (command == QLatin1String("hostile-lists")) {
+        const int size = words.value(2).toInt();
+        QStringList addresses;
+        for (int i = 0; i < size; ++i)
+            addresses.append(QHostAddress(QHostAddress(QStringLiteral("100.64.0.0")).toIPv4Address() + quint32(i)).toString());
+        const QJsonObject record { { "vpnServer", "203.0.113.10" }, { "vpnGateway", words.value(3) },
+                                   { "dns1", words.value(3) }, { "killSwitchOption", "true" }, { "splitTunnelType", 2 },
+                                   { "splitTunnelSites", QJsonArray::fromStringList(addresses) } };
+        // Each round: the record, the routes, then what takes them back.
+        int step = 0;
+        const QString gateway = words.value(3);
+        return loopCalls(
+                command, service, words.value(1).toInt() * 4,
+                [service, &step, &record, &addresses, &gateway]() -> QRemoteObjectPendingCall {
+                    switch (step++ % 4) {
+                    case 0: return service->enablePeerTraffic(record);
+                    case 1: return service->routeAddList(gateway, addresses);
+                    case 2: return service->clearSavedRoutes();
+                    default: return service->disableKillSwitch();
+                    }
+                },
+                [&addresses](const QVariant &value) {
+                    return value.typeId() == QMetaType::Int ? value.toInt() == addresses.size() && !addresses.isEmpty()
+                                                            : value.toBool();
+                });
     }
     if (command == QLatin1String("hostile-prepares")) {
         return loopCalls(

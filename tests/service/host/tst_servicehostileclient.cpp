@@ -637,6 +637,7 @@ private slots:
         QTest::newRow("a loop of waits while another user calls and the service stops") << "waitloop";
         QTest::newRow(kCoreNeverReadyRow) << "coreloop";
         QTest::newRow(kToolNeverAnswersRow) << "toolloop";
+        QTest::newRow("a loop of the longest lists while another user calls and the service stops") << "listloop";
         QTest::newRow("the tunnel daemon's socket") << "daemonpipe";
         QTest::newRow("every socket in the run-time folder") << "sockets";
         QTest::newRow("a proxy core listening for everyone") << "inbound";
@@ -801,6 +802,46 @@ private slots:
             // The tool went with the wait.
             QVERIFY(!runs(installation.folder + "/ky-owned-tap"));
             QCOMPARE(socketsUnder(installation.runtimePath()), QStringList());
+            return;
+        } else if (attack == "listloop") {
+            // Lists far past what the service takes at once are refused at once.
+            QElapsedTimer refusing;
+            refusing.start();
+            const QJsonObject refused = ask(QStringLiteral("hostile-lists 3 60000 %1").arg(QLatin1String(RouterLab::kGateway)));
+            QVERIFY2(refused.value("ok").toBool(), qPrintable(QJsonDocument(refused).toJson(QJsonDocument::Compact)));
+            QCOMPARE(refused.value("trueAnswers").toInt(), 3 * 2);
+            qInfo().noquote() << "lists of 60000: the longest answer" << refused.value("longestMs").toDouble() << "ms";
+            QVERIFY2(refused.value("longestMs").toDouble() < 1000, qPrintable(QString::number(refused.value("longestMs").toDouble())));
+            QCOMPARE(filtersIn(installation.filterTable()), 0);
+            QVERIFY(lab.ownRoutes().isEmpty());
+            // The longest lists it takes, one round after another, while
+            // another user calls and then the service stops.
+            // The kill switch's bound less the record's server and DNS server.
+            const int longest = 4096 - 2;
+            attacker.write(QStringLiteral("hostile-lists 1000 %1 %2\n").arg(longest).arg(QLatin1String(RouterLab::kGateway)).toLatin1());
+            QVERIFY(attacker.waitForBytesWritten(ServiceInstallation::kWaitMs));
+            // The other user calls until the attacker's record was seen in
+            // place a few times between its calls: the rounds were under way.
+            double whileLooping = 0;
+            int recordsSeen = 0;
+            for (QDeadlineTimer guard(120000); recordsSeen < 3 && !guard.hasExpired();) {
+                const double longestOfBatch = longestCallOfAnotherUser({ "20" });
+                QVERIFY2(longestOfBatch >= 0, "the other user's calls were not answered");
+                whileLooping = qMax(whileLooping, longestOfBatch);
+                recordsSeen += filtersIn(installation.filterTable()) > 0 ? 1 : 0;
+            }
+            QCOMPARE(recordsSeen, 3);
+            QVERIFY2(whileLooping < 1000, qPrintable(QString::number(whileLooping)));
+            const qint64 stopMs = stopService();
+            QVERIFY(stopMs >= 0);
+            qInfo().noquote() << "the other user's longest call:" << whileLooping << "ms while the longest lists came; the stop:"
+                              << stopMs << "ms";
+            QVERIFY2(stopMs < 1000, qPrintable(QString::number(stopMs)));
+            const QJsonObject rounds = ServiceInstallation::awaitReply(attacker, 60000);
+            QVERIFY2(rounds.value("ok").toBool(), qPrintable(QJsonDocument(rounds).toJson(QJsonDocument::Compact)));
+            qInfo().noquote() << "the longest lists: the attacker's longest call" << rounds.value("longestMs").toDouble() << "ms";
+            QCOMPARE(filtersIn(installation.filterTable()), 0);
+            QVERIFY(lab.ownRoutes().isEmpty());
             return;
         } else if (attack == "daemonpipe") {
             const QJsonObject held = ask("hostile-daemon-hold 64");
