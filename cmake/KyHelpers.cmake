@@ -96,7 +96,7 @@ function(ky_add_test name)
         set(ARG_TIMEOUT 600)
     endif()
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
-                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=900000;KY_SOURCE_DIR=${PROJECT_SOURCE_DIR};${ARG_ENV}")
+                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=900000;KY_SOURCE_DIR=${PROJECT_SOURCE_DIR};KY_BUILD_DIR=${PROJECT_BINARY_DIR};${ARG_ENV}")
 endfunction()
 
 # ky_check_no_test_hooks(<target>): in the product build, the program (or

@@ -1,40 +1,64 @@
 #!/usr/bin/env bash
-# Builds Release into build-release/ and runs every benchmark program
-# (bench_*), printing one line per figure: program, function[:row], time.
-# Extra arguments are a regular expression that selects benchmark programs.
+# Runs the benchmark programs (bench_*) from a Release build in
+# build-release/, printing one line per figure: program, function[:row],
+# figure. Each program is built (with only what it needs) right before it
+# runs, so the first figure comes after one program's build, and no build
+# runs beside a measurement. Programs run as CTest runs them (environment,
+# launcher, the private D-Bus session and keyring of run-tests.sh), with the
+# largest inputs.
+#
+# Argument: a regular expression that selects benchmark programs (all when
+# none). Settings:
+#   KY_BENCH_BUILD_DIR  the Release build folder (build-release/)
+#   KY_BENCH_TARGETS    targets built before the first program ("all" builds everything)
+#   KY_BENCH_FULL       set to nothing for the suite's small inputs
+#   KY_BUILD_JOBS       compile jobs (all cores)
+# Each program's whole output is kept in <build>/bench-logs/<program>.txt.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KY_BENCH_BUILD_DIR:-$root/build-release}"
 filter="${1:-.}"
 
 "$root/scripts/deps.sh" test
-KY_BUILD_TYPE=Release KY_BUILD_DIR="$build" KY_BUILD_TARGETS="${KY_BENCH_TARGETS:-}" "$root/scripts/build.sh"
+KY_BUILD_TYPE=Release KY_BUILD_DIR="$build" "$root/scripts/build.sh" --configure-only
+source "$root/scripts/ccache-env.sh" "$root"
+build_release() {
+    local targets=()
+    for target in "$@"; do targets+=(--target "$target"); done
+    cmake --build "$build" -j "${KY_BUILD_JOBS:-$(nproc)}" "${targets[@]}"
+}
+[ -z "${KY_BENCH_TARGETS:-}" ] || build_release $KY_BENCH_TARGETS
 
-sandbox="$(mktemp -d /tmp/ky-bench.XXXXXX)"
-trap 'rm -rf "$sandbox"' EXIT
-mkdir -m 700 "$sandbox/runtime" "$sandbox/home"
-export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$sandbox/runtime" HOME="$sandbox/home"
 # The largest inputs, which the normal suite leaves out.
-export KY_BENCH_FULL=1
-# Benchmarks that read files kept beside the tests find them as under CTest.
-export KY_SOURCE_DIR="$root"
+export KY_BENCH_FULL="${KY_BENCH_FULL-1}"
+[ -n "$KY_BENCH_FULL" ] || unset KY_BENCH_FULL
 
-mapfile -t programs < <(find "$build/tests" -type f -executable -name 'bench_*' | grep -E "$filter" | sort)
+mapfile -t programs < <(cd "$build" && ctest -N | sed -n 's/^ *Test *#[0-9]*: \(bench_[A-Za-z0-9_]*\)$/\1/p' |
+    grep -E -- "$filter" | sort)
+[ ${#programs[@]} -gt 0 ] || { echo "no benchmark program matches '$filter'" >&2; exit 1; }
+logs="$build/bench-logs"
+mkdir -p "$logs"
 status=0
-for program in "${programs[@]}"; do
-    name="$(basename "$program")"
+for name in "${programs[@]}"; do
+    if ! build_release "$name" >"$logs/$name.build.txt" 2>&1; then
+        echo "$name: BUILD FAILED (see $logs/$name.build.txt)"
+        status=1
+        continue
+    fi
     # One line per figure, whichever way the program reports it: Qt Test's
     # "RESULT : Class::function():"row":" with the figure on the next line,
-    # a message the benchmark logs (QINFO), or a "FIGURE:" line it prints.
-    if ! (cd "$(dirname "$program")" && "$program" >"$sandbox/$name.txt" 2>&1); then
-        echo "$name: FAILED"
+    # a message the benchmark logs (QINFO), or a "FIGURE:" line it prints;
+    # and each function that skipped, with its reason.
+    if ! KY_BUILD_DIR="$build" "$root/scripts/run-tests.sh" -V -R "^$name\$" >"$logs/$name.txt" 2>&1; then
+        echo "$name: FAILED (see $logs/$name.txt)"
         status=1
     fi
-    awk -v name="$name" '
+    sed -E 's/^[0-9]+: //' "$logs/$name.txt" | awk -v name="$name" '
         /^RESULT : / { sub(/^RESULT : ([A-Za-z0-9_]+::)+/, ""); sub(/:$/, ""); what = $0; next }
         what != "" && /per iteration/ { sub(/^ +/, ""); printf "%s %s: %s\n", name, what, $0; what = ""; next }
         /FIGURE: / { sub(/^.*FIGURE: /, ""); printf "%s %s\n", name, $0; next }
-        /^QINFO +: / { sub(/^QINFO +: ([A-Za-z0-9_]+::)+/, ""); printf "%s %s\n", name, $0 }
-    ' "$sandbox/$name.txt"
+        /^QINFO +: / { sub(/^QINFO +: ([A-Za-z0-9_]+::)+/, ""); printf "%s %s\n", name, $0; next }
+        /^SKIP +: / { sub(/^SKIP +: ([A-Za-z0-9_]+::)+/, ""); printf "%s %s (skipped)\n", name, $0 }
+    '
 done
 exit $status

@@ -1,14 +1,52 @@
 #!/usr/bin/env bash
-# Builds one fuzz target with clang, libFuzzer and AddressSanitizer in
-# build-fuzz/ and runs it for a while, starting from the
-# committed corpus. New inputs go to build-fuzz/corpus/<target>/, findings to
+# Builds fuzz targets with clang, libFuzzer and AddressSanitizer in
+# build-fuzz/ and runs them for a while, starting from the committed corpus.
+# New inputs go to build-fuzz/corpus/<target>/, findings to
 # build-fuzz/findings/<target>/.
-# Usage: scripts/fuzz.sh <target> [seconds]   (targets: tests/fuzz/CMakeLists.txt)
+# Usage: scripts/fuzz.sh [--build-only] [--merge] <target|all> [seconds] [jobs]
+#   all           every target of tests/fuzz/CMakeLists.txt, one after another
+#   seconds       fuzzing time of each target (default 60)
+#   jobs          fuzzing processes side by side (libFuzzer -jobs and -workers,
+#                 default 1); KY_BUILD_JOBS sets the build's parallelism
+#   --build-only  builds and stops
+#   --merge       then copies into tests/fuzz/corpus/<target>/ the inputs that
+#                 reach coverage the committed corpus does not (-merge=1)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-target="${1:?usage: scripts/fuzz.sh <target> [seconds]}"
+usage="usage: scripts/fuzz.sh [--build-only] [--merge] <target|all> [seconds] [jobs]"
+build_only=0
+merge=0
+while [[ "${1:-}" == --* ]]; do
+    case "$1" in
+        --build-only) build_only=1 ;;
+        --merge) merge=1 ;;
+        *) echo "$usage" >&2; exit 2 ;;
+    esac
+    shift
+done
+target="${1:?$usage}"
 seconds="${2:-60}"
-build="${KY_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+jobs="${3:-1}"
+build="$(realpath -m "${KY_FUZZ_BUILD_DIR:-$root/build-fuzz}")"
+
+targets=()
+if [[ "$target" == all ]]; then
+    read -r -a targets <<<"$(sed -n '/^set(ky_fuzz_targets/,/)/p' "$root/tests/fuzz/CMakeLists.txt" \
+        | sed 's/set(ky_fuzz_targets//; s/)//' | tr -s ' \n' ' ')"
+else
+    targets=("$target")
+fi
+
+# The longest input a target is given (libFuzzer -max_len). Longer inputs
+# only make a target slower where its parser reads no further: a key inflates
+# its payload in full before anything refuses it.
+max_len() {
+    case "$1" in
+        vpnkey | import_qr | qr_series) echo 16384 ;;
+        tun_packet | netlink_message | vici_packet) echo 4096 ;;
+        *) echo 65536 ;;
+    esac
+}
 
 "$root/scripts/deps.sh" build
 "$root/scripts/deps.sh" fuzz
@@ -24,14 +62,33 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
         -DCMAKE_CXX_FLAGS="$flags" \
         -DKY_BUILD_TESTS=ON -DKY_FUZZ_LIBFUZZER=ON >/dev/null
 fi
-cmake --build "$build" -j "${KY_FUZZ_JOBS:-3}" --target "fuzz_$target"
+cmake --build "$build" -j "${KY_BUILD_JOBS:-3}" --target "${targets[@]/#/fuzz_}"
+((build_only)) && exit 0
 
-seeds="$root/tests/fuzz/corpus/$target"
-work="$build/corpus/$target"
-findings="$build/findings/$target"
-mkdir -p "$work" "$findings"
 export QT_QPA_PLATFORM=offscreen
-# Leak checks stay off: Qt keeps process-wide caches that read as leaks.
-"$build/tests/fuzz/fuzz_$target" "$work" "$seeds" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-    -detect_leaks=0 -print_final_stats=1 -artifact_prefix="$findings/" 2>&1 | tee "$build/fuzz-$target.log"
+found=()
+for name in "${targets[@]}"; do
+    program="$build/tests/fuzz/fuzz_$name"
+    seeds="$root/tests/fuzz/corpus/$name"
+    work="$build/corpus/$name"
+    findings="$build/findings/$name"
+    logs="$build/logs/$name"
+    mkdir -p "$work" "$findings" "$logs"
+    parallel=()
+    ((jobs > 1)) && parallel=(-jobs="$jobs" -workers="$jobs")
+    # Leak checks stay off: Qt keeps process-wide caches that read as leaks.
+    # With jobs, libFuzzer writes each job's log to fuzz-<n>.log in the
+    # working folder. A finding ends the run, not the merge or the next target.
+    (cd "$logs" && "$program" "$work" "$seeds" "${parallel[@]}" \
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$name")" \
+        -detect_leaks=0 -print_final_stats=1 -artifact_prefix="$findings/" 2>&1 | tee "$build/fuzz-$name.log") \
+        || found+=("$name")
+    if ((merge)); then
+        "$program" -merge=1 -max_len="$(max_len "$name")" -timeout=10 -rss_limit_mb=2048 -detect_leaks=0 \
+            "$seeds" "$work" 2>&1 | grep -E '^MERGE-OUTER: [0-9]+ new files' || true
+    fi
+done
+if ((${#found[@]})); then
+    echo "Findings of ${found[*]} in $build/findings/" >&2
+    exit 1
+fi

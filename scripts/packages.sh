@@ -65,14 +65,18 @@ KY_TEST_PACKAGES=(
     # The first process of the server lab's containers, as in their images:
     # it reaps what the containers' scripts leave behind.
     dumb-init
-    # systemd-analyze verify on the service's unit.
-    systemd
+    # systemd-analyze verify on the service's unit, and systemd as the first
+    # process of a container of the test's own, where the installed service
+    # runs as its unit.
+    systemd systemd-container
     # The kill switch's tests list the kernel's rules with `nft`; the firewall
     # benchmark measures TCP throughput over a veth with iperf3.
     nftables iperf3
     # The Xray road end to end: requests from the client's namespace through
     # the tunnel, and the tunnel's throughput against the core's inbound.
     curl
+    # fuzz_clang_compiles: clang reads what the fuzz build compiles with it.
+    clang
 )
 # What the installed product runs (scripts/start.sh): the proxy core's
 # engine, OpenVPN, strongSwan's daemon with its plugins and control tool, the

@@ -6,9 +6,8 @@ namespace corvel {
 
 LanguageModel::LanguageModel(QObject *parent) : QAbstractListModel(parent)
 {
-    const int count = LanguageSettings::languageCount();
-    for (int i = 0; i < count; ++i)
-        m_rows.append({ LanguageSettings::nativeName(i), i });
+    for (const LanguageSettings::AvailableLanguageEnum language : LanguageSettings::languages())
+        m_rows.append({ LanguageSettings::nativeName(language), int(language) });
 }
 
 LanguageModel::~LanguageModel() = default;

@@ -1,6 +1,5 @@
 #include "client/models/languagesettings.h"
 
-#include <QMetaEnum>
 #include <array>
 
 namespace corvel::LanguageSettings {
@@ -9,49 +8,64 @@ namespace {
 
 struct LanguageRow
 {
+    AvailableLanguageEnum language;
     QLocale::Language qtLanguage;
     const char *nativeName; // UTF-8, combining marks and virama kept as written
 };
 
-// Indexed by AvailableLanguageEnum.
-constexpr std::array<LanguageRow, 12> kLanguages{ {
-    { QLocale::English, "English" },
-    { QLocale::Russian, "Русский" },
-    { QLocale::Chinese, "简体中文" },
-    { QLocale::Ukrainian, "Українська" },
-    { QLocale::Persian, "فارسی" },
-    { QLocale::Arabic, "العربية" },
-    { QLocale::Burmese, "မြန်မာဘာသာ" },
-    { QLocale::Urdu, "اُرْدُوْ" },
-    { QLocale::Hindi, "हिन्दी" },
-    { QLocale::Spanish, "Español" },
-    { QLocale::Korean, "한국어" },
-    { QLocale::French, "Français" },
+// In list order.
+constexpr std::array<LanguageRow, 11> kLanguages{ {
+    { English, QLocale::English, "English" },
+    { Russian, QLocale::Russian, "Русский" },
+    { China_cn, QLocale::Chinese, "简体中文" },
+    { Ukrainian, QLocale::Ukrainian, "Українська" },
+    { Persian, QLocale::Persian, "فارسی" },
+    { Arabic, QLocale::Arabic, "العربية" },
+    { Urdu, QLocale::Urdu, "اُرْدُوْ" },
+    { Hindi, QLocale::Hindi, "हिन्दी" },
+    { Spanish, QLocale::Spanish, "Español" },
+    { Korean, QLocale::Korean, "한국어" },
+    { French, QLocale::French, "Français" },
 } };
 
-bool listed(int language) { return language >= 0 && language < int(kLanguages.size()); }
+const LanguageRow *rowOf(int language)
+{
+    for (const LanguageRow &row : kLanguages) {
+        if (row.language == language)
+            return &row;
+    }
+    return nullptr;
+}
 
 } // namespace
 
-int languageCount() { return QMetaEnum::fromType<AvailableLanguageEnum>().keyCount(); }
+QList<AvailableLanguageEnum> languages()
+{
+    QList<AvailableLanguageEnum> list;
+    for (const LanguageRow &row : kLanguages)
+        list.append(row.language);
+    return list;
+}
 
 AvailableLanguageEnum fromQtLanguage(QLocale::Language language)
 {
-    for (size_t i = 0; i < kLanguages.size(); ++i) {
-        if (kLanguages[i].qtLanguage == language)
-            return AvailableLanguageEnum(i);
+    for (const LanguageRow &row : kLanguages) {
+        if (row.qtLanguage == language)
+            return row.language;
     }
     return English;
 }
 
 QLocale::Language toQtLanguage(int language)
 {
-    return listed(language) ? kLanguages[size_t(language)].qtLanguage : QLocale::English;
+    const LanguageRow *row = rowOf(language);
+    return row ? row->qtLanguage : QLocale::English;
 }
 
 QString nativeName(int language)
 {
-    return listed(language) ? QString::fromUtf8(kLanguages[size_t(language)].nativeName) : QString();
+    const LanguageRow *row = rowOf(language);
+    return row ? QString::fromUtf8(row->nativeName) : QString();
 }
 
 } // namespace corvel::LanguageSettings

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QList>
 #include <QLocale>
 #include <QObject>
 #include <QString>
 
 namespace corvel {
 
-// The twelve languages of the compiled translations and the legacy pages.
+// The languages of the compiled translations and the legacy pages. Number 6
+// (Burmese) is no language of the list: neither the window nor the
+// translations were ever written in it, so offering it would only show
+// English under a Burmese name. A stored Burmese reads as English, as every
+// language outside the list does.
 namespace LanguageSettings {
 Q_NAMESPACE
 
@@ -17,8 +22,7 @@ enum AvailableLanguageEnum {
     Ukrainian,
     Persian,
     Arabic,
-    Burmese,
-    Urdu,
+    Urdu = 7,
     Hindi,
     Spanish,
     Korean,
@@ -26,8 +30,8 @@ enum AvailableLanguageEnum {
 };
 Q_ENUM_NS(AvailableLanguageEnum)
 
-// The number of languages the enumeration lists.
-int languageCount();
+// The languages in list order.
+QList<AvailableLanguageEnum> languages();
 // The list language of Qt's language; English for every language not listed.
 AvailableLanguageEnum fromQtLanguage(QLocale::Language language);
 // Qt's language of a list language; English for values outside the list.

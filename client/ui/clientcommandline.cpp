@@ -8,7 +8,6 @@
 
 #include "client/account/origins/backendorigins.h"
 #include "client/base/clientidentity.h"
-#include "client/ui/importargument.h"
 #include "common/core/startupconstants.h"
 #include "common/vpnkey/payloadlimits.h"
 
@@ -84,10 +83,10 @@ std::optional<int> ClientCommandLine::connectIndex() const
     return ok ? std::optional<int>(index) : std::nullopt;
 }
 
-QString ClientCommandLine::importData() const
+ImportArgument ClientCommandLine::importArgument() const
 {
     if (!m_parser.isSet(m_import))
-        return QString();
+        return {};
     QFile standardInput;
     QIODevice *input = m_standardInput;
     if (!input) {
@@ -95,7 +94,12 @@ QString ClientCommandLine::importData() const
             qWarning("Standard input cannot be opened");
         input = &standardInput;
     }
-    const ImportArgument argument = readImportArgument(m_parser.value(m_import), *input, PayloadLimits().maxInputBytes);
+    return readImportArgument(m_parser.value(m_import), *input, PayloadLimits().maxInputBytes);
+}
+
+QString ClientCommandLine::importData() const
+{
+    const ImportArgument argument = importArgument();
     if (!argument.error.isEmpty())
         qWarning("Nothing imported from the command line: %s", qPrintable(argument.error));
     return argument.data;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "client/ui/clientbuild.h"
+#include "client/ui/importargument.h"
 
 namespace corvel {
 
@@ -40,8 +41,12 @@ public:
     bool cleanup() const { return m_parser.isSet(m_cleanup); }
     // The server index to connect to; nothing when absent or not a number.
     std::optional<int> connectIndex() const;
+    bool importRequested() const { return m_parser.isSet(m_import); }
     // The data to import: the option's text, standard input for "-", a
-    // file's content for "@FILE"; empty when absent or unreadable (logged).
+    // file's content for "@FILE"; with the reason when it cannot be read.
+    // Reads its source at every call: standard input can be read once.
+    ImportArgument importArgument() const;
+    // The same, empty when absent or unreadable (logged).
     QString importData() const;
     // Where the data of "-" comes from; standard input unless a test says.
     void setStandardInput(QIODevice *input) { m_standardInput = input; }

@@ -10,8 +10,11 @@
 #include <libssh/libssh.h>
 #include <openssl/ssl.h>
 
+#include <cstdio>
+
 #include "client/base/clientidentity.h"
 #include "client/ui/corvelapplication.h"
+#include "client/ui/importargument.h"
 #include "client/ui/migrations.h"
 #include "client/ui/privateprobes.h"
 #include "client/ui/singleinstance.h"
@@ -23,6 +26,10 @@
 namespace corvel {
 
 namespace {
+
+// A later start that was to hand a configuration to the running client and
+// could not.
+constexpr int kNothingImportedExitCode = 1;
 
 void setIdentity()
 {
@@ -65,6 +72,49 @@ void warmUpTls()
     SSL_CTX_free(SSL_CTX_new(TLS_method()));
 }
 
+void say(FILE *stream, const QString &text)
+{
+    const QByteArray line = text.toLocal8Bit() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stream);
+    std::fflush(stream);
+}
+
+// A later start while a client of this user runs: the running one raised its
+// window and, when this start had a configuration to import, answered
+// whether it imported it. The exit code is 0 only when all that was asked
+// was done.
+int finishLaterStart(CorvelApplication &application, const InstanceContact &contact,
+                     const std::optional<ImportArgument> &import)
+{
+    using Outcome = InstanceContact::Outcome;
+    const QString name = client_identity::applicationName;
+    switch (contact.outcome) {
+    case Outcome::NoInstance:
+    case Outcome::Raised:
+        break;
+    case Outcome::Imported:
+        say(stdout, QStringLiteral("%1 is already running; it imported the configuration.").arg(name));
+        return 0;
+    case Outcome::NotImported:
+        say(stderr, QStringLiteral("%1 is already running and did not import the configuration: %2 (error %3). "
+                                   "Nothing was imported.")
+                        .arg(name, errorString(contact.error))
+                        .arg(int(contact.error)));
+        return kNothingImportedExitCode;
+    case Outcome::NoAnswer:
+        say(stderr, QStringLiteral("%1 is already running but did not answer in time. Nothing was imported.").arg(name));
+        return kNothingImportedExitCode;
+    }
+    if (import) {
+        const QString reason = import->error.isEmpty() ? QStringLiteral("the value is empty") : import->error;
+        say(stderr, QStringLiteral("%1 is already running. Nothing was imported: %2.").arg(name, reason));
+        return kNothingImportedExitCode;
+    }
+    // Time for the running client to come forward before this one ends.
+    QTimer::singleShot(1000, &application, &QCoreApplication::quit);
+    return application.run();
+}
+
 } // namespace
 
 int runClient(int argc, char **argv, const ClientBuild &build)
@@ -87,10 +137,15 @@ int runClient(int argc, char **argv, const ClientBuild &build)
     ssh_init();
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { ssh_finalize(); });
 
-    if (isAnotherInstanceRunning()) {
-        QTimer::singleShot(1000, &application, &QCoreApplication::quit);
-        return application.run();
-    }
+    // Read before the running client is asked: a configuration to import
+    // goes to that one.
+    application.readCommandLine();
+    const std::optional<ImportArgument> &import = application.importArgument();
+    const bool importReadable = import && import->error.isEmpty() && !import->data.isEmpty();
+    const InstanceContact contact = contactRunningInstance(
+        instanceServerPath(), importReadable ? std::optional<QString>(import->data) : std::nullopt);
+    if (contact.outcome != InstanceContact::Outcome::NoInstance)
+        return finishLaterStart(application, contact, import);
 
     application.startLocalServer();
     application.registerTypes();

@@ -246,11 +246,19 @@ void CoreController::followLogSetting()
     m_serviceLogSettingCall->start();
 }
 
-void CoreController::importConfigFromData(const QString &data)
+ErrorCode CoreController::importConfigFromData(const QString &data)
 {
     qDebug("Importing the configuration given on the command line");
+    // The import reports on the window's signals, each before its call returns.
+    ErrorCode outcome = ErrorCode::InternalError;
+    QObject listener;
+    connect(m_importUiController, &ImportUiController::importFinished, &listener,
+            [&outcome] { outcome = ErrorCode::NoError; });
+    connect(m_importUiController, &ImportUiController::importErrorOccurred, &listener,
+            [&outcome](ErrorCode error) { outcome = error; });
     if (m_importUiController->extractConfigFromData(data))
         m_importUiController->importConfig();
+    return outcome;
 }
 
 void CoreController::connectToServerByIndex(int index)

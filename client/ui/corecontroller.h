@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "common/core/errorcode.h"
+
 class QQmlApplicationEngine;
 class SecureAppSettingsRepository;
 class SecureQSettings;
@@ -96,9 +98,10 @@ public:
                    QQmlApplicationEngine *engine, QObject *parent = nullptr);
     ~CoreController() override;
 
-    // Imports a key, link or configuration text given on the command line;
-    // text that does not parse is left alone (the import records why).
-    void importConfigFromData(const QString &data);
+    // Imports a key, link or configuration text given on the command line
+    // (this start's or a later one's); text that does not parse is left
+    // alone (the import records why). NoError when the server was stored.
+    ErrorCode importConfigFromData(const QString &data);
     // Makes the server of that row the default one and toggles the
     // connection. While the list is still loading it waits for it; with the
     // window's connection gate closed, or without a server at that row, it

@@ -81,6 +81,11 @@ void CorvelApplication::startLocalServer()
         qDebug("Another start of the client raises the main window");
         emit m_coreController->pageController()->raiseMainWindow();
     });
+    // A configuration given to a later start is imported here, as if given
+    // at this one's start.
+    m_instanceServer->setImportHandler([this](const QString &text) {
+        return m_coreController ? m_coreController->importConfigFromData(text) : ErrorCode::InternalError;
+    });
     if (!m_instanceServer->listen())
         qWarning("The single-instance server could not listen");
 }
@@ -120,10 +125,20 @@ void CorvelApplication::loadFonts()
     }
 }
 
-bool CorvelApplication::parseCommands()
+void CorvelApplication::readCommandLine()
 {
+    if (m_commandLineRead)
+        return;
+    m_commandLineRead = true;
     m_commandLine.addOptions();
     m_commandLine.process(arguments());
+    if (m_commandLine.importRequested())
+        m_importArgument = m_commandLine.importArgument();
+}
+
+bool CorvelApplication::parseCommands()
+{
+    readCommandLine();
     if (!m_commandLine.applyHiddenOptions())
         return false;
     if (m_commandLine.cleanup()) {
@@ -155,9 +170,10 @@ void CorvelApplication::init(const QUrl &mainUrl)
     connection->setNetworkAccessManager(m_networkManager);
     connection->setNineNodeRecorderEnabled(m_commandLine.nineNodeMatrix());
 
-    const QString importData = m_commandLine.importData();
-    if (!importData.isEmpty())
-        m_coreController->importConfigFromData(importData);
+    if (m_importArgument && !m_importArgument->error.isEmpty())
+        qWarning("Nothing imported from the command line: %s", qPrintable(m_importArgument->error));
+    if (m_importArgument && !m_importArgument->data.isEmpty())
+        m_coreController->importConfigFromData(m_importArgument->data);
 
     qDebug("Loading the main window");
     m_engine->load(m_mainUrl);

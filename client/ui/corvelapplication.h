@@ -7,9 +7,11 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 #include "client/ui/clientbuild.h"
 #include "client/ui/clientcommandline.h"
+#include "client/ui/importargument.h"
 #include "client/ui/workershutdown.h"
 
 class QClipboard;
@@ -31,8 +33,9 @@ class VpnConnection;
 // The client's application object. It owns the settings store, the network
 // access manager, the worker thread with the VPN object on it, the QML engine,
 // the two QML singletons and the core controller. main calls, in this order:
-// startLocalServer, registerTypes, parseCommands, startLoadingWindow,
-// loadFonts, init, run; the destructor is the client's shutdown.
+// readCommandLine, startLocalServer, registerTypes, parseCommands,
+// startLoadingWindow, loadFonts, init, run; the destructor is the client's
+// shutdown.
 class CorvelApplication : public QApplication
 {
     Q_OBJECT
@@ -53,7 +56,14 @@ public:
     // ready. Needs the registered types.
     void startLoadingWindow(const QUrl &mainUrl = kMainUrl);
     void loadFonts();
-    // False when start-up ends here (exit code 0).
+    // Parses the command line once (the parser ends the process itself on
+    // an error, help or version) and reads the data of "--import" from its
+    // source. Before a running client is asked: the import goes to it.
+    void readCommandLine();
+    // What "--import" gave, once read; nothing when the option is absent.
+    const std::optional<ImportArgument> &importArgument() const { return m_importArgument; }
+    // Reads the command line if not yet done and acts on its hidden options
+    // and the cleanup; false when start-up ends here (exit code 0).
     bool parseCommands();
     void init(const QUrl &mainUrl = kMainUrl);
     // The event loop; its code is also the code the process leaves with
@@ -100,6 +110,8 @@ private:
     std::shared_ptr<ContainerProps> m_containerProps;
     std::shared_ptr<ProtocolProps> m_protocolProps;
     ClientCommandLine m_commandLine;
+    bool m_commandLineRead = false;
+    std::optional<ImportArgument> m_importArgument;
     QSharedPointer<VpnConnection> m_vpnConnection;
     QThread m_workerThread;
     QNetworkAccessManager *m_networkManager = nullptr;

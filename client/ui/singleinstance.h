@@ -1,37 +1,96 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include "client/ui/instancechannel.h"
+#include "common/core/errorcode.h"
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace corvel {
 
 // How long a start waits for a running client to answer.
 constexpr int kInstanceProbeWaitMs = 500;
 
-// True when a client of this user already answers on the instance server.
-// Nothing is written: the running client only sees the connection. A
-// listener of another user under the name does not count.
+// The instance channel between a later start and the running client of the
+// same user: see client/ui/instancechannel.h for its words.
+
+// Where the running client listens; empty when the user has no runtime folder.
+QString instanceServerPath();
+
+struct InstanceWaits
+{
+    int connectMs = kInstanceProbeWaitMs;
+    // The running client imports while the later start waits for its word.
+    int answerMs = 15000;
+};
+
+// What a later start learnt from the running client.
+struct InstanceContact
+{
+    enum class Outcome {
+        NoInstance, // nobody of this user answers: this start is the first
+        Raised,     // the running client was asked to raise its window
+        Imported,   // the running client imported the configuration
+        NotImported, // it refused it (error)
+        NoAnswer,   // it did not answer in time
+    };
+    Outcome outcome = Outcome::NoInstance;
+    ErrorCode error = ErrorCode::NoError;
+};
+
+// Asks the running client at serverPath to raise its window and, with
+// importData, to import it. Blocks this thread for the waits at most: only a
+// start that has no window yet calls it. A listener of another user under
+// the name does not count.
+InstanceContact contactRunningInstance(const QString &serverPath, const std::optional<QString> &importData,
+                                       const InstanceWaits &waits = {});
+
+// True when a client of this user already answers on the instance server;
+// the running client only sees a connection (and raises its window).
 bool isAnotherInstanceRunning(int waitMs = kInstanceProbeWaitMs);
 
 // The running client's side: listens under the name in the user's own
-// runtime folder, for the user alone, and reports each later start of the
-// same user. A stale socket of a client that died is replaced.
+// runtime folder, for the user alone, and answers each later start of the
+// same user without ever waiting on it: a request is read as it arrives,
+// within a deadline and the import's limit. A stale socket of a client that
+// died is replaced.
 class InstanceServer : public QObject
 {
     Q_OBJECT
 public:
+    // Imports the text as a configuration given at start: NoError when stored.
+    using ImportHandler = std::function<ErrorCode(const QString &text)>;
+    // Requests read at the same time; more are turned away.
+    static constexpr int kMaxPendingRequests = 4;
+
     explicit InstanceServer(QObject *parent = nullptr);
+    ~InstanceServer() override;
 
     bool listen();
+    bool listen(const QString &path);
+    void setImportHandler(ImportHandler handler) { m_importHandler = std::move(handler); }
+    // How long a later start may take to send its whole request.
+    void setRequestWaitMs(int waitMs) { m_requestWaitMs = waitMs; }
 
 signals:
+    // A later start asked for the window (an import asks for it too).
     void anotherStartContacted();
 
 private:
     void acceptConnections();
+    void answerImport(QLocalSocket *socket, const QByteArray &text);
 
     QLocalServer *m_server = nullptr;
+    ImportHandler m_importHandler;
+    int m_requestWaitMs = 5000;
+    int m_pendingRequests = 0;
 };
 
 } // namespace corvel

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/system/localsocketpeer.h"
 #include "platform/system/peeridentity.h"
 
 namespace corvel {
@@ -36,6 +37,13 @@ ServicePeerVerdict checkServicePeer(qintptr socketDescriptor, const QString &exp
     if (!imageFile || !expectedFile || *imageFile != *expectedFile)
         return refuse(QStringLiteral("its program is not the file %1").arg(expected));
     return {true, {}};
+}
+
+bool serviceSocketServedBy(const QString &socketPath, const QString &servicePath, const PeerIdentity &identity)
+{
+    return checkLocalSocketPeer(socketPath, [&servicePath, &identity](qintptr socketDescriptor) {
+        return checkServicePeer(socketDescriptor, servicePath, identity).accepted;
+    });
 }
 
 } // namespace corvel

@@ -23,4 +23,9 @@ struct ServicePeerVerdict
 ServicePeerVerdict checkServicePeer(qintptr socketDescriptor, const QString &expectedServicePath,
                                     const PeerIdentity &identity);
 
+// Whether the service's socket at socketPath is answered now by the program
+// at servicePath, as checkServicePeer judges the other end. Needs no event
+// loop: the service's own command line asks it.
+bool serviceSocketServedBy(const QString &socketPath, const QString &servicePath, const PeerIdentity &identity);
+
 } // namespace corvel

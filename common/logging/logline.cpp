@@ -68,22 +68,84 @@ bool namesASecret(QStringView word)
     return false;
 }
 
+// A word's text without the comma, colon or semicolon that closes it.
+QStringView withoutClosingMark(QStringView word)
+{
+    while (!word.isEmpty() && (word.back() == u',' || word.back() == u':' || word.back() == u';'))
+        word.chop(1);
+    return word;
+}
+
+bool endsWithColon(const QString &word)
+{
+    return word.endsWith(u':');
+}
+
+// A dash standing alone joins two parts of a sentence: "for <value> - the texts ...".
+bool isDash(const QString &word)
+{
+    return word == QLatin1String("-") || word == QStringLiteral("\u2013") || word == QStringLiteral("\u2014");
+}
+
 } // namespace
 
-QString consoleEventName(const QString &message)
+QString consoleEventName(const QString &message, bool valuesFollow)
 {
-    constexpr int kMaxWords = 10;
+    constexpr int kMaxWords = 32;
     constexpr qsizetype kMaxWordLength = 32;
+    const QString withheld = QString::fromLatin1(kWithheldValue);
     QStringList words;
-    for (QStringView word : QStringView(message).split(u' ', Qt::SkipEmptyParts)) {
-        // A closing comma, colon or semicolon belongs to the sentence.
-        QStringView bare = word;
-        while (!bare.isEmpty() && (bare.back() == u',' || bare.back() == u':' || bare.back() == u';'))
-            bare.chop(1);
-        if (words.size() == kMaxWords || bare.size() > kMaxWordLength || !isNameWord(bare) || namesASecret(bare))
+    // Between a value and the next break of the sentence every word stays out.
+    bool inValue = false;
+    int shownWords = 0;
+    const auto withhold = [&] {
+        if (words.isEmpty() || words.constLast() != withheld)
+            words << withheld;
+    };
+    QStringList parts = message.split(u' ', Qt::SkipEmptyParts);
+    // Values a stream appended after its literal: one withheld value at the end.
+    if (valuesFollow)
+        parts << QStringLiteral("\"\"");
+    for (const QString &word : std::as_const(parts)) {
+        const QStringView bare = withoutClosingMark(word);
+        const bool breaksTheSentence = isDash(word) || bare.size() < word.size();
+        if (inValue) {
+            if (isDash(word)) {
+                words << word;
+                inValue = false;
+            } else if (breaksTheSentence) {
+                // The closing mark of the withheld run: "for ..., then".
+                words.last() += word.mid(bare.size());
+                inValue = false;
+            }
+            continue;
+        }
+        if (isDash(word)) {
+            words << word;
+            continue;
+        }
+        if (namesASecret(bare)) {
+            // What follows a word such as "password" may be the secret itself.
+            withhold();
             break;
-        words << word.toString();
+        }
+        if (shownWords == kMaxWords || bare.size() > kMaxWordLength || !isNameWord(bare)) {
+            withhold();
+            if (shownWords == kMaxWords)
+                break;
+            words.last() += word.mid(bare.size());
+            inValue = bare.size() == word.size();
+            continue;
+        }
+        words << word;
+        ++shownWords;
     }
+    // "Cannot open log file: <path>" names its event before the colon.
+    while (!words.isEmpty() && words.constLast().startsWith(withheld) && words.size() > 1
+           && endsWithColon(words.at(words.size() - 2)))
+        words.removeLast();
+    if (shownWords == 0)
+        return {};
     QString name = words.join(u' ');
     while (!name.isEmpty() && (name.back() == u',' || name.back() == u':' || name.back() == u';'))
         name.chop(1);

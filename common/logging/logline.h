@@ -17,12 +17,19 @@ QString formatLogLine(LogLevel level, const QDateTime &utcTime);
 // what happens. Never a value: see consoleEventName.
 QString formatConsoleLine(LogLevel level, const QDateTime &utcTime, const QString &eventName);
 
-// The words a message starts with that name its event ("Started as console
-// application", "Local server stopped"), up to the first one that may be a
-// value: a word with a digit, a quote, a dot, a slash or any other sign; a
-// word that names a secret (password, key, token...) and all after it; a word
-// longer than any word of the program's own; at most ten words. Empty when
-// nothing is left.
-QString consoleEventName(const QString &message);
+// What stands for a withheld value on the console.
+inline constexpr char kWithheldValue[] = "...";
+
+// The message's sentence with every value replaced by one "..." per run, so
+// that a line is never cut where a value stood ("No translation for ... -
+// the texts stay in English"). A value is a word with a digit, a quote, a
+// dot, a slash or any other sign, or a word longer than any of the program's
+// own; a run of values ends at a dash or with the comma, colon or semicolon
+// that closes it. A word that names a secret (password, key, token...) ends
+// the sentence: all after it is one withheld value. A value after a closing
+// colon is dropped with the colon ("Cannot open log file: <path>" names the
+// event "Cannot open log file"). With valuesFollow the message is a stream's
+// literal that values were appended to. Empty when no word is left.
+QString consoleEventName(const QString &message, bool valuesFollow = false);
 
 } // namespace corvel

@@ -16,8 +16,10 @@ struct LogStream::Buffer
     QTextStream stream { &text, QIODevice::WriteOnly };
     // The event name for the console: only from a literal that starts the
     // message, or a whole message; a stream that starts with a value has none.
-    QString eventName;
+    QString eventLiteral;
     bool started = false;
+    // Parts appended after the literal: values, withheld on the console.
+    bool valuesFollow = false;
 };
 
 LogStream::LogStream(Logger *logger, LogLevel level)
@@ -54,8 +56,8 @@ LogStream::~LogStream()
     // The collected text is not written anywhere: see formatLogLine; the
     // console gets at most the event name.
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    LogSink::instance().write(m_level, formatLogLine(m_level, now),
-                              formatConsoleLine(m_level, now, m_buffer->eventName));
+    const QString eventName = consoleEventName(m_buffer->eventLiteral, m_buffer->valuesFollow);
+    LogSink::instance().write(m_level, formatLogLine(m_level, now), formatConsoleLine(m_level, now, eventName));
 }
 
 template<typename T>
@@ -63,6 +65,7 @@ LogStream &LogStream::append(const T &value)
 {
     if (m_buffer) {
         m_buffer->stream << value << ' ';
+        m_buffer->valuesFollow = m_buffer->started && !m_buffer->eventLiteral.isEmpty();
         m_buffer->started = true;
     }
     return *this;
@@ -71,7 +74,7 @@ LogStream &LogStream::append(const T &value)
 LogStream &LogStream::appendMessage(const QString &message)
 {
     if (m_buffer && !m_buffer->started)
-        m_buffer->eventName = consoleEventName(message);
+        m_buffer->eventLiteral = message;
     return append(message);
 }
 
@@ -80,7 +83,7 @@ LogStream &LogStream::operator<<(const QString &value) { return append(value); }
 LogStream &LogStream::operator<<(const char *value)
 {
     if (m_buffer && !m_buffer->started)
-        m_buffer->eventName = consoleEventName(QString::fromUtf8(value));
+        m_buffer->eventLiteral = QString::fromUtf8(value);
     return append(value);
 }
 LogStream &LogStream::operator<<(const void *value) { return append(value); }

@@ -46,22 +46,21 @@ void walkOpenVpnProfileLines(QStringView text, const std::function<bool(const Op
         entry.text = line;
         entry.rawLength = raw.size();
         entry.number = number;
-        if (!openBlock.isEmpty()) {
-            if (line.size() == openBlock.size() + 3 && line.startsWith(u"</") && line.endsWith(u'>')
-                && line.sliced(2, openBlock.size()) == openBlock) {
-                entry.kind = OpenVpnProfileLine::Kind::BlockEnd;
-                entry.name = openBlock;
-                openBlock.clear();
-            } else if (isCommentOrEmpty(line) && entry.rawLength <= maxOpenVpnProfileLineLength) {
+        const bool inConnection = openBlock == openVpnConnectionBlock;
+        if (!openBlock.isEmpty() && line.size() == openBlock.size() + 3 && line.startsWith(u"</")
+            && line.endsWith(u'>') && line.sliced(2, openBlock.size()) == openBlock) {
+            entry.kind = OpenVpnProfileLine::Kind::BlockEnd;
+            entry.name = openBlock;
+            openBlock.clear();
+        } else if (!openBlock.isEmpty() && !inConnection) {
+            if (isCommentOrEmpty(line) && entry.rawLength <= maxOpenVpnProfileLineLength)
                 continue;
-            } else {
-                entry.kind = OpenVpnProfileLine::Kind::BlockLine;
-                entry.name = openBlock;
-            }
+            entry.kind = OpenVpnProfileLine::Kind::BlockLine;
+            entry.name = openBlock;
         } else {
             if (isCommentOrEmpty(line) && entry.rawLength <= maxOpenVpnProfileLineLength)
                 continue;
-            const bool blockStart = line.size() > 2 && line.startsWith(u'<') && line.endsWith(u'>')
+            const bool blockStart = !inConnection && line.size() > 2 && line.startsWith(u'<') && line.endsWith(u'>')
                                     && !line.contains(u' ') && !line.contains(u'\t') && line.at(1) != u'/';
             if (blockStart) {
                 entry.kind = OpenVpnProfileLine::Kind::BlockStart;
@@ -71,6 +70,8 @@ void walkOpenVpnProfileLines(QStringView text, const std::function<bool(const Op
                 entry.kind = OpenVpnProfileLine::Kind::Directive;
                 entry.arguments = splitAtBlanks(line);
                 entry.name = entry.arguments.isEmpty() ? QString() : entry.arguments.takeFirst();
+                if (inConnection)
+                    entry.block = openBlock;
             }
         }
         if (!visit(entry))

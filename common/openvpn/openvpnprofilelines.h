@@ -13,14 +13,17 @@ namespace corvel {
 struct OpenVpnProfileLine
 {
     enum class Kind {
-        Directive,  // outside an inline block: name and arguments
+        Directive,  // outside an inline block, or in a connection block: name and arguments
         BlockStart, // "<name>"
-        BlockLine,  // a content line inside an open block (trimmed)
+        BlockLine,  // a content line inside an open block other than a connection block (trimmed)
         BlockEnd,   // "</name>" of the open block
     };
     Kind kind = Kind::Directive;
     QString name;          // directive or block name
     QStringList arguments; // directive arguments
+    // "connection" for a directive inside a <connection> block (OpenVPN reads
+    // its lines as options of one server to try), empty at the top level.
+    QString block;
     QStringView text;      // the trimmed line
     qsizetype rawLength = 0;
     int number = 0; // 1-based line number in the text
@@ -31,13 +34,17 @@ struct OpenVpnProfileLine
 // that shall see the same directives refuses such lines instead.
 inline constexpr qsizetype maxOpenVpnProfileLineLength = 254;
 
+inline const QString openVpnConnectionBlock = QStringLiteral("connection");
+
 // Walks the lines that are not empty and not comments, in order. Directives
 // are split at runs of spaces and tabs. The visitor answers false to stop.
-// A line starting with "<" outside a block that is not "<name>" is passed
-// as a directive named by the whole line, so a caller refuses it by name.
+// A line starting with "<" outside a block that is not "<name>", or any such
+// line inside a connection block, is passed as a directive named by the
+// whole line, so a caller refuses it by name.
 void walkOpenVpnProfileLines(QStringView text, const std::function<bool(const OpenVpnProfileLine &)> &visit);
 
-// The directives outside inline blocks (never from a comment), in order.
+// The directives OpenVPN reads, in order: those outside inline blocks and
+// those inside connection blocks (never from a comment).
 QList<OpenVpnProfileLine> openVpnProfileDirectives(QStringView text);
 
 // A dotted IPv4 address in canonical form that can be a remote host: not

@@ -159,6 +159,16 @@ const QHash<QString, DirectiveRule> &directiveRules()
     return rules;
 }
 
+// Of the allowed directives, those OpenVPN reads inside a connection block:
+// one server to try, with its transport and link sizes.
+bool isConnectionDirectiveName(const QString &name)
+{
+    static const QSet<QString> names = { QStringLiteral("remote"),  QStringLiteral("proto"),
+                                         QStringLiteral("nobind"),  QStringLiteral("tun-mtu"),
+                                         QStringLiteral("mssfix"),  QStringLiteral("explicit-exit-notify") };
+    return names.contains(name);
+}
+
 // The PEM labels each inline block may hold; "tls-auth" and "tls-crypt" are
 // alternatives.
 const QHash<QString, QStringList> &blockLabels()
@@ -230,6 +240,14 @@ bool hasOnlyProfileCharacters(const QString &text)
     return true;
 }
 
+// What one open connection block holds so far.
+struct ConnectionBlock
+{
+    QSet<QString> seen;
+    QString proto;
+    bool holdsFirstRemote = false;
+};
+
 class ProfileChecker
 {
 public:
@@ -249,11 +267,13 @@ public:
         case OpenVpnProfileLine::Kind::BlockStart:
             return blockStart(line.name);
         case OpenVpnProfileLine::Kind::BlockLine:
-            if (line.text.contains(u'<') || line.text.contains(u'>') || !m_pem->add(line.text))
+            if (!m_pem || line.text.contains(u'<') || line.text.contains(u'>') || !m_pem->add(line.text))
                 return refuse(Refusal::Block, line.name);
             return true;
         case OpenVpnProfileLine::Kind::BlockEnd:
-            if (!m_pem->complete())
+            if (m_connection)
+                return connectionEnd();
+            if (!m_pem || !m_pem->complete())
                 return refuse(Refusal::Block, line.name);
             m_pem.reset();
             return true;
@@ -265,12 +285,14 @@ public:
     {
         if (result.refusal != Refusal::Empty)
             return;
-        if (m_pem)
+        if (m_pem || m_connection)
             return setRefusal(Refusal::Block, m_openBlock, 0);
-        for (const char *required : { "client", "dev", "remote", "dhcp-option" }) {
+        for (const char *required : { "client", "dev", "dhcp-option" }) {
             if (!m_seen.contains(QLatin1String(required)))
                 return setRefusal(Refusal::Missing, QLatin1String(required), 0);
         }
+        if (result.remoteAddress.isEmpty())
+            return setRefusal(Refusal::Missing, QStringLiteral("remote"), 0);
         for (const char *required : { "ca", "cert", "key" }) {
             if (!m_blocks.contains(QLatin1String(required)))
                 return setRefusal(Refusal::Missing, QLatin1String(required), 0);
@@ -309,33 +331,63 @@ private:
         const auto rule = directiveRules().constFind(line.name);
         if (rule == directiveRules().constEnd())
             return refuse(Refusal::Directive, line.name);
+        if (m_connection && !isConnectionDirectiveName(line.name))
+            return refuse(Refusal::Directive, line.name);
         const qsizetype count = line.arguments.size();
         if (count < rule->fewest || count > rule->most || !rule->arguments(line.arguments))
             return refuse(Refusal::Directive, line.name);
-        if (m_seen.contains(line.name) && !rule->repeatable)
+        // A connection block's directives are its own: each once in it.
+        QSet<QString> &seen = m_connection ? m_connection->seen : m_seen;
+        if (seen.contains(line.name) && !rule->repeatable)
             return refuse(Refusal::Repeated, line.name);
-        m_seen.insert(line.name);
+        seen.insert(line.name);
         if (line.name == QLatin1String("remote")) {
-            const QHostAddress address(line.arguments.at(0));
-            result.remoteAddress = address.isNull() ? line.arguments.at(0) : address.toString();
-            result.remotePort = quint16(line.arguments.at(1).toUInt());
-            if (count == 3)
-                result.transport = transportOf(line.arguments.at(2));
+            remote(line.arguments);
         } else if (line.name == QLatin1String("proto")) {
-            m_proto = transportOf(line.arguments.at(0));
+            (m_connection ? m_connection->proto : m_proto) = transportOf(line.arguments.at(0));
         } else if (line.name == QLatin1String("dhcp-option")) {
             result.dnsServers.append(line.arguments.at(1));
         }
         return true;
     }
 
+    // OpenVPN tries its servers in the order written; the first is the one
+    // the profile names.
+    void remote(const QStringList &arguments)
+    {
+        if (!result.remoteAddress.isEmpty())
+            return;
+        const QHostAddress address(arguments.at(0));
+        result.remoteAddress = address.isNull() ? arguments.at(0) : address.toString();
+        result.remotePort = quint16(arguments.at(1).toUInt());
+        if (arguments.size() == 3)
+            result.transport = transportOf(arguments.at(2));
+        if (m_connection)
+            m_connection->holdsFirstRemote = true;
+    }
+
+    // OpenVPN refuses a connection block without its server.
+    bool connectionEnd()
+    {
+        if (!m_connection->seen.contains(QStringLiteral("remote")))
+            return refuse(Refusal::Missing, QStringLiteral("remote"));
+        if (m_connection->holdsFirstRemote && result.transport.isEmpty())
+            result.transport = m_connection->proto;
+        m_connection.reset();
+        return true;
+    }
+
     bool blockStart(const QString &name)
     {
+        m_openBlock = name;
+        if (name == openVpnConnectionBlock) {
+            m_connection.emplace();
+            return true;
+        }
         const auto labels = blockLabels().constFind(name);
         if (labels == blockLabels().constEnd() || m_blocks.contains(name))
             return refuse(Refusal::Block, name);
         m_blocks.insert(name);
-        m_openBlock = name;
         m_pem.emplace(labels.value());
         return true;
     }
@@ -346,6 +398,7 @@ private:
     QString m_openBlock;
     QString m_proto;
     std::optional<PemBlockReading> m_pem;
+    std::optional<ConnectionBlock> m_connection;
 };
 
 } // namespace
@@ -400,16 +453,22 @@ QString describeOpenVpnProfileRefusal(const RunnableOpenVpnProfile &profile)
     case Refusal::Repeated:
         return head + QObject::tr("line %1: the directive \"%2\" is given more than once.").arg(line, name);
     case Refusal::Block:
+        if (profile.refusedName == openVpnConnectionBlock)
+            return head + QObject::tr("a \"connection\" block is never closed.");
         return head + QObject::tr("the inline block \"%1\" is not allowed or does not hold one PEM block.").arg(name);
     case Refusal::Missing:
+        if (profile.refusedLine > 0)
+            return head + QObject::tr("the \"connection\" block ending on line %1 has no \"%2\".").arg(line, name);
         return head + QObject::tr("the required \"%1\" is missing.").arg(name);
     }
     return head;
 }
 
-bool isRunnableOpenVpnDirectiveName(const QString &name)
+bool isRunnableOpenVpnDirectiveName(const QString &name, const QString &block)
 {
-    return directiveRules().contains(name);
+    if (block.isEmpty())
+        return directiveRules().contains(name);
+    return block == openVpnConnectionBlock && isConnectionDirectiveName(name);
 }
 
 } // namespace corvel

@@ -28,26 +28,31 @@ struct RunnableOpenVpnProfile
     QString refusedName;
     int refusedLine = 0; // 1-based; 0 when no line is to blame
 
+    // The first server the profile names, at the top or in its first
+    // connection block: the one OpenVPN tries first.
     QString remoteAddress; // canonical dotted IPv4, or the server's DNS name
     quint16 remotePort = 0;
-    QString transport; // "udp" or "tcp"
+    QString transport; // "udp" or "tcp", of the first server
     QStringList dnsServers;
 };
 
 // The profiles OpenVPN may run with administrator rights: a closed set of
 // directives, none of which runs code, names a file or reads from the
-// console; one server, a literal IPv4 address or a DNS name; inline "ca", "cert" and "key", and
-// optionally "tls-auth" or "tls-crypt", each holding one PEM block; IPv4 DNS
-// servers. Every line is read whole as OpenVPN reads it. Pure and
-// thread-safe; the block contents are not copied.
+// console; servers given as literal IPv4 addresses or DNS names, one at the
+// top and one in each "connection" block (which holds only the directives
+// OpenVPN reads there); inline "ca", "cert" and "key", and optionally
+// "tls-auth" or "tls-crypt", each holding one PEM block; IPv4 DNS servers.
+// Every line is read whole as OpenVPN reads it. Pure and thread-safe; the
+// block contents are not copied.
 RunnableOpenVpnProfile checkRunnableOpenVpnProfile(const QString &text);
 
 // The window's words for a refusal: that the profile is not supported, and
 // why, naming the first refused line's directive. Empty when accepted.
 QString describeOpenVpnProfileRefusal(const RunnableOpenVpnProfile &profile);
 
-// The directives the check admits, for tests that read a profile another way.
-bool isRunnableOpenVpnDirectiveName(const QString &name);
+// The directives the check admits, at the top or inside a block ("connection"),
+// for tests that read a profile another way.
+bool isRunnableOpenVpnDirectiveName(const QString &name, const QString &block = QString());
 
 // The largest profile read, in characters.
 inline constexpr qsizetype maxRunnableOpenVpnProfileSize = 131072;

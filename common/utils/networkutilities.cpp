@@ -121,14 +121,12 @@ int NetworkUtilities::bestRouteInterfaceIndex(const QHostAddress &address)
     return bestRouteInterfaceIndex(address, RouteTable::system());
 }
 
+// Silent: a tunnel probe asks it for every address it meets, and what the
+// caller makes of the answer is the event worth a line.
 int NetworkUtilities::bestRouteInterfaceIndex(const QHostAddress &address, const RouteTable &table)
 {
-    qDebug() << "Getting Current Internet Adapter that routes to" << address.toString();
     const std::optional<quint32> index = table.bestInterfaceFor(address);
-    if (!index)
-        return -1;
-    qDebug() << "Internet Adapter:" << QNetworkInterface::interfaceNameFromIndex(int(*index));
-    return int(*index);
+    return index ? int(*index) : -1;
 }
 
 DefaultUplink NetworkUtilities::findDefaultUplink()

@@ -133,11 +133,11 @@ char *corvel_xray_stop(void)
 
 char *corvel_xray_setsockcallback(corvel_xray_socket_callback callback, void *context)
 {
-    // The engine's sockets live in its own process and carry the marks that
-    // the configuration gives them; there is nothing to call back about.
+    // The engine's sockets live in its own process, routed past the tunnel by
+    // the marks its configuration gives them: none can be shown to a callback.
     (void)callback;
     (void)context;
-    return nullptr;
+    return text("this core makes no socket callbacks: its engine runs in a process of its own");
 }
 
 void corvel_xray_setloghandler(corvel_xray_line_callback callback, void *context)
@@ -150,10 +150,16 @@ void corvel_xray_setloghandler(corvel_xray_line_callback callback, void *context
 
 void corvel_xray_setphasehandler_v1(corvel_xray_line_callback callback, void *context, uint64_t generation)
 {
-    // The engine reports no phases of its own; its log lines carry the story.
+    // The engine reports no phases of its own (see corvel_xray_reports_v1);
+    // its log lines carry the story.
     (void)callback;
     (void)context;
     (void)generation;
+}
+
+uint32_t corvel_xray_reports_v1(void)
+{
+    return 0;
 }
 
 void corvel_xray_free(char *value)

@@ -30,7 +30,15 @@ KYCORE_EXPORT void corvel_xray_setphasehandler_v1(corvel_xray_line_callback call
                                                   uint64_t generation);
 KYCORE_EXPORT void corvel_xray_free(char *text);
 
+// The reports the library really makes, as bits: the socket callback for the
+// engine's sockets, and phase lines. Looked up by name; a library without
+// this export makes every report the exports above describe.
+#define CORVEL_XRAY_REPORTS_SOCKETS 0x1u
+#define CORVEL_XRAY_REPORTS_PHASES 0x2u
+KYCORE_EXPORT uint32_t corvel_xray_reports_v1(void);
+
 typedef void (*corvel_xray_setphasehandler_v1_fn)(corvel_xray_line_callback, void *, uint64_t);
+typedef uint32_t (*corvel_xray_reports_v1_fn)(void);
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,7 @@ namespace corvel {
 
 namespace {
 constexpr char kPhaseHandlerExport[] = "corvel_xray_setphasehandler_v1";
+constexpr char kReportsExport[] = "corvel_xray_reports_v1";
 } // namespace
 
 corvel_xray_setphasehandler_v1_fn findPhaseHandlerExport()
@@ -14,6 +15,11 @@ corvel_xray_setphasehandler_v1_fn findPhaseHandlerExport()
     // copy: the core library the program was linked with.
     void *symbol = ::dlsym(RTLD_DEFAULT, kPhaseHandlerExport);
     return reinterpret_cast<corvel_xray_setphasehandler_v1_fn>(symbol);
+}
+
+corvel_xray_reports_v1_fn findReportsExport()
+{
+    return reinterpret_cast<corvel_xray_reports_v1_fn>(::dlsym(RTLD_DEFAULT, kReportsExport));
 }
 
 } // namespace corvel

@@ -115,6 +115,13 @@ quint32 ianaType(int arpType)
 
 // The kernel's priority of an IPv6 route added without one.
 constexpr quint32 kDefaultIpv6Priority = 1024;
+// The priority an IPv6 route of metric 0 is written with. Windows keeps a
+// route per interface, so one of the same prefix on another link (OpenVPN's
+// into its tunnel, say) stands beside it; the kernel keeps one route per
+// prefix and priority, and refuses the second at the default priority. One
+// step behind it both stand, and the other link's, as its lower interface
+// metric makes it on Windows, is the one taken.
+constexpr quint32 kMetricZeroIpv6Priority = kDefaultIpv6Priority + 1;
 
 quint32 protocolOf(quint8 kernelProtocol)
 {
@@ -167,7 +174,7 @@ RouteNetlinkRequest ipv6RouteRequest(quint16 type, quint16 flags, const Ipv6Rout
         request.addAttribute(RTA_GATEWAY, &nextHop, sizeof(nextHop));
     if (route.interfaceIndex != 0)
         request.addAttribute(RTA_OIF, route.interfaceIndex);
-    request.addAttribute(RTA_PRIORITY, route.metric == 0 ? kDefaultIpv6Priority : route.metric);
+    request.addAttribute(RTA_PRIORITY, route.metric == 0 ? kMetricZeroIpv6Priority : route.metric);
     return request;
 }
 
@@ -368,7 +375,7 @@ std::optional<QList<Ipv6Route>> LinuxRouteTable::ipv6Routes() const
             case RTA_PRIORITY: {
                 quint32 priority = 0;
                 memcpy(&priority, data, sizeof(quint32));
-                route.metric = priority == kDefaultIpv6Priority ? 0 : priority;
+                route.metric = priority == kMetricZeroIpv6Priority ? 0 : priority;
                 break;
             }
             case RTA_CACHEINFO: {

@@ -1,6 +1,7 @@
 #include "platform/service/systemdservicemanager.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -8,6 +9,12 @@
 
 #include <systemd/sd-daemon.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/service/systemdunit.h"
@@ -21,6 +28,32 @@ constexpr int kSystemctlWaitMs = 90000;
 QString unitName(const QString &name)
 {
     return name + QStringLiteral(".service");
+}
+
+// One datagram to systemd's notification socket, a path or an abstract name
+// written with a leading "@"; systemd learns the sender from the kernel.
+bool sendNotification(const QByteArray &socketName, const QByteArray &message)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if ((!socketName.startsWith('/') && !socketName.startsWith('@'))
+        || size_t(socketName.size()) > sizeof(address.sun_path)) {
+        errno = EINVAL;
+        return false;
+    }
+    std::memcpy(address.sun_path, socketName.constData(), size_t(socketName.size()));
+    if (address.sun_path[0] == '@')
+        address.sun_path[0] = '\0';
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(socketName.size()));
+    const ssize_t sent = ::sendto(fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL,
+                                  reinterpret_cast<const sockaddr *>(&address), length);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return sent == message.size();
 }
 
 QString stateText(const ServiceStatusReport &status)
@@ -40,16 +73,19 @@ QString stateText(const ServiceStatusReport &status)
 
 SystemdServiceManager::SystemdServiceManager() : SystemdServiceManager(Settings{}) {}
 
-SystemdServiceManager::SystemdServiceManager(Settings settings) : settings(std::move(settings)) {}
+SystemdServiceManager::SystemdServiceManager(Settings settings)
+    : settings(std::move(settings)), notifySocket(qgetenv("NOTIFY_SOCKET"))
+{
+}
 
 bool SystemdServiceManager::systemdIsRunning()
 {
     return sd_booted() > 0;
 }
 
-bool SystemdServiceManager::startedBySystemd()
+bool SystemdServiceManager::startedBySystemd() const
 {
-    return !qEnvironmentVariableIsEmpty("NOTIFY_SOCKET");
+    return !notifySocket.isEmpty();
 }
 
 bool SystemdServiceManager::isAvailable() const
@@ -87,6 +123,9 @@ bool SystemdServiceManager::install(const ServiceInstallation &installation)
 {
     // The service needs root: it runs under no other account.
     if (!systemdIsRunning() || !installation.account.isEmpty())
+        return false;
+    // A minimal system may have no unit of the administrator's yet.
+    if (!QDir().mkpath(settings.unitFolder))
         return false;
     QSaveFile unit(unitPath(installation.name));
     if (!unit.open(QIODevice::WriteOnly))
@@ -144,6 +183,8 @@ quint32 SystemdServiceManager::runDispatcher(const QString &,
 {
     if (!startedBySystemd())
         return kNotStartedByServiceManager;
+    // The socket is the service's own: no child inherits it.
+    qunsetenv("NOTIFY_SOCKET");
     {
         QMutexLocker lock(&mutex);
         dispatching = true;
@@ -189,8 +230,8 @@ void SystemdServiceManager::reportStatus(const ServiceStatusReport &status)
         message = notification(status, lastReport);
         lastReport = status;
     }
-    if (!message.isEmpty())
-        sd_notify(0, message.constData());
+    if (!message.isEmpty() && !sendNotification(notifySocket, message))
+        qWarning().noquote() << "Cannot tell systemd the service's state:" << QString::fromLocal8Bit(std::strerror(errno));
     if (status.state == ServiceState::Stopped) {
         QMutexLocker lock(&mutex);
         stopped = true;

@@ -12,7 +12,9 @@ namespace corvel {
 // and work only where systemd runs the machine (PID 1); the service's own
 // run reports its state on the notification socket systemd gives a Type=notify
 // unit (NOTIFY_SOCKET): READY=1 once it serves, STOPPING=1 and a STATUS line
-// for every stop step.
+// for every stop step. The run takes the socket out of the environment, so
+// that the programs the service starts (OpenVPN among them) do not report
+// on it as if they were the service.
 class SystemdServiceManager : public ServiceManager
 {
 public:
@@ -44,13 +46,15 @@ public:
     // Whether systemd runs this machine.
     static bool systemdIsRunning();
     // Whether systemd started this process as a Type=notify service.
-    static bool startedBySystemd();
+    bool startedBySystemd() const;
 
 private:
     QString unitPath(const QString &name) const;
     bool systemctl(const QStringList &arguments) const;
 
     Settings settings;
+    // NOTIFY_SOCKET as the process found it.
+    const QByteArray notifySocket;
     QMutex mutex;
     QWaitCondition stoppedCondition;
     bool dispatching = false;

@@ -927,6 +927,18 @@ Open Plans and renewal to view available plans.</source>
         <source>the required &quot;%1&quot; is missing.</source>
         <translation>«%1» المطلوب مفقود.</translation>
     </message>
+    <message>
+        <source>The server address &quot;%1&quot; is not written as four decimal numbers</source>
+        <translation>عنوان الخادم «%1» غير مكتوب بأربعة أعداد عشرية</translation>
+    </message>
+    <message>
+        <source>a &quot;connection&quot; block is never closed.</source>
+        <translation>كتلة «connection» لا تُغلق أبدًا.</translation>
+    </message>
+    <message>
+        <source>the &quot;connection&quot; block ending on line %1 has no &quot;%2&quot;.</source>
+        <translation>كتلة «connection» المنتهية في السطر %1 لا تحتوي على «%2».</translation>
+    </message>
 </context>
 <context>
     <name>SecureServersRepository</name>

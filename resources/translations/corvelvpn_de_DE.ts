@@ -927,6 +927,18 @@ Open Plans and renewal to view available plans.</source>
         <source>the required &quot;%1&quot; is missing.</source>
         <translation>Das erforderliche „%1“ fehlt.</translation>
     </message>
+    <message>
+        <source>The server address &quot;%1&quot; is not written as four decimal numbers</source>
+        <translation>Die Serveradresse „%1“ ist nicht als vier Dezimalzahlen geschrieben</translation>
+    </message>
+    <message>
+        <source>a &quot;connection&quot; block is never closed.</source>
+        <translation>ein „connection“-Block wird nie geschlossen.</translation>
+    </message>
+    <message>
+        <source>the &quot;connection&quot; block ending on line %1 has no &quot;%2&quot;.</source>
+        <translation>der „connection“-Block, der in Zeile %1 endet, enthält kein „%2“.</translation>
+    </message>
 </context>
 <context>
     <name>SecureServersRepository</name>

@@ -927,6 +927,18 @@ Abre Planes y renovación para ver los planes disponibles.</translation>
         <source>the required &quot;%1&quot; is missing.</source>
         <translation>falta el «%1» obligatorio.</translation>
     </message>
+    <message>
+        <source>The server address &quot;%1&quot; is not written as four decimal numbers</source>
+        <translation>La dirección del servidor «%1» no está escrita como cuatro números decimales</translation>
+    </message>
+    <message>
+        <source>a &quot;connection&quot; block is never closed.</source>
+        <translation>un bloque «connection» nunca se cierra.</translation>
+    </message>
+    <message>
+        <source>the &quot;connection&quot; block ending on line %1 has no &quot;%2&quot;.</source>
+        <translation>el bloque «connection» que termina en la línea %1 no tiene «%2».</translation>
+    </message>
 </context>
 <context>
     <name>SecureServersRepository</name>

@@ -927,6 +927,18 @@ Open Plans and renewal to view available plans.</source>
         <source>the required &quot;%1&quot; is missing.</source>
         <translation>«%1» الزامی وجود ندارد.</translation>
     </message>
+    <message>
+        <source>The server address &quot;%1&quot; is not written as four decimal numbers</source>
+        <translation>نشانی سرور «%1» به صورت چهار عدد دهدهی نوشته نشده است</translation>
+    </message>
+    <message>
+        <source>a &quot;connection&quot; block is never closed.</source>
+        <translation>یک بلوک «connection» هرگز بسته نمی‌شود.</translation>
+    </message>
+    <message>
+        <source>the &quot;connection&quot; block ending on line %1 has no &quot;%2&quot;.</source>
+        <translation>بلوک «connection» که در خط %1 پایان می‌یابد «%2» ندارد.</translation>
+    </message>
 </context>
 <context>
     <name>SecureServersRepository</name>

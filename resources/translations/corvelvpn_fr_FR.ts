@@ -927,6 +927,18 @@ Ouvrez Offres et renouvellement pour voir les offres disponibles.</translation>
         <source>the required &quot;%1&quot; is missing.</source>
         <translation>le « %1 » obligatoire manque.</translation>
     </message>
+    <message>
+        <source>The server address &quot;%1&quot; is not written as four decimal numbers</source>
+        <translation>L’adresse du serveur « %1 » n’est pas écrite en quatre nombres décimaux</translation>
+    </message>
+    <message>
+        <source>a &quot;connection&quot; block is never closed.</source>
+        <translation>un bloc « connection » n’est jamais fermé.</translation>
+    </message>
+    <message>
+        <source>the &quot;connection&quot; block ending on line %1 has no &quot;%2&quot;.</source>
+        <translation>le bloc « connection » qui se termine à la ligne %1 n’a pas de « %2 ».</translation>
+    </message>
 </context>
 <context>
     <name>SecureServersRepository</name>

@@ -927,6 +927,18 @@ Open Plans and renewal to view available plans.</source>
         <source>the required &quot;%1&quot; is missing.</source>
         <translation>आवश्यक &quot;%1&quot; नहीं है।</translation>
     </message>
+    <message>
+        <source>The server address &quot;%1&quot; is not written as four decimal numbers</source>
+        <translation>सर्वर का पता &quot;%1&quot; चार दशमलव संख्याओं के रूप में नहीं लिखा है</translation>
+    </message>
+    <message>
+        <source>a &quot;connection&quot; block is never closed.</source>
+        <translation>एक &quot;connection&quot; ब्लॉक कभी बंद नहीं होता।</translation>
+    </message>
+    <message>
+        <source>the &quot;connection&quot; block ending on line %1 has no &quot;%2&quot;.</source>
+        <translation>पंक्ति %1 पर समाप्त होने वाले &quot;connection&quot; ब्लॉक में &quot;%2&quot; नहीं है।</translation>
+    </message>
 </context>
 <context>
     <name>SecureServersRepository</name>

@@ -927,6 +927,18 @@ Buka Paket dan perpanjangan untuk melihat paket yang tersedia.</translation>
         <source>the required &quot;%1&quot; is missing.</source>
         <translation>&quot;%1&quot; yang wajib tidak ada.</translation>
     </message>
+    <message>
+        <source>The server address &quot;%1&quot; is not written as four decimal numbers</source>
+        <translation>Alamat server &quot;%1&quot; tidak ditulis sebagai empat bilangan desimal</translation>
+    </message>
+    <message>
+        <source>a &quot;connection&quot; block is never closed.</source>
+        <translation>blok &quot;connection&quot; tidak pernah ditutup.</translation>
+    </message>
+    <message>
+        <source>the &quot;connection&quot; block ending on line %1 has no &quot;%2&quot;.</source>
+        <translation>blok &quot;connection&quot; yang berakhir di baris %1 tidak memiliki &quot;%2&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>SecureServersRepository</name>

@@ -927,6 +927,18 @@ Open Plans and renewal to view available plans.</source>
         <source>the required &quot;%1&quot; is missing.</source>
         <translation>必須の「%1」がありません。</translation>
     </message>
+    <message>
+        <source>The server address &quot;%1&quot; is not written as four decimal numbers</source>
+        <translation>サーバーのアドレス「%1」が 4 つの 10 進数で書かれていません</translation>
+    </message>
+    <message>
+        <source>a &quot;connection&quot; block is never closed.</source>
+        <translation>「connection」ブロックが閉じられていません。</translation>
+    </message>
+    <message>
+        <source>the &quot;connection&quot; block ending on line %1 has no &quot;%2&quot;.</source>
+        <translation>%1 行目で終わる「connection」ブロックに「%2」がありません。</translation>
+    </message>
 </context>
 <context>
     <name>SecureServersRepository</name>

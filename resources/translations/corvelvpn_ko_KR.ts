@@ -927,6 +927,18 @@ Open Plans and renewal to view available plans.</source>
         <source>the required &quot;%1&quot; is missing.</source>
         <translation>필수 항목 &quot;%1&quot;이(가) 없습니다.</translation>
     </message>
+    <message>
+        <source>The server address &quot;%1&quot; is not written as four decimal numbers</source>
+        <translation>서버 주소 &quot;%1&quot;이(가) 네 개의 10진수로 작성되어 있지 않습니다</translation>
+    </message>
+    <message>
+        <source>a &quot;connection&quot; block is never closed.</source>
+        <translation>&quot;connection&quot; 블록이 닫히지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>the &quot;connection&quot; block ending on line %1 has no &quot;%2&quot;.</source>
+        <translation>%1번째 줄에서 끝나는 &quot;connection&quot; 블록에 &quot;%2&quot;이(가) 없습니다.</translation>
+    </message>
 </context>
 <context>
     <name>SecureServersRepository</name>

@@ -927,6 +927,18 @@ Abra Planos e renovação para ver os planos disponíveis.</translation>
         <source>the required &quot;%1&quot; is missing.</source>
         <translation>falta o &quot;%1&quot; obrigatório.</translation>
     </message>
+    <message>
+        <source>The server address &quot;%1&quot; is not written as four decimal numbers</source>
+        <translation>O endereço do servidor &quot;%1&quot; não está escrito como quatro números decimais</translation>
+    </message>
+    <message>
+        <source>a &quot;connection&quot; block is never closed.</source>
+        <translation>um bloco &quot;connection&quot; nunca é fechado.</translation>
+    </message>
+    <message>
+        <source>the &quot;connection&quot; block ending on line %1 has no &quot;%2&quot;.</source>
+        <translation>o bloco &quot;connection&quot; que termina na linha %1 não tem &quot;%2&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>SecureServersRepository</name>

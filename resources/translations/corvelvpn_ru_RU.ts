@@ -927,6 +927,18 @@ Open Plans and renewal to view available plans.</source>
         <source>the required &quot;%1&quot; is missing.</source>
         <translation>отсутствует обязательный «%1».</translation>
     </message>
+    <message>
+        <source>The server address &quot;%1&quot; is not written as four decimal numbers</source>
+        <translation>Адрес сервера «%1» записан не четырьмя десятичными числами</translation>
+    </message>
+    <message>
+        <source>a &quot;connection&quot; block is never closed.</source>
+        <translation>блок «connection» не закрыт.</translation>
+    </message>
+    <message>
+        <source>the &quot;connection&quot; block ending on line %1 has no &quot;%2&quot;.</source>
+        <translation>в блоке «connection», который заканчивается в строке %1, нет «%2».</translation>
+    </message>
 </context>
 <context>
     <name>SecureServersRepository</name>

@@ -927,6 +927,18 @@ Open Plans and renewal to view available plans.</source>
         <source>the required &quot;%1&quot; is missing.</source>
         <translation>ไม่มี &quot;%1&quot; ที่จำเป็น</translation>
     </message>
+    <message>
+        <source>The server address &quot;%1&quot; is not written as four decimal numbers</source>
+        <translation>ที่อยู่เซิร์ฟเวอร์ &quot;%1&quot; ไม่ได้เขียนเป็นเลขฐานสิบสี่ชุด</translation>
+    </message>
+    <message>
+        <source>a &quot;connection&quot; block is never closed.</source>
+        <translation>บล็อก &quot;connection&quot; ไม่เคยถูกปิด</translation>
+    </message>
+    <message>
+        <source>the &quot;connection&quot; block ending on line %1 has no &quot;%2&quot;.</source>
+        <translation>บล็อก &quot;connection&quot; ที่จบในบรรทัด %1 ไม่มี &quot;%2&quot;</translation>
+    </message>
 </context>
 <context>
     <name>SecureServersRepository</name>

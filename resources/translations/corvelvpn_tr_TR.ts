@@ -927,6 +927,18 @@ Kullanılabilir planları görmek için Planlar ve yenileme&apos;yi açın.</tra
         <source>the required &quot;%1&quot; is missing.</source>
         <translation>zorunlu &quot;%1&quot; eksik.</translation>
     </message>
+    <message>
+        <source>The server address &quot;%1&quot; is not written as four decimal numbers</source>
+        <translation>&quot;%1&quot; sunucu adresi dört ondalık sayı olarak yazılmamış</translation>
+    </message>
+    <message>
+        <source>a &quot;connection&quot; block is never closed.</source>
+        <translation>bir &quot;connection&quot; bloğu hiç kapatılmıyor.</translation>
+    </message>
+    <message>
+        <source>the &quot;connection&quot; block ending on line %1 has no &quot;%2&quot;.</source>
+        <translation>%1. satırda biten &quot;connection&quot; bloğunda &quot;%2&quot; yok.</translation>
+    </message>
 </context>
 <context>
     <name>SecureServersRepository</name>

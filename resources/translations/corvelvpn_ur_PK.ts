@@ -927,6 +927,18 @@ Open Plans and renewal to view available plans.</source>
         <source>the required &quot;%1&quot; is missing.</source>
         <translation>لازمی &quot;%1&quot; موجود نہیں۔</translation>
     </message>
+    <message>
+        <source>The server address &quot;%1&quot; is not written as four decimal numbers</source>
+        <translation>سرور کا پتہ &quot;%1&quot; چار اعشاری اعداد کی صورت میں نہیں لکھا گیا</translation>
+    </message>
+    <message>
+        <source>a &quot;connection&quot; block is never closed.</source>
+        <translation>ایک &quot;connection&quot; بلاک کبھی بند نہیں ہوتا۔</translation>
+    </message>
+    <message>
+        <source>the &quot;connection&quot; block ending on line %1 has no &quot;%2&quot;.</source>
+        <translation>سطر %1 پر ختم ہونے والے &quot;connection&quot; بلاک میں &quot;%2&quot; نہیں ہے۔</translation>
+    </message>
 </context>
 <context>
     <name>SecureServersRepository</name>

@@ -927,6 +927,18 @@ Mở Gói và gia hạn để xem các gói hiện có.</translation>
         <source>the required &quot;%1&quot; is missing.</source>
         <translation>thiếu &quot;%1&quot; bắt buộc.</translation>
     </message>
+    <message>
+        <source>The server address &quot;%1&quot; is not written as four decimal numbers</source>
+        <translation>Địa chỉ máy chủ &quot;%1&quot; không được viết thành bốn số thập phân</translation>
+    </message>
+    <message>
+        <source>a &quot;connection&quot; block is never closed.</source>
+        <translation>một khối &quot;connection&quot; không bao giờ được đóng.</translation>
+    </message>
+    <message>
+        <source>the &quot;connection&quot; block ending on line %1 has no &quot;%2&quot;.</source>
+        <translation>khối &quot;connection&quot; kết thúc ở dòng %1 không có &quot;%2&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>SecureServersRepository</name>

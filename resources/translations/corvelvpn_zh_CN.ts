@@ -927,6 +927,18 @@ Open Plans and renewal to view available plans.</source>
         <source>the required &quot;%1&quot; is missing.</source>
         <translation>缺少必需的“%1”。</translation>
     </message>
+    <message>
+        <source>The server address &quot;%1&quot; is not written as four decimal numbers</source>
+        <translation>服务器地址“%1”未写成四个十进制数</translation>
+    </message>
+    <message>
+        <source>a &quot;connection&quot; block is never closed.</source>
+        <translation>“connection”块没有结束。</translation>
+    </message>
+    <message>
+        <source>the &quot;connection&quot; block ending on line %1 has no &quot;%2&quot;.</source>
+        <translation>在第 %1 行结束的“connection”块中没有“%2”。</translation>
+    </message>
 </context>
 <context>
     <name>SecureServersRepository</name>

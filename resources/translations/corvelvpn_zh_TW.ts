@@ -927,6 +927,18 @@ Open Plans and renewal to view available plans.</source>
         <source>the required &quot;%1&quot; is missing.</source>
         <translation>缺少必需的“%1”。</translation>
     </message>
+    <message>
+        <source>The server address &quot;%1&quot; is not written as four decimal numbers</source>
+        <translation>伺服器位址“%1”未寫成四個十進位數字</translation>
+    </message>
+    <message>
+        <source>a &quot;connection&quot; block is never closed.</source>
+        <translation>“connection”區塊沒有結束。</translation>
+    </message>
+    <message>
+        <source>the &quot;connection&quot; block ending on line %1 has no &quot;%2&quot;.</source>
+        <translation>在第 %1 行結束的“connection”區塊中沒有“%2”。</translation>
+    </message>
 </context>
 <context>
     <name>SecureServersRepository</name>

@@ -1,19 +1,21 @@
 #include "service/host/servicebase.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QEvent>
-#include <QFileInfo>
+#include <QFile>
 #include <QMutex>
 #include <QSemaphore>
 #include <QThread>
 #include <QTimer>
 #include <QWaitCondition>
 
+#include <climits>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "platform/machine/modulepath.h"
 #include "platform/service/servicemanager.h"
 
 namespace corvel {
@@ -38,6 +40,18 @@ void writeTo(FILE *stream, const QString &text)
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
+}
+
+// The program's own file as the kernel reports it. The control forms run
+// before any application object exists, and the command line may name the
+// program through PATH or by a path relative to another folder.
+QString programFilePath()
+{
+    std::string path;
+    const std::size_t length = platform::runningModulePath(PATH_MAX, path);
+    if (length == 0 || length >= PATH_MAX)
+        return {};
+    return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
 QString usageText(const QString &program)
@@ -217,8 +231,7 @@ int ServiceBase::exec()
             d->explainUnavailable();
             return -1;
         }
-        d->out(QStringLiteral("The service %1 has been installed under: %2\n")
-                   .arg(latinName, QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath()));
+        d->out(QStringLiteral("The service %1 has been installed under: %2\n").arg(latinName, programFilePath()));
         return 0;
     }
     if (form == QLatin1String("-u") || form == QLatin1String("-uninstall")) {
@@ -238,8 +251,10 @@ int ServiceBase::exec()
         d->out(QStringLiteral("The service\n\t%1\n\t%2\n\n").arg(latinName, d->args.value(0)));
         d->out(QStringLiteral("is %1").arg(d->controller.isInstalled() ? QStringLiteral("installed")
                                                                         : QStringLiteral("not installed")));
-        d->out(QStringLiteral(" and %1\n\n").arg(d->controller.isRunning() ? QStringLiteral("running")
-                                                                            : QStringLiteral("not running")));
+        const QString running = d->controller.isRunning() ? QStringLiteral("running")
+                                : isRunningInConsole()     ? QStringLiteral("running in its console form")
+                                                           : QStringLiteral("not running");
+        d->out(QStringLiteral(" and %1\n\n").arg(running));
         d->explainUnavailable();
         return 0;
     }
@@ -305,9 +320,9 @@ bool ServiceBasePrivate::install(const QString &account, const QString &password
     ServiceInstallation installation;
     installation.name = name;
     installation.displayName = name;
-    installation.executablePath = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
+    installation.executablePath = programFilePath();
     if (installation.executablePath.isEmpty())
-        installation.executablePath = QFileInfo(args.value(0)).absoluteFilePath();
+        return false;
     installation.automaticStart = startupType == ServiceBase::AutoStartup;
     // An own-process service only: a service that may talk to the desktop
     // would expose a privileged process to the logged-on user.

@@ -77,6 +77,9 @@ protected:
     virtual void pause() {}
     virtual void resume() {}
     virtual void processCommand(int code) { Q_UNUSED(code) }
+    // Whether a run of this program outside the service manager (its
+    // console form) serves now; the status form reports it as running.
+    virtual bool isRunningInConsole() const { return false; }
     virtual void createApplication(int &argc, char **argv) = 0;
     virtual int executeApplication() = 0;
     // The application object, once created.

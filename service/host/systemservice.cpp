@@ -3,9 +3,11 @@
 #include <QDebug>
 #include <QTimer>
 
+#include "common/ipc/servicepeercheck.h"
 #include "platform/childprocess/childconfinement.h"
 #include "platform/installation/earlierstatemove.h"
 #include "platform/installation/installationlayout.h"
+#include "platform/system/peeridentity.h"
 #include "service/host/quitonsignals.h"
 #include "service/network/firewall/firewallplatform.h"
 #include "service/network/router/connectionmanagersuspension.h"
@@ -39,6 +41,16 @@ int SystemService::executeApplication()
     delete signals_;
     signals_ = nullptr;
     return exitCode;
+}
+
+// The client's test of a running service: the service's socket, answered by
+// a live process of this very program file.
+bool SystemService::isRunningInConsole() const
+{
+    const PeerIdentity &identity = PeerIdentity::system();
+    const QString program = identity.processImagePath(QCoreApplication::applicationPid());
+    return !program.isEmpty()
+           && serviceSocketServedBy(InstallationLayout::serviceSocketPath(), program, identity);
 }
 
 void SystemService::start()

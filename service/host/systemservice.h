@@ -43,6 +43,7 @@ protected:
     void stop() override;
     bool isStopComplete() override;
     int executeApplication() override;
+    bool isRunningInConsole() const override;
 
 private:
     KyServiceStopCoordinator::Result probe();

@@ -52,6 +52,13 @@ PrivilegedProcessEnvironment PrivilegedProcessEnvironment::forService(std::funct
     return environment;
 }
 
+void PrivilegedProcessEnvironment::askThenKill(QProcess &process)
+{
+    process.terminate();
+    if (!process.waitForFinished(kEndGraceMs))
+        process.kill();
+}
+
 IpcServerProcess::IpcServerProcess(PrivilegedProcessEnvironment environment, QObject *parent)
     : IpcProcessInterfaceSource(parent)
     , environment(std::move(environment))

@@ -35,8 +35,14 @@ struct PrivilegedProcessEnvironment
     // read once from the client's file, and its password; true once
     // imported. Empty: the utility program imports the file itself.
     std::function<bool(const QByteArray &pkcs12, const QString &password)> importCertificate;
-    // How a child is ended when the service needs it gone.
-    std::function<void(QProcess &)> endChild = [](QProcess &process) { process.kill(); };
+    // How a child is ended when the service needs it gone: asked first, so
+    // that it can undo its changes (OpenVPN takes back its routes; killed,
+    // it leaves them pointing into its dead tunnel), killed when it has not
+    // ended after a grace.
+    std::function<void(QProcess &)> endChild = askThenKill;
+
+    static constexpr int kEndGraceMs = 2000;
+    static void askThenKill(QProcess &process);
 
     static PrivilegedProcessEnvironment forService(std::function<QStringList()> ownedTapAdapterList);
 };

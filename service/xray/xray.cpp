@@ -230,6 +230,13 @@ bool Xray::bindProxyAdapters(const QJsonObject &config)
     return true;
 }
 
+quint32 Xray::coreReports() const
+{
+    const corvel_xray_reports_v1_fn reports = environment.reportsExport ? environment.reportsExport() : findReportsExport();
+    // A core that cannot say makes every report its exports describe.
+    return reports ? reports() : CORVEL_XRAY_REPORTS_SOCKETS | CORVEL_XRAY_REPORTS_PHASES;
+}
+
 bool Xray::registerSocketCallback()
 {
     if (socketCallbackRegistered)
@@ -299,8 +306,11 @@ bool Xray::startInTurn(const QJsonObject &configObject, const std::function<bool
         return false;
 
     const QString folder = environment.logFolder ? environment.logFolder() : Logger::serviceLogDir();
+    const quint32 reports = coreReports();
+    const bool coreReportsSockets = reports & CORVEL_XRAY_REPORTS_SOCKETS;
     {
         QMutexLocker lock(&mutex);
+        diagnostics.setCoreReports(coreReportsSockets, reports & CORVEL_XRAY_REPORTS_PHASES);
         diagnostics.beginAttempt(folder);
     }
 
@@ -320,11 +330,13 @@ bool Xray::startInTurn(const QJsonObject &configObject, const std::function<bool
     if (uplink.index() > 0)
         qDebug() << "[xray] using uplink interface:" << uplink.name() << "(" << uplink.index() << ")";
 
-    if (!registerSocketCallback())
+    // A core that shows no socket to a callback gets none: the record must
+    // not count a registration that does nothing.
+    if (coreReportsSockets && !registerSocketCallback())
         return false;
     {
         QMutexLocker lock(&mutex);
-        diagnostics.setControllerRegistrationCalls(registrations);
+        diagnostics.setControllerRegistrationCalls(coreReportsSockets ? registrations.load() : 0);
     }
 
     const corvel_xray_setphasehandler_v1_fn setPhaseHandler =

@@ -27,6 +27,7 @@ struct XrayEnvironment
     std::function<QString()> logFolder;
     std::function<QList<InterfaceInventoryEntry>()> interfaces;
     std::function<corvel_xray_setphasehandler_v1_fn()> phaseHandlerExport;
+    std::function<corvel_xray_reports_v1_fn()> reportsExport;
 };
 
 // Runs the proxy core through its library. The core's own sockets leave
@@ -74,6 +75,7 @@ private:
     bool startInTurn(const QJsonObject &config, const std::function<bool()> &superseded);
     bool stopRunningCore();
     bool bindProxyAdapters(const QJsonObject &config);
+    quint32 coreReports() const;
     bool registerSocketCallback();
     bool routeCoreSockets(QJsonObject &config, const QNetworkInterface &uplink, const QString &uplinkGateway);
     bool clearCoreSocketRoutes();

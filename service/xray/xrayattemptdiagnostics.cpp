@@ -156,6 +156,12 @@ bool XrayAttemptDiagnostics::setControllerRegistrationCalls(qint32 calls)
     return write(false);
 }
 
+void XrayAttemptDiagnostics::setCoreReports(bool socketCallbacks, bool phaseLines)
+{
+    m_socketCallbacksSupported = socketCallbacks;
+    m_phaseLinesSupported = phaseLines;
+}
+
 QJsonObject XrayAttemptDiagnostics::record() const
 {
     return {
@@ -167,7 +173,9 @@ QJsonObject XrayAttemptDiagnostics::record() const
         { QStringLiteral("generation"), qint64(m_generation) },
         { QStringLiteral("socketBindingSchemaVersion"), 1 },
         { QStringLiteral("phaseOriginSchemaVersion"), 1 },
+        { QStringLiteral("phaseLinesSupported"), m_phaseLinesSupported },
         { QStringLiteral("phaseEvents"), m_phaseEvents },
+        { QStringLiteral("socketCallbacksSupported"), m_socketCallbacksSupported },
         { QStringLiteral("controllerRegistrationCalls"), m_controllerRegistrationCalls },
         { QStringLiteral("stages"), m_stages },
         { QStringLiteral("configShape"), m_configShape },

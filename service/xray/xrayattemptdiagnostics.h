@@ -65,6 +65,10 @@ public:
     bool recordSocketBinding(const SocketBindingObservation &observation, quint64 generation);
     bool recordConfigShape(const XrayConfigShape &shape);
     bool setControllerRegistrationCalls(qint32 calls);
+    // Which reports the loaded core makes at all; kept across attempts and
+    // written with the next record. A report the core never makes is not
+    // missing from an attempt: the record says it is not supported.
+    void setCoreReports(bool socketCallbacks, bool phaseLines);
     // Writes the attempt record, and with failure also the failure record;
     // true when every file asked for was written.
     bool write(bool failure);
@@ -85,6 +89,8 @@ private:
     QJsonArray m_phaseEvents;
     QJsonObject m_configShape;
     qint32 m_controllerRegistrationCalls = 0;
+    bool m_socketCallbacksSupported = true;
+    bool m_phaseLinesSupported = true;
     QJsonArray m_socketBindings;
     quint64 m_socketBindingsObserved = 0;
     QElapsedTimer m_attemptTimer;

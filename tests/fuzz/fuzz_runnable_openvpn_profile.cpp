@@ -102,32 +102,61 @@ QList<QByteArray> parseLine(const QByteArray &line)
 
 bool isAllowedBlock(const QByteArray &name)
 {
-    for (const char *block : { "ca", "cert", "key", "tls-auth", "tls-crypt" }) {
+    for (const char *block : { "ca", "cert", "key", "tls-auth", "tls-crypt", "connection" }) {
         if (name == block)
             return true;
     }
     return false;
 }
 
+// The directive a line names, without a leading "--"; empty for no words.
+QByteArray directiveName(const QList<QByteArray> &words)
+{
+    if (words.isEmpty())
+        return {};
+    const QByteArray &name = words.first();
+    return name.startsWith("--") ? name.mid(2) : name;
+}
+
+bool isTag(const QByteArray &name, const QList<QByteArray> &words)
+{
+    return name.size() > 2 && name.startsWith('<') && name.endsWith('>') && words.size() == 1;
+}
+
+// A connection block's lines are options of their own, each read as a line
+// of the file is read; a tag among them is an inline block again.
+void readConnectionAsOpenVpnDoes(const QList<QByteArray> &lines)
+{
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> words = parseLine(line);
+        const QByteArray name = directiveName(words);
+        if (name.isEmpty())
+            continue;
+        if (isTag(name, words)
+            || !isRunnableOpenVpnDirectiveName(QString::fromLatin1(name), QStringLiteral("connection")))
+            std::abort();
+    }
+}
+
 void readAsOpenVpnDoes(const QByteArray &text)
 {
     const QList<QByteArray> lines = readLikeFgets(text);
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        QList<QByteArray> words = parseLine(lines.at(i));
-        if (words.isEmpty())
+        const QList<QByteArray> words = parseLine(lines.at(i));
+        const QByteArray name = directiveName(words);
+        if (name.isEmpty())
             continue;
-        QByteArray name = words.first();
-        if (name.startsWith("--"))
-            name = name.mid(2);
-        const bool tag = name.size() > 2 && name.startsWith('<') && name.endsWith('>') && words.size() == 1;
-        if (tag) {
+        if (isTag(name, words)) {
             const QByteArray block = name.mid(1, name.size() - 2);
             if (!isAllowedBlock(block))
                 std::abort();
             // The block runs to a line that starts, after blanks, with its end tag.
             const QByteArray close = "</" + block + ">";
-            while (++i < lines.size() && !lines.at(i).trimmed().startsWith(close)) {
-            }
+            QList<QByteArray> content;
+            while (++i < lines.size() && !lines.at(i).trimmed().startsWith(close))
+                content.append(lines.at(i));
+            if (block == "connection")
+                readConnectionAsOpenVpnDoes(content);
             continue;
         }
         if (!isRunnableOpenVpnDirectiveName(QString::fromLatin1(name)))

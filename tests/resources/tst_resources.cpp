@@ -82,8 +82,7 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         for (const char *locale : { "ar_EG", "de_DE", "es_ES", "fa_IR", "fr_FR", "hi_IN", "id_ID", "ja_JP", "ko_KR",
-                                    "my_MM", "pt_BR", "ru_RU", "th_TH", "tr_TR", "uk_UA", "ur_PK", "vi_VN", "zh_CN",
-                                    "zh_TW" })
+                                    "pt_BR", "ru_RU", "th_TH", "tr_TR", "uk_UA", "ur_PK", "vi_VN", "zh_CN", "zh_TW" })
             QTest::newRow(locale) << QString::fromLatin1(locale);
     }
     void translationsForEveryLocale()

@@ -71,7 +71,8 @@ bool LocaleTables::load(const QString &folder, QString *error)
         || !readTextObject(dir.filePath("fixed.json"), &m_fixed, error)
         || !readTextObject(dir.filePath("keyed.json"), &m_keyed, error)
         || !readTextObject(dir.filePath("diagnostics.json"), &m_diagnostics, error)
-        || !readTextObject(dir.filePath("country-names.json"), &m_countryNames, error))
+        || !readTextObject(dir.filePath("country-names.json"), &m_countryNames, error)
+        || !readTextObject(dir.filePath("city-names.json"), &m_cityNames, error))
         return false;
     const QDir catalogues(dir.filePath("catalogues"));
     for (const QString &name : catalogues.entryList({ "*.json" }, QDir::Files, QDir::Name)) {
@@ -88,7 +89,8 @@ QByteArray LocaleTables::script() const
     return ".pragma library\n// Generated from resources/locales by ky_textdata: edit the tables there.\n"
            + scriptVariable("bridge", m_bridge) + scriptVariable("catalogues", m_catalogues)
            + scriptVariable("fixed", m_fixed) + scriptVariable("keyed", m_keyed)
-           + scriptVariable("diagnostics", m_diagnostics) + scriptVariable("countryNames", m_countryNames);
+           + scriptVariable("diagnostics", m_diagnostics) + scriptVariable("countryNames", m_countryNames)
+           + scriptVariable("cityNames", m_cityNames);
 }
 
 QStringList LocaleTables::simplifiedTexts() const

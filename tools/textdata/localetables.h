@@ -10,7 +10,8 @@ class LocaleTables
 {
 public:
     // Reads bridge.json, fixed.json, keyed.json, diagnostics.json,
-    // country-names.json and catalogues/<language>.json; false with the reason on the first fault.
+    // country-names.json, city-names.json and catalogues/<language>.json;
+    // false with the reason on the first fault.
     bool load(const QString &folder, QString *error);
 
     // The library that holds them all, in "library" mode.
@@ -26,6 +27,7 @@ private:
     QJsonObject m_keyed;
     QJsonObject m_diagnostics;
     QJsonObject m_countryNames;
+    QJsonObject m_cityNames;
 };
 
 // Reads one JSON object from a file whose leaves are all texts.

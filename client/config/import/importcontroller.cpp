@@ -1,6 +1,7 @@
 #include "client/config/import/importcontroller.h"
 
 #include "client/config/import/outsidedocument.h"
+#include "client/config/import/systemrecordcheck.h"
 #include "client/config/import/wireguardimport.h"
 #include "common/model/apiv2serverconfig.h"
 #include "common/model/serverconfigtype.h"
@@ -12,18 +13,6 @@
 namespace corvel {
 
 namespace {
-
-int wholePort(const QJsonValue &value)
-{
-    // A whole number that fits an int; any other JSON value counts as no port.
-    return value.toInt(0);
-}
-
-bool hasFullCredentials(const QJsonObject &record)
-{
-    return !record.value("hostName").toString().isEmpty() && !record.value("userName").toString().isEmpty()
-        && !record.value("password").toString().isEmpty() && wholePort(record.value("port")) > 0;
-}
 
 // What a gateway record says, independent of where and how it was stored.
 QJsonObject comparableGatewayRecord(QJsonObject record)
@@ -90,11 +79,15 @@ void ImportController::importConfig(const QJsonObject &config)
         emit importErrorOccurred(ErrorCode::ImportInvalidConfigError, false);
         return;
     }
-    if (hasFullCredentials(config) || config.contains("containers")) {
-        storeServer(config);
+    // A gateway key that names no service (say, one with only its account
+    // data) is no server: stored, it would be a record with nothing to
+    // connect to, and no checksum could ever find it again.
+    if (!isStorableRecord(config)) {
+        qDebug() << "Failed to import profile";
+        emit importErrorOccurred(ErrorCode::ImportInvalidConfigError, false);
         return;
     }
-    if (config.contains("config_version")) {
+    if (isGatewayKeyRecord(config)) {
         const quint16 crc = qChecksum(QJsonDocument(config).toJson(QJsonDocument::Indented));
         if (isGatewayRecordStored(config, crc)) {
             emit importErrorOccurred(ErrorCode::ApiConfigAlreadyAdded, true);
@@ -105,8 +98,7 @@ void ImportController::importConfig(const QJsonObject &config)
         storeServer(withCrc);
         return;
     }
-    qDebug() << "Failed to import profile";
-    emit importErrorOccurred(ErrorCode::ImportInvalidConfigError, false);
+    storeServer(config);
 }
 
 void ImportController::storeServer(const QJsonObject &record)

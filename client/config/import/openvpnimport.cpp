@@ -95,13 +95,15 @@ QString openVpnText(const QJsonObject &containerEntry)
 QJsonObject processOpenVpnConfig(const QString &text, const QString &description)
 {
     // Host and DNS servers only from directive lines, as OpenVPN reads them:
-    // a comment or an inline block never names the server.
+    // a comment or an inline block never names the server. The host is the
+    // first server OpenVPN tries, at the top or in a connection block.
     QString host;
     QStringList dnsServers;
     for (const OpenVpnProfileLine &directive : openVpnProfileDirectives(text)) {
         if (directive.name == QLatin1String("remote") && host.isEmpty() && !directive.arguments.isEmpty())
             host = directive.arguments.first();
-        else if (directive.name == QLatin1String("dhcp-option") && directive.arguments.size() == 2
+        else if (directive.name == QLatin1String("dhcp-option") && directive.block.isEmpty()
+                 && directive.arguments.size() == 2
                  && directive.arguments.first() == QLatin1String("DNS") && isIpv4Text(directive.arguments.last()))
             dnsServers.append(directive.arguments.last());
     }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "common/core/startupconstants.h"
+#include "client/config/sharelinks/linkhost.h"
 #include "client/config/sharelinks/shadowsocksserver.h"
 #include "client/config/sharelinks/xrayoutboundbuilders.h"
 #include "common/utils/utils.h"
@@ -117,6 +118,10 @@ std::optional<QPair<QString, QJsonObject>> readServer(const SsdGroup &group, con
 
     ShadowsocksServer server;
     server.address = object.value(serverKey).toString();
+    if (QString reason; !isAcceptedServerAddress(server.address, reason)) {
+        messages << reason;
+        return std::nullopt;
+    }
     server.port = portOf(object.value(QStringLiteral("port"))).value_or(group.port);
     server.method = group.encryption;
     server.password = group.password;

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "client/config/sharelinks/linkhost.h"
 #include "client/config/sharelinks/linktext_p.h"
 #include "client/config/sharelinks/shadowsocksserver.h"
 #include "client/config/sharelinks/xrayoutboundbuilders.h"
@@ -56,7 +57,10 @@ std::optional<ShadowsocksServer> readOlderForm(const QString &encoded, QString &
 // "method:password" itself.
 std::optional<ShadowsocksServer> readUrlForm(const QString &rest, QString &errorMessage)
 {
-    const QUrl url(QStringLiteral("ss://") + rest, QUrl::TolerantMode);
+    const QString link = QStringLiteral("ss://") + rest;
+    const QUrl url(link, QUrl::TolerantMode);
+    if (!isAcceptedLinkHost(url, link, errorMessage))
+        return std::nullopt;
     ShadowsocksServer server;
     server.address = url.host(QUrl::FullyDecoded);
     server.port = url.port();
@@ -88,7 +92,7 @@ bool isUsable(const ShadowsocksServer &server, QString &errorMessage)
         errorMessage = QObject::tr("SS URI has no valid port (1-65535)");
         return false;
     }
-    return true;
+    return isAcceptedServerAddress(server.address, errorMessage);
 }
 
 } // namespace

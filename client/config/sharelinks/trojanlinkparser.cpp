@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include "client/config/sharelinks/linkhost.h"
 #include "client/config/sharelinks/linkquery.h"
 #include "client/config/sharelinks/linkstreamsettings.h"
 #include "client/config/sharelinks/xrayoutboundbuilders.h"
@@ -16,7 +17,8 @@ QJsonObject parseTrojanLink(const QString &link, QString &alias, QString &errorM
         errorMessage = QStringLiteral("Invalid Trojan URI");
         return {};
     }
-    const QUrl url(link.trimmed(), QUrl::TolerantMode);
+    const QString text = link.trimmed();
+    const QUrl url(text, QUrl::TolerantMode);
 
     TrojanServer server;
     server.address = url.host(QUrl::FullyDecoded);
@@ -24,6 +26,8 @@ QJsonObject parseTrojanLink(const QString &link, QString &alias, QString &errorM
         errorMessage = QObject::tr("Invalid Trojan URI: missing host");
         return {};
     }
+    if (!isAcceptedLinkHost(url, text, errorMessage))
+        return {};
     const int port = url.port();
     if (port < 1 || port > 65535) {
         errorMessage = QObject::tr("Invalid Trojan URI: missing or invalid port");

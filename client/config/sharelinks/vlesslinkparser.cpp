@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "client/config/sharelinks/jsonpath.h"
+#include "client/config/sharelinks/linkhost.h"
 #include "client/config/sharelinks/linkquery.h"
 #include "client/config/sharelinks/linktext_p.h"
 #include "client/config/sharelinks/linkstreamsettings.h"
@@ -27,6 +28,8 @@ QJsonObject parseVlessLink(const QString &link, QString &alias, QString &errorMe
         errorMessage = QObject::tr("empty host");
         return {};
     }
+    if (!isAcceptedLinkHost(url, link, errorMessage))
+        return {};
     const int port = url.port();
     if (port < 0) {
         errorMessage = QObject::tr("missing port");

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "client/config/sharelinks/linkhost.h"
 #include "client/config/sharelinks/vmessconfig_p.h"
 #include "common/utils/utils.h"
 
@@ -136,6 +137,8 @@ QJsonObject parseVmessLink(const QString &link, QString &nameHint, QString &erro
         errorMessage = QObject::tr("id does not exist.");
         return {};
     }
+    if (!isAcceptedServerAddress(textOf(object.value(QStringLiteral("add"))), errorMessage))
+        return {};
     const int port = integerOf(object.value(QStringLiteral("port")));
     if (port < 1 || port > 65535) {
         errorMessage = QObject::tr("port does not exist or is not a valid port.");

@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "client/config/sharelinks/linkhost.h"
 #include "common/core/startupconstants.h"
 #include "client/config/sharelinks/vmessconfig_p.h"
 
@@ -96,6 +97,8 @@ QJsonObject parseVmessUriLink(const QString &link, QString &nameHint, QString &e
         errorMessage = QObject::tr("vmess:// url has no host");
         return {};
     }
+    if (!isAcceptedLinkHost(url, link, errorMessage))
+        return {};
     if (server.port < 1) {
         errorMessage = QObject::tr("vmess:// url has no port");
         return {};

@@ -94,6 +94,7 @@ void KySystemTunnelProbe::start(const QHostAddress &source, const QList<QHostAdd
 
 bool KySystemTunnelProbe::routed(const QHostAddress &address) const
 {
+    ++m_routeChecks;
     return m_routePredicate && m_routePredicate(address);
 }
 
@@ -477,6 +478,8 @@ void KySystemTunnelProbe::finish(bool reachable)
     m_finished = true;
     if (m_watchdog)
         m_watchdog->stop();
+    qDebug("The tunnel probe found the tunnel %s; route checks: %d", reachable ? "reachable" : "unreachable",
+           m_routeChecks);
     writeRecord(reachable, false);
     for (const AttemptPtr &attempt : std::as_const(m_attempts))
         abortTransport(attempt);

@@ -79,6 +79,8 @@ private:
     int m_round = 0;
     int m_remaining = 0;
     int m_goodRounds = 0;
+    // Route look-ups made: the probe's one console line counts them.
+    mutable int m_routeChecks = 0;
     bool m_started = false;
     bool m_cancelled = false;
     bool m_finished = false;

@@ -61,8 +61,6 @@ void VpnProtocol::setConnectionState(Vpn::ConnectionState state)
 {
     if (isTeardownPending() && (state == Vpn::Disconnected || state == Vpn::Error))
         state = Vpn::Disconnecting;
-    qDebug().noquote() << "VpnProtocol::setConnectionState" << textConnectionState(state);
-
     if (state == m_connectionState || (m_connectionState == Vpn::Disconnected && state == Vpn::Disconnecting))
         return;
 
@@ -71,7 +69,7 @@ void VpnProtocol::setConnectionState(Vpn::ConnectionState state)
         m_receivedBytes = 0;
         m_sentBytes = 0;
     }
-    qDebug().noquote() << QStringLiteral("Connection state: '%1'").arg(textConnectionState(state));
+    qDebug().noquote() << QStringLiteral("Connection state: %1").arg(textConnectionState(state));
     emit connectionStateChanged(state);
 }
 

@@ -25,9 +25,10 @@ LanguageSettings::AvailableLanguageEnum LanguageUiController::storedLanguage() c
 
 int LanguageUiController::getCurrentLanguageIndex() const { return storedLanguage(); }
 
+// No listed script needs taller lines than the pages' fixed heights.
 int LanguageUiController::getLineHeightAppend() const
 {
-    return storedLanguage() == LanguageSettings::Burmese ? 10 : 0;
+    return 0;
 }
 
 QString LanguageUiController::getCurrentLanguageName() const { return LanguageSettings::nativeName(storedLanguage()); }

@@ -27,7 +27,7 @@ public:
     static QString siteOrigin();
 
     Q_INVOKABLE int getCurrentLanguageIndex() const;
-    // Burmese script needs taller lines than the fixed heights of the pages.
+    // What a script needs above the pages' fixed line heights.
     Q_INVOKABLE int getLineHeightAppend() const;
     Q_INVOKABLE QString getCurrentLanguageName() const;
 

@@ -187,6 +187,10 @@ QtObject {
         if (inBudget)
             deadline = Math.min(now + kyAttemptCallBudgetMs, kySwitchDeadline > 0 ? kySwitchDeadline : kyAttemptDeadline)
         const website = KyBackend.isWebsiteCall(method, path)
+        if (KyBackend.isPlaceholderOrigin(website ? websiteOrigin : apiOrigin)) {
+            kyRefuse(callback, scope, 0, kyTr(KyBackend.texts.noBackend))
+            return
+        }
         let bodyText = ""
         if (body !== null && body !== undefined) {
             try {

@@ -249,7 +249,7 @@ QtObject {
                 return kyNodeLocation(list[i])
         }
         if (route && typeof route.city === "string" && route.city.length > 0)
-            return KyLocationRules.cityName(route.city, kyLanguage, kyTr)
+            return KyLocationRules.cityName(route.city, kyLanguage)
         const country = account.kyCountry.length > 0 ? account.kyCountry
                                                       : (route && typeof route.country === "string" ? route.country : "")
         if (country.length > 0)

@@ -1,4 +1,5 @@
 import QtQuick
+import "lib/KyLocales.js" as KyLocales
 import "lib/KyPlanRules.js" as KyPlanRules
 
 // What the signed-in account may use and buy: the entitlement on a clock the
@@ -95,6 +96,14 @@ QtObject {
             plans.clock.after(0, function() { plans.kyLoadCatalog(false) })
         }
         function onKyAccountCleared() { plans.kyClear() }
+    }
+
+    // The plan line is worded when a plan is read: a change of the window's
+    // language words it again.
+    property Connections kyLanguageWatch: Connections {
+        target: plans.shell
+        ignoreUnknownSignals: true
+        function onKyLanguageChanged() { plans.kyRewordAccount() }
     }
 
     function kyStopTimers() {
@@ -211,15 +220,35 @@ QtObject {
             kyMarkStale(KyPlanRules.texts.staleReply)
             return
         }
+        kyAccount = kyAccountLine(view)
+        kyRefreshView()
+        kyEntitlementApplied(KyPlanRules.entitlementIdentity(kySubscription))
+    }
+
+    // The plan line: the plan, its state and its end, in the window's language.
+    function kyAccountLine(view) {
         let text = ""
         if (kySubscription !== null)
             text = kyPlanName(kySubscription.plan) + " · "
         text += kyTr(view.title)
         if (view.expiry.length > 0)
             text += kyTr(KyPlanRules.texts.expiryLine) + view.expiry
-        kyAccount = text
-        kyRefreshView()
-        kyEntitlementApplied(KyPlanRules.entitlementIdentity(kySubscription))
+        return text
+    }
+
+    function kyRewordAccount() {
+        if (kyAccount.length === 0)
+            return
+        const view = kyDescribePlan(kySubscription, true, false, kyAccessTime())
+        if (view.state !== "error")
+            kyAccount = kyAccountLine(view)
+    }
+
+    // The time left on the plan's countdown, in the window's language.
+    function kyCountdownText() {
+        const view = kyPlanView
+        return KyLocales.unitAmounts([[view.days, "days"], [view.hours, "hours"], [view.minutes, "minutes"]],
+                                     kyLanguage())
     }
 
     function kyDevicesText() {

@@ -195,9 +195,8 @@ QtObject {
         return KyLocales.timeUnit(name, kyLanguage())
     }
 
-    // Numbers and units run together in Chinese and Japanese.
     function kySpaced() {
-        return ["zh", "zh-Hant", "ja"].indexOf(kyLanguage()) < 0
+        return KyLocales.unitsSpaced(kyLanguage())
     }
 
     function kyUsageLabel(seconds) {

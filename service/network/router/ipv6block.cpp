@@ -57,7 +57,9 @@ std::optional<QList<Ipv6Route>> Ipv6Block::blockRoutes(quint32 loopbackIndex) co
     if (m_prefixes.size() != 3)
         return std::nullopt;
     QList<Ipv6Route> routes;
-    for (const auto &[address, length] : m_prefixes) {
+    for (const QPair<QHostAddress, int> &prefix : m_prefixes) {
+        const QHostAddress &address = prefix.first;
+        const int length = prefix.second;
         const bool repeated = std::any_of(routes.cbegin(), routes.cend(), [&](const Ipv6Route &route) {
             return route.destination == address && route.prefixLength == length;
         });

@@ -347,6 +347,69 @@ private slots:
         QCOMPARE(first.terminate(), 0);
     }
 
+    // A later start hands its import to the running client, which imports
+    // it as if given at its own start; the later start says in words whether
+    // it was taken and exits 0 only when it was.
+    void secondStartHandsItsImportToTheFirst_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<bool>("stored");
+
+        const QString link = QStringLiteral("vless://1b7f4d4e-8c1e-4b5e-9a7e-000000000000@198.51.0.2:443?type=tcp"
+                                            "&security=reality&sni=example.com&fp=chrome&pbk=abc&sid=ab12#Later");
+        QTest::newRow("share link") << QStringList { "--import", link } << QByteArray() << 0
+                                    << "Kestrel Yard is already running; it imported the configuration." << true;
+        QTest::newRow("from a file") << QStringList { "--import", "@key.txt" } << QByteArray() << 0
+                                     << "it imported the configuration." << true;
+        QTest::newRow("from standard input") << QStringList { "--import", "-" } << link.toUtf8() + '\n' << 0
+                                             << "it imported the configuration." << true;
+        QTest::newRow("nonsense") << QStringList { "--import", "no configuration at all" } << QByteArray() << 1
+                                  << "Kestrel Yard is already running and did not import the configuration: " << false;
+        QTest::newRow("unreadable file") << QStringList { "--import", "@missing.txt" } << QByteArray() << 1
+                                         << "Kestrel Yard is already running. Nothing was imported: the file" << false;
+        QTest::newRow("empty value") << QStringList { "--import", "" } << QByteArray() << 1
+                                     << "Nothing was imported: the value is empty." << false;
+    }
+
+    void secondStartHandsItsImportToTheFirst()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
+        QFETCH(bool, stored);
+
+        ClientHome home;
+        QFile key(home.home() + QStringLiteral("/key.txt"));
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.write("vless://1b7f4d4e-8c1e-4b5e-9a7e-000000000000@198.51.0.3:443?type=tcp#File\n");
+        key.close();
+        ClientRun first(home);
+        first.start({});
+        QVERIFY(first.waitForStart());
+
+        ClientRun second(home);
+        second.start(arguments);
+        if (!input.isEmpty()) {
+            QVERIFY(second.writeInput(input));
+            second.closeInput();
+        }
+        QCOMPARE(second.waitForExit(), exitCode);
+        const QString said = exitCode == 0 ? second.standardOutput() : second.standardError();
+        QVERIFY2(said.contains(says), qPrintable(second.standardOutput() + second.standardError()));
+        if (exitCode != 0)
+            QVERIFY2(said.contains(QLatin1String("Nothing was imported")), qPrintable(said));
+        QVERIFY(!second.observed(kLoading));
+        QVERIFY(first.waitForObserved(kRaised));
+        // What could be read reached the running client's import.
+        QCOMPARE(first.observed(kImporting), stored || says.contains(QLatin1String("did not import")));
+        QCOMPARE(first.terminate(), 0);
+        QCOMPARE(home.storedValue(QStringLiteral("Servers/serversList")).isValid(), stored);
+    }
+
     void socketOfAKilledClientIsReplaced()
     {
         ClientHome home;

@@ -340,7 +340,7 @@ private slots:
             events << line.section(QStringLiteral(" runtime : "), 1);
         QCOMPARE(events, QStringList({ "Started as console application", "Cannot open log file",
                                        "Local server stopped", "runtime_event_details_withheld",
-                                       "Saved" }));
+                                       "Saved ..." }));
         QVERIFY2(!run.out.contains("hunter") && !run.err.contains("hunter") && !run.out.contains("alice"),
                  run.out + run.err);
         QDirIterator logs(home.path(), { "*.log" }, QDir::Files, QDirIterator::Subdirectories);
@@ -355,6 +355,8 @@ private slots:
             QVERIFY2(kLine.match(line).hasMatch(), qPrintable(line));
     }
 
+    // A value never reaches the console and never cuts its sentence: where
+    // it stood, the line says "...".
     void consoleEventNames_data()
     {
         QTest::addColumn<QString>("message");
@@ -363,26 +365,57 @@ private slots:
         QTest::newRow("qualified names") << "IpcServer::~IpcServer" << "IpcServer::~IpcServer";
         QTest::newRow("sentence with a colon") << "Owned UDP adapter release: pinned helper confirmed removal"
                                                << "Owned UDP adapter release: pinned helper confirmed removal";
-        QTest::newRow("quoted value") << "Cannot open log file: \"/var/log/x\"" << "Cannot open log file";
-        QTest::newRow("host name") << "connecting to vpn.example.org" << "connecting to";
-        QTest::newRow("address") << "bad 10.0.0.1" << "bad";
-        QTest::newRow("digits") << "Trying to connect to VPN, server id is 7c1e" << "Trying to connect to VPN, server";
+        QTest::newRow("quoted value after a colon") << "Cannot open log file: \"/var/log/x\"" << "Cannot open log file";
+        QTest::newRow("host name") << "connecting to vpn.example.org" << "connecting to ...";
+        QTest::newRow("address") << "bad 10.0.0.1" << "bad ...";
+        QTest::newRow("version at the end") << "Started Kestrel Yard version 5.0.2.323 "
+                                            << "Started Kestrel Yard version ...";
+        QTest::newRow("value inside the sentence")
+            << "No translation for \"my_MM\" - the texts stay in English"
+            << "No translation for ... - the texts stay in English";
+        QTest::newRow("value closed by a comma") << "Route to 10.0.0.1, then through the uplink"
+                                                 << "Route to ..., then through the uplink";
+        QTest::newRow("a run of values is one") << "Route via 10.0.0.1 dev eth0 metric 5" << "Route via ...";
+        QTest::newRow("digits, then a secret word") << "Trying to connect to VPN, server id is 7c1e"
+                                                    << "Trying to connect to VPN, server ...";
+        QTest::newRow("secret after a dash") << "Failed for 10.0.0.1 - token abc" << "Failed for ... - ...";
         QTest::newRow("link") << "key vpn://AAAA" << "";
         QTest::newRow("letters-only password") << "password hunter" << "";
-        QTest::newRow("after a secret word") << "Saved token abcdef" << "Saved";
-        QTest::newRow("user name") << "Signed in user alice" << "Signed in";
-        QTest::newRow("long random word") << "Received aVeryLongRandomLookingStringOfLettersOnly" << "Received";
-        QTest::newRow("ten words at most") << "a b c d e f g h i j k" << "a b c d e f g h i j";
+        QTest::newRow("after a secret word") << "Saved token abcdef" << "Saved ...";
+        QTest::newRow("user name") << "Signed in user alice" << "Signed in ...";
+        QTest::newRow("long random word") << "Received aVeryLongRandomLookingStringOfLettersOnly" << "Received ...";
+        QTest::newRow("thirty-two words at most")
+            << QStringLiteral("w ").repeated(33).trimmed() << QStringLiteral("w ").repeated(32) + QStringLiteral("...");
         QTest::newRow("other scripts") << "连接 ok" << "";
         QTest::newRow("equals sign") << "mode=udp" << "";
         QTest::newRow("empty") << "" << "";
         QTest::newRow("blanks") << "   " << "";
+        QTest::newRow("dashes alone") << "- -" << "";
     }
     void consoleEventNames()
     {
         QFETCH(QString, message);
         QFETCH(QString, event);
         QCOMPARE(consoleEventName(message), event);
+    }
+
+    // A stream's literal with values appended: "literal" << value.
+    void consoleEventNamesOfStreams_data()
+    {
+        QTest::addColumn<QString>("literal");
+        QTest::addColumn<bool>("valuesFollow");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("alone") << "Local server stopped" << false << "Local server stopped";
+        QTest::newRow("values follow") << "No translation for" << true << "No translation for ...";
+        QTest::newRow("values after a colon") << "Cannot open log file:" << true << "Cannot open log file";
+        QTest::newRow("values after a secret word") << "Saved password" << true << "Saved ...";
+    }
+    void consoleEventNamesOfStreams()
+    {
+        QFETCH(QString, literal);
+        QFETCH(bool, valuesFollow);
+        QFETCH(QString, event);
+        QCOMPARE(consoleEventName(literal, valuesFollow), event);
     }
 
     void fatalWritesALineAndEnds()

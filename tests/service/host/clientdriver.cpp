@@ -41,7 +41,7 @@
 //   pipe-closed ID         wait until the service closed it
 //   hostile-...            what a hostile local user does through the
 //                          client's connection (hostilecommands.cpp)
-//   xray-options, server-add, split-sites, vpn-connect, vpn-disconnect
+//   xray-options, server-add, split-sites, kill-switch on|off, vpn-connect, vpn-disconnect
 //                          a connection through the client's connection
 //                          path (connectiondriver.h)
 #include <QCoreApplication>

@@ -133,7 +133,8 @@ bool ConnectionDriver::handles(const QString &command)
 {
     return command == QLatin1String("xray-options") || command == QLatin1String("openvpn-options")
         || command == QLatin1String("server-add") || command.startsWith(QLatin1String("ikev2-"))
-        || command == QLatin1String("split-sites") || command.startsWith(QLatin1String("vpn-"));
+        || command == QLatin1String("split-sites") || command == QLatin1String("kill-switch")
+        || command.startsWith(QLatin1String("vpn-"));
 }
 
 QJsonObject ConnectionDriver::run(const QStringList &words)
@@ -214,6 +215,10 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
         const QString id = parts->servers.addServer(QString(), record, getConfigType(record));
         parts->lastServerId = id;
         return { { "cmd", command }, { "ok", !id.isEmpty() }, { "id", id } };
+    }
+    if (command == QLatin1String("kill-switch")) {
+        parts->settings.setKillSwitchEnabled(words.value(1) == QLatin1String("on"));
+        return { { "cmd", command }, { "ok", true } };
     }
     if (command == QLatin1String("split-sites")) {
         QVariantMap sites;

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 
@@ -143,6 +144,19 @@ private slots:
         QCOMPARE(installation.password, QStringLiteral("secret"));
         QVERIFY(!installation.automaticStart);
         QCOMPARE(installation.description, QStringLiteral("Kestrel Yard connection service"));
+    }
+
+    // The service manager gets the running program's own file, not the
+    // command line's name for it ("ky" names no file here).
+    void installRegistersTheRunningProgram()
+    {
+        RecordingServiceManager manager;
+        ScriptedService service({ "ky", "-i" }, manager);
+        QCOMPARE(service.run(), 0);
+        QCOMPARE(manager.installations().size(), 1);
+        const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+        QCOMPARE(manager.installations().first().executablePath, program);
+        QCOMPARE(service.out, QStringLiteral("The service KestrelYard-service has been installed under: %1\n").arg(program));
     }
 
     void commandCodes_data()

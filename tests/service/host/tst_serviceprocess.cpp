@@ -72,6 +72,41 @@ private slots:
         QVERIFY(usage.contains("-e(xec)"));
     }
 
+    QString status(const QString &program) const
+    {
+        ky::test::TestProcess process;
+        process.setProcessEnvironment(installation.environment());
+        process.start(program, { QStringLiteral("-v") });
+        if (!process.waitForFinished(ServiceInstallation::kWaitMs) || process.exitCode() != 0)
+            return QStringLiteral("-v failed");
+        return QString::fromLocal8Bit(process.readAllStandardOutput());
+    }
+
+    // A service in its console form serves its socket: -v counts it as
+    // running when this very program answers there, as the client does.
+    void statusSeesTheConsoleRun()
+    {
+        QVERIFY(ready());
+        const QString copy = installation.root.filePath("copy/KestrelYard-service");
+        QVERIFY(QDir().mkpath(QFileInfo(copy).path()));
+        QVERIFY(QFile::exists(copy) || QFile::copy(installation.servicePath(), copy));
+        QVERIFY(QFile::exists(installation.root.filePath("copy/libKYCore.so"))
+                || QFile::copy(installation.coreLibraryPath(), installation.root.filePath("copy/libKYCore.so")));
+
+        QVERIFY2(status(installation.servicePath()).contains(" and not running\n"),
+                 qPrintable(status(installation.servicePath())));
+        ky::test::TestProcess service;
+        QVERIFY(installation.startService(service));
+        const QString running = status(installation.servicePath());
+        QVERIFY2(running.contains(" and running in its console form\n"), qPrintable(running));
+        // The same program at another path does not serve it.
+        QVERIFY2(status(copy).contains(" and not running\n"), qPrintable(status(copy)));
+        stop(service, SIGTERM);
+        QCOMPARE(service.exitCode(), 0);
+        QVERIFY2(status(installation.servicePath()).contains(" and not running\n"),
+                 qPrintable(status(installation.servicePath())));
+    }
+
     void clientIsServedAndStopUndoesEverything()
     {
         QVERIFY(ready());

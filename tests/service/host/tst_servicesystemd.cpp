@@ -1,4 +1,3 @@
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QObject>
 #include <QProcess>
@@ -7,93 +6,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <csignal>
-#include <cstring>
 
 #include "platform/service/systemdservicemanager.h"
 #include "platform/service/systemdunit.h"
 #include "serviceinstallation.h"
+#include "tests/support/process/notifysocket.h"
 #include "tests/support/process/testprocess.h"
 
 using corvel::ServiceState;
 using corvel::ServiceStatusReport;
 using corvel::SystemdServiceManager;
 using corvel::systemdUnitText;
+using ky::test::NotifySocket;
 
 Q_DECLARE_METATYPE(corvel::ServiceStatusReport)
 
 namespace {
-
-// The notification socket systemd would give the service: a datagram socket
-// of the test's own.
-class NotifySocket
-{
-public:
-    explicit NotifySocket(const QString &path) : m_path(path)
-    {
-        m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        const QByteArray name = QFile::encodeName(path);
-        if (m_fd < 0 || size_t(name.size()) >= sizeof(address.sun_path))
-            return;
-        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        m_bound = ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
-    }
-    ~NotifySocket()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
-    bool isBound() const { return m_bound; }
-    QString path() const { return m_path; }
-
-    // The next message; empty when none came within waitMs.
-    QByteArray next(int waitMs)
-    {
-        pollfd entry { m_fd, POLLIN, 0 };
-        if (::poll(&entry, 1, waitMs) != 1)
-            return {};
-        char buffer[4096];
-        const ssize_t size = ::recv(m_fd, buffer, sizeof(buffer), 0);
-        return size > 0 ? QByteArray(buffer, int(size)) : QByteArray();
-    }
-
-    // Messages until one holds the line, that one included.
-    QList<QByteArray> until(const QByteArray &line, int waitMs)
-    {
-        QList<QByteArray> messages;
-        QDeadlineTimer deadline(waitMs);
-        while (!deadline.hasExpired()) {
-            const QByteArray message = next(int(qMax<qint64>(1, deadline.remainingTime())));
-            if (message.isEmpty())
-                break;
-            messages << message;
-            if (message.split('\n').contains(line))
-                break;
-        }
-        return messages;
-    }
-
-private:
-    QString m_path;
-    int m_fd = -1;
-    bool m_bound = false;
-};
-
-QByteArrayList lines(const QList<QByteArray> &messages)
-{
-    QByteArrayList all;
-    for (const QByteArray &message : messages)
-        all << message.split('\n');
-    return all;
-}
 
 ServiceStatusReport report(ServiceState state, const QString &text = {}, int exitCode = 0)
 {
@@ -209,14 +138,14 @@ private slots:
         QVERIFY(service.waitForStarted());
         auto guard = qScopeGuard([&service] { ServiceInstallation::stop(service); });
 
-        const QByteArrayList start = lines(notify.until("READY=1", ServiceInstallation::kWaitMs));
+        const QByteArrayList start = NotifySocket::lines(notify.until("READY=1", ServiceInstallation::kWaitMs));
         QVERIFY2(start.contains("READY=1"), start.join(" | ").constData());
         QVERIFY(start.indexOf("STATUS=Starting") < start.indexOf("READY=1"));
         // Ready means serving: the socket is there.
         QVERIFY(QFile::exists(m_installation.socketPath()));
 
         ::kill(pid_t(service.processId()), SIGTERM);
-        const QByteArrayList stop = lines(notify.until("STATUS=Stopped with exit code 0", ServiceInstallation::kWaitMs));
+        const QByteArrayList stop = NotifySocket::lines(notify.until("STATUS=Stopped with exit code 0", ServiceInstallation::kWaitMs));
         QVERIFY2(stop.value(0) == "STOPPING=1", stop.join(" | ").constData());
         QVERIFY2(stop.contains("STATUS=Stopping: done"), stop.join(" | ").constData());
         QCOMPARE(stop.last(), "STATUS=Stopped with exit code 0");

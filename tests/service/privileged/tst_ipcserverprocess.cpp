@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 
 #include "openvpnprofiletext.h"
@@ -47,6 +48,7 @@ private slots:
     void openVpnRefusals();
     void secondStartWhileRunningDoesNothing();
     void stopAndConfirmEndsChild();
+    void childIgnoringTheRequestIsKilled();
     void stubbornChildIsAskedAgain();
     void nothingStartsWhileStopping();
     void certificateImportGate_data();
@@ -430,6 +432,23 @@ void TestIpcServerProcess::stopAndConfirmEndsChild()
     QVERIFY(process.stopAndConfirm());
     QCOMPARE(process.childState(), QProcess::NotRunning);
     QCOMPARE(finished.size(), 1);
+    // Asked to end, not killed: a child may undo its changes first.
+    QCOMPARE(finished.first().value(1).value<QProcess::ExitStatus>(), QProcess::CrashExit);
+    QCOMPARE(finished.first().value(0).toInt(), int(SIGTERM));
+}
+
+void TestIpcServerProcess::childIgnoringTheRequestIsKilled()
+{
+    qputenv("KY_STANDIN_MODE", "stubborn");
+    IpcServerProcess process(layout.environment({ adapterGuid }));
+    process.setProgram(tun2socks);
+    process.start();
+    qunsetenv("KY_STANDIN_MODE");
+    QTRY_VERIFY_WITH_TIMEOUT(layout.hasRecord("tun2socks", "args"), 30000);
+    QSignalSpy finished(&process, &IpcProcessInterfaceSource::finished);
+    QVERIFY(process.stopAndConfirm());
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().value(0).toInt(), int(SIGKILL));
 }
 
 void TestIpcServerProcess::stubbornChildIsAskedAgain()

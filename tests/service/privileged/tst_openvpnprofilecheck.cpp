@@ -22,6 +22,8 @@ private slots:
     void sizeLimitIsExact();
     void summaryOfAcceptedProfile();
     void summaryClearedOnRefusal();
+    void serversOfTheProfile_data();
+    void serversOfTheProfile();
     void usableIpv4_data();
     void usableIpv4();
     void singlePemBlock_data();
@@ -55,6 +57,21 @@ QStringList changed(QStringList list, int index, const QString &text)
 QString withBlockInserted(const QString &profile, const QString &block)
 {
     return profile + block;
+}
+
+QString connectionBlock(const QString &lines)
+{
+    return QStringLiteral("<connection>\n") + lines + QStringLiteral("</connection>\n");
+}
+
+// The profile's servers in connection blocks instead of its one remote line,
+// as providers write them.
+QString withConnectionBlocks(const QStringList &blocks)
+{
+    QString profile = ProfileText().replace("remote", "# servers below").text();
+    for (const QString &block : blocks)
+        profile += connectionBlock(block);
+    return profile;
 }
 
 } // namespace
@@ -215,6 +232,34 @@ void TestOpenVpnProfileCheck::checksProfile_data()
                                       << false;
     QTest::newRow("NUL character") << base.text() + QChar(u'\0') << false;
     QTest::newRow("vertical tab") << base.text().replace("client", "client\v") << false;
+
+    QTest::newRow("connection blocks") << withConnectionBlocks({ "remote 192.0.2.10 1194 udp\n",
+                                                                 "remote vpn2.example 443 tcp-client\n" })
+                                       << true;
+    QTest::newRow("connection blocks after a top-level remote")
+        << base.text() + connectionBlock("remote vpn2.example 1194\n") << true;
+    QTest::newRow("every connection option")
+        << withConnectionBlocks({ "remote 192.0.2.10 1194\nproto tcp-client\nnobind\ntun-mtu 1500\nmssfix 1400\n"
+                                  "explicit-exit-notify 2\n" })
+        << true;
+    QTest::newRow("connection block with comments and Windows line ends")
+        << withConnectionBlocks({ "# first\r\n\r\n  remote 192.0.2.10 1194 udp  \r\n; end\r\n" }) << true;
+    QTest::newRow("connection block without remote") << withConnectionBlocks({ "nobind\n" }) << false;
+    QTest::newRow("two remotes in a connection block")
+        << withConnectionBlocks({ "remote 192.0.2.10 1194\nremote 192.0.2.11 1194\n" }) << false;
+    QTest::newRow("connection block never closed")
+        << ProfileText().replace("remote", "# below").text() + "<connection>\nremote 192.0.2.10 1194\n" << false;
+    QTest::newRow("closing a connection block never opened")
+        << base.text() + "remote-cert-tls server\n</connection>\n" << false;
+    for (const char *line : { "dev tun", "verb 3", "dhcp-option DNS 10.8.0.1", "redirect-gateway def1", "client",
+                              "up /bin/sh", "script-security 2", "http-proxy 192.0.2.1 8080 /etc/passwd",
+                              "remote 10.1 1194", "remote 127.0.0.1 1194", "remote 2001:db8::1 1194 udp6",
+                              "remote 192.0.2.10 1194 tcp-server", "<ca>", "<connection>" }) {
+        QTest::newRow(qPrintable(QStringLiteral("refused in a connection block: ") + QLatin1String(line)))
+            << withConnectionBlocks({ "remote 192.0.2.10 1194\n", QStringLiteral("remote 192.0.2.11 1194\n%1\n")
+                                                                       .arg(QLatin1String(line)) })
+            << false;
+    }
 }
 
 void TestOpenVpnProfileCheck::checksProfile()
@@ -241,6 +286,13 @@ void TestOpenVpnProfileCheck::refusalNamesItsLine_data()
                                << "#" + QString(63, QLatin1Char('x')) << next;
     QTest::newRow("missing remote") << ProfileText().replace("remote", "").text() << "remote" << 0;
     QTest::newRow("block") << base + "<dh>\n" << "dh" << next;
+    const QString blocks = withConnectionBlocks({ "remote 192.0.2.10 1194\n" });
+    const int blockLine = int(blocks.count(QLatin1Char('\n'))) + 3;
+    QTest::newRow("directive in a connection block")
+        << blocks + connectionBlock("remote 192.0.2.11 1194\ndev tun\n") << "dev" << blockLine;
+    QTest::newRow("connection block without its server")
+        << blocks + connectionBlock("nobind\n") << "remote" << blockLine;
+    QTest::newRow("connection block never closed") << blocks + "<connection>\n" << "connection" << 0;
 }
 
 void TestOpenVpnProfileCheck::refusalNamesItsLine()
@@ -298,6 +350,38 @@ void TestOpenVpnProfileCheck::summaryClearedOnRefusal()
     QVERIFY(summary.remoteAddress.isEmpty());
     QCOMPARE(summary.remotePort, quint16(0));
     QVERIFY(summary.dnsServer.isEmpty());
+}
+
+void TestOpenVpnProfileCheck::serversOfTheProfile_data()
+{
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("transport");
+
+    QTest::newRow("one remote") << ProfileText().text() << "10.0.0.1" << 1194 << "udp";
+    QTest::newRow("connection blocks: the first block's server")
+        << withConnectionBlocks({ "remote vpn1.example 443 tcp-client\n", "remote 192.0.2.11 1194 udp\n" })
+        << "vpn1.example" << 443 << "tcp";
+    QTest::newRow("the block's proto")
+        << withConnectionBlocks({ "proto tcp-client\nremote 192.0.2.10 443\n", "remote 192.0.2.11 1194\n" })
+        << "192.0.2.10" << 443 << "tcp";
+    QTest::newRow("top-level remote before the blocks")
+        << ProfileText().text() + connectionBlock("remote 192.0.2.11 1194 tcp\n") << "10.0.0.1" << 1194 << "udp";
+}
+
+void TestOpenVpnProfileCheck::serversOfTheProfile()
+{
+    QFETCH(QString, profile);
+    QFETCH(QString, address);
+    QFETCH(int, port);
+    QFETCH(QString, transport);
+
+    const corvel::RunnableOpenVpnProfile verdict = corvel::checkRunnableOpenVpnProfile(profile);
+    QVERIFY2(verdict.accepted(), qPrintable(corvel::describeOpenVpnProfileRefusal(verdict)));
+    QCOMPARE(verdict.remoteAddress, address);
+    QCOMPARE(verdict.remotePort, quint16(port));
+    QCOMPARE(verdict.transport, transport);
 }
 
 void TestOpenVpnProfileCheck::usableIpv4_data()

@@ -171,6 +171,8 @@ class TestXray : public QObject
             base.interfaces = env.interfaces;
         if (env.phaseHandlerExport)
             base.phaseHandlerExport = env.phaseHandlerExport;
+        if (env.reportsExport)
+            base.reportsExport = env.reportsExport;
         Xray::instance().setEnvironment(base);
     }
 
@@ -273,6 +275,47 @@ private slots:
         QCOMPARE(Xray::instance().registrationCalls(), 1);
         QCOMPARE(coreCount("setsockcallback"), quint64(1));
         QCOMPARE(Xray::instance().diagnosticsRecord().value("controllerRegistrationCalls").toInt(), 1);
+    }
+
+    // The record counts a registration only where the core shows its sockets
+    // to the callback, and says which reports the core makes at all.
+    void theRecordSaysWhatTheCoreReports_data()
+    {
+        QTest::addColumn<bool>("sayable");
+        QTest::addColumn<int>("reports");
+        QTest::addColumn<bool>("sockets");
+        QTest::addColumn<bool>("phases");
+        const int all = int(CORVEL_XRAY_REPORTS_SOCKETS | CORVEL_XRAY_REPORTS_PHASES);
+        QTest::newRow("a core that cannot say") << false << 0 << true << true;
+        QTest::newRow("every report") << true << all << true << true;
+        QTest::newRow("no report") << true << 0 << false << false;
+        QTest::newRow("phase lines only") << true << int(CORVEL_XRAY_REPORTS_PHASES) << false << true;
+    }
+
+    void theRecordSaysWhatTheCoreReports()
+    {
+        QFETCH(bool, sayable);
+        QFETCH(int, reports);
+        QFETCH(bool, sockets);
+        QFETCH(bool, phases);
+        static int s_reports = 0;
+        s_reports = reports;
+        corvel::XrayEnvironment env;
+        env.reportsExport = [sayable] {
+            return sayable ? corvel_xray_reports_v1_fn([]() -> uint32_t { return uint32_t(s_reports); })
+                           : corvel_xray_reports_v1_fn(nullptr);
+        };
+        useLoopbackUplink(env);
+        QVERIFY(Xray::instance().startXray(QStringLiteral("{}")));
+        const QJsonObject record = Xray::instance().diagnosticsRecord();
+        QCOMPARE(record.value("socketCallbacksSupported").toBool(), sockets);
+        QCOMPARE(record.value("phaseLinesSupported").toBool(), phases);
+        QCOMPARE(record.value("controllerRegistrationCalls").toInt(), sockets ? 1 : 0);
+        const QJsonObject written = readJsonObject(logFolder() + "/ky-xray-core-last-attempt.json");
+        QCOMPARE(written.value("socketCallbacksSupported").toBool(), sockets);
+        QCOMPARE(written.value("controllerRegistrationCalls").toInt(), sockets ? 1 : 0);
+        // One registration in the process, and only with a core that shows its sockets.
+        QCOMPARE(coreCount("setsockcallback"), quint64(1));
     }
 
     void aFailedStopRefusesTheStartAndChangesNothing()

@@ -1,4 +1,5 @@
 #include "ownnamespaces.h"
+#include "privatefolders.h"
 
 #include <cerrno>
 #include <csignal>
@@ -30,7 +31,7 @@ std::string refusal(const std::string &what)
 }
 
 // Lays a private tmpfs over each folder; the reason when one fails.
-std::string mountPrivateFolders(const std::vector<std::string> &folders)
+std::string mountPrivateFolders(const std::vector<std::string> &folders, const std::vector<std::string> &kept)
 {
     if (::unshare(CLONE_NEWNS) != 0)
         return refusal("cannot make a mount namespace");
@@ -39,11 +40,7 @@ std::string mountPrivateFolders(const std::vector<std::string> &folders)
     // The processes of this pid namespace only, for the tools that read /proc.
     if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
         return refusal("cannot mount /proc for the pid namespace");
-    for (const std::string &folder : folders) {
-        if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0)
-            return refusal("cannot mount a tmpfs on " + folder);
-    }
-    return {};
+    return layPrivateFolders(folders, kept, MS_NOSUID | MS_NODEV);
 }
 
 } // namespace
@@ -97,7 +94,7 @@ int runInOwnNamespaces(const OwnNamespaces &own, const std::function<int(const s
         if (::poll(&parent, 1, 0) != 0)
             ::_exit(70);
         ::close(parentAlive[0]);
-        if (const std::string refused = mountPrivateFolders(folders); !refused.empty())
+        if (const std::string refused = mountPrivateFolders(folders, own.keptFolders); !refused.empty())
             std::exit(work(refused));
         ::setenv("TMPDIR", tmp.c_str(), 1);
         std::exit(work({}));

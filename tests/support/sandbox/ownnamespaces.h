@@ -5,11 +5,13 @@
 #include <vector>
 
 // What a run keeps to itself: a fresh tmpfs over each of these folders, and
-// "/tmp/<name>-<pid>", which becomes its TMPDIR.
+// "/tmp/<name>-<pid>", which becomes its TMPDIR. The kept folders that lie
+// inside a private one (the run's checkout, say) stay visible at their paths.
 struct OwnNamespaces
 {
     std::string name;
     std::vector<std::string> privateFolders;
+    std::vector<std::string> keptFolders;
 };
 
 // Runs work in a pid and mount namespace of its own, as the first process of

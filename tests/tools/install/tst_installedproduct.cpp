@@ -14,7 +14,7 @@
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/fixtureunavailable.h"
-#include "tests/support/sandbox/ownnamespaces.h"
+#include "productinstallation.h"
 
 // The product as "cmake --install" lays it out, running for real: installed
 // into a root of the run's own (a mount namespace with fresh /opt, /run and
@@ -30,38 +30,14 @@ namespace {
 
 constexpr int kConnectWaitMs = 60000;
 constexpr int kDisconnectWaitMs = 30000;
-const QString kProgramFolder = QStringLiteral(KY_PROGRAM_FOLDER);
-const QString kRuntimeFolder = QStringLiteral("/run/kestrelyard");
+using productinstallation::kProgramFolder;
+using productinstallation::kRuntimeFolder;
+using productinstallation::runProgram;
 
 QString readText(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// Runs a program to its end; its standard output, or why it failed.
-bool runProgram(const QString &program, const QStringList &arguments, QString *output,
-                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    const bool ended = process.waitForFinished(300000);
-    *output = QString::fromUtf8(process.readAll());
-    return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-// The fresh /var as Debian lays it out for the programs the rig runs:
-// `ip netns` keeps its namespaces under /var/run/netns.
-QString layOutVar()
-{
-    if (!QFile::link(QStringLiteral("/run"), QStringLiteral("/var/run"))
-        || !QFile::link(QStringLiteral("/run/lock"), QStringLiteral("/var/lock"))
-        || !QDir().mkpath(QStringLiteral("/run/lock")) || !QDir().mkpath(QStringLiteral("/var/tmp"))
-        || ::chmod("/var/tmp", 01777) != 0)
-        return QStringLiteral("cannot lay out the run's own /var");
-    return {};
 }
 
 // The Unix sockets bound under the folder in the network namespace, from the kernel's table.
@@ -126,25 +102,11 @@ private:
         return state;
     }
 
-    QString installProduct() const
-    {
-        QString output;
-        if (!runProgram(QStringLiteral(KY_CMAKE_COMMAND),
-                        { "--install", QStringLiteral(KY_BUILD_TREE), "--component", "product" }, &output))
-            return QStringLiteral("cmake --install failed: ") + output;
-        // The client driver takes the installed client's place: the service
-        // serves only the client beside it.
-        const QString client = kProgramFolder + QStringLiteral("/KestrelYard");
-        if (!QFile::exists(client) || !QFile::remove(client) || !QFile::copy(QStringLiteral(KY_CLIENT_DRIVER), client))
-            return QStringLiteral("cannot put the client driver in the client's place");
-        return {};
-    }
-
     QString startFixture()
     {
-        if (QString error = layOutVar(); !error.isEmpty())
+        if (QString error = productinstallation::layOutVar(); !error.isEmpty())
             return error;
-        if (QString error = installProduct(); !error.isEmpty())
+        if (QString error = productinstallation::installProduct(); !error.isEmpty())
             return error;
         rig = std::make_unique<OpenVpnEndToEndRig>();
         if (QString error = rig->start(); !error.isEmpty())
@@ -299,30 +261,9 @@ private slots:
     }
 };
 
-namespace {
-
-int runTests(int argc, char **argv, const QString &unavailable)
-{
-    QCoreApplication app(argc, argv);
-    TestInstalledProduct test(unavailable);
-    return QTest::qExec(&test, argc, argv);
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
-    if (::geteuid() != 0)
-        return runTests(argc, argv, QStringLiteral("mount, pid and network namespaces need root"));
-    if (QFileInfo(kProgramFolder).path() == QLatin1String("/"))
-        return runTests(argc, argv, QStringLiteral("the program folder lies in /, which the run cannot lay anew"));
-    // The run's own root: the program folder's parent, the run-time and the
-    // machine's data folders fresh; the network namespaces' files with them.
-    const OwnNamespaces own { "ky-installed",
-                              { QFileInfo(kProgramFolder).path().toStdString(), "/run", "/var", "/etc/netns" } };
-    return runInOwnNamespaces(own, [&](const std::string &refused) {
-        return runTests(argc, argv, QString::fromStdString(refused));
-    });
+    return productinstallation::runInProductRoot<TestInstalledProduct>("ky-installed", argc, argv);
 }
 
 #include "tst_installedproduct.moc"

@@ -14,6 +14,9 @@ AbstractButton {
 
     implicitHeight: 46
     implicitWidth: Math.max(120, buttonLabel.implicitWidth + 32)
+    // The label keeps clear of the border; one too long is elided.
+    leftPadding: 12
+    rightPadding: 12
     font.family: root.kyFontFamily
     font.pixelSize: 15
     ToolTip.timeout: 4000

@@ -12,6 +12,8 @@ AbstractButton {
     ToolTip.visible: hovered && choiceLabel.truncated
     ToolTip.text: text
     font.family: root.kyFontFamily
+    leftPadding: 12
+    rightPadding: 12
     background: Rectangle {
         radius: 12
         color: kyChoice.selected ? "#E2F1EF" : (kyChoice.hovered ? "#EEF4F3" : "transparent")

@@ -33,7 +33,6 @@ Column {
         }
         KyButton {
             objectName: codeRow.buttonName
-            implicitWidth: 120
             actionEnabled: !codeRow.busy && codeRow.resendSeconds === 0
             visuallyUnavailable: !actionEnabled
             text: codeRow.resendSeconds > 0 ? String(codeRow.resendSeconds) + " s" : "获取验证码"

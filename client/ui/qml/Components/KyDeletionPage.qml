@@ -40,6 +40,7 @@ Column {
         }
         KyCheckBox {
             objectName: "deletionConfirmed"
+            width: parent.width
             text: root.kyTr("I confirm permanent account deletion.")
             checked: page.flow.kyConfirmed
             onToggled: page.flow.kyConfirmed = checked

@@ -41,6 +41,7 @@ Column {
                 color: root.kyMuted
             }
             KyText {
+                objectName: "detailsValue"
                 horizontalAlignment: Text.AlignRight
                 text: modelData[1]
             }

@@ -6,30 +6,44 @@ import QtQuick.Controls
 AbstractButton {
     id: kyMenuChoice
     property string description: ""
-    implicitHeight: 56
+    implicitHeight: Math.max(56, choiceColumn.implicitHeight + 16)
     font.family: root.kyFontFamily
     background: Rectangle {
         radius: 12
         color: kyMenuChoice.hovered ? "#EEF4F3" : "#FFFFFF"
         border.color: root.kyLine
     }
-    contentItem: Column {
-        leftPadding: 14
-        topPadding: 8
-        Text {
-            text: root.kyTr(kyMenuChoice.text)
-            textFormat: Text.PlainText
-            font.family: root.kyFontFamily
-            font.pixelSize: 15
-            color: root.kyInk
-        }
-        Text {
-            text: root.kyTr(kyMenuChoice.description)
-            textFormat: Text.PlainText
-            font.family: root.kyFontFamily
-            font.pixelSize: 12
-            color: root.kyMuted
-            visible: text.length > 0
+    // The texts keep inside the card, on the side the layout reads from.
+    contentItem: Item {
+        Column {
+            id: choiceColumn
+            x: 14
+            width: parent.width - 28
+            anchors.verticalCenter: parent.verticalCenter
+            Text {
+                width: parent.width
+                text: root.kyTr(kyMenuChoice.text)
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
+                elide: Text.ElideRight
+                font.family: root.kyFontFamily
+                font.pixelSize: 15
+                color: root.kyInk
+            }
+            Text {
+                objectName: "menuChoiceDescription"
+                width: parent.width
+                text: root.kyTr(kyMenuChoice.description)
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font.family: root.kyFontFamily
+                font.pixelSize: 12
+                color: root.kyMuted
+                visible: text.length > 0
+            }
         }
     }
 }

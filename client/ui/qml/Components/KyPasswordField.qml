@@ -14,6 +14,8 @@ KyField {
     readonly property int hideSerial: root.kyPasswordHideSerial !== undefined ? root.kyPasswordHideSerial : 0
     onHideSerialChanged: revealed = false
     AbstractButton {
+        // On the side the padding keeps free: the field reads left to right.
+        LayoutMirroring.enabled: false
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         width: 40

@@ -12,7 +12,7 @@ AbstractButton {
     property bool attention: false
     signal activated()
 
-    implicitHeight: 56
+    implicitHeight: Math.max(56, entryColumn.implicitHeight + 16)
     font.family: root.kyFontFamily
     background: Rectangle {
         radius: 14
@@ -22,12 +22,14 @@ AbstractButton {
     contentItem: RowLayout {
         spacing: 8
         Column {
+            id: entryColumn
             Layout.fillWidth: true
             Layout.leftMargin: 14
             Text {
                 width: parent.width
                 text: root.kyTr(kyPlanEntry.text)
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 font.family: root.kyFontFamily
                 font.pixelSize: 15
@@ -39,6 +41,7 @@ AbstractButton {
                 visible: text.length > 0
                 text: kyPlanEntry.detail
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 font.family: root.kyFontFamily
                 font.pixelSize: 12

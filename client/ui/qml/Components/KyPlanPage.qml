@@ -46,7 +46,7 @@ Column {
                 objectName: "planCountdown"
                 width: parent.width
                 visible: page.view.countdown
-                text: page.view.days + " d " + page.view.hours + " h " + page.view.minutes + " min"
+                text: page.plans.kyCountdownText()
             }
             KyText {
                 objectName: "planAccount"

@@ -68,7 +68,9 @@ Column {
                     code: row.modelData.country
                 }
                 Text {
+                    objectName: "routeLocation"
                     Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignLeft
                     text: page.locations.kyNodeLocation(row.modelData)
                     textFormat: Text.PlainText
                     elide: Text.ElideRight

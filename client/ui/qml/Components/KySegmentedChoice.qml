@@ -30,6 +30,9 @@ Item {
                        / Math.max(1, kySegments.options.length)
                 implicitHeight: Math.max(44, segmentColumn.implicitHeight + 14)
                 checkable: false
+                // The labels keep clear of the card's border.
+                leftPadding: 5
+                rightPadding: 5
                 Accessible.role: Accessible.RadioButton
                 Accessible.checked: selected
                 background: Rectangle {
@@ -61,7 +64,7 @@ Item {
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
-                        maximumLineCount: 4
+                        maximumLineCount: 5
                         elide: Text.ElideRight
                         font.family: root.kyFontFamily
                         font.pixelSize: 11

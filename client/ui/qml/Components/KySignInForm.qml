@@ -67,6 +67,7 @@ Column {
     }
     KyCheckBox {
         objectName: "signInKeepSession"
+        width: parent.width
         text: root.kyTr("保持登录")
         checked: form.account.kyKeepSession
         onToggled: {

@@ -27,6 +27,7 @@ var texts = {
     tooMany: "操作太频繁，请稍后再试。",
     routeUnavailable: "这条线路暂不可用，请换一个地区或连接方式。",
     network: "网络请求失败，请检查本机网络后重试。",
+    noBackend: "此版本未配置后端服务器，无法登录或使用账号功能。",
     otherStatus: "服务暂时未能完成请求（%1），请稍后再试。",
     deviceLimit: "设备名额已满，请在我的设备中停用旧设备。",
     deviceDisabled: "这台设备已被停用，请联系账号管理员恢复。",
@@ -202,6 +203,17 @@ function readReply(text) {
     if (parsed === null || typeof parsed !== "object")
         return { data: {}, problem: "incomplete" };
     return { data: parsed, problem: "" };
+}
+
+// Whether an origin is a placeholder of a build that was given no backend:
+// names under ".example" are reserved and never resolve, so a call there
+// could only fail as if this computer's network were down.
+function isPlaceholderOrigin(origin) {
+    var match = /^https?:\/\/([^\/:?#]+)/i.exec(typeof origin === "string" ? origin : "");
+    if (!match)
+        return false;
+    var host = match[1].toLowerCase().replace(/\.$/, "");
+    return host === "example" || /\.example$/.test(host);
 }
 
 // The failure category after a call ended with this status.

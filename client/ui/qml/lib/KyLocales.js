@@ -16,6 +16,8 @@ var phrasePattern = null;
 var statusIndex = null;
 // Built on first use: every displayed form of a bridge text to its source.
 var sourceIndex = null;
+// Built on first use: every English text of the bridge to its source.
+var englishIndex = null;
 
 function own(table, key) {
     return table !== null && typeof table === "object" && typeof key === "string"
@@ -165,6 +167,24 @@ function translate(value, language) {
     });
 }
 
+// The Simplified Chinese source of a text the window keeps in English (the
+// bridge's first source for it); any other text as it is.
+function simplifiedSource(value) {
+    var source = text(value);
+    return guarded(source, function () {
+        if (englishIndex === null) {
+            englishIndex = Object.create(null);
+            Object.keys(Data.bridge).forEach(function (key) {
+                var form = Data.bridge[key];
+                if (typeof form === "string" && form.length > 0 && !(form in englishIndex))
+                    englishIndex[form] = key;
+            });
+        }
+        var found = englishIndex[source];
+        return typeof found === "string" ? found : source;
+    });
+}
+
 function english(value) {
     var source = text(value);
     return guarded(source, function () { return bridgeEnglish(source); });
@@ -175,7 +195,7 @@ function ownRowText(row, language, fallback) {
     return found === null ? fallback : found;
 }
 
-// "hours", "minutes" or "seconds" in the language, else in English.
+// "days", "hours", "minutes" or "seconds" in the language, else in English.
 function timeUnit(unit, language) {
     var key = text(unit);
     return guarded(key, function () {
@@ -183,6 +203,22 @@ function timeUnit(unit, language) {
         if (own(units, language) && own(units[language], key))
             return units[language][key];
         return own(units.en, key) ? units.en[key] : key;
+    });
+}
+
+// Numbers and units run together in Chinese and Japanese.
+function unitsSpaced(language) {
+    return ["zh", "zh-Hant", "ja"].indexOf(language) < 0;
+}
+
+// Amounts of time, [[count, "days", "hours", "minutes" or "seconds"], ...],
+// in the language, such as 3 d 05 h in English.
+function unitAmounts(amounts, language) {
+    var separator = unitsSpaced(language) ? " " : "";
+    return guarded("", function () {
+        return amounts.map(function (amount) {
+            return text(amount[0]) + separator + timeUnit(amount[1], language);
+        }).join(separator);
     });
 }
 

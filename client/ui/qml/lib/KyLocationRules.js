@@ -32,13 +32,6 @@ var placeholderCodes = ["US", "JP", "SG", "HK", "TW", "KR", "TH", "MY", "ID", "P
                         "AE", "TR", "BR", "MX", "ZA", "PT", "CZ", "HU", "RO", "BG", "GR", "IS", "LU", "HR", "CY",
                         "EE", "LT", "LV", "AR", "CL", "CO", "PE", "CR", "IL", "SA", "EG", "KE", "MA"];
 
-// English city names with their Simplified Chinese form.
-var cities = {
-    "Silicon Valley": "硅谷", "New York": "纽约", "Tokyo": "东京", "Singapore": "新加坡",
-    "Hong Kong": "中国香港特别行政区", "Taiwan": "台湾", "United Arab Emirates": "阿拉伯联合酋长国",
-    "London": "伦敦"
-};
-
 // Status words of a list entry: [Simplified, Traditional, English].
 var statusWords = {
     soon: ["即将开放", "即將開放", "Coming soon"],
@@ -224,35 +217,45 @@ function buildList(routes, favorites, countryName, locationName) {
     return list;
 }
 
-// The country name of a code in the language: English for English, else
-// the Simplified Chinese name for `tr` to word; "" means every region.
+// A place's name in the language from a table of rows by language, else
+// its English name.
+function nameIn(row, language) {
+    return own(row, language) && typeof row[language] === "string" ? row[language] : row.en;
+}
+
+// The country name of a code in the language (CLDR's); "" means every region.
 function countryName(code, language, tr) {
     if (typeof code !== "string" || code.length === 0)
         return language === "en" ? english.global : tr(texts.global);
     var names = Data.countryNames;
     if (!own(names, code))
         return code;
-    return language === "en" ? names[code].en : tr(names[code].zh);
+    return nameIn(names[code], language);
+}
+
+// Every form of every row of a table of place names, to the row's key.
+function formsOf(rows) {
+    var forms = {};
+    for (var key in rows) {
+        if (!own(rows, key))
+            continue;
+        forms[key] = key;
+        for (var language in rows[key]) {
+            if (own(rows[key], language) && typeof rows[key][language] === "string" && !own(forms, rows[key][language]))
+                forms[rows[key][language]] = key;
+        }
+    }
+    return forms;
 }
 
 var locationForms = null;
+var cityForms = null;
 
 // Whether the translation data's location table knows a name, in any of
 // its languages; the table is indexed once.
 function knownLocation(name) {
-    if (locationForms === null) {
-        locationForms = {};
-        var rows = Data.fixed.cities;
-        for (var key in rows) {
-            if (!own(rows, key))
-                continue;
-            locationForms[key] = true;
-            for (var language in rows[key]) {
-                if (own(rows[key], language) && typeof rows[key][language] === "string")
-                    locationForms[rows[key][language]] = true;
-            }
-        }
-    }
+    if (locationForms === null)
+        locationForms = formsOf(Data.fixed.cities);
     return own(locationForms, name);
 }
 
@@ -269,22 +272,25 @@ function tableName(city, language) {
 }
 
 // A city's name in the language: the translation data's location table,
-// else the city table, else as received.
-function cityName(city, language, tr) {
+// else the city table (CLDR's names of the cities the backend names, in any
+// of their forms), else as received.
+function cityName(city, language) {
     if (knownLocation(city)) {
         var translated = tableName(city, language);
         if (translated !== city)
             return translated;
     }
-    if (own(cities, city))
-        return language === "zh" || language === "zh-Hant" ? tr(cities[city]) : city;
+    if (cityForms === null)
+        cityForms = formsOf(Data.cityNames);
+    if (own(cityForms, city))
+        return nameIn(Data.cityNames[cityForms[city]], language);
     return city;
 }
 
 function locationName(entry, language, tr) {
     if (entry.placeholder)
         return countryName(entry.country, language, tr);
-    return cityName(entry.city.length > 0 ? entry.city : entry.name, language, tr);
+    return cityName(entry.city.length > 0 ? entry.city : entry.name, language);
 }
 
 // The status word's key of an entry. state: endAction (text), switchTarget

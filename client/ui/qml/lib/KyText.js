@@ -48,7 +48,8 @@ function traditional(text) {
     }
 }
 
-// A Simplified Chinese source text in the language.
+// A source text in the language: Simplified Chinese, or English that the
+// window keeps as it is (shown in Chinese by its source in the bridge).
 function tr(text, language) {
     if (text === null || text === undefined)
         return "";
@@ -57,9 +58,9 @@ function tr(text, language) {
     if (status !== null)
         return status;
     if (language === "zh")
-        return source;
+        return KyLocales.simplifiedSource(source);
     if (language === "zh-Hant")
-        return traditional(source);
+        return traditional(KyLocales.simplifiedSource(source));
     return KyLocales.translate(source, language);
 }
 

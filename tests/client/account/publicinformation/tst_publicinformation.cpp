@@ -32,6 +32,13 @@ QString byPattern(const QString &html)
 
 } // namespace
 
+// Ends the calling test, not a helper of it, when the site could not start.
+#define KY_REQUIRE_SITE()                                                                                              \
+    do {                                                                                                               \
+        if (!m_unavailable.isEmpty())                                                                                  \
+            KY_FIXTURE_UNAVAILABLE(m_unavailable);                                                                     \
+    } while (false)
+
 class PublicInformationTest : public QObject
 {
     Q_OBJECT
@@ -42,11 +49,6 @@ class PublicInformationTest : public QObject
 
     QUrl siteOrigin() const { return QUrl(m_site->origin() + u'/'); }
 
-    void requireSite()
-    {
-        if (!m_unavailable.isEmpty())
-            KY_FIXTURE_UNAVAILABLE(m_unavailable);
-    }
 
     static StubAnswer html(const QByteArray &body) { return StubAnswer::withBody(body, "text/html; charset=utf-8"); }
 
@@ -298,7 +300,7 @@ private slots:
 
     void readsOverTheSite()
     {
-        requireSite();
+        KY_REQUIRE_SITE();
         QFETCH(QString, page);
         QFETCH(QString, locale);
         QFETCH(QString, path);
@@ -328,7 +330,7 @@ private slots:
 
     void redirectsStayOnTheSite()
     {
-        requireSite();
+        KY_REQUIRE_SITE();
         QFETCH(int, hops);
         QFETCH(bool, otherOrigin);
         QFETCH(bool, ok);
@@ -350,7 +352,7 @@ private slots:
 
     void nothingIsFetchedForThePageAndNoCookieKept()
     {
-        requireSite();
+        KY_REQUIRE_SITE();
         const QByteArray origin = m_site->origin().toUtf8();
         StubAnswer answer = html(page("<p>A</p><img src='" + origin + "/i.png'><link rel=stylesheet href='" + origin
                                       + "/s.css'><p style=\"background:url(" + origin + "/b.png)\">B</p>"
@@ -380,7 +382,7 @@ private slots:
 
     void theTimeLimitEndsARead()
     {
-        requireSite();
+        KY_REQUIRE_SITE();
         StubAnswer hang;
         hang.ending = StubAnswer::Ending::Hang;
         m_site->script("GET", "/privacy/", { hang });
@@ -391,7 +393,7 @@ private slots:
 
     void everyReadEndsInOneSignal()
     {
-        requireSite();
+        KY_REQUIRE_SITE();
         StubAnswer hang;
         hang.ending = StubAnswer::Ending::Hang;
         m_site->script("GET", "/terms/", { hang });

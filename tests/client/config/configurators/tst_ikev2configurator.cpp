@@ -184,6 +184,8 @@ private slots:
 private:
     void unmountProc()
     {
+        if (!m_server.started())
+            return;
         const QString proc = m_server.containerPath(kIpsec, u"/proc"_qs);
         QFile mounts(u"/proc/self/mounts"_qs);
         if (mounts.open(QIODevice::ReadOnly) && mounts.readAll().contains(proc.toUtf8()))

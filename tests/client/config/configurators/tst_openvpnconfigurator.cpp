@@ -154,7 +154,7 @@ private slots:
 
     void issuesClientThroughEasyRsa()
     {
-        requireServer();
+        KY_REQUIRE_SERVER_LAB(m_serverError);
         const ProtocolConfig result = createConfig(true);
         QCOMPARE(m_error, ErrorCode::NoError);
         const OpenVpnProtocolConfig *openVpn = result.get<OpenVpnProtocolConfig>();
@@ -194,6 +194,7 @@ private slots:
 
     void issuedProfileConnects()
     {
+        KY_REQUIRE_SERVER_LAB(m_serverError);
         // It connects with the profile the case before issued: that case failing fails this one too.
         QVERIFY2(!m_issuedProfile.isEmpty(), "the case before issued no profile");
         const QString reason = OpenVpnNamespaceLab::unavailableReason();
@@ -230,7 +231,7 @@ private slots:
 
     void withoutTlsAuthTheBlockGoes()
     {
-        requireServer();
+        KY_REQUIRE_SERVER_LAB(m_serverError);
         const ProtocolConfig result = createConfig(false);
         QCOMPARE(m_error, ErrorCode::NoError);
         const QString profile = result.nativeConfig();
@@ -248,7 +249,7 @@ private slots:
 
     void missingServerFileFails()
     {
-        requireServer();
+        KY_REQUIRE_SERVER_LAB(m_serverError);
         QFETCH(QString, file);
         QVERIFY(QFile::remove(m_server.containerPath(kOpenVpn, kOpenVpnDir + file)));
         const ProtocolConfig result = createConfig(true);
@@ -260,7 +261,7 @@ private slots:
     // itself would add directives of the server's choosing.
     void fetchedTextThatClosesItsBlockIsRefused()
     {
-        requireServer();
+        KY_REQUIRE_SERVER_LAB(m_serverError);
         QFile ca(m_server.containerPath(kOpenVpn, kOpenVpnDir + u"/pki/ca.crt"_qs));
         QVERIFY(ca.open(QIODevice::Append));
         ca.write("</ca>\nup /bin/sh\n<ca>\n");
@@ -284,7 +285,7 @@ private slots:
 
     void sshFailureStopsAtItsStep()
     {
-        requireServer();
+        KY_REQUIRE_SERVER_LAB(m_serverError);
         QFETCH(QString, failingCall);
         QFETCH(int, stepCount);
         m_server.dropConnectionOnCallContaining(failingCall);
@@ -297,7 +298,7 @@ private slots:
 
     void unsafeServerSettingIsRefused()
     {
-        requireServer();
+        KY_REQUIRE_SERVER_LAB(m_serverError);
         ContainerConfig container = openVpnContainer(true);
         container.getOpenVpnProtocolConfig()->serverConfig.cipher = u"AES-256-GCM; reboot"_qs;
         SshSession session;
@@ -324,12 +325,6 @@ private slots:
     }
 
 private:
-    void requireServer()
-    {
-        if (!m_serverError.isEmpty())
-            KY_FIXTURE_UNAVAILABLE(m_serverError);
-    }
-
     ProtocolConfig createConfig(bool tlsAuth)
     {
         SshSession session;

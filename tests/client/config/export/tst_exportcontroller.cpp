@@ -23,6 +23,7 @@
 #include "support/containerserver.h"
 #include "support/testpki.h"
 #include "tests/common/settings/settingssandbox.h"
+#include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 
 using namespace corvel;
@@ -134,7 +135,7 @@ void TestExportController::initTestCase()
     qRegisterMetaType<DockerContainer>();
     const QString error = m_server.start();
     if (!error.isEmpty())
-        QFAIL(qPrintable(error));
+        KY_FIXTURE_UNAVAILABLE(error);
 }
 
 void TestExportController::init()
@@ -162,7 +163,8 @@ void TestExportController::cleanup()
 
 void TestExportController::cleanupTestCase()
 {
-    m_server.sshd().stop();
+    if (m_server.started())
+        m_server.sshd().stop();
 }
 
 ExportedConfig TestExportController::run(Operation operation, const QString &serverId, DockerContainer container,

@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -203,47 +206,72 @@ void BenchImport::importCostApartFromTheWriteByListSize_data()
 
 // One import into lists of 10, 1,000 and 10,000 servers, less the whole-list
 // write every change makes, timed inside the same import so that the write's
-// own variation does not hide the rest. What is left should not grow with
-// the list: the ratio to the 10-server list is printed, as a figure, not
-// checked. Times are the thread's processor time (the import's diagnostics
-// are written on their own thread).
+// own variation does not hide the rest. Times are the thread's processor time
+// (the import's diagnostics are written on their own thread).
+//
+// What is left reaches the list only through hashed look-ups and appends, and
+// does not grow with it. Its steps cost more right after a large write,
+// though: the write streams the whole list's text (megabytes at 10,000
+// servers) through the caches and the allocator, so the steps that follow
+// (the diagnostics record, the input's shape, the time stamps), which never
+// touch the list, run cold. Profiled, that was all of the growth: with the
+// write left out the rest stays flat. So the lists take turns, one import
+// each per round, the rounds going through every order of the lists, so that
+// each list's import follows each list's write about as often; the figure is
+// the median of each round's ratio to the 10-server list (load on the machine
+// cancels out too). The absolute medians beside it come from the same mix.
 void BenchImport::importCostApartFromTheWriteByListSize()
 {
     QFETCH(int, input);
-    double smallest = 0;
     // Each change at 10,000 servers writes for about a second: bench.sh only.
     const QList<int> listSizes = kyFullBenchmark() ? QList<int>{10, 1000, 10000} : QList<int>{10, 1000};
+    const qsizetype lists = listSizes.size();
+    std::vector<std::unique_ptr<ImportFixture>> fixtures;
     for (int stored : listSizes) {
-        ImportFixture fixture;
-        prefill(fixture, stored);
-        int n = 6000 + input;
-        QList<double> imports;
-        QList<double> writes;
-        QList<double> rests;
-        for (int i = 0; i < 18; ++i) {
+        fixtures.push_back(std::make_unique<ImportFixture>());
+        prefill(*fixtures.back(), stored);
+    }
+    constexpr int kWarmUps = 3; // caches and allocations
+    constexpr int kRounds = 18; // whole cycles of the orders of two or three lists
+    const int rounds = kWarmUps + kRounds;
+    QList<QList<double>> imports(lists), writes(lists), rests(lists), ratios(lists);
+    std::vector<qsizetype> order(static_cast<size_t>(lists));
+    std::iota(order.begin(), order.end(), 0);
+    int n = 6000 + input;
+    for (int round = 0; round < rounds; ++round) {
+        QList<double> roundImports(lists), roundWrites(lists);
+        for (const qsizetype list : order) {
+            ImportFixture &fixture = *fixtures[size_t(list)];
             fixture.servers->writeMs = 0;
             const double start = WriteTimedServersRepository::threadCpuMs();
             importOne(fixture, n);
-            const double import = WriteTimedServersRepository::threadCpuMs() - start;
-            n += 6;
-            if (i < 3)
-                continue; // warms caches and allocations
-            imports << import;
-            writes << fixture.servers->writeMs;
-            rests << import - fixture.servers->writeMs;
+            roundImports[list] = WriteTimedServersRepository::threadCpuMs() - start;
+            roundWrites[list] = fixture.servers->writeMs;
         }
-        const double rest = std::max(median(rests), 0.001);
-        if (stored == 10)
-            smallest = rest;
+        n += 6;
+        std::next_permutation(order.begin(), order.end());
+        if (round < kWarmUps)
+            continue;
+        const double smallestRest = std::max(roundImports[0] - roundWrites[0], 0.001);
+        for (qsizetype list = 0; list < lists; ++list) {
+            const double rest = std::max(roundImports[list] - roundWrites[list], 0.001);
+            imports[list] << roundImports[list];
+            writes[list] << roundWrites[list];
+            rests[list] << rest;
+            ratios[list] << rest / smallestRest;
+        }
+    }
+    for (qsizetype list = 0; list < lists; ++list) {
         qInfo().noquote() << QStringLiteral("FIGURE: %1 into %2 servers (thread CPU): import %3 ms, whole-list write "
-                                            "%4 ms, rest %5 ms, rest vs 10 servers %6x")
+                                            "%4 ms, rest %5 ms, rest vs 10 servers %6x (median of %7 paired rounds)")
                                  .arg(QString::fromLatin1(QTest::currentDataTag()))
-                                 .arg(stored)
-                                 .arg(median(imports), 0, 'f', 2)
-                                 .arg(median(writes), 0, 'f', 2)
-                                 .arg(rest, 0, 'f', 3)
-                                 .arg(rest / smallest, 0, 'f', 2);
-        QCOMPARE(fixture.servers->serversCount(), stored + 18);
+                                 .arg(listSizes[list])
+                                 .arg(median(imports[list]), 0, 'f', 2)
+                                 .arg(median(writes[list]), 0, 'f', 2)
+                                 .arg(median(rests[list]), 0, 'f', 3)
+                                 .arg(median(ratios[list]), 0, 'f', 2)
+                                 .arg(ratios[list].size());
+        QCOMPARE(fixtures[size_t(list)]->servers->serversCount(), listSizes[list] + rounds);
     }
 }
 

@@ -41,14 +41,20 @@ QString ssLink()
     return "ss://" + QString::fromLatin1(userInfo) + "@203.0.113.9:8388#Shadow";
 }
 
-QString ssdLink()
+QString ssdLinkTo(const QStringList &servers)
 {
+    QJsonArray list;
+    for (const QString &server : servers)
+        list.append(QJsonObject{{"server", server}});
     const QJsonObject group{{"airport", "Group"}, {"port", 8388}, {"encryption", "aes-256-gcm"},
-                            {"password", kCanary},
-                            {"servers", QJsonArray{QJsonObject{{"server", "203.0.113.10"}},
-                                                   QJsonObject{{"server", "203.0.113.11"}}}}};
+                            {"password", kCanary}, {"servers", list}};
     return "ssd://" + QString::fromLatin1(QJsonDocument(group).toJson(QJsonDocument::Compact).toBase64(
                           QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString ssdLink()
+{
+    return ssdLinkTo({"203.0.113.10", "203.0.113.11"});
 }
 
 QString vmessLink()
@@ -191,6 +197,45 @@ void TestConfigExtractor::extractsFromText_data()
                                                << "corvel-xray" << "vpn.example.net" << "My Alias" << false;
     QTest::newRow("vless link to loopback") << vlessLink("127.0.0.1") << invalid << ConfigFormat::Invalid << ""
                                             << "" << "" << false;
+    // A URL parser would read these as 203.0.113.8, 8.0.0.1, 203.0.113.7
+    // and 203.0.113.9: another server than the one written.
+    for (const char *host : {"203.0.113.010", "010.0.0.1", "3405803783", "0xCB.0.113.9", "203.0.113.8.", "10.1"}) {
+        QTest::newRow(qPrintable(QStringLiteral("vless link to %1").arg(QLatin1String(host))))
+            << vlessLink(QLatin1String(host)) << invalid << ConfigFormat::Invalid << "" << "" << "" << false;
+        QTest::newRow(qPrintable(QStringLiteral("ss link to %1").arg(QLatin1String(host))))
+            << QString(ssLink()).replace("203.0.113.9", QLatin1String(host)) << invalid << ConfigFormat::Invalid << ""
+            << "" << "" << false;
+        QJsonObject record = selfHostedRecord();
+        record.insert("hostName", QLatin1String(host));
+        QTest::newRow(qPrintable(QStringLiteral("key to %1").arg(QLatin1String(host))))
+            << corvel::exportVpnKey(record) << invalid << ConfigFormat::Corvel << "" << "" << "" << false;
+        QTest::newRow(qPrintable(QStringLiteral("Xray document to %1").arg(QLatin1String(host))))
+            << xrayDocument(QLatin1String(host)) << invalid << ConfigFormat::Xray << "" << "" << "" << false;
+    }
+    QTest::newRow("ssd link whose only server is 010.0.0.1")
+        << ssdLinkTo({"010.0.0.1"}) << invalid << ConfigFormat::Invalid << "" << "" << "" << false;
+    // One import stores one server: a paste of several links is refused, and
+    // no link's name ever holds another link or a line break.
+    for (const char *separator : {"\r\n", "\n", "\r", " ", "\t", "\u2028"}) {
+        QTest::newRow(qPrintable("two vless links apart by " + QString::fromUtf8(separator).toUtf8().toHex()))
+            << vlessLink("203.0.113.7") + QString::fromUtf8(separator) + vlessLink("203.0.113.8") << invalid
+            << ConfigFormat::Invalid << "" << "" << "" << false;
+    }
+    QTest::newRow("vless link and an ss link")
+        << vlessLink("203.0.113.7") + "\n" + ssLink() << invalid << ConfigFormat::Invalid << "" << "" << "" << false;
+    QTest::newRow("ss link and a vless link")
+        << ssLink() + "\r\n" + vlessLink("203.0.113.7") << invalid << ConfigFormat::Invalid << "" << "" << "" << false;
+    QTest::newRow("vless link with a second line")
+        << vlessLink("203.0.113.7") + "\nnote" << invalid << ConfigFormat::Invalid << "" << "" << "" << false;
+    QTest::newRow("vless name with a space") << QString(vlessLink("203.0.113.7")).replace("My%20Alias", "My Alias")
+                                             << ok << ConfigFormat::Xray << "corvel-xray" << "203.0.113.7"
+                                             << "My Alias" << false;
+    QTest::newRow("vless name with an encoded line break")
+        << QString(vlessLink("203.0.113.7")).replace("My%20Alias", "My%0D%0A%0D%0AAlias%09") << ok
+        << ConfigFormat::Xray << "corvel-xray" << "203.0.113.7" << "My Alias" << false;
+    QTest::newRow("ss name with an encoded line break") << QString(ssLink()).replace("#Shadow", "#Sha%0Adow") << ok
+                                                        << ConfigFormat::ShadowSocks << "corvel-ssxray"
+                                                        << "203.0.113.9" << "Sha dow" << false;
     QTest::newRow("vmess link") << vmessLink() << invalid << ConfigFormat::Invalid << "" << "" << "" << false;
     QTest::newRow("trojan link") << "trojan://" + kCanary + "@203.0.113.13:443?security=tls#t" << invalid
                                  << ConfigFormat::Invalid << "" << "" << "" << false;
@@ -211,6 +256,10 @@ void TestConfigExtractor::extractsFromText_data()
         << "corvel-xray" << "203.0.113.20" << "[Interface] [Peer]" << false;
     QTest::newRow("OpenVPN file") << openVpnText() << ok << ConfigFormat::OpenVpn << "corvel-openvpn"
                                   << "vpn.example.org" << "Server 7" << true;
+    QTest::newRow("OpenVPN file with connection blocks")
+        << "client\ndev tun\n<connection>\nremote first.example 1194 udp\n</connection>\n<connection>\n"
+           "remote 203.0.113.30 443 tcp-client\n</connection>\n"
+        << ok << ConfigFormat::OpenVpn << "corvel-openvpn" << "first.example" << "Server 7" << true;
     QTest::newRow("OpenVPN file whose remote is commented out")
         << QString(openVpnText()).replace("\nremote ", "\n# remote ") << invalid << ConfigFormat::OpenVpn << "" << ""
         << "" << false;
@@ -240,6 +289,11 @@ void TestConfigExtractor::extractsFromText_data()
     QTest::newRow("record with CorvelWG default only")
         << compact(QJsonObject{{"containers", QJsonArray{}}, {"defaultContainer", "corvel-cwg2"}})
         << ErrorCode::NotSupportedOnThisPlatform << ConfigFormat::Invalid << "" << "" << "" << false;
+    QTest::newRow("gateway key with only account data")
+        << corvel::encodeVpnKey(compact(QJsonObject{{"config_version", 2}, {"auth_data", QJsonObject{{"api_key", kCanary}}}})
+                                    .toUtf8(),
+                                corvel::VpnKeyForm::Gateway)
+        << invalid << ConfigFormat::Corvel << "" << "" << "" << false;
     QTest::newRow("legacy gateway record") << compact(QJsonObject{{"config_version", 1}, {"auth_data", QJsonObject()}})
                                            << ErrorCode::LegacyApiV1NotSupportedError << ConfigFormat::Corvel << ""
                                            << "" << "" << false;

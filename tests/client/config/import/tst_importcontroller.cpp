@@ -1,6 +1,7 @@
 #include "importfixture.h"
 #include "resourceprobe.h"
 
+#include "client/config/import/configformat.h"
 #include "common/model/apiv2serverconfig.h"
 #include "common/model/nativeserverconfig.h"
 #include "common/model/selfhostedserverconfig.h"
@@ -286,6 +287,13 @@ void TestImportController::recordWithoutAnythingToConnectIsRefused_data()
     QTest::newRow("no password") << QJsonObject{{"hostName", "h"}, {"userName", "u"}, {"port", 22}};
     QTest::newRow("port beyond any integer")
         << QJsonObject{{"hostName", "h"}, {"userName", "u"}, {"password", "p"}, {"port", 1e300}};
+    // Gateway keys that name no service: no server, and no checksum would
+    // ever find them again.
+    QTest::newRow("gateway key with only account data")
+        << QJsonObject{{"config_version", 2}, {"auth_data", QJsonObject{{"api_key", "key-1"}}}};
+    QTest::newRow("gateway key of an unknown service")
+        << QJsonObject{{"config_version", 2}, {"name", "N"}, {"api_config", QJsonObject{{"service_type", "other"}}},
+                       {"auth_data", QJsonObject{{"api_key", "key-1"}}}};
 }
 
 void TestImportController::recordWithoutAnythingToConnectIsRefused()
@@ -295,11 +303,18 @@ void TestImportController::recordWithoutAnythingToConnectIsRefused()
     QSignalSpy finished(fixture.controller.get(), &corvel::ImportController::importFinished);
     QSignalSpy failed(fixture.controller.get(), &corvel::ImportController::importErrorOccurred);
     fixture.controller->importConfig(record);
+    fixture.controller->importConfig(record);
     QCOMPARE(finished.count(), 0);
-    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.count(), 2);
     QCOMPARE(failed.at(0).at(0).value<ErrorCode>(), ErrorCode::ImportInvalidConfigError);
     QCOMPARE(failed.at(0).at(1).toBool(), false);
     QCOMPARE(fixture.servers->serversCount(), 0);
+    // Extracted from its text (a pasted record, or the key of one), it is refused at once.
+    const QString text = QString::fromUtf8(QJsonDocument(record).toJson());
+    if (corvel::checkConfigFormat(text) == corvel::ConfigFormat::Corvel) {
+        for (const QString &input : {text, corvel::encodeVpnKey(text.toUtf8(), corvel::VpnKeyForm::Gateway)})
+            QCOMPARE(fixture.controller->extractConfigFromData(input).errorCode, ErrorCode::ImportInvalidConfigError);
+    }
 }
 
 void TestImportController::failedStoreIsReportedAsFailure()

@@ -57,6 +57,16 @@ void TestOpenVpnImport::record_data()
         << "remote\tvpn.example\t1194\r\ndhcp-option  DNS 8.8.8.8\r\n" << "vpn.example" << "8.8.8.8" << "";
     QTest::newRow("DNS that is no IPv4 address")
         << "remote a 1\ndhcp-option DNS resolver\ndhcp-option DNS 8.8.8.8\n" << "a" << "8.8.8.8" << "";
+    // Providers' files list their servers in connection blocks, tried in order.
+    QTest::newRow("connection blocks")
+        << "client\ndev tun\n<connection>\n# primary\nremote first.example 1194 udp\n</connection>\n"
+           "<connection>\r\nremote 198.51.100.7 443 tcp-client\r\n</connection>\ndhcp-option DNS 10.8.0.1\n"
+        << "first.example" << "10.8.0.1" << "";
+    QTest::newRow("top-level remote before the blocks")
+        << "client\nremote top.example 1194\n<connection>\nremote block.example 1194\n</connection>\n"
+        << "top.example" << "" << "";
+    QTest::newRow("DNS is no connection option")
+        << "<connection>\nremote a.example 1\ndhcp-option DNS 9.9.9.9\n</connection>\n" << "a.example" << "" << "";
 }
 
 void TestOpenVpnImport::noRemoteIsNoRecord_data()
@@ -66,6 +76,7 @@ void TestOpenVpnImport::noRemoteIsNoRecord_data()
     QTest::newRow("only DNS") << "client\ndev tun\ndhcp-option DNS 8.8.8.8";
     QTest::newRow("remote only in a comment") << "# remote commented.example 1\nclient\n";
     QTest::newRow("remote without host") << "remote\n";
+    QTest::newRow("remote inside a certificate block") << "client\n<ca>\nremote inside.example 1\n</ca>\n";
 }
 
 void TestOpenVpnImport::noRemoteIsNoRecord()

@@ -30,6 +30,9 @@ constexpr int kShortenedTimeoutMs = 10000;
 
 const QString kSite = OpenVpnEndToEndRig::kSite;
 const QString kResolver = OpenVpnEndToEndRig::kResolver;
+// An address of the server namespace where no OpenVPN server listens: a
+// connection to it is refused at once.
+const QString kServerDown = QStringLiteral("10.231.0.11");
 
 } // namespace
 
@@ -76,13 +79,25 @@ class TestOpenVpnEndToEnd : public QObject
 
     // Starts the service and a driver that holds the server, then sends the
     // driver the extra commands; check QTest::currentTestFailed() afterwards.
-    void begin(EndToEndRun &run, const QString &profile, int timeoutMs = 0, const QStringList &extra = {})
+    void begin(EndToEndRun &run, const QString &profile, int timeoutMs = 0, const QStringList &extra = {},
+               const QString &hostName = EndToEndNetwork::kPeerAddress)
     {
         QDir(recordsFolder()).removeRecursively();
         run.begin(*installation, [this] { return cleanStateSnapshot(); },
                   OpenVpnEndToEndRig::driverCommands(
                       OpenVpnEndToEndRig::driverOptions(timeoutMs, caFile(), recordsFolder()),
-                      OpenVpnEndToEndRig::storedServer(profile), extra));
+                      OpenVpnEndToEndRig::storedServer(profile, hostName), extra));
+    }
+
+    // A provider's profile: its servers in connection blocks, tried in
+    // order, the lab's server in the last one.
+    QString providerProfile(const QStringList &firstServers) const
+    {
+        QString blocks;
+        for (const QString &server : firstServers)
+            blocks += "<connection>\n# backup below\r\n" + server + "\nnobind\n</connection>\n";
+        blocks += "<connection>\nremote " + lab->listenAddress() + " 1194 udp\n</connection>\n";
+        return lab->clientProfile(kResolver).replace("remote " + lab->listenAddress() + " 1194 udp\n", blocks);
     }
 
     // The client namespace's routes over the tunnel's gateway, as
@@ -159,7 +174,7 @@ class TestOpenVpnEndToEnd : public QObject
         rig->placeInClientNamespace(*installation, installation->root.filePath("resolver-state"));
         installation->extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dnsFolder());
         QDir().mkpath(dnsFolder());
-        return {};
+        return lab->addServedAddresses({ kServerDown });
     }
 
 private slots:
@@ -345,6 +360,44 @@ private slots:
         end(run);
     }
 
+    // The profile's first server does not answer (nothing listens on its
+    // port): OpenVPN goes on to the next connection block and connects
+    // there, also with the kill switch on (OpenVPN's socket carries the
+    // service's mark). The record is named by the first server, as the
+    // import names it.
+    void connectsThroughTheNextConnectionBlock_data()
+    {
+        QTest::addColumn<QStringList>("firstServers");
+        QTest::addColumn<QString>("killSwitch");
+        const QString down = "remote " + kServerDown + " 1194 tcp-client";
+        QTest::newRow("first server down") << QStringList { down } << "off";
+        QTest::newRow("first server down, kill switch on") << QStringList { down } << "on";
+        QTest::newRow("two servers down, one a name")
+            << QStringList { down, "remote direct.ovpn.test 1195 tcp-client" } << "on";
+    }
+    void connectsThroughTheNextConnectionBlock()
+    {
+        QFETCH(QStringList, firstServers);
+        QFETCH(QString, killSwitch);
+        EndToEndRun run;
+        const QString profile = providerProfile(firstServers);
+        begin(run, profile, 0, { "kill-switch " + killSwitch }, firstServers.first().section(QLatin1Char(' '), 1, 1));
+        if (QTest::currentTestFailed())
+            return;
+
+        const QJsonObject connected = run.connect(kConnectWaitMs);
+        QVERIFY2(connected.value("ok").toBool(), qPrintable(compactJson(connected)));
+        QVERIFY2(connected.value("state").toString() == QStringLiteral("Connected"),
+                 qPrintable(compactJson(connected) + " " + lifecycleEvents().join(' ')));
+        QVERIFY(lifecycleEvents().contains(QStringLiteral("reachability-probe-passed")));
+        QVERIFY2(web->accessLog().contains(ManagementSessionLab::firstTunnelClient() + " \""),
+                 qPrintable(web->accessLog()));
+
+        const QJsonObject disconnected = run.disconnect(kDisconnectWaitMs);
+        QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
+        end(run);
+    }
+
     // Profiles the launch refuses: an error before OpenVPN ever starts, and
     // the adapter prepared for it is released again.
     void refusedProfileNeverStartsOpenVpn_data()
@@ -354,6 +407,12 @@ private slots:
             return;
         QTest::newRow("loopback DNS server") << lab->clientProfile(QStringLiteral("127.0.0.1"));
         QTest::newRow("a directive more") << lab->clientProfile(kResolver).replace("verb 0\n", "verb 0\nmute 20\n");
+        // OpenVPN reads a connection block's lines as options of that server.
+        QTest::newRow("a script in a connection block")
+            << providerProfile({ "remote " + kServerDown + " 1194 udp\nup /bin/sh" });
+        // The tunnel's transport could not stand the block of IPv6 outside it.
+        QTest::newRow("an IPv6 server in a connection block")
+            << providerProfile({ "remote fd00:231::10 1194 udp6" });
     }
     void refusedProfileNeverStartsOpenVpn()
     {

@@ -9,8 +9,12 @@
 
 #include "client/connection/probes/connectivityprobe.h"
 #include "client/connection/probes/systemtunnelprobe.h"
+#include "common/logging/logline.h"
+#include "common/utils/networkutilities.h"
+#include "platform/network/inmemoryroutetable.h"
 #include "support/probelab.h"
 #include "support/tlstestpeer.h"
+#include "tests/client/connection/support/logcapture.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 
@@ -391,6 +395,36 @@ private slots:
         QCOMPARE(lastActivated, rounds);
         if (targets.last().startsWith("http:"))
             QVERIFY(superseded);
+    }
+
+    // The probe looks up the route of every address it meets, as the
+    // protocols' route checks do; the console gets one line per probe.
+    void routeChecksMakeOneConsoleLine()
+    {
+        InMemoryRouteTable routes;
+        routes.addRoute({ 0, 0, true, 0, 7, 0 });
+        const auto routedThroughTheTable = [&routes](const QHostAddress &address) {
+            return NetworkUtilities::bestRouteInterfaceIndex(address, routes) == 7 && routedInLab(address);
+        };
+        TlsTestPeer peer(m_lab.serverCertificate(), m_lab.serverKey());
+        m_peer.reset();
+        QVERIFY(peer.listen(QHostAddress(kPeer), 443));
+        peer.setReplies({ TlsTestPeer::status(200), TlsTestPeer::status(200) });
+        Outcome outcome;
+        KyProbeOptions probeOptions = options();
+        probeOptions.roundPauseMs = 20;
+        LogCapture log;
+        runSystemProbe({ QStringLiteral("https://ok.test/cdn-cgi/trace"), "https://" + kPeer + "/cdn-cgi/trace" },
+                       20000, probeOptions, routedThroughTheTable, &outcome);
+        m_peer = std::make_unique<TlsTestPeer>(m_lab.serverCertificate(), m_lab.serverKey());
+        QVERIFY(outcome.reachable.value_or(false));
+        const QStringList lines = log.lines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QLatin1String("debug: The tunnel probe found the tunnel reachable; route checks: ")),
+                 qPrintable(lines.first()));
+        // The console names the event whole.
+        QCOMPARE(consoleEventName(lines.first().mid(7)), QStringLiteral("The tunnel probe found the tunnel reachable; route checks"));
+        QVERIFY(lines.first().section(u' ', -1).toInt() > 2);
     }
 
     void systemResolversOutsideTheTunnel()

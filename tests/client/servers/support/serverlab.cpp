@@ -14,6 +14,7 @@
 #include "client/remotehost/ssh/client.h"
 #include "client/remotehost/ssh/clientsettings.h"
 #include "tests/support/process/testprocess.h"
+#include "tests/support/sandbox/privatefolders.h"
 
 namespace {
 
@@ -86,6 +87,11 @@ QString ServerLab::start(Programs programs)
         || namespaceOf(getpid(), "mnt") == namespaceOf(m_outsidePid, "mnt"))
         return QStringLiteral("the test program was not started in namespaces of its own (ky_add_lab_test)");
 
+    // The host's own folders the scripts may fill; the test's checkout,
+    // build tree and home stay visible wherever they lie.
+    const std::string covered = layPrivateFolders({"/opt", "/tmp", "/var/tmp", "/var/lib/dpkg"}, testRunFolders(), 0);
+    if (!covered.empty())
+        return "the lab's host could not be laid out: " + QString::fromStdString(covered);
     ky::test::TestProcess setup;
     setup.setProcessChannelMode(QProcess::MergedChannels);
     setup.start("sh", QStringList{kSupportDir + "/lab/setup.sh", kSupportDir + "/lab"} + users());

@@ -59,7 +59,8 @@ public:
     // logs, answers and state, /opt empty, the firewall as Docker leaves it.
     void reset();
 
-    // Valid once start() succeeded.
+    bool started() const { return m_started; }
+    // Valid once start() succeeded: a clean-up after a failed start asks started() first.
     SshServerFixture &sshd() const { return *m_sshd; }
     corvel::ServerCredentials credentials(const QString &user = QString::fromLatin1(kAdmin)) const;
 

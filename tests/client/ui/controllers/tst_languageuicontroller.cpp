@@ -57,12 +57,11 @@ private slots:
         QTest::addColumn<int>("lineHeightAppend");
 
         QTest::newRow("German is not listed") << QLocale(QLocale::German, QLocale::Germany) << 0 << "English" << 0;
-        QTest::newRow("Burmese") << QLocale(QLocale::Burmese) << 6 << QString::fromUtf8("မြန်မာဘာသာ") << 10;
-        for (int language = 0; language < LanguageSettings::languageCount(); ++language) {
+        QTest::newRow("Burmese is not listed") << QLocale(QLocale::Burmese) << 0 << "English" << 0;
+        for (const int language : LanguageSettings::languages()) {
             const QLocale::Language qtLanguage = LanguageSettings::toQtLanguage(language);
             QTest::addRow("%s", qPrintable(QLocale::languageToString(qtLanguage)))
-                << QLocale(qtLanguage) << language << LanguageSettings::nativeName(language)
-                << (language == LanguageSettings::Burmese ? 10 : 0);
+                << QLocale(qtLanguage) << language << LanguageSettings::nativeName(language) << 0;
         }
         QTest::newRow("Traditional Chinese in Taiwan")
             << QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan) << 2
@@ -93,7 +92,8 @@ private slots:
         QTest::addColumn<int>("chosen");
         QTest::addColumn<QLocale::Language>("stored");
         QTest::newRow("Russian") << int(LanguageSettings::Russian) << QLocale::Russian;
-        QTest::newRow("Burmese") << int(LanguageSettings::Burmese) << QLocale::Burmese;
+        QTest::newRow("Urdu") << int(LanguageSettings::Urdu) << QLocale::Urdu;
+        QTest::newRow("6, once Burmese") << 6 << QLocale::English;
         QTest::newRow("French") << int(LanguageSettings::French) << QLocale::French;
         QTest::newRow("outside the list") << 42 << QLocale::English;
     }
@@ -127,12 +127,12 @@ private slots:
         const auto language = controller();
         QQmlEngine engine;
         engine.rootContext()->setContextProperty("LanguageUiController", language.get());
-        QQmlExpression choose(engine.rootContext(), nullptr, "LanguageUiController.changeLanguage(6)");
+        QQmlExpression choose(engine.rootContext(), nullptr, "LanguageUiController.changeLanguage(7)");
         choose.evaluate();
         QVERIFY2(!choose.hasError(), qPrintable(choose.error().toString()));
-        QCOMPARE(m_appSettings->getAppLanguage().language(), QLocale::Burmese);
+        QCOMPARE(m_appSettings->getAppLanguage().language(), QLocale::Urdu);
         QQmlExpression index(engine.rootContext(), nullptr, "LanguageUiController.currentLanguageIndex");
-        QCOMPARE(index.evaluate().toInt(), 6);
+        QCOMPARE(index.evaluate().toInt(), 7);
     }
 
     // main() gives the process a Ukrainian system locale.

@@ -59,6 +59,11 @@ QtObject {
         }
         function kyDiscardPreparedCheckout() { calls.push("discard prepared checkout") }
         function kyAcknowledgeUpdateStartup() { calls.push("acknowledge") }
+        // The controller's own local time text where a test publishes it
+        // ("LocalTime"), else the instant as it came.
+        function kyFormatLocalTime(instant, language) {
+            return typeof LocalTime !== "undefined" ? LocalTime.format(instant, language) : String(instant)
+        }
         // The account script's start-up: nothing stored, nothing to restore.
         function kyReadSession() { return "{\"ok\":true}" }
         function kyClearSession() { return true }

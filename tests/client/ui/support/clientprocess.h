@@ -158,6 +158,9 @@ public:
         return m_process.write(bytes) == bytes.size() && m_process.waitForBytesWritten(ClientHome::kWaitMs);
     }
 
+    // Ends the program's standard input.
+    void closeInput() { m_process.closeWriteChannel(); }
+
     // Waits until the program's standard output holds the text after its
     // first `from` bytes; false when it ends first or the wait runs out.
     bool waitForOutput(const QString &text, int waitMs, qsizetype from = 0)

@@ -25,6 +25,9 @@ struct TextInventory
     // English texts the window translates as they are (kyUiCopy's English
     // form, the rules' English tables).
     QSet<QString> english;
+    // Those of them shown through kyTr, which in Chinese show their Chinese
+    // source: written into a kyTr call, or from a table worded that way.
+    QSet<QString> englishThroughTr;
     // Rows written per language in a library: name -> language -> text.
     QMap<QString, QJSValue> languageRows;
     // Where each text came from, for the failure message.
@@ -156,8 +159,12 @@ struct TextInventory
         addCopyCalls(source, found, &consumed, where);
         // English written straight into the translation call.
         static const QRegularExpression englishCall(QStringLiteral("kyTr\\(\"((?:[^\"\\\\]|\\\\.)*)\"\\)"));
-        for (auto it = englishCall.globalMatch(source); it.hasNext();)
-            addEnglish(unescaped(it.next().captured(1)), where);
+        for (auto it = englishCall.globalMatch(source); it.hasNext();) {
+            const QString english = unescaped(it.next().captured(1));
+            addEnglish(english, where);
+            if (!hasHan(english))
+                englishThroughTr.insert(english);
+        }
         for (qsizetype i = 0; i < found.size(); ++i) {
             if (consumed.contains(i) || pairedForms.contains(found.at(i).text))
                 continue;
@@ -191,14 +198,14 @@ struct TextInventory
         {
             const char *library;
             const char *name;
-            enum Kind { Sources, English, Triples, LanguageRows, ChineseNames } kind;
+            enum Kind { Sources, English, EnglishThroughTr, Triples, LanguageRows, ChineseNames } kind;
         };
         static const Table tables[] = {
             { "KyAccountRules", "texts", Table::Sources },    { "KyBackend", "texts", Table::Sources },
             { "KyBackend", "copies", Table::Triples },        { "KyConnectRules", "texts", Table::Sources },
             { "KyLocationRules", "texts", Table::Sources },   { "KyLocationRules", "english", Table::English },
-            { "KyLocationRules", "statusWords", Table::Triples }, { "KyLocationRules", "cities", Table::ChineseNames },
-            { "KyPlanRules", "texts", Table::Sources },       { "KyPlanRules", "english", Table::English },
+            { "KyLocationRules", "statusWords", Table::Triples },
+            { "KyPlanRules", "texts", Table::Sources },       { "KyPlanRules", "english", Table::EnglishThroughTr },
             { "KyReceiptRules", "texts", Table::Sources },    { "KySwitchRules", "texts", Table::Sources },
             { "KyUsageRules", "stateTexts", Table::Sources }, { "KyInformation", "copies", Table::LanguageRows },
             { "KyInformation", "labels", Table::LanguageRows },
@@ -230,6 +237,12 @@ struct TextInventory
                 break;
             case Table::English:
                 strings(value, [&](const QString &text) { inventory->addEnglish(text, where); });
+                break;
+            case Table::EnglishThroughTr:
+                strings(value, [&](const QString &text) {
+                    inventory->addEnglish(text, where);
+                    inventory->englishThroughTr.insert(text);
+                });
                 break;
             case Table::Triples: {
                 QJSValueIterator it(value);

@@ -51,7 +51,9 @@ QJsonObject fixtureTables()
           } },
         { "productFeatures",
           QJsonObject{ { "产品功能  ›", row({ { "en", "Product features  ›" }, { "de", "Funktionen  ›" } }) } } },
-        { "timeUnits", QJsonObject{ { "en", row({ { "hours", "h" } }) }, { "de", row({ { "hours", "Std." } }) } } },
+        { "timeUnits", QJsonObject{ { "en", row({ { "days", "d" }, { "hours", "h" } }) },
+                                    { "de", row({ { "hours", "Std." } }) },
+                                    { "zh", row({ { "days", "天" }, { "hours", "小时" } }) } } },
         { "vipPlan",
           QJsonObject{ { "en", row({ { "other", "%1-month VIP plan" } }) },
                        { "de", row({ { "one", "%1-Monats-Tarif (eins)" }, { "other", "%1-Monats-Tarif" } }) },
@@ -262,6 +264,12 @@ private slots:
         QTest::newRow("805 in English") << "networkRouteError805" << QJSValueList{ "fa" } << "Route refused";
         QTest::newRow("detail note") << "smartConnectionDetailNote" << QJSValueList{ "zh" } << "智能";
         QTest::newRow("english()") << "english" << QJSValueList{ "设置" } << "Settings";
+        QTest::newRow("source of an English text") << "simplifiedSource" << QJSValueList{ "Settings" } << "设置";
+        QTest::newRow("source, white space kept") << "simplifiedSource" << QJSValueList{ "  Spaced text  " } << "留白";
+        QTest::newRow("other English") << "simplifiedSource" << QJSValueList{ "Elsewhere" } << "Elsewhere";
+        QTest::newRow("source of a source") << "simplifiedSource" << QJSValueList{ "设置" } << "设置";
+        QTest::newRow("units spaced") << "unitsSpaced" << QJSValueList{ "de" } << "true";
+        QTest::newRow("units run together") << "unitsSpaced" << QJSValueList{ "ja" } << "false";
     }
 
     void fixedFunctions()
@@ -270,6 +278,58 @@ private slots:
         QFETCH(QJSValueList, arguments);
         QFETCH(QString, expected);
         QCOMPARE(call("KyLocales." + function, arguments).toString(), expected);
+    }
+
+    // Amounts of time in the language's units, spaced or run together; a
+    // unit the language lacks is English.
+    void unitAmounts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("English") << "en" << "3 d 05 h";
+        QTest::newRow("German, days in English") << "de" << "3 d 05 Std.";
+        QTest::newRow("Chinese") << "zh" << "3天05小时";
+    }
+
+    void unitAmounts()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, expected);
+        QJSEngine &engine = m_libraries->engine();
+        QJSValue amounts = engine.newArray(2);
+        QJSValue days = engine.newArray(2);
+        days.setProperty(0, "3");
+        days.setProperty(1, "days");
+        QJSValue hours = engine.newArray(2);
+        hours.setProperty(0, "05");
+        hours.setProperty(1, "hours");
+        amounts.setProperty(0, days);
+        amounts.setProperty(1, hours);
+        QCOMPARE(call("KyLocales.unitAmounts", { amounts, language }).toString(), expected);
+    }
+
+    // A text the window keeps in English reads in Chinese by its source in
+    // the bridge; other English stays as it is.
+    void englishTextsInChinese_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("expected");
+        const QString traditional = m_libraries->call("KyText.traditional", { "设置" }).toString();
+        QTest::newRow("Simplified") << "Settings" << "zh" << "设置";
+        QTest::newRow("Traditional") << "Settings" << "zh-Hant" << traditional;
+        QTest::newRow("German as before") << "Settings" << "de" << "Einstellungen";
+        QTest::newRow("English as before") << "Settings" << "en" << "Settings";
+        QTest::newRow("no source") << "Elsewhere" << "zh" << "Elsewhere";
+        QTest::newRow("a source as before") << "关闭" << "zh" << "关闭";
+    }
+
+    void englishTextsInChinese()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, language);
+        QFETCH(QString, expected);
+        QCOMPARE(call("KyText.tr", { text, language }).toString(), expected);
     }
 
     // Whatever the window passes, every function answers without throwing.
@@ -282,7 +342,8 @@ private slots:
         const QStringList functions = { "translate", "english", "timeUnit", "vipPlan", "ux43", "statusText",
                                         "recovery44", "recovery45", "homeVipCallToAction", "messageSource",
                                         "update58", "location58", "routeStatus58", "windowsStatusText",
-                                        "smartConnectionDetailNote", "networkRouteError805" };
+                                        "smartConnectionDetailNote", "networkRouteError805", "simplifiedSource",
+                                        "unitAmounts", "unitsSpaced" };
         for (const QString &function : functions) {
             for (const QJSValue &first : odd) {
                 for (const QJSValue &language : { QJSValue("de"), QJSValue(), QJSValue(7) }) {

@@ -3,6 +3,7 @@
 #include <QJSValueIterator>
 #include <QRegularExpression>
 
+#include "sametexts.h"
 #include "textinventory.h"
 #include "textlibraries.h"
 
@@ -17,38 +18,6 @@ const QStringList offeredLanguages = { "zh-Hant", "en", "ar", "de", "es", "fa", 
 // with what it lacks shown by the test, so the gap stays visible. Remove a
 // language as soon as it is whole (the test then insists it stays whole).
 const QStringList incompleteLanguages = {};
-
-// Texts that read the same in every language: names of the product, of
-// protocols and of units, numbers and marks.
-const QSet<QString> sameEverywhere = {
-    "KYVPN", "KY VPN", "VPN", "UDP", "TCP", "IKEv2", "OpenVPN", "WireGuard", "Xray", "VLESS", "VIP", "API", "ID",
-    "IP", "DNS", "Email", "E-mail", "OK",
-};
-
-// Words a language takes over from English unchanged.
-const QHash<QString, QSet<QString>> sameInLanguage = {
-    { "de", { "Online", "Global", "Route", "Routing", "Installation", "Feedback", "Status", "Name" } },
-    { "fr", { "Global", "Installation", "Diagnostic" } },
-    { "es", { "Global" } },
-    { "pt", { "Global", "Feedback" } },
-    { "id", { "Global", "Node" } },
-    { "tr", { "Global" } },
-};
-
-// Words Japanese writes exactly as the Chinese source.
-const QSet<QString> sameInJapanese = { "保存", "最小化" };
-
-// The languages' own names on the language page, written in their language
-// whatever the window's.
-const QSet<QString> languageNames = { "简体中文", "繁體中文", "日本語" };
-
-bool sameAllowed(const QString &english, const QString &language)
-{
-    static const QRegularExpression dataOnly(QStringLiteral("^[\\d\\s\\p{P}\\p{S}%]*$"));
-    const QString trimmed = english.trimmed();
-    return sameEverywhere.contains(trimmed) || dataOnly.match(trimmed).hasMatch()
-           || sameInLanguage.value(language).contains(trimmed);
-}
 
 } // namespace
 
@@ -73,23 +42,25 @@ class TestKyTextCompleteness : public QObject
         QStringList found;
         const bool chinese = language == QLatin1String("zh-Hant");
         for (const QString &source : m_inventory->chinese) {
-            if (chinese || languageNames.contains(source))
+            if (chinese || sametexts::languageNames().contains(source))
                 continue;
             const QString text = shown("KyText.tr", source, language);
             const QString english = shown("KyText.tr", source, QStringLiteral("en"));
             // Japanese writes with Han characters of its own: there a text
             // is untranslated when it is still the source.
-            const bool untranslated = language == QLatin1String("ja") ? text == source && !sameInJapanese.contains(source) : TextInventory::hasHan(text);
+            const bool untranslated = language == QLatin1String("ja")
+                                          ? text == source && !sametexts::japaneseAsSource().contains(source)
+                                          : TextInventory::hasHan(text);
             if (untranslated)
                 found << QStringLiteral("untranslated source %1 (%2)").arg(source, m_inventory->origin.value(source));
-            else if (language != QLatin1String("en") && text == english && !sameAllowed(english, language))
+            else if (language != QLatin1String("en") && text == english && !sametexts::allowed(english, language))
                 found << QStringLiteral("English only: \"%1\" (source %2)").arg(english, source);
         }
         for (const QString &english : m_inventory->english) {
             if (chinese || language == QLatin1String("en"))
                 continue;
             const QString text = shown("KyLocales.translate", english, language);
-            if (text == english && !sameAllowed(english, language))
+            if (text == english && !sametexts::allowed(english, language))
                 found << QStringLiteral("English only: \"%1\" (%2)").arg(english, m_inventory->origin.value(english));
         }
         for (auto row = m_inventory->languageRows.cbegin(); row != m_inventory->languageRows.cend(); ++row) {
@@ -118,7 +89,7 @@ class TestKyTextCompleteness : public QObject
             }
             const QString english = row.property(QStringLiteral("en")).toString();
             if (!names && language != QLatin1String("en") && !english.isEmpty()
-                && row.property(language).toString() == english && !sameAllowed(english, language))
+                && row.property(language).toString() == english && !sametexts::allowed(english, language))
                 found << QStringLiteral("English only in %1: \"%2\"").arg(name, english);
         };
         for (const char *table : { "noUsableRoute", "udpUnavailable", "publicLabels", "windowsStatus",
@@ -190,6 +161,32 @@ private slots:
         if (incompleteLanguages.contains(language))
             QEXPECT_FAIL("", qPrintable(QStringLiteral("%1 is still being translated").arg(language)), Abort);
         QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1: %2 texts missing, first: %3")
+                                                 .arg(language)
+                                                 .arg(found.size())
+                                                 .arg(found.mid(0, 15).join(QStringLiteral("; ")))));
+    }
+
+    // The English texts the window keeps as they are and shows through kyTr
+    // read in Chinese too: each has its Chinese source in the bridge.
+    void englishTextsInChinese_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("zh") << QStringLiteral("zh");
+        QTest::newRow("zh-Hant") << QStringLiteral("zh-Hant");
+    }
+
+    void englishTextsInChinese()
+    {
+        QFETCH(QString, language);
+        QStringList found;
+        for (const QString &english : m_inventory->englishThroughTr) {
+            const QString text = shown("KyText.tr", english, language);
+            if (!TextInventory::hasHan(text) && !sametexts::allowed(english, language))
+                found << QStringLiteral("\"%1\" (%2)").arg(english, m_inventory->origin.value(english));
+        }
+        found.sort();
+        QVERIFY(m_inventory->englishThroughTr.contains(QStringLiteral("Delete account")));
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1: %2 English texts without a Chinese source: %3")
                                                  .arg(language)
                                                  .arg(found.size())
                                                  .arg(found.mid(0, 15).join(QStringLiteral("; ")))));

@@ -13,7 +13,7 @@ namespace {
 
 // Locales whose translation is still being written, each named here so the
 // gap stays visible; remove one as soon as it is whole.
-const QStringList incompleteLocales = { "my_MM" };
+const QStringList incompleteLocales = {};
 
 // Native texts that read the same in every language: names and marks, and
 // the error code prefix the window recognises in an error text.
@@ -102,7 +102,7 @@ private slots:
             QTest::newRow(qPrintable(QFileInfo(path).completeBaseName())) << path;
             ++count;
         }
-        QVERIFY(count >= 19);
+        QVERIFY(count >= 18);
     }
 
     void everyTextInEveryLocale()

@@ -4,14 +4,17 @@
 // with the sites shows. Then the kernel's engine (nftables, in a network
 // namespace of the run's own) against the in-memory one for the same kill
 // switch, and TCP throughput over a veth with the kill switch's rules
-// against none (iperf3), both as ratios measured in the same run. Figures
-// go to stderr; the log lines go to stdout.
+// against none (iperf3). Both are paired: the two sides alternate, each pair
+// gives a ratio, and the median ratio is the figure, so load on the machine
+// that comes and goes falls on both sides alike. Figures go to stderr; the
+// log lines go to stdout.
 
 #include <QElapsedTimer>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -27,6 +30,7 @@
 #include "firewallfixture.h"
 #include "platform/firewall/nftablesfilterengine.h"
 #include "tests/platform/network/testnetworknamespace.h"
+#include "tests/support/benchscale.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 
@@ -36,6 +40,11 @@ using namespace corvel::firewalltest;
 namespace {
 
 constexpr int kRuns = 3;
+// Pairs of a paired figure; the largest inputs get more.
+int pairCount()
+{
+    return kyFullBenchmark() ? 9 : 5;
+}
 
 InterfaceConfig peerWithSites(int sites)
 {
@@ -80,17 +89,44 @@ qint64 enableOnce(const std::shared_ptr<FilterEngine> &engine, const InterfaceCo
     return enabled ? elapsed : -1;
 }
 
-qint64 medianOf(QList<qint64> values)
+double medianOf(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
 }
 
+// Measures `pairs` pairs of (baseline, subject), the side that goes first
+// alternating from pair to pair so that neither always meets a warmer or
+// colder machine; the ratios subject / baseline, and each side's figures.
+// A side that fails (0 or less) fails the whole: no ratios.
+QList<double> pairedRatios(int pairs, const std::function<double()> &baseline, const std::function<double()> &subject,
+                           QList<double> *baselines, QList<double> *subjects)
+{
+    QList<double> ratios;
+    for (int pair = 0; pair < pairs; ++pair) {
+        double first = 0;
+        double second = 0;
+        if (pair % 2 == 0) {
+            first = baseline();
+            second = subject();
+        } else {
+            second = subject();
+            first = baseline();
+        }
+        if (first <= 0 || second <= 0)
+            return {};
+        ratios << second / first;
+        *baselines << first;
+        *subjects << second;
+    }
+    return ratios;
+}
+
 // iperf3's received bits per second of one run; 0 when it failed.
-double throughput(const QString &serverAddress)
+double throughput(const QString &serverAddress, int seconds)
 {
     ky::test::TestProcess client;
-    client.start(QStringLiteral("iperf3"), { "-c", serverAddress, "-t", "2", "-J" });
+    client.start(QStringLiteral("iperf3"), { "-c", serverAddress, "-t", QString::number(seconds), "-J" });
     if (!client.waitForFinished(60000))
         return 0;
     const QJsonObject result = QJsonDocument::fromJson(client.readAllStandardOutput()).object();
@@ -153,17 +189,23 @@ private slots:
             KY_FIXTURE_UNAVAILABLE(error);
         QTemporaryDir state;
         const InterfaceConfig config = peerWithSites(sites);
-        QList<qint64> kernel, memory;
-        for (int run = 0; run < kRuns; ++run) {
-            kernel.append(enableOnce(std::make_shared<NftablesFilterEngine>(state.filePath("k.json"),
+        const std::function<double()> kernel = [&] {
+            return double(enableOnce(std::make_shared<NftablesFilterEngine>(state.filePath("k.json"),
                                                                             NftablesLoader::system()),
                                      config, 1));
-            memory.append(enableOnce(std::make_shared<InMemoryFilterEngine>(state.filePath("m.json")), config, 1));
-            QVERIFY(kernel.last() > 0 && memory.last() > 0);
-        }
-        const double ratio = double(medianOf(kernel)) / double(medianOf(memory));
-        qInfo("enable with %d sites: nftables %.2f ms, in memory %.2f ms, ratio %.2f (goal <= 2)", sites,
-              medianOf(kernel) / 1e6, medianOf(memory) / 1e6, ratio);
+        };
+        const std::function<double()> memory = [&] {
+            return double(enableOnce(std::make_shared<InMemoryFilterEngine>(state.filePath("m.json")), config, 1));
+        };
+        // Once each before measuring: the first enable loads and allocates what the later ones reuse.
+        QVERIFY(kernel() > 0 && memory() > 0);
+        QList<double> kernelNs, memoryNs;
+        const QList<double> ratios = pairedRatios(pairCount(), memory, kernel, &memoryNs, &kernelNs);
+        QVERIFY(!ratios.isEmpty());
+        qInfo("enable with %d sites: nftables %.2f ms, in memory %.2f ms (medians), paired ratio %.2f "
+              "(median of %lld, goal <= 2)",
+              sites, medianOf(kernelNs) / 1e6, medianOf(memoryNs) / 1e6, medianOf(ratios),
+              static_cast<long long>(ratios.size()));
     }
 
     void throughputWithRules()
@@ -194,13 +236,14 @@ private slots:
             iperfServer.waitForFinished();
         });
         // The server answers once it listens: the first run waits for it.
-        double without = 0;
-        for (int attempt = 0; attempt < 50 && without == 0; ++attempt) {
-            without = throughput(QStringLiteral("10.95.0.1"));
-            if (without == 0)
+        const int seconds = kyFullBenchmark() ? 2 : 1;
+        double first = 0;
+        for (int attempt = 0; attempt < 50 && first == 0; ++attempt) {
+            first = throughput(QStringLiteral("10.95.0.1"), seconds);
+            if (first == 0)
                 QTest::qWait(100);
         }
-        QVERIFY(without > 0);
+        QVERIFY(first > 0);
 
         // The veth stands for the tunnel's adapter: its traffic passes the
         // kill switch after the peer's 1,000 site filters are in.
@@ -211,12 +254,22 @@ private slots:
         WindowsFirewall *firewall = WindowsFirewall::create(nullptr);
         QVERIFY(firewall);
         const auto closeFirewall = qScopeGuard([] { WindowsFirewall::closeInstance(); });
-        QVERIFY(firewall->enableKillSwitch(int(::if_nametoindex("kyb0"))));
-        QVERIFY(firewall->enablePeerTraffic(peerWithSites(1000)));
-        const double with = throughput(QStringLiteral("10.95.0.1"));
-        QVERIFY(with > 0);
-        qInfo("TCP over veth: %.2f Gbit/s without rules, %.2f Gbit/s with the kill switch's, ratio %.3f (goal >= 0.95)",
-              without / 1e9, with / 1e9, with / without);
+        const InterfaceConfig peer = peerWithSites(1000);
+        const int adapter = int(::if_nametoindex("kyb0"));
+        const std::function<double()> without = [&] { return throughput(QStringLiteral("10.95.0.1"), seconds); };
+        const std::function<double()> with = [&] {
+            if (!firewall->enableKillSwitch(adapter) || !firewall->enablePeerTraffic(peer))
+                return 0.0;
+            const double bitsPerSecond = throughput(QStringLiteral("10.95.0.1"), seconds);
+            return firewall->disableKillSwitch() ? bitsPerSecond : 0.0;
+        };
+        QList<double> withoutRules, withRules;
+        const QList<double> ratios = pairedRatios(pairCount(), without, with, &withoutRules, &withRules);
+        QVERIFY(!ratios.isEmpty());
+        qInfo("TCP over veth: %.2f Gbit/s without rules, %.2f Gbit/s with the kill switch's (medians), paired ratio "
+              "%.3f (median of %lld, goal >= 0.95)",
+              medianOf(withoutRules) / 1e9, medianOf(withRules) / 1e9, medianOf(ratios),
+              static_cast<long long>(ratios.size()));
     }
 };
 

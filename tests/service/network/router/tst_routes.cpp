@@ -198,13 +198,43 @@ private slots:
         for (const char *address : { "fc00::1", "2001:db8::1", "3000::1" })
             QVERIFY2(lab.output({ "-6", "route", "get", address }).contains(" dev lo "), address);
         const QStringList blocked { "2000::/4 lo 0", "3000::/4 lo 0", "fc00::/7 lo 0" };
-        QCOMPARE(lab.ownRoutes({ "-6" }).replaceInStrings(QStringLiteral(" 1024"), QStringLiteral(" 0")), blocked);
+        QCOMPARE(lab.ownRoutes({ "-6" }).replaceInStrings(QStringLiteral(" 1025"), QStringLiteral(" 0")), blocked);
 
         QVERIFY(router.StopRoutingIpv6());
         QCOMPARE(lab.ownRoutes({ "-6" }).size(), 3);
 
         QVERIFY(router.StartRoutingIpv6());
         QCOMPARE(lab.ownRoutes({ "-6" }), QStringList());
+    }
+
+    // OpenVPN with "redirect-gateway ipv6" and "block-ipv6" routes the same
+    // prefixes into its tunnel at the kernel's default priority: the block
+    // stands beside those routes (as Windows keeps a route per interface),
+    // the tunnel's routes carry the traffic while they last, and lifting the
+    // block leaves them alone.
+    void linuxBlocksIpv6BesideATunnelsRoutesOfTheSamePrefixes()
+    {
+        const QString tunnel = QStringLiteral("kyv6tun");
+        QVERIFY(lab.space().run(QStringLiteral("link add %1 type veth peer name %1p").arg(tunnel)));
+        QVERIFY(lab.space().run(QStringLiteral("link set %1p up").arg(tunnel)));
+        QVERIFY(lab.space().run(QStringLiteral("link set %1 up").arg(tunnel)));
+        for (const char *prefix : { "2000::/4", "3000::/4", "fc00::/7" })
+            QVERIFY(lab.space().run(QStringLiteral("-6 route add %1 dev %2").arg(QLatin1String(prefix), tunnel)));
+        RouterWin router(linuxPlatform());
+        const bool installed = router.StopRoutingIpv6();
+        const QStringList blocked = lab.ownRoutes({ "-6" });
+        const QString taken = lab.output({ "-6", "route", "get", "2001:db8::1" });
+        const bool lifted = router.StartRoutingIpv6();
+        const QStringList left = lab.ownRoutes({ "-6" });
+        const QString after = lab.output({ "-6", "route", "get", "2001:db8::1" });
+        QVERIFY(lab.space().run(QStringLiteral("link del %1").arg(tunnel)));
+
+        QVERIFY(installed);
+        QCOMPARE(blocked.size(), 3);
+        QVERIFY2(taken.contains(" dev " + tunnel + " "), qPrintable(taken));
+        QVERIFY(lifted);
+        QCOMPARE(left, QStringList());
+        QVERIFY2(after.contains(" dev " + tunnel + " "), qPrintable(after));
     }
 
     void linuxLeavesIpv6AloneBesideAForeignBlockRoute()

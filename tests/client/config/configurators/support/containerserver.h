@@ -19,7 +19,9 @@ class ContainerServer
 public:
     // Empty on success, else why the server could not start.
     QString start();
+    bool started() const { return m_lab.started(); }
 
+    // These, and the rest below, once start() succeeded.
     corvel::ServerCredentials credentials() const { return sshd().passwordCredentials(); }
     SshServerFixture &sshd() const { return m_lab.sshd(); }
 

@@ -28,10 +28,10 @@ QString OpenVpnEndToEndRig::start()
     return web->start(kNames, kSite, { kFirstLiteral, kSecondLiteral }, kResolver);
 }
 
-QJsonObject OpenVpnEndToEndRig::storedServer(const QString &profile)
+QJsonObject OpenVpnEndToEndRig::storedServer(const QString &profile, const QString &hostName)
 {
     const QJsonObject openvpn { { "last_config", compactJson(QJsonObject { { "config", profile } }) } };
-    return { { "hostName", EndToEndNetwork::kPeerAddress },
+    return { { "hostName", hostName },
              { "description", "End to end" },
              { "dns1", kResolver },
              { "dns2", kResolver },

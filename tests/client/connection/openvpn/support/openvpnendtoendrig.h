@@ -33,8 +33,10 @@ public:
     // Empty once the network, the OpenVPN server and the web answer, else why not.
     QString start();
 
-    // A stored server whose OpenVPN container holds the profile as imported.
-    static QJsonObject storedServer(const QString &profile);
+    // A stored server whose OpenVPN container holds the profile as imported;
+    // the import names it by the profile's first server.
+    static QJsonObject storedServer(const QString &profile,
+                                    const QString &hostName = EndToEndNetwork::kPeerAddress);
     // The driver's "openvpn-options": the probe asks the served names and
     // trusts the web's test authority in caFile; its records go to recordsFolder.
     static QJsonObject driverOptions(int timeoutMs, const QString &caFile, const QString &recordsFolder);

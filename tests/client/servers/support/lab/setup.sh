@@ -1,43 +1,14 @@
 #!/bin/sh
 # Lays the lab's host over the namespaces the test program runs in: private
-# /etc, /opt, /tmp, /var/tmp and dpkg folder, the lab users and their
-# sudoers, Docker's link and filter chains, and the recording programs.
+# /etc, the lab users and their sudoers, Docker's link and filter chains, and
+# the recording programs. The test program laid fresh /opt, /tmp, /var/tmp
+# and dpkg folders before (ServerLab::start), keeping its own folders visible.
 # Arguments: the folder of these scripts, then the names of the lab users.
 set -eu
 support="$1"
 shift
 lab=/tmp/ky-lab
 
-# What the test program needs below /tmp (a CI clone may be one; the test
-# runner's HOME and runtime folder are) stays reachable at its own path over
-# the lab's fresh /tmp: each such folder is held at a point in the lab's /opt
-# while /tmp is covered, then bound back.
-kept=""
-for path in "$support" "${HOME:-}" "${XDG_RUNTIME_DIR:-}"; do
-    case "$path" in
-    /tmp/?*) top="/tmp/$(printf '%s' "${path#/tmp/}" | cut -d/ -f1)" ;;
-    *) continue ;;
-    esac
-    case " $kept " in *" $top "*) ;; *) [ -d "$top" ] && kept="$kept $top" ;; esac
-done
-mount -t tmpfs -o mode=0755 ky-lab /opt
-n=0
-for top in $kept; do
-    n=$((n + 1))
-    mkdir "/opt/ky-lab-kept-$n"
-    mount --bind "$top" "/opt/ky-lab-kept-$n"
-done
-for dir in /tmp /var/tmp /var/lib/dpkg; do
-    mount -t tmpfs -o mode=0755 ky-lab "$dir"
-done
-n=0
-for top in $kept; do
-    n=$((n + 1))
-    mkdir -p "$top"
-    mount --bind "/opt/ky-lab-kept-$n" "$top"
-    umount "/opt/ky-lab-kept-$n"
-    rmdir "/opt/ky-lab-kept-$n"
-done
 chmod 1777 /tmp /var/tmp
 : >/var/lib/dpkg/lock-frontend
 : >/var/lib/dpkg/lock

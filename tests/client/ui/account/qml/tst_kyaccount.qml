@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import "../support"
 import "qrc:/ui/qml/lib/KyAccountRules.js" as KyRules
+import "qrc:/ui/qml/lib/KyBackend.js" as KyBackend
 
 // The account flows of the window's script against the API stub, the mock
 // controllers and the manual clock: start-up, restoring a kept session,
@@ -484,6 +485,21 @@ AccountTestRoot {
             compare(mocks.connection.calls.filter(function(c) { return c.indexOf("kySaveSession") === 0 }), [])
             compare(account.kyPasswordInput, "0123456789")
             compare(shell.kyPage, "home")
+        }
+
+        // The default build's placeholder origins: the sign-in says that the
+        // build has no backend, not that this computer's network failed.
+        function test_signInWithoutABackend() {
+            const account = root.makeAccount(signIn, { apiOrigin: "https://api.kestrelyard.example",
+                                                       websiteOrigin: "https://www.kestrelyard.example" })
+            account.kyLoginInput = "a@example.org"
+            account.kyPasswordInput = "0123456789"
+            account.kyLogin(false)
+            root.settle(signIn, account)
+            tryCompare(shell, "kyError", KyBackend.texts.noBackend)
+            verify(!account.kyLoginBusy)
+            verify(!account.kyAuthenticated)
+            compare(root.requests().length, 0)
         }
 
         function test_longIdentifierIsSentAsTyped() {

@@ -267,11 +267,17 @@ AccountTestRoot {
             compare(KyLocationRules.choiceIndex(row.list, row.node, row.country), row.index)
         }
 
+        // Every country the list may show is named in every language the
+        // window offers.
         function test_countryTable() {
             const names = Data.countryNames
+            const languages = ["zh", "zh-Hant", "en", "ar", "de", "es", "fa", "fr", "hi", "id", "ja", "ko", "pt", "ru",
+                               "th", "tr", "vi"]
             for (const code of KyLocationRules.placeholderCodes.concat(["EU", "EZ", "UN", "QO", "XA", "XB", "ZZ"])) {
                 verify(names.hasOwnProperty(code), code)
-                verify(names[code].en.length > 0 && names[code].zh.length > 0, code)
+                for (const language of languages)
+                    verify(typeof names[code][language] === "string" && names[code][language].length > 0,
+                           code + " " + language)
             }
             compare(KyLocationRules.placeholderCodes.length, 58)
         }
@@ -282,7 +288,11 @@ AccountTestRoot {
                 { tag: "empty zh", code: "", language: "zh", expected: "全部地区" },
                 { tag: "DE en", code: "DE", language: "en", expected: "Germany" },
                 { tag: "DE zh", code: "DE", language: "zh", expected: "德国" },
-                { tag: "DE zh-Hant", code: "DE", language: "zh-Hant", expected: KyText.traditional("德国") },
+                { tag: "DE zh-Hant", code: "DE", language: "zh-Hant", expected: "德國" },
+                { tag: "SG ar", code: "SG", language: "ar", expected: "سنغافورة" },
+                { tag: "DE de", code: "DE", language: "de", expected: "Deutschland" },
+                { tag: "AU zh-Hant, CLDR's own", code: "AU", language: "zh-Hant", expected: "澳洲" },
+                { tag: "unknown language", code: "DE", language: "xx", expected: "Germany" },
                 { tag: "unknown", code: "XX", language: "en", expected: "XX" },
                 { tag: "lower case", code: "de", language: "zh", expected: "de" },
                 { tag: "inherited name", code: "constructor", language: "en", expected: "constructor" }
@@ -304,6 +314,16 @@ AccountTestRoot {
                 { tag: "city table en", entry: route("US1", "Silicon Valley"), language: "en",
                   expected: "Silicon Valley" },
                 { tag: "London zh", entry: route("GB1", "London"), language: "zh", expected: "伦敦" },
+                { tag: "London ar", entry: route("GB1", "London"), language: "ar", expected: "لندن" },
+                { tag: "London from Chinese, fr", entry: route("GB1", "伦敦"), language: "fr", expected: "Londres" },
+                { tag: "Hong Kong as its region, de", entry: route("HK1", "Hong Kong"), language: "de",
+                  expected: "Sonderverwaltungsregion Hongkong" },
+                { tag: "Hong Kong as received, en", entry: route("HK1", "Hong Kong"), language: "en",
+                  expected: "Hong Kong" },
+                { tag: "translation data ar", entry: route("US1", "Silicon Valley"), language: "ar",
+                  expected: "وادي السيليكون" },
+                { tag: "placeholder ar", entry: { name: "PLANNED_SG", country: "SG", city: "", placeholder: true },
+                  language: "ar", expected: "سنغافورة" },
                 { tag: "translation data", entry: route("JP1", "Tokyo"), language: "zh", expected: "东京" },
                 { tag: "unknown city", entry: route("AQ1", "Atlantis"), language: "zh", expected: "Atlantis" },
                 { tag: "no city", entry: route("US7", ""), language: "zh", expected: "US7" }

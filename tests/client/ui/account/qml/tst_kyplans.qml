@@ -289,6 +289,25 @@ AccountTestRoot {
             shell.kyLanguage = "zh"
         }
 
+        // A change of the window's language words the plan line and the
+        // countdown again, without a new read.
+        function test_planWordedInTheWindowsLanguage() {
+            const account = root.makeAccount(applying, {})
+            const plans = root.makePlans(applying, account)
+            const expiry = root.inSeconds(account, 86400 * 10 + 3600 * 5 + 60 * 7 + 30)
+            plans.kyApplyPlan(root.entitlement(root.subscription("ky_12m", expiry)), "")
+            compare(plans.kyCountdownText(), "10天05小时07分钟")
+            try {
+                shell.kyLanguage = "ar"
+                compare(plans.kyAccount, KyLocales.vipPlan(12, "ar") + " · " + shell.kyTr("剩余使用时间")
+                        + shell.kyTr("\n到期时间：") + expiry)
+                compare(plans.kyCountdownText(), "10 ي 05 س 07 د")
+            } finally {
+                shell.kyLanguage = "zh"
+            }
+            compare(plans.kyAccount, KyLocales.vipPlan(12, "zh") + " · 剩余使用时间\n到期时间：" + expiry)
+        }
+
         function test_paidPlan_data() {
             return [
                 { tag: "active", sub: "active", paid: true, months: 12 },
@@ -786,8 +805,11 @@ AccountTestRoot {
         }
     }
 
+    // Run once the window shows, as the cases above: a case that runs at
+    // once and finds no other waiting would end the program before them.
     TestCase {
         name: "InformationTexts"
+        when: windowShown
 
         function test_documents_data() {
             return [

@@ -521,6 +521,38 @@ Item {
             compare(result.problem, "帳號刪除正在處理中。")
         }
 
+        // A build made without backend settings keeps the placeholder
+        // origins: nothing is sent there, and every call says why it failed.
+        function test_buildWithoutABackend_data() {
+            return [
+                { tag: "API call", method: "POST", path: "/api/login", api: "https://api.kestrelyard.example",
+                  website: BackendStubs.websiteOrigin, language: "zh",
+                  expected: "此版本未配置后端服务器，无法登录或使用账号功能。" },
+                { tag: "API call in English", method: "GET", path: "/api/me", api: "https://API.Kestrelyard.EXAMPLE:443",
+                  website: BackendStubs.websiteOrigin, language: "en",
+                  expected: "This build has no backend server configured, so sign-in and account features are unavailable." },
+                { tag: "website call", method: "GET", path: "/api/website/plans", api: BackendStubs.apiOrigin,
+                  website: "https://www.kestrelyard.example", language: "zh",
+                  expected: "此版本未配置后端服务器，无法登录或使用账号功能。" },
+                { tag: "configured origins", method: "GET", path: "/api/me", api: BackendStubs.apiOrigin,
+                  website: BackendStubs.websiteOrigin, language: "zh", expected: "" }
+            ]
+        }
+
+        function test_buildWithoutABackend(row) {
+            BackendStubs.script("api", row.method, row.path, [{ status: 200, body: "{}" }])
+            BackendStubs.script("website", row.method, row.path, [{ status: 200, body: "{}" }])
+            shell.kyLanguage = row.language
+            const account = root.makeAccount(calls, { apiOrigin: row.api, websiteOrigin: row.website })
+            const result = root.send(account, row.method, row.path, null, "account")
+            mocks.clock.advance(0)
+            waitFor(result)
+            compare(result.problem, row.expected)
+            compare(result.status, row.expected.length > 0 ? 0 : 200)
+            compare(BackendStubs.requests("api").length + BackendStubs.requests("website").length,
+                    row.expected.length > 0 ? 0 : 1)
+        }
+
         function test_replies_data() {
             return [
                 { tag: "array", body: "[]", status: 200, data: [], problem: "" },

@@ -223,9 +223,10 @@ Item {
                 { tag: "AppH3TextType", size: 18 }, { tag: "AppH3EmphasizedTextType", size: 18 },
                 { tag: "AppTextType", size: 16 }, { tag: "AppSmallTextType", size: 14 },
                 { tag: "AppCaptionTextType", size: 12 }, { tag: "ButtonTextType", size: 16 },
-                { tag: "Header1TextType in Burmese", style: "Header1TextType", burmese: true, size: 32, line: 48 },
-                { tag: "BadgeTextType in Burmese", style: "BadgeTextType", burmese: true, size: 11, line: 20 },
-                { tag: "AppTextType in Burmese", style: "AppTextType", burmese: true, size: 16 }
+                // A Burmese stored from before reads as English: no taller lines.
+                { tag: "Header1TextType, Burmese stored", style: "Header1TextType", burmese: true, size: 32, line: 38 },
+                { tag: "BadgeTextType, Burmese stored", style: "BadgeTextType", burmese: true, size: 11, line: 10 },
+                { tag: "AppTextType, Burmese stored", style: "AppTextType", burmese: true, size: 16 }
             ]
         }
 

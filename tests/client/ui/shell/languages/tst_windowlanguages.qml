@@ -1,0 +1,502 @@
+import QtQuick
+import QtTest
+import "qrc:/ui/qml/lib/KyLocalesData.js" as Data
+import "qrc:/ui/qml/lib/KyText.js" as KyText
+
+// Every page of the window, in every language it offers, draws that
+// language: no text stays in the English or Chinese source, place names are
+// CLDR's in the page's language, no text runs outside its card, and where
+// the layout is mirrored (Arabic, Persian) the texts are too. One window
+// signed in against the backend stubs (and one signed out) switch language
+// live; screenshots in English, Chinese and Arabic are kept for review.
+TestCase {
+    id: testCase
+    name: "WindowLanguages"
+    when: windowShown
+
+    readonly property var languages: ["en", "zh", "zh-Hant", "ar", "de", "es", "fa", "fr", "hi", "id", "ja", "ko",
+                                      "pt", "ru", "th", "tr", "vi"]
+    readonly property var screenshotLanguages: ["en", "zh", "ar"]
+    // Written without Latin letters: there a Latin word is English.
+    readonly property var nonLatinLanguages: ["zh", "zh-Hant", "ar", "fa", "hi", "ja", "ko", "ru", "th"]
+    readonly property var mirroredLanguages: ["ar", "fa"]
+
+    // The account's own data, drawn as it is in every language.
+    readonly property string email: "walker@example.org"
+    readonly property string password: "correct-horse-battery"
+    readonly property var devices: [
+        { device_id: "dev-walker-desk", device_name: "Walker desk", status: "active",
+          last_online: "2025-05-01T10:00:00Z" },
+        { device_id: "dev-walker-travel", device_name: "Walker travel", status: "inactive", last_online: "" }
+    ]
+    // The candidate routes, each with where CLDR names its place: a time
+    // zone's city, a region, or (no CLDR name) the translation data's row.
+    readonly property var routes: [
+        { node: "SG01", country: "SG", city: "Singapore", zone: "Asia/Singapore" },
+        { node: "JP01", country: "JP", city: "Tokyo", zone: "Asia/Tokyo" },
+        { node: "GB01", country: "GB", city: "London", zone: "Europe/London" },
+        { node: "US01", country: "US", city: "New York", zone: "America/New_York" },
+        { node: "HK01", country: "HK", city: "Hong Kong", region: "HK" },
+        { node: "US02", country: "US", city: "Silicon Valley" }
+    ]
+    // Data of the run that a page shows as it is, and "USD" of the prices,
+    // which the cards write in every language.
+    readonly property var dataTexts: [email, SettingsController.getAppVersion(), "USD"].concat(
+        devices.map(function(device) { return device.device_id }),
+        devices.map(function(device) { return device.device_name }),
+        routes.map(function(route) { return route.node }))
+
+    property var signedOutWindow: null
+    property var signedInWindow: null
+    property var chineseSources: ({})
+    property var englishSources: ({})
+    // What each page draws in English, by the text's place in the window:
+    // the text and the side of its line it keeps to.
+    property var englishTexts: ({})
+
+    // ---- The windows and the account ----
+
+    function reply(object) {
+        return [{ status: 200, body: JSON.stringify(object), headers: [["Content-Type", "application/json"]] }]
+    }
+
+    function scriptBackend() {
+        const expires = "2099-01-01T00:00:00Z"
+        BackendStubs.script("api", "POST", "/api/login", reply({ token: "tok-languages",
+                                                                  user: { email: email } }))
+        BackendStubs.script("api", "GET", "/api/me", reply({ email: email, status: "active" }))
+        BackendStubs.script("api", "GET", "/api/client-capabilities", reply({ logout: true,
+                                                                              password_change: true }))
+        BackendStubs.script("api", "GET", "/api/entitlement", reply({
+            active: true, active_devices: 2,
+            subscription: { plan: "ky_12m", status: "active", starts_at: "2025-01-01T00:00:00Z",
+                            expires_at: expires, max_devices: 5 } }))
+        const plan = function(code, cents, interval, count) {
+            return { code: code, amount_cents: cents, interval: interval, interval_count: count }
+        }
+        BackendStubs.script("website", "GET", "/api/website/plans", reply({
+            currency: "usd", website_checkout_enabled: true,
+            plans: [plan("ky_1m", 999, "month", 1), plan("ky_3m", 2499, "month", 3), plan("ky_6m", 4499, "month", 6),
+                    plan("ky_12m", 7999, "year", 1), plan("ky_24m_web", 9900, "month", 24)] }))
+        BackendStubs.script("api", "GET", "/api/devices", reply(devices))
+        BackendStubs.script("api", "POST", "/api/devices", reply({ ok: true }))
+        BackendStubs.script("api", "GET", "/api/connect-candidates", reply({
+            candidates: routes.map(function(route) {
+                return { node: route.node, country: route.country, city: route.city, protocol: "xray-reality",
+                         transport: "tcp" }
+            }) }))
+    }
+
+    function makeWindow() {
+        const component = Qt.createComponent("qrc:/ui/qml/main2.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        const window = component.createObject(testCase)
+        verify(window)
+        window.show()
+        tryVerify(function() { return window.kySurfaceReady && window.kyPastFirstFrame }, 10000)
+        return window
+    }
+
+    function account(window) {
+        return findChild(window, "kyAccount")
+    }
+
+    function initTestCase() {
+        if (BackendStubs.unavailable.length > 0) {
+            if (BackendStubs.required)
+                fail("the backend stubs cannot start: " + BackendStubs.unavailable)
+            skip("the backend stubs cannot start: " + BackendStubs.unavailable)
+        }
+        collectSources()
+        scriptBackend()
+        // A saved choice of location and route, as the lab leaves it.
+        ShellMocks.connection.stored = { country: "SG", node: "SG01" }
+        signedOutWindow = makeWindow()
+        signedInWindow = makeWindow()
+        const signingIn = account(signedInWindow)
+        signingIn.kyLoginInput = email
+        signingIn.kyPasswordInput = password
+        signingIn.kyLogin(false)
+        tryVerify(function() { return signedInWindow.kySignedIn }, 20000, "signed in")
+        const plans = findChild(signedInWindow, "kyPlans")
+        signedInWindow.kyOpenPlanPage()
+        tryVerify(function() { return plans.kyPlanLoaded && plans.kyCatalog.length === 5 }, 20000, "plans read")
+        const locations = findChild(signedInWindow, "kyLocations")
+        locations.kyRequestNodePicker()
+        tryVerify(function() { return locations.kyNodesLoaded && locations.kyNodes.length === routes.length }, 20000,
+                  "routes read")
+        signingIn.kyDeviceFlow.kyLoadDevices()
+        tryVerify(function() { return signingIn.kyDeviceFlow.kyLoaded }, 20000, "devices read")
+        signedInWindow.kyOpenPage("home")
+        englishTexts = drawnInEnglish()
+    }
+
+    function cleanupTestCase() {
+        for (const window of [signedOutWindow, signedInWindow]) {
+            if (window)
+                window.destroy()
+        }
+    }
+
+    // ---- The source texts ----
+
+    // Every Simplified Chinese source and every English text of the tables.
+    function collectSources() {
+        const chinese = {}
+        const english = {}
+        for (const source in Data.bridge) {
+            chinese[source] = true
+            english[Data.bridge[source]] = true
+        }
+        for (const language in Data.catalogues) {
+            for (const key in Data.catalogues[language])
+                english[key] = true
+        }
+        const rows = function(value) {
+            if (value === null || typeof value !== "object")
+                return
+            if (typeof value.zh === "string")
+                chinese[value.zh] = true
+            if (typeof value.en === "string")
+                english[value.en] = true
+            for (const key in value)
+                rows(value[key])
+        }
+        rows(Data.fixed)
+        rows(Data.keyed)
+        delete english[""]
+        delete chinese[""]
+        chineseSources = chinese
+        englishSources = english
+    }
+
+    // ---- The pages ----
+
+    // Each page with the window that shows it and how it is reached.
+    function pages() {
+        const signedOut = signedOutWindow
+        const signedIn = signedInWindow
+        return [
+            { name: "signin", window: signedOut, show: function() { account(signedOut).kyRegisterMode = false
+                                                                    signedOut.kyOpenPage("home") } },
+            { name: "register", window: signedOut, show: function() { account(signedOut).kyRegisterMode = true
+                                                                      signedOut.kyOpenPage("home") } },
+            { name: "recovery", window: signedOut, show: function() { account(signedOut).kyRegisterMode = false
+                                                                      signedOut.kyOpenPage("recovery") } },
+            { name: "home", window: signedIn, show: function() { selectNode(signedIn, "SG01")
+                                                                 signedIn.kyOpenPage("home") } },
+            // A saved route the backend no longer offers: its country.
+            { name: "home-route-gone", window: signedIn, show: function() { selectNode(signedIn, "SG99")
+                                                                            signedIn.kyOpenPage("home") },
+              done: function() { selectNode(signedIn, "SG01") } },
+            { name: "settings", window: signedIn, show: function() { signedIn.kyOpenPage("settings") } },
+            { name: "plan", window: signedIn, show: function() { signedIn.kyOpenPage("plan") } },
+            { name: "routes", window: signedIn, show: function() { signedIn.kyOpenPage("routes") } },
+            { name: "details", window: signedIn, show: function() { signedIn.kyOpenPage("details") } },
+            { name: "usage", window: signedIn, show: function() { signedIn.kyOpenPage("usage") } },
+            { name: "devices", window: signedIn, show: function() { signedIn.kyOpenPage("devices") } },
+            { name: "password", window: signedIn, show: function() { signedIn.kyOpenPage("password") } },
+            { name: "email", window: signedIn, show: function() { signedIn.kyOpenPage("email") } },
+            { name: "deletion", window: signedIn, show: function() { signedIn.kyOpenPage("deletion") } },
+            { name: "help", window: signedIn, show: function() { signedIn.kyOpenPage("help") } },
+            { name: "language", window: signedIn, show: function() { signedIn.kyOpenPage("language") } }
+        ]
+    }
+
+    function selectNode(window, node) {
+        const selected = account(window)
+        selected.kyNode = node
+        selected.kyCountry = "SG"
+    }
+
+    // ---- What a page draws ----
+
+    function isText(item) {
+        return item.hasOwnProperty("truncated") && item.hasOwnProperty("elide")
+                && item.hasOwnProperty("effectiveHorizontalAlignment")
+    }
+
+    // Every drawn text with its place in the window: the child indexes
+    // from the surface down, the same in every language.
+    function drawnTexts(item, path, found) {
+        if (!item || !item.visible || item.opacity === 0)
+            return found
+        if (isText(item) && String(item.text).trim().length > 0)
+            found.push({ item: item, path: path })
+        for (let i = 0; i < item.children.length; ++i)
+            drawnTexts(item.children[i], path + "/" + i, found)
+        return found
+    }
+
+    function surfaceOf(window) {
+        return findChild(window.contentItem, "surfaceLoader").item
+    }
+
+    // Every page's texts in English, by page and place.
+    function drawnInEnglish() {
+        const texts = {}
+        for (const window of [signedOutWindow, signedInWindow])
+            window.kyChooseLanguage("en")
+        for (const page of pages()) {
+            page.show()
+            drawn(page.window)
+            texts[page.name] = {}
+            for (const text of drawnTexts(surfaceOf(page.window), "", []))
+                texts[page.name][text.path] = { text: String(text.item.text), side: sideOf(text.item) }
+            if (page.done)
+                page.done()
+        }
+        return texts
+    }
+
+    function within(item, ancestor) {
+        for (let at = item; at; at = at.parent) {
+            if (at === ancestor)
+                return true
+        }
+        return false
+    }
+
+    function isPlain(colour) {
+        return colour === undefined || colour === null || colour.a === 0
+    }
+
+    function drawsCard(rectangle) {
+        return rectangle && rectangle.visible && rectangle.hasOwnProperty("radius") && rectangle.radius > 0
+                && (!isPlain(rectangle.color) || (rectangle.border.width > 0 && !isPlain(rectangle.border.color)))
+    }
+
+    // The card a text is drawn on: the nearest control whose background is
+    // a card, or a card rectangle; null when it stands on the page.
+    function cardOf(text) {
+        for (let at = text.parent; at; at = at.parent) {
+            if (at.hasOwnProperty("background") && drawsCard(at.background))
+                return at
+            if (drawsCard(at))
+                return at
+        }
+        return null
+    }
+
+    // The rectangle a text's glyphs take, in its own coordinates.
+    function paintedBox(text) {
+        const innerWidth = text.width - text.leftPadding - text.rightPadding
+        const innerHeight = text.height - text.topPadding - text.bottomPadding
+        let x = text.leftPadding
+        const alignment = text.effectiveHorizontalAlignment
+        if (alignment === Text.AlignRight)
+            x += innerWidth - text.contentWidth
+        else if (alignment === Text.AlignHCenter)
+            x += (innerWidth - text.contentWidth) / 2
+        let y = text.topPadding
+        if (text.verticalAlignment === Text.AlignBottom)
+            y += innerHeight - text.contentHeight
+        else if (text.verticalAlignment === Text.AlignVCenter)
+            y += (innerHeight - text.contentHeight) / 2
+        return { x: x, y: y, width: text.contentWidth, height: text.contentHeight }
+    }
+
+    // A text whose rows read left to right in every language: text fields
+    // and the language list keep their direction by design.
+    function keepsDirection(text, page) {
+        if (page === "language")
+            return true
+        for (let at = text.parent; at; at = at.parent) {
+            if (at.hasOwnProperty("placeholderText") && at.hasOwnProperty("echoMode"))
+                return true
+        }
+        return false
+    }
+
+    // The side of the line a text's glyphs keep to: the room its holder
+    // gives it, less the glyphs, falls on the other side. "start" (left),
+    // "end" (right) or "" (centred, or no room to tell).
+    function sideOf(text) {
+        const holder = text.parent
+        if (!holder)
+            return ""
+        const box = paintedBox(text)
+        const at = text.mapToItem(holder, box.x, box.y, box.width, box.height)
+        const before = at.x
+        const after = holder.width - at.x - at.width
+        if (before + 2 < after)
+            return "start"
+        if (after + 2 < before)
+            return "end"
+        return ""
+    }
+
+    // The text without the data it carries and the words that stand
+    // unchanged in the language.
+    function withoutData(value, language) {
+        let rest = value
+        const words = dataTexts.concat(PageOracle.sameWords(language))
+        words.sort(function(a, b) { return b.length - a.length })
+        for (const word of words)
+            rest = rest.split(word).join(" ")
+        return rest
+    }
+
+    readonly property var han: /[\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff]/
+    readonly property var latinWord: /[A-Za-z]{2,}/
+
+    // Why a drawn text is not in the language; "" when it is. `english` is
+    // what the same place draws in English.
+    function sourceLeak(value, english, language) {
+        const trimmed = value.trim()
+        if (language !== "en" && englishSources[trimmed] === true && !PageOracle.sameAllowed(trimmed, language))
+            return "English source"
+        if (language !== "en" && value === english && !PageOracle.sameAllowed(trimmed, language)
+                && latinWord.test(withoutData(trimmed, language)))
+            return "drawn as in English"
+        if (language === "ja" && chineseSources[trimmed] === true && !PageOracle.japaneseAsSource(trimmed))
+            return "Chinese source"
+        if (language === "zh-Hant" && chineseSources[trimmed] === true && KyText.traditional(trimmed) !== trimmed)
+            return "Simplified Chinese source"
+        const rest = withoutData(trimmed, language)
+        if (["zh", "zh-Hant", "ja"].indexOf(language) < 0 && han.test(rest))
+            return "Chinese text"
+        if (nonLatinLanguages.indexOf(language) >= 0 && latinWord.test(rest))
+            return "Latin text"
+        return ""
+    }
+
+    // The place texts of a page with the names they must show.
+    function expectedPlaces(window, page, language) {
+        const places = []
+        if (page === "routes") {
+            const locations = findChild(window, "kyLocations")
+            for (const entry of locations.kyRouteList) {
+                const row = findChild(window.contentItem, "routeRow_" + entry.name)
+                verify(row, entry.name)
+                places.push({ item: findChild(row, "routeLocation"), name: placeName(entry, language),
+                              what: entry.name })
+            }
+        }
+        if (page === "details") {
+            const row = findChild(window.contentItem, "detailsRow")
+            places.push({ item: findChild(row, "detailsValue"), name: placeName(routes[0], language),
+                          what: "details location" })
+        }
+        if (page === "home" || page === "home-route-gone") {
+            const home = findChild(window.contentItem, "homeLocation")
+            const entry = page === "home" ? routes[0] : { country: "SG", placeholder: true }
+            places.push({ item: findChild(home, "menuChoiceDescription"), name: placeName(entry, language),
+                          what: "home location" })
+        }
+        return places
+    }
+
+    // CLDR's name of a route's place in the language (English where CLDR has
+    // none), or the translation data's for a place CLDR does not name.
+    function placeName(entry, language) {
+        if (entry.placeholder)
+            return PageOracle.regionName(entry.country, language)
+        const route = routes.filter(function(known) { return known.city === entry.city })[0]
+        if (route.zone)
+            return PageOracle.cityName(route.zone, language)
+        if (route.region)
+            return language === "en" ? route.city : PageOracle.regionName(route.region, language)
+        const row = Data.fixed.cities[route.city]
+        if (row === undefined)
+            return route.city
+        return row[language] !== undefined ? row[language] : row.en
+    }
+
+    // Every fault of one page in one language.
+    function pageFaults(window, page, language) {
+        const faults = []
+        const surface = surfaceOf(window)
+        const column = findChild(window.contentItem, "pageColumn")
+        const english = englishTexts[page]
+        const places = expectedPlaces(window, page, language)
+        for (const place of places) {
+            if (!place.item)
+                faults.push("no place text for " + place.what)
+            else if (place.item.text !== place.name)
+                faults.push("place " + place.what + " drawn \"" + place.item.text + "\", in " + language + " \""
+                            + place.name + "\"")
+        }
+        const placeItems = places.map(function(place) { return place.item })
+        // The language page names each language in that language.
+        const ownNames = page === "language" ? window.kyLanguageNames.slice(1) : []
+        const mirrored = mirroredLanguages.indexOf(language) >= 0
+        for (const drawnText of drawnTexts(surface, "", [])) {
+            const text = drawnText.item
+            const value = String(text.text)
+            const checked = placeItems.indexOf(text) < 0 && ownNames.indexOf(value) < 0
+            const inEnglish = english[drawnText.path] || { text: "", side: "" }
+            const leak = checked ? sourceLeak(value, inEnglish.text, language) : ""
+            if (leak.length > 0)
+                faults.push(leak + ": \"" + value + "\"")
+            // Glyphs keep clear of their card's border; cards keep to the page.
+            const box = paintedBox(text)
+            const card = cardOf(text)
+            const pageItem = within(text, column) ? column : surface
+            const frame = card ? card : pageItem
+            const inset = card ? 2 : -1
+            const at = text.mapToItem(frame, box.x, box.y, box.width, box.height)
+            const outside = at.x < inset || at.x + at.width > frame.width - inset
+                    || (card !== null && (at.y < inset || at.y + at.height > frame.height - inset))
+            if (outside)
+                faults.push("outside its " + (card ? "card" : "page") + ": \"" + value + "\"")
+            if (card) {
+                const cardAt = card.mapToItem(pageItem, 0, 0, card.width, card.height)
+                if (cardAt.x < -1 || cardAt.x + cardAt.width > pageItem.width + 1)
+                    faults.push("its card outside the page: \"" + value + "\"")
+            }
+            // Mirrored, a text keeps to the other side of its line than in English.
+            if (!mirrored || keepsDirection(text, page) || inEnglish.side === "")
+                continue
+            const side = sideOf(text)
+            if (side !== (inEnglish.side === "start" ? "end" : "start"))
+                faults.push("not mirrored (" + (side.length > 0 ? "at the " + side : "centred") + " as in English): \""
+                            + value + "\"")
+        }
+        return faults
+    }
+
+    // A frame of the window as it is now: layouts and positioners are done.
+    function drawn(window) {
+        return grabImage(window.contentItem)
+    }
+
+    // The page from its top to its end, a screenshot a window height.
+    function screenshots(window, page, language) {
+        const column = findChild(window.contentItem, "pageColumn")
+        const flick = column.parent.parent
+        let shot = 0
+        for (let y = 0; ; y += flick.height) {
+            flick.contentY = Math.min(y, Math.max(0, flick.contentHeight - flick.height))
+            drawn(window).save(ScreenshotFolder + "/languages-" + language + "-" + page + "-" + shot + ".png")
+            ++shot
+            if (y + flick.height >= flick.contentHeight)
+                break
+        }
+        flick.contentY = 0
+    }
+
+    function test_pagesDrawTheirLanguage_data() {
+        return languages.map(function(language) { return { tag: language, language: language } })
+    }
+
+    function test_pagesDrawTheirLanguage(row) {
+        const faults = []
+        for (const window of [signedOutWindow, signedInWindow])
+            window.kyChooseLanguage(row.language)
+        for (const page of pages()) {
+            page.show()
+            drawn(page.window)
+            for (const fault of pageFaults(page.window, page.name, row.language))
+                faults.push(page.name + ": " + fault)
+            if (screenshotLanguages.indexOf(row.language) >= 0)
+                screenshots(page.window, page.name, row.language)
+            if (page.done)
+                page.done()
+        }
+        // Every fault on a line of its own: the failure message is cut short.
+        for (const fault of faults)
+            console.warn(row.language + " | " + fault.replace(/\n/g, "\\n"))
+        verify(faults.length === 0, faults.length + " faults in " + row.language + ", first: " + faults[0])
+    }
+}

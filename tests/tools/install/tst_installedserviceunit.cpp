@@ -1,0 +1,512 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include <algorithm>
+
+#include "productinstallation.h"
+#include "tests/client/connection/openvpn/support/openvpnendtoendrig.h"
+#include "tests/service/host/serviceinstallation.h"
+#include "tests/support/endtoend/endtoendnetwork.h"
+#include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
+#include "tests/support/sandbox/systemdcontainer.h"
+
+// The installed service as systemd runs it. systemd boots as the first
+// process of a container of the run's own (SystemdContainer: a fresh root
+// with the machine's /usr, its own /tmp, /var and /run, a cgroup of its own)
+// in the client namespace of an OpenVPN rig; the product installed into the
+// run's program folder is bound into it read-only. Every control form runs
+// there against the real systemctl, and the checks read what systemd itself
+// reports: systemctl show, and its journal, which at debug level records each
+// state change of the unit and each notification the service sent. The
+// client driver in the client program's place connects through the service
+// that systemd started. The functions follow the service's life in order.
+
+using productinstallation::kProgramFolder;
+using productinstallation::kRuntimeFolder;
+
+namespace {
+
+constexpr int kConnectWaitMs = 60000;
+constexpr int kDisconnectWaitMs = 30000;
+const QString kUnit = QStringLiteral("KestrelYard-service.service");
+const QString kServiceName = QStringLiteral("KestrelYard-service");
+const QString kUnitFile = QStringLiteral("/etc/systemd/system/KestrelYard-service.service");
+// The run's files that the container shares, outside /tmp and /var/tmp,
+// which its boot empties.
+const QString kShared = QStringLiteral("/var/lib/ky-unit-test");
+
+QString text(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes);
+}
+
+// The lines a control form printed; its log lines share its output.
+QStringList lines(const QByteArray &output)
+{
+    return text(output).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The index of the first line at or after `from` that holds the text; -1 when none does.
+qsizetype lineWith(const QStringList &lines, const QString &text, qsizetype from = 0)
+{
+    for (qsizetype i = qMax<qsizetype>(0, from); i < lines.size(); ++i) {
+        if (lines.at(i).contains(text))
+            return i;
+    }
+    return -1;
+}
+
+// The notifications systemd took from the service, in order: their fields
+// as systemd logged them ("READY=1, STATUS=Running").
+QStringList notificationsIn(const QStringList &journal)
+{
+    static const QRegularExpression notification(QStringLiteral("Got notification message from PID \\d+ \\((.*)\\)$"));
+    QStringList fields;
+    for (const QString &line : journal) {
+        const QRegularExpressionMatch match = notification.match(line);
+        if (match.hasMatch())
+            fields << match.captured(1);
+    }
+    return fields;
+}
+
+} // namespace
+
+class TestInstalledServiceUnit : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestInstalledServiceUnit(QString unavailable) : unavailable(std::move(unavailable)) { }
+
+private:
+    QString unavailable;
+    std::unique_ptr<OpenVpnEndToEndRig> rig;
+    std::unique_ptr<SystemdContainer> container;
+    ServiceInstallation installation;
+    // A file in the machine's own temporary folder, which the container's
+    // boot must not reach.
+    QTemporaryFile machineMarker { QStringLiteral("/tmp/ky-unit-test-marker-XXXXXX") };
+
+    QString clientNamespace() const { return rig->network.clientNamespace(); }
+    QString caFile() const { return kShared + QStringLiteral("/web-ca.pem"); }
+    QString recordsFolder() const { return kShared + QStringLiteral("/records"); }
+
+    SystemdContainer::Result service(const QStringList &arguments) const
+    {
+        // Found on the PATH, as an administrator types it, from another folder.
+        return container->run(QStringList { QStringLiteral("/usr/bin/env"),
+                                            QStringLiteral("PATH=") + kProgramFolder + QStringLiteral(":/usr/sbin:/usr/bin"),
+                                            kServiceName }
+                              + arguments);
+    }
+    SystemdContainer::Result systemctl(const QStringList &arguments) const
+    {
+        return container->run(QStringList { QStringLiteral("systemctl"), QStringLiteral("--no-pager") } + arguments);
+    }
+    QString property(const QString &name) const
+    {
+        return text(systemctl({ QStringLiteral("show"), QStringLiteral("--value"), QStringLiteral("--property=") + name,
+                                kUnit })
+                        .output)
+            .trimmed();
+    }
+    // Opens the driver inside with the rig's server stored and connects it.
+    void connectDriver(EndToEndRun &run) const
+    {
+        QVERIFY(installation.openDriver(run.driver));
+        QCOMPARE(run.send(OpenVpnEndToEndRig::driverCommands(
+                     OpenVpnEndToEndRig::driverOptions(0, caFile(), recordsFolder()),
+                     OpenVpnEndToEndRig::storedServer(rig->server.clientProfile(OpenVpnEndToEndRig::kResolver)))),
+                 QStringList());
+        const QJsonObject connected = run.connect(kConnectWaitMs);
+        QVERIFY2(connected.value("ok").toBool(), qPrintable(compactJson(connected)));
+        QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
+    }
+    // The notifications systemd took from the service during its last stop:
+    // from the stop signal until the unit was deactivated.
+    QStringList lastStopNotifications() const
+    {
+        const QStringList journal = container->journal(kUnit);
+        const qsizetype stopping = journal.lastIndexOf(QRegularExpression(QStringLiteral(".*Changed running -> stop-sigterm$")));
+        const qsizetype deactivated = lineWith(journal, QStringLiteral("Deactivated successfully."), stopping);
+        if (stopping < 0 || deactivated < 0)
+            return { QStringLiteral("no stop in the journal:"), journal.join(u'\n') };
+        return notificationsIn(journal.mid(stopping, deactivated - stopping));
+    }
+    // The client namespace's state without the owned adapter: its link, its
+    // addresses and the routes the kernel keeps for them.
+    QStringList withoutOwnedAdapter(const QStringList &snapshot) const
+    {
+        QStringList kept;
+        const QStringList adapters = namespaceTunLinks(clientNamespace()).keys();
+        for (const QString &line : snapshot) {
+            const bool owned = std::any_of(adapters.begin(), adapters.end(), [&line](const QString &adapter) {
+                return line.contains(QStringLiteral("\"ifname\":\"%1\"").arg(adapter))
+                    || (line.contains(QStringLiteral("\"dev\":\"%1\"").arg(adapter))
+                        && line.contains(QLatin1String("\"protocol\":\"kernel\"")));
+            });
+            if (!owned)
+                kept << line;
+        }
+        return kept;
+    }
+    // What systemd says of the unit, for a failing check to show.
+    QByteArray unitReport() const
+    {
+        return systemctl({ "status", kUnit }).output + "\n" + container->journal(kUnit).join(u'\n').toUtf8();
+    }
+    // The service's child running this program, by its pid inside.
+    QString serviceChild(const QString &program) const
+    {
+        return text(container->run({ "pgrep", "--exact", "--parent", property("MainPID"), program }).output).trimmed();
+    }
+    // The state -v prints after the name and path.
+    QString versionState() const
+    {
+        const QStringList printed = lines(service({ QStringLiteral("-v") }).output);
+        const qsizetype name = printed.indexOf(QStringLiteral("\t") + kServiceName);
+        return name >= 0 && printed.value(name - 1) == QLatin1String("The service") ? printed.value(name + 2) : QString();
+    }
+    // The driver's "connect": the client's layer reaches the service through
+    // its socket and the peer check.
+    bool driverReachesTheService() const
+    {
+        const QList<QJsonObject> replies = installation.drive(installation.driverPath(), { QStringLiteral("connect") });
+        return replies.size() == 1 && replies.first().value(QStringLiteral("ok")).toBool();
+    }
+
+    QString startFixture()
+    {
+        if (QString error = productinstallation::layOutVar(); !error.isEmpty())
+            return error;
+        if (QString error = productinstallation::installProduct(); !error.isEmpty())
+            return error;
+        rig = std::make_unique<OpenVpnEndToEndRig>();
+        if (QString error = rig->start(); !error.isEmpty())
+            return error;
+        for (const QString &folder : { QStringLiteral("home"), QStringLiteral("user-runtime"), QStringLiteral("records"),
+                                       QStringLiteral("resolver-state") }) {
+            if (!QDir().mkpath(kShared + u'/' + folder))
+                return QStringLiteral("cannot make the run's folders");
+        }
+        if (::chmod(QFile::encodeName(kShared + QStringLiteral("/user-runtime")).constData(), 0700) != 0)
+            return QStringLiteral("cannot make the run's runtime folder private");
+        if (QString error = rig->writeCaFile(caFile()); !error.isEmpty())
+            return error;
+
+        if (!machineMarker.open())
+            return QStringLiteral("cannot make a marker in /tmp");
+        SystemdContainer::Options options;
+        options.networkNamespace = QStringLiteral("/run/netns/") + clientNamespace();
+        // The test build's service filters only the network namespace a test
+        // names: it finds it under /run/netns.
+        options.readOnlyPaths = { kProgramFolder, options.networkNamespace };
+        options.writablePaths = { kShared, QFileInfo(rig->resolverFile()).path() };
+        container = std::make_unique<SystemdContainer>(options);
+        if (QString error = container->boot(); !error.isEmpty())
+            return error;
+
+        // The namespace's resolver file is the container's: the service
+        // changes it while connected, the programs inside read it.
+        if (const auto link = container->run({ "ln", "-sfn", rig->resolverFile(), "/etc/resolv.conf" }); !link.ok())
+            return QStringLiteral("cannot link the resolver file: ") + text(link.text());
+        // What the test build reads from its environment, given to every
+        // unit through the container's manager, as the rig gives it to a
+        // service of a test installation.
+        const QStringList hooks { QStringLiteral("KY_PHYSICAL_LINKS=") + rig->network.uplink(),
+                                  QStringLiteral("KY_RESOLVER_STATE_DIR=") + kShared + QStringLiteral("/resolver-state"),
+                                  QStringLiteral("KY_RESOLVER_TEST_FILE=") + rig->resolverFile(),
+                                  QStringLiteral("KY_FIREWALL_NETNS=") + clientNamespace() };
+        if (const auto set = systemctl(QStringList { QStringLiteral("set-environment") } + hooks); !set.ok())
+            return QStringLiteral("systemctl set-environment failed: ") + text(set.text());
+
+        // The client driver in the client's place, started inside.
+        if (!installation.useInstalled(kProgramFolder))
+            return QStringLiteral("no folder for the run's files");
+        installation.launcher = container->launcher(QStringList { QStringLiteral("HOME=") + kShared + QStringLiteral("/home"),
+                                                                  QStringLiteral("XDG_RUNTIME_DIR=") + kShared
+                                                                      + QStringLiteral("/user-runtime") }
+                                                    + hooks);
+        return {};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (unavailable.isEmpty())
+            unavailable = OpenVpnEndToEndRig::unavailableReason();
+        if (unavailable.isEmpty())
+            unavailable = SystemdContainer::unavailableReason();
+        if (unavailable.isEmpty())
+            unavailable = startFixture();
+    }
+
+    void init()
+    {
+        if (!unavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(unavailable);
+    }
+
+    void cleanupTestCase()
+    {
+        container.reset();
+        rig.reset();
+    }
+
+    // systemd's boot emptied the container's /tmp, not the machine's.
+    void bootLeftTheMachinesTemporaryFolder()
+    {
+        QVERIFY(QFile::exists(machineMarker.fileName()));
+        QCOMPARE(container->run({ "test", "-e", machineMarker.fileName() }).exitCode, 1);
+        QCOMPARE(text(container->run({ "findmnt", "--noheadings", "--output=FSTYPE", "/tmp" }).output).trimmed(),
+                 QStringLiteral("tmpfs"));
+        const QString state = text(container->run({ "systemctl", "is-system-running" }).output).trimmed();
+        QVERIFY2(state == QLatin1String("running"),
+                 qPrintable(state + text(container->run({ "systemctl", "--failed", "--no-pager" }).output)));
+    }
+
+    // -i writes the unit for the program where it lies, whichever way it was
+    // started, and enables it; a second -i changes nothing.
+    void installEnablesTheUnit()
+    {
+        QCOMPARE(versionState(), QStringLiteral("is not installed and not running"));
+
+        const SystemdContainer::Result install = service({ QStringLiteral("-i") });
+        QVERIFY2(install.ok(), install.text().constData());
+        QVERIFY2(lines(install.output)
+                     .contains(QStringLiteral("The service KestrelYard-service has been installed under: %1")
+                                   .arg(kProgramFolder + QStringLiteral("/KestrelYard-service"))),
+                 install.text().constData());
+
+        QFile shipped(kProgramFolder + QStringLiteral("/share/KestrelYard-service.service"));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QCOMPARE(text(container->run({ "cat", kUnitFile }).output), text(shipped.readAll()));
+        QCOMPARE(text(systemctl({ "is-enabled", kUnit }).output).trimmed(), QStringLiteral("enabled"));
+        QCOMPARE(property("LoadState"), QStringLiteral("loaded"));
+        QCOMPARE(property("Type"), QStringLiteral("notify"));
+        QCOMPARE(property("Restart"), QStringLiteral("on-failure"));
+        QCOMPARE(property("ActiveState"), QStringLiteral("inactive"));
+
+        const SystemdContainer::Result again = service({ QStringLiteral("-i") });
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(text(again.errors), QStringLiteral("The service KestrelYard-service is already installed\n"));
+        QCOMPARE(versionState(), QStringLiteral("is installed and not running"));
+    }
+
+    // systemctl start returns once the service told systemd it serves; until
+    // then systemd held the unit in its start state.
+    void startIsActiveOnceTheServiceServes()
+    {
+        const SystemdContainer::Result start = systemctl({ "start", kUnit });
+        QVERIFY2(start.ok(), (start.text() + unitReport()).constData());
+        QCOMPARE(property("ActiveState"), QStringLiteral("active"));
+        QCOMPARE(property("SubState"), QStringLiteral("running"));
+        QCOMPARE(property("StatusText"), QStringLiteral("Running"));
+        QVERIFY(driverReachesTheService());
+        QCOMPARE(versionState(), QStringLiteral("is installed and running"));
+
+        const QStringList journal = container->journal(kUnit);
+        const qsizetype starting = lineWith(journal, QStringLiteral("Changed dead -> start"));
+        const qsizetype ready = lineWith(journal, QStringLiteral("(READY=1, STATUS=Running)"), starting);
+        const qsizetype running = lineWith(journal, QStringLiteral("Changed start -> running"), starting);
+        QVERIFY2(starting >= 0 && ready > starting && running > ready, qPrintable(journal.join(u'\n')));
+        QCOMPARE(notificationsIn(journal.mid(starting, running - starting)),
+                 QStringList({ QStringLiteral("STATUS=Starting"), QStringLiteral("READY=1, STATUS=Running") }));
+
+        const QString status = text(systemctl({ "status", kUnit }).output);
+        QVERIFY2(status.contains(QStringLiteral("Active: active (running)")), qPrintable(status));
+        QVERIFY2(status.contains(QStringLiteral("Status: \"Running\"")), qPrintable(status));
+    }
+
+    // The client's connection path, through the service systemd started, over
+    // OpenVPN to Debian's server behind the rig's network.
+    void clientConnectsThroughTheService()
+    {
+        EndToEndRun run;
+        connectDriver(run);
+        if (QTest::currentTestFailed())
+            return;
+        const QString log = rig->web->accessLog();
+        QVERIFY2(log.contains(ManagementSessionLab::firstTunnelClient() + " \"KestrelYard/Windows-System-Tunnel\""),
+                 qPrintable(log));
+        // OpenVPN runs as a child of the service, inside the unit, without
+        // the service's notification socket: systemd hears the service alone.
+        const QString openvpn = serviceChild(QStringLiteral("openvpn"));
+        QVERIFY2(openvpn.toLongLong() > 0, qPrintable(openvpn));
+        const QByteArray environment = container->run({ "cat", QStringLiteral("/proc/%1/environ").arg(openvpn) }).output;
+        QVERIFY(!environment.isEmpty());
+        QVERIFY2(!environment.contains("NOTIFY_SOCKET="), environment.constData());
+        const QStringList journal = container->journal(kUnit);
+        QCOMPARE(lineWith(journal, QStringLiteral("reception only permitted for main PID")), -1);
+
+        const QJsonObject disconnected = run.disconnect(kDisconnectWaitMs);
+        QVERIFY2(disconnected.value("ok").toBool(), qPrintable(compactJson(disconnected)));
+        QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
+        run.endDriver();
+    }
+
+    // A service that dies without its stop is started again by systemd.
+    void killedServiceIsRestarted()
+    {
+        const QString killed = property("MainPID");
+        QVERIFY(killed.toLongLong() > 0);
+        QVERIFY(container->run({ "kill", "-KILL", killed }).ok());
+
+        QVERIFY(QTest::qWaitFor(
+            [this, &killed] {
+                return property("NRestarts") == QLatin1String("1") && property("ActiveState") == QLatin1String("active")
+                    && property("MainPID") != killed;
+            },
+            SystemdContainer::kWaitMs));
+        const QStringList journal = container->journal(kUnit);
+        QVERIFY2(lineWith(journal, QStringLiteral("Main process exited, code=killed, status=9/KILL")) >= 0,
+                 qPrintable(journal.join(u'\n')));
+        QVERIFY2(lineWith(journal, QStringLiteral("Scheduled restart job")) >= 0, qPrintable(journal.join(u'\n')));
+        QVERIFY(driverReachesTheService());
+    }
+
+    // -t while connected: the service's stop undoes the tunnel's changes,
+    // OpenVPN's routes included (it is asked to end, so it takes them back).
+    void terminateWhileConnectedUndoesTheTunnel()
+    {
+        const QStringList before = withoutOwnedAdapter(rig->network.clientSnapshot());
+        EndToEndRun run;
+        connectDriver(run);
+        if (QTest::currentTestFailed())
+            return;
+        const SystemdContainer::Result terminate = service({ QStringLiteral("-t") });
+        QVERIFY2(terminate.ok(), (terminate.text() + unitReport()).constData());
+        QCOMPARE(property("ActiveState"), QStringLiteral("inactive"));
+        QCOMPARE(property("Result"), QStringLiteral("success"));
+        run.endDriver();
+        QCOMPARE(withoutOwnedAdapter(rig->network.clientSnapshot()), before);
+        QCOMPARE(text(container->run({ "readlink", "/etc/resolv.conf" }).output).trimmed(), rig->resolverFile());
+    }
+
+    // A stop while connected undoes the tunnel's changes step by step. A
+    // step that cannot succeed yet (the resolver file cannot be put back
+    // while something is mounted over it) holds the stop; systemctl status
+    // shows that step, and the stop carries on at the next event (OpenVPN's
+    // end) once it can.
+    void stopWhileConnectedShowsTheStepItWaitsFor()
+    {
+        const SystemdContainer::Result start = systemctl({ "start", kUnit });
+        QVERIFY2(start.ok(), (start.text() + unitReport()).constData());
+        const QStringList before = withoutOwnedAdapter(rig->network.clientSnapshot());
+        EndToEndRun run;
+        connectDriver(run);
+        if (QTest::currentTestFailed())
+            return;
+        const QString openvpn = serviceChild(QStringLiteral("openvpn"));
+        QVERIFY2(openvpn.toLongLong() > 0, qPrintable(openvpn));
+        // The client's own teardown would end OpenVPN (the nudge the stop
+        // waits for) too early: the client is held still meanwhile. Its
+        // launcher stops with it and goes on when the client is gone.
+        const qint64 launcher = run.driver.processId();
+        const qint64 client = SystemdContainer::programOf(launcher);
+        QVERIFY(client > 0);
+        QCOMPARE(::kill(pid_t(client), SIGSTOP), 0);
+        const auto endClient = [client, launcher] {
+            ::kill(pid_t(client), SIGKILL);
+            ::kill(pid_t(launcher), SIGCONT);
+        };
+        auto endClientOnFailure = qScopeGuard(endClient);
+        QVERIFY(container->run({ "mount", "--bind", "/etc/machine-id", "/etc/resolv.conf" }).ok());
+
+        QVERIFY(systemctl({ "stop", "--no-block", kUnit }).ok());
+        const QString waiting = QStringLiteral("Stopping: restoring resolvers");
+        QVERIFY2(QTest::qWaitFor([this, &waiting] { return property("StatusText") == waiting; }, SystemdContainer::kWaitMs),
+                 unitReport().constData());
+        const QString status = text(systemctl({ "status", kUnit }).output);
+        QVERIFY2(status.contains(QStringLiteral("Active: deactivating (stop-sigterm)")), qPrintable(status));
+        QVERIFY2(status.contains(QStringLiteral("Status: \"%1\"").arg(waiting)), qPrintable(status));
+
+        QVERIFY(container->run({ "umount", "/etc/resolv.conf" }).ok());
+        // OpenVPN's end (asked, as the service asks it) nudges the stop.
+        const SystemdContainer::Result ended = container->run({ "kill", "-TERM", openvpn });
+        QVERIFY2(ended.ok(), ended.text().constData());
+        QVERIFY2(QTest::qWaitFor([this] { return property("ActiveState") == QLatin1String("inactive"); },
+                                 SystemdContainer::kWaitMs),
+                 unitReport().constData());
+        QCOMPARE(property("Result"), QStringLiteral("success"));
+        const QStringList steps = lastStopNotifications();
+        QCOMPARE(steps.first(), QStringLiteral("STOPPING=1, STATUS=Stopping"));
+        QVERIFY2(steps.contains(QStringLiteral("STATUS=") + waiting), qPrintable(steps.join(u'\n')));
+        QCOMPARE(steps.mid(steps.size() - 2),
+                 QStringList({ QStringLiteral("STATUS=Stopping: done"), QStringLiteral("STATUS=Stopped with exit code 0") }));
+        // The client held still has served.
+        endClientOnFailure.dismiss();
+        endClient();
+        QVERIFY(run.driver.waitForFinished(SystemdContainer::kWaitMs));
+        // Nothing of the tunnel is left in the client namespace but the owned
+        // adapter, which the client releases, not the service's stop; the
+        // resolver file is the rig's again.
+        QCOMPARE(withoutOwnedAdapter(rig->network.clientSnapshot()), before);
+        QCOMPARE(text(container->run({ "readlink", "/etc/resolv.conf" }).output).trimmed(), rig->resolverFile());
+    }
+
+    // Started from a console without an argument, the program asks systemd to
+    // start the installed unit instead of running there.
+    void bareFormStartsTheInstalledUnit()
+    {
+        const SystemdContainer::Result start = service({});
+        QVERIFY2(start.ok(), (start.text() + unitReport()).constData());
+        QCOMPARE(property("ActiveState"), QStringLiteral("active"));
+        QVERIFY(driverReachesTheService());
+    }
+
+    // -t stops the service through systemd and waits for its end; an idle
+    // service's stop completes at the first step it tries.
+    void terminateStopsTheService()
+    {
+        const SystemdContainer::Result terminate = service({ QStringLiteral("-t") });
+        QCOMPARE(terminate.exitCode, 0);
+        QCOMPARE(text(terminate.errors), QString());
+        QCOMPARE(property("ActiveState"), QStringLiteral("inactive"));
+        QCOMPARE(property("Result"), QStringLiteral("success"));
+        QCOMPARE(property("ExecMainStatus"), QStringLiteral("0"));
+        QCOMPARE(versionState(), QStringLiteral("is installed and not running"));
+        QCOMPARE(lastStopNotifications(),
+                 QStringList({ QStringLiteral("STOPPING=1, STATUS=Stopping"), QStringLiteral("STATUS=Stopping: done"),
+                               QStringLiteral("STATUS=Stopped with exit code 0") }));
+        // systemd removed the run-time folder with the service's socket.
+        QCOMPARE(container->run({ "test", "-e", kRuntimeFolder }).exitCode, 1);
+    }
+
+    // -u disables and removes the unit; systemd no longer knows it.
+    void uninstallRemovesTheUnit()
+    {
+        const SystemdContainer::Result uninstall = service({ QStringLiteral("-u") });
+        QVERIFY2(uninstall.ok(), uninstall.text().constData());
+        QVERIFY2(lines(uninstall.output).contains(QStringLiteral("The service KestrelYard-service has been uninstalled.")),
+                 uninstall.text().constData());
+        QCOMPARE(container->run({ "test", "-e", kUnitFile }).exitCode, 1);
+        QCOMPARE(property("LoadState"), QStringLiteral("not-found"));
+        QVERIFY(!systemctl({ "is-enabled", kUnit }).ok());
+        QCOMPARE(versionState(), QStringLiteral("is not installed and not running"));
+
+        const SystemdContainer::Result again = service({ QStringLiteral("-u") });
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(text(again.errors), QStringLiteral("The service KestrelYard-service is not installed\n"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    return productinstallation::runInProductRoot<TestInstalledServiceUnit>("ky-unit", argc, argv);
+}
+
+#include "tst_installedserviceunit.moc"
