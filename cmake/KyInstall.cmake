@@ -40,7 +40,14 @@ else()
     message(STATUS "No update trust anchors (KY_UPDATE_TRUST_ANCHORS): the installed product refuses self-updates")
 endif()
 
-set(SERVICE_EXECUTABLE ${CMAKE_INSTALL_PREFIX}/KestrelYard-service)
+# The unit quotes the program's path; systemd refuses quotes, backslashes and
+# control characters in it, and reads "%" as a specifier.
+set(ky_service_program ${CMAKE_INSTALL_PREFIX}/KestrelYard-service)
+if(ky_service_program MATCHES "[\"'\\\\\t\r\n]")
+    message(FATAL_ERROR "systemd runs no program from a path with quotes, backslashes or control characters: "
+                        "${ky_service_program} (CMAKE_INSTALL_PREFIX)")
+endif()
+string(REPLACE "%" "%%" SERVICE_EXECUTABLE "${ky_service_program}")
 set(SERVICE_DESCRIPTION "Kestrel Yard connection service")
 configure_file(${PROJECT_SOURCE_DIR}/platform/service/kestrelyard-service.service.in
                ${PROJECT_BINARY_DIR}/install/KestrelYard-service.service @ONLY)

@@ -142,14 +142,14 @@ wait_for_socket() {
     return 1
 }
 # Asks a service to stop (it undoes its changes to the machine first) and
-# waits for it; killed after 30 s.
+# waits for it; killed after 45 s, as systemd would (TimeoutStopSec).
 stop_pid() {
     local pid="$1"
     kill -TERM "$pid" 2>/dev/null || return 0
-    local deadline=$((SECONDS + 30))
+    local deadline=$((SECONDS + 45))
     while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.2; done
     if kill -0 "$pid" 2>/dev/null; then
-        say "the service (pid $pid) did not stop within 30 s: killing it"
+        say "the service (pid $pid) did not stop within 45 s: killing it"
         kill -KILL "$pid" 2>/dev/null || true
     fi
     wait "$pid" 2>/dev/null || true
@@ -166,10 +166,14 @@ stop_service() {
 
 if [[ "$(cat /proc/1/comm 2>/dev/null)" == systemd ]]; then
     say "starting the service through systemd"
+    unit_file=/etc/systemd/system/KestrelYard-service.service
+    unit_before="$(cat "$unit_file" 2>/dev/null || true)"
+    # -i writes the unit, or this version's over an outdated one.
     "$service" -i || fail "the service could not be installed as a systemd unit (see above)"
     # Installing the unit does not start it; a unit running a replaced
-    # program is restarted on the new one.
-    if [[ -n "$(service_pids replaced)" ]]; then
+    # program or by a replaced unit is restarted on the new ones.
+    if [[ -n "$(service_pids replaced)" ]] ||
+        { [[ "$(cat "$unit_file")" != "$unit_before" ]] && systemctl is-active --quiet KestrelYard-service; }; then
         systemctl restart KestrelYard-service || fail "the service did not restart: see 'systemctl status KestrelYard-service'"
     else
         systemctl start KestrelYard-service || fail "the service did not start: see 'systemctl status KestrelYard-service'"

@@ -2,13 +2,21 @@
 
 namespace corvel {
 
+QString RecordingServiceManager::refusalOf(const ServiceInstallation &) const
+{
+    QMutexLocker lock(&mutex);
+    return refusal;
+}
+
 bool RecordingServiceManager::install(const ServiceInstallation &installation)
 {
     QMutexLocker lock(&mutex);
     anyCall = true;
     installs.append(installation);
-    if (succeed)
+    if (succeed) {
         installed = true;
+        outdated = false;
+    }
     return succeed;
 }
 
@@ -16,9 +24,18 @@ bool RecordingServiceManager::uninstall(const QString &)
 {
     QMutexLocker lock(&mutex);
     anyCall = true;
-    if (succeed)
+    if (succeed) {
+        removedRunning = removedRunning || running;
         installed = false;
+    }
     return succeed;
+}
+
+bool RecordingServiceManager::isInstalledAs(const ServiceInstallation &)
+{
+    QMutexLocker lock(&mutex);
+    anyCall = true;
+    return installed && !outdated;
 }
 
 bool RecordingServiceManager::isInstalled(const QString &)
@@ -49,7 +66,11 @@ bool RecordingServiceManager::control(const QString &, quint32 code)
     QMutexLocker lock(&mutex);
     anyCall = true;
     controls.append(code);
-    return succeed;
+    if (code != ServiceControlCode::Stop)
+        return succeed;
+    if (succeed && stopSucceeds)
+        running = false;
+    return succeed && stopSucceeds;
 }
 
 quint32 RecordingServiceManager::runDispatcher(const QString &, const std::function<void(const QStringList &)> &serviceMain)
@@ -118,6 +139,24 @@ void RecordingServiceManager::setInstalled(bool value)
     installed = value;
 }
 
+void RecordingServiceManager::setRegistrationOutdated(bool value)
+{
+    QMutexLocker lock(&mutex);
+    outdated = value;
+}
+
+void RecordingServiceManager::setRefusal(const QString &value)
+{
+    QMutexLocker lock(&mutex);
+    refusal = value;
+}
+
+void RecordingServiceManager::setStopSucceeds(bool value)
+{
+    QMutexLocker lock(&mutex);
+    stopSucceeds = value;
+}
+
 void RecordingServiceManager::setRunning(bool value)
 {
     QMutexLocker lock(&mutex);
@@ -183,6 +222,12 @@ bool RecordingServiceManager::touched() const
 {
     QMutexLocker lock(&mutex);
     return anyCall;
+}
+
+bool RecordingServiceManager::removedWhileRunning() const
+{
+    QMutexLocker lock(&mutex);
+    return removedRunning;
 }
 
 } // namespace corvel

@@ -17,9 +17,11 @@ class RecordingServiceManager : public ServiceManager
 {
 public:
     bool isAvailable() const override { return true; }
+    QString refusalOf(const ServiceInstallation &installation) const override;
     bool install(const ServiceInstallation &installation) override;
     bool uninstall(const QString &name) override;
     bool isInstalled(const QString &name) override;
+    bool isInstalledAs(const ServiceInstallation &installation) override;
     bool isRunning(const QString &name) override;
     bool start(const QString &name, const QStringList &arguments) override;
     bool control(const QString &name, quint32 code) override;
@@ -33,7 +35,12 @@ public:
     // service is installed and running, whether operations succeed.
     void setDispatcherError(quint32 error);
     void setInstalled(bool installed);
+    // An installed service registered as an earlier version did.
+    void setRegistrationOutdated(bool outdated);
+    void setRefusal(const QString &refusal);
     void setRunning(bool running);
+    // Whether a stop control succeeds and ends the running service.
+    void setStopSucceeds(bool succeeds);
     void setOperationsSucceed(bool succeed);
     void setServiceArguments(const QStringList &arguments);
 
@@ -48,13 +55,19 @@ public:
     int startCalls() const;
     // Any call at all reached this manager.
     bool touched() const;
+    // A registration was removed while its service ran.
+    bool removedWhileRunning() const;
 
 private:
     mutable QMutex mutex;
     QWaitCondition controlPosted;
     quint32 dispatcherError = 0;
     bool installed = false;
+    bool outdated = false;
+    QString refusal;
     bool running = false;
+    bool stopSucceeds = true;
+    bool removedRunning = false;
     bool succeed = true;
     bool anyCall = false;
     bool stopped = false;

@@ -79,9 +79,20 @@ public:
     // Why the control forms cannot work here, in words; empty when they can.
     virtual QString unavailableReason() const { return {}; }
 
+    // Why this installation cannot be registered here, in words; empty
+    // when it can.
+    virtual QString refusalOf(const ServiceInstallation &installation) const
+    {
+        Q_UNUSED(installation)
+        return {};
+    }
+    // Registers the service; an earlier registration of its name is replaced.
     virtual bool install(const ServiceInstallation &installation) = 0;
     virtual bool uninstall(const QString &name) = 0;
     virtual bool isInstalled(const QString &name) = 0;
+    // Whether the service is registered exactly as this installation would
+    // register it; false for an outdated registration.
+    virtual bool isInstalledAs(const ServiceInstallation &installation) { return isInstalled(installation.name); }
     // False when the service is unknown or stopped.
     virtual bool isRunning(const QString &name) = 0;
     virtual bool start(const QString &name, const QStringList &arguments) = 0;

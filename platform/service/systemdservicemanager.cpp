@@ -69,6 +69,12 @@ QString stateText(const ServiceStatusReport &status)
     }
 }
 
+QString unitTextFor(const ServiceInstallation &installation)
+{
+    return systemdUnitText(installation.executablePath,
+                           installation.description.isEmpty() ? installation.displayName : installation.description);
+}
+
 } // namespace
 
 SystemdServiceManager::SystemdServiceManager() : SystemdServiceManager(Settings{}) {}
@@ -119,10 +125,21 @@ bool SystemdServiceManager::systemctl(const QStringList &arguments) const
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+QString SystemdServiceManager::refusalOf(const ServiceInstallation &installation) const
+{
+    if (!installation.account.isEmpty())
+        return QStringLiteral("The service runs as root under systemd: it takes no account.");
+    if (!systemdAcceptsExecutablePath(installation.executablePath))
+        return QStringLiteral("systemd runs a program only from an absolute path without quotes, backslashes or "
+                              "control characters: %1")
+            .arg(installation.executablePath);
+    return {};
+}
+
 bool SystemdServiceManager::install(const ServiceInstallation &installation)
 {
     // The service needs root: it runs under no other account.
-    if (!systemdIsRunning() || !installation.account.isEmpty())
+    if (!systemdIsRunning() || !refusalOf(installation).isEmpty())
         return false;
     // A minimal system may have no unit of the administrator's yet.
     if (!QDir().mkpath(settings.unitFolder))
@@ -130,10 +147,7 @@ bool SystemdServiceManager::install(const ServiceInstallation &installation)
     QSaveFile unit(unitPath(installation.name));
     if (!unit.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray text = systemdUnitText(installation.executablePath, installation.description.isEmpty()
-                                                                               ? installation.displayName
-                                                                               : installation.description)
-                                .toUtf8();
+    const QByteArray text = unitTextFor(installation).toUtf8();
     if (unit.write(text) != text.size()
         || !unit.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther)
         || !unit.commit())
@@ -149,12 +163,20 @@ bool SystemdServiceManager::uninstall(const QString &name)
     systemctl({ QStringLiteral("disable"), unitName(name) });
     if (!QFile::remove(unitPath(name)))
         return false;
+    // A unit whose last stop failed would linger as a failed unit of no file.
+    systemctl({ QStringLiteral("reset-failed"), unitName(name) });
     return systemctl({ QStringLiteral("daemon-reload") });
 }
 
 bool SystemdServiceManager::isInstalled(const QString &name)
 {
     return systemdIsRunning() && QFileInfo::exists(unitPath(name));
+}
+
+bool SystemdServiceManager::isInstalledAs(const ServiceInstallation &installation)
+{
+    QFile unit(unitPath(installation.name));
+    return systemdIsRunning() && unit.open(QIODevice::ReadOnly) && unit.readAll() == unitTextFor(installation).toUtf8();
 }
 
 bool SystemdServiceManager::isRunning(const QString &name)

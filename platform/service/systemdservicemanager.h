@@ -29,9 +29,12 @@ public:
 
     bool isAvailable() const override;
     QString unavailableReason() const override;
+    QString refusalOf(const ServiceInstallation &installation) const override;
     bool install(const ServiceInstallation &installation) override;
     bool uninstall(const QString &name) override;
     bool isInstalled(const QString &name) override;
+    // The unit file holds the unit this installation writes.
+    bool isInstalledAs(const ServiceInstallation &installation) override;
     bool isRunning(const QString &name) override;
     bool start(const QString &name, const QStringList &arguments) override;
     bool control(const QString &name, quint32 code) override;

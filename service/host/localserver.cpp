@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -22,13 +25,36 @@
 #include "service/network/control/networkcontrol.h"
 #include "service/network/killswitch/killswitch.h"
 #include "service/privileged/clientcertificatebundle.h"
+#include "service/privileged/ipcserverprocess.h"
 
 namespace corvel {
 
 namespace {
 
-constexpr quint32 kLastStep = 8;
-constexpr quint32 kDoneStep = 9;
+constexpr quint32 kChildrenStep = 4;
+constexpr quint32 kLastStep = 9;
+constexpr quint32 kDoneStep = 10;
+// A child asked to end is killed after its grace and waited for a second
+// more: by then, with a second to spare, each has ended unless it cannot.
+constexpr int kChildrenEndMs = PrivilegedProcessEnvironment::kEndGraceMs + 2000;
+
+// What each step of the stop does, in words.
+QString shutdownActivity(quint32 number)
+{
+    switch (number) {
+    case 0: return QStringLiteral("refusing new work");
+    case 1: return QStringLiteral("stopping the proxy core");
+    case 2: return QStringLiteral("restoring resolvers");
+    case 3: return QStringLiteral("flushing DNS");
+    case 4: return QStringLiteral("waiting for privileged processes to end");
+    case 5: return QStringLiteral("releasing the owned adapter");
+    case 6: return QStringLiteral("clearing saved routes");
+    case 7: return QStringLiteral("deactivating the tunnel daemon");
+    case 8: return QStringLiteral("lifting the IPv6 block");
+    case 9: return QStringLiteral("disabling the kill switch");
+    default: return {};
+    }
+}
 
 LocalServerParts withRemoteAccess(LocalServerParts parts)
 {
@@ -139,20 +165,16 @@ LocalServer::~LocalServer()
     WindowsDns::attachRunner(nullptr);
 }
 
-QString LocalServer::shutdownStepText(quint32 number)
+QString LocalServer::shutdownStepText(quint32 number, const QList<quint32> &abandoned)
 {
-    switch (number) {
-    case 0: return QStringLiteral("Stopping: refusing new work");
-    case 1: return QStringLiteral("Stopping: stopping the proxy core");
-    case 2: return QStringLiteral("Stopping: restoring resolvers");
-    case 3: return QStringLiteral("Stopping: flushing DNS");
-    case 4: return QStringLiteral("Stopping: waiting for privileged processes to end");
-    case 5: return QStringLiteral("Stopping: clearing saved routes");
-    case 6: return QStringLiteral("Stopping: deactivating the tunnel daemon");
-    case 7: return QStringLiteral("Stopping: lifting the IPv6 block");
-    case 8: return QStringLiteral("Stopping: disabling the kill switch");
-    default: return QStringLiteral("Stopping: done");
-    }
+    if (number <= kLastStep)
+        return QStringLiteral("Stopping: ") + shutdownActivity(number);
+    if (abandoned.isEmpty())
+        return QStringLiteral("Stopping: done");
+    QStringList undone;
+    for (const quint32 step : abandoned)
+        undone << shutdownActivity(step);
+    return QStringLiteral("Stopping: done, gave up ") + undone.join(QStringLiteral(", "));
 }
 
 bool LocalServer::isListening() const
@@ -282,16 +304,81 @@ bool LocalServer::runStep(quint32 number)
     case 3: return ipcServer.shutdownFlushDns();
     // The IKE daemon is a privileged child too: its connections and the
     // client's key are unloaded and it ends with the others.
-    case 4: return ipcServer.allPrivilegedProcessesStopped() && parts.remoteAccess->shutdown();
-    case 5: return ipcServer.shutdownClearSavedRoutes();
-    case 6: return daemon.deactivate(false);
-    case 7: return ipcServer.shutdownStartRoutingIpv6();
-    case 8: return ipcServer.shutdownDisableKillSwitch();
+    case kChildrenStep: return ipcServer.allPrivilegedProcessesStopped() && parts.remoteAccess->shutdown();
+    // Its user has ended; no client can give it back any more.
+    case 5: return ipcServer.shutdownReleaseOwnedAdapter();
+    case 6: return ipcServer.shutdownClearSavedRoutes();
+    case 7: return daemon.deactivate(false);
+    case 8: return ipcServer.shutdownStartRoutingIpv6();
+    case 9: return ipcServer.shutdownDisableKillSwitch();
     default: return true;
     }
 }
 
 bool LocalServer::tryShutdownWindows()
+{
+    return runShutdown(false);
+}
+
+bool LocalServer::giveUpStuckStep()
+{
+    return runShutdown(true);
+}
+
+void LocalServer::beginShutdown()
+{
+    if (step != 0)
+        return;
+    daemon.setShuttingDown(true);
+    daemon.setPreTeardownCallback([this] { return ipcServer.shutdownFlushDns(); });
+    ipcServer.beginShutdown([this] {
+        if (childEventLoop)
+            childEventLoop->quit();
+        if (shutdownProgressCallback)
+            shutdownProgressCallback();
+    });
+    // What a client waits for ends now; its connection still answers.
+    for (const std::unique_ptr<ClientConnection> &connection : connections)
+        connection->interrupt();
+    parts.remoteAccess->beginShutdown();
+    step = 1;
+}
+
+void LocalServer::runStepGivingUp(quint32 number)
+{
+    // Even a stop that gives up lets the children end as they would: ending,
+    // OpenVPN takes its routes back.
+    if (runStep(number) || (number == kChildrenStep && waitForChildren()))
+        return;
+    abandonStep(number);
+}
+
+bool LocalServer::waitForChildren()
+{
+    const QDeadlineTimer deadline(kChildrenEndMs);
+    QEventLoop loop;
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    childEventLoop = &loop;
+    const auto forget = qScopeGuard([this] { childEventLoop = nullptr; });
+    // Each child's end or failed try is an event that ends the wait.
+    while (!deadline.hasExpired()) {
+        bound.start(int(qMax<qint64>(0, deadline.remainingTime())));
+        loop.exec();
+        if (runStep(kChildrenStep))
+            return true;
+    }
+    return false;
+}
+
+void LocalServer::abandonStep(quint32 number)
+{
+    abandoned.append(number);
+    qWarning().noquote() << "The service's stop gave up" << shutdownActivity(number);
+}
+
+bool LocalServer::runShutdown(bool givingUp)
 {
     if (shutdownDone)
         return true;
@@ -304,22 +391,14 @@ bool LocalServer::tryShutdownWindows()
             observePendingDnsShutdown();
     });
 
-    if (step == 0) {
-        daemon.setShuttingDown(true);
-        daemon.setPreTeardownCallback([this] { return ipcServer.shutdownFlushDns(); });
-        ipcServer.beginShutdown([this] {
-            if (shutdownProgressCallback)
-                shutdownProgressCallback();
-        });
-        // What a client waits for ends now; its connection still answers.
-        for (const std::unique_ptr<ClientConnection> &connection : connections)
-            connection->interrupt();
-        parts.remoteAccess->beginShutdown();
-        step = 1;
-    }
+    beginShutdown();
     observePendingDnsShutdown();
+    if (givingUp && step <= kLastStep)
+        abandonStep(step++);
     while (step <= kLastStep) {
-        if (!runStep(step))
+        if (givingUp)
+            runStepGivingUp(step);
+        else if (!runStep(step))
             return false;
         ++step;
     }

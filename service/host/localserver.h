@@ -13,6 +13,7 @@
 #include "service/daemon/windowsdaemon.h"
 #include "service/ipc/ipcserver.h"
 
+class QEventLoop;
 class QLocalServer;
 
 namespace corvel {
@@ -64,12 +65,22 @@ public:
     WindowsDaemon &tunnelDaemon() { return daemon; }
     bool isDaemonPipeListening() const { return daemonServer.isListening(); }
     quint32 shutdownStep() const { return step; }
-    // What the shutdown does at this step, in words for the service manager.
-    static QString shutdownStepText(quint32 step);
+    // What the shutdown does at this step, in words for the service manager;
+    // once done, with the steps it gave up.
+    static QString shutdownStepText(quint32 step, const QList<quint32> &abandoned = {});
     // The user of each client admitted and still connected.
     QList<quint32> clientUserIds() const;
 
     bool tryShutdownWindows();
+    // Ends a stop whose pending step keeps failing: that step, which has
+    // just failed, is left undone and every later one runs once (the
+    // children get the time their end takes), so that whatever can be put
+    // back is, the kill switch last, in the state the user chose; a later
+    // step that fails is left undone too. False only while a call of the
+    // sequence is running.
+    bool giveUpStuckStep();
+    // The steps a stop left undone, in order.
+    QList<quint32> abandonedSteps() const { return abandoned; }
     void observePendingDnsShutdown();
     void setShutdownProgressCallback(std::function<void()> callback) { shutdownProgressCallback = std::move(callback); }
 
@@ -80,6 +91,12 @@ private:
     void release(ClientConnection *connection);
     int connectionsOf(quint32 userId) const;
     bool runStep(quint32 number);
+    bool runShutdown(bool givingUp);
+    // Runs the step once; failing, it is given up (the children's after the time their end takes).
+    void runStepGivingUp(quint32 number);
+    bool waitForChildren();
+    void beginShutdown();
+    void abandonStep(quint32 number);
 
     // Hands a dial's state to the connections' fronts, on this thread.
     void deliverDialState(quint64 handle, quint32 state, quint32 error);
@@ -93,7 +110,10 @@ private:
     bool shutdownBusy = false;
     quint32 step = 0;
     bool shutdownDone = false;
+    QList<quint32> abandoned;
     bool dnsHookPending = false;
+    // Ended by the children's events while a stop that gives up waits for them.
+    QEventLoop *childEventLoop = nullptr;
     std::function<void()> shutdownProgressCallback;
     DaemonLocalServer daemonServer;
     WindowsDaemon daemon;

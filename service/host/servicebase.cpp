@@ -98,7 +98,7 @@ public:
 
     bool runAsService();
     int runAsConsole();
-    bool install(const QString &account, const QString &password);
+    ServiceInstallation installation(const QString &account, const QString &password) const;
     void serviceMain(const QStringList &serviceArguments);
     void controlHandler(quint32 code);
     void report();
@@ -222,16 +222,29 @@ int ServiceBase::exec()
     const QString form = d->args.value(1);
     const QString latinName = QString::fromLatin1(d->name.toLatin1());
     if (form == QLatin1String("-i") || form == QLatin1String("-install")) {
-        if (d->controller.isInstalled()) {
+        const ServiceInstallation installation = d->installation(d->args.value(2), d->args.value(3));
+        const bool installed = d->controller.isInstalled();
+        if (installed && d->manager.isInstalledAs(installation)) {
             d->err(QStringLiteral("The service %1 is already installed\n").arg(latinName));
             return 0;
         }
-        if (!d->install(d->args.value(2), d->args.value(3))) {
+        // An outdated registration (an earlier version's, or another
+        // folder's) is replaced: installing this program means that.
+        const QString refusal = d->manager.refusalOf(installation);
+        if (installation.executablePath.isEmpty() || !refusal.isEmpty() || !d->manager.install(installation)) {
             d->err(QStringLiteral("The service %1 could not be installed\n").arg(latinName));
+            if (!refusal.isEmpty())
+                d->err(refusal + QLatin1Char('\n'));
             d->explainUnavailable();
             return -1;
         }
-        d->out(QStringLiteral("The service %1 has been installed under: %2\n").arg(latinName, programFilePath()));
+        if (!installed) {
+            d->out(QStringLiteral("The service %1 has been installed under: %2\n").arg(latinName, installation.executablePath));
+            return 0;
+        }
+        d->out(QStringLiteral("The service %1 has been updated under: %2\n").arg(latinName, installation.executablePath));
+        if (d->controller.isRunning())
+            d->out(QStringLiteral("It runs on as registered before until it is restarted.\n"));
         return 0;
     }
     if (form == QLatin1String("-u") || form == QLatin1String("-uninstall")) {
@@ -239,6 +252,13 @@ int ServiceBase::exec()
             d->err(QStringLiteral("The service %1 is not installed\n").arg(latinName));
             d->explainUnavailable();
             return 0;
+        }
+        // A service removed while it runs would run on unknown to its
+        // manager: it stops first, undoing its changes to the machine.
+        if (d->controller.isRunning() && !d->controller.stop()) {
+            d->err(QStringLiteral("The service %1 could not be uninstalled\n").arg(latinName));
+            d->err(QStringLiteral("It runs and did not stop.\n"));
+            return -1;
         }
         if (!d->controller.uninstall()) {
             d->err(QStringLiteral("The service %1 could not be uninstalled\n").arg(latinName));
@@ -293,7 +313,9 @@ int ServiceBase::exec()
         d->explainUnavailable();
         return -4;
     }
-    return 0;
+    // systemd learns how the service ended from the process's exit status.
+    QMutexLocker lock(&d->mutex);
+    return d->status.exitCode;
 }
 
 void ServiceBasePrivate::prepareApplicationArguments(const QStringList &list)
@@ -315,14 +337,13 @@ void ServiceBasePrivate::explainUnavailable()
         err(reason + QLatin1Char('\n'));
 }
 
-bool ServiceBasePrivate::install(const QString &account, const QString &password)
+// What -i registers: this program, where it lies, under the name given.
+ServiceInstallation ServiceBasePrivate::installation(const QString &account, const QString &password) const
 {
     ServiceInstallation installation;
     installation.name = name;
     installation.displayName = name;
     installation.executablePath = programFilePath();
-    if (installation.executablePath.isEmpty())
-        return false;
     installation.automaticStart = startupType == ServiceBase::AutoStartup;
     // An own-process service only: a service that may talk to the desktop
     // would expose a privileged process to the logged-on user.
@@ -332,7 +353,7 @@ bool ServiceBasePrivate::install(const QString &account, const QString &password
         installation.password = password;
     }
     installation.description = description;
-    return manager.install(installation);
+    return installation;
 }
 
 void ServiceBasePrivate::report()

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include "common/logging/logger.h"
+#include "platform/testhooks/testhooks.h"
 #include "service/host/systemservice.h"
 
 namespace corvel {
@@ -60,6 +61,9 @@ int serviceEntry(int argc, char **argv, ServiceManager &manager, std::function<L
 
     SystemService::Settings settings;
     settings.parts = std::move(parts);
+    // Test builds only: a test of a stop that gives up a step waits less for it.
+    if (const int budgetMs = KY_TEST_HOOK_SETTING("KY_SERVICE_STOP_BUDGET_MS").toInt(); budgetMs > 0)
+        settings.budgetMs = budgetMs;
     SystemService service(argc, argv, manager, std::move(settings));
     return service.exec();
 }

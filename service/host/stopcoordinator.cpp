@@ -5,11 +5,12 @@
 
 namespace corvel {
 
-KyServiceStopCoordinator::KyServiceStopCoordinator(QObject *application, Probe probe, Progress progress,
-                                                   int pollIntervalMs, int budgetMs, Clock clock)
+KyServiceStopCoordinator::KyServiceStopCoordinator(QObject *application, Probe probe, Probe giveUp,
+                                                   Progress progress, int pollIntervalMs, int budgetMs, Clock clock)
     : QObject(application)
     , application(application)
     , probe(std::move(probe))
+    , giveUp(std::move(giveUp))
     , progress(std::move(progress))
     , injectedClock(std::move(clock))
     , pollIntervalMs(qMax(1, pollIntervalMs))
@@ -39,53 +40,67 @@ bool KyServiceStopCoordinator::requestStop()
     return finished;
 }
 
-void KyServiceStopCoordinator::pollOnce()
+bool KyServiceStopCoordinator::take(const Probe &attempt)
 {
-    if (finished || polling || !started || !application)
-        return;
-    timer.stop();
-    polling = true;
-    ++pollsWithoutProgress;
-
     Result result;
     try {
-        result = probe ? probe() : Result{};
+        result = attempt ? attempt() : Result{};
     } catch (...) {
         result = Result{};
     }
 
+    // A result below the highest progress is stale: it neither reports nor finishes.
     const bool counts = result.progress >= highestProgress;
     if (result.progress > highestProgress) {
         highestProgress = result.progress;
-        pollsWithoutProgress = 0;
         try {
             if (progress)
                 progress(highestProgress);
         } catch (...) {
         }
     }
-
-    if (counts && result.done) {
+    if (counts && result.done)
         finished = true;
-        polling = false;
-        if (quitRequested && !quitScheduled) {
-            quitScheduled = true;
-            QPointer<KyServiceStopCoordinator> self(this);
-            QTimer::singleShot(0, application.data(), [self] {
-                if (self && self->finished && self->quitRequested)
-                    QCoreApplication::quit();
-            });
-        }
+    return finished;
+}
+
+void KyServiceStopCoordinator::scheduleQuit()
+{
+    if (!quitRequested || quitScheduled)
+        return;
+    quitScheduled = true;
+    QPointer<KyServiceStopCoordinator> self(this);
+    QTimer::singleShot(0, application.data(), [self] {
+        if (self && self->finished && self->quitRequested)
+            QCoreApplication::quit();
+    });
+}
+
+void KyServiceStopCoordinator::pollOnce()
+{
+    if (finished || polling || !started || !application)
+        return;
+    timer.stop();
+    polling = true;
+    bool done = take(probe);
+    const bool budgetSpent = elapsedMs() >= budgetMs;
+    if (!done && budgetSpent && giveUp)
+        done = take(giveUp);
+    polling = false;
+
+    if (done) {
+        scheduleQuit();
         return;
     }
-
-    polling = false;
     if (rerunRequested) {
         rerunRequested = false;
         QTimer::singleShot(0, this, &KyServiceStopCoordinator::pollSoon);
         return;
     }
-    if (pollsWithoutProgress < 3 && elapsedMs() < budgetMs)
+    // A failing step is tried again on the timer for as long as the budget
+    // lasts: under a service manager nothing else may ever nudge it. Past the
+    // budget only a give-up that could not run yet is tried again.
+    if (!budgetSpent || giveUp)
         timer.start(pollIntervalMs);
 }
 

@@ -11,7 +11,10 @@ namespace corvel {
 
 // Drives the service's resumable shutdown to its end: polls the probe on a
 // timer and whenever nudged, hands every larger progress value on, and holds
-// back the application's quit until the shutdown has finished.
+// back the application's quit until the shutdown has finished. Once the
+// budget is spent, a poll that is still not done gives up: the shutdown ends
+// without what keeps failing, so a stop never outlives the service manager's
+// patience with the machine half restored.
 class KyServiceStopCoordinator : public QObject
 {
 public:
@@ -25,8 +28,10 @@ public:
     // Milliseconds since the stop was requested; tests pass their own.
     using Clock = std::function<qint64()>;
 
-    KyServiceStopCoordinator(QObject *application, Probe probe, Progress progress, int pollIntervalMs, int budgetMs,
-                             Clock clock = {});
+    // giveUp ends the shutdown without the step that keeps failing; without
+    // it, a spent budget leaves further polls to the nudges.
+    KyServiceStopCoordinator(QObject *application, Probe probe, Probe giveUp, Progress progress, int pollIntervalMs,
+                             int budgetMs, Clock clock = {});
 
     bool requestStop();
     void pollOnce();
@@ -40,15 +45,18 @@ protected:
 
 private:
     qint64 elapsedMs() const;
+    // Takes one answer of the probe or of giveUp; true once finished.
+    bool take(const Probe &attempt);
+    void scheduleQuit();
 
     QPointer<QObject> application;
     Probe probe;
+    Probe giveUp;
     Progress progress;
     QTimer timer;
     QElapsedTimer clock;
     Clock injectedClock;
     quint64 highestProgress = 0;
-    int pollsWithoutProgress = 0;
     int pollIntervalMs;
     int budgetMs;
     bool started = false;

@@ -40,7 +40,8 @@ int SystemService::executeApplication()
     deleteLocalServer();
     delete signals_;
     signals_ = nullptr;
-    return exitCode;
+    // A stop that gave up a step is no success, whatever ended the loop.
+    return exitCode == 0 && !abandonedStopSteps.isEmpty() ? kServiceStopIncompleteExitCode : exitCode;
 }
 
 // The client's test of a running service: the service's socket, answered by
@@ -65,8 +66,10 @@ void SystemService::start()
     server = new LocalServer(settings.parts ? settings.parts() : LocalServerParts{});
 
     stopCoordinator = new KyServiceStopCoordinator(
-        app, [this] { return probe(); },
-        [this](quint64 progress) { reportStopProgress(progress, LocalServer::shutdownStepText(quint32(progress >> 32))); },
+        app, [this] { return advanceStop(false); }, [this] { return advanceStop(true); },
+        [this](quint64 progress) {
+            reportStopProgress(progress, LocalServer::shutdownStepText(quint32(progress >> 32), abandonedStopSteps));
+        },
         settings.pollIntervalMs, settings.budgetMs, settings.clock);
     QPointer<KyServiceStopCoordinator> coordinator = stopCoordinator;
     server->setShutdownProgressCallback([coordinator] {
@@ -89,15 +92,17 @@ void SystemService::start()
         qWarning().noquote() << "The helper user for the proxy children is missing:" << QString::fromStdString(missing);
 }
 
-KyServiceStopCoordinator::Result SystemService::probe()
+KyServiceStopCoordinator::Result SystemService::advanceStop(bool givingUp)
 {
     if (!server)
         return { true, 0 };
-    const bool done = server->tryShutdownWindows();
+    const bool done = givingUp ? server->giveUpStuckStep() : server->tryShutdownWindows();
     const quint64 progress =
         serviceStopProgress(server->shutdownStep(), quint32(server->dispatcher().confirmedStoppedCount()));
-    if (done)
+    if (done) {
+        abandonedStopSteps = server->abandonedSteps();
         deleteLocalServer();
+    }
     return { done, progress };
 }
 

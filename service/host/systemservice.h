@@ -17,6 +17,9 @@ class QuitOnSignals;
 
 // The exit code of a start that could not open the client channel.
 constexpr int kServiceStartFailedExitCode = 1;
+// The exit code of a stop that gave up a step of its sequence: the machine
+// may not be as the service found it.
+constexpr int kServiceStopIncompleteExitCode = 2;
 
 // The KestrelYard service: builds the local server when the service runs and
 // drives its resumable shutdown when asked to stop.
@@ -46,13 +49,16 @@ protected:
     bool isRunningInConsole() const override;
 
 private:
-    KyServiceStopCoordinator::Result probe();
+    // One attempt at the stop; giving up ends it without the step that keeps failing.
+    KyServiceStopCoordinator::Result advanceStop(bool givingUp);
     void deleteLocalServer();
 
     Settings settings;
     QPointer<KyServiceStopCoordinator> stopCoordinator;
     LocalServer *server = nullptr;
     QuitOnSignals *signals_ = nullptr;
+    // What the ended stop left undone, for its status and exit code.
+    QList<quint32> abandonedStopSteps;
 };
 
 } // namespace corvel

@@ -410,6 +410,14 @@ bool IpcServer::allPrivilegedProcessesStopped()
     return allStopped;
 }
 
+bool IpcServer::shutdownReleaseOwnedAdapter()
+{
+    // The tool's own bounds are for a client that waits; the stop has a
+    // service manager's time-out to keep.
+    constexpr int kReleaseWithinMs = 3000;
+    return shuttingDown && (!workers.ownedTap || workers.ownedTap->releaseHeldOwnedTapAdapter(kReleaseWithinMs));
+}
+
 bool IpcServer::shutdownClearSavedRoutes()
 {
     return shuttingDown && workers.network->clearSavedRoutes();

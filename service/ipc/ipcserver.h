@@ -141,6 +141,9 @@ public:
     // until a later call, and its end is reported to the callback of
     // beginShutdown.
     bool allPrivilegedProcessesStopped();
+    // Gives the owned adapter back, whoever holds it, within a few seconds;
+    // true when none is held.
+    bool shutdownReleaseOwnedAdapter();
     bool shutdownClearSavedRoutes();
     bool shutdownStartRoutingIpv6();
     bool shutdownDisableKillSwitch();

@@ -20,6 +20,10 @@ public:
     virtual QVariantMap queryOwnedTapAdapter() = 0;
     virtual QVariantMap prepareOwnedTapAdapter() = 0;
     virtual bool releaseOwnedTapAdapterByLease(const QString &leaseId) = 0;
+    // The adapter given back by the lease its owner holds, whoever that is,
+    // within that many milliseconds in all: the service's stop, once no
+    // client can use it any more. True when no owner is left.
+    virtual bool releaseHeldOwnedTapAdapter(int withinMs) = 0;
 };
 
 } // namespace corvel

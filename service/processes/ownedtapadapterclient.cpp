@@ -1,6 +1,7 @@
 #include "service/processes/ownedtapadapterclient.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include "common/ownedadapter/ownedadapterstate.h"
@@ -75,24 +76,46 @@ bool OwnedTapAdapterClient::releaseOwnedTapAdapterByGuid(const QString &expected
 {
     if (!isBracedAdapterGuid(expectedGuid))
         return false;
-    return releaseUnlessBusy(QStringLiteral("remove-owned"), expectedGuid, ReleaseBy::Guid);
+    return releaseUnlessBusy(
+        [&] { return releaseOwnedTapAdapter(QStringLiteral("remove-owned"), expectedGuid, ReleaseBy::Guid); });
 }
 
 bool OwnedTapAdapterClient::releaseOwnedTapAdapterByLease(const QString &leaseId)
 {
     if (!isOwnedAdapterLeaseId(leaseId))
         return false;
-    return releaseUnlessBusy(QStringLiteral("remove-owned-lease"), leaseId, ReleaseBy::Lease);
+    return releaseUnlessBusy(
+        [&] { return releaseOwnedTapAdapter(QStringLiteral("remove-owned-lease"), leaseId, ReleaseBy::Lease); });
 }
 
-bool OwnedTapAdapterClient::releaseUnlessBusy(const QString &command, const QString &argument, ReleaseBy by)
+bool OwnedTapAdapterClient::releaseHeldOwnedTapAdapter(int withinMs)
+{
+    // Without its tool the service can have made no adapter to give back.
+    if (!QFileInfo::exists(m_runner.settings().toolPath))
+        return true;
+    const QDeadlineTimer limit(withinMs);
+    return releaseUnlessBusy([&] {
+        QString errorWord;
+        const OwnedOpenVpnAdapterState held = validateOwnedAdapterReply(
+                m_runner.run(QStringLiteral("query"), {}, &errorWord, limit).toVariantMap());
+        if (!held.valid) {
+            qWarning().noquote() << "Owned UDP adapter release:"
+                                 << (errorWord.isEmpty() ? QStringLiteral("helper reply invalid") : errorWord);
+            return false;
+        }
+        return !held.hasOwner
+                || releaseOwnedTapAdapter(QStringLiteral("remove-owned-lease"), held.leaseId, ReleaseBy::Lease, limit);
+    });
+}
+
+bool OwnedTapAdapterClient::releaseUnlessBusy(const std::function<bool()> &release)
 {
     // A release never waits for an ensure or a prepare to end.
     if (!ownedTapMutex().tryLock()) {
         qWarning() << "Owned UDP adapter release: busy";
         return false;
     }
-    const bool released = releaseOwnedTapAdapter(command, argument, by);
+    const bool released = release();
     ownedTapMutex().unlock();
     return released;
 }
@@ -106,10 +129,12 @@ bool OwnedTapAdapterClient::pinMatches(const QString &argument, ReleaseBy by) co
     return m_pin.owner().leaseId == argument.toUtf8();
 }
 
-bool OwnedTapAdapterClient::releaseOwnedTapAdapter(const QString &command, const QString &argument, ReleaseBy by)
+bool OwnedTapAdapterClient::releaseOwnedTapAdapter(const QString &command, const QString &argument, ReleaseBy by,
+                                                   QDeadlineTimer limit)
 {
     QString errorWord;
-    const OwnedOpenVpnAdapterState state = validateOwnedAdapterReply(m_runner.run(command, argument, &errorWord).toVariantMap());
+    const OwnedOpenVpnAdapterState state =
+            validateOwnedAdapterReply(m_runner.run(command, argument, &errorWord, limit).toVariantMap());
     const bool removed = !argument.isEmpty() && state.valid && !state.hasOwner && !state.ready
             && state.leaseId.isEmpty() && state.guid.isEmpty();
     if (removed) {

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
 #include "service/ipc/ownedtapadaptercontrol.h"
 #include "service/processes/ipv4metricpin.h"
 #include "service/processes/ownedadapterinterfaces.h"
@@ -33,14 +35,16 @@ public:
     QVariantMap prepareOwnedTapAdapter() override;
     bool releaseOwnedTapAdapterByGuid(const QString &expectedGuid) override;
     bool releaseOwnedTapAdapterByLease(const QString &leaseId) override;
+    bool releaseHeldOwnedTapAdapter(int withinMs) override;
 
     const Ipv4MetricPin &pin() const { return m_pin; }
 
 private:
     enum class ReleaseBy { Guid, Lease };
 
-    bool releaseUnlessBusy(const QString &command, const QString &argument, ReleaseBy by);
-    bool releaseOwnedTapAdapter(const QString &command, const QString &argument, ReleaseBy by);
+    bool releaseUnlessBusy(const std::function<bool()> &release);
+    bool releaseOwnedTapAdapter(const QString &command, const QString &argument, ReleaseBy by,
+                                QDeadlineTimer limit = QDeadlineTimer(QDeadlineTimer::Forever));
     bool pinMatches(const QString &argument, ReleaseBy by) const;
     OwnedAdapterOwnerKey queryOwnedAdapterOwner() const;
 

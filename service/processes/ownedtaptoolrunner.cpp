@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
+
 #include "common/ownedadapter/ownedadapterstate.h"
 #include "common/utils/utils.h"
 #include "platform/system/pinnedexecutable.h"
@@ -84,11 +86,11 @@ bool OwnedTapToolRunner::isAcceptedDigest(const QByteArray &digest) const
     return digest == m_settings.pinnedDigest || digest == m_settings.testBuildDigest;
 }
 
-QJsonObject OwnedTapToolRunner::run(const QString &command, const QString &argument, QString *errorWord) const
+QJsonObject OwnedTapToolRunner::run(const QString &command, const QString &argument, QString *errorWord,
+                                    QDeadlineTimer limit) const
 {
     const OwnedTapWaits &waits = m_settings.waits;
-    const QDeadlineTimer deadline = isRemoval(command) ? QDeadlineTimer(waits.removalDeadline)
-                                                       : QDeadlineTimer(QDeadlineTimer::Forever);
+    const QDeadlineTimer deadline = isRemoval(command) ? std::min(QDeadlineTimer(waits.removalDeadline), limit) : limit;
 
     const PinnedExecutable tool = PinnedExecutable::open(m_settings.toolPath);
     if (tool.refusal() != PinnedExecutable::Refusal::None || !isAcceptedDigest(tool.sha256Hex()))
@@ -107,9 +109,10 @@ QJsonObject OwnedTapToolRunner::run(const QString &command, const QString &argum
         process.waitForFinished(startWait);
         return giveUp(errorWord, owned_tap_error::kStart);
     }
-    const int endWait = isRemoval(command) ? boundedBy(waits.removalEnd, deadline)
-            : command == QLatin1String("query")   ? waits.query
-                                                    : waits.ensure;
+    const int endWait = boundedBy(isRemoval(command)                    ? waits.removalEnd
+                                  : command == QLatin1String("query") ? waits.query
+                                                                      : waits.ensure,
+                                  deadline);
     if (const End end = awaitEnd(process, endWait); end != End::Ended) {
         process.kill();
         process.waitForFinished(boundedBy(waits.start, deadline));

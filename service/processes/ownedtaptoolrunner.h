@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QString>
 
@@ -35,7 +36,9 @@ public:
     OwnedTapToolRunner();
     explicit OwnedTapToolRunner(const Settings &settings);
 
-    QJsonObject run(const QString &command, const QString &argument, QString *errorWord = nullptr) const;
+    // Within the tool's bounds, and never past the limit given.
+    QJsonObject run(const QString &command, const QString &argument, QString *errorWord = nullptr,
+                    QDeadlineTimer limit = QDeadlineTimer(QDeadlineTimer::Forever)) const;
 
     const Settings &settings() const { return m_settings; }
     static QString defaultToolPath();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <QSignalSpy>
 #include <QTest>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -54,6 +55,7 @@ public:
         return {};
     }
     bool releaseOwnedTapAdapterByLease(const QString &) override { return true; }
+    bool releaseHeldOwnedTapAdapter(int) override { return true; }
 };
 
 // A call of an acquired dynamic replica, not waited for.
@@ -111,7 +113,7 @@ private slots:
         QCOMPARE(callNames(*network), QByteArrayList{ "initKillSwitch" });
         network->clearCalls();
         QVERIFY(server.tryShutdownWindows());
-        QCOMPARE(server.shutdownStep(), 9u);
+        QCOMPARE(server.shutdownStep(), 10u);
         QCOMPARE(callNames(*network), kStopCalls);
         QVERIFY(server.dispatcher().isShuttingDown());
         QVERIFY(server.tryShutdownWindows());
@@ -124,7 +126,7 @@ private slots:
         network->clearCalls();
         network->setAnswer("clearSavedRoutes", { false });
         QVERIFY(!server.tryShutdownWindows());
-        QCOMPARE(server.shutdownStep(), 5u);
+        QCOMPARE(server.shutdownStep(), 6u);
         QVERIFY(!server.tryShutdownWindows());
         QCOMPARE(network->calls("clearSavedRoutes").size(), 2);
         network->setAnswer("clearSavedRoutes", { true });
@@ -134,15 +136,69 @@ private slots:
         QCOMPARE(network->calls("disableKillSwitch").size(), 1);
     }
 
+    // A stop that gives up its stuck step still runs every later one, the
+    // kill switch last; a later step that fails is given up too.
+    void givingUpRunsEveryLaterStep_data()
+    {
+        QTest::addColumn<QByteArrayList>("failing");
+        QTest::addColumn<QList<quint32>>("abandoned");
+        QTest::addColumn<QByteArrayList>("callsOfTheGiveUp");
+        QTest::addColumn<QString>("doneText");
+        QTest::newRow("resolvers") << QByteArrayList{ "restoreResolvers" } << QList<quint32>{ 2 }
+                                   << QByteArrayList{ "flushDns", "clearSavedRoutes", "StartRoutingIpv6",
+                                                      "disableKillSwitch" }
+                                   << "Stopping: done, gave up restoring resolvers";
+        QTest::newRow("routes, then the IPv6 block")
+            << QByteArrayList{ "clearSavedRoutes", "StartRoutingIpv6" } << QList<quint32>{ 6, 8 }
+            << QByteArrayList{ "StartRoutingIpv6", "disableKillSwitch" }
+            << "Stopping: done, gave up clearing saved routes, lifting the IPv6 block";
+        QTest::newRow("kill switch") << QByteArrayList{ "disableKillSwitch" } << QList<quint32>{ 9 } << QByteArrayList{}
+                                     << "Stopping: done, gave up disabling the kill switch";
+    }
+
+    void givingUpRunsEveryLaterStep()
+    {
+        QFETCH(QByteArrayList, failing);
+        QFETCH(QList<quint32>, abandoned);
+        QFETCH(QByteArrayList, callsOfTheGiveUp);
+        QFETCH(QString, doneText);
+        LocalServer server(parts());
+        for (const QByteArray &operation : failing)
+            network->setAnswer(operation, { false });
+        QVERIFY(!server.tryShutdownWindows());
+        QCOMPARE(server.shutdownStep(), abandoned.first());
+        network->clearCalls();
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("gave up")));
+        if (abandoned.size() > 1)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("gave up")));
+        QVERIFY(server.giveUpStuckStep());
+        QCOMPARE(server.shutdownStep(), 10u);
+        QCOMPARE(server.abandonedSteps(), abandoned);
+        // The step that just failed is not tried once more.
+        QCOMPARE(callNames(*network), callsOfTheGiveUp);
+        QCOMPARE(LocalServer::shutdownStepText(server.shutdownStep(), server.abandonedSteps()), doneText);
+        // Done: nothing runs again.
+        QVERIFY(server.tryShutdownWindows());
+        QVERIFY(server.giveUpStuckStep());
+        QCOMPARE(callNames(*network), callsOfTheGiveUp);
+    }
+
     void reentrantCallReturnsFalse()
     {
         LocalServer server(parts());
         network->setAnswer("restoreResolvers", { true, 1 });
         bool nested = true;
-        QTimer::singleShot(0, &server, [&] { nested = server.tryShutdownWindows(); });
+        bool nestedGiveUp = true;
+        QTimer::singleShot(0, &server, [&] {
+            nested = server.tryShutdownWindows();
+            nestedGiveUp = server.giveUpStuckStep();
+        });
         QVERIFY(server.tryShutdownWindows());
         QVERIFY(!nested);
+        QVERIFY(!nestedGiveUp);
         QCOMPARE(network->calls("restoreResolvers").size(), 1);
+        QVERIFY(server.abandonedSteps().isEmpty());
     }
 
     void runningDnsCommandQueuesOneHook()

@@ -159,6 +159,93 @@ private slots:
         QCOMPARE(service.out, QStringLiteral("The service KestrelYard-service has been installed under: %1\n").arg(program));
     }
 
+    // -i over the registration of an earlier version (or of another folder)
+    // writes this program's; only a registration that is already this one
+    // is "already installed".
+    void installReplacesAnOutdatedRegistration_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("succeed");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+        const QString updated = QStringLiteral("The service KestrelYard-service has been updated under: %1\n").arg(program);
+        QTest::newRow("stopped") << false << true << 0 << updated << "";
+        QTest::newRow("running") << true << true << 0
+                                 << updated + "It runs on as registered before until it is restarted.\n" << "";
+        QTest::newRow("rewrite fails") << false << false << -1 << ""
+                                       << "The service KestrelYard-service could not be installed\n";
+    }
+
+    void installReplacesAnOutdatedRegistration()
+    {
+        QFETCH(bool, running);
+        QFETCH(bool, succeed);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        RecordingServiceManager manager;
+        manager.setInstalled(true);
+        manager.setRegistrationOutdated(true);
+        manager.setRunning(running);
+        manager.setOperationsSucceed(succeed);
+        ScriptedService service({ "ky", "-i" }, manager);
+        QCOMPARE(service.run(), exitCode);
+        QCOMPARE(manager.installations().size(), 1);
+        QCOMPARE(service.out, out);
+        QCOMPARE(service.err, err);
+    }
+
+    // What the manager cannot register is refused with its reason, untried.
+    void installRefusedWithTheReason()
+    {
+        RecordingServiceManager manager;
+        manager.setRefusal(QStringLiteral("not from this folder"));
+        ScriptedService service({ "ky", "-i" }, manager);
+        QCOMPARE(service.run(), -1);
+        QVERIFY(manager.installations().isEmpty());
+        QCOMPARE(service.err,
+                 QStringLiteral("The service KestrelYard-service could not be installed\nnot from this folder\n"));
+    }
+
+    // -u stops a running service before removing its registration: removed
+    // while running, it would run on unknown to its manager.
+    void uninstallStopsARunningService_data()
+    {
+        QTest::addColumn<bool>("stops");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("installedAfter");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("stops") << true << 0 << false << "The service KestrelYard-service has been uninstalled.\n" << "";
+        QTest::newRow("does not stop") << false << -1 << true << ""
+                                       << "The service KestrelYard-service could not be uninstalled\n"
+                                          "It runs and did not stop.\n";
+    }
+
+    void uninstallStopsARunningService()
+    {
+        QFETCH(bool, stops);
+        QFETCH(int, exitCode);
+        QFETCH(bool, installedAfter);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        RecordingServiceManager manager;
+        manager.setInstalled(true);
+        manager.setRunning(true);
+        manager.setStopSucceeds(stops);
+        ScriptedService service({ "ky", "-u" }, manager);
+        if (!stops)
+            QTest::ignoreMessage(QtWarningMsg, "stopping");
+        QCOMPARE(service.run(), exitCode);
+        QCOMPARE(manager.sentControls(), QList<quint32>{ ServiceControlCode::Stop });
+        QCOMPARE(manager.isInstalled(QString()), installedAfter);
+        QVERIFY(!manager.removedWhileRunning());
+        QCOMPARE(service.out, out);
+        QCOMPARE(service.err, err);
+    }
+
     void commandCodes_data()
     {
         QTest::addColumn<QString>("code");
@@ -209,7 +296,8 @@ private slots:
         service.progressOnStop = progress;
         service.stopCompletes = completes;
         service.exitCodeLater = exitCode;
-        QCOMPARE(service.run(), 0);
+        // The process ends with the service's exit code, which is what systemd reads.
+        QCOMPARE(service.run(), exitCode);
         QCOMPARE(service.starts, 1);
 
         QList<ServiceStatusReport> expected{ status(ServiceState::StartPending, 1, 0, 0),

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QObject>
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include "platform/service/systemdservicemanager.h"
 #include "platform/service/systemdunit.h"
 #include "serviceinstallation.h"
+#include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/notifysocket.h"
 #include "tests/support/process/testprocess.h"
 
@@ -45,33 +47,72 @@ private slots:
     // systemd accepts it.
     void unitVerifies()
     {
-        const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
-        if (analyze.isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL("systemd-analyze is missing (package systemd)");
-            QSKIP("systemd-analyze is missing (package systemd)");
-        }
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        const QString unit = folder.filePath(QStringLiteral("KestrelYard-service.service"));
-        QFile file(unit);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(systemdUnitText(m_installation.servicePath(), QStringLiteral("Kestrel Yard connection service")).toUtf8());
-        file.close();
-
-        ky::test::TestProcess verify;
-        verify.setProcessChannelMode(QProcess::MergedChannels);
-        verify.start(analyze, { QStringLiteral("verify"), unit });
-        QVERIFY(verify.waitForFinished(60000));
-        const QByteArray output = verify.readAll();
-        QVERIFY2(verify.exitCode() == 0, output.constData());
-        QVERIFY2(!output.contains("KestrelYard-service.service:"), output.constData());
+        if (m_analyze.isEmpty())
+            KY_FIXTURE_UNAVAILABLE("systemd-analyze is missing (package systemd)");
+        QByteArray said;
+        QVERIFY2(systemdTakes(systemdUnitText(m_installation.servicePath(), QStringLiteral("Kestrel Yard connection service")),
+                              &said),
+                 said.constData());
 
         QFile installed(QStringLiteral(KY_INSTALLED_UNIT));
         QVERIFY(installed.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(installed.readAll()),
                  systemdUnitText(QStringLiteral(KY_PROGRAM_FOLDER "/KestrelYard-service"),
                                  QStringLiteral("Kestrel Yard connection service")));
+    }
+
+    // The program's path is quoted and its "%" escaped, so systemd runs the
+    // program wherever it was installed.
+    void unitForAnyFolderVerifies_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("space") << "Kestrel Yard";
+        QTest::newRow("percent") << "100%d";
+        QTest::newRow("dollar") << "a$HOME";
+        QTest::newRow("semicolon") << "a ; b";
+    }
+    void unitForAnyFolderVerifies()
+    {
+        QFETCH(QString, folder);
+        if (m_analyze.isEmpty())
+            KY_FIXTURE_UNAVAILABLE("systemd-analyze is missing (package systemd)");
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QVERIFY(QDir(root.path()).mkdir(folder));
+        // systemd checks only that the program is there to run.
+        const QString program = root.filePath(folder + QStringLiteral("/KestrelYard-service"));
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        file.close();
+        QByteArray said;
+        QVERIFY2(systemdTakes(systemdUnitText(program, QStringLiteral("Kestrel Yard 100% connection service")), &said),
+                 said.constData());
+    }
+
+    // systemd runs no program whose path holds these: the service refuses
+    // such a folder with the reason, and writes no unit for it.
+    void pathsSystemdRefuses_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("double quote") << "/opt/a\"b/KestrelYard-service";
+        QTest::newRow("single quote") << "/opt/a'b/KestrelYard-service";
+        QTest::newRow("backslash") << "/opt/a\\b/KestrelYard-service";
+        QTest::newRow("line break") << "/opt/a\nb/KestrelYard-service";
+        QTest::newRow("tab") << "/opt/a\tb/KestrelYard-service";
+        QTest::newRow("undecodable") << QStringLiteral("/opt/a") + QChar(QChar::ReplacementCharacter) + "/KestrelYard-service";
+        QTest::newRow("relative") << "opt/KestrelYard-service";
+    }
+    void pathsSystemdRefuses()
+    {
+        QFETCH(QString, path);
+        QVERIFY(!corvel::systemdAcceptsExecutablePath(path));
+        QCOMPARE(systemdUnitText(path, QStringLiteral("d")), QString());
+        corvel::ServiceInstallation installation;
+        installation.name = QStringLiteral("KestrelYard-service");
+        installation.executablePath = path;
+        const QString refusal = SystemdServiceManager().refusalOf(installation);
+        QVERIFY2(refusal.contains(path), qPrintable(refusal));
     }
 
     void unitSays_data()
@@ -81,7 +122,7 @@ private slots:
         QTest::newRow("run-time folder") << "RuntimeDirectory=kestrelyard";
         QTest::newRow("run-time folder mode") << "RuntimeDirectoryMode=0755";
         QTest::newRow("restart") << "Restart=on-failure";
-        QTest::newRow("program") << "ExecStart=/x/KestrelYard-service";
+        QTest::newRow("program") << "ExecStart=\"/x/KestrelYard-service\"";
     }
     void unitSays()
     {
@@ -188,7 +229,27 @@ private slots:
     }
 
 private:
+    // Whether systemd-analyze verify takes the unit without a word about
+    // it; otherwise what it said.
+    bool systemdTakes(const QString &unitText, QByteArray *said) const
+    {
+        QTemporaryDir folder;
+        QFile unit(folder.filePath(QStringLiteral("KestrelYard-service.service")));
+        if (!folder.isValid() || !unit.open(QIODevice::WriteOnly) || unit.write(unitText.toUtf8()) < 0) {
+            *said = "cannot write the unit";
+            return false;
+        }
+        unit.close();
+        ky::test::TestProcess verify;
+        verify.setProcessChannelMode(QProcess::MergedChannels);
+        verify.start(m_analyze, { QStringLiteral("verify"), unit.fileName() });
+        const bool ended = verify.waitForFinished(60000);
+        *said = verify.readAll();
+        return ended && verify.exitCode() == 0 && !said->contains("KestrelYard-service.service:");
+    }
+
     ServiceInstallation m_installation;
+    QString m_analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
 };
 
 QTEST_GUILESS_MAIN(TestServiceSystemd)

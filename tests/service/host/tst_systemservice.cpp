@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -42,7 +43,8 @@ private:
         SystemService::Settings settings;
         // No timed polls: only the first poll and nudges advance the stop.
         settings.pollIntervalMs = 1000000;
-        settings.clock = [] { return qint64(0); };
+        nowMs = 0;
+        settings.clock = [this] { return nowMs; };
         settings.parts = [&] {
             network = std::make_unique<RecordingNetworkControl>();
             if (!failingStep.isEmpty())
@@ -72,6 +74,8 @@ private:
     }
 
     QList<RecordingNetworkControl::Call> stopCalls;
+    // The stop's clock: the time since it was requested, moved by the test.
+    qint64 nowMs = 0;
 
 private slots:
     void stopCompletesOnTheFirstPoll()
@@ -104,15 +108,44 @@ private slots:
         });
         QCOMPARE(result, 0);
         QCOMPARE(nudgesWhileFailing, 1);
-        // Step 5 pending, then done: one checkpoint each.
+        // Step 6 pending, then done: one checkpoint each.
         QVERIFY(hasStopPending(manager, 3));
         QCOMPARE(manager.statusReports().last().state, ServiceState::Stopped);
         QCOMPARE(stopCalls.last().name, QByteArray("disableKillSwitch"));
     }
 
+    // A step that keeps failing holds the stop only for the budget: then it
+    // is given up, every later step runs (the kill switch last), and the
+    // service ends, its exit code saying that the stop is incomplete.
+    void stepThatKeepsFailingIsGivenUpAtTheBudget()
+    {
+        RecordingServiceManager manager;
+        manager.postControl(1);
+        const int result = run(manager, "restoreResolvers", [this](SystemService &service, RecordingNetworkControl &network) {
+            QVERIFY(service.localServer());
+            network.clearCalls();
+            nowMs = 20000;
+            service.coordinator()->pollSoon();
+        });
+        QCOMPARE(result, kServiceStopIncompleteExitCode);
+        QByteArrayList names;
+        for (const RecordingNetworkControl::Call &call : stopCalls)
+            names << call.name;
+        QCOMPARE(names, (QByteArrayList{ "restoreResolvers", "flushDns", "clearSavedRoutes", "StartRoutingIpv6",
+                                         "disableKillSwitch" }));
+        const QList<ServiceStatusReport> reports = manager.statusReports();
+        QCOMPARE(reports.last().state, ServiceState::Stopped);
+        QCOMPARE(reports.last().exitCode, kServiceStopIncompleteExitCode);
+        const auto givenUp = std::find_if(reports.begin(), reports.end(), [](const ServiceStatusReport &report) {
+            return report.text == QLatin1String("Stopping: done, gave up restoring resolvers");
+        });
+        QVERIFY(givenUp != reports.end());
+        QCOMPARE(givenUp->state, ServiceState::StopPending);
+    }
+
     void progressValue()
     {
-        QCOMPARE(serviceStopProgress(9, 0), quint64(9) << 32);
+        QCOMPARE(serviceStopProgress(10, 0), quint64(10) << 32);
         QVERIFY(serviceStopProgress(4, 2) > serviceStopProgress(4, 1));
         QVERIFY(serviceStopProgress(5, 0) > serviceStopProgress(4, 0xffffffff));
     }

@@ -58,6 +58,10 @@ public:
     {
         return record("releaseOwnedTapAdapterByLease", { lease }, true).toBool();
     }
+    bool releaseHeldOwnedTapAdapter(int withinMs) override
+    {
+        return record("releaseHeldOwnedTapAdapter", { withinMs }, true).toBool();
+    }
     void open() override { record("logOpen", {}, {}); }
     void close() override { record("logClose", {}, {}); }
     void clear() override { record("logClear", {}, {}); }
@@ -408,7 +412,9 @@ void TestIpcServer::allStoppedBeforeAndAfterShutdown()
     QVERIFY(!ipc.allPrivilegedProcessesStopped());
     QVERIFY(!ipc.shutdownFlushDns());
     QVERIFY(!ipc.shutdownStopXray());
+    QVERIFY(!ipc.shutdownReleaseOwnedAdapter());
     QVERIFY(network->calls().isEmpty());
+    QVERIFY(workers->calls.isEmpty());
 
     const int never = ipc.createPrivilegedProcess(getuid());
     QVERIFY(never > 0);
@@ -419,12 +425,19 @@ void TestIpcServer::allStoppedBeforeAndAfterShutdown()
     QVERIFY(ipc.shutdownStopXray());
     QVERIFY(ipc.shutdownRestoreResolvers());
     QVERIFY(ipc.shutdownFlushDns());
+    QVERIFY(ipc.shutdownReleaseOwnedAdapter());
     QVERIFY(ipc.shutdownClearSavedRoutes());
     QVERIFY(ipc.shutdownStartRoutingIpv6());
     QVERIFY(ipc.shutdownDisableKillSwitch());
     QCOMPARE(names(network->calls()), (QList<QByteArray> { "stopNetworkCheck", "restoreResolvers", "flushDns",
                                                             "clearSavedRoutes", "StartRoutingIpv6",
                                                             "disableKillSwitch" }));
+    // The owned adapter goes whoever holds it, within the stop's few seconds;
+    // a release that fails keeps the step pending.
+    QCOMPARE(names(workers->calls), QList<QByteArray> { "releaseHeldOwnedTapAdapter" });
+    QCOMPARE(workers->calls.first().arguments, QVariantList { 3000 });
+    workers->answers.insert("releaseHeldOwnedTapAdapter", false);
+    QVERIFY(!ipc.shutdownReleaseOwnedAdapter());
 
     makeServer();
     server->beginShutdown([] {});

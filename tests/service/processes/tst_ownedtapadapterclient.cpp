@@ -1,3 +1,5 @@
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 
 #include <thread>
@@ -268,6 +270,73 @@ private slots:
         preparing.join();
         QCOMPARE(prepared.value("ipv4PriorityStatus").toString(), QStringLiteral("applied"));
         QVERIFY(!m_standIn->runs().join(' ').contains("remove-owned"));
+    }
+
+    // At the service's stop the adapter goes by the lease its owner holds,
+    // whoever that is; the pinned metric goes with a confirmed removal.
+    void releaseHeldAdapter_data()
+    {
+        QTest::addColumn<QJsonObject>("scenarios");
+        QTest::addColumn<bool>("released");
+        QTest::addColumn<QStringList>("runs");
+        QTest::addColumn<bool>("pinHeld");
+        // Whether the adapter's metric is the one from before the prepare.
+        QTest::addColumn<bool>("metricBack");
+        const QStringList queryThenRemove { "query", "remove-owned-lease " + kLease };
+        QTest::newRow("held") << QJsonObject { { "query", "ready" }, { "remove-owned-lease", "no-owner" } } << true
+                              << queryThenRemove << false << false;
+        QTest::newRow("held, not ready yet")
+            << QJsonObject { { "query", "owned-not-ready" }, { "remove-owned-lease", "no-owner" } } << true
+            << queryThenRemove << false << false;
+        QTest::newRow("none held") << QJsonObject { { "*", "no-owner" } } << true << QStringList { "query" } << true
+                                   << false;
+        QTest::newRow("query unusable") << QJsonObject { { "*", "text-has-owner" } } << false << QStringList { "query" }
+                                        << true << false;
+        // After a query that the owner is still the same.
+        QTest::newRow("removal fails") << QJsonObject { { "query", "ready" }, { "remove-owned-lease", "fail" } } << false
+                                       << queryThenRemove + QStringList { "query" } << true << true;
+    }
+
+    void releaseHeldAdapter()
+    {
+        QFETCH(QJsonObject, scenarios);
+        QFETCH(bool, released);
+        QFETCH(QStringList, runs);
+        QFETCH(bool, pinHeld);
+        QFETCH(bool, metricBack);
+        m_standIn->setScenario("ready");
+        QCOMPARE(m_client->prepareOwnedTapAdapter().value("ipv4PriorityStatus").toString(), QStringLiteral("applied"));
+        const qsizetype runsBefore = m_standIn->runs().size();
+        m_standIn->setScenarios(scenarios);
+
+        QCOMPARE(m_client->releaseHeldOwnedTapAdapter(30000), released);
+        QCOMPARE(m_standIn->runs().mid(runsBefore), runs);
+        QCOMPARE(m_client->pin().held(), pinHeld);
+        if (pinHeld)
+            QCOMPARE(m_table->ipv4InterfaceRow(kIndex)->automaticMetric, metricBack);
+    }
+
+    // A tool that hangs holds the stop no longer than it was given.
+    void releaseHeldAdapterKeepsItsTime()
+    {
+        OwnedTapWaits waits;
+        waits.query = waits.removalDeadline = waits.removalEnd = 120000;
+        OwnedTapAdapterClient client(OwnedTapToolRunner(m_standIn->settings(waits)), *m_table);
+        m_standIn->setScenarios({ { "query", "ready" }, { "remove-owned-lease", "hang" } });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!client.releaseHeldOwnedTapAdapter(300));
+        QVERIFY(g_messages.contains("Owned UDP adapter release: helper timeout"));
+        // A hang guard, far below the tool's own bounds.
+        QVERIFY(elapsed.elapsed() < 60000);
+        QCOMPARE(m_standIn->runningCount(), 0);
+    }
+
+    // Without its tool the service can have made no adapter.
+    void releaseHeldAdapterWithoutTheTool()
+    {
+        QVERIFY(QFile::remove(m_standIn->toolPath()));
+        QVERIFY(m_client->releaseHeldOwnedTapAdapter(30000));
     }
 
     void badOutputIsNotTrusted_data()

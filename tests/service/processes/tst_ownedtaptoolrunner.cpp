@@ -1,4 +1,5 @@
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QProcess>
 #include <QThread>
@@ -186,6 +187,33 @@ private slots:
         QVERIFY(caller->wait(30000));
         QVERIFY(answer.isEmpty());
         QCOMPARE(word, QStringLiteral("helper stopped with the service"));
+        QCOMPARE(m_standIn->runningCount(), 0);
+    }
+
+    // A caller's limit bounds every wait, below the tool's own bounds.
+    void limitBoundsEveryWait_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("query") << "query" << "";
+        QTest::newRow("ensure") << "ensure" << "";
+        QTest::newRow("removal") << "remove-owned" << kGuid;
+    }
+
+    void limitBoundsEveryWait()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, argument);
+        OwnedTapWaits waits;
+        waits.query = waits.ensure = waits.removalDeadline = waits.removalEnd = 120000;
+        m_standIn->setScenario("hang");
+        QString word;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(OwnedTapToolRunner(m_standIn->settings(waits)).run(command, argument, &word, QDeadlineTimer(300)).isEmpty());
+        QCOMPARE(word, QStringLiteral("helper timeout"));
+        // A hang guard, far below the tool's own bounds.
+        QVERIFY(elapsed.elapsed() < 60000);
         QCOMPARE(m_standIn->runningCount(), 0);
     }
 

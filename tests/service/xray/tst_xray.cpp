@@ -45,6 +45,7 @@ public:
     QVariantMap queryOwnedTapAdapter() override { return answer; }
     QVariantMap prepareOwnedTapAdapter() override { return {}; }
     bool releaseOwnedTapAdapterByLease(const QString &) override { return false; }
+    bool releaseHeldOwnedTapAdapter(int) override { return false; }
 };
 
 QVariantMap readyAnswer(const QString &guid = kAdapterGuid)

@@ -12,7 +12,7 @@
 
 #include <csignal>
 
-#include <algorithm>
+#include <functional>
 
 #include "productinstallation.h"
 #include "tests/client/connection/openvpn/support/openvpnendtoendrig.h"
@@ -46,6 +46,9 @@ const QString kUnitFile = QStringLiteral("/etc/systemd/system/KestrelYard-servic
 // The run's files that the container shares, outside /tmp and /var/tmp,
 // which its boot empties.
 const QString kShared = QStringLiteral("/var/lib/ky-unit-test");
+// A program folder whose path systemd reads only when quoted and escaped:
+// the product's, bound there inside the container.
+const QString kSpacedFolder = QStringLiteral("/opt/Kestrel Yard 100%");
 
 QString text(const QByteArray &bytes)
 {
@@ -56,6 +59,13 @@ QString text(const QByteArray &bytes)
 QStringList lines(const QByteArray &output)
 {
     return text(output).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// What -i prints when it wrote the unit ("installed") or replaced an
+// outdated one ("updated") for the program at this path.
+QString installLine(const char *done, const QString &program)
+{
+    return QStringLiteral("The service KestrelYard-service has been %1 under: %2").arg(QLatin1String(done), program);
 }
 
 // The index of the first line at or after `from` that holds the text; -1 when none does.
@@ -102,6 +112,14 @@ private:
 
     QString clientNamespace() const { return rig->network.clientNamespace(); }
     QString caFile() const { return kShared + QStringLiteral("/web-ca.pem"); }
+    QString installedProgram() const { return kProgramFolder + QStringLiteral("/KestrelYard-service"); }
+    // The unit file in systemd's folder, and the one the product ships.
+    QString unitFile() const { return text(container->run({ "cat", kUnitFile }).output); }
+    static QString shippedUnit()
+    {
+        QFile shipped(kProgramFolder + QStringLiteral("/share/KestrelYard-service.service"));
+        return shipped.open(QIODevice::ReadOnly) ? text(shipped.readAll()) : QStringLiteral("(not shipped)");
+    }
     QString recordsFolder() const { return kShared + QStringLiteral("/records"); }
 
     SystemdContainer::Result service(const QStringList &arguments) const
@@ -136,32 +154,25 @@ private:
         QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
     }
     // The notifications systemd took from the service during its last stop:
-    // from the stop signal until the unit was deactivated.
-    QStringList lastStopNotifications() const
+    // from the stop signal until the unit was deactivated (or failed).
+    QStringList lastStopNotifications(const QString &end = QStringLiteral("Deactivated successfully.")) const
     {
         const QStringList journal = container->journal(kUnit);
         const qsizetype stopping = journal.lastIndexOf(QRegularExpression(QStringLiteral(".*Changed running -> stop-sigterm$")));
-        const qsizetype deactivated = lineWith(journal, QStringLiteral("Deactivated successfully."), stopping);
+        const qsizetype deactivated = lineWith(journal, end, stopping);
         if (stopping < 0 || deactivated < 0)
             return { QStringLiteral("no stop in the journal:"), journal.join(u'\n') };
         return notificationsIn(journal.mid(stopping, deactivated - stopping));
     }
-    // The client namespace's state without the owned adapter: its link, its
-    // addresses and the routes the kernel keeps for them.
-    QStringList withoutOwnedAdapter(const QStringList &snapshot) const
+    // What a stop must give back: the client namespace's links, addresses
+    // and routes (the owned adapter's and the IPv6 block's among them), and
+    // its nftables tables.
+    QStringList machineState() const
     {
-        QStringList kept;
-        const QStringList adapters = namespaceTunLinks(clientNamespace()).keys();
-        for (const QString &line : snapshot) {
-            const bool owned = std::any_of(adapters.begin(), adapters.end(), [&line](const QString &adapter) {
-                return line.contains(QStringLiteral("\"ifname\":\"%1\"").arg(adapter))
-                    || (line.contains(QStringLiteral("\"dev\":\"%1\"").arg(adapter))
-                        && line.contains(QLatin1String("\"protocol\":\"kernel\"")));
-            });
-            if (!owned)
-                kept << line;
-        }
-        return kept;
+        QStringList state = rig->network.clientSnapshot();
+        const SystemdContainer::Result tables = container->run({ "nft", "list", "tables" });
+        state << (tables.ok() ? QStringLiteral("nft ") : QStringLiteral("nft failed ")) + text(tables.text());
+        return state;
     }
     // What systemd says of the unit, for a failing check to show.
     QByteArray unitReport() const
@@ -186,6 +197,30 @@ private:
     {
         const QList<QJsonObject> replies = installation.drive(installation.driverPath(), { QStringLiteral("connect") });
         return replies.size() == 1 && replies.first().value(QStringLiteral("ok")).toBool();
+    }
+
+    // Starts the unit, notes the machine's state, connects the client
+    // through the service and holds the client still, so that its own
+    // teardown (which ends OpenVPN and gives the adapter back) does not undo
+    // the tunnel before the service's stop does. endClient ends the client;
+    // its launcher, stopped with it, goes on once the client is gone. The
+    // caller checks QTest::currentTestFailed().
+    void startConnectedWithTheClientHeld(EndToEndRun &run, QStringList &before, std::function<void()> &endClient)
+    {
+        const SystemdContainer::Result start = systemctl({ "start", kUnit });
+        QVERIFY2(start.ok(), (start.text() + unitReport()).constData());
+        before = machineState();
+        connectDriver(run);
+        if (QTest::currentTestFailed())
+            return;
+        const qint64 launcher = run.driver.processId();
+        const qint64 client = SystemdContainer::programOf(launcher);
+        QVERIFY(client > 0);
+        QCOMPARE(::kill(pid_t(client), SIGSTOP), 0);
+        endClient = [client, launcher] {
+            ::kill(pid_t(client), SIGKILL);
+            ::kill(pid_t(launcher), SIGCONT);
+        };
     }
 
     QString startFixture()
@@ -286,14 +321,8 @@ private slots:
 
         const SystemdContainer::Result install = service({ QStringLiteral("-i") });
         QVERIFY2(install.ok(), install.text().constData());
-        QVERIFY2(lines(install.output)
-                     .contains(QStringLiteral("The service KestrelYard-service has been installed under: %1")
-                                   .arg(kProgramFolder + QStringLiteral("/KestrelYard-service"))),
-                 install.text().constData());
-
-        QFile shipped(kProgramFolder + QStringLiteral("/share/KestrelYard-service.service"));
-        QVERIFY(shipped.open(QIODevice::ReadOnly));
-        QCOMPARE(text(container->run({ "cat", kUnitFile }).output), text(shipped.readAll()));
+        QVERIFY2(lines(install.output).contains(installLine("installed", installedProgram())), install.text().constData());
+        QCOMPARE(unitFile(), shippedUnit());
         QCOMPARE(text(systemctl({ "is-enabled", kUnit }).output).trimmed(), QStringLiteral("enabled"));
         QCOMPARE(property("LoadState"), QStringLiteral("loaded"));
         QCOMPARE(property("Type"), QStringLiteral("notify"));
@@ -304,6 +333,23 @@ private slots:
         QCOMPARE(again.exitCode, 0);
         QCOMPARE(text(again.errors), QStringLiteral("The service KestrelYard-service is already installed\n"));
         QCOMPARE(versionState(), QStringLiteral("is installed and not running"));
+    }
+
+    // -i over the unit of an earlier version writes this version's, which
+    // systemd reads at once.
+    void installReplacesAnOutdatedUnit()
+    {
+        // An earlier version's unit, as far as systemd can tell: another stop time-out.
+        QVERIFY(container->run({ "sed", "-i", "s/^TimeoutStopSec=.*$/TimeoutStopSec=7/", kUnitFile }).ok());
+        QVERIFY(systemctl({ "daemon-reload" }).ok());
+        QCOMPARE(property("TimeoutStopUSec"), QStringLiteral("7s"));
+
+        const SystemdContainer::Result install = service({ QStringLiteral("-i") });
+        QVERIFY2(install.ok(), install.text().constData());
+        QVERIFY2(lines(install.output).contains(installLine("updated", installedProgram())), install.text().constData());
+        QCOMPARE(unitFile(), shippedUnit());
+        QVERIFY(property("TimeoutStopUSec") != QLatin1String("7s"));
+        QCOMPARE(text(systemctl({ "is-enabled", kUnit }).output).trimmed(), QStringLiteral("enabled"));
     }
 
     // systemctl start returns once the service told systemd it serves; until
@@ -382,7 +428,7 @@ private slots:
     // OpenVPN's routes included (it is asked to end, so it takes them back).
     void terminateWhileConnectedUndoesTheTunnel()
     {
-        const QStringList before = withoutOwnedAdapter(rig->network.clientSnapshot());
+        const QStringList before = machineState();
         EndToEndRun run;
         connectDriver(run);
         if (QTest::currentTestFailed())
@@ -392,38 +438,26 @@ private slots:
         QCOMPARE(property("ActiveState"), QStringLiteral("inactive"));
         QCOMPARE(property("Result"), QStringLiteral("success"));
         run.endDriver();
-        QCOMPARE(withoutOwnedAdapter(rig->network.clientSnapshot()), before);
+        QCOMPARE(machineState(), before);
         QCOMPARE(text(container->run({ "readlink", "/etc/resolv.conf" }).output).trimmed(), rig->resolverFile());
     }
 
     // A stop while connected undoes the tunnel's changes step by step. A
     // step that cannot succeed yet (the resolver file cannot be put back
     // while something is mounted over it) holds the stop; systemctl status
-    // shows that step, and the stop carries on at the next event (OpenVPN's
-    // end) once it can.
+    // shows that step, and the stop carries on once it can (at its next try,
+    // or at an event such as OpenVPN's end).
     void stopWhileConnectedShowsTheStepItWaitsFor()
     {
-        const SystemdContainer::Result start = systemctl({ "start", kUnit });
-        QVERIFY2(start.ok(), (start.text() + unitReport()).constData());
-        const QStringList before = withoutOwnedAdapter(rig->network.clientSnapshot());
         EndToEndRun run;
-        connectDriver(run);
+        QStringList before;
+        std::function<void()> endClient;
+        startConnectedWithTheClientHeld(run, before, endClient);
         if (QTest::currentTestFailed())
             return;
+        auto endClientOnFailure = qScopeGuard(endClient);
         const QString openvpn = serviceChild(QStringLiteral("openvpn"));
         QVERIFY2(openvpn.toLongLong() > 0, qPrintable(openvpn));
-        // The client's own teardown would end OpenVPN (the nudge the stop
-        // waits for) too early: the client is held still meanwhile. Its
-        // launcher stops with it and goes on when the client is gone.
-        const qint64 launcher = run.driver.processId();
-        const qint64 client = SystemdContainer::programOf(launcher);
-        QVERIFY(client > 0);
-        QCOMPARE(::kill(pid_t(client), SIGSTOP), 0);
-        const auto endClient = [client, launcher] {
-            ::kill(pid_t(client), SIGKILL);
-            ::kill(pid_t(launcher), SIGCONT);
-        };
-        auto endClientOnFailure = qScopeGuard(endClient);
         QVERIFY(container->run({ "mount", "--bind", "/etc/machine-id", "/etc/resolv.conf" }).ok());
 
         QVERIFY(systemctl({ "stop", "--no-block", kUnit }).ok());
@@ -451,11 +485,48 @@ private slots:
         endClientOnFailure.dismiss();
         endClient();
         QVERIFY(run.driver.waitForFinished(SystemdContainer::kWaitMs));
-        // Nothing of the tunnel is left in the client namespace but the owned
-        // adapter, which the client releases, not the service's stop; the
-        // resolver file is the rig's again.
-        QCOMPARE(withoutOwnedAdapter(rig->network.clientSnapshot()), before);
+        // Nothing of the tunnel is left in the client namespace, the owned
+        // adapter the client never gave back included; the resolver file is
+        // the rig's again.
+        QCOMPARE(machineState(), before);
         QCOMPARE(text(container->run({ "readlink", "/etc/resolv.conf" }).output).trimmed(), rig->resolverFile());
+    }
+
+    // A step that keeps failing holds the stop only for the stop's budget
+    // (shortened in this test build): then the stop gives it up and still
+    // runs every later step, so the tunnel's routes, the IPv6 block, the
+    // owned adapter and the kill switch's tables go, long before systemd's
+    // stop time-out would kill the service with them in place. The unit
+    // fails with the exit code that says the stop is incomplete.
+    void stopGivesUpAStepThatKeepsFailing()
+    {
+        QVERIFY(systemctl({ "set-environment", "KY_SERVICE_STOP_BUDGET_MS=1000" }).ok());
+        const auto keepTheBudget = qScopeGuard([this] { systemctl({ "unset-environment", "KY_SERVICE_STOP_BUDGET_MS" }); });
+        EndToEndRun run;
+        QStringList before;
+        std::function<void()> endClient;
+        startConnectedWithTheClientHeld(run, before, endClient);
+        if (QTest::currentTestFailed())
+            return;
+        auto endClientOnFailure = qScopeGuard(endClient);
+        // The resolver file cannot be put back for as long as the stop lasts.
+        QVERIFY(container->run({ "mount", "--bind", "/etc/machine-id", "/etc/resolv.conf" }).ok());
+        const auto unmount = qScopeGuard([this] { container->run({ "umount", "/etc/resolv.conf" }); });
+
+        systemctl({ "stop", kUnit });
+        QVERIFY2(property("ActiveState") == QLatin1String("failed"), unitReport().constData());
+        QCOMPARE(property("Result"), QStringLiteral("exit-code"));
+        QCOMPARE(property("ExecMainStatus"), QStringLiteral("2"));
+        const QStringList steps = lastStopNotifications(QStringLiteral("Failed with result 'exit-code'."));
+        QVERIFY2(steps.contains(QStringLiteral("STATUS=Stopping: restoring resolvers")), qPrintable(steps.join(u'\n')));
+        QVERIFY2(steps.contains(QStringLiteral("STATUS=Stopping: done, gave up restoring resolvers")),
+                 qPrintable(steps.join(u'\n')));
+        QCOMPARE(steps.last(), QStringLiteral("STATUS=Stopped with exit code 2"));
+        endClientOnFailure.dismiss();
+        endClient();
+        QVERIFY(run.driver.waitForFinished(SystemdContainer::kWaitMs));
+        QCOMPARE(machineState(), before);
+        QVERIFY(systemctl({ "reset-failed", kUnit }).ok());
     }
 
     // Started from a console without an argument, the program asks systemd to
@@ -466,6 +537,44 @@ private slots:
         QVERIFY2(start.ok(), (start.text() + unitReport()).constData());
         QCOMPARE(property("ActiveState"), QStringLiteral("active"));
         QVERIFY(driverReachesTheService());
+    }
+
+    // -u while the service runs stops it first, its stop undoing its
+    // changes, then removes the unit: nothing runs on unknown to systemd.
+    void uninstallStopsTheRunningService()
+    {
+        QCOMPARE(property("ActiveState"), QStringLiteral("active"));
+        const SystemdContainer::Result uninstall = service({ QStringLiteral("-u") });
+        QVERIFY2(uninstall.ok(), uninstall.text().constData());
+        QVERIFY2(lines(uninstall.output).contains(QStringLiteral("The service KestrelYard-service has been uninstalled.")),
+                 uninstall.text().constData());
+        QCOMPARE(property("LoadState"), QStringLiteral("not-found"));
+        QCOMPARE(property("ActiveState"), QStringLiteral("inactive"));
+        QCOMPARE(versionState(), QStringLiteral("is not installed and not running"));
+        QCOMPARE(lastStopNotifications(),
+                 QStringList({ QStringLiteral("STOPPING=1, STATUS=Stopping"), QStringLiteral("STATUS=Stopping: done"),
+                               QStringLiteral("STATUS=Stopped with exit code 0") }));
+    }
+
+    // Installed in a folder whose path holds a space and a "%", the service
+    // runs from there: the unit quotes its path and escapes the "%".
+    void installFromAFolderWithASpace()
+    {
+        QVERIFY(container->run({ "mkdir", "-p", kSpacedFolder }).ok());
+        QVERIFY(container->run({ "mount", "--bind", kProgramFolder, kSpacedFolder }).ok());
+        const QString program = kSpacedFolder + QStringLiteral("/KestrelYard-service");
+        const SystemdContainer::Result install = container->run({ program, QStringLiteral("-i") });
+        QVERIFY2(install.ok(), install.text().constData());
+        QVERIFY2(lines(install.output).contains(installLine("installed", program)), install.text().constData());
+        const QString execStart = property(QStringLiteral("ExecStart"));
+        QVERIFY2(execStart.contains(QStringLiteral("path=%1 ;").arg(program)), qPrintable(execStart));
+        QVERIFY2(execStart.contains(QStringLiteral("argv[]=%1 ;").arg(program)), qPrintable(execStart));
+
+        const SystemdContainer::Result start = systemctl({ "start", kUnit });
+        QVERIFY2(start.ok(), (start.text() + unitReport()).constData());
+        QCOMPARE(property("ActiveState"), QStringLiteral("active"));
+        QCOMPARE(text(container->run({ "readlink", QStringLiteral("/proc/%1/exe").arg(property("MainPID")) }).output).trimmed(),
+                 program);
     }
 
     // -t stops the service through systemd and waits for its end; an idle
