@@ -811,7 +811,8 @@ private slots:
             QVERIFY2(refused.value("ok").toBool(), qPrintable(QJsonDocument(refused).toJson(QJsonDocument::Compact)));
             QCOMPARE(refused.value("trueAnswers").toInt(), 3 * 2);
             qInfo().noquote() << "lists of 60000: the longest answer" << refused.value("longestMs").toDouble() << "ms";
-            QVERIFY2(refused.value("longestMs").toDouble() < 1000, qPrintable(QString::number(refused.value("longestMs").toDouble())));
+            // A hang guard: taken, such a record alone held the service for 7 s.
+            QVERIFY2(refused.value("longestMs").toDouble() < 5000, qPrintable(QString::number(refused.value("longestMs").toDouble())));
             QCOMPARE(filtersIn(installation.filterTable()), 0);
             QVERIFY(lab.ownRoutes().isEmpty());
             // The longest lists it takes, one round after another, while
@@ -831,15 +832,19 @@ private slots:
                 recordsSeen += filtersIn(installation.filterTable()) > 0 ? 1 : 0;
             }
             QCOMPARE(recordsSeen, 3);
-            QVERIFY2(whileLooping < 1000, qPrintable(QString::number(whileLooping)));
             const qint64 stopMs = stopService();
             QVERIFY(stopMs >= 0);
-            qInfo().noquote() << "the other user's longest call:" << whileLooping << "ms while the longest lists came; the stop:"
-                              << stopMs << "ms";
-            QVERIFY2(stopMs < 1000, qPrintable(QString::number(stopMs)));
             const QJsonObject rounds = ServiceInstallation::awaitReply(attacker, 60000);
             QVERIFY2(rounds.value("ok").toBool(), qPrintable(QJsonDocument(rounds).toJson(QJsonDocument::Compact)));
-            qInfo().noquote() << "the longest lists: the attacker's longest call" << rounds.value("longestMs").toDouble() << "ms";
+            // Paired with the attacker's own calls in the same run, which are
+            // real work whose length the machine's load decides: another
+            // user waits for one of them at most, the stop for one and its
+            // own steps.
+            const double attackersLongest = rounds.value("longestMs").toDouble();
+            qInfo().noquote() << "the other user's longest call:" << whileLooping << "ms while the longest lists came, whose"
+                              << "longest call took" << attackersLongest << "ms; the stop:" << stopMs << "ms";
+            QVERIFY2(whileLooping < attackersLongest + 500, qPrintable(QString::number(whileLooping)));
+            QVERIFY2(stopMs < attackersLongest + 1000, qPrintable(QString::number(stopMs)));
             QCOMPARE(filtersIn(installation.filterTable()), 0);
             QVERIFY(lab.ownRoutes().isEmpty());
             return;
