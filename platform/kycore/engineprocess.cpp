@@ -46,8 +46,8 @@ bool EngineProcess::running() const
     return m_pid > 0;
 }
 
-std::string EngineProcess::start(const std::string &program, const QByteArray &document,
-                                 const corvel::ChildConfinement &confinement, LineSink sink, int readyWaitMs)
+std::string EngineProcess::launch(const std::string &program, const QByteArray &document,
+                                  const corvel::ChildConfinement &confinement, LineSink sink)
 {
     if (running())
         return "the engine already runs";
@@ -68,13 +68,13 @@ std::string EngineProcess::start(const std::string &program, const QByteArray &d
     const pid_t parent = ::getpid();
     const int input = configuration.descriptor();
 
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        return std::string("cannot start the engine: ") + std::strerror(errno);
-    }
-    if (pid == 0) {
+    // Forked on a thread of its own: the engine's parent-death signal follows
+    // the forking thread, and the one that asked may end long before us.
+    // A fork that fails answers its errno, negated.
+    const pid_t pid = m_launcher.fork([&] {
+        const pid_t child = ::fork();
+        if (child != 0)
+            return child > 0 ? child : pid_t(-errno);
         if (!corvel::handDown(input, STDIN_FILENO) || ::dup2(pipeFds[1], STDOUT_FILENO) < 0
             || ::dup2(pipeFds[1], STDERR_FILENO) < 0)
             ::_exit(127);
@@ -96,6 +96,11 @@ std::string EngineProcess::start(const std::string &program, const QByteArray &d
         static const char failed[] = "engine could not be executed\n";
         say(failed, sizeof failed - 1);
         ::_exit(127);
+    });
+    if (pid < 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        return std::string("cannot start the engine: fork: ") + std::strerror(-pid);
     }
     ::close(pipeFds[1]);
     {
@@ -103,21 +108,26 @@ std::string EngineProcess::start(const std::string &program, const QByteArray &d
         m_pid = pid;
         m_ready = false;
         m_ended = false;
+        m_stopped = false;
         m_lastLine.clear();
         m_sink = std::move(sink);
     }
     if (m_reader.joinable())
         m_reader.join();
     m_reader = std::thread(&EngineProcess::readLines, this, pipeFds[0]);
+    return {};
+}
 
+std::string EngineProcess::awaitStart(int readyWaitMs)
+{
     std::unique_lock lock(m_mutex);
-    m_changed.wait_for(lock, std::chrono::milliseconds(readyWaitMs), [this] { return m_ready || m_ended; });
-    if (m_ready && !m_ended)
-        return {};
-    const std::string why = m_ended ? "the engine ended: " + m_lastLine : "the engine did not report its start";
-    lock.unlock();
-    stop(1000);
-    return why;
+    m_changed.wait_for(lock, std::chrono::milliseconds(readyWaitMs),
+                       [this] { return m_ready || m_ended || m_stopped; });
+    if (m_stopped)
+        return "the engine was stopped before it started";
+    if (m_ended)
+        return "the engine ended: " + m_lastLine;
+    return m_ready ? std::string() : "the engine did not report its start";
 }
 
 void EngineProcess::readLines(int fd)
@@ -186,7 +196,11 @@ bool EngineProcess::stop(int waitMs)
     {
         std::lock_guard lock(m_mutex);
         pid = m_pid;
+        // A start still awaited is over.
+        if (pid > 0)
+            m_stopped = true;
     }
+    m_changed.notify_all();
     if (pid > 0) {
         ::kill(pid, SIGTERM);
         if (!reap(waitMs)) {

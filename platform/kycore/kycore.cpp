@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kReadyWaitMs = 10000;
 constexpr int kStopWaitMs = 3000;
+constexpr int kFailedStartStopWaitMs = 1000;
 const char kEngine[] = "/usr/bin/v2ray";
 // The engine marks its outbound sockets (the routes past the tunnel and the
 // kill switch know them by it); nothing else it does needs a capability.
@@ -35,7 +36,10 @@ struct Handlers
 
 struct Core
 {
-    std::mutex mutex; // one export at a time
+    // One export at a time, but for the wait of a start for its engine's
+    // word: a stop meanwhile ends the engine and that wait.
+    std::mutex mutex;
+    std::mutex startMutex; // one start at a time, its wait included
     std::mutex handlersMutex;
     Handlers handlers;
     QByteArray document;
@@ -92,20 +96,30 @@ char *corvel_xray_configure(const char *configJson)
 char *corvel_xray_start(void)
 {
     Core &c = core();
+    std::lock_guard starting(c.startMutex);
+    {
+        std::lock_guard lock(c.mutex);
+        if (c.document.isEmpty())
+            return text("nothing configured");
+        if (c.engine.running())
+            return text("the core already runs");
+        // Never as root: a missing helper user stops the start here.
+        std::string why;
+        std::optional<corvel::ChildConfinement> rights =
+                corvel::ChildConfinement::forHelperUser(kEngineCapabilities, &why);
+        if (!rights)
+            return text("the engine is not started: " + why);
+        // Debian's engine carries the file capability to bind low ports.
+        rights->ignoreFileCapabilitiesOf(kEngine);
+        if (const std::string failed = c.engine.launch(kEngine, c.document, *rights, &sendLine); !failed.empty())
+            return text(failed);
+    }
+    const std::string failed = c.engine.awaitStart(kReadyWaitMs);
+    if (failed.empty())
+        return nullptr;
     std::lock_guard lock(c.mutex);
-    if (c.document.isEmpty())
-        return text("nothing configured");
-    if (c.engine.running())
-        return text("the core already runs");
-    // Never as root: a missing helper user stops the start here.
-    std::string why;
-    std::optional<corvel::ChildConfinement> rights = corvel::ChildConfinement::forHelperUser(kEngineCapabilities, &why);
-    if (!rights)
-        return text("the engine is not started: " + why);
-    // Debian's engine carries the file capability to bind low ports.
-    rights->ignoreFileCapabilitiesOf(kEngine);
-    const std::string failed = c.engine.start(kEngine, c.document, *rights, &sendLine, kReadyWaitMs);
-    return failed.empty() ? nullptr : text(failed);
+    c.engine.stop(kFailedStartStopWaitMs);
+    return text(failed);
 }
 
 char *corvel_xray_stop(void)

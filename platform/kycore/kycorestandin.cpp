@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -18,6 +20,7 @@
 #include <thread>
 
 #include "platform/kycore/socksrelay.h"
+#include "platform/testhooks/pausepoint.h"
 #include "platform/testhooks/testhooks.h"
 
 namespace {
@@ -50,6 +53,9 @@ struct Core
     std::string lastConfig;
     bool configured = false;
     bool running = false;
+    // Counts the stops; a start that hangs waits for the next one.
+    uint64_t stops = 0;
+    std::condition_variable stopped;
     Inbound inbound;
     kycore::SocksRelay relay;
 };
@@ -203,6 +209,15 @@ char *corvel_xray_start(void)
             return newText(core().running ? "core is running" : "core is not configured");
         inbound = core().inbound;
     }
+    if (const int hangMs = script.value(QLatin1String("startHangMs")).toInt(); hangMs > 0) {
+        corvel::testPausePoint("core-start-hangs");
+        std::unique_lock lock(core().mutex);
+        const uint64_t stopsBefore = core().stops;
+        core().stopped.wait_for(lock, std::chrono::milliseconds(hangMs),
+                                [stopsBefore] { return core().stops != stopsBefore; });
+        return newText(core().stops != stopsBefore ? "the engine was stopped before it started"
+                                                   : "the engine did not report its start");
+    }
     std::string listenError;
     if (inbound.port != 0
         && !core().relay.start(inbound.address, inbound.port, inbound.user, inbound.password, relayObservers(),
@@ -228,9 +243,13 @@ char *corvel_xray_stop(void)
             return newText(error);
     }
     core().relay.stop();
-    std::lock_guard lock(core().mutex);
-    core().running = false;
-    core().configured = false;
+    {
+        std::lock_guard lock(core().mutex);
+        core().running = false;
+        core().configured = false;
+        ++core().stops;
+    }
+    core().stopped.notify_all();
     return nullptr;
 }
 

@@ -9,6 +9,8 @@
 // scripted by the JSON object in the file named by KY_KYCORE_CONTROL, read
 // at every configure, start and stop:
 //   "configureError", "startError", "stopError"  a non-empty text fails that call
+//   "startHangMs" a core that never reports its start: start waits this long,
+//                 or until a stop, then fails as the real one does
 //   "logLines"    texts (null for a null line) sent to the log handler at start
 //   "phaseLines"  texts sent to the phase handler at start; "{generation}"
 //                 becomes the generation the handler was given

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <sched.h>
@@ -119,6 +120,11 @@ bool CharonDaemon::childAlive()
 QString CharonDaemon::ensureRunning(QString *error)
 {
     QMutexLocker locker(&m_mutex);
+    if (m_closed) {
+        if (error)
+            *error = QStringLiteral("the service stops");
+        return {};
+    }
     if (!m_socket.isEmpty() && (m_child <= 0 || childAlive()) && answers(m_socket, 2000))
         return m_socket;
     m_socket.clear();
@@ -173,10 +179,12 @@ QString CharonDaemon::startChild(QString *error)
                            nullptr };
     const pid_t parent = ::getpid();
 
-    const pid_t child = ::fork();
-    if (child < 0)
-        return fail(QStringLiteral("cannot start charon"));
-    if (child == 0) {
+    // Forked on a thread that lives as long as this object: the parent-death
+    // signal follows the forking thread. A fork that fails answers its errno, negated.
+    const pid_t child = m_launcher.fork([&] {
+        const pid_t forked = ::fork();
+        if (forked != 0)
+            return forked > 0 ? forked : pid_t(-errno);
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent)
             ::_exit(127);
@@ -190,11 +198,13 @@ QString CharonDaemon::startChild(QString *error)
         }
         ::execve(argv[0], argv, envp);
         ::_exit(127);
-    }
+    });
+    if (child < 0)
+        return fail(QStringLiteral("cannot start charon: fork: %1").arg(QString::fromLocal8Bit(std::strerror(-child))));
     m_child = child;
 
     const QDeadlineTimer deadline(m_settings.startWaitMs);
-    while (!deadline.hasExpired()) {
+    while (!deadline.hasExpired() && !m_closed) {
         if (!childAlive())
             return fail(QStringLiteral("charon ended while starting"));
         if (QFileInfo::exists(socket) && answers(socket, 1000))
@@ -204,11 +214,19 @@ QString CharonDaemon::startChild(QString *error)
     ::kill(m_child, SIGKILL);
     ::waitpid(m_child, nullptr, 0);
     m_child = -1;
+    if (m_closed)
+        return fail(QStringLiteral("the service stops"));
     return fail(QStringLiteral("charon did not answer within %1 ms").arg(m_settings.startWaitMs));
+}
+
+void CharonDaemon::close()
+{
+    m_closed = true;
 }
 
 bool CharonDaemon::stop()
 {
+    close();
     QMutexLocker locker(&m_mutex);
     m_socket.clear();
     if (m_child <= 0)

@@ -6,12 +6,17 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+
+#include "platform/childprocess/launcherthread.h"
+
 namespace corvel::platform {
 
 // Reaches charon, the IKE daemon: the machine's own when one runs, else one
 // started as our child with a runtime folder of its own. charon's pid file
 // and socket paths are fixed under /run, so the child runs in a private
-// mount namespace where that folder is its /run; it dies with the service.
+// mount namespace where that folder is its /run; it dies with the service,
+// whichever thread asked for it. Any thread.
 class CharonDaemon
 {
 public:
@@ -41,13 +46,16 @@ public:
     CharonDaemon &operator=(const CharonDaemon &) = delete;
 
     // The control socket, starting our charon first when none answers;
-    // empty (with the reason) when charon cannot be reached.
+    // empty (with the reason) when charon cannot be reached, or once closed.
     QString ensureRunning(QString *error = nullptr);
     // The socket last reached; empty before.
     QString socketPath() const;
     // True when the charon we talk to is our child.
     bool ownsDaemon() const;
-    // Ends our child, if any, and removes its files; true once it is gone.
+    // From now on no charon is started, and a start under way gives up at
+    // once; one running is left to stop().
+    void close();
+    // Closes, ends our child, if any, and removes its files; true once it is gone.
     bool stop();
 
 private:
@@ -55,9 +63,12 @@ private:
     bool childAlive();
 
     Settings m_settings;
+    std::atomic<bool> m_closed { false };
     mutable QMutex m_mutex;
     pid_t m_child = -1;
     QString m_socket;
+    // Last: it goes first, and a child still running hears of it.
+    LauncherThread m_launcher;
 };
 
 } // namespace corvel::platform

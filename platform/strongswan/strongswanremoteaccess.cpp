@@ -88,10 +88,19 @@ std::uint32_t StrongSwanRemoteAccess::loadClientCredentials(const QByteArray &pr
     const QByteArray keyId = answer->value("id").value_or(QByteArray());
 
     std::optional<IkeClientCredentials> previous;
+    bool shutDown = false;
     {
         QMutexLocker locker(&m_mutex);
-        previous = m_credentials;
-        m_credentials = IkeClientCredentials { certificateDer, authoritiesDer, keyId };
+        shutDown = m_shutDown;
+        if (!shutDown) {
+            previous = m_credentials;
+            m_credentials = IkeClientCredentials { certificateDer, authoritiesDer, keyId };
+        }
+    }
+    // The service began to stop meanwhile: its shutdown unloads only what it found.
+    if (shutDown) {
+        unloadKey(socket, keyId);
+        return system_error::InvalidState;
     }
     // The same key loaded twice has the same identifier: it stays.
     if (previous && previous->keyId != keyId)
@@ -192,6 +201,9 @@ std::uint32_t StrongSwanRemoteAccess::dial(const DialParameters &parameters, Dia
                                              sink, authenticated);
     {
         QMutexLocker locker(&m_mutex);
+        // The service began to stop meanwhile: its shutdown hangs up only what it found.
+        if (m_shutDown)
+            return system_error::InvalidState;
         m_dials.insert(dialHandle, ikeDial);
     }
     ikeDial->start();
@@ -231,6 +243,15 @@ void StrongSwanRemoteAccess::pruneEnded()
     }
     for (const std::shared_ptr<IkeDial> &ikeDial : done)
         ikeDial->join();
+}
+
+void StrongSwanRemoteAccess::beginShutdown()
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        m_shutDown = true;
+    }
+    m_daemon->close();
 }
 
 bool StrongSwanRemoteAccess::shutdown()

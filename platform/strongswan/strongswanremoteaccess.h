@@ -19,6 +19,7 @@ class IkeDial;
 // charon's events become dial states; a hang-up terminates the connection
 // and unloads it. The client's key is loaded into charon by the certificate
 // import and unloaded once a dial's authentication is over, or at shutdown.
+// Any thread: an import or a dial waits for charon on its caller's thread.
 class StrongSwanRemoteAccess : public RemoteAccess
 {
 public:
@@ -49,16 +50,17 @@ public:
     // Whether a client key is loaded in charon now.
     bool hasClientCredentials() const;
 
+    // From now on nothing new is loaded or dialled, and a start of charon
+    // under way gives up at once; what runs is left to shutdown().
+    void beginShutdown();
     // Hangs up every dial, unloads every connection and key loaded here and
-    // ends our own charon. Must run on the thread that made the first call
-    // that started charon (the service's main thread).
+    // ends our own charon.
     bool shutdown();
 
     std::uint32_t validateEntryName(const QString &name) override;
     std::uint32_t entryRecordSize() override { return kEntryRecordSize; }
     std::uint32_t setEntryProperties(const QString &name, const RemoteAccessEntry &entry) override;
     std::uint32_t deleteEntry(const QString &name) override;
-    // Must run on the same thread as shutdown(): it may start charon.
     std::uint32_t dial(const DialParameters &parameters, DialCallback callback, ConnectionHandle *handle) override;
     std::uint32_t hangUp(ConnectionHandle handle) override;
 

@@ -1,6 +1,7 @@
 #include "service/host/ipcinterfacefront.h"
 
 #include "service/ipc/ipcserver.h"
+#include "service/ipc/threadcall.h"
 
 namespace corvel {
 
@@ -14,164 +15,191 @@ IpcInterfaceFront::IpcInterfaceFront(IpcServer *dispatcher, quint32 peerUserId, 
     connect(dispatcher, &IpcInterfaceSource::wakeup, this, &IpcInterfaceSource::wakeup);
 }
 
+template<typename Result>
+Result IpcInterfaceFront::onDispatcher(Result refused, const std::function<Result()> &call)
+{
+    Result result = refused;
+    onDispatcher([&result, &call] { result = call(); });
+    return result;
+}
+
+void IpcInterfaceFront::onDispatcher(const std::function<void()> &call)
+{
+    UserTurns &turns = target->userTurns();
+    if (!turns.take(userId, abandon))
+        return;
+    runOnThreadOf(target, call, abandon);
+    turns.give(userId);
+}
+
+template<typename Result>
+Result IpcInterfaceFront::waiting(const char *kind, Result refused, const std::function<Result()> &call)
+{
+    const CallBudget::Share share = target->callBudget().take(userId, kind);
+    return share ? call() : refused;
+}
+
 int IpcInterfaceFront::createPrivilegedProcess()
 {
-    return target->createPrivilegedProcess(userId);
+    return onDispatcher<int>(-1, [this] { return target->createPrivilegedProcess(userId); });
 }
 
 int IpcInterfaceFront::routeAddList(const QString &gw, const QStringList &ips)
 {
-    return target->routeAddList(gw, ips);
+    return onDispatcher<int>(0, [&] { return target->routeAddList(gw, ips); });
 }
 
 bool IpcInterfaceFront::clearSavedRoutes()
 {
-    return target->clearSavedRoutes();
+    return onDispatcher<bool>(false, [this] { return target->clearSavedRoutes(); });
 }
 
 bool IpcInterfaceFront::routeDeleteList(const QString &gw, const QStringList &ip)
 {
-    return target->routeDeleteList(gw, ip);
+    return onDispatcher<bool>(false, [&] { return target->routeDeleteList(gw, ip); });
 }
 
 bool IpcInterfaceFront::flushDns()
 {
-    return target->flushDns();
+    return onDispatcher<bool>(false, [this] { return target->flushDns(); });
 }
 
 void IpcInterfaceFront::resetIpStack()
 {
-    target->resetIpStack();
+    onDispatcher([this] { target->resetIpStack(); });
 }
 
 bool IpcInterfaceFront::checkAndInstallDriver()
 {
-    return target->checkAndInstallDriver();
+    return waiting<bool>("checkAndInstallDriver", false, [this] { return target->checkAndInstallDriver(); });
 }
 
 QStringList IpcInterfaceFront::getTapList()
 {
-    return target->getTapList();
+    return waiting<QStringList>("getTapList", {}, [this] { return target->getTapList(); });
 }
 
 bool IpcInterfaceFront::releaseOwnedOpenVpnAdapter(const QString &expectedGuid)
 {
-    return target->releaseOwnedOpenVpnAdapter(expectedGuid);
+    return waiting<bool>("releaseOwnedOpenVpnAdapter", false,
+                         [&] { return target->releaseOwnedOpenVpnAdapter(expectedGuid); });
 }
 
 QVariantMap IpcInterfaceFront::ownedOpenVpnAdapterState()
 {
-    return target->ownedOpenVpnAdapterState();
+    return waiting<QVariantMap>("ownedOpenVpnAdapterState", {}, [this] { return target->ownedOpenVpnAdapterState(); });
 }
 
 QVariantMap IpcInterfaceFront::prepareOwnedOpenVpnAdapter()
 {
-    return target->prepareOwnedOpenVpnAdapter();
+    return waiting<QVariantMap>("prepareOwnedOpenVpnAdapter", {},
+                                [this] { return target->prepareOwnedOpenVpnAdapter(); });
 }
 
 bool IpcInterfaceFront::releaseOwnedOpenVpnAdapterLease(const QString &leaseId)
 {
-    return target->releaseOwnedOpenVpnAdapterLease(leaseId);
+    return waiting<bool>("releaseOwnedOpenVpnAdapterLease", false,
+                         [&] { return target->releaseOwnedOpenVpnAdapterLease(leaseId); });
 }
 
 void IpcInterfaceFront::cleanUp()
 {
-    target->cleanUp();
+    onDispatcher([this] { target->cleanUp(); });
 }
 
 void IpcInterfaceFront::setLogsEnabled(bool enabled)
 {
-    target->setLogsEnabled(enabled);
+    onDispatcher([this, enabled] { target->setLogsEnabled(enabled); });
 }
 
 void IpcInterfaceFront::clearLogs()
 {
-    target->clearLogs();
+    onDispatcher([this] { target->clearLogs(); });
 }
 
 bool IpcInterfaceFront::createTun(const QString &dev, const QString &subnet)
 {
-    return target->createTun(dev, subnet, userId);
+    return onDispatcher<bool>(false, [&] { return target->createTun(dev, subnet, userId); });
 }
 
 bool IpcInterfaceFront::deleteTun(const QString &dev)
 {
-    return target->deleteTun(dev);
+    return onDispatcher<bool>(false, [&] { return target->deleteTun(dev, userId); });
 }
 
 bool IpcInterfaceFront::StartRoutingIpv6()
 {
-    return target->StartRoutingIpv6();
+    return onDispatcher<bool>(false, [this] { return target->StartRoutingIpv6(); });
 }
 
 bool IpcInterfaceFront::StopRoutingIpv6()
 {
-    return target->StopRoutingIpv6();
+    return onDispatcher<bool>(false, [this] { return target->StopRoutingIpv6(); });
 }
 
 bool IpcInterfaceFront::disableKillSwitch()
 {
-    return target->disableKillSwitch();
+    return onDispatcher<bool>(false, [this] { return target->disableKillSwitch(); });
 }
 
 bool IpcInterfaceFront::disableAllTraffic()
 {
-    return target->disableAllTraffic();
+    return onDispatcher<bool>(false, [this] { return target->disableAllTraffic(); });
 }
 
 bool IpcInterfaceFront::refreshKillSwitch(bool enabled)
 {
-    return target->refreshKillSwitch(enabled);
+    return onDispatcher<bool>(false, [this, enabled] { return target->refreshKillSwitch(enabled); });
 }
 
 bool IpcInterfaceFront::addKillSwitchAllowedRange(const QStringList &ranges)
 {
-    return target->addKillSwitchAllowedRange(ranges);
+    return onDispatcher<bool>(false, [&] { return target->addKillSwitchAllowedRange(ranges); });
 }
 
 bool IpcInterfaceFront::resetKillSwitchAllowedRange(const QStringList &ranges)
 {
-    return target->resetKillSwitchAllowedRange(ranges);
+    return onDispatcher<bool>(false, [&] { return target->resetKillSwitchAllowedRange(ranges); });
 }
 
 bool IpcInterfaceFront::enablePeerTraffic(const QJsonObject &configStr)
 {
-    return target->enablePeerTraffic(configStr);
+    return onDispatcher<bool>(false, [&] { return target->enablePeerTraffic(configStr); });
 }
 
 bool IpcInterfaceFront::enableKillSwitch(const QJsonObject &excludeAddr, int vpnAdapterIndex)
 {
-    return target->enableKillSwitch(excludeAddr, vpnAdapterIndex);
+    return onDispatcher<bool>(false, [&] { return target->enableKillSwitch(excludeAddr, vpnAdapterIndex); });
 }
 
 bool IpcInterfaceFront::updateResolvers(const QString &ifname, const QList<QHostAddress> &resolvers)
 {
-    return target->updateResolvers(ifname, resolvers);
+    return onDispatcher<bool>(false, [&] { return target->updateResolvers(ifname, resolvers, userId); });
 }
 
 bool IpcInterfaceFront::restoreResolvers()
 {
-    return target->restoreResolvers();
+    return onDispatcher<bool>(false, [this] { return target->restoreResolvers(userId); });
 }
 
 bool IpcInterfaceFront::xrayStart(const QString &config)
 {
-    return target->xrayStart(config);
+    return waiting<bool>("xrayStart", false, [&] { return target->xrayStart(config); });
 }
 
 bool IpcInterfaceFront::xrayStop()
 {
-    return target->xrayStop();
+    return waiting<bool>("xrayStop", false, [this] { return target->xrayStop(); });
 }
 
 bool IpcInterfaceFront::startNetworkCheck(const QString &serverIpv4Gateway, const QString &deviceIpv4Address)
 {
-    return target->startNetworkCheck(serverIpv4Gateway, deviceIpv4Address);
+    return onDispatcher<bool>(false, [&] { return target->startNetworkCheck(serverIpv4Gateway, deviceIpv4Address); });
 }
 
 bool IpcInterfaceFront::stopNetworkCheck()
 {
-    return target->stopNetworkCheck();
+    return onDispatcher<bool>(false, [this] { return target->stopNetworkCheck(); });
 }
 
 } // namespace corvel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPointer>
+#include <functional>
 
 #include "common/ipc/rep_ipc_interface_source.h"
 
@@ -9,14 +9,18 @@ namespace corvel {
 class IpcServer;
 
 // What one client connection sees of the service: every call goes to the
-// one dispatcher unchanged, and a process is created for this peer's user.
+// one dispatcher unchanged, for this peer's user. It may live on a thread of
+// its own: a call that waits on something outside the service (the proxy
+// core, the owned adapter tool) runs there, one of a kind per user at a time;
+// every other call runs on the dispatcher's thread, in the user's turn.
 class IpcInterfaceFront : public IpcInterfaceSource
 {
 public:
     IpcInterfaceFront(IpcServer *dispatcher, quint32 peerUserId, QObject *parent = nullptr);
 
-    IpcServer *dispatcher() const { return target; }
-    quint32 peerUserId() const { return userId; }
+    // When it says so, a call still waiting for the dispatcher's thread gives
+    // up unanswered: that thread may be waiting for this one to end.
+    void setAbandonTest(std::function<bool()> test) { abandon = std::move(test); }
 
     int createPrivilegedProcess() override;
     int routeAddList(const QString &gw, const QStringList &ips) override;
@@ -52,8 +56,17 @@ public:
     bool stopNetworkCheck() override;
 
 private:
+    // On the dispatcher's thread in this user's turn; refused when the call gives up.
+    template<typename Result>
+    Result onDispatcher(Result refused, const std::function<Result()> &call);
+    void onDispatcher(const std::function<void()> &call);
+    // On this thread, unless the user has a call of this kind under way.
+    template<typename Result>
+    Result waiting(const char *kind, Result refused, const std::function<Result()> &call);
+
     IpcServer *target;
     quint32 userId;
+    std::function<bool()> abandon;
 };
 
 } // namespace corvel

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QRemoteObjectHost>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -19,11 +18,9 @@
 #include "platform/strongswan/charondaemon.h"
 #include "platform/strongswan/strongswanremoteaccess.h"
 #include "platform/system/peeridentity.h"
-#include "service/host/ipcinterfacefront.h"
+#include "service/host/clientconnection.h"
 #include "service/host/pipepeercheck.h"
-#include "service/host/remoteaccessfront.h"
 #include "service/host/windowsdns.h"
-#include "service/ipc/boundedmessagedevice.h"
 #include "service/ipc/servicelogcontrol.h"
 #include "service/network/control/networkcontrol.h"
 #include "service/network/killswitch/killswitch.h"
@@ -72,7 +69,7 @@ IpcServerWorkers workersFor(const LocalServerParts &parts)
     IpcServerWorkers workers;
     // The certificate utility's import goes into the IKE daemon, which
     // holds the key in memory only; the certificate and its authorities
-    // travel with the connection.
+    // travel with the connection. It runs on the process pipe's thread.
     std::weak_ptr<platform::StrongSwanRemoteAccess> remoteAccess = parts.remoteAccess;
     workers.processEnvironment.importCertificate = [remoteAccess](const QByteArray &pkcs12, const QString &password) {
         const std::shared_ptr<platform::StrongSwanRemoteAccess> target = remoteAccess.lock();
@@ -163,8 +160,8 @@ LocalServer::~LocalServer()
     if (!tryShutdownWindows())
         warnCleanupIncomplete();
     qDebug() << "Local server stopped";
-    // Fronts and their hosts go before the dispatcher they forward to.
-    qDeleteAll(fronts.children());
+    // Connections, with their fronts, go before the dispatcher they forward to.
+    connections.clear();
     WindowsDns::attachRunner(nullptr);
 }
 
@@ -185,16 +182,12 @@ bool LocalServer::isListening() const
     return listener && listener->isListening();
 }
 
-QList<IpcInterfaceFront *> LocalServer::clientFronts() const
+QList<quint32> LocalServer::clientUserIds() const
 {
-    QList<IpcInterfaceFront *> list;
-    for (QObject *host : fronts.children()) {
-        for (QObject *child : host->children()) {
-            if (auto *front = dynamic_cast<IpcInterfaceFront *>(child))
-                list.append(front);
-        }
-    }
-    return list;
+    QList<quint32> users;
+    for (const std::unique_ptr<ClientConnection> &connection : connections)
+        users.append(connection->userId());
+    return users;
 }
 
 // The folders of the sockets given by absolute path are the service's own:
@@ -270,29 +263,37 @@ void LocalServer::acceptConnection()
         socket->deleteLater();
         return;
     }
-    auto *host = new QRemoteObjectHost(&fronts);
-    auto *front = new IpcInterfaceFront(&ipcServer, *userId, host);
-    auto *remoteAccessFront = new IpcRemoteAccessFront(
-        parts.remoteAccess.get(), [this] { return ipcServer.isShuttingDown(); }, host);
-    // The connection goes with its host, after it.
-    auto *device = new BoundedMessageDevice(socket, parts.limits.maxMainMessageBytes, host);
-    host->addHostSideConnection(device);
-    host->enableRemoting(front);
-    host->enableRemoting(remoteAccessFront);
-    connect(device, &BoundedMessageDevice::disconnected, host, &QObject::deleteLater);
+    socket->setParent(nullptr);
+    auto connection = std::make_unique<ClientConnection>(
+            socket, ClientConnection::Settings { *userId, &ipcServer, parts.remoteAccess.get(),
+                                                 parts.limits.maxMainMessageBytes });
+    // Queued: a connection does not go inside its own signal.
+    ClientConnection *released = connection.get();
+    connect(released, &ClientConnection::released, this, [this, released] { release(released); }, Qt::QueuedConnection);
+    // A connection made while the service stops has nothing to wait for either.
+    if (ipcServer.isShuttingDown())
+        connection->interrupt();
+    connections.push_back(std::move(connection));
+}
+
+void LocalServer::release(ClientConnection *connection)
+{
+    const auto found = std::find_if(connections.begin(), connections.end(),
+                                    [connection](const auto &held) { return held.get() == connection; });
+    if (found != connections.end())
+        connections.erase(found);
 }
 
 int LocalServer::connectionsOf(quint32 userId) const
 {
-    const QList<IpcInterfaceFront *> current = clientFronts();
-    return int(std::count_if(current.cbegin(), current.cend(),
-                             [userId](const IpcInterfaceFront *front) { return front->peerUserId() == userId; }));
+    return int(std::count_if(connections.cbegin(), connections.cend(),
+                             [userId](const auto &connection) { return connection->userId() == userId; }));
 }
 
 void LocalServer::deliverDialState(quint64 handle, quint32 state, quint32 error)
 {
-    for (IpcRemoteAccessFront *front : fronts.findChildren<IpcRemoteAccessFront *>())
-        front->deliver(handle, state, error);
+    for (const std::unique_ptr<ClientConnection> &connection : connections)
+        connection->deliverDialState(handle, state, error);
 }
 
 bool LocalServer::runStep(quint32 number)
@@ -336,6 +337,10 @@ void LocalServer::beginShutdown()
         if (shutdownProgressCallback)
             shutdownProgressCallback();
     });
+    // What a client waits for ends now; its connection still answers.
+    for (const std::unique_ptr<ClientConnection> &connection : connections)
+        connection->interrupt();
+    parts.remoteAccess->beginShutdown();
     step = 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/ipc/daemonpipe.h"
 #include "platform/installation/installationlayout.h"
@@ -17,7 +18,7 @@ class QLocalServer;
 
 namespace corvel {
 
-class IpcInterfaceFront;
+class ClientConnection;
 class NetworkControl;
 namespace platform {
 class StrongSwanRemoteAccess;
@@ -44,9 +45,10 @@ struct LocalServerParts
     std::shared_ptr<platform::StrongSwanRemoteAccess> remoteAccess;
 };
 
-// The service's root object: the main pipe with its peer check, one front
-// per admitted client over the one dispatcher, and the resumable sequence
-// that undoes the service's changes to the machine when it stops.
+// The service's root object: the main pipe with its peer check, one
+// connection per admitted client, each on a thread of its own, over the one
+// dispatcher, and the resumable sequence that undoes the service's changes
+// to the machine when it stops.
 class LocalServer : public QObject
 {
 public:
@@ -66,8 +68,8 @@ public:
     // What the shutdown does at this step, in words for the service manager;
     // once done, with the steps it gave up.
     static QString shutdownStepText(quint32 step, const QList<quint32> &abandoned = {});
-    // One per client admitted and still connected.
-    QList<IpcInterfaceFront *> clientFronts() const;
+    // The user of each client admitted and still connected.
+    QList<quint32> clientUserIds() const;
 
     bool tryShutdownWindows();
     // Ends a stop whose pending step keeps failing: that step, which has
@@ -86,6 +88,7 @@ private:
     void listen();
     bool prepareFolders();
     void acceptConnection();
+    void release(ClientConnection *connection);
     int connectionsOf(quint32 userId) const;
     bool runStep(quint32 number);
     bool runShutdown(bool givingUp);
@@ -101,7 +104,7 @@ private:
     LocalServerParts parts;
     std::shared_ptr<QLocalServer> listener;
     IpcServer ipcServer;
-    QObject fronts;
+    std::vector<std::unique_ptr<ClientConnection>> connections;
     StartFailure failure = StartFailure::None;
     QString errorText;
     bool shutdownBusy = false;

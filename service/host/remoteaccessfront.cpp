@@ -3,6 +3,7 @@
 #include "platform/faults/systemerrors.h"
 #include "platform/remoteaccess/remoteaccessrecord.h"
 #include "platform/strongswan/strongswanremoteaccess.h"
+#include "service/ipc/callbudget.h"
 
 namespace corvel {
 
@@ -36,6 +37,12 @@ IpcRemoteAccessFront::~IpcRemoteAccessFront()
     // Nothing a client dialled outlives its connection.
     for (const quint64 handle : std::as_const(openDials))
         remoteAccess->hangUp(platform::ConnectionHandle(handle));
+}
+
+void IpcRemoteAccessFront::setDialBudget(CallBudget *budget, quint32 userId)
+{
+    dialBudget = budget;
+    dialUserId = userId;
 }
 
 bool IpcRemoteAccessFront::refused() const
@@ -84,6 +91,9 @@ QVariantMap IpcRemoteAccessFront::dial(const QString &entryName, quint32 recordS
         return dialAnswer(InvalidState, 0);
     if (!isEntryName(entryName) || openDials.size() >= kMaxOpenDials)
         return dialAnswer(InvalidParameter, 0);
+    const CallBudget::Share share = dialBudget ? dialBudget->take(dialUserId, "dial") : CallBudget::Share();
+    if (dialBudget && !share)
+        return dialAnswer(InvalidState, 0);
     platform::DialParameters parameters;
     parameters.size = recordSize;
     parameters.entryName = entryName;

@@ -8,6 +8,7 @@
 
 namespace corvel {
 
+class CallBudget;
 namespace platform {
 class StrongSwanRemoteAccess;
 }
@@ -15,7 +16,8 @@ class StrongSwanRemoteAccess;
 // What one client connection sees of the remote-access service: every
 // argument is checked before it reaches the phone book, a connection hangs
 // up only its own dials and hears only their states, and its dials are hung
-// up when it goes.
+// up when it goes. It may live on a thread of its own, where a dial waits
+// for the IKE daemon: one dial under way per user at a time.
 class IpcRemoteAccessFront : public IpcRemoteAccessInterfaceSource
 {
 public:
@@ -27,7 +29,10 @@ public:
                          QObject *parent = nullptr);
     ~IpcRemoteAccessFront() override;
 
-    // A dial's state, on the service's thread: sent on when the dial is ours.
+    // The share of the user's calls a dial takes; without one, none is counted.
+    void setDialBudget(CallBudget *budget, quint32 userId);
+
+    // A dial's state, on this object's thread: sent on when the dial is ours.
     void deliver(quint64 handle, quint32 state, quint32 error);
 
     quint32 validateEntryName(const QString &name) override;
@@ -42,6 +47,8 @@ private:
 
     platform::StrongSwanRemoteAccess *remoteAccess;
     std::function<bool()> serviceStopping;
+    CallBudget *dialBudget = nullptr;
+    quint32 dialUserId = 0;
     QSet<quint64> openDials;
 };
 

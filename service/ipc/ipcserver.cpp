@@ -1,9 +1,6 @@
 #include "service/ipc/ipcserver.h"
 
 #include <QFileInfo>
-#include <QMutex>
-#include <QSemaphore>
-#include <QThread>
 
 #include <algorithm>
 
@@ -79,7 +76,7 @@ int IpcServer::createPrivilegedProcess(quint32 clientUserId)
     }
     auto pipe = std::make_unique<ProcessPipe>(ProcessPipe::Settings { number, clientUserId, workers.clientImagePath,
                                                                       workers.peerIdentity, workers.limits,
-                                                                      processEnvironment() });
+                                                                      workers.processEnvironment });
     if (!pipe->open(path, &error)) {
         qDebug().noquote() << QStringLiteral("Unable to start the server: %1.").arg(error);
         return -1;
@@ -88,69 +85,6 @@ int IpcServer::createPrivilegedProcess(quint32 clientUserId)
     connect(pipe.get(), &ProcessPipe::released, this, [this, number] { release(number); }, Qt::QueuedConnection);
     processes.emplace(number, std::move(pipe));
     return number;
-}
-
-namespace {
-
-// How soon a pipe's thread that waits for work on this thread notices that
-// its pipe goes.
-constexpr int kCallSliceMs = 50;
-
-// Runs work on the thread of the context object and waits for its answer.
-// When the calling thread is asked to end before the work began, the work
-// never runs and the answer is false: the context's thread may be the one
-// waiting for the caller to end.
-bool callOnThreadOf(QObject *context, const std::function<bool()> &work)
-{
-    if (QThread::currentThread() == context->thread())
-        return work();
-    struct Call
-    {
-        QMutex mutex;
-        bool abandoned = false;
-        bool begun = false;
-        bool result = false;
-        QSemaphore done;
-    };
-    auto call = std::make_shared<Call>();
-    QMetaObject::invokeMethod(
-            context,
-            [call, &work] {
-                {
-                    QMutexLocker locker(&call->mutex);
-                    if (call->abandoned)
-                        return;
-                    call->begun = true;
-                }
-                call->result = work();
-                call->done.release();
-            },
-            Qt::QueuedConnection);
-    for (;;) {
-        if (call->done.tryAcquire(1, kCallSliceMs))
-            return call->result;
-        if (QThread::currentThread()->isInterruptionRequested()) {
-            QMutexLocker locker(&call->mutex);
-            if (!call->begun) {
-                call->abandoned = true;
-                return false;
-            }
-        }
-    }
-}
-
-} // namespace
-
-PrivilegedProcessEnvironment IpcServer::processEnvironment()
-{
-    PrivilegedProcessEnvironment environment = workers.processEnvironment;
-    if (environment.importCertificate) {
-        environment.importCertificate = [this, import = environment.importCertificate](const QByteArray &pkcs12,
-                                                                                       const QString &password) {
-            return callOnThreadOf(this, [&import, &pkcs12, &password] { return import(pkcs12, password); });
-        };
-    }
-    return environment;
 }
 
 int IpcServer::processesOf(quint32 userId) const
@@ -254,6 +188,21 @@ bool IpcServer::createTun(const QString &, const QString &)
     return false;
 }
 
+bool IpcServer::deleteTun(const QString &)
+{
+    return false;
+}
+
+bool IpcServer::updateResolvers(const QString &, const QList<QHostAddress> &)
+{
+    return false;
+}
+
+bool IpcServer::restoreResolvers()
+{
+    return false;
+}
+
 bool IpcServer::createTun(const QString &dev, const QString &subnet, quint32 clientUserId)
 {
     if (shuttingDown)
@@ -265,7 +214,64 @@ bool IpcServer::createTun(const QString &dev, const QString &subnet, quint32 cli
         qWarning() << "createTun: refusing a link that is not the caller's tunnel of the service";
         return false;
     }
+    // Claimed before the worker runs: a half-made set-up is the caller's to take back.
+    tunnelAddressClaim = LinkClaim { clientUserId, dev };
     return workers.network->createTun(dev, subnet);
+}
+
+bool IpcServer::deleteTun(const QString &dev, quint32 clientUserId)
+{
+    if (shuttingDown)
+        return false;
+    if (!tunnelAddressClaim)
+        return true;
+    const bool otherLinkOfTheCallers = tunnelAddressClaim->userId == clientUserId && tunnelAddressClaim->link != dev;
+    if (!mayChange(*tunnelAddressClaim, clientUserId) || otherLinkOfTheCallers) {
+        qWarning() << "deleteTun: refusing to take back a tunnel address the caller did not set on that link";
+        return false;
+    }
+    if (!workers.network->deleteTun(dev))
+        return false;
+    tunnelAddressClaim.reset();
+    return true;
+}
+
+bool IpcServer::updateResolvers(const QString &ifname, const QList<QHostAddress> &resolvers, quint32 clientUserId)
+{
+    if (shuttingDown)
+        return false;
+    if (resolversClaim && !mayChange(*resolversClaim, clientUserId)) {
+        qWarning() << "updateResolvers: refusing while another user's resolvers are set";
+        return false;
+    }
+    if (!isCallersLink(ifname, clientUserId)) {
+        qWarning() << "updateResolvers: refusing a link that is not the caller's own";
+        return false;
+    }
+    // The worker keeps what it recorded even when the change fails: so does
+    // the claim, whose restore then clears it.
+    resolversClaim = LinkClaim { clientUserId, ifname };
+    return workers.network->updateResolvers(ifname, resolvers);
+}
+
+bool IpcServer::restoreResolvers(quint32 clientUserId)
+{
+    if (shuttingDown)
+        return false;
+    if (resolversClaim && !mayChange(*resolversClaim, clientUserId)) {
+        qWarning() << "restoreResolvers: refusing to give back another user's resolvers";
+        return false;
+    }
+    if (!workers.network->restoreResolvers())
+        return false;
+    resolversClaim.reset();
+    return true;
+}
+
+bool IpcServer::mayChange(const LinkClaim &claim, quint32 userId) const
+{
+    // A claim whose tunnel has ended is left over: anyone may take it back.
+    return claim.userId == userId || !isCallersLink(claim.link, claim.userId);
 }
 
 bool IpcServer::isServiceTunnelLink(const QString &name, quint32 userId) const
@@ -275,9 +281,11 @@ bool IpcServer::isServiceTunnelLink(const QString &name, quint32 userId) const
     });
 }
 
-bool IpcServer::deleteTun(const QString &dev)
+bool IpcServer::isCallersLink(const QString &name, quint32 userId) const
 {
-    return !shuttingDown && workers.network->deleteTun(dev);
+    return std::any_of(processes.cbegin(), processes.cend(), [&name, userId](const auto &entry) {
+        return entry.second->ownerUserId() == userId && entry.second->holdsLink(name);
+    });
 }
 
 bool IpcServer::StartRoutingIpv6()
@@ -325,19 +333,11 @@ bool IpcServer::enableKillSwitch(const QJsonObject &excludeAddr, int vpnAdapterI
     return !shuttingDown && workers.network->enableKillSwitch(excludeAddr, vpnAdapterIndex);
 }
 
-bool IpcServer::updateResolvers(const QString &ifname, const QList<QHostAddress> &resolvers)
-{
-    return !shuttingDown && workers.network->updateResolvers(ifname, resolvers);
-}
-
-bool IpcServer::restoreResolvers()
-{
-    return !shuttingDown && workers.network->restoreResolvers();
-}
-
 bool IpcServer::xrayStart(const QString &config)
 {
-    return !shuttingDown && workers.xray->startXray(config);
+    // Refused too when its turn comes after the stop began, so that the
+    // stop's own stop of the core never misses it.
+    return !shuttingDown && workers.xray->startXray(config, [this] { return shuttingDown.load(); });
 }
 
 bool IpcServer::xrayStop()
@@ -383,7 +383,10 @@ bool IpcServer::shutdownStopXray()
 
 bool IpcServer::shutdownRestoreResolvers()
 {
-    return shuttingDown && workers.network->restoreResolvers();
+    if (!shuttingDown || !workers.network->restoreResolvers())
+        return false;
+    resolversClaim.reset();
+    return true;
 }
 
 bool IpcServer::shutdownFlushDns()

@@ -4,13 +4,17 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "common/ipc/rep_ipc_interface_source.h"
+#include "service/ipc/callbudget.h"
 #include "service/ipc/clientlimits.h"
 #include "service/ipc/processpipe.h"
+#include "service/ipc/userturns.h"
 #include "service/privileged/ipcserverprocess.h"
 
 namespace corvel {
@@ -42,6 +46,13 @@ struct IpcServerWorkers
 // unchanged. It also creates the privileged processes, each on a pipe of its
 // own, served on a thread of its own, that admits only the client program of
 // the user that created it, and offers the steps the service's stop runs.
+//
+// It lives on the service's main thread, where every call runs but those
+// marked "any thread": the calls that wait on something outside the service
+// (the proxy core, the owned adapter tool) run on the caller's own thread,
+// so that a wait holds no one else. The links a call names must be the
+// caller's own: the service's tunnel of the caller's tun2socks, or the owned
+// adapter while the caller's OpenVPN runs on it.
 class IpcServer : public IpcInterfaceSource
 {
 public:
@@ -61,24 +72,43 @@ public:
     // The address for the tunnel link that the service made for a tun2socks
     // child of that user's, and for no other link; false otherwise.
     bool createTun(const QString &dev, const QString &subnet, quint32 clientUserId);
+    // Takes back what createTun set up; true when nothing is set up. False,
+    // changing nothing, when the caller set it up on another link, or
+    // another user did, on a tunnel that still runs.
+    bool deleteTun(const QString &dev, quint32 clientUserId);
+    // The resolvers of a link of the caller's own; false for any other link,
+    // and while another user's resolvers are set on a tunnel that still runs.
+    bool updateResolvers(const QString &ifname, const QList<QHostAddress> &resolvers, quint32 clientUserId);
+    // Gives back the resolvers; false, changing nothing, while another
+    // user's are set on a tunnel that still runs.
+    bool restoreResolvers(quint32 clientUserId);
     // Without the caller's user: refused, as above.
     bool createTun(const QString &dev, const QString &subnet) override;
+    bool deleteTun(const QString &dev) override;
+    bool updateResolvers(const QString &ifname, const QList<QHostAddress> &resolvers) override;
+    bool restoreResolvers() override;
 
-    int routeAddList(const QString &gw, const QStringList &ips) override;
-    bool clearSavedRoutes() override;
-    bool routeDeleteList(const QString &gw, const QStringList &ip) override;
-    bool flushDns() override;
-    void resetIpStack() override;
+    // Any thread: each runs the owned adapter tool and waits for its answer.
     bool checkAndInstallDriver() override;
     QStringList getTapList() override;
     bool releaseOwnedOpenVpnAdapter(const QString &expectedGuid) override;
     QVariantMap ownedOpenVpnAdapterState() override;
     QVariantMap prepareOwnedOpenVpnAdapter() override;
     bool releaseOwnedOpenVpnAdapterLease(const QString &leaseId) override;
+
+    // Any thread: a start waits for the core to be ready; a stop, or a newer
+    // start, ends a start under way at once.
+    bool xrayStart(const QString &config) override;
+    bool xrayStop() override;
+
+    int routeAddList(const QString &gw, const QStringList &ips) override;
+    bool clearSavedRoutes() override;
+    bool routeDeleteList(const QString &gw, const QStringList &ip) override;
+    bool flushDns() override;
+    void resetIpStack() override;
     void cleanUp() override;
     void setLogsEnabled(bool enabled) override;
     void clearLogs() override;
-    bool deleteTun(const QString &dev) override;
     bool StartRoutingIpv6() override;
     bool StopRoutingIpv6() override;
     bool disableKillSwitch() override;
@@ -88,17 +118,19 @@ public:
     bool resetKillSwitchAllowedRange(const QStringList &ranges) override;
     bool enablePeerTraffic(const QJsonObject &configStr) override;
     bool enableKillSwitch(const QJsonObject &excludeAddr, int vpnAdapterIndex) override;
-    bool updateResolvers(const QString &ifname, const QList<QHostAddress> &resolvers) override;
-    bool restoreResolvers() override;
-    bool xrayStart(const QString &config) override;
-    bool xrayStop() override;
     bool startNetworkCheck(const QString &serverIpv4Gateway, const QString &deviceIpv4Address) override;
     bool stopNetworkCheck() override;
 
     // One-way switch into stopping: processes refuse to start and report
     // their end to onProcessEvent; the ping loop stops. A second call does nothing.
     void beginShutdown(std::function<void()> onProcessEvent);
+    // Any thread.
     bool isShuttingDown() const { return shuttingDown; }
+
+    // Any thread: the dispatcher's thread serves one call of a user at a
+    // time; each waiting call of a kind, one per user at a time.
+    UserTurns &userTurns() { return turns; }
+    CallBudget &callBudget() { return budget; }
 
     // Steps of the service's stop: false without doing anything before beginShutdown.
     bool shutdownStopXray();
@@ -123,18 +155,31 @@ public:
     static QString processPipeName(int number);
 
 private:
+    // Who changed a link's set-up, and which link, until it is taken back.
+    struct LinkClaim
+    {
+        quint32 userId = 0;
+        QString link;
+    };
+
     int processesOf(quint32 userId) const;
     // The link the service made for a running tun2socks child of that user's.
     bool isServiceTunnelLink(const QString &name, quint32 userId) const;
-    // What a process's pipe works with: the certificate import runs on this
-    // object's thread, where the IKE daemon is kept.
-    PrivilegedProcessEnvironment processEnvironment();
+    // That, or the owned adapter while that user's OpenVPN runs on it.
+    bool isCallersLink(const QString &name, quint32 userId) const;
+    // Whether that user may change what the claim covers: it is the user's
+    // own, or another's whose tunnel has ended.
+    bool mayChange(const LinkClaim &claim, quint32 userId) const;
     void release(int number);
 
     IpcServerWorkers workers;
     int processCounter = 0;
     std::map<int, std::unique_ptr<ProcessPipe>> processes;
-    bool shuttingDown = false;
+    std::atomic<bool> shuttingDown { false };
+    UserTurns turns;
+    CallBudget budget;
+    std::optional<LinkClaim> tunnelAddressClaim;
+    std::optional<LinkClaim> resolversClaim;
     QSet<int> confirmedStoppedProcesses;
     std::function<void()> shutdownCallback;
 };

@@ -215,6 +215,11 @@ bool ProcessPipe::holdsTunLink(const QString &name) const
     return server->process().holdsTunLink(name);
 }
 
+bool ProcessPipe::holdsLink(const QString &name) const
+{
+    return server->process().holdsLink(name);
+}
+
 void ProcessPipe::beginStopping(std::function<void()> onEvent)
 {
     onStopEvent = std::move(onEvent);

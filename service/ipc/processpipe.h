@@ -49,6 +49,8 @@ public:
     // Whether its running tun2socks child holds the link of that name the
     // service made for it.
     bool holdsTunLink(const QString &name) const;
+    // That, or whether its running OpenVPN child runs on the owned adapter of that name.
+    bool holdsLink(const QString &name) const;
 
     // From now on the process refuses to start; onEvent hears of every end
     // or refusal of its child and of every stop tried.

@@ -12,6 +12,7 @@
 #include "platform/childprocess/childconfinement.h"
 #include "platform/childprocess/childdescriptor.h"
 #include "platform/childprocess/sealedmemoryfile.h"
+#include "platform/network/linuxroutetable.h"
 #include "platform/testhooks/pausepoint.h"
 #include "service/privileged/argumentfilter.h"
 #include "service/privileged/certificateimportcheck.h"
@@ -126,10 +127,20 @@ bool IpcServerProcess::holdsTunLink(const QString &name) const
         && published.tunLink && published.tunLink->name() == name && published.tunLink->isCurrent();
 }
 
+bool IpcServerProcess::holdsLink(const QString &name) const
+{
+    if (holdsTunLink(name))
+        return true;
+    QMutexLocker locker(&gate);
+    return published.startedProgram == int(PermittedProcess::OpenVpn) && published.state == QProcess::Running
+        && !published.openVpnAdapter.isNull() && LinuxRouteTable::guidForLinkName(name) == published.openVpnAdapter;
+}
+
 void IpcServerProcess::publishStart()
 {
     QMutexLocker locker(&gate);
     published.startedProgram = startedProgramId;
+    published.openVpnAdapter = startedProgramId == int(PermittedProcess::OpenVpn) ? openVpnAdapter : QUuid();
 }
 
 void IpcServerProcess::refuseStart()
@@ -242,6 +253,7 @@ bool IpcServerProcess::prepareOpenVpnLaunch(RegularFileReader &profile, Manageme
     QStringList arguments = process->arguments();
     if (adapters.size() != 1 || !validateOpenVpnLaunchArguments(arguments, adapters.first()))
         return false;
+    openVpnAdapter = QUuid::fromString(adapters.first());
     if (!profile.read(arguments.at(1), caller))
         return false;
 

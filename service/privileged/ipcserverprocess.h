@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QStringList>
+#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -79,6 +80,9 @@ public:
     // Any thread: true while the running child is a tun2socks on the link of
     // that name that the service made for it.
     bool holdsTunLink(const QString &name) const;
+    // Any thread: that, or true while the running child is an OpenVPN on the
+    // owned adapter of that name.
+    bool holdsLink(const QString &name) const;
 
     QProcess::ProcessState childState() const { return process->state(); }
     // The program last started and the child's arguments.
@@ -131,6 +135,8 @@ private:
     std::shared_ptr<QProcess> process;
     int programId = 0;
     int startedProgramId = 0;
+    // The owned adapter the OpenVPN launch was checked against.
+    QUuid openVpnAdapter;
     std::optional<CallerIdentity> caller;
 
     // What other threads may learn of the process, kept under the gate.
@@ -143,6 +149,8 @@ private:
         int startedProgram = 0;
         // The link made for the tun2socks child, known until the child ends.
         std::optional<OwnTunLink> tunLink;
+        // The owned adapter an OpenVPN child was started on.
+        QUuid openVpnAdapter;
     };
     mutable QMutex gate;
     Published published;

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include "common/ownedadapter/ownedadapterstate.h"
 
@@ -26,8 +27,14 @@ OwnedAdapterOwnerKey OwnedTapAdapterClient::queryOwnedAdapterOwner() const
 
 bool OwnedTapAdapterClient::ensureOwnedTapAdapter()
 {
-    QMutexLocker locker(&ownedTapMutex());
-    return !readyOwnedAdapterGuid(m_runner.run(QStringLiteral("ensure"), {})).isEmpty();
+    // One change at a time; a caller never waits for another's.
+    if (!ownedTapMutex().tryLock()) {
+        qWarning() << "Owned UDP adapter ensure: busy";
+        return false;
+    }
+    const bool ready = !readyOwnedAdapterGuid(m_runner.run(QStringLiteral("ensure"), {})).isEmpty();
+    ownedTapMutex().unlock();
+    return ready;
 }
 
 QStringList OwnedTapAdapterClient::ownedTapAdapterList()
@@ -43,7 +50,14 @@ QVariantMap OwnedTapAdapterClient::queryOwnedTapAdapter()
 
 QVariantMap OwnedTapAdapterClient::prepareOwnedTapAdapter()
 {
-    QMutexLocker locker(&ownedTapMutex());
+    if (!ownedTapMutex().tryLock()) {
+        qWarning() << "Owned UDP adapter prepare: busy";
+        QVariantMap map = queryOwnedTapAdapter();
+        map.insert(QStringLiteral("ipv4PriorityStatus"), ipv4PriorityStatusText(Ipv4PriorityStatus::Uncertain));
+        map.insert(QStringLiteral("prepareSucceeded"), false);
+        return map;
+    }
+    const auto unlock = qScopeGuard([] { ownedTapMutex().unlock(); });
     QVariantMap map = m_runner.run(QStringLiteral("ensure"), {}).toVariantMap();
     const OwnedOpenVpnAdapterState state = validateOwnedAdapterReply(map);
     const OwnedAdapterOwnerKey owner = OwnedAdapterOwnerKey::from(state);

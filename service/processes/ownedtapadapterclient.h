@@ -14,7 +14,8 @@
 namespace corvel {
 
 // Keeps ensure and prepare exclusive and releases from overlapping them, for
-// the whole service process.
+// the whole service process: a change asked for while another runs is
+// refused at once, so no caller waits for another's.
 QMutex &ownedTapMutex();
 
 // The service's side of the owned adapter: every question goes to the tool,

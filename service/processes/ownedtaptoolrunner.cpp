@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QThread>
 
 #include <algorithm>
 
@@ -15,6 +16,8 @@ namespace corvel {
 namespace {
 
 constexpr qsizetype kMaxReplyBytes = 1024;
+// How soon a run notices that the service stops.
+constexpr int kWaitSliceMs = 50;
 
 bool isRemoval(const QString &command)
 {
@@ -33,6 +36,30 @@ int boundedBy(int wait, const QDeadlineTimer &deadline)
     if (deadline.isForever())
         return wait;
     return int(qBound(qint64(0), deadline.remainingTime(), qint64(wait)));
+}
+
+bool askedToEnd()
+{
+    return QThread::currentThread()->isInterruptionRequested();
+}
+
+enum class End { Ended, TimedOut, Stopped };
+
+// The tool's end within the wait; the wait ends early when the thread it
+// runs on is asked to end (the service stops, or its caller goes).
+End awaitEnd(QProcess &process, int waitMs)
+{
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        if (process.waitForFinished(int(qBound(qint64(0), deadline.remainingTime(), qint64(kWaitSliceMs)))))
+            return End::Ended;
+        if (process.state() == QProcess::NotRunning)
+            return End::Ended;
+        if (askedToEnd())
+            return End::Stopped;
+        if (deadline.hasExpired())
+            return End::TimedOut;
+    }
 }
 
 } // namespace
@@ -86,10 +113,10 @@ QJsonObject OwnedTapToolRunner::run(const QString &command, const QString &argum
                                   : command == QLatin1String("query") ? waits.query
                                                                       : waits.ensure,
                                   deadline);
-    if (!process.waitForFinished(endWait)) {
+    if (const End end = awaitEnd(process, endWait); end != End::Ended) {
         process.kill();
         process.waitForFinished(boundedBy(waits.start, deadline));
-        return giveUp(errorWord, owned_tap_error::kTimeout);
+        return giveUp(errorWord, end == End::Stopped ? owned_tap_error::kStopped : owned_tap_error::kTimeout);
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return giveUp(errorWord, owned_tap_error::kFailed);

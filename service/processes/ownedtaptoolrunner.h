@@ -18,7 +18,8 @@ QByteArray testBuildOwnedTapToolDigest();
 // Runs the owned adapter tool once and returns its one-line answer. It runs
 // only the tool file it was built with, waits a bounded time per command and
 // accepts only a short JSON object of the tool's schema; whenever it gives up
-// it names the stage in the error word and returns an empty object.
+// it names the stage in the error word and returns an empty object. A thread
+// asked to end (QThread::requestInterruption) ends the tool and gives up at once.
 class OwnedTapToolRunner
 {
 public:
@@ -52,6 +53,7 @@ namespace owned_tap_error {
 inline constexpr char kIdentity[] = "helper identity check";
 inline constexpr char kStart[] = "helper start";
 inline constexpr char kTimeout[] = "helper timeout";
+inline constexpr char kStopped[] = "helper stopped with the service";
 inline constexpr char kFailed[] = "helper rejected request or failed";
 inline constexpr char kReplySize[] = "helper reply size";
 inline constexpr char kReplySchema[] = "helper reply schema";

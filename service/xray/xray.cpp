@@ -31,6 +31,9 @@ namespace {
 
 // What the route look-up answers when no route leads to the address.
 constexpr qint32 kNoRouteStatus = 1168;
+// How often a request that waits for its turn asks the core to stop the
+// start under way.
+constexpr int kGiveWaySliceMs = 20;
 
 QJsonObject sockoptOf(const QJsonObject &outbound)
 {
@@ -174,10 +177,24 @@ bool Xray::routeCoreSockets(QJsonObject &config, const QNetworkInterface &uplink
     return CoreSocketRoutes(routes).apply(config, uplinkTarget, named);
 }
 
+void Xray::takeTurn()
+{
+    // A start under way may wait in the core for its readiness: the core's
+    // stop ends that wait, and the start gives up.
+    while (!turn.tryLock(kGiveWaySliceMs)) {
+        if (char *error = corvel_xray_stop())
+            corvel_xray_free(error);
+    }
+}
+
 bool Xray::stopXray()
 {
     qDebug() << "Xray::stopXray()";
-    return stopRunningCore();
+    ++newestRequest;
+    takeTurn();
+    const bool stopped = stopRunningCore();
+    turn.unlock();
+    return stopped;
 }
 
 void Xray::findPeerRoute(const QJsonObject &config)
@@ -257,7 +274,7 @@ void Xray::recordConfigShape(const QJsonObject &config, const QString &uplinkNam
     diagnostics.recordConfigShape(shape);
 }
 
-bool Xray::startXray(const QString &config)
+bool Xray::startXray(const QString &config, const std::function<bool()> &refused)
 {
     qDebug() << "Xray::startXray()";
     // Checked before anything runs or stops: a refused document changes nothing.
@@ -272,7 +289,20 @@ bool Xray::startXray(const QString &config)
         qWarning().noquote() << "[xray] refusing a configuration that names a file or an outside list in" << field;
         return false;
     }
-    if (!coreStopped && !stopXray())
+    const quint64 request = ++newestRequest;
+    takeTurn();
+    const bool started = startInTurn(document.object(), [this, request, &refused] {
+        return request != newestRequest || (refused && refused());
+    });
+    turn.unlock();
+    return started;
+}
+
+bool Xray::startInTurn(const QJsonObject &configObject, const std::function<bool()> &superseded)
+{
+    if (superseded())
+        return false;
+    if (!coreStopped && !stopRunningCore())
         return false;
 
     const QString folder = environment.logFolder ? environment.logFolder() : Logger::serviceLogDir();
@@ -289,7 +319,6 @@ bool Xray::startXray(const QString &config)
     const QNetworkInterface uplink = uplinkRoute.second;
     selectedInterfaceIndex = uplink.isValid() ? uplink.index() : 0;
 
-    const QJsonObject configObject = document.object();
     findPeerRoute(configObject);
     if (!bindProxyAdapters(configObject))
         return false;
@@ -307,7 +336,7 @@ bool Xray::startXray(const QString &config)
         return false;
     {
         QMutexLocker lock(&mutex);
-        diagnostics.setControllerRegistrationCalls(coreReportsSockets ? registrations : 0);
+        diagnostics.setControllerRegistrationCalls(coreReportsSockets ? registrations.load() : 0);
     }
 
     const corvel_xray_setphasehandler_v1_fn setPhaseHandler =
@@ -333,6 +362,9 @@ bool Xray::startXray(const QString &config)
         releaseError(error, "[xray] configuration failed: ");
         return false;
     }
+    // A newer request that came meanwhile stops whatever starts from here on.
+    if (superseded())
+        return false;
     if (char *error = corvel_xray_start()) {
         releaseError(error, "[xray] failed to start: ");
         return false;

@@ -36,6 +36,10 @@ struct XrayEnvironment
 // through the tunnel the core feeds.
 // What the core reports on its threads is recorded, on the main thread, in
 // the attempt diagnostics. One per process, never destroyed.
+//
+// Starts and stops may come from any thread, one at a time; the newest
+// request wins. A start waits for the core to be ready: a stop, or a newer
+// start, ends that wait at once, and the older start answers false.
 class Xray
 {
 public:
@@ -46,8 +50,10 @@ public:
     // Main thread only, while no core runs.
     void setEnvironment(XrayEnvironment environment);
 
-    // True when the core was configured and started.
-    bool startXray(const QString &config);
+    // True when the core was configured and started. A start for which
+    // refused says so once it has its turn gives up: whoever refuses starts
+    // from then on, and then stops the core, leaves none running.
+    bool startXray(const QString &config, const std::function<bool()> &refused = {});
     // False only when the core reported that its stop failed.
     bool stopXray();
 
@@ -64,6 +70,9 @@ public:
 private:
     Xray() = default;
 
+    // One start or stop at a time; one under way gives way to this one.
+    void takeTurn();
+    bool startInTurn(const QJsonObject &config, const std::function<bool()> &superseded);
     bool stopRunningCore();
     bool bindProxyAdapters(const QJsonObject &config);
     quint32 coreReports() const;
@@ -76,9 +85,14 @@ private:
     void postToMainThread(std::function<void()> work);
 
     XrayEnvironment environment;
-    bool coreStopped = true;
+    // Held by the start or stop under way.
+    QMutex turn;
+    // Each start and stop takes the next number: a start that is no longer
+    // the newest gives up.
+    std::atomic<quint64> newestRequest { 0 };
+    std::atomic<bool> coreStopped { true };
     bool socketCallbackRegistered = false;
-    qint32 registrations = 0;
+    std::atomic<qint32> registrations { 0 };
     XrayAttemptDiagnostics diagnostics;
     mutable QMutex mutex;
     // Read by the socket callback without the mutex; written only while no core runs.

@@ -371,6 +371,12 @@ ErrorCode XrayProtocol::startTun2Socks()
                 [this, attempt, later](int exitCode, QProcess::ExitStatus status) {
                     later([this, attempt, exitCode, status] { onTun2SocksFinished(attempt, exitCode, status); });
                 }),
+        // A start the service refuses never runs, so it never finishes either.
+        connect(process.get(), &IpcProcessInterfaceReplica::errorOccurred, this,
+                [this, attempt, later](QProcess::ProcessError error) {
+                    if (error == QProcess::FailedToStart)
+                        later([this, attempt] { onTun2SocksRefused(attempt); });
+                }),
     };
     m_standardOutputConnection =
         connect(process.get(), &IpcProcessInterfaceReplica::readyReadStandardOutput, this, [this, attempt, later] {

@@ -141,6 +141,7 @@ private:
     void startDataPlaneCheck(quint64 attempt, const std::shared_ptr<KyStartupReadiness> &readiness);
     void onDataPlaneChecked(quint64 attempt, const std::shared_ptr<KyStartupReadiness> &readiness, bool ok);
     void onTun2SocksFinished(quint64 attempt, int exitCode, int exitStatus);
+    void onTun2SocksRefused(quint64 attempt);
     void failAfterStop(ErrorCode error);
 
     bool replyConfirmed(QRemoteObjectPendingCall call, int waitMs) const;

@@ -188,4 +188,14 @@ void XrayProtocol::onTun2SocksFinished(quint64 attempt, int exitCode, int exitSt
     failAfterStop(ErrorCode::Tun2SockExecutableCrashed);
 }
 
+void XrayProtocol::onTun2SocksRefused(quint64 attempt)
+{
+    if (isStale(attempt))
+        return;
+    const QSharedPointer<VpnProtocol> hold = sharedFromThis();
+    m_busyRetryCount = 0;
+    qCritical() << "Tun2socks could not be started";
+    failAfterStop(ErrorCode::Tun2SockExecutableMissing);
+}
+
 } // namespace corvel

@@ -40,6 +40,7 @@ const char kAddRejected[] = "IPC: invalid IP/CIDR in ranges, rejecting addAllowe
 const char kResetRejected[] = "IPC: invalid IP/CIDR in ranges, rejecting resetAllowedRange";
 const char kAddTooWide[] = "IPC: ranges open half an address family or more, rejecting addAllowedRange";
 const char kResetTooWide[] = "IPC: ranges open half an address family or more, rejecting resetAllowedRange";
+const char kTooMany[] = "IPC: more ranges than the kill switch lets out at once, rejecting them";
 
 // What a peer's filters let past the kill switch outside the tunnel: its
 // server and the sites it leaves out, to every port, and its DNS servers.
@@ -51,6 +52,16 @@ QStringList permittedOutsideTheTunnel(const InterfaceConfig &config)
             permitted.append(server);
     }
     return permitted + config.allowedDnsServers;
+}
+
+// The addresses and ranges of a peer's record that the firewall puts a
+// filter in place for: those let out, and the sites sent into the tunnel.
+qsizetype filteredEntries(const InterfaceConfig &config, const QStringList &letOut)
+{
+    qsizetype entries = letOut.size();
+    for (const CidrAddress &range : config.allowedIPAddressRanges)
+        entries += range.prefixLength > 0 ? 1 : 0;
+    return entries;
 }
 
 } // namespace
@@ -118,6 +129,7 @@ bool KillSwitch::disableKillSwitch()
         if (!wall->disableKillSwitch())
             return false;
         m_peerExceptions.clear();
+        m_peerEntryCount = 0;
         return true;
     }
     // The tunnel's exceptions (its server, sites, allowed ranges) go with
@@ -126,6 +138,7 @@ bool KillSwitch::disableKillSwitch()
         return false;
     m_allowedRanges.clear();
     m_peerExceptions.clear();
+    m_peerEntryCount = 0;
     return true;
 }
 
@@ -190,8 +203,17 @@ bool KillSwitch::opensHalfTheSpace(const QStringList &allowedRanges, const QStri
     return coverage.coversHalfTheSpace();
 }
 
+bool KillSwitch::holdsTooMany(qsizetype allowedRanges, qsizetype newPeerEntries) const
+{
+    return allowedRanges + m_peerEntryCount + newPeerEntries > kMaxEntries;
+}
+
 bool KillSwitch::applyAllowedRanges(const QStringList &ranges, const char *tooWide)
 {
+    if (holdsTooMany(ranges.size())) {
+        qCritical().noquote() << kTooMany;
+        return false;
+    }
     if (opensHalfTheSpace(ranges)) {
         qCritical().noquote() << tooWide;
         return false;
@@ -215,6 +237,11 @@ bool KillSwitch::enablePeerTraffic(const QJsonObject &configStr)
     }
     const InterfaceConfig config = peerTrafficInterfaceConfig(configStr);
     const QStringList exceptions = permittedOutsideTheTunnel(config);
+    const qsizetype entries = filteredEntries(config, exceptions);
+    if (holdsTooMany(m_allowedRanges.size(), entries)) {
+        qWarning().noquote() << "Refusing a peer traffic request with more addresses and sites than the service takes at once";
+        return false;
+    }
     if (opensHalfTheSpace(m_allowedRanges, exceptions)) {
         qWarning().noquote() << "Refusing a peer traffic request that opens half an address family or more";
         return false;
@@ -227,6 +254,7 @@ bool KillSwitch::enablePeerTraffic(const QJsonObject &configStr)
         }
         // Its filters stay until the next disable: so do its exceptions.
         m_peerExceptions.add(exceptions);
+        m_peerEntryCount += entries;
     }
     if (Daemon *daemon = Daemon::instance()) {
         daemon->prepareActivation(config, configStr.value(QStringLiteral("inetAdapterIndex")).toInt());

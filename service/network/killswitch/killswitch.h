@@ -15,8 +15,9 @@ class WindowsFirewall;
 // afresh whenever it matters, and drives the firewall, which installs the
 // filters. In strict mode everything stays blocked even while no tunnel is
 // up, from the service's start on. What the allowed ranges and the peers'
-// records let past it never adds up to half an address family. Main thread
-// only; failures answer false and go to the log.
+// records let past it never adds up to half an address family, and what
+// they name never to more than kMaxEntries. Main thread only; failures
+// answer false and go to the log.
 class KillSwitch : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,12 @@ public:
     // The one kill switch of the process, created on first use and kept.
     static KillSwitch *instance();
     static bool isValidRange(const QString &range);
+
+    // The most addresses and ranges it filters at once: the allowed ranges
+    // and every peer's server, sites and DNS servers until the next disable.
+    // Each is a filter that every step of the firewall puts in place anew,
+    // so the bound keeps each step, and each caller's wait, short.
+    static constexpr qsizetype kMaxEntries = 4096;
 
     // At service start: blocks everything when the strict flag is set.
     bool init();
@@ -50,11 +57,14 @@ private:
     // The ranges take effect and are kept only once the firewall took them.
     bool applyAllowedRanges(const QStringList &ranges, const char *tooWide);
     bool opensHalfTheSpace(const QStringList &allowedRanges, const QStringList &newPeerExceptions = {}) const;
+    bool holdsTooMany(qsizetype allowedRanges, qsizetype newPeerEntries = 0) const;
     bool writeStrictFlag(bool enabled);
 
     QStringList m_allowedRanges;
-    // What the peers' filters installed since the last disable let out.
+    // What the peers' filters installed since the last disable let out, and
+    // how many addresses and ranges they name.
     Ipv4Coverage m_peerExceptions;
+    qsizetype m_peerEntryCount = 0;
     // A disable that the firewall's fallback starts inside another one.
     bool m_disabling = false;
 };

@@ -100,6 +100,10 @@ int RouterWin::routeAddList(const QString &gateway, const QStringList &ips)
         log().error() << QStringLiteral("Trying to add invalid route, gw: ") + shortened(gateway);
         return 0;
     }
+    if (m_savedRoutes.size() + ips.size() > kMaxSavedRoutes) {
+        log().warning() << "Router::routeAddList: refusing more routes than the service keeps at once" << ips.size();
+        return 0;
+    }
     RouteTable &routes = *m_platform.routes;
     const std::optional<quint32> interfaceIndex = routes.bestInterfaceFor(QHostAddress(gateway));
     if (!interfaceIndex || *interfaceIndex == 0) {

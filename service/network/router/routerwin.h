@@ -54,8 +54,14 @@ public:
 
     explicit RouterWin(const RouterPlatform &platform, QObject *parent = nullptr);
 
+    // The most routes it keeps at once. Each is a kernel call to add and one
+    // to take back, and the service's stop takes back every one: the bound
+    // keeps a call, and the stop, short.
+    static constexpr qsizetype kMaxSavedRoutes = 16384;
+
     // Routes through an IPv4 gateway for addresses and "a.b.c.d/n" ranges;
     // counts the routes added or already there and remembers those it added.
+    // A list that could take what it keeps past kMaxSavedRoutes adds none.
     int routeAddList(const QString &gateway, const QStringList &ips);
     // Deletes the routes through the gateway to these destinations, whoever
     // made them; answers how many.

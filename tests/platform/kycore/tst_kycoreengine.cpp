@@ -11,10 +11,12 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <atomic>
 #include <cstdlib>
 #include <linux/capability.h>
 #include <mutex>
 #include <pwd.h>
+#include <thread>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -386,6 +388,46 @@ private slots:
         alignas(inotify_event) char events[1024];
         QCOMPARE(::read(watch, events, sizeof events), ssize_t(-1));
         ::close(watch);
+    }
+
+    // The engine lives as long as the core, whichever thread asked for it:
+    // one started from a thread that has ended still carries.
+    void theEngineOutlivesTheThreadThatStartedIt()
+    {
+        const quint16 serverPort = freeTcpPort();
+        const quint16 socksPort = freeTcpPort();
+        VlessServer server;
+        QVERIFY(server.start(work.filePath(QStringLiteral("server.json")), serverStream("tcp", false), serverPort));
+        const QByteArray document = QJsonDocument(clientDocument("tcp", false, serverPort, socksPort)).toJson();
+        QCOMPARE(take(corvel_xray_configure(document.constData())), QString());
+        QString started = QStringLiteral("no answer");
+        std::thread starter([&started] { started = take(corvel_xray_start()); });
+        starter.join();
+        QCOMPARE(started, QString());
+        const QByteArray answer = fetchThroughSocks(socksPort);
+        QVERIFY2(answer.contains(HttpResponder::kBody), answer.constData());
+    }
+
+    // A stop from another thread, whenever it comes while a start waits for
+    // the engine's word, ends the start and leaves no engine.
+    void aStopDuringTheStartEndsBoth()
+    {
+        const QByteArray document = QJsonDocument(clientDocument("tcp", false, 443, freeTcpPort())).toJson();
+        for (int round = 0; round < 3; ++round) {
+            QCOMPARE(take(corvel_xray_configure(document.constData())), QString());
+            QString started;
+            std::atomic<bool> answered { false };
+            std::thread starter([&started, &answered] {
+                started = take(corvel_xray_start());
+                answered = true;
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(engineProcess() > 0 || answered, kWaitMs);
+            QCOMPARE(take(corvel_xray_stop()), QString());
+            starter.join();
+            QVERIFY2(started.isEmpty() || started == QLatin1String("the engine was stopped before it started"),
+                     qPrintable(started));
+            QCOMPARE(engineProcess(), 0);
+        }
     }
 
     // The engine refuses what it cannot load: the start says so and leaves nothing.

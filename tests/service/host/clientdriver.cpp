@@ -7,6 +7,8 @@
 //   client-process   a privileged process through the client's IPC client
 //   deleteTun        call a slot that does no work
 //   create           ask for a privileged process
+//   tunnel DEV       tun2socks on a link DEV the service makes for it, kept
+//                    running: a tunnel of the caller's own; "started"
 //   updateResolvers IFNAME ADDRESS...   set an interface's resolvers
 //   restoreResolvers                    give them back
 //   refreshKillSwitch true|false        store the strict choice and apply it
@@ -22,8 +24,10 @@
 //   routeDeleteList GATEWAY ENTRY...
 //   clearSavedRoutes, StopRoutingIpv6, StartRoutingIpv6
 //   bench N          N deleteTun calls; p50 and p99 in microseconds
-//   timed N          N deleteTun calls one after another, each waited for
-//                    up to a minute; "answered" and the longest in "longestMs"
+//   timed N [CALL]   N deleteTun calls (or xrayStop, ownedOpenVpnAdapterState,
+//                    prepareOwnedOpenVpnAdapter) one after another, each
+//                    waited for up to a minute; "answered" and the longest
+//                    in "longestMs"
 //   startNetworkCheck GATEWAY DEVICE, stopNetworkCheck
 //                    the ping loop's calls and their results
 //   awaitConnectionLose MS
@@ -268,13 +272,23 @@ int main(int argc, char **argv)
             const auto at = [&nanos](double q) { return double(nanos[size_t(q * double(nanos.size() - 1))]) / 1000.0; };
             report({ { "cmd", command }, { "ok", ok }, { "p50us", at(0.50) }, { "p99us", at(0.99) } });
         } else if (command == QLatin1String("timed") && service) {
+            // deleteTun (on the dispatcher's thread), or the call named.
             const int count = qMax(1, words.value(1).toInt());
+            const QString call = words.value(2, QStringLiteral("deleteTun"));
             int answered = 0;
             qint64 longest = 0;
             QElapsedTimer timer;
             for (int i = 0; i < count; ++i) {
                 timer.start();
-                auto reply = service->deleteTun(QStringLiteral("tun0"));
+                QRemoteObjectPendingCall reply;
+                if (call == QLatin1String("xrayStop"))
+                    reply = service->xrayStop();
+                else if (call == QLatin1String("prepareOwnedOpenVpnAdapter"))
+                    reply = service->prepareOwnedOpenVpnAdapter();
+                else if (call == QLatin1String("ownedOpenVpnAdapterState"))
+                    reply = service->ownedOpenVpnAdapterState();
+                else
+                    reply = service->deleteTun(QStringLiteral("tun0"));
                 if (!reply.waitForFinished(60000) || reply.error())
                     break;
                 ++answered;
@@ -282,6 +296,10 @@ int main(int argc, char **argv)
             }
             report({ { "cmd", command }, { "ok", answered == count }, { "answered", answered },
                      { "longestMs", double(longest) } });
+        } else if (command == QLatin1String("tunnel") && service) {
+            QJsonObject reply = hostile.run(service.get(), { QStringLiteral("hostile-tun2socks"), words.value(1) });
+            reply.insert("cmd", command);
+            report(reply);
         } else if (HostileCommands::handles(command)) {
             report(hostile.run(service.get(), words));
         } else if (ConnectionDriver::handles(command)) {

@@ -23,6 +23,20 @@
 //                                MIB MiB of status requests and reads
 //                                nothing; "closed" and "sentMiB"
 //   hostile-createTun DEV ADDR   "result" and "ms"
+//   hostile-deleteTun DEV        "result" and "ms"
+//   hostile-updateResolvers DEV ADDR
+//                                "result" and "ms"
+//   hostile-restoreResolvers     "result" and "ms"
+//   hostile-xrays N BASE64TEXT   xrayStart asked N times in a row, each as
+//                                soon as the last was answered; "answers",
+//                                "trueAnswers" and "longestMs"
+//   hostile-prepares N           the same with prepareOwnedOpenVpnAdapter;
+//                                "trueAnswers" counts prepared adapters
+//   hostile-lists N SIZE GATEWAY N rounds, each as soon as the last was
+//                                answered: a kill-switch record of SIZE sites
+//                                left out, SIZE routes through the gateway,
+//                                then both taken back; "answers", "trueAnswers"
+//                                (records and route lists taken), "longestMs"
 //   hostile-peer BASE64JSON      enablePeerTraffic; "result"
 //   hostile-killswitch BASE64JSON enableKillSwitch with adapter 1; "result"
 //   hostile-ranges RANGE...      addKillSwitchAllowedRange; "result"
@@ -39,6 +53,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QRemoteObjectNode>
@@ -46,6 +62,7 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -229,6 +246,32 @@ QJsonObject floodDaemon(int mebibytes)
     return sendUntilClosed(QStringLiteral("hostile-daemon-flood"), corvel::daemonPipeName(), {}, requests, mebibytes);
 }
 
+// The call made anew as soon as the last one was answered, count times; a
+// call to a service that went away is never answered: the loop ends with
+// the connection.
+QJsonObject loopCalls(const QString &command, IpcInterfaceReplica *service, int count,
+                      const std::function<QRemoteObjectPendingCall()> &call,
+                      const std::function<bool(const QVariant &)> &succeeded)
+{
+    int answers = 0;
+    int trueAnswers = 0;
+    qint64 longest = 0;
+    for (int i = 0; i < count; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QRemoteObjectPendingCall reply = call();
+        while (!reply.isFinished() && service->state() == QRemoteObjectReplica::Valid && timer.elapsed() < kReplyMs)
+            corvel::test::waitForEvents(20);
+        if (!reply.isFinished() || reply.error())
+            break;
+        ++answers;
+        trueAnswers += succeeded(reply.returnValue()) ? 1 : 0;
+        longest = qMax(longest, timer.elapsed());
+    }
+    return { { "cmd", command }, { "ok", true }, { "answers", answers }, { "trueAnswers", trueAnswers },
+             { "longestMs", double(longest) } };
+}
+
 } // namespace
 
 struct HostileCommands::Held
@@ -384,6 +427,49 @@ QJsonObject HostileCommands::run(IpcInterfaceReplica *service, const QStringList
     }
     if (command == QLatin1String("hostile-createTun"))
         return answer(command, timedBool(service->createTun(words.value(1), words.value(2))));
+    if (command == QLatin1String("hostile-deleteTun"))
+        return answer(command, timedBool(service->deleteTun(words.value(1))));
+    if (command == QLatin1String("hostile-updateResolvers"))
+        return answer(command, timedBool(service->updateResolvers(words.value(1), { QHostAddress(words.value(2)) })));
+    if (command == QLatin1String("hostile-restoreResolvers"))
+        return answer(command, timedBool(service->restoreResolvers()));
+    if (command == QLatin1String("hostile-xrays")) {
+        const QString document = QString::fromUtf8(QByteArray::fromBase64(words.value(2).toLatin1()));
+        return loopCalls(
+                command, service, words.value(1).toInt(), [service, &document] { return service->xrayStart(document); },
+                [](const QVariant &value) { return value.toBool(); });
+    }
+    if (command == QLatin1String("hostile-lists")) {
+        const int size = words.value(2).toInt();
+        QStringList addresses;
+        for (int i = 0; i < size; ++i)
+            addresses.append(QHostAddress(QHostAddress(QStringLiteral("100.64.0.0")).toIPv4Address() + quint32(i)).toString());
+        const QJsonObject record { { "vpnServer", "203.0.113.10" }, { "vpnGateway", words.value(3) },
+                                   { "dns1", words.value(3) }, { "killSwitchOption", "true" }, { "splitTunnelType", 2 },
+                                   { "splitTunnelSites", QJsonArray::fromStringList(addresses) } };
+        // Each round: the record, the routes, then what takes them back.
+        int step = 0;
+        const QString gateway = words.value(3);
+        return loopCalls(
+                command, service, words.value(1).toInt() * 4,
+                [service, &step, &record, &addresses, &gateway]() -> QRemoteObjectPendingCall {
+                    switch (step++ % 4) {
+                    case 0: return service->enablePeerTraffic(record);
+                    case 1: return service->routeAddList(gateway, addresses);
+                    case 2: return service->clearSavedRoutes();
+                    default: return service->disableKillSwitch();
+                    }
+                },
+                [&addresses](const QVariant &value) {
+                    return value.typeId() == QMetaType::Int ? value.toInt() == addresses.size() && !addresses.isEmpty()
+                                                            : value.toBool();
+                });
+    }
+    if (command == QLatin1String("hostile-prepares")) {
+        return loopCalls(
+                command, service, words.value(1).toInt(), [service] { return service->prepareOwnedOpenVpnAdapter(); },
+                [](const QVariant &value) { return value.toMap().value("prepareSucceeded").toBool(); });
+    }
     if (command == QLatin1String("hostile-peer") || command == QLatin1String("hostile-killswitch")) {
         const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromBase64(words.value(1).toLatin1())).object();
         return answer(command, timedBool(command == QLatin1String("hostile-peer") ? service->enablePeerTraffic(record)

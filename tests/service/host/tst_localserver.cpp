@@ -8,11 +8,14 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 
-#include "service/host/ipcinterfacefront.h"
+#include <atomic>
+
 #include "service/host/localserver.h"
 #include "service/host/windowsdns.h"
+#include "service/ipc/ownedtapadaptercontrol.h"
 #include "service/network/control/recordingnetworkcontrol.h"
 
 #include "silentservicelog.h"
@@ -31,6 +34,37 @@ QByteArrayList callNames(const RecordingNetworkControl &network)
 
 const QByteArrayList kStopCalls{ "stopNetworkCheck", "restoreResolvers", "flushDns",
                                  "clearSavedRoutes", "StartRoutingIpv6", "disableKillSwitch" };
+
+// An owned adapter whose preparation waits until its thread is asked to end,
+// as the tool's run does when the service stops; every other call answers.
+class WaitingOwnedTap : public OwnedTapAdapterControl
+{
+public:
+    std::atomic<int> preparing { 0 };
+
+    bool ensureOwnedTapAdapter() override { return true; }
+    QStringList ownedTapAdapterList() override { return {}; }
+    bool releaseOwnedTapAdapterByGuid(const QString &) override { return true; }
+    QVariantMap queryOwnedTapAdapter() override { return { { "schema", "query" } }; }
+    QVariantMap prepareOwnedTapAdapter() override
+    {
+        ++preparing;
+        while (!QThread::currentThread()->isInterruptionRequested())
+            QThread::msleep(10);
+        --preparing;
+        return {};
+    }
+    bool releaseOwnedTapAdapterByLease(const QString &) override { return true; }
+    bool releaseHeldOwnedTapAdapter(int) override { return true; }
+};
+
+// A call of an acquired dynamic replica, not waited for.
+QRemoteObjectPendingCall ask(QRemoteObjectDynamicReplica &replica, const char *slot)
+{
+    QRemoteObjectPendingCall call;
+    QMetaObject::invokeMethod(&replica, slot, Qt::DirectConnection, Q_RETURN_ARG(QRemoteObjectPendingCall, call));
+    return call;
+}
 
 } // namespace
 
@@ -207,7 +241,7 @@ private slots:
         QSignalSpy gone(&socket, &QLocalSocket::disconnected);
         socket.connectToServer(p.pipeName);
         QVERIFY(gone.wait(5000));
-        QVERIFY(server.clientFronts().isEmpty());
+        QVERIFY(server.clientUserIds().isEmpty());
     }
 
     void everyClientHasAFrontOverOneDispatcher()
@@ -222,11 +256,7 @@ private slots:
         std::unique_ptr<QRemoteObjectDynamicReplica> b(second.acquireDynamic(QStringLiteral("IpcInterface")));
         QVERIFY(a->waitForSource(5000));
         QVERIFY(b->waitForSource(5000));
-        const QList<IpcInterfaceFront *> fronts = server.clientFronts();
-        QCOMPARE(fronts.size(), 2);
-        QCOMPARE(fronts[0]->dispatcher(), &server.dispatcher());
-        QCOMPARE(fronts[1]->dispatcher(), &server.dispatcher());
-        QCOMPARE(fronts[0]->peerUserId(), quint32(getuid()));
+        QCOMPARE(server.clientUserIds(), (QList<quint32> { quint32(getuid()), quint32(getuid()) }));
 
         // A route call from either client lands in the one network control.
         QRemoteObjectPendingCall call;
@@ -236,6 +266,42 @@ private slots:
         QVERIFY(call.waitForFinished(5000));
         QCOMPARE(call.returnValue().toInt(), 1);
         QCOMPARE(network->calls("routeAddList").size(), 1);
+    }
+
+    // A call that waits on something outside the service (here, for the
+    // owned adapter) holds only its own connection: another connection is
+    // answered meanwhile, a second wait of the same kind for the same user
+    // is refused at once, and the service's stop ends the wait.
+    void aWaitHoldsOnlyItsOwnConnection()
+    {
+        WaitingOwnedTap ownedTap;
+        LocalServerParts p = parts();
+        p.ownedTap = &ownedTap;
+        LocalServer server(p);
+        const QString url = QStringLiteral("local:") + p.pipeName;
+        QRemoteObjectNode waiting, other;
+        QVERIFY(waiting.connectToNode(QUrl(url)));
+        QVERIFY(other.connectToNode(QUrl(url)));
+        std::unique_ptr<QRemoteObjectDynamicReplica> a(waiting.acquireDynamic(QStringLiteral("IpcInterface")));
+        std::unique_ptr<QRemoteObjectDynamicReplica> b(other.acquireDynamic(QStringLiteral("IpcInterface")));
+        QVERIFY(a->waitForSource(5000));
+        QVERIFY(b->waitForSource(5000));
+
+        QRemoteObjectPendingCall held = ask(*a, "prepareOwnedOpenVpnAdapter");
+        QTRY_COMPARE_WITH_TIMEOUT(ownedTap.preparing.load(), 1, 10000);
+        QRemoteObjectPendingCall state = ask(*b, "ownedOpenVpnAdapterState");
+        QVERIFY(state.waitForFinished(10000));
+        QCOMPARE(state.returnValue().toMap().value("schema").toString(), QStringLiteral("query"));
+        QRemoteObjectPendingCall refused = ask(*b, "prepareOwnedOpenVpnAdapter");
+        QVERIFY(refused.waitForFinished(10000));
+        QVERIFY(refused.returnValue().toMap().isEmpty());
+        QCOMPARE(ownedTap.preparing.load(), 1);
+        QVERIFY(!held.isFinished());
+
+        QVERIFY(server.tryShutdownWindows());
+        QVERIFY(held.waitForFinished(10000));
+        QVERIFY(held.returnValue().toMap().isEmpty());
+        QCOMPARE(ownedTap.preparing.load(), 0);
     }
 
     void nameHeldByLiveServiceFailsTheStart()

@@ -1,12 +1,19 @@
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
 
 #include "platform/faults/systemerrors.h"
 #include "platform/remoteaccess/remoteaccessrecord.h"
 #include "platform/strongswan/charondaemon.h"
 #include "platform/strongswan/strongswanremoteaccess.h"
 #include "service/host/remoteaccessfront.h"
+#include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;
 namespace system_error = corvel::platform::system_error;
@@ -112,6 +119,42 @@ private slots:
                  system_error::NotSupported);
         QVERIFY(!remoteAccess->hasClientCredentials());
         QCOMPARE(remoteAccess->loadClientCredentials("key", "certificate", {}), system_error::InvalidData);
+    }
+
+    // An import waits for charon on its caller's thread, never longer than
+    // the service takes to begin its stop: a charon that never answers is
+    // given up at once, and nothing is started or loaded from then on.
+    void theStopEndsAnImportWaitingForCharon()
+    {
+        if (::geteuid() != 0)
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("charon runs in a mount namespace of its own, which needs root"));
+        const QString started = folder.filePath(QStringLiteral("started"));
+        const QString program = folder.filePath(QStringLiteral("silent-charon"));
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho $$ > " + QFile::encodeName(started) + "\nexec sleep 600\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        platform::CharonDaemon::Settings settings;
+        settings.program = program;
+        settings.systemSocket = folder.filePath(QStringLiteral("no-socket"));
+        settings.runtimeFolder = folder.filePath(QStringLiteral("charon"));
+        // Far beyond the hang guard: only the stop ends the wait.
+        settings.startWaitMs = 600000;
+        remoteAccess = std::make_shared<platform::StrongSwanRemoteAccess>(std::make_shared<platform::CharonDaemon>(settings));
+
+        std::atomic<quint32> imported { 0 };
+        std::thread importer([this, &imported] { imported = remoteAccess->loadClientCredentials("key", "certificate", { "ca" }); });
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started) && QFileInfo(started).size() > 0, 30000);
+        QFile pidFile(started);
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const qint64 charon = pidFile.readAll().trimmed().toLongLong();
+        remoteAccess->beginShutdown();
+        importer.join();
+        QCOMPARE(imported.load(), quint32(system_error::NotSupported));
+        QVERIFY(!remoteAccess->hasClientCredentials());
+        QVERIFY(!QFile::exists(QStringLiteral("/proc/%1/cmdline").arg(charon)) || ::kill(pid_t(charon), 0) != 0);
+        QCOMPARE(remoteAccess->loadClientCredentials("key", "certificate", { "ca" }), quint32(system_error::InvalidState));
     }
 
     void refusesEverythingOnceTheServiceStops()

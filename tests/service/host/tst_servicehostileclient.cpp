@@ -32,6 +32,7 @@
 
 #include "serviceinstallation.h"
 #include "tests/service/network/router/routerlab.h"
+#include "tests/support/endtoend/ownedtaptestbuild.h"
 #include "tests/support/process/testprocess.h"
 
 // The service against a hostile local user: the service runs with -e in a
@@ -43,6 +44,9 @@
 namespace {
 
 constexpr int kUnreachablePort = 80;
+const char kCoreNeverReadyRow[] = "a loop of core starts that never get ready while another user calls and the service stops";
+const char kToolNeverAnswersRow[] =
+        "a loop of adapter preparations the tool never answers while another user calls and the service stops";
 const char kDeadEndHost[] = "10.77.0.2";
 
 // A user of its own for this run, removed at the end.
@@ -371,6 +375,29 @@ private:
     ky::test::TestProcess attacker;
 
     QString pauseSocket() const { return installation.root.filePath("pause"); }
+    // Where the owned adapter tool's test build marks that it holds the lock.
+    QString toolPauseFolder() const { return installation.root.filePath("tool-paused"); }
+    QString coreControlFile() const { return installation.root.filePath("core-control.json"); }
+
+    // Another user's calls while the attacker's wait is under way, each
+    // answered within a second: the longest; -1 when one was not answered.
+    double longestCallOfAnotherUser(const QStringList &calls)
+    {
+        ky::test::TestProcess other;
+        if (!startAsUser(other, otherUser) || !ServiceInstallation::ask(other, "connect").value("ok").toBool())
+            return -1;
+        double longest = 0;
+        for (const QString &call : calls) {
+            const QJsonObject reply = ServiceInstallation::ask(other, "timed " + call, 120000);
+            if (!reply.value("ok").toBool())
+                return -1;
+            qInfo().noquote() << "another user's" << call << "calls: longest" << reply.value("longestMs").toDouble() << "ms";
+            longest = qMax(longest, reply.value("longestMs").toDouble());
+        }
+        other.closeWriteChannel();
+        other.waitForFinished(ServiceInstallation::kWaitMs);
+        return longest;
+    }
 
     // The process runs as that user, and dies with the test.
     static void runAs(QProcess &process, const TestUser &as)
@@ -494,7 +521,7 @@ except socket.timeout:
         if (!startAsUser(client))
             return false;
         const QJsonObject connected = ServiceInstallation::ask(client, QStringLiteral("connect"), 20000);
-        const QJsonObject call = ServiceInstallation::ask(client, QStringLiteral("deleteTun"), 20000);
+        const QJsonObject call = ServiceInstallation::ask(client, QStringLiteral("stopNetworkCheck"), 20000);
         client.closeWriteChannel();
         client.waitForFinished(ServiceInstallation::kWaitMs);
         return connected.value("ok").toBool() && call.value("ok").toBool() && call.value("result").toBool();
@@ -510,7 +537,14 @@ private slots:
             userError = otherUser.create();
         if (!userError.isEmpty())
             KY_FIXTURE_UNAVAILABLE(userError);
+        // Where the owned adapter tool accepts to run from.
+        installation.installFolder = QStringLiteral("Program Files/KestrelYard");
         QVERIFY(installation.create());
+        const QString tool = installOwnedTapTestBuild(installation, QStringLiteral(KY_OWNED_TAP_TESTBUILD));
+        QVERIFY2(tool.isEmpty(), qPrintable(tool));
+        // The links' resolvers are kept in a store of the test's own.
+        installation.extraEnvironment.insert("KY_INTERFACE_DNS_DIR", installation.root.filePath("interface-dns"));
+        installation.extraEnvironment.insert("KY_KYCORE_CONTROL", coreControlFile());
         // The user reaches the installation and the service's socket folder only.
         const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                 | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
@@ -557,6 +591,23 @@ private slots:
         QDir().mkpath(installation.root.filePath("records"));
         if (!userError.isEmpty() || !labError.isEmpty())
             QSKIP("no fixture");
+        // A core that never reports its start, or the real one.
+        const bool coreNeverReady = qstrcmp(QTest::currentDataTag(), kCoreNeverReadyRow) == 0;
+        QFile::remove(installation.coreLibraryPath());
+        QVERIFY(QFile::copy(coreNeverReady ? QStringLiteral(KY_CORE_STANDIN_LIBRARY) : QStringLiteral(KY_CORE_LIBRARY),
+                            installation.coreLibraryPath()));
+        QFile control(coreControlFile());
+        QVERIFY(control.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        control.write(R"({"startHangMs": 120000})");
+        control.close();
+        // An owned adapter tool that never answers once it holds its lock.
+        QDir(toolPauseFolder()).removeRecursively();
+        if (qstrcmp(QTest::currentDataTag(), kToolNeverAnswersRow) == 0) {
+            QVERIFY(QDir().mkpath(toolPauseFolder()));
+            installation.extraEnvironment.insert("KY_OWNED_TAP_TEST_PAUSE", toolPauseFolder());
+        } else {
+            installation.extraEnvironment.remove("KY_OWNED_TAP_TEST_PAUSE");
+        }
         QVERIFY(installation.startService(service));
         QVERIFY(startAsUser(attacker));
         QVERIFY(ask("connect").value("ok").toBool());
@@ -584,6 +635,9 @@ private slots:
         QTest::newRow("process pipes never connected") << "pipes";
         QTest::newRow("a wait without end on a child") << "wait";
         QTest::newRow("a loop of waits while another user calls and the service stops") << "waitloop";
+        QTest::newRow(kCoreNeverReadyRow) << "coreloop";
+        QTest::newRow(kToolNeverAnswersRow) << "toolloop";
+        QTest::newRow("a loop of the longest lists while another user calls and the service stops") << "listloop";
         QTest::newRow("the tunnel daemon's socket") << "daemonpipe";
         QTest::newRow("every socket in the run-time folder") << "sockets";
         QTest::newRow("a proxy core listening for everyone") << "inbound";
@@ -592,6 +646,7 @@ private slots:
         QTest::newRow("addresses on links of the machine") << "createtun";
         QTest::newRow("proxy-core documents that name a file") << "files";
         QTest::newRow("addresses on a link the service did not make") << "foreignlinks";
+        QTest::newRow("resolvers and tunnel addresses of links not the caller's") << "linkcalls";
     }
 
     void attack()
@@ -700,6 +755,98 @@ private slots:
             QVERIFY(waits.value("answers").toInt() >= 1);
             QVERIFY(!runs(installation.folder + "/tun2socks"));
             QCOMPARE(socketsUnder(installation.runtimePath()), QStringList());
+            return;
+        } else if (attack == "coreloop") {
+            PausePoints pauses;
+            QVERIFY(pauses.listen(pauseSocket()));
+            // The attacker asks the core to start again as soon as each start is answered.
+            attacker.write("hostile-xrays 1000 " + xrayDocument(socksInbound("127.0.0.1", true, freePort())).toLatin1() + "\n");
+            QVERIFY(attacker.waitForBytesWritten(ServiceInstallation::kWaitMs));
+            // The core holds the first start where it begins to wait for its readiness.
+            QCOMPARE(pauses.await(60000), QStringLiteral("core-start-hangs"));
+            const double whileHeld = longestCallOfAnotherUser({ "20" });
+            QVERIFY2(whileHeld >= 0 && whileHeld < 1000, qPrintable(QString::number(whileHeld)));
+            // The start waits in earnest, up to the core's own 10 s; another
+            // user's stop ends it at once, and the attacker starts again.
+            pauses.releaseAll();
+            const double whileWaiting = longestCallOfAnotherUser({ "20", "3 xrayStop" });
+            QVERIFY2(whileWaiting >= 0 && whileWaiting < 1000, qPrintable(QString::number(whileWaiting)));
+            const qint64 stopMs = stopService();
+            QVERIFY(stopMs >= 0);
+            qInfo().noquote() << "the other user's longest call:" << whileHeld << "ms with the start held," << whileWaiting
+                              << "ms with it waiting; the stop:" << stopMs << "ms";
+            QVERIFY2(stopMs < 1000, qPrintable(QString::number(stopMs)));
+            const QJsonObject starts = ServiceInstallation::awaitReply(attacker, 60000);
+            QVERIFY2(starts.value("ok").toBool(), qPrintable(QJsonDocument(starts).toJson(QJsonDocument::Compact)));
+            QCOMPARE(starts.value("trueAnswers").toInt(), 0);
+            QCOMPARE(socketsUnder(installation.runtimePath()), QStringList());
+            return;
+        } else if (attack == "toolloop") {
+            // The attacker asks for the adapter again as soon as each request is answered.
+            attacker.write("hostile-prepares 1000\n");
+            QVERIFY(attacker.waitForBytesWritten(ServiceInstallation::kWaitMs));
+            // The tool marks that it holds its lock; from then on it answers nothing.
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(toolPauseFolder() + "/paused"), 60000);
+            // Another user's calls, its own question to the tool and its own
+            // request for the adapter (refused while the attacker's runs).
+            const double whileWaiting = longestCallOfAnotherUser({ "20", "3 ownedOpenVpnAdapterState", "3 prepareOwnedOpenVpnAdapter" });
+            QVERIFY2(whileWaiting >= 0 && whileWaiting < 1000, qPrintable(QString::number(whileWaiting)));
+            const qint64 stopMs = stopService();
+            QVERIFY(stopMs >= 0);
+            qInfo().noquote() << "the other user's longest call:" << whileWaiting << "ms with the tool waited for; the stop:"
+                              << stopMs << "ms";
+            QVERIFY2(stopMs < 1000, qPrintable(QString::number(stopMs)));
+            const QJsonObject prepares = ServiceInstallation::awaitReply(attacker, 60000);
+            QVERIFY2(prepares.value("ok").toBool(), qPrintable(QJsonDocument(prepares).toJson(QJsonDocument::Compact)));
+            QCOMPARE(prepares.value("trueAnswers").toInt(), 0);
+            // The tool went with the wait.
+            QVERIFY(!runs(installation.folder + "/ky-owned-tap"));
+            QCOMPARE(socketsUnder(installation.runtimePath()), QStringList());
+            return;
+        } else if (attack == "listloop") {
+            // Lists far past what the service takes at once are refused at once.
+            QElapsedTimer refusing;
+            refusing.start();
+            const QJsonObject refused = ask(QStringLiteral("hostile-lists 3 60000 %1").arg(QLatin1String(RouterLab::kGateway)));
+            QVERIFY2(refused.value("ok").toBool(), qPrintable(QJsonDocument(refused).toJson(QJsonDocument::Compact)));
+            QCOMPARE(refused.value("trueAnswers").toInt(), 3 * 2);
+            qInfo().noquote() << "lists of 60000: the longest answer" << refused.value("longestMs").toDouble() << "ms";
+            // A hang guard: taken, such a record alone held the service for 7 s.
+            QVERIFY2(refused.value("longestMs").toDouble() < 5000, qPrintable(QString::number(refused.value("longestMs").toDouble())));
+            QCOMPARE(filtersIn(installation.filterTable()), 0);
+            QVERIFY(lab.ownRoutes().isEmpty());
+            // The longest lists it takes, one round after another, while
+            // another user calls and then the service stops.
+            // The kill switch's bound less the record's server and DNS server.
+            const int longest = 4096 - 2;
+            attacker.write(QStringLiteral("hostile-lists 1000 %1 %2\n").arg(longest).arg(QLatin1String(RouterLab::kGateway)).toLatin1());
+            QVERIFY(attacker.waitForBytesWritten(ServiceInstallation::kWaitMs));
+            // The other user calls until the attacker's record was seen in
+            // place a few times between its calls: the rounds were under way.
+            double whileLooping = 0;
+            int recordsSeen = 0;
+            for (QDeadlineTimer guard(120000); recordsSeen < 3 && !guard.hasExpired();) {
+                const double longestOfBatch = longestCallOfAnotherUser({ "20" });
+                QVERIFY2(longestOfBatch >= 0, "the other user's calls were not answered");
+                whileLooping = qMax(whileLooping, longestOfBatch);
+                recordsSeen += filtersIn(installation.filterTable()) > 0 ? 1 : 0;
+            }
+            QCOMPARE(recordsSeen, 3);
+            const qint64 stopMs = stopService();
+            QVERIFY(stopMs >= 0);
+            const QJsonObject rounds = ServiceInstallation::awaitReply(attacker, 60000);
+            QVERIFY2(rounds.value("ok").toBool(), qPrintable(QJsonDocument(rounds).toJson(QJsonDocument::Compact)));
+            // Paired with the attacker's own calls in the same run, which are
+            // real work whose length the machine's load decides: another
+            // user waits for one of them at most, the stop for one and its
+            // own steps.
+            const double attackersLongest = rounds.value("longestMs").toDouble();
+            qInfo().noquote() << "the other user's longest call:" << whileLooping << "ms while the longest lists came, whose"
+                              << "longest call took" << attackersLongest << "ms; the stop:" << stopMs << "ms";
+            QVERIFY2(whileLooping < attackersLongest + 500, qPrintable(QString::number(whileLooping)));
+            QVERIFY2(stopMs < attackersLongest + 1000, qPrintable(QString::number(stopMs)));
+            QCOMPARE(filtersIn(installation.filterTable()), 0);
+            QVERIFY(lab.ownRoutes().isEmpty());
             return;
         } else if (attack == "daemonpipe") {
             const QJsonObject held = ask("hostile-daemon-hold 64");
@@ -940,6 +1087,47 @@ private slots:
             QVERIFY2(addresses.contains("10.9.9.8"), qPrintable(addresses));
             owner.closeWriteChannel();
             QVERIFY(owner.waitForFinished(ServiceInstallation::kWaitMs));
+        } else if (attack == "linkcalls") {
+            // The victim's tunnel, with its address and its resolvers.
+            ky::test::TestProcess owner;
+            QVERIFY(startAsUser(owner, otherUser));
+            QVERIFY(ServiceInstallation::ask(owner, "connect").value("ok").toBool());
+            const QString tunnel = QStringLiteral("kyw%1").arg(QCoreApplication::applicationPid() % 100000);
+            QVERIFY(ServiceInstallation::ask(owner, "hostile-tun2socks " + tunnel).value("started").toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(lab.output({ "link", "show", tunnel }).contains(",UP"), 20000);
+            QVERIFY(ServiceInstallation::ask(owner, QStringLiteral("hostile-createTun %1 10.9.9.8").arg(tunnel)).value("result").toBool());
+            QVERIFY(ServiceInstallation::ask(owner, QStringLiteral("hostile-updateResolvers %1 10.9.9.53").arg(tunnel))
+                            .value("result").toBool());
+            const auto tunnelAddressRouted = [this] { return lab.output({ "rule", "show" }).contains("from 10.9.9.8"); };
+            const QDir store(installation.root.filePath("interface-dns"));
+            const QStringList resolversBefore = store.entryList(QDir::Files);
+            QVERIFY(tunnelAddressRouted());
+            QVERIFY(!resolversBefore.isEmpty());
+
+            // The machine's links, the victim's tunnel, a link no one has.
+            QStringList answers;
+            for (const QString &command : { QStringLiteral("hostile-updateResolvers lo 10.66.66.66"),
+                                            QStringLiteral("hostile-updateResolvers %1 10.66.66.66").arg(lab.uplink()),
+                                            QStringLiteral("hostile-updateResolvers %1 10.66.66.66").arg(tunnel),
+                                            QStringLiteral("hostile-restoreResolvers"),
+                                            QStringLiteral("hostile-deleteTun %1").arg(tunnel),
+                                            QStringLiteral("hostile-deleteTun lo"), QStringLiteral("hostile-deleteTun tun2") }) {
+                const QJsonObject reply = ask(command);
+                QVERIFY(reply.value("ok").toBool());
+                answers << command.section(u' ', 0, 1) + (reply.value("result").toBool() ? " taken" : " refused");
+            }
+            qInfo().noquote() << "linkcalls:" << answers.join(", ");
+            QVERIFY2(!answers.join(u' ').contains("taken"), qPrintable(answers.join(", ")));
+            // Nothing of the victim's changed.
+            QVERIFY(tunnelAddressRouted());
+            QCOMPARE(store.entryList(QDir::Files), resolversBefore);
+            // The victim takes back its own.
+            QVERIFY(ServiceInstallation::ask(owner, "hostile-restoreResolvers").value("result").toBool());
+            QVERIFY(ServiceInstallation::ask(owner, "hostile-deleteTun " + tunnel).value("result").toBool());
+            QVERIFY(!tunnelAddressRouted());
+            QVERIFY(store.entryList(QDir::Files).isEmpty());
+            owner.closeWriteChannel();
+            QVERIFY(owner.waitForFinished(ServiceInstallation::kWaitMs));
         }
 
         QVERIFY2(genuineClientServed(), "the client is not served after the attack");
@@ -953,6 +1141,7 @@ private slots:
         // The links the service made went with their children.
         const QString links = lab.output({ "link", "show" });
         QVERIFY2(!links.contains(QStringLiteral("kyv%1").arg(QCoreApplication::applicationPid() % 100000))
+                         && !links.contains(QStringLiteral("kyw%1").arg(QCoreApplication::applicationPid() % 100000))
                          && !links.contains("kyhostile0"),
                  qPrintable(links));
     }

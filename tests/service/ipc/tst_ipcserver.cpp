@@ -121,11 +121,10 @@ QList<SlotCase> slotCases()
           { { "logClose", {} } }, none, none, none, true },
         { "clearLogs", [](IpcServer &s) { s.clearLogs(); return QVariant(); }, { { "logClear", {} } },
           none, none, none, true },
-        // Without the caller's user no link is the caller's to address.
+        // Without the caller's user no link is the caller's to address, to
+        // take back or to give resolvers, and no resolvers its to give back.
         { "createTun", [](IpcServer &s) { return QVariant(s.createTun("tun0", "10.8.0.2/24")); }, {}, none, false, false },
-        // The worker lifts only what the service itself set up for a tunnel.
-        { "deleteTun", [](IpcServer &s) { return QVariant(s.deleteTun("tun0")); }, { { "deleteTun", { "tun0" } } },
-          true, true, false },
+        { "deleteTun", [](IpcServer &s) { return QVariant(s.deleteTun("tun0")); }, {}, none, false, false },
         { "StartRoutingIpv6", [](IpcServer &s) { return QVariant(s.StartRoutingIpv6()); },
           { { "StartRoutingIpv6", {} } }, false, false, false },
         { "StopRoutingIpv6", [](IpcServer &s) { return QVariant(s.StopRoutingIpv6()); },
@@ -146,10 +145,9 @@ QList<SlotCase> slotCases()
           { { "enablePeerTraffic", { peerConfig } } }, true, true, false },
         { "enableKillSwitch", [](IpcServer &s) { return QVariant(s.enableKillSwitch(peerConfig, 12)); },
           { { "enableKillSwitch", { peerConfig, 12 } } }, false, false, false },
-        { "updateResolvers", [](IpcServer &s) { return QVariant(s.updateResolvers("tun0", resolvers)); },
-          { { "updateResolvers", { "tun0", QVariantList { "10.8.0.1", "1.1.1.1" } } } }, true, true, false },
-        { "restoreResolvers", [](IpcServer &s) { return QVariant(s.restoreResolvers()); },
-          { { "restoreResolvers", {} } }, false, false, false },
+        { "updateResolvers", [](IpcServer &s) { return QVariant(s.updateResolvers("tun0", resolvers)); }, {}, none,
+          false, false },
+        { "restoreResolvers", [](IpcServer &s) { return QVariant(s.restoreResolvers()); }, {}, none, false, false },
         // The runner sees no uplink here: a start is refused, a stop of no core succeeds.
         { "xrayStart", [](IpcServer &s) { return QVariant(s.xrayStart("{}")); }, {}, none, false, false },
         { "xrayStop", [](IpcServer &s) { return QVariant(s.xrayStop()); }, {}, none, true, false },
@@ -200,6 +198,8 @@ private slots:
     void releasedAfterChildEndAndPeerGone();
     void createTunOnlyOnTheServicesTunnel_data();
     void createTunOnlyOnTheServicesTunnel();
+    void linkCallsOnlyOnTheCallersOwn_data();
+    void linkCallsOnlyOnTheCallersOwn();
     void processesPerUserAreCapped();
     void pipeNeverConnectedIsReleased();
     void connectionsPerPipeAreCapped();
@@ -588,6 +588,82 @@ void TestIpcServer::createTunOnlyOnTheServicesTunnel()
     replica->kill();
 }
 
+void TestIpcServer::linkCallsOnlyOnTheCallersOwn_data()
+{
+    // Each step: "<call> <me|other> <link> <answer>"; "end" ends the
+    // caller's tun2socks, which holds the link kyt0 the service made for it.
+    QTest::addColumn<QStringList>("steps");
+    // What reached the network control, in order.
+    QTest::addColumn<QList<QByteArray>>("reached");
+    QTest::newRow("resolvers of the caller's tunnel, given back by the caller")
+            << QStringList { "updateResolvers me kyt0 true", "restoreResolvers me - true" }
+            << QList<QByteArray> { "updateResolvers", "restoreResolvers" };
+    QTest::newRow("resolvers of the loopback") << QStringList { "updateResolvers me lo false" } << QList<QByteArray> {};
+    QTest::newRow("resolvers of another user's tunnel")
+            << QStringList { "updateResolvers other kyt0 false" } << QList<QByteArray> {};
+    QTest::newRow("resolvers of the tunnel after its tun2socks ended")
+            << QStringList { "end", "updateResolvers me kyt0 false" } << QList<QByteArray> {};
+    QTest::newRow("another user on the caller's resolvers")
+            << QStringList { "updateResolvers me kyt0 true", "restoreResolvers other - false",
+                             "updateResolvers other kyt0 false", "restoreResolvers me - true" }
+            << QList<QByteArray> { "updateResolvers", "restoreResolvers" };
+    QTest::newRow("the tunnel address is its maker's to take back")
+            << QStringList { "createTun me kyt0 true", "deleteTun other kyt0 false", "deleteTun other lo false",
+                             "deleteTun me lo false", "deleteTun me kyt0 true", "deleteTun me kyt0 true" }
+            << QList<QByteArray> { "createTun", "deleteTun" };
+    QTest::newRow("nothing set up: nothing to take back or give back")
+            << QStringList { "deleteTun other kyt0 true", "deleteTun me lo true", "restoreResolvers other - true" }
+            << QList<QByteArray> { "restoreResolvers" };
+    QTest::newRow("left over by a tunnel that ended")
+            << QStringList { "createTun me kyt0 true", "updateResolvers me kyt0 true", "end",
+                             "restoreResolvers other - true", "deleteTun other kyt0 true" }
+            << QList<QByteArray> { "createTun", "updateResolvers", "restoreResolvers", "deleteTun" };
+}
+
+void TestIpcServer::linkCallsOnlyOnTheCallersOwn()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QList<QByteArray>, reached);
+    if (!spaceError.isEmpty())
+        KY_FIXTURE_UNAVAILABLE(spaceError);
+    IpcServer &ipc = makeServer();
+    const int number = ipc.createPrivilegedProcess(getuid());
+    std::unique_ptr<IpcProcessInterfaceReplica> replica;
+    auto node = connectClient(number, replica);
+    QVERIFY(replica);
+    QSignalSpy started(replica.get(), &IpcProcessInterfaceReplica::started);
+    QSignalSpy finished(replica.get(), &IpcProcessInterfaceReplica::finished);
+    qputenv("KY_STANDIN_MODE", "wait");
+    replica->setProgram(3);
+    replica->setArguments({ "-device", "tun://kyt0", "-proxy", "socks5://u:p@127.0.0.1:1080" });
+    replica->start();
+    QVERIFY(started.wait(30000));
+    qunsetenv("KY_STANDIN_MODE");
+
+    for (const QString &step : steps) {
+        const QStringList words = step.split(u' ');
+        if (words.first() == "end") {
+            replica->kill();
+            QVERIFY(finished.wait(30000) || !finished.isEmpty());
+            continue;
+        }
+        const quint32 user = words.at(1) == "me" ? getuid() : getuid() + 1;
+        const QString link = words.at(2);
+        bool answer = false;
+        if (words.first() == "createTun")
+            answer = ipc.createTun(link, "10.33.0.2", user);
+        else if (words.first() == "deleteTun")
+            answer = ipc.deleteTun(link, user);
+        else if (words.first() == "updateResolvers")
+            answer = ipc.updateResolvers(link, resolvers, user);
+        else if (words.first() == "restoreResolvers")
+            answer = ipc.restoreResolvers(user);
+        QVERIFY2(answer == (words.at(3) == "true"), qPrintable(step));
+    }
+    QCOMPARE(names(network->calls()), reached);
+    replica->kill();
+}
+
 void TestIpcServer::processesPerUserAreCapped()
 {
     corvel::ClientLimits limits;
@@ -703,7 +779,8 @@ void TestIpcServer::theStopEndsAWaitAtOnce()
     QVERIFY(!wait.returnValue());
     QVERIFY(!ipc.allPrivilegedProcessesStopped());
     QTRY_VERIFY_WITH_TIMEOUT(ipc.allPrivilegedProcessesStopped(), 20000);
-    QVERIFY(events >= 1);
+    // Reported from the pipe's thread: it may come after the confirmation.
+    QTRY_VERIFY_WITH_TIMEOUT(events >= 1, 20000);
 }
 
 QTEST_GUILESS_MAIN(TestIpcServer)

@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QProcess>
+#include <QThread>
 
 #include <sys/stat.h>
 
@@ -166,6 +167,26 @@ private slots:
         QString word;
         QVERIFY(OwnedTapToolRunner(m_standIn->settings(waits)).run(command, argument, &word).isEmpty());
         QCOMPARE(word, QStringLiteral("helper timeout"));
+        QCOMPARE(m_standIn->runningCount(), 0);
+    }
+
+    // The service stops, or the caller goes: the thread the run waits on is
+    // asked to end, and the tool goes at once, long before its own bound.
+    void aRunWhoseThreadIsAskedToEndEndsTheTool()
+    {
+        m_standIn->setScenario("hang");
+        QString word;
+        QJsonObject answer { { "unanswered", true } };
+        std::unique_ptr<QThread> caller(QThread::create([this, &word, &answer] {
+            answer = OwnedTapToolRunner(m_standIn->settings()).run("ensure", {}, &word);
+        }));
+        caller->start();
+        QTRY_COMPARE_WITH_TIMEOUT(m_standIn->runningCount(), 1, 30000);
+        caller->requestInterruption();
+        // A hang guard far below the 120 s the tool is given for an ensure.
+        QVERIFY(caller->wait(30000));
+        QVERIFY(answer.isEmpty());
+        QCOMPARE(word, QStringLiteral("helper stopped with the service"));
         QCOMPARE(m_standIn->runningCount(), 0);
     }
 

@@ -8,7 +8,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
+
+#include <atomic>
 
 #include "platform/kycore/kycorestandin.h"
 #include "platform/network/inmemoryroutetable.h"
@@ -507,6 +510,55 @@ private slots:
         const QString failureFile = QDir(logFolder()).filePath(corvel::kXrayCoreFailureFile);
         QCOMPARE(readJsonObject(failureFile).value("generation").toInt(), int(generation));
         QCOMPARE(readJsonObject(failureFile).value("phaseEvents").toArray().size(), 1);
+    }
+
+    // A start waits for the core to report its start; a stop, a newer start
+    // or the service's stop, from another thread, ends that wait at once and
+    // the start answers false. The core here never reports its start, and
+    // would keep the start far longer than the hang guard.
+    void aStartWaitingForTheCoreGivesWay_data()
+    {
+        QTest::addColumn<QString>("by");
+        QTest::newRow("a stop") << "stop";
+        QTest::newRow("a newer start") << "start";
+        QTest::newRow("the service's stop") << "service stop";
+    }
+    void aStartWaitingForTheCoreGivesWay()
+    {
+        QFETCH(QString, by);
+        corvel::RecordingNetworkControl network;
+        corvel::IpcServerWorkers workers;
+        workers.network = &network;
+        corvel::IpcServer ipc(workers);
+        setControl({ { "startHangMs", 600000 } });
+        const quint64 starts = coreCount("start");
+        std::atomic<int> waiting { -1 };
+        std::unique_ptr<QThread> starter(QThread::create([&ipc, &waiting] { waiting = ipc.xrayStart(QStringLiteral("{}")); }));
+        starter->start();
+        QTRY_VERIFY_WITH_TIMEOUT(coreCount("start") > starts, 30000);
+        setControl({});
+        if (by == "stop") {
+            QVERIFY(ipc.xrayStop());
+        } else if (by == "start") {
+            QVERIFY(ipc.xrayStart(QStringLiteral("{}")));
+            QVERIFY(!Xray::instance().isCoreStopped());
+        } else {
+            ipc.beginShutdown([] {});
+            QVERIFY(ipc.shutdownStopXray());
+        }
+        QVERIFY(starter->wait(30000));
+        QCOMPARE(waiting.load(), 0);
+        QCOMPARE(Xray::instance().isCoreStopped(), by != "start");
+    }
+
+    // A start whose turn comes once the service's stop began is refused
+    // before anything reaches the core.
+    void aStartAfterTheStopBeganReachesNothing()
+    {
+        const quint64 configures = coreCount("configure");
+        QVERIFY(!Xray::instance().startXray(QStringLiteral("{}"), [] { return true; }));
+        QCOMPARE(coreCount("configure"), configures);
+        QVERIFY(Xray::instance().isCoreStopped());
     }
 
     void theDispatcherDrivesTheCoreAndTheServiceStopEndsIt()

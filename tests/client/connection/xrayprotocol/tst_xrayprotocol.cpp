@@ -429,6 +429,24 @@ private slots:
         QCOMPARE(exit.value("retryCount").toInt(), 0);
     }
 
+    // The service refuses to start tun2socks: it never runs, so it never
+    // finishes either; the attempt ends at once, with everything undone.
+    void refusedTun2SocksEndsWith606AfterAFullStop()
+    {
+        auto protocol = m_rig->protocol(XrayProtocolRig::runtimeConfiguration(plainConfig()));
+        QCOMPARE(protocol->start(), ErrorCode::NoError);
+        QTRY_VERIFY(!m_service->calls("start").isEmpty());
+        QVERIFY(m_service->emitOnProcess(lastProcess(), [](IpcProcessInterfaceSource &source) {
+            emit source.errorOccurred(QProcess::FailedToStart);
+        }));
+        QTRY_COMPARE(protocol->connectionState(), Vpn::Error);
+        QCOMPARE(protocol->lastError(), ErrorCode::Tun2SockExecutableMissing);
+        QVERIFY(!protocol->isTeardownPending());
+        QCOMPARE(m_rig->shutdownStages().last(), QStringLiteral("safe-stop"));
+        QVERIFY(m_service->calls("createTun").isEmpty());
+        QCOMPARE(m_service->calls("start").size(), 1);
+    }
+
     // The owner stops and lets go of the protocol from an event delivered
     // while the protocol waits for the service inside its own handler (here,
     // for the tunnel adapter): the protocol outlives that wait and goes once

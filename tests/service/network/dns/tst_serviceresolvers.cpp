@@ -6,19 +6,24 @@
 
 #include "platform/network/interfacednsstore.h"
 #include "platform/network/linuxroutetable.h"
+#include "tests/platform/network/testnetworknamespace.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 
 // The running service sets and gives back an interface's resolvers on the
 // machine, through the settings function or through netsh from its system
-// folder, no longer through the recording stand-in.
+// folder, no longer through the recording stand-in. The interface is the
+// client's own tunnel: the link the service makes for its tun2socks (a
+// stand-in that only holds it), in a network namespace of the test's own.
 class TestServiceResolvers : public QObject
 {
     Q_OBJECT
 
 private:
+    static inline const QString kTunnel = QStringLiteral("kyres0");
     ServiceInstallation installation;
+    TestNetworkNamespace space { QStringLiteral("resolvers") };
 
     QString systemFolder() const { return installation.folder + QStringLiteral("/system32"); }
     QString records() const { return installation.root.filePath(QStringLiteral("records")); }
@@ -34,18 +39,27 @@ private:
         return lines;
     }
 
-    bool drive(const QString &command)
+    bool drive(const QStringList &commands)
     {
-        const QList<QJsonObject> replies = installation.drive(installation.driverPath(), { "connect", command });
-        return replies.size() == 2 && replies[1].value("ok").toBool() && replies[1].value("result").toBool();
+        const QList<QJsonObject> replies = installation.drive(installation.driverPath(), QStringList { "connect" } + commands);
+        return replies.size() == commands.size() + 1 && replies.last().value("ok").toBool()
+            && replies.last().value("result").toBool();
     }
 
 private slots:
     void initTestCase()
     {
+        if (::geteuid() != 0)
+            KY_FIXTURE_UNAVAILABLE("the service makes the tunnel's link only as root");
+        if (const QString error = space.enter(); !error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
         if (!installation.create() || !QDir().mkpath(systemFolder()) || !QDir().mkpath(records())
-            || !QFile::copy(QStringLiteral(KY_COMMAND_STANDIN), systemFolder() + QStringLiteral("/netsh")))
+            || !QFile::setPermissions(records(), QFile::Permissions(0x7777))
+            || !QFile::copy(QStringLiteral(KY_COMMAND_STANDIN), systemFolder() + QStringLiteral("/netsh"))
+            || !installation.addProgram(QStringLiteral(KY_STANDIN_PROGRAM), QStringLiteral("tun2socks")))
             KY_FIXTURE_UNAVAILABLE("cannot lay out the test installation folder");
+        installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_MODE"), QStringLiteral("wait"));
+        installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_RECORD_DIR"), records());
         // The service's children and its DNS store find these through the
         // environment it inherits.
         qputenv("KY_COMMAND_STANDIN_DIR", records().toUtf8());
@@ -67,13 +81,13 @@ private slots:
         else
             qputenv("KY_DNS_SETTINGS_FUNCTION", "absent");
         QFile::remove(records() + QStringLiteral("/netsh.log"));
-        const QString index = QString::number(if_nametoindex("lo"));
-        const QUuid guid = corvel::LinuxRouteTable::guidForLinkName(QStringLiteral("lo"));
+        const QUuid guid = corvel::LinuxRouteTable::guidForLinkName(kTunnel);
         const corvel::InterfaceDnsStore store(dnsStore());
 
         ky::test::TestProcess service;
         QVERIFY(installation.startService(service));
-        QVERIFY(drive("updateResolvers lo 192.0.2.53 fd00::53"));
+        QVERIFY(drive({ "tunnel " + kTunnel, "updateResolvers " + kTunnel + " 192.0.2.53 fd00::53" }));
+        const QString index = QString::number(if_nametoindex(kTunnel.toLatin1().constData()));
         if (withFunction) {
             QCOMPARE(store.servers(guid), QList<QHostAddress>{ QHostAddress("192.0.2.53") });
             QCOMPARE(store.ipv6Servers(guid), QList<QHostAddress>{ QHostAddress("fd00::53") });
@@ -83,7 +97,7 @@ private slots:
             QCOMPARE(netshCalls()[2], "interface ipv4 add dnsservers name=" + index + " address=192.0.2.53 index=1 validate=no");
         }
 
-        QVERIFY(drive("restoreResolvers"));
+        QVERIFY(drive({ "restoreResolvers" }));
         QVERIFY(store.servers(guid).isEmpty());
         QVERIFY(store.ipv6Servers(guid).isEmpty());
         QCOMPARE(netshCalls().size(), withFunction ? 0 : 6);

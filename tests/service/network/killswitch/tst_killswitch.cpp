@@ -22,6 +22,8 @@ const char kResetTooWide[] = "IPC: ranges open half an address family or more, r
 const char kSiteSkipped[] = "Skipping a split-tunnel site that is no IPv4 address or range";
 const char kPeerRefused[] = "Refusing a peer traffic request that is not one server, narrow sites and plain DNS servers";
 const char kPeerTooWide[] = "Refusing a peer traffic request that opens half an address family or more";
+const char kTooMany[] = "IPC: more ranges than the kill switch lets out at once, rejecting them";
+const char kPeerTooMany[] = "Refusing a peer traffic request with more addresses and sites than the service takes at once";
 
 // How a list of allowed ranges ends.
 enum class Outcome { Taken, InvalidRange, TooWide, EngineRefuses };
@@ -69,6 +71,15 @@ QStringList halfTheSpaceBut(int lastPrefix)
         first += quint32(1) << (32 - prefix);
     }
     return ranges;
+}
+
+// Single addresses from 10.0.0.0 on, count of them.
+QStringList addresses(int first, int count)
+{
+    QStringList texts;
+    for (int i = first; i < first + count; ++i)
+        texts.append(QHostAddress(QHostAddress(QStringLiteral("10.0.0.0")).toIPv4Address() + quint32(i)).toString());
+    return texts;
 }
 
 QStringList manyRangesWithOneBad()
@@ -266,6 +277,76 @@ private slots:
 
     // Before each step the kill switch may hold a tunnel's state: adapter 5
     // permitted and 10.0.0.0/8 allowed.
+    // Every address or range is a filter each step puts in place anew: what
+    // the allowed ranges and the peers' records name is counted together, in
+    // one call or over several, and a list or record past the bound changes
+    // nothing. (A record's server and DNS server count as well.)
+    void entriesAcrossCalls_data()
+    {
+        QTest::addColumn<QStringList>("allowed");
+        QTest::addColumn<int>("splitType");
+        QTest::addColumn<int>("sites");
+        QTest::addColumn<bool>("disconnect");
+        QTest::addColumn<QStringList>("later");
+        QTest::addColumn<bool>("allowedTaken");
+        QTest::addColumn<bool>("peerTaken");
+        QTest::addColumn<bool>("laterTaken");
+        const int bound = int(KillSwitch::kMaxEntries);
+        const QStringList none;
+        const QStringList oneMore { "192.168.0.0/16" };
+        QTest::newRow("one range past the bound") << addresses(0, bound + 1) << 2 << 0 << false << none << false
+                                                  << true << false;
+        QTest::newRow("ranges up to the bound, then a record") << addresses(0, bound) << 2 << 0 << false << none
+                                                               << true << false << false;
+        QTest::newRow("sites left out up to the bound") << none << 2 << bound - 2 << false << oneMore << true << true
+                                                        << false;
+        QTest::newRow("sites left out past the bound") << none << 2 << bound - 1 << false << none << true << false
+                                                       << false;
+        QTest::newRow("sites into the tunnel past the bound") << none << 1 << bound - 1 << false << none << true
+                                                              << false << false;
+        QTest::newRow("a record's entries go with a disconnect")
+                << none << 2 << bound - 2 << true << oneMore << true << true << true;
+    }
+
+    void entriesAcrossCalls()
+    {
+        QFETCH(QStringList, allowed);
+        QFETCH(int, splitType);
+        QFETCH(int, sites);
+        QFETCH(bool, disconnect);
+        QFETCH(QStringList, later);
+        QFETCH(bool, allowedTaken);
+        QFETCH(bool, peerTaken);
+        QFETCH(bool, laterTaken);
+        HookDaemon daemon;
+        KillSwitch &killSwitch = m_fixture->killSwitch();
+        if (!allowedTaken)
+            QTest::ignoreMessage(QtCriticalMsg, kTooMany);
+        QCOMPARE(killSwitch.addAllowedRange(allowed), allowedTaken);
+        QCOMPARE(killSwitch.allowedRanges(), allowedTaken ? allowed : QStringList());
+        const QList<quint64> filters = m_fixture->filterIds();
+        const QJsonObject peer = peerRequest({ { "splitTunnelType", splitType },
+                                               { "splitTunnelSites", QJsonArray::fromStringList(addresses(100000, sites)) },
+                                               { "killSwitchOption", "true" } });
+        if (!peerTaken)
+            QTest::ignoreMessage(QtWarningMsg, kPeerTooMany);
+        QCOMPARE(killSwitch.enablePeerTraffic(peer), peerTaken);
+        if (!peerTaken) {
+            QCOMPARE(m_fixture->filterIds(), filters);
+            QVERIFY(daemon.calls.isEmpty());
+        }
+        if (disconnect)
+            QVERIFY(killSwitch.disableKillSwitch());
+        if (later.isEmpty())
+            return;
+        const QStringList rangesBefore = killSwitch.allowedRanges();
+        if (!laterTaken)
+            QTest::ignoreMessage(QtCriticalMsg, kTooMany);
+        QCOMPARE(killSwitch.addAllowedRange(later), laterTaken);
+        if (!laterTaken)
+            QCOMPARE(killSwitch.allowedRanges(), rangesBefore);
+    }
+
     void strictMode_data()
     {
         QTest::addColumn<bool>("strict");

@@ -35,6 +35,7 @@ class TestKillSwitchTraffic : public QObject
     QString unavailable;
     QTemporaryDir resolverDir;
     static inline const QByteArray kUserResolvers = "nameserver 10.232.0.1\n";
+    static inline const QString kResolverLink = QStringLiteral("kytun2");
     ServiceInstallation installation;
     ky::test::TestProcess service;
     State current = State::Off;
@@ -94,7 +95,9 @@ class TestKillSwitchTraffic : public QObject
     }
 
     // What a connection asks of the kill switch: the tunnel's link, the
-    // peer with the tunnel's resolver, and a range that bypasses it.
+    // peer with the tunnel's resolver, and a range that bypasses it. The
+    // resolvers go to a link of the caller's own, the one the service makes
+    // for its tun2socks (a stand-in that only holds it).
     QStringList connectCommands() const
     {
         const QJsonObject peer { { "vpnServer", KillSwitchLab::kPeer.toString() },
@@ -102,7 +105,8 @@ class TestKillSwitchTraffic : public QObject
                                  { "dns1", KillSwitchLab::kTunnelResolver.toString() },
                                  { "splitTunnelType", 0 },
                                  { "killSwitchOption", "true" } };
-        return { QStringLiteral("updateResolvers %1 %2").arg(KillSwitchLab::kTunnel, KillSwitchLab::kTunnelResolver.toString()),
+        return { QStringLiteral("tunnel %1").arg(kResolverLink),
+                 QStringLiteral("updateResolvers %1 %2").arg(kResolverLink, KillSwitchLab::kTunnelResolver.toString()),
                  QStringLiteral("enableKillSwitch %1").arg(lab.tunnelIndex()),
                  QStringLiteral("enablePeerTraffic ")
                          + QString::fromLatin1(QJsonDocument(peer).toJson(QJsonDocument::Compact).toBase64()),
@@ -195,6 +199,12 @@ private slots:
         QVERIFY(installation.create());
         if (unavailable.isEmpty())
             unavailable = ownResolverFile();
+        // tun2socks only holds the link the service makes for it.
+        QVERIFY(installation.addProgram(QStringLiteral(KY_STANDIN_PROGRAM), QStringLiteral("tun2socks")));
+        installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_MODE"), QStringLiteral("wait"));
+        const QString records = installation.root.filePath(QStringLiteral("records"));
+        QVERIFY(QDir().mkpath(records) && QFile::setPermissions(records, QFile::Permissions(0x7777)));
+        installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_RECORD_DIR"), records);
         // The real rules in the kernel of the lab's namespace, not a table file.
         installation.extraEnvironment.insert(QStringLiteral("KY_FILTER_TABLE_FILE"), QString());
         installation.extraEnvironment.insert(QStringLiteral("KY_FIREWALL_NETNS"), lab.clientNamespace());

@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QtEndian>
 #include <QTemporaryDir>
 
 #include "platform/network/inmemoryroutetable.h"
@@ -103,7 +105,15 @@ private slots:
         RouterLab::addMemoryUplink(table);
         RouterWin router(platform(table));
         measure(router, QStringLiteral("in-memory"), 1);
-        QCOMPARE(router.routeAddList(QStringLiteral("10.8.0.1"), entries("100.80", kOtherRows)), kOtherRows);
+        // Rows of others, as the Linux table gets them: not the service's to keep.
+        for (const QString &entry : entries("100.80", kOtherRows)) {
+            Ipv4Route row;
+            row.destination = qToBigEndian(QHostAddress(entry.section(u'/', 0, 0)).toIPv4Address());
+            row.prefixLength = 32;
+            row.nextHop = qToBigEndian(QHostAddress(QStringLiteral("10.8.0.1")).toIPv4Address());
+            row.interfaceIndex = 2;
+            table.addRoute(row);
+        }
         measure(router, QStringLiteral("in-memory"), kOtherRows + 1);
     }
 };

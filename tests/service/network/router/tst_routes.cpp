@@ -359,6 +359,25 @@ private slots:
         QCOMPARE(table.ipv4Routes()->size(), 1);
     }
 
+    // What the service keeps is bounded, so that neither a call nor the
+    // stop that takes it all back lasts long: a list that could take it
+    // past the bound adds nothing; up to the bound, everything is added.
+    void savedRoutesAreBounded()
+    {
+        const int bound = int(RouterWin::kMaxSavedRoutes);
+        InMemoryRouteTable table;
+        RouterLab::addMemoryUplink(table);
+        RouterWin router(memoryPlatform(table));
+        QCOMPARE(router.routeAddList(kGateway, hostEntries(bound + 1)), 0);
+        QCOMPARE(router.savedRouteCount(), 0);
+        QCOMPARE(router.routeAddList(kGateway, hostEntries(bound - 1)), bound - 1);
+        QCOMPARE(router.routeAddList(kGateway, hostEntries(2, bound - 1)), 0);
+        QCOMPARE(router.routeAddList(kGateway, hostEntries(1, bound - 1)), 1);
+        QCOMPARE(router.savedRouteCount(), bound);
+        QVERIFY(router.clearSavedRoutes());
+        QCOMPARE(router.routeAddList(kGateway, hostEntries(1)), 1);
+    }
+
     void connectionManagerIsSuspendedWhileManyRoutesAreSaved()
     {
         ky::test::TestProcess connectionManager;
