@@ -3,6 +3,9 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
+#include <iterator>
+
 namespace corvel {
 
 QString logLevelTag(LogLevel level)
@@ -49,23 +52,73 @@ bool isNameWord(QStringView word)
     return !word.isEmpty();
 }
 
-// A word after which a value may follow that no rule above would catch (a
-// password of letters only): it and what follows stay out.
-bool namesASecret(QStringView word)
+// Words that name a secret or a credential: the value after one may be of
+// letters only ("password hunter"). Whole words (or their plural), never
+// parts of ordinary ones ("passed", "bypass", "keyboard", "certain").
+bool isSecretWord(QStringView word)
 {
-    static const char *const prefixes[] = { "pass", "pwd", "secret", "token", "key", "cookie", "credential", "auth",
-                                            "private", "session", "cert", "nonce", "uuid", "user", "login",
-                                            "account", "mail" };
-    static const char *const words[] = { "id", "otp", "pin", "psk" };
-    for (const char *prefix : prefixes) {
-        if (word.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
-            return true;
-    }
+    static const char *const words[] = { "password", "passphrase", "passwd", "passcode", "pwd", "secret",
+                                         "token", "key", "privkey", "psk", "otp", "pin", "nonce", "cookie",
+                                         "credential", "cert", "certificate", "auth", "authorization", "bearer",
+                                         "uuid", "id", "username", "userid" };
     for (const char *secret : words) {
-        if (word.compare(QLatin1String(secret), Qt::CaseInsensitive) == 0)
+        const QLatin1String text(secret);
+        if (word.compare(text, Qt::CaseInsensitive) == 0
+            || (word.size() == text.size() + 1 && word.startsWith(text, Qt::CaseInsensitive)
+                && word.back().toLower() == u's'))
             return true;
     }
     return false;
+}
+
+// Nouns a person's name may follow ("user alice", "account bob"); after an
+// article or a determiner they are ordinary nouns ("another user").
+bool isIdentityNoun(QStringView word, QStringView previous)
+{
+    static const char *const nouns[] = { "user", "login", "account", "email" };
+    static const char *const determiners[] = { "a", "an", "the", "another", "any", "each", "every", "no",
+                                               "this", "that", "other", "same", "its", "their", "our",
+                                               "your", "my", "his", "her", "which", "whose", "one" };
+    const auto isOneOf = [](QStringView text, const auto &list) {
+        return std::any_of(std::begin(list), std::end(list), [text](const char *entry) {
+            return text.compare(QLatin1String(entry), Qt::CaseInsensitive) == 0;
+        });
+    };
+    return isOneOf(word, nouns) && !isOneOf(previous, determiners);
+}
+
+// The parts of a compound name: "api_key", "x-auth-token", "privateKey".
+QList<QStringView> nameParts(QStringView word)
+{
+    QList<QStringView> parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= word.size(); ++i) {
+        const bool end = i == word.size();
+        const bool joint = !end && !word.at(i).isLetter();
+        const bool camel = !end && i > start && word.at(i).isUpper() && word.at(i - 1).isLower();
+        if (end || joint || camel) {
+            if (i > start)
+                parts << word.sliced(start, i - start);
+            start = joint ? i + 1 : i;
+        }
+    }
+    return parts;
+}
+
+// A word after which a value may follow that no rule above would catch: it
+// and what follows stay out.
+bool namesASecret(QStringView word, QStringView previous)
+{
+    if (isIdentityNoun(word, previous))
+        return true;
+    QString joined;
+    for (const QStringView part : nameParts(word)) {
+        if (isSecretWord(part))
+            return true;
+        joined += part;
+    }
+    // "user_name", "User-Id".
+    return isSecretWord(joined);
 }
 
 // A word's text without the comma, colon or semicolon that closes it.
@@ -106,8 +159,10 @@ QString consoleEventName(const QString &message, bool valuesFollow)
     // Values a stream appended after its literal: one withheld value at the end.
     if (valuesFollow)
         parts << QStringLiteral("\"\"");
-    for (const QString &word : std::as_const(parts)) {
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString &word = parts.at(i);
         const QStringView bare = withoutClosingMark(word);
+        const QStringView previous = i > 0 ? withoutClosingMark(parts.at(i - 1)) : QStringView();
         const bool breaksTheSentence = isDash(word) || bare.size() < word.size();
         if (inValue) {
             if (isDash(word)) {
@@ -124,7 +179,7 @@ QString consoleEventName(const QString &message, bool valuesFollow)
             words << word;
             continue;
         }
-        if (namesASecret(bare)) {
+        if (namesASecret(bare, previous)) {
             // What follows a word such as "password" may be the secret itself.
             withhold();
             break;

@@ -339,7 +339,7 @@ private:
         // A connection block's directives are its own: each once in it.
         QSet<QString> &seen = m_connection ? m_connection->seen : m_seen;
         if (seen.contains(line.name) && !rule->repeatable)
-            return refuse(Refusal::Repeated, line.name);
+            return refuse(line.name == QLatin1String("remote") ? Refusal::SecondRemote : Refusal::Repeated, line.name);
         seen.insert(line.name);
         if (line.name == QLatin1String("remote")) {
             remote(line.arguments);
@@ -452,6 +452,11 @@ QString describeOpenVpnProfileRefusal(const RunnableOpenVpnProfile &profile)
         return head + QObject::tr("line %1: the directive \"%2\" or its arguments are not allowed.").arg(line, name);
     case Refusal::Repeated:
         return head + QObject::tr("line %1: the directive \"%2\" is given more than once.").arg(line, name);
+    case Refusal::SecondRemote:
+        return head + QObject::tr("line %1 names a second server (\"remote\") to try in turn, which this client does "
+                                  "not take; keep one \"remote\" line, or give each server a \"connection\" block "
+                                  "of its own.")
+                              .arg(line);
     case Refusal::Block:
         if (profile.refusedName == openVpnConnectionBlock)
             return head + QObject::tr("a \"connection\" block is never closed.");

@@ -17,6 +17,9 @@ struct RunnableOpenVpnProfile
         LineTooLong, // OpenVPN would read the line as more than one
         Directive,   // not among the allowed directives, or its arguments are not
         Repeated,    // a directive allowed once, given twice
+        // A second server where one is allowed: at the top (a list OpenVPN
+        // tries in turn), or in one connection block.
+        SecondRemote,
         Block,       // an inline block not allowed, repeated, empty or unclosed
         Missing,     // a required directive or block is absent
     };

@@ -1,7 +1,7 @@
 #include "common/settings/inisettingsparser.h"
 
-#include <QDataStream>
-#include <QIODevice>
+#include "common/settings/settingsvariantstream.h"
+
 #include <QStringList>
 
 #include <array>
@@ -288,19 +288,19 @@ const QLatin1StringView kInvalid("@Invalid()");
 
 // What QSettings makes of one unescaped text; nothing for the "@" forms not
 // understood here.
-std::optional<QVariant> textToVariant(const QString &text)
+std::optional<QVariant> textToVariant(const QString &text, bool &overstated)
 {
     if (!text.startsWith(QLatin1Char('@')))
         return QVariant(text);
     if (text.startsWith(kByteArrayStart) && text.endsWith(QLatin1Char(')')))
         return QVariant(QStringView(text).sliced(kByteArrayStart.size()).chopped(1).toLatin1());
     if (text.startsWith(kVariantStart) && text.endsWith(QLatin1Char(')'))) {
-        QByteArray streamed = QStringView(text).sliced(kVariantStart.size()).toLatin1();
-        QDataStream stream(&streamed, QIODevice::ReadOnly);
-        stream.setVersion(QDataStream::Qt_4_0);
-        QVariant result;
-        stream >> result;
-        return result;
+        std::optional<SettingsVariant> read =
+                readSettingsVariant(QStringView(text).sliced(kVariantStart.size()).toLatin1());
+        if (!read)
+            return std::nullopt;
+        overstated = overstated || read->overstated;
+        return std::move(read->value);
     }
     // Text holding a NUL character.
     if (text.startsWith(kStringStart) && text.endsWith(QLatin1Char(')')))
@@ -312,7 +312,7 @@ std::optional<QVariant> textToVariant(const QString &text)
     return std::nullopt;
 }
 
-std::optional<QVariant> listToVariant(const QStringList &texts)
+std::optional<QVariant> listToVariant(const QStringList &texts, bool &overstated)
 {
     const bool anyForm = std::any_of(texts.cbegin(), texts.cend(), [](const QString &text) {
         return text.startsWith(QLatin1Char('@')) && !text.startsWith(QLatin1StringView("@@"));
@@ -328,7 +328,7 @@ std::optional<QVariant> listToVariant(const QStringList &texts)
     QVariantList values;
     values.reserve(texts.size());
     for (const QString &text : texts) {
-        std::optional<QVariant> value = textToVariant(text);
+        std::optional<QVariant> value = textToVariant(text, overstated);
         if (!value)
             return std::nullopt;
         values.append(std::move(*value));
@@ -364,7 +364,7 @@ bool startsAsByteArray(QByteArrayView text)
     return text.sliced(i).startsWith(QByteArrayView("@ByteArray("));
 }
 
-std::optional<QVariant> parseValue(QByteArrayView text)
+std::optional<QVariant> parseValue(QByteArrayView text, bool &overstated)
 {
     if (startsAsByteArray(text))
         return byteArrayValue(text);
@@ -380,14 +380,14 @@ std::optional<QVariant> parseValue(QByteArrayView text)
     }
     const QString all = sink.take();
     if (ends.size() == 1)
-        return textToVariant(all);
+        return textToVariant(all, overstated);
     QStringList elements;
     qsizetype begin = 0;
     for (const qsizetype end : ends) {
         elements.append(all.sliced(begin, end - begin));
         begin = end;
     }
-    return listToVariant(elements);
+    return listToVariant(elements, overstated);
 }
 
 // The prefix of the keys below a section header: empty for the general one.
@@ -414,11 +414,12 @@ std::optional<QString> sectionPrefix(QByteArrayView line)
 
 } // namespace
 
-std::optional<QMap<QString, QVariant>> parseIniSettings(QByteArrayView text)
+std::optional<QMap<QString, QVariant>> parseIniSettings(QByteArrayView text, bool *overstated)
 {
     // QSettings skips a byte order mark; such a file is left to it.
     if (text.startsWith("\xEF\xBB\xBF"))
         return std::nullopt;
+    bool anyOverstated = false;
     QMap<QString, QVariant> values;
     QString prefix;
     qsizetype pos = 0;
@@ -438,11 +439,13 @@ std::optional<QMap<QString, QVariant>> parseIniSettings(QByteArrayView text)
         if (keyText.isEmpty() || !appendUnescapedKey(keyText, key) || !isNormalSettingsKey(key)
             || values.contains(key))
             return std::nullopt;
-        std::optional<QVariant> value = parseValue(line.text.sliced(line.equals + 1));
+        std::optional<QVariant> value = parseValue(line.text.sliced(line.equals + 1), anyOverstated);
         if (!value)
             return std::nullopt;
         values.insert(key, std::move(*value));
     }
+    if (overstated)
+        *overstated = anyOverstated;
     return values;
 }
 

@@ -15,10 +15,15 @@ namespace corvel {
 // It takes the forms QSettings writes: sections, escaped keys, quoted and
 // escaped values, string lists, "@ByteArray", "@Variant", "@String" and
 // "@Invalid".
-// Anything else (comments, continued lines, a key twice, other "@" forms, a
-// line QSettings would call a format error) gives nothing, and the caller
-// reads the file with QSettings.
-std::optional<QMap<QString, QVariant>> parseIniSettings(QByteArrayView text);
+// Anything else (comments, continued lines, a key twice, other "@" forms,
+// "@Variant" values of types this client does not store, a line QSettings
+// would call a format error) gives nothing, and the caller reads the file
+// with QSettings.
+// No size in the file is taken on trust: a "@Variant" count or length beyond
+// the bytes present (a damaged or forged value) is read as QSettings reads
+// it once it finds the elements missing, without first making room for them
+// as QSettings does; `overstated`, when given, tells whether the file held one.
+std::optional<QMap<QString, QVariant>> parseIniSettings(QByteArrayView text, bool *overstated = nullptr);
 
 // Whether QSettings keeps the key as it stands: no empty part, no "/" at
 // either end. Other keys it changes into this form first.

@@ -920,6 +920,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>строка %1: директива «%2» указана несколько раз.</translation>
     </message>
     <message>
+        <source>line %1 names a second server (&quot;remote&quot;) to try in turn, which this client does not take; keep one &quot;remote&quot; line, or give each server a &quot;connection&quot; block of its own.</source>
+        <translation>строка %1 указывает второй сервер («remote») для поочерёдных попыток, а этот клиент так не работает; оставьте одну строку «remote» или дайте каждому серверу собственный блок «connection».</translation>
+    </message>
+    <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>встроенный блок «%1» не разрешён или не содержит один блок PEM.</translation>
     </message>

@@ -1,6 +1,9 @@
 // The settings file's INI reader, held to QSettings: whatever it reads, it
 // reads as QSettings does (the same keys, types and values); what it leaves
-// to QSettings it gives nothing for.
+// to QSettings it gives nothing for. A text with an overstated "@Variant"
+// count is not given to QSettings, which would first make room for all the
+// elements it names (gigabytes): the reader's reading of it is held to
+// QSettings' in the unit test and the replay corpus.
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -16,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     kyfuzz::ensureQtApp();
     const QByteArray text = kyfuzz::bytes(data, size);
-    const std::optional<QMap<QString, QVariant>> parsed = parseIniSettings(text);
-    if (!parsed)
+    bool overstated = false;
+    const std::optional<QMap<QString, QVariant>> parsed = parseIniSettings(text, &overstated);
+    if (!parsed || overstated)
         return 0;
 
     // A new name each time: QSettings caches what it read by file name.

@@ -7,8 +7,9 @@
 class ClientBackend;
 
 // The demo account the lab's backend serves: it signs in with its password,
-// holds a running 12-month plan and offers three locations, one for each road
-// of the product. The backend tells the window what each location offers as
+// holds a running 12-month plan, lists this client among its devices, sees
+// the price catalogue and offers three locations, one for each road of the
+// product. The backend tells the window what each location offers as
 // it does for every account: an OpenVPN candidate over UDP in the UDP list, a
 // VLESS one ("xray-reality" over TCP) in the TCP list; the traffic mode is
 // the user's choice in the window.
@@ -17,6 +18,8 @@ class DemoAccount
 public:
     static inline const QString kEmail = QStringLiteral("demo@lab.test");
     static inline const QString kPassword = QStringLiteral("kestrel-lab");
+    // The lab client's installation, so that the device list names it.
+    static inline const QString kInstallationUuid = QStringLiteral("6b1f3c2a-4d5e-4f60-8a7b-9c0d1e2f3a4b");
 
     struct Location
     {
@@ -43,7 +46,17 @@ public:
     // In the order the lab lists them; the first is chosen when the client starts.
     static QList<Location> locations();
 
-    // Scripts the backend: sign-in, the plan as of `now`, and each location's
-    // candidates and configurations.
+    struct Device
+    {
+        QString id;
+        QString name;
+        QString status;
+        int lastOnlineDaysAgo = 0;
+    };
+    // This client first, then the account's other devices.
+    static QList<Device> devices();
+
+    // Scripts the backend: sign-in, the plan and devices as of `now`, the
+    // prices, and each location's candidates and configurations.
     static void serve(ClientBackend &backend, const Servers &servers, const QDateTime &now);
 };

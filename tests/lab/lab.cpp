@@ -110,7 +110,8 @@ QString Lab::startBackend()
     return {};
 }
 
-// English, the whole tunnel over UDP, the first location chosen.
+// English, the whole tunnel over UDP, the first location chosen; the
+// installation the demo account lists among its devices.
 QString Lab::writeClientSettings() const
 {
     const QString file = m_user.filePath(QStringLiteral("home/.config/Orvanta Inc./Kestrel Yard.conf"));
@@ -123,6 +124,7 @@ QString Lab::writeClientSettings() const
     settings.setValue(QStringLiteral("KestrelYardV4/trafficMode"), QStringLiteral("global"));
     settings.setValue(QStringLiteral("KestrelYardV4/country"), first.country);
     settings.setValue(QStringLiteral("KestrelYardV4/node"), first.node);
+    settings.setValue(QStringLiteral("Conf/installationUuid"), DemoAccount::kInstallationUuid);
     settings.sync();
     return settings.status() == QSettings::NoError ? QString() : QStringLiteral("cannot write the client's settings");
 }

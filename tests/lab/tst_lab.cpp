@@ -9,6 +9,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "demoaccount.h"
 #include "tests/client/ui/support/clientprocess.h"
 #include "tests/client/ui/support/virtualdisplay.h"
 #include "tests/client/ui/support/windowdriving.h"
@@ -110,11 +111,12 @@ QString screenshotPath(const QString &name)
 } // namespace
 
 // The lab as a newcomer uses it: started without a terminal, the window
-// shows the sign-in; the demo account signs in and shows its plan; each of
-// its locations reaches Connected as the lab tells a user to connect it, with
-// traffic through that location's server; quitting the client ends the lab,
-// and nothing it made is left on the machine. The cases run in order, on one
-// lab, as the lab's own instructions go.
+// shows the sign-in; the demo account signs in and shows its plan, the
+// prices and its devices; each of its locations reaches Connected as the lab
+// tells a user to connect it, with traffic through that location's server;
+// quitting the client ends the lab, and nothing it made is left on the
+// machine. The cases run in order, on one lab, as the lab's own instructions
+// go.
 class TestLab : public QObject
 {
     Q_OBJECT
@@ -232,6 +234,46 @@ private slots:
         QVERIFY2(plan.rest.contains(QLatin1String("Time remaining")), qPrintable(plan.rest));
         for (const QString &line : lab->observedLines())
             QVERIFY2(!line.contains(QLatin1String("Could not load your plan")), qPrintable(line));
+    }
+
+    // The plan page shows the catalogue's prices and "My devices" the
+    // account's devices, this client among them; neither page shows an
+    // error. Back home, the connect road goes on.
+    void planAndDevicesPagesDraw()
+    {
+        const qsizetype mark = lab->observedCount();
+        QVERIFY2(clickItemUntilDrawn(*lab, display, origin, QStringLiteral("homePlanEntry"),
+                                     QStringLiteral("planCard_ky_24m_web"), 0),
+                 qPrintable(recentObserved(mark)));
+        for (const char *code : { "ky_1m", "ky_3m", "ky_6m", "ky_12m" }) {
+            const QString card = QStringLiteral("planCard_") + QLatin1String(code);
+            QVERIFY2(waitForItem(*lab, card, QString(), mark).rect.isValid(), qPrintable(recentObserved(mark)));
+        }
+        display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(QStringLiteral("lab-plan.png")) });
+        QVERIFY(clickItemUntilDrawn(*lab, display, origin, QStringLiteral("headerButton"),
+                                    QStringLiteral("homeConnectButton"), 0));
+
+        const qsizetype settings = lab->observedCount();
+        QVERIFY(clickItemUntilDrawn(*lab, display, origin, QStringLiteral("headerButton"),
+                                    QStringLiteral("settingsDevices"), 0));
+        const QList<DemoAccount::Device> devices = DemoAccount::devices();
+        QVERIFY2(clickItemUntilDrawn(*lab, display, origin, QStringLiteral("settingsDevices"),
+                                     QStringLiteral("deviceRow-") + devices.constFirst().id, settings),
+                 qPrintable(recentObserved(settings)));
+        for (const DemoAccount::Device &device : devices)
+            QVERIFY2(waitForItem(*lab, QStringLiteral("deviceRow-") + device.id, QString(), settings).rect.isValid(),
+                     qPrintable(recentObserved(settings)));
+        display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(QStringLiteral("lab-devices.png")) });
+        for (const QString &line : lab->observedLines().mid(mark)) {
+            QVERIFY2(!line.contains(QLatin1String("item planCatalogueError")), qPrintable(line));
+            QVERIFY2(!line.contains(QLatin1String("item devicesError")), qPrintable(line));
+        }
+
+        // Back to settings, then home.
+        QVERIFY(clickItemUntilDrawn(*lab, display, origin, QStringLiteral("headerButton"),
+                                    QStringLiteral("settingsDevices"), 0));
+        QVERIFY(clickItemUntilDrawn(*lab, display, origin, QStringLiteral("headerButton"),
+                                    QStringLiteral("homeConnectButton"), 0));
     }
 
     // Each location as the lab tells a user to connect it, one after the

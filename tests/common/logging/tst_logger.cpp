@@ -383,6 +383,25 @@ private slots:
         QTest::newRow("letters-only password") << "password hunter" << "";
         QTest::newRow("after a secret word") << "Saved token abcdef" << "Saved ...";
         QTest::newRow("user name") << "Signed in user alice" << "Signed in ...";
+        QTest::newRow("secret words in capitals and plural") << "Rotated Tokens abc" << "Rotated ...";
+        QTest::newRow("compound secret names") << "Read api_key abc" << "Read ...";
+        QTest::newRow("secret in a camel-case name") << "Loaded privateKey abc" << "Loaded ...";
+        QTest::newRow("secret in a dashed name") << "Sent x-auth-token abc" << "Sent ...";
+        QTest::newRow("user name joined") << "Found user_name bob" << "Found ...";
+        QTest::newRow("account name") << "Deleted account bob" << "Deleted ...";
+        // Ordinary words that hold a secret word's letters, or name a person
+        // in general, leave the sentence whole.
+        QTest::newRow("passed") << "All checks passed" << "All checks passed";
+        QTest::newRow("another user")
+            << "A process of another user holds the socket" << "A process of another user holds the socket";
+        QTest::newRow("the account") << "Signed out of the account" << "Signed out of the account";
+        QTest::newRow("bypass") << "Routes bypass the tunnel" << "Routes bypass the tunnel";
+        QTest::newRow("compass") << "Compass points north" << "Compass points north";
+        QTest::newRow("keyboard") << "Keyboard focus moved" << "Keyboard focus moved";
+        QTest::newRow("certain") << "Certain routes stay" << "Certain routes stay";
+        QTest::newRow("pinned and tokenised") << "Pinned helper tokenised input" << "Pinned helper tokenised input";
+        QTest::newRow("users and sessions") << "Users of sessions listed" << "Users of sessions listed";
+        QTest::newRow("private folder") << "Private runtime folder missing" << "Private runtime folder missing";
         QTest::newRow("long random word") << "Received aVeryLongRandomLookingStringOfLettersOnly" << "Received ...";
         QTest::newRow("thirty-two words at most")
             << QStringLiteral("w ").repeated(33).trimmed() << QStringLiteral("w ").repeated(32) + QStringLiteral("...");

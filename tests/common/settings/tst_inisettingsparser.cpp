@@ -4,10 +4,37 @@
 #include "common/settings/inisettingsparser.h"
 #include "qsettingstext.h"
 
+#include <QColor>
+#include <QDataStream>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cstdlib>
+
 using corvel::parseIniSettings;
+
+// The largest block asked of malloc while watched: QDataStream makes room for
+// every element a list names before it reads one. A sanitizer brings its own
+// malloc, and its own check of huge requests.
+#if defined(__SANITIZE_ADDRESS__)
+#define KY_WATCHES_ALLOCATIONS 0
+#else
+#define KY_WATCHES_ALLOCATIONS 1
+namespace {
+std::atomic<bool> watchingAllocations{ false };
+std::atomic<size_t> largestAllocation{ 0 };
+} // namespace
+extern "C" void *__libc_malloc(size_t size) noexcept;
+extern "C" void *malloc(size_t size) noexcept
+{
+    if (watchingAllocations.load(std::memory_order_relaxed)) {
+        size_t largest = largestAllocation.load(std::memory_order_relaxed);
+        while (size > largest && !largestAllocation.compare_exchange_weak(largest, size)) { }
+    }
+    return __libc_malloc(size);
+}
+#endif
 
 namespace {
 
@@ -16,6 +43,27 @@ QString describe(const QVariant &value)
     QString text;
     QDebug(&text) << value;
     return text.left(300);
+}
+
+// A "@Variant" value of these data-stream bytes (Qt 4.0 form), escaped as
+// the settings file holds it.
+QByteArray variantFile(const QByteArray &stream)
+{
+    QByteArray text("[General]\nv=@Variant(");
+    for (const char byte : stream)
+        text += "\\x" + QByteArray::number(quint8(byte), 16);
+    return text + ")\n";
+}
+
+// The bytes of a value as QDataStream writes them in the Qt 4.0 form.
+template<typename... Parts>
+QByteArray streamed(const Parts &...parts)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_4_0);
+    (stream << ... << parts);
+    return bytes;
 }
 
 } // namespace
@@ -87,7 +135,12 @@ class TestIniSettingsParser : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // As in the client, QtGui's types (pictures, colours) are known.
+        QVERIFY(QMetaType::fromType<QColor>().isValid());
+    }
 
     void valuesReadAsQSettingsReadsThem_data()
     {
@@ -198,6 +251,22 @@ private slots:
         QTest::newRow("empty key part") << QByteArray("[S]\na\\\\b=1\n") << false;
         QTest::newRow("rectangle form") << QByteArray("[S]\na=@Rect(1 2 3 4)\n") << false;
         QTest::newRow("invalid form") << QByteArray("[S]\na=@Invalid()\n") << true;
+        // A picture, which QSettings reads and no two of which compare equal:
+        // the reader takes only the types the client stores there.
+        QTest::newRow("variant of a picture")
+            << QByteArray::fromBase64("W0dlcmFsXQp2PUBWYXJpYW50KFwwXDAwXDBBeDFcMFx4NzBmMFxcXDBceDZRXDBcMFwwXDBc"
+                                      "eDFcMFwwXHgyKQo=")
+            << false;
+        QTest::newRow("variant of a date") << variantFile(streamed(quint32(14), qint32(2461000))) << false;
+        QTest::newRow("variant of an unknown type") << variantFile(streamed(quint32(127), QByteArray("Nope"))) << false;
+        QTest::newRow("variant nested too deep")
+            << variantFile(streamed(quint32(9), quint32(1)).repeated(40) + streamed(quint32(2), qint32(1))) << false;
+        QTest::newRow("variant of a list and a map")
+            << variantFile(streamed(quint32(9), quint32(2), quint32(8), quint32(1), QString("k"), quint32(1),
+                                    true, quint32(0), QString()))
+            << true;
+        QTest::newRow("variant cut short") << variantFile(streamed(quint32(11), quint32(2), QString("a")))
+                                           << true;
     }
     void handWrittenTexts()
     {
@@ -206,6 +275,70 @@ private slots:
         const std::optional<QMap<QString, QVariant>> parsed = parseIniSettings(text);
         QCOMPARE(parsed.has_value(), understood);
         verifyAgrees(text, false);
+    }
+
+    // A "@Variant" value naming more elements or bytes than it holds, as
+    // fuzzing found one: read as QSettings reads it once it finds them
+    // missing, without first making room for all of them. Each case comes
+    // overstated by gigabytes and by a little, which QSettings can afford
+    // to read here.
+    void overstatedSizesAreNotReserved_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("qsettingsAffords");
+
+        QTest::newRow("found by fuzzing: a list of texts")
+            << QByteArray::fromBase64("W0dlbmVyYWxdCnY9QFZhcmlhbnQoXDBcMFwwXHY9QFZhXDBcMFx4NlFQb2ludFw3ZlwwXDBc"
+                                      "MFwxXDBcMFwwXHgyKQo=")
+            << QVariant(QStringList()) << false;
+        for (const quint32 count : { quint32(0x40000000), quint32(50000) }) {
+            const bool affords = count < 0x40000000;
+            const auto row = [count](const char *name) -> QTestData & {
+                return QTest::addRow("%s, %u", name, count);
+            };
+            row("list of texts") << variantFile(streamed(quint32(11), count, QString("a"))) << QVariant(QStringList())
+                                 << affords;
+            row("list of values") << variantFile(streamed(quint32(9), count, quint32(2), qint32(7)))
+                                  << QVariant(QVariantList()) << affords;
+            row("map") << variantFile(streamed(quint32(8), count, QString("k"), quint32(1), true))
+                       << QVariant(QVariantMap()) << affords;
+            row("list inside a list") << variantFile(streamed(quint32(9), quint32(1), quint32(11), count))
+                                      << QVariant(QVariantList()) << affords;
+            // A key of an odd length fails, and the value after it is still read.
+            row("list after a broken key")
+                << variantFile(streamed(quint32(8), quint32(1), quint32(3), quint32(11), count, QString("x")))
+                << QVariant(QVariantMap()) << affords;
+            row("text") << variantFile(streamed(quint32(10), count * 2, QString("a"))) << QVariant(QString())
+                        << affords;
+            row("bytes") << variantFile(streamed(quint32(12), count * 2, QByteArray("a"))) << QVariant(QByteArray())
+                         << affords;
+        }
+    }
+    void overstatedSizesAreNotReserved()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QVariant, value);
+        QFETCH(bool, qsettingsAffords);
+        bool overstated = false;
+#if KY_WATCHES_ALLOCATIONS
+        largestAllocation = 0;
+        watchingAllocations = true;
+#endif
+        const std::optional<QMap<QString, QVariant>> parsed = parseIniSettings(text, &overstated);
+#if KY_WATCHES_ALLOCATIONS
+        watchingAllocations = false;
+        QVERIFY2(largestAllocation < 64 * 1024, qPrintable(QString::number(largestAllocation)));
+#endif
+        QVERIFY(parsed);
+        QVERIFY(overstated);
+        QCOMPARE(parsed->keys(), QStringList{ "v" });
+        QCOMPARE(parsed->value("v").metaType(), value.metaType());
+        QCOMPARE(parsed->value("v"), value);
+        if (qsettingsAffords) {
+            QString why;
+            QVERIFY2(sameAsQSettings(*parsed, qsettingsReading(text), &why), qPrintable(why));
+        }
     }
 
     // Random keys and values written by QSettings are read alike; random

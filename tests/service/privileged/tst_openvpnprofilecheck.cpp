@@ -18,6 +18,8 @@ private slots:
     void checksProfile();
     void refusalNamesItsLine_data();
     void refusalNamesItsLine();
+    void secondServerIsRefusedInItsOwnWords_data();
+    void secondServerIsRefusedInItsOwnWords();
     void sizeLimitIsExact_data();
     void sizeLimitIsExact();
     void summaryOfAcceptedProfile();
@@ -306,6 +308,44 @@ void TestOpenVpnProfileCheck::refusalNamesItsLine()
     QCOMPARE(verdict.refusedName, name);
     QCOMPARE(verdict.refusedLine, line);
     QVERIFY(corvel::describeOpenVpnProfileRefusal(verdict).contains(name.toHtmlEscaped()));
+}
+
+// Providers list servers to try in turn as further "remote" lines: one server
+// at the top is what the client runs, and the refusal says so and what to
+// write instead, not that some directive came twice.
+void TestOpenVpnProfileCheck::secondServerIsRefusedInItsOwnWords_data()
+{
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<int>("line");
+
+    const QString base = ProfileText().text();
+    const int next = int(base.count(QLatin1Char('\n'))) + 1;
+    QTest::newRow("a second server at the top") << base + "remote 192.0.2.11 1194 udp\n" << next;
+    QTest::newRow("servers named, one over TCP")
+        << base + "remote vpn2.example 1194\nremote vpn3.example 443 tcp\n" << next;
+    QTest::newRow("after connection blocks")
+        << base + connectionBlock("remote 192.0.2.10 1194\n") + "remote 192.0.2.11 1194\n" << next + 3;
+    const QString blocks = withConnectionBlocks({ "remote 192.0.2.10 1194\n" });
+    QTest::newRow("two servers in a connection block")
+        << blocks + connectionBlock("remote 192.0.2.11 1194\nremote 192.0.2.12 1194\n")
+        << int(blocks.count(QLatin1Char('\n'))) + 3;
+}
+
+void TestOpenVpnProfileCheck::secondServerIsRefusedInItsOwnWords()
+{
+    QFETCH(QString, profile);
+    QFETCH(int, line);
+
+    QVERIFY(!corvel::validateOpenVpnConfig(profile));
+    const corvel::RunnableOpenVpnProfile verdict = corvel::checkRunnableOpenVpnProfile(profile);
+    QCOMPARE(verdict.refusal, corvel::RunnableOpenVpnProfile::Refusal::SecondRemote);
+    QCOMPARE(verdict.refusedLine, line);
+    const QString words = corvel::describeOpenVpnProfileRefusal(verdict);
+    for (const QString &part : { QStringLiteral("line %1 ").arg(line), QStringLiteral("second server"),
+                                 QStringLiteral("keep one \"remote\" line"),
+                                 QStringLiteral("\"connection\" block") })
+        QVERIFY2(words.contains(part), qPrintable(words));
+    QVERIFY2(!words.contains(QLatin1String("more than once")), qPrintable(words));
 }
 
 void TestOpenVpnProfileCheck::sizeLimitIsExact_data()

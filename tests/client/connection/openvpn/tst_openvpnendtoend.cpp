@@ -413,6 +413,10 @@ private slots:
         // The tunnel's transport could not stand the block of IPv6 outside it.
         QTest::newRow("an IPv6 server in a connection block")
             << providerProfile({ "remote fd00:231::10 1194 udp6" });
+        // Servers to try in turn as further "remote" lines: one at the top.
+        const QString server = "remote " + lab->listenAddress() + " 1194 udp\n";
+        QTest::newRow("a second server at the top")
+            << lab->clientProfile(kResolver).replace(server, "remote " + kServerDown + " 1194 udp\n" + server);
     }
     void refusedProfileNeverStartsOpenVpn()
     {

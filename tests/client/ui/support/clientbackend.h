@@ -125,6 +125,24 @@ public:
                                                 { QStringLiteral("active_devices"), activeDevices } })));
     }
 
+    // The website's price catalogue in dollars: plans with "code",
+    // "amount_cents", "interval" and "interval_count".
+    void answerCatalogue(const QJsonArray &plans, bool checkoutEnabled)
+    {
+        const QJsonObject catalogue{ { QStringLiteral("currency"), QStringLiteral("usd") },
+                                     { QStringLiteral("plans"), plans },
+                                     { QStringLiteral("website_checkout_enabled"), checkoutEnabled } };
+        m_website->script("GET", QStringLiteral("/api/website/plans"), json(compact(catalogue)));
+    }
+
+    // The account's devices: rows with "device_id", "device_name", "status",
+    // "last_online" and "user_release_eligible".
+    void answerDevices(const QJsonArray &devices)
+    {
+        m_api->script("GET", QStringLiteral("/api/devices"),
+                      json(QJsonDocument(devices).toJson(QJsonDocument::Compact)));
+    }
+
     // A deletion request is taken and its answer held: the connection stays
     // open with nothing sent back.
     void holdDeletionAnswer()
