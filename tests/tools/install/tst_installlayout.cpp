@@ -101,7 +101,7 @@ private slots:
     void filesNameTheProgramFolder()
     {
         const QString unit = readText(m_folder + QStringLiteral("/share/KestrelYard-service.service"));
-        QVERIFY(unit.split('\n').contains(QStringLiteral("ExecStart=" KY_PROGRAM_FOLDER "/KestrelYard-service")));
+        QVERIFY(unit.split('\n').contains(QStringLiteral("ExecStart=\"" KY_PROGRAM_FOLDER "/KestrelYard-service\"")));
         const QString desktop = readText(m_folder + QStringLiteral("/share/kestrelyard.desktop"));
         QVERIFY(desktop.split('\n').contains(QStringLiteral("Exec=" KY_PROGRAM_FOLDER "/KestrelYard")));
     }
