@@ -39,6 +39,9 @@ KY_TEST_PACKAGES=(
     openssl
     openssh-server openssh-client openvpn easy-rsa libnss3-tools v2ray iproute2 iputils-ping
     zbar-tools python3 xauth xvfb x11-utils imagemagick xdotool
+    # The start-up benchmark: the yardstick window in Debian's qml tool, and
+    # the client's window seen mapped and drawn through the X server.
+    qml-qt6 libxcb1-dev libxcb-damage0-dev
     v2ray shadowsocks-libev
     socat
     # Throughput through the TUN link and tun2socks (bench_xraytunnel).
