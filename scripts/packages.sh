@@ -7,6 +7,9 @@ KY_BUILD_PACKAGES=(
     qml6-module-qtquick-templates qml6-module-qtqml-workerscript qml6-module-qt-labs-platform
     qml6-module-qtquick qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
     qml6-module-qtqml qml6-module-qtqml-models
+    # The Qt Quick compiler (qmlcachegen) and the private headers its
+    # compiled files include: the window's QML is compiled at build time.
+    qt6-declarative-dev-tools qt6-declarative-private-dev
     qtkeychain-qt6-dev libssh-dev libqrcodegencpp-dev libssl-dev zlib1g-dev
     fonts-dejavu-core fonts-inter famfamfam-flag-png tango-icon-theme
     # The window's fallback fonts for every script it offers (Chinese,
@@ -39,6 +42,9 @@ KY_TEST_PACKAGES=(
     openssl
     openssh-server openssh-client openvpn easy-rsa libnss3-tools v2ray iproute2 iputils-ping
     zbar-tools python3 xauth xvfb x11-utils imagemagick xdotool
+    # The start-up benchmark: the yardstick window in Debian's qml tool, and
+    # the client's window seen mapped and drawn through the X server.
+    qml-qt6 libxcb1-dev libxcb-damage0-dev
     v2ray shadowsocks-libev
     socat
     # Throughput through the TUN link and tun2socks (bench_xraytunnel).

@@ -234,13 +234,17 @@ void CoreController::publish(const char *name, QObject *object)
 
 void CoreController::followLogSetting()
 {
-    const bool saveLogs = m_appSettingsRepository->isSaveLogs();
-    if (saveLogs && !Logger::init(false))
+    if (m_appSettingsRepository->isSaveLogs() && !Logger::init(false))
         qWarning("Initialization of debug subsystem failed");
-    // The service's log follows the client's setting at every start. Asking
-    // it waits up to a second while the service is down, so the call runs on
-    // a thread of its own (the IPC client is per thread) and never holds the
-    // window or its first frame.
+}
+
+// The service's log follows the client's setting at every start. Asking it
+// waits up to a second while the service is down, so the call runs on a
+// thread of its own (the IPC client is per thread), and only once the window
+// is shown: it neither holds the window nor takes time from its first frame.
+void CoreController::tellServiceLogSetting()
+{
+    const bool saveLogs = m_appSettingsRepository->isSaveLogs();
     m_serviceLogSettingCall.reset(QThread::create([saveLogs] { Logger::setServiceLogsEnabled(saveLogs); }));
     m_serviceLogSettingCall->setObjectName(QStringLiteral("ServiceLogSetting"));
     m_serviceLogSettingCall->start();
@@ -297,6 +301,7 @@ void CoreController::startAfterFirstFrame()
     if (m_startedAfterFirstFrame)
         return;
     m_startedAfterFirstFrame = true;
+    tellServiceLogSetting();
     m_networkReachabilityController->followSystem();
     m_signalHandlers->initNotificationHandler();
     m_updateController->startAutomaticChecks();

@@ -166,6 +166,7 @@ private:
     // Sets the root-context property when there is a window engine.
     void publish(const char *name, QObject *object);
     void followLogSetting();
+    void tellServiceLogSetting();
 
     QQmlApplicationEngine *m_engine = nullptr;
     // Tells the service to follow the log setting; may wait for the service.

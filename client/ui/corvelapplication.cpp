@@ -154,8 +154,6 @@ void CorvelApplication::init(const QUrl &mainUrl)
 {
     startLoadingWindow(mainUrl);
     m_mainUrl = mainUrl;
-    // The window reads the account's keyring entries while it loads.
-    KeyringCredentialVault::prepareProduct();
     QQuickWindow::setDefaultAlphaBuffer(true);
     connect(m_engine, &QQmlApplicationEngine::objectCreated, this, &CorvelApplication::onMainObjectCreated,
             Qt::QueuedConnection);
@@ -186,6 +184,10 @@ void CorvelApplication::init(const QUrl &mainUrl)
         pages->showOnStartup();
     else
         emit pages->raiseMainWindow();
+
+    // The window reads the account's keyring entries once it has shown its
+    // first frame; the keyring sets itself up beside that frame.
+    KeyringCredentialVault::prepareProduct();
 
     if (const std::optional<int> index = m_commandLine.connectIndex()) {
         QTimer::singleShot(0, this, [this, server = *index] { m_coreController->connectToServerByIndex(server); });

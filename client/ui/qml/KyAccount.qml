@@ -533,7 +533,6 @@ QtObject {
         kyCountry = KyRules.country(storedCountry)
         kyNode = KyRules.node(kyStoredPreference("node"), kyCountry)
         kyDeviceReleaseRequests = KyRules.plainObject(kyStoredPreference("deviceReleaseRequests"))
-        kyDeletionFlow.kyRestoreWindowsDeletion()
         kyUsageHistory = kyUsageFlow.kyReadHistory(KyRules.plainObject(kyStoredPreference("usageHistory")))
         kyFavorites = KyRules.textList(kyStoredPreference("favorites"), 50)
         kyOwnedProfiles = KyRules.textList(kyStoredPreference("ownedProfiles"), 0)
@@ -547,7 +546,40 @@ QtObject {
         }
         kyStartupRestorePending = false
         kyCleanProfiles()
-        clock.after(0, kyRestoreSession)
+        kyAfterWindowShown(kyRestoreStoredAccount)
+    }
+
+    // What the credential store keeps: the deletion receipts, then the
+    // session.
+    function kyRestoreStoredAccount() {
+        kyDeletionFlow.kyRestoreWindowsDeletion()
+        kyRestoreSession()
+    }
+
+    // Runs the action on a later turn, once the window has shown its first
+    // frame: the credential store starts up beside that frame, and what waits
+    // for the store comes after it. A shell that does not tell counts as
+    // shown.
+    property var kyAwaitingWindow: null
+
+    function kyAfterWindowShown(action) {
+        if (shell && shell.kyFirstFrameShown === false) {
+            kyAwaitingWindow = action
+            return
+        }
+        clock.after(0, action)
+    }
+
+    property Connections kyWindowWatch: Connections {
+        target: account.shell
+        ignoreUnknownSignals: true
+        function onKyFirstFrameShownChanged() {
+            const action = account.kyAwaitingWindow
+            if (!account.shell.kyFirstFrameShown || action === null)
+                return
+            account.kyAwaitingWindow = null
+            account.clock.after(0, action)
+        }
     }
 
     // Removes the profiles the surface imported; false while they may be in use.

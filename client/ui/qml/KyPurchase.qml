@@ -46,8 +46,10 @@ QtObject {
     property string kyLastPage: ""
 
     // Why no checkout can open on this machine; empty when one can. The buy
-    // buttons stay off meanwhile.
-    readonly property string kyCheckoutBlocked: connection ? kyCheckoutBlockedText() : ""
+    // buttons stay off meanwhile. Asking loads the browser runtime, so it is
+    // asked where the buy buttons are, on the plan page, and never while the
+    // window starts.
+    readonly property string kyCheckoutBlocked: connection && kyPage() === "plan" ? kyCheckoutBlockedText() : ""
 
     // The plan page's line about a purchase in progress, or why none can start.
     readonly property string kyBillingStatus: kyReturnAwaited ? KyPlanRules.english.awaitingReturn

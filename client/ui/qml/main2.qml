@@ -566,6 +566,8 @@ Window {
     }
 
     onFrameSwapped: {
+        if (!kyFirstFrameShown)
+            kyFirstFrameShown = true
         // The popups and the page stack wait for the surface's first frame:
         // made earlier, they would hold the surface back.
         if (!kyPastFirstFrame && kySurfaceReady)
@@ -587,6 +589,9 @@ Window {
         kyCloseToTray = kyTrayPreferenceAtStartup(kyPreference("trayPreferenceV39", ""),
                                                   kyPreference("closeToTray", ""))
         kyAccount.kyStart()
+        // The window is shown when its start returns: the surface is made
+        // from the next turn on, beside the first frame.
+        Qt.callLater(function() { root.kySurfaceWanted = true })
     }
 
     Connections {
@@ -697,6 +702,9 @@ Window {
     // frame does not wait for it.
     readonly property bool kyPageStackAvailable: typeof ImportController !== "undefined"
     property bool kyPastFirstFrame: false
+    // The window has shown its first frame (or, starting hidden, the moment
+    // for it has passed): what waits for the credential store starts then.
+    property bool kyFirstFrameShown: false
 
     Loader {
         id: pageStackLoader
@@ -730,6 +738,7 @@ Window {
 
     function kyStartAfterFirstFrame() {
         kyEnsurePopups()
+        kyFirstFrameShown = true
         kyPastFirstFrame = true
     }
 
@@ -753,6 +762,7 @@ Window {
     // library, compiles and is made beside that frame and replaces the
     // skeleton once complete.
     readonly property bool kySurfaceReady: surfaceLoader.status === Loader.Ready
+    property bool kySurfaceWanted: false
 
     Item {
         id: surfaceRoot
@@ -788,6 +798,7 @@ Window {
             // item's parts are made.
             visible: root.kySurfaceReady
             asynchronous: true
+            active: root.kySurfaceWanted
             source: "Components/KyShellSurface.qml"
         }
     }

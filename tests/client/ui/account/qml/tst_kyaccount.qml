@@ -202,6 +202,31 @@ AccountTestRoot {
             compare(root.requests("GET", "/api/client-capabilities").length, 1)
         }
 
+        // The credential store is read only once the window has shown its
+        // first frame: neither the receipts nor the session hold that frame.
+        function test_storeReadAfterTheFirstFrame() {
+            shell.kyFirstFrameShown = false
+            mocks.connection.answers.kyReadSession = root.storedSession("tok-s", "a@example.org")
+            BackendStubs.script("api", "GET", "/api/me",
+                                root.reply({ email: "a@example.org", status: "active" }))
+            const account = root.makeAccount(startup, {})
+            account.kyStart()
+            mocks.clock.advance(1000)
+            const storeReads = function() {
+                return mocks.connection.calls.filter(function(call) {
+                    return call === "kyReadSession" || call === "kyReadDeletionReceipts"
+                })
+            }
+            compare(storeReads(), [])
+            verify(!account.kyStartupRestorePending)
+            shell.kyFirstFrameShown = true
+            compare(storeReads(), [])
+            mocks.clock.advance(0)
+            compare(storeReads(), ["kyReadDeletionReceipts", "kyReadSession"])
+            root.settle(startup, account)
+            verify(account.kyAuthenticated)
+        }
+
         function test_connectionLeftUpIsStoppedFirst() {
             mocks.connection.isConnected = true
             mocks.connection.stored = { ownedProfiles: "[\"srv-1\"]" }

@@ -157,6 +157,25 @@ AccountTestRoot {
             delete mocks.connection.answers.kyCheckoutEnvironmentStatus
         }
 
+        // Asking loads the browser runtime: the window's start does not ask,
+        // the plan page with its buy buttons does.
+        function test_environmentAskedOnThePlanPageOnly() {
+            shell.kyPage = "home"
+            const account = root.signedIn(buying, { email: "someone@example.org" })
+            const plans = buying.createTemporaryObject(root.plansComponent, buying, { account: account })
+            mocks.connection.checkoutEnvironmentAsks.count = 0
+            const purchase = buying.createTemporaryObject(root.purchaseComponent, buying,
+                                                          { account: account, plans: plans })
+            verify(purchase, root.purchaseComponent.errorString())
+            compare(purchase.kyCheckoutBlocked, "")
+            compare(mocks.connection.checkoutEnvironmentAsks.count, 0)
+            mocks.connection.answers.kyCheckoutEnvironmentStatus = "runtime-missing"
+            shell.kyPage = "plan"
+            verify(purchase.kyCheckoutBlocked.length > 0)
+            verify(mocks.connection.checkoutEnvironmentAsks.count > 0)
+            delete mocks.connection.answers.kyCheckoutEnvironmentStatus
+        }
+
         function test_refusedStarts() {
             const purchase = root.makePurchase(buying, "ky_12m")
             purchase.kyOpenBilling("ky_6m") // tier-blocked

@@ -782,6 +782,8 @@ Item {
             BackendStubs.script("api", "GET", "/api/account/deletion/" + root.firstId, root.deletionReply("pending"))
             const account = harness.makeAccount(deletion, {})
             account.kyStart()
+            // The store is read once the window has shown its first frame.
+            mocks.clock.advance(0)
             compare(account.kyDeletionFlow.kySelectedId, root.firstId)
             verify(account.kyDeletionFlow.kyAnyOpenReceipt)
             account.kyDeletionFlow.kyOpenWindowsDeletion()
@@ -865,6 +867,8 @@ Item {
             mocks.connection.stored.accountDeletionRequestId = root.firstId
             const account = harness.makeAccount(deletion, {})
             account.kyStart()
+            // The store is read once the window has shown its first frame.
+            mocks.clock.advance(0)
             BackendStubs.script("api", "GET", "/api/account/deletion/" + root.firstId,
                                 root.deletionReply("completed", root.completed))
             account.kyDeletionFlow.kyCheckProcessingStatus()
@@ -884,6 +888,8 @@ Item {
             mocks.connection.answers.kyArchiveLegacyDeletionReceipt = false
             const account = harness.makeAccount(deletion, {})
             account.kyStart()
+            // The store is read once the window has shown its first frame.
+            mocks.clock.advance(0)
             compare(account.kyDeletionReceipts, [])
             compare(mocks.connection.calls.indexOf("kyReadDeletionReceipts"), -1)
         }

@@ -67,8 +67,12 @@ QtObject {
         function openConnection() { mocks.record(connectionMock, "openConnection", []) }
         function closeConnection() { mocks.record(connectionMock, "closeConnection", []) }
         function toggleConnection() { mocks.record(connectionMock, "toggleConnection", []) }
-        // Not recorded: asked on every purchase and by bindings.
+        // Not recorded: asked on every purchase and by bindings; counted
+        // (where no binding sees the count), as the real answer loads the
+        // browser runtime.
+        readonly property var checkoutEnvironmentAsks: ({ count: 0 })
         function kyCheckoutEnvironmentStatus() {
+            checkoutEnvironmentAsks.count += 1
             return Object.prototype.hasOwnProperty.call(answers, "kyCheckoutEnvironmentStatus")
                     ? answers.kyCheckoutEnvironmentStatus : "available"
         }

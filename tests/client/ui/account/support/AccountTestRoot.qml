@@ -39,6 +39,8 @@ Item {
         property bool active: true
         property bool kyDialogOpen: false
         property bool kyBusy: false
+        // Whether the window has shown its first frame.
+        property bool kyFirstFrameShown: true
         function kyTr(text) { return KyText.tr(text, kyLanguage) }
         function kyUiCopy(zh, zhHant, en) { return KyText.uiCopy(zh, zhHant, en, kyLanguage) }
         function kySave(key, value) { return mocksObject.connection.kyStorePreference(key, String(value)) }
@@ -58,6 +60,7 @@ Item {
             active = true
             kyDialogOpen = false
             kyBusy = false
+            kyFirstFrameShown = true
         }
     }
 

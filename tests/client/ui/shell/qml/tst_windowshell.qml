@@ -71,6 +71,16 @@ TestCase {
         compare(window.height, height)
     }
 
+    // What waits for the credential store waits for the window's first
+    // frame, which only a shown window draws.
+    function test_firstFrameShown() {
+        const window = createTemporaryObject(windowComponent, testCase)
+        verify(window)
+        verify(!window.kyFirstFrameShown)
+        window.show()
+        tryVerify(function() { return window.kyFirstFrameShown })
+    }
+
     function test_closeWithTrayHides() {
         const window = makeWindow()
         window.show()
@@ -940,6 +950,9 @@ TestCase {
         const window = makeWindow()
         window.show()
         tryVerify(function() { return window.visible })
+        // The receipts are read once the window has shown its first frame.
+        const account = findChild(window, "kyAccount")
+        tryVerify(function() { return account.kyDeletionReceipts.length === row.receipts.length })
         const entry = item(window, "signInDeletionStatus")
         compare(entry.visible, row.shown)
         if (!row.shown)
