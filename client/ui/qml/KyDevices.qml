@@ -1,6 +1,7 @@
 import QtQuick
 import "lib/KyAccountRules.js" as KyRules
 import "lib/KyReceiptRules.js" as KyReceipts
+import "lib/KyText.js" as KyText
 
 // The account's devices: the list, renaming, and removal. A removal's
 // request id is stored in "deviceReleaseRequests" before the request goes
@@ -182,8 +183,11 @@ QtObject {
                 + KyReceipts.texts.deviceSuffix
     }
 
+    // The name and the date are the device's own: isolated, they keep their
+    // order inside a line of the window's words.
     function kyRowLabel(row) {
-        return kyRowName(row) + (row.device_id === account.kyDevice ? kyText(KyReceipts.texts.thisDevice) : "")
+        return KyText.isolate(kyRowName(row))
+                + (row.device_id === account.kyDevice ? kyText(KyReceipts.texts.thisDevice) : "")
     }
 
     function kyLastOnline(row) {
@@ -191,7 +195,7 @@ QtObject {
         const shown = instant.length > 0 && typeof account.connection.kyFormatLocalTime === "function"
                 ? String(account.connection.kyFormatLocalTime(instant, account.shell ? account.shell.kyLanguage : ""))
                 : ""
-        return kyText(KyReceipts.texts.lastOnline) + (shown.length > 0 ? shown : "—")
+        return kyText(KyReceipts.texts.lastOnline) + (shown.length > 0 ? KyText.isolate(shown) : "—")
     }
 
     function kyStatusWord(row) {

@@ -106,6 +106,27 @@ Window {
         return KyText.traditional(text)
     }
 
+    // A value inside a line of the window's words, in an isolate of its own.
+    function kyIsolate(value) {
+        return KyText.isolate(value)
+    }
+
+    // A line that reads in the window's direction even where it starts with
+    // a value or has no letters at all (a lone chevron).
+    function kyDirected(text) {
+        return kyMirrored ? "\u200F" + text : text
+    }
+
+    // Numbers a text carries, in the language's digits.
+    function kyDigits(text) {
+        return KyLocales.localDigits(text, kyLanguage)
+    }
+
+    // Amounts of time, [[count, "days", "hours", "minutes" or "seconds"], ...].
+    function kyTimeAmounts(amounts) {
+        return KyLocales.unitAmounts(amounts, kyLanguage)
+    }
+
     function kyVipPlanName(months) {
         return KyLocales.vipPlan(months, kyLanguage)
     }

@@ -59,7 +59,7 @@ Column {
                 width: parent.width
                 color: root.kyMuted
                 font.pixelSize: 12
-                text: row.deviceId + " \u00B7 " + page.flow.kyStatusWord(row.modelData) + " \u00B7 "
+                text: root.kyIsolate(row.deviceId) + " \u00B7 " + page.flow.kyStatusWord(row.modelData) + " \u00B7 "
                       + page.flow.kyLastOnline(row.modelData)
             }
             RowLayout {

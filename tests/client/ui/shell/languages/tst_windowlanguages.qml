@@ -361,6 +361,70 @@ TestCase {
         return ""
     }
 
+    // The zeros of the digit blocks a window could draw: ASCII, Arabic-Indic,
+    // extended Arabic-Indic (Persian), Devanagari, Bengali, Thai, full width.
+    readonly property var digitZeros: [0x30, 0x660, 0x6f0, 0x966, 0x9e6, 0xe50, 0xff10]
+
+    // Numbers are written in the language's digits, as CLDR has them; data
+    // (ids, names, versions) keeps its own.
+    function foreignDigits(value, language) {
+        const zero = PageOracle.zeroDigit(language).charCodeAt(0)
+        const rest = withoutData(value, language)
+        for (let i = 0; i < rest.length; ++i) {
+            const c = rest.charCodeAt(i)
+            for (const other of digitZeros) {
+                if (other !== zero && c >= other && c <= other + 9)
+                    return true
+            }
+        }
+        return false
+    }
+
+    // Letters of the right-to-left scripts (Arabic's digits are numbers).
+    readonly property var rightToLeftLetter: /[\u0590-\u05ff\u0620-\u064a\u066e-\u06d5\u06fa-\u08ff\ufb1d-\ufdff\ufe70-\ufeff]/
+    readonly property string popDirectionalIsolate: "\u2069"
+
+    function isolated(value, at, length) {
+        return at > 0 && "\u2066\u2067\u2068".indexOf(value.charAt(at - 1)) >= 0
+                && value.charAt(at + length) === popDirectionalIsolate
+    }
+
+    // In a line of right-to-left words, the data a line carries (ids, names,
+    // versions) stands in an isolate of its own, so that it keeps its order
+    // and the line reads in the language's order. The first data left loose.
+    function looseData(value, data) {
+        if (!rightToLeftLetter.test(withoutData(value, "")))
+            return ""
+        for (const word of data) {
+            for (let at = value.indexOf(word); at >= 0; at = value.indexOf(word, at + word.length)) {
+                if (!isolated(value, at, word.length))
+                    return word
+            }
+        }
+        return ""
+    }
+
+    readonly property string backChevron: "\u2039"
+    readonly property string forwardChevron: "\u203a"
+
+    // A chevron points the reading way: back points to the line's start and
+    // forward to its end, so in a mirrored language the glyph drawn is the
+    // other one. "" when the text draws none or the right one.
+    function chevronFault(text, language) {
+        const value = String(text.text)
+        const meant = value.indexOf(backChevron) >= 0 ? backChevron
+                                                       : (value.indexOf(forwardChevron) >= 0 ? forwardChevron : "")
+        if (meant.length === 0)
+            return ""
+        const mirrored = mirroredLanguages.indexOf(language) >= 0
+        const expected = mirrored ? (meant === backChevron ? forwardChevron : backChevron) : meant
+        const drawn = PageOracle.drawnChevron(value, text.font)
+        if (drawn === expected)
+            return ""
+        return (meant === backChevron ? "back" : "forward") + " chevron drawn pointing "
+                + (drawn === backChevron ? "left" : "right")
+    }
+
     // The place texts of a page with the names they must show.
     function expectedPlaces(window, page, language) {
         const places = []
@@ -429,6 +493,14 @@ TestCase {
             const leak = checked ? sourceLeak(value, inEnglish.text, language) : ""
             if (leak.length > 0)
                 faults.push(leak + ": \"" + value + "\"")
+            if (checked && foreignDigits(value, language))
+                faults.push("digits not of " + language + " (" + PageOracle.zeroDigit(language) + "): \"" + value + "\"")
+            const loose = mirrored ? looseData(value, dataTexts) : ""
+            if (loose.length > 0)
+                faults.push("\"" + loose + "\" not isolated: \"" + value + "\"")
+            const chevron = chevronFault(text, language)
+            if (chevron.length > 0)
+                faults.push(chevron + ": \"" + value + "\"")
             // Glyphs keep clear of their card's border; cards keep to the page.
             const box = paintedBox(text)
             const card = cardOf(text)
