@@ -14,6 +14,8 @@ QtObject {
     property var kyDevices: []
     property bool kyBusy: false
     property bool kyLoaded: false
+    // Source texts (or a reply's problem); the page words them in the
+    // window's language, also after the language changes.
     property string kyError: ""
     property string kyNotice: ""
     property int kyGeneration: 0
@@ -126,7 +128,7 @@ QtObject {
             }
             if (problem || status !== 200 || !Array.isArray(data)) {
                 kyBusy = false
-                kyError = problem ? problem : kyText(KyReceipts.texts.listFailed)
+                kyError = problem ? problem : KyReceipts.texts.listFailed
                 return
             }
             const built = KyReceipts.deviceRows(data, account.kyDeviceReleaseRequests, scope, account.kyDevice)
@@ -162,7 +164,7 @@ QtObject {
                         kyDevices = kyDevices.filter(function(row) { return row.device_id !== device })
                         changed = true
                     } else {
-                        kyError = kyText(KyReceipts.texts.removalNotStored)
+                        kyError = KyReceipts.texts.removalNotStored
                     }
                 }
                 left -= 1
@@ -177,10 +179,7 @@ QtObject {
 
     function kyRowName(row) {
         const name = KyRules.text(row.device_name)
-        if (name.length > 0)
-            return name
-        return KyRules.platformName.charAt(0).toUpperCase() + KyRules.platformName.substring(1)
-                + KyReceipts.texts.deviceSuffix
+        return name.length > 0 ? name : kyText(KyReceipts.texts.unnamedDevice)
     }
 
     // The name and the date are the device's own: isolated, they keep their
@@ -209,7 +208,7 @@ QtObject {
             return false
         const trimmed = KyReceipts.deviceName(name)
         if (trimmed.length === 0) {
-            kyError = kyText(KyReceipts.texts.nameLength)
+            kyError = KyReceipts.texts.nameLength
             return false
         }
         kyBusy = true
@@ -229,7 +228,7 @@ QtObject {
                 kyError = problem ? problem : account.kyApiError(status, data)
                 return
             }
-            kyNotice = kyText(KyReceipts.texts.renamed)
+            kyNotice = KyReceipts.texts.renamed
             kyLoadDevices()
         }, "account")
         return true
@@ -283,7 +282,7 @@ QtObject {
     function kyNewReleaseRequest(device, previous) {
         const fresh = String(account.connection.kyCreateRequestId())
         if (fresh.length === 0 || fresh === previous || !kyStoreReleaseRequest(device, fresh, "unconfirmed")) {
-            kyError = kyText(KyReceipts.texts.releaseNotSaved)
+            kyError = KyReceipts.texts.releaseNotSaved
             return ""
         }
         return fresh
@@ -308,7 +307,7 @@ QtObject {
         } else if (record !== undefined) {
             return
         } else if (checkOnly) {
-            kyNotice = kyText(KyReceipts.texts.noPendingRemoval)
+            kyNotice = KyReceipts.texts.noPendingRemoval
             return
         } else {
             requestId = kyNewReleaseRequest(device, "")
@@ -318,7 +317,7 @@ QtObject {
         const scope = kyReleaseScope()
         const token = account.kyToken
         kyBusy = true
-        kyNotice = kyText(KyReceipts.texts.waitingReceipt)
+        kyNotice = KyReceipts.texts.waitingReceipt
         const path = checkOnly ? kyStatusPath(device, requestId)
                                : "/api/devices/" + encodeURIComponent(device) + "/release"
         account.kyRequest(checkOnly ? "GET" : "POST", path, checkOnly ? null : { request_id: requestId },
@@ -342,7 +341,7 @@ QtObject {
 
     function kyDeviceReleaseResult(device, requestId, checkOnly, result) {
         const own = device === account.kyDevice
-        const message = kyText(result.message)
+        const message = result.message
         if (!result.accepted) {
             kyStoreReleaseDisposition(device, requestId, result.disposition, checkOnly)
             kyNotice = ""
@@ -353,13 +352,14 @@ QtObject {
             if (!kyStoreReleaseDisposition(device, requestId, "accepted", false))
                 return
             kyNotice = message
+            // Only a pending removal is accepted and not yet complete.
             if (own)
-                kySignOutReleased(message + " " + kyText(KyReceipts.texts.signedOutAfterRemoval))
+                kySignOutReleased(KyReceipts.texts.releasePendingSignedOut)
             return
         }
         if (!kyStoreReleaseRequest(device, "", "")) {
             kyNotice = ""
-            kyError = kyText(KyReceipts.texts.removalNotStored)
+            kyError = KyReceipts.texts.removalNotStored
             if (own)
                 kySignOutReleased(kyError)
             return

@@ -24,14 +24,14 @@ Column {
         width: parent.width
         visible: text.length > 0
         color: "#B3261E"
-        text: page.flow.kyError
+        text: root.kyTr(page.flow.kyError)
     }
     KyText {
         objectName: "devicesNotice"
         width: parent.width
         visible: text.length > 0
         color: root.kyMuted
-        text: page.flow.kyNotice
+        text: root.kyTr(page.flow.kyNotice)
     }
     KyText {
         objectName: "devicesEmpty"
