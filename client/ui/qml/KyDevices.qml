@@ -177,7 +177,11 @@ QtObject {
         })
     }
 
+    // The row's name; the window's own rows (a removal to verify, a device
+    // without a name) are worded in the window's language.
     function kyRowName(row) {
+        if (row.placeholder === true)
+            return kyText(KyReceipts.texts.placeholderName)
         const name = KyRules.text(row.device_name)
         return name.length > 0 ? name : kyText(KyReceipts.texts.unnamedDevice)
     }

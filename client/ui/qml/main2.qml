@@ -20,6 +20,10 @@ Window {
     visible: false
     color: "transparent"
     title: ""
+    // Right-to-left languages mirror the whole window: the surface and the
+    // popups, dialogs and drawers over it.
+    LayoutMirroring.enabled: kyMirrored
+    LayoutMirroring.childrenInherit: true
 
     readonly property int kyAvailableWidth: Screen.desktopAvailableWidth > 0 ? Screen.desktopAvailableWidth : 1280
     readonly property int kyAvailableHeight: Screen.desktopAvailableHeight > 0 ? Screen.desktopAvailableHeight : 900
@@ -779,8 +783,6 @@ Window {
         id: surfaceRoot
         anchors.fill: parent
         focus: true
-        LayoutMirroring.enabled: root.kyMirrored
-        LayoutMirroring.childrenInherit: true
         Keys.onPressed: (event) => {
             if (root.kyHandleWindowKey(event.key))
                 event.accepted = true

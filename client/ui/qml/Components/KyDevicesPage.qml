@@ -19,6 +19,10 @@ Column {
         font.pixelSize: 20
         font.weight: Font.DemiBold
     }
+    // Why a connection waits for this device's removal, among others.
+    KyStatusLines {
+        width: parent.width
+    }
     KyText {
         objectName: "devicesError"
         width: parent.width

@@ -1,4 +1,5 @@
 .pragma library
+.import "KyText.js" as KyText
 
 // The account surface's rules that need no state: what a form must hold
 // before anything is sent, how an e-mail code reply is judged, how a typed
@@ -273,7 +274,8 @@ function codeRequestFailure(status, problem) {
     return problem ? problem : texts.codeNotSent;
 }
 
-// The message of a failed password reset.
+// The message of a failed password reset; an HTTP status stands isolated
+// after the reason.
 function resetFailure(status, data, problem) {
     if (status === 0 || (status === 200 && (problem || !(data && data.ok === true))))
         return texts.resetUnconfirmed;
@@ -281,7 +283,7 @@ function resetFailure(status, data, problem) {
         return texts.tooOften;
     if (status === 400 && data && data.detail === "Verification code is invalid or expired")
         return texts.codeMismatch;
-    return texts.resetFailed + " (HTTP " + status + ")";
+    return texts.resetFailed + " (" + KyText.isolate("HTTP " + status) + ")";
 }
 
 // The capability notice after a read, "" when there is none to show.

@@ -913,9 +913,9 @@ AccountTestRoot {
                 { tag: "400 code", answer: root.reply({ detail: "Verification code is invalid or expired" }, 400),
                   page: "recovery", notice: KyRules.texts.checkEmail, error: KyRules.texts.codeMismatch },
                 { tag: "502", answer: root.reply({}, 502), page: "recovery", notice: KyRules.texts.checkEmail,
-                  error: KyRules.texts.resetFailed + " (HTTP 502)",
+                  error: KyRules.texts.resetFailed + " (\u2068HTTP 502\u2069)",
                   english: "The password reset service could not complete this request. Try later or contact support."
-                           + " (HTTP 502)" }
+                           + " (\u2068HTTP 502\u2069)" }
             ]
         }
 
