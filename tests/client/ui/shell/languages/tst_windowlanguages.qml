@@ -951,7 +951,7 @@ TestCase {
             }, A.wrongCredentials),
             // Feedback and a connection that waits for the saved list.
             line("feedback received", signedIn, "help", function() { sendFeedback(reply({ ticket: ticket })) },
-                 A.feedbackReceived + KyText.isolate(ticket), [ticket]),
+                 A.feedbackReceived + "\u2068" + ticket + "\u2069", [ticket]),
             line("feedback failed", signedIn, "help", function() { sendFeedback(failure(500)) }, A.feedbackFailed),
             line("saved list still loading", signedIn, "home", function() {
                 ShellMocks.servers.serverListState = "loading"
