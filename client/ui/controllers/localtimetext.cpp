@@ -19,12 +19,16 @@ QString LocalTimeText::format(const QString &instant, const QString &language)
     if (!parsed.isValid())
         return QString();
     const QDateTime local = parsed.toLocalTime();
+    const QLocale locale(language);
+    // The offset's digits are the language's, as the date's are.
+    const auto twoDigits = [&locale](int value) {
+        return value < 10 ? locale.zeroDigit() + locale.toString(value) : locale.toString(value);
+    };
     const int offset = local.offsetFromUtc();
     const int minutes = std::abs(offset) / 60;
     return QStringLiteral("%1 UTC%2%3:%4")
-        .arg(QLocale(language).toString(local, QLocale::ShortFormat), offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
-        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+        .arg(locale.toString(local, QLocale::ShortFormat), offset < 0 ? QStringLiteral("-") : QStringLiteral("+"),
+             twoDigits(minutes / 60), twoDigits(minutes % 60));
 }
 
 } // namespace corvel

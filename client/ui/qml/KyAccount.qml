@@ -3,6 +3,7 @@ import KyBackendTransport 1.0
 import "lib/KyBackend.js" as KyBackend
 import "lib/KyAccountRules.js" as KyRules
 import "lib/KyReceiptRules.js" as KyReceipts
+import "lib/KyText.js" as KyText
 
 // The window's account script: every call of the product surface to the
 // vendor's backend goes through kyRequest, which picks the origin, adds the
@@ -1236,7 +1237,7 @@ QtObject {
                 kySetError(KyRules.texts.feedbackFailed)
                 return
             }
-            kySetNotice(KyRules.texts.feedbackReceived + ticket)
+            kySetNotice(KyRules.texts.feedbackReceived + KyText.isolate(ticket))
         }, "account")
     }
 }

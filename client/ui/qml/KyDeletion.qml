@@ -15,6 +15,7 @@ QtObject {
     property bool kyBusy: false
     property bool kyCompletionVerified: false
     property int kyPollAttempts: KyReceipts.pollAttempts
+    // A source text; the page words it in the window's language.
     property string kyStatus: ""
     // The page's fields, and the password held from confirmation to sending.
     property string kyPasswordInput: ""
@@ -56,7 +57,7 @@ QtObject {
     }
 
     function kySetStatus(text) {
-        kyStatus = kyText(text)
+        kyStatus = text
     }
 
     // The owner is signed in when the receipt is of the account code in use.

@@ -1,6 +1,7 @@
 import QtQuick
 import "lib/KyAccountRules.js" as KyRules
 import "lib/KyReceiptRules.js" as KyReceipts
+import "lib/KyText.js" as KyText
 
 // The account's devices: the list, renaming, and removal. A removal's
 // request id is stored in "deviceReleaseRequests" before the request goes
@@ -13,6 +14,8 @@ QtObject {
     property var kyDevices: []
     property bool kyBusy: false
     property bool kyLoaded: false
+    // Source texts (or a reply's problem); the page words them in the
+    // window's language, also after the language changes.
     property string kyError: ""
     property string kyNotice: ""
     property int kyGeneration: 0
@@ -125,7 +128,7 @@ QtObject {
             }
             if (problem || status !== 200 || !Array.isArray(data)) {
                 kyBusy = false
-                kyError = problem ? problem : kyText(KyReceipts.texts.listFailed)
+                kyError = problem ? problem : KyReceipts.texts.listFailed
                 return
             }
             const built = KyReceipts.deviceRows(data, account.kyDeviceReleaseRequests, scope, account.kyDevice)
@@ -161,7 +164,7 @@ QtObject {
                         kyDevices = kyDevices.filter(function(row) { return row.device_id !== device })
                         changed = true
                     } else {
-                        kyError = kyText(KyReceipts.texts.removalNotStored)
+                        kyError = KyReceipts.texts.removalNotStored
                     }
                 }
                 left -= 1
@@ -174,16 +177,20 @@ QtObject {
         })
     }
 
+    // The row's name; the window's own rows (a removal to verify, a device
+    // without a name) are worded in the window's language.
     function kyRowName(row) {
+        if (row.placeholder === true)
+            return kyText(KyReceipts.texts.placeholderName)
         const name = KyRules.text(row.device_name)
-        if (name.length > 0)
-            return name
-        return KyRules.platformName.charAt(0).toUpperCase() + KyRules.platformName.substring(1)
-                + KyReceipts.texts.deviceSuffix
+        return name.length > 0 ? name : kyText(KyReceipts.texts.unnamedDevice)
     }
 
+    // The name and the date are the device's own: isolated, they keep their
+    // order inside a line of the window's words.
     function kyRowLabel(row) {
-        return kyRowName(row) + (row.device_id === account.kyDevice ? kyText(KyReceipts.texts.thisDevice) : "")
+        return KyText.isolate(kyRowName(row))
+                + (row.device_id === account.kyDevice ? kyText(KyReceipts.texts.thisDevice) : "")
     }
 
     function kyLastOnline(row) {
@@ -191,7 +198,7 @@ QtObject {
         const shown = instant.length > 0 && typeof account.connection.kyFormatLocalTime === "function"
                 ? String(account.connection.kyFormatLocalTime(instant, account.shell ? account.shell.kyLanguage : ""))
                 : ""
-        return kyText(KyReceipts.texts.lastOnline) + (shown.length > 0 ? shown : "—")
+        return kyText(KyReceipts.texts.lastOnline) + (shown.length > 0 ? KyText.isolate(shown) : "—")
     }
 
     function kyStatusWord(row) {
@@ -205,7 +212,7 @@ QtObject {
             return false
         const trimmed = KyReceipts.deviceName(name)
         if (trimmed.length === 0) {
-            kyError = kyText(KyReceipts.texts.nameLength)
+            kyError = KyReceipts.texts.nameLength
             return false
         }
         kyBusy = true
@@ -225,7 +232,7 @@ QtObject {
                 kyError = problem ? problem : account.kyApiError(status, data)
                 return
             }
-            kyNotice = kyText(KyReceipts.texts.renamed)
+            kyNotice = KyReceipts.texts.renamed
             kyLoadDevices()
         }, "account")
         return true
@@ -279,7 +286,7 @@ QtObject {
     function kyNewReleaseRequest(device, previous) {
         const fresh = String(account.connection.kyCreateRequestId())
         if (fresh.length === 0 || fresh === previous || !kyStoreReleaseRequest(device, fresh, "unconfirmed")) {
-            kyError = kyText(KyReceipts.texts.releaseNotSaved)
+            kyError = KyReceipts.texts.releaseNotSaved
             return ""
         }
         return fresh
@@ -304,7 +311,7 @@ QtObject {
         } else if (record !== undefined) {
             return
         } else if (checkOnly) {
-            kyNotice = kyText(KyReceipts.texts.noPendingRemoval)
+            kyNotice = KyReceipts.texts.noPendingRemoval
             return
         } else {
             requestId = kyNewReleaseRequest(device, "")
@@ -314,7 +321,7 @@ QtObject {
         const scope = kyReleaseScope()
         const token = account.kyToken
         kyBusy = true
-        kyNotice = kyText(KyReceipts.texts.waitingReceipt)
+        kyNotice = KyReceipts.texts.waitingReceipt
         const path = checkOnly ? kyStatusPath(device, requestId)
                                : "/api/devices/" + encodeURIComponent(device) + "/release"
         account.kyRequest(checkOnly ? "GET" : "POST", path, checkOnly ? null : { request_id: requestId },
@@ -338,7 +345,7 @@ QtObject {
 
     function kyDeviceReleaseResult(device, requestId, checkOnly, result) {
         const own = device === account.kyDevice
-        const message = kyText(result.message)
+        const message = result.message
         if (!result.accepted) {
             kyStoreReleaseDisposition(device, requestId, result.disposition, checkOnly)
             kyNotice = ""
@@ -349,13 +356,14 @@ QtObject {
             if (!kyStoreReleaseDisposition(device, requestId, "accepted", false))
                 return
             kyNotice = message
+            // Only a pending removal is accepted and not yet complete.
             if (own)
-                kySignOutReleased(message + " " + kyText(KyReceipts.texts.signedOutAfterRemoval))
+                kySignOutReleased(KyReceipts.texts.releasePendingSignedOut)
             return
         }
         if (!kyStoreReleaseRequest(device, "", "")) {
             kyNotice = ""
-            kyError = kyText(KyReceipts.texts.removalNotStored)
+            kyError = KyReceipts.texts.removalNotStored
             if (own)
                 kySignOutReleased(kyError)
             return

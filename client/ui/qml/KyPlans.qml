@@ -252,8 +252,8 @@ QtObject {
     }
 
     function kyDevicesText() {
-        return kyTr(KyPlanRules.texts.devices) + kyDeviceCount + " / "
-                + (kyDeviceLimit > 0 ? String(kyDeviceLimit) : KyPlanRules.texts.noDevices)
+        return kyTr(KyPlanRules.texts.devices) + KyLocales.localDigits(kyDeviceCount, kyLanguage()) + " / "
+                + (kyDeviceLimit > 0 ? KyLocales.localDigits(kyDeviceLimit, kyLanguage()) : KyPlanRules.texts.noDevices)
     }
 
     function kyPlanUsable() {

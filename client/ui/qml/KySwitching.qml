@@ -53,10 +53,6 @@ QtObject {
 
     // ---- What the flows read ----
 
-    function kyText(text) {
-        return account.kyTr(text)
-    }
-
     function kyMode() {
         return String(account.shell.kyMode)
     }
@@ -176,7 +172,7 @@ QtObject {
                 account.kySwitchDeadline = 0
                 kyPendingNode = ""
                 account.kySetError(problem ? problem : (status !== 200 ? account.kyApiError(status, data)
-                                                                       : kyText(KySwitch.texts.noNodeRoute)))
+                                                                       : KySwitch.texts.noNodeRoute))
                 return
             }
             kyRememberNodeRecovery(route.node)
@@ -264,7 +260,7 @@ QtObject {
             if (usable.length === 0) {
                 if (effective === "udp" && kyFallbackToTcp())
                     return
-                kyDropProtocolChange(kyText(KySwitch.texts.noProtocolRoute))
+                kyDropProtocolChange(KySwitch.texts.noProtocolRoute)
                 return
             }
             const target = KySwitch.protocolTarget(usable, account.kyNode)
@@ -628,7 +624,7 @@ QtObject {
 
     function kyFinishNodeRecoveryNotice() {
         if (kyNodeRecoveryIsCurrent("running") && kyNodeRecovery.node === account.kyRouteNode)
-            account.kySetNotice(kyText(KySwitch.texts.previousRestored))
+            account.kySetNotice(KySwitch.texts.previousRestored)
         kyNodeRecovery = null
     }
 

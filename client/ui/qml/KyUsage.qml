@@ -200,18 +200,18 @@ QtObject {
     }
 
     function kyUsageLabel(seconds) {
-        return KyUsageRules.label(seconds, kyUnit, kySpaced())
+        return KyLocales.localDigits(KyUsageRules.label(seconds, kyUnit, kySpaced()), kyLanguage())
     }
 
     // ---- The connection details ----
 
     function kyConnectionDurationText() {
-        return KyUsageRules.clockText(kyConnectionSeenAt, kyConnectionNow)
+        return KyLocales.localDigits(KyUsageRules.clockText(kyConnectionSeenAt, kyConnectionNow), kyLanguage())
     }
 
     function kyDuration() {
-        return KyUsageRules.durationText(kyConnected() && kyCounting, kyConnectionSeenAt, kyConnectionNow, kyUnit,
-                                         kySpaced())
+        return KyLocales.localDigits(KyUsageRules.durationText(kyConnected() && kyCounting, kyConnectionSeenAt,
+                                                                kyConnectionNow, kyUnit, kySpaced()), kyLanguage())
     }
 
     function kyBusy() {

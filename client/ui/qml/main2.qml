@@ -20,6 +20,10 @@ Window {
     visible: false
     color: "transparent"
     title: ""
+    // Right-to-left languages mirror the whole window: the surface and the
+    // popups, dialogs and drawers over it.
+    LayoutMirroring.enabled: kyMirrored
+    LayoutMirroring.childrenInherit: true
 
     readonly property int kyAvailableWidth: Screen.desktopAvailableWidth > 0 ? Screen.desktopAvailableWidth : 1280
     readonly property int kyAvailableHeight: Screen.desktopAvailableHeight > 0 ? Screen.desktopAvailableHeight : 900
@@ -104,6 +108,27 @@ Window {
 
     function kyTraditional(text) {
         return KyText.traditional(text)
+    }
+
+    // A value inside a line of the window's words, in an isolate of its own.
+    function kyIsolate(value) {
+        return KyText.isolate(value)
+    }
+
+    // A line that reads in the window's direction even where it starts with
+    // a value or has no letters at all (a lone chevron).
+    function kyDirected(text) {
+        return kyMirrored ? "\u200F" + text : text
+    }
+
+    // Numbers a text carries, in the language's digits.
+    function kyDigits(text) {
+        return KyLocales.localDigits(text, kyLanguage)
+    }
+
+    // Amounts of time, [[count, "days", "hours", "minutes" or "seconds"], ...].
+    function kyTimeAmounts(amounts) {
+        return KyLocales.unitAmounts(amounts, kyLanguage)
     }
 
     function kyVipPlanName(months) {
@@ -768,8 +793,6 @@ Window {
         id: surfaceRoot
         anchors.fill: parent
         focus: true
-        LayoutMirroring.enabled: root.kyMirrored
-        LayoutMirroring.childrenInherit: true
         Keys.onPressed: (event) => {
             if (root.kyHandleWindowKey(event.key))
                 event.accepted = true

@@ -21,7 +21,7 @@ Column {
         visible: block.account.kyAccountCode.length > 0
         color: root.kyMuted
         font.pixelSize: 12
-        text: root.kyTr("账号编码：") + block.account.kyAccountCode
+        text: root.kyTr("账号编码：") + root.kyIsolate(block.account.kyAccountCode)
     }
     RowLayout {
         width: parent.width

@@ -35,7 +35,7 @@ Column {
             objectName: codeRow.buttonName
             actionEnabled: !codeRow.busy && codeRow.resendSeconds === 0
             visuallyUnavailable: !actionEnabled
-            text: codeRow.resendSeconds > 0 ? String(codeRow.resendSeconds) + " s" : "获取验证码"
+            text: codeRow.resendSeconds > 0 ? root.kyTimeAmounts([[codeRow.resendSeconds, "seconds"]]) : "获取验证码"
             onActivated: codeRow.requested()
         }
     }
@@ -45,8 +45,8 @@ Column {
         visible: codeRow.challenge.id.length > 0
         color: root.kyMuted
         font.pixelSize: 12
-        text: root.kyTr("申请编号：") + codeRow.challenge.reference + " · "
-              + (codeRow.secondsLeft > 0 ? String(codeRow.secondsLeft) + " s"
+        text: root.kyTr("申请编号：") + root.kyIsolate(codeRow.challenge.reference) + " · "
+              + (codeRow.secondsLeft > 0 ? root.kyTimeAmounts([[codeRow.secondsLeft, "seconds"]])
                                          : root.kyTr("Expired; request a new code"))
     }
 }

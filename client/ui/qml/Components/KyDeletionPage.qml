@@ -22,7 +22,7 @@ Column {
         objectName: "deletionStatus"
         width: parent.width
         visible: text.length > 0
-        text: page.flow.kyStatus
+        text: root.kyTr(page.flow.kyStatus)
     }
     KyStatusLines {
         width: parent.width

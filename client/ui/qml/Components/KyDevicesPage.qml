@@ -19,19 +19,23 @@ Column {
         font.pixelSize: 20
         font.weight: Font.DemiBold
     }
+    // Why a connection waits for this device's removal, among others.
+    KyStatusLines {
+        width: parent.width
+    }
     KyText {
         objectName: "devicesError"
         width: parent.width
         visible: text.length > 0
         color: "#B3261E"
-        text: page.flow.kyError
+        text: root.kyTr(page.flow.kyError)
     }
     KyText {
         objectName: "devicesNotice"
         width: parent.width
         visible: text.length > 0
         color: root.kyMuted
-        text: page.flow.kyNotice
+        text: root.kyTr(page.flow.kyNotice)
     }
     KyText {
         objectName: "devicesEmpty"
@@ -59,7 +63,7 @@ Column {
                 width: parent.width
                 color: root.kyMuted
                 font.pixelSize: 12
-                text: row.deviceId + " \u00B7 " + page.flow.kyStatusWord(row.modelData) + " \u00B7 "
+                text: root.kyIsolate(row.deviceId) + " \u00B7 " + page.flow.kyStatusWord(row.modelData) + " \u00B7 "
                       + page.flow.kyLastOnline(row.modelData)
             }
             RowLayout {

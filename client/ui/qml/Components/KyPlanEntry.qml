@@ -50,7 +50,8 @@ AbstractButton {
         }
         Text {
             Layout.rightMargin: 14
-            text: "\u203A"
+            // Forward: pointing the reading way, left where the layout mirrors.
+            text: root.kyDirected("\u203A")
             textFormat: Text.PlainText
             font.pixelSize: 20
             color: root.kyMuted

@@ -139,7 +139,7 @@ Column {
                 }
                 KyText {
                     width: parent.width
-                    text: KyPlanRules.priceText(card.modelData.amountCents)
+                    text: root.kyDigits(KyPlanRules.priceText(card.modelData.amountCents))
                     font.pixelSize: 18
                     color: root.kyAccent
                 }

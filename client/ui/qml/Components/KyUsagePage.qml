@@ -34,7 +34,7 @@ Column {
             spacing: 10
             KyText {
                 Layout.preferredWidth: 44
-                text: row.modelData.label
+                text: root.kyDigits(row.modelData.label)
                 color: root.kyMuted
             }
             Rectangle {

@@ -1,4 +1,5 @@
 .pragma library
+.import "KyText.js" as KyText
 
 // The account surface's rules that need no state: what a form must hold
 // before anything is sent, how an e-mail code reply is judged, how a typed
@@ -51,12 +52,15 @@ var texts = {
     requestUnconfirmed: "The verification request was not confirmed. Wait and try again.",
     resetUnconfirmed: "The result was not confirmed. Try signing in with your new password before requesting another reset.",
     tooOften: "操作太频繁，请稍后再试。",
-    resetFailed: "The password reset service could not complete this request. Try later or contact support.",
+    // Shown with a value after it (the status, the reference), so written in
+    // Chinese: the window words such a text by its Chinese part.
+    resetFailed: "密码重置服务未能完成此请求，请稍后再试或联系客服。",
     bindingUnconfirmed: "Email binding was not confirmed. Check the code or request a new one.",
     readBackFailed: "The result could not be read back. Reopen this page before retrying.",
     emailLinked: "Recovery email linked.",
-    feedbackFailed: "Feedback was not submitted. Please retry later.",
-    feedbackReceived: "Feedback received. Reference: ",
+    feedbackFailed: "反馈未提交成功，请稍后重试。",
+    // Followed by the ticket: see resetFailed.
+    feedbackReceived: "反馈已收到，编号：",
     confirmingStop: "Confirming disconnection, please wait…",
     stopping: "正在断开连接…",
     switchingTraffic: "正在切换流量模式…",
@@ -270,7 +274,8 @@ function codeRequestFailure(status, problem) {
     return problem ? problem : texts.codeNotSent;
 }
 
-// The message of a failed password reset.
+// The message of a failed password reset; an HTTP status stands isolated
+// after the reason.
 function resetFailure(status, data, problem) {
     if (status === 0 || (status === 200 && (problem || !(data && data.ok === true))))
         return texts.resetUnconfirmed;
@@ -278,7 +283,7 @@ function resetFailure(status, data, problem) {
         return texts.tooOften;
     if (status === 400 && data && data.detail === "Verification code is invalid or expired")
         return texts.codeMismatch;
-    return texts.resetFailed + " (HTTP " + status + ")";
+    return texts.resetFailed + " (" + KyText.isolate("HTTP " + status) + ")";
 }
 
 // The capability notice after a read, "" when there is none to show.

@@ -206,6 +206,42 @@ function timeUnit(unit, language) {
     });
 }
 
+// How each language writes numbers, as its locale (CLDR, through Qt) has
+// it: the digit zero and the decimal point. Looked up once per language.
+var numberForms = Object.create(null);
+var languageCode = /^[a-z]{2,3}(-[A-Za-z]{2,8})?$/;
+
+function numberForm(language) {
+    var code = text(language);
+    if (!languageCode.test(code))
+        return null;
+    if (!(code in numberForms)) {
+        var locale = Qt.locale(code);
+        numberForms[code] = { zero: text(locale.zeroDigit), decimalPoint: text(locale.decimalPoint) };
+    }
+    return numberForms[code];
+}
+
+// The text with its numbers in the language's own digits: Arabic-Indic in
+// Arabic, extended Arabic-Indic in Persian; a decimal point between such
+// digits is the language's too. Languages that write ASCII digits get the
+// text as it is.
+function localDigits(value, language) {
+    var source = text(value);
+    return guarded(source, function () {
+        var form = numberForm(language);
+        if (form === null || form.zero.length !== 1 || form.zero === "0")
+            return source;
+        var zero = form.zero.charCodeAt(0);
+        return source.replace(/[0-9]+(?:\.[0-9]+)?/g, function (number) {
+            var digits = number.replace(/[0-9]/g, function (digit) {
+                return String.fromCharCode(zero + digit.charCodeAt(0) - 48);
+            });
+            return form.decimalPoint.length === 1 ? digits.replace(".", form.decimalPoint) : digits;
+        });
+    });
+}
+
 // Numbers and units run together in Chinese and Japanese.
 function unitsSpaced(language) {
     return ["zh", "zh-Hant", "ja"].indexOf(language) < 0;
@@ -217,7 +253,7 @@ function unitAmounts(amounts, language) {
     var separator = unitsSpaced(language) ? " " : "";
     return guarded("", function () {
         return amounts.map(function (amount) {
-            return text(amount[0]) + separator + timeUnit(amount[1], language);
+            return localDigits(amount[0], language) + separator + timeUnit(amount[1], language);
         }).join(separator);
     });
 }
@@ -231,7 +267,7 @@ function vipPlan(months, language) {
         var forms = own(plans, language) ? plans[language] : plans.en;
         var template = own(forms, String(count)) ? forms[String(count)]
             : (count === 1 && own(forms, "one")) ? forms.one : forms.other;
-        return text(template).replace("%1", String(count));
+        return text(template).replace("%1", localDigits(count, language));
     });
 }
 

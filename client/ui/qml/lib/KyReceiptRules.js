@@ -13,7 +13,9 @@ var texts = {
     thisDevice: "（本机）",
     lastOnline: "最后在线：",
     placeholderName: "Removal request to verify",
-    deviceSuffix: " device",
+    // A device without a name, by the platform the window registers
+    // ("windows", KyAccountRules.platformName).
+    unnamedDevice: "Windows device",
     renamed: "设备名称已保存。",
     nameLength: "设备名称需要 1 至 80 个字符。",
     removeTitle: "Remove this device?",
@@ -28,7 +30,9 @@ var texts = {
     releasePending: "The server accepted the request. Old connections are being reclaimed; its device slot has not been released.",
     removed: "Device removed.",
     noValidReceipt: "A valid original removal receipt has not been received. Check only this original request; do not submit another removal.",
-    signedOutAfterRemoval: "This device is signed out. Sign in later to check the removal receipt.",
+    // This device's notice after a removal the server accepted but has not
+    // completed: the reply's message and the sign-out, worded as one text.
+    releasePendingSignedOut: "The server accepted the request. Old connections are being reclaimed; its device slot has not been released. This device is signed out. Sign in later to check the removal receipt.",
     removalNotStored: "The server confirmed removal, but its receipt could not be saved locally. Check the original request again.",
     releaseNotSaved: "The removal request could not be saved locally. Nothing was submitted.",
     deletionInputMissing: "Enter your current password and confirm permanent account deletion.",

@@ -64,6 +64,15 @@ function tr(text, language) {
     return KyLocales.translate(source, language);
 }
 
+// A value carried in a line of words (an id, a name, a date), set apart as
+// a first-strong isolate: it keeps its own direction and order, and the
+// line around it reads in the language's.
+function isolate(value) {
+    if (value === null || value === undefined)
+        return "";
+    return "\u2068" + (typeof value === "string" ? value : String(value)) + "\u2069";
+}
+
 // Copy written in three forms: the Chinese ones as they are, English
 // translated into every other language.
 function uiCopy(zh, zhHant, en, language) {

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -168,6 +169,37 @@ private slots:
         QVERIFY2(offset.size() == 6, "date could not be run");
         QVERIFY2(text.endsWith(" UTC" + offset), qPrintable(text + " / " + offset));
         QVERIFY(text.size() > 11);
+    }
+
+    // Dates and their offset are written in the language's digits, as CLDR
+    // has them: Arabic-Indic in Arabic, extended Arabic-Indic in Persian.
+    void localTimeInTheLanguagesDigits_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *language : {"ar", "fa", "en", "hi"})
+            QTest::newRow(language) << QString::fromLatin1(language);
+    }
+    void localTimeInTheLanguagesDigits()
+    {
+        QFETCH(QString, language);
+        const QByteArray previous = qgetenv("TZ");
+        qputenv("TZ", "Asia/Kolkata");
+        tzset();
+        const QString text = m_ui->kyFormatLocalTime("2026-01-15T12:00:00Z", language);
+        qputenv("TZ", previous);
+        tzset();
+
+        const char16_t zero = QLocale(language).zeroDigit().at(0).unicode();
+        QString offset = "+05:30";
+        for (QChar &c : offset) {
+            if (c.isDigit())
+                c = QChar(char16_t(zero + c.digitValue()));
+        }
+        QVERIFY2(text.endsWith(" UTC" + offset), qPrintable(text));
+        for (const QChar c : text) {
+            if (c.isDigit())
+                QVERIFY2(c.unicode() - c.digitValue() == zero, qPrintable(text));
+        }
     }
 
     void localTimeRefusesWhatIsNoInstant_data()

@@ -69,14 +69,32 @@ QtObject {
         function kyClearSession() { return true }
         function kySaveSession(token, email) { return true }
         // The credential store's deletion receipts; saving one is refused
-        // when refuseReceipts is set.
+        // when refuseReceipts is set, removing the session by its token when
+        // refuseSessionClear is.
         property var receipts: []
         property bool refuseReceipts: false
+        property bool refuseSessionClear: false
         function kyReadDeletionReceipts() { return JSON.stringify({ ok: true, receipts: receipts }) }
         function kySaveDeletionReceipt(id, owner, token) {
             calls.push("save receipt " + id + " " + owner)
-            return !refuseReceipts
+            if (refuseReceipts)
+                return false
+            if (!receipts.some(function(receipt) { return receipt.request_id === id }))
+                receipts = receipts.concat([{ version: 1, request_id: id, owner: owner, token: token,
+                                              state: "unconfirmed" }])
+            return true
         }
+        function kySetDeletionReceiptState(id, owner, token, state) {
+            receipts = receipts.map(function(receipt) {
+                return receipt.request_id === id ? Object.assign({}, receipt, { state: state }) : receipt
+            })
+            return true
+        }
+        function kyClearDeletionReceipt(id, owner, token) {
+            receipts = receipts.filter(function(receipt) { return receipt.request_id !== id })
+            return true
+        }
+        function kyClearSessionIfTokenMatches(token) { return !refuseSessionClear }
         function kyArchiveLegacyDeletionReceipt() { return true }
     }
 
@@ -103,6 +121,8 @@ QtObject {
 
     property QtObject servers: QtObject {
         property string defaultServerId: "b"
+        // "loading" while the stored list waits for the credential store.
+        property string serverListState: "ready"
         property var calls: []
         function setDefaultServer(id) { calls.push("default " + id) }
         function removeServer(id) { calls.push("remove " + id) }
@@ -144,12 +164,14 @@ QtObject {
         connection.refuseInformation = false
         connection.receipts = []
         connection.refuseReceipts = false
+        connection.refuseSessionClear = false
         connection.requestIds = 0
         connection.calls = []
         pages.calls = []
         pages.passphrases = []
         pages.trayAvailable = true
         servers.calls = []
+        servers.serverListState = "ready"
         subscription.calls = []
         serversModel.clear()
     }

@@ -1,5 +1,9 @@
 #include <QDir>
+#include <QGlyphRun>
+#include <QLocale>
 #include <QQmlContext>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QQmlEngine>
 #include <QtQuickTest>
 
@@ -51,6 +55,30 @@ public:
     Q_INVOKABLE bool japaneseAsSource(const QString &text) const
     {
         return sametexts::japaneseAsSource().contains(text);
+    }
+
+    // The digit zero the language writes numbers with, as CLDR has it.
+    Q_INVOKABLE QString zeroDigit(const QString &language) const { return QLocale(language).zeroDigit(); }
+
+    // The chevron ("‹" or "›") a text draws in a font: the glyph its line
+    // lays out, after the bidirectional algorithm has mirrored it in a
+    // right-to-left run, as a Text item lays it out. Empty without one.
+    Q_INVOKABLE QString drawnChevron(const QString &text, const QFont &font) const
+    {
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid())
+            line.setLineWidth(100000);
+        layout.endLayout();
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            for (const QString chevron : { QStringLiteral("\u2039"), QStringLiteral("\u203A") }) {
+                const QList<quint32> glyph = run.rawFont().glyphIndexesForString(chevron);
+                if (!glyph.isEmpty() && glyph.first() != 0 && run.glyphIndexes().contains(glyph.first()))
+                    return chevron;
+            }
+        }
+        return QString();
     }
 };
 

@@ -9,13 +9,13 @@
 // with its reason: what the window's text checks accept as translated.
 namespace sametexts {
 
-// Names of the product, of protocols, of units and of the time standard
-// (UTC), and marks: the same in every language.
+// Names of the product, of the platform, of protocols, of units and of the
+// time standard (UTC), and marks: the same in every language.
 inline const QSet<QString> &everywhere()
 {
     static const QSet<QString> texts = {
         "KYVPN", "KY VPN", "VPN", "UDP", "TCP", "IKEv2", "OpenVPN", "WireGuard", "Xray", "VLESS", "VIP", "API", "ID",
-        "IP",    "DNS",    "Email", "E-mail", "OK", "UTC",
+        "IP",    "DNS",    "Email", "E-mail", "OK", "UTC", "Windows",
     };
     return texts;
 }

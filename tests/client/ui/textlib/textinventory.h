@@ -230,9 +230,17 @@ struct TextInventory
             const QJSValue value = root->property("table").value<QJSValue>();
             switch (table.kind) {
             case Table::Sources:
+                // A rules table words in both source forms: Chinese, or
+                // English the window keeps (shown through kyTr all the same).
                 strings(value, [&](const QString &text) {
                     paired.insert(text);
-                    inventory->addChinese(text, where);
+                    if (hasHan(text)) {
+                        inventory->addChinese(text, where);
+                    } else {
+                        inventory->addEnglish(text, where);
+                        if (!text.trimmed().isEmpty())
+                            inventory->englishThroughTr.insert(text);
+                    }
                 });
                 break;
             case Table::English:

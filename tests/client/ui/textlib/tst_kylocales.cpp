@@ -270,6 +270,15 @@ private slots:
         QTest::newRow("source of a source") << "simplifiedSource" << QJSValueList{ "设置" } << "设置";
         QTest::newRow("units spaced") << "unitsSpaced" << QJSValueList{ "de" } << "true";
         QTest::newRow("units run together") << "unitsSpaced" << QJSValueList{ "ja" } << "false";
+        // Numbers in the digits the language's locale writes (CLDR).
+        QTest::newRow("plan, Persian digits") << "vipPlan" << QJSValueList{ 12, "fa" } << "۱۲-month VIP plan";
+        QTest::newRow("Persian date") << "localDigits" << QJSValueList{ "2025/5/1 10:00", "fa" } << "۲۰۲۵/۵/۱ ۱۰:۰۰";
+        QTest::newRow("Arabic amount") << "localDigits" << QJSValueList{ "USD $9.99", "ar" } << "USD $٩٫٩٩";
+        QTest::newRow("Arabic digits kept") << "localDigits" << QJSValueList{ "٣ / 5", "ar" } << "٣ / ٥";
+        QTest::newRow("German keeps ASCII") << "localDigits" << QJSValueList{ "9.99", "de" } << "9.99";
+        QTest::newRow("Hindi keeps ASCII") << "localDigits" << QJSValueList{ "12/16", "hi" } << "12/16";
+        QTest::newRow("no language") << "localDigits" << QJSValueList{ "12", "" } << "12";
+        QTest::newRow("no language code") << "localDigits" << QJSValueList{ "12", "fa; drop" } << "12";
     }
 
     void fixedFunctions()
@@ -289,6 +298,7 @@ private slots:
         QTest::newRow("English") << "en" << "3 d 05 h";
         QTest::newRow("German, days in English") << "de" << "3 d 05 Std.";
         QTest::newRow("Chinese") << "zh" << "3天05小时";
+        QTest::newRow("Arabic digits") << "ar" << "٣ d ٠٥ h";
     }
 
     void unitAmounts()
@@ -343,7 +353,7 @@ private slots:
                                         "recovery44", "recovery45", "homeVipCallToAction", "messageSource",
                                         "update58", "location58", "routeStatus58", "windowsStatusText",
                                         "smartConnectionDetailNote", "networkRouteError805", "simplifiedSource",
-                                        "unitAmounts", "unitsSpaced" };
+                                        "unitAmounts", "unitsSpaced", "localDigits" };
         for (const QString &function : functions) {
             for (const QJSValue &first : odd) {
                 for (const QJSValue &language : { QJSValue("de"), QJSValue(), QJSValue(7) }) {

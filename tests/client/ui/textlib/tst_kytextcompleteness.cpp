@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include <QJSValueIterator>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include "sametexts.h"
@@ -36,6 +37,25 @@ class TestKyTextCompleteness : public QObject
         return m_product->call(function, { text, language }).toString();
     }
 
+    // A translation writes its numbers in the language's digits, as CLDR
+    // has them (Arabic-Indic in Arabic, extended Arabic-Indic in Persian);
+    // only the names that read the same everywhere keep theirs (IKEv2), and
+    // the place holders of the values put in later.
+    static bool foreignDigits(const QString &text, const QString &language)
+    {
+        static const QRegularExpression placeHolder(QStringLiteral("%\\d"));
+        const char16_t zero = QLocale(language).zeroDigit().at(0).unicode();
+        QString rest = text;
+        rest.remove(placeHolder);
+        for (const QString &name : sametexts::everywhere())
+            rest.remove(name);
+        for (const QChar c : std::as_const(rest)) {
+            if (c.isDigit() && c.unicode() - c.digitValue() != zero)
+                return true;
+        }
+        return false;
+    }
+
     // The problems of one language over the whole inventory.
     QStringList problems(const QString &language) const
     {
@@ -55,6 +75,8 @@ class TestKyTextCompleteness : public QObject
                 found << QStringLiteral("untranslated source %1 (%2)").arg(source, m_inventory->origin.value(source));
             else if (language != QLatin1String("en") && text == english && !sametexts::allowed(english, language))
                 found << QStringLiteral("English only: \"%1\" (source %2)").arg(english, source);
+            else if (foreignDigits(text, language))
+                found << QStringLiteral("digits not of %1: \"%2\" (source %3)").arg(language, text, source);
         }
         for (const QString &english : m_inventory->english) {
             if (chinese || language == QLatin1String("en"))
@@ -62,6 +84,8 @@ class TestKyTextCompleteness : public QObject
             const QString text = shown("KyLocales.translate", english, language);
             if (text == english && !sametexts::allowed(english, language))
                 found << QStringLiteral("English only: \"%1\" (%2)").arg(english, m_inventory->origin.value(english));
+            else if (foreignDigits(text, language))
+                found << QStringLiteral("digits not of %1: \"%2\" (%3)").arg(language, text, english);
         }
         for (auto row = m_inventory->languageRows.cbegin(); row != m_inventory->languageRows.cend(); ++row) {
             if (!row.value().hasOwnProperty(language))
@@ -88,9 +112,12 @@ class TestKyTextCompleteness : public QObject
                 return;
             }
             const QString english = row.property(QStringLiteral("en")).toString();
-            if (!names && language != QLatin1String("en") && !english.isEmpty()
-                && row.property(language).toString() == english && !sametexts::allowed(english, language))
+            const QString translated = row.property(language).toString();
+            if (!names && language != QLatin1String("en") && !english.isEmpty() && translated == english
+                && !sametexts::allowed(english, language))
                 found << QStringLiteral("English only in %1: \"%2\"").arg(name, english);
+            else if (foreignDigits(translated, language))
+                found << QStringLiteral("digits not of %1 in %2: \"%3\"").arg(language, name, translated);
         };
         for (const char *table : { "noUsableRoute", "udpUnavailable", "publicLabels", "windowsStatus",
                                    "productFeatures", "statusTexts", "cities" }) {

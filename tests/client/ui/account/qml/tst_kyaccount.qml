@@ -3,6 +3,7 @@ import QtTest
 import "../support"
 import "qrc:/ui/qml/lib/KyAccountRules.js" as KyRules
 import "qrc:/ui/qml/lib/KyBackend.js" as KyBackend
+import "qrc:/ui/qml/lib/KyText.js" as KyText
 
 // The account flows of the window's script against the API stub, the mock
 // controllers and the manual clock: start-up, restoring a kept session,
@@ -937,7 +938,9 @@ AccountTestRoot {
                 { tag: "400 code", answer: root.reply({ detail: "Verification code is invalid or expired" }, 400),
                   page: "recovery", notice: KyRules.texts.checkEmail, error: KyRules.texts.codeMismatch },
                 { tag: "502", answer: root.reply({}, 502), page: "recovery", notice: KyRules.texts.checkEmail,
-                  error: KyRules.texts.resetFailed + " (HTTP 502)" }
+                  error: KyRules.texts.resetFailed + " (\u2068HTTP 502\u2069)",
+                  english: "The password reset service could not complete this request. Try later or contact support."
+                           + " (\u2068HTTP 502\u2069)" }
             ]
         }
 
@@ -964,6 +967,9 @@ AccountTestRoot {
             compare(shell.kyPage, row.page)
             compare(shell.kyNotice, row.notice)
             compare(shell.kyError, row.error)
+            // The reason is worded in the language, the status kept after it.
+            if (row.english !== undefined)
+                compare(KyText.tr(row.error, "en"), row.english)
             if (row.page === "home") {
                 compare(account.kyLoginInput, "lost@example.org")
                 verify(mocks.connection.calls.indexOf("kyClearSession") >= 0)
@@ -1032,14 +1038,18 @@ AccountTestRoot {
                         ["kySaveSession tok-1 new@example.org"])
         }
 
+        // The ticket stands isolated in the notice, which reads whole in
+        // every language.
         function test_feedback_data() {
+            const isolated = "\u2068" + root.ticket + "\u2069"
             return [
                 { tag: "received", answer: root.reply({ ticket: root.ticket }),
-                  notice: "Feedback received. Reference: " + root.ticket, error: "" },
+                  notice: KyRules.texts.feedbackReceived + isolated, error: "",
+                  english: "Feedback received. Reference: " + isolated },
                 { tag: "ticket of 35", answer: root.reply({ ticket: root.ticket.substring(1) }), notice: "",
-                  error: "Feedback was not submitted. Please retry later." },
+                  error: KyRules.texts.feedbackFailed, english: "Feedback was not submitted. Please retry later." },
                 { tag: "500", answer: root.reply({}, 500), notice: "",
-                  error: "Feedback was not submitted. Please retry later." }
+                  error: KyRules.texts.feedbackFailed, english: "Feedback was not submitted. Please retry later." }
             ]
         }
 
@@ -1058,6 +1068,7 @@ AccountTestRoot {
                       protocol: "udp", state: "disconnected", error_code: errorCode })
             compare(shell.kyNotice, row.notice)
             compare(shell.kyError, row.error)
+            compare(KyText.tr(row.notice + row.error, "en"), row.english)
         }
 
         function test_feedbackNeedsTheCapability() {

@@ -301,7 +301,8 @@ AccountTestRoot {
                 shell.kyLanguage = "ar"
                 compare(plans.kyAccount, KyLocales.vipPlan(12, "ar") + " · " + shell.kyTr("剩余使用时间")
                         + shell.kyTr("\n到期时间：") + expiry)
-                compare(plans.kyCountdownText(), "10 ي 05 س 07 د")
+                // Arabic writes its numbers in Arabic-Indic digits.
+                compare(plans.kyCountdownText(), "١٠ ي ٠٥ س ٠٧ د")
             } finally {
                 shell.kyLanguage = "zh"
             }

@@ -465,8 +465,9 @@ Item {
             const path = "/api/devices/" + root.other + "/release"
             BackendStubs.script("api", "POST", path, [{ ending: "hang" }])
             flow.kyConfirmRemoveDevice(root.other, "Desk")
-            compare(shell.confirmations[0], ["release", "Remove this device?", "Desk\n\n"
-                                             + KyReceipts.texts.removeOther])
+            // Worded in the window's language when the dialog opens.
+            compare(shell.confirmations[0], ["release", shell.kyTr(KyReceipts.texts.removeTitle), "Desk\n\n"
+                                             + shell.kyTr(KyReceipts.texts.removeOther)])
             flow.kyBeginDeviceRelease()
             compare(root.records()[key], { request_id: root.firstId, disposition: "unconfirmed",
                                            prior_not_accepted: [root.releaseId] })
@@ -546,7 +547,7 @@ Item {
                 { tag: "other device completed, not stored", own: false, reply: completed, failSave: true,
                   record: "unconfirmed", signedIn: true, notice: "", error: t.removalNotStored, reloads: 0 },
                 { tag: "this device accepted", own: true, reply: pending, record: "accepted", signedIn: false,
-                  after: t.releasePending + " " + t.signedOutAfterRemoval },
+                  after: t.releasePendingSignedOut },
                 { tag: "this device completed", own: true, reply: completed, record: null, signedIn: false,
                   after: t.removed },
                 { tag: "this device completed, not stored", own: true, reply: completed, failSave: true,
@@ -628,8 +629,8 @@ Item {
             compare(shell.confirmations.length, 0)
             flow.kyConfirmed = true
             flow.kyConfirmDeletion()
-            compare(shell.confirmations[0], ["delete-account", "Permanently delete account?",
-                                             KyReceipts.texts.deletionText])
+            compare(shell.confirmations[0], ["delete-account", shell.kyTr(KyReceipts.texts.deletionTitle),
+                                             shell.kyTr(KyReceipts.texts.deletionText)])
         }
 
         function test_receiptStoredBeforeTheRequest() {
