@@ -98,10 +98,10 @@ char *corvel_xray_start(void)
     if (c.engine.running())
         return text("the core already runs");
     // Never as root: a missing helper user stops the start here.
-    std::string why;
-    std::optional<corvel::ChildConfinement> rights = corvel::ChildConfinement::forHelperUser(kEngineCapabilities, &why);
+    corvel::platform::Result<corvel::ChildConfinement> rights =
+        corvel::ChildConfinement::forHelperUser(kEngineCapabilities);
     if (!rights)
-        return text("the engine is not started: " + why);
+        return text("the engine is not started: " + rights.failure().text());
     // Debian's engine carries the file capability to bind low ports.
     rights->ignoreFileCapabilitiesOf(kEngine);
     const std::string failed = c.engine.start(kEngine, c.document, *rights, &sendLine, kReadyWaitMs);

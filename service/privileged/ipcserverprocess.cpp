@@ -201,10 +201,9 @@ void IpcServerProcess::start()
 
 bool IpcServerProcess::prepareTun2SocksLaunch()
 {
-    std::string why;
-    const std::optional<ChildConfinement> confinement = ChildConfinement::forHelperUser(kTun2SocksCapabilities, &why);
+    const platform::Result<ChildConfinement> confinement = ChildConfinement::forHelperUser(kTun2SocksCapabilities);
     if (!confinement) {
-        qWarning().noquote() << "IpcServerProcess refused tun2socks:" << QString::fromStdString(why);
+        qWarning().noquote() << "IpcServerProcess refused tun2socks:" << QString::fromStdString(confinement.failure().text());
         return false;
     }
     // The filter keeps only a "tun://" device; the start puts the descriptor
@@ -299,8 +298,11 @@ bool IpcServerProcess::prepareCertificateImport(SealedMemoryFile &copy)
     if (!file.read(arguments.at(4), caller) || !isImportableClientCertificate(file.contents(), arguments.at(3)))
         return false;
     testPausePoint("certificate-checked");
-    if (!copy.create(file.contents()))
+    if (const platform::Status sealed = copy.create(file.contents()); !sealed) {
+        qWarning().noquote() << "IpcServerProcess: no sealed copy of the certificate:"
+                             << QString::fromStdString(sealed.failure().text());
         return false;
+    }
     handDescriptorToChild(*process, copy.descriptor(), kCertificateDescriptor);
     arguments[4] = QStringLiteral("/dev/fd/%1").arg(kCertificateDescriptor);
     process->setArguments(arguments);

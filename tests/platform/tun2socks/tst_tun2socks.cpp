@@ -139,11 +139,9 @@ class TestTun2Socks : public QObject
         std::optional<OwnTunLink> link = OwnTunLink::make(device, &error);
         if (!link)
             return error;
-        std::string why;
-        const std::optional<ChildConfinement> rights =
-            ChildConfinement::forHelperUser(capabilityOf(CAP_NET_ADMIN), &why);
+        const platform::Result<ChildConfinement> rights = ChildConfinement::forHelperUser(capabilityOf(CAP_NET_ADMIN));
         if (!rights)
-            return QString::fromStdString(why);
+            return QString::fromStdString(rights.failure().text());
         ky::test::dieWithTest(process, rights->childSetUp(link->descriptor(), 3));
         process.start(QStringLiteral(KY_TUN2SOCKS_PROGRAM), { "-device", "fd://3", "-proxy",
                                                               XrayProtocol::tun2socksArguments(kProxyUser, password, port)

@@ -83,12 +83,12 @@ class CountingServiceProcesses : public LinuxServiceProcesses
 {
 public:
     using LinuxServiceProcesses::LinuxServiceProcesses;
-    bool suspend(qint64 processId) override
+    platform::Status suspend(qint64 processId) override
     {
         ++suspensions;
         return LinuxServiceProcesses::suspend(processId);
     }
-    bool resume(qint64 processId) override
+    platform::Status resume(qint64 processId) override
     {
         ++resumptions;
         return LinuxServiceProcesses::resume(processId);
