@@ -215,18 +215,19 @@ bool IpcServerProcess::prepareTun2SocksLaunch()
     int descriptor = -1;
     if (device > 0 && device < arguments.size()) {
         const QString prefix = QStringLiteral("tun://");
-        QString error = QStringLiteral("the device is no \"tun://\" link");
-        std::optional<OwnTunLink> link;
-        if (arguments.at(device).startsWith(prefix))
-            link = OwnTunLink::make(arguments.at(device).mid(prefix.size()), &error);
+        if (!arguments.at(device).startsWith(prefix)) {
+            qWarning().noquote() << "IpcServerProcess refused tun2socks: the device is no \"tun://\" link";
+            return false;
+        }
+        platform::Result<OwnTunLink> link = OwnTunLink::make(arguments.at(device).mid(prefix.size()));
         if (!link) {
-            qWarning().noquote() << "IpcServerProcess refused tun2socks:" << error;
+            qWarning().noquote() << "IpcServerProcess refused tun2socks:" << QString::fromStdString(link.failure().text());
             return false;
         }
         descriptor = link->descriptor();
         {
             QMutexLocker locker(&gate);
-            published.tunLink = std::move(link);
+            published.tunLink = std::move(link).value();
         }
         arguments[device] = QStringLiteral("fd://%1").arg(kTunDescriptor);
         process->setArguments(arguments);

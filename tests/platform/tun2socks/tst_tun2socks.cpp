@@ -135,10 +135,9 @@ class TestTun2Socks : public QObject
     // Empty once started, else why not. The link goes with the program.
     QString startProgram(QProcess &process, const QString &device, const QString &password, quint16 port)
     {
-        QString error;
-        std::optional<OwnTunLink> link = OwnTunLink::make(device, &error);
+        const platform::Result<OwnTunLink> link = OwnTunLink::make(device);
         if (!link)
-            return error;
+            return QString::fromStdString(link.failure().text());
         const platform::Result<ChildConfinement> rights = ChildConfinement::forHelperUser(capabilityOf(CAP_NET_ADMIN));
         if (!rights)
             return QString::fromStdString(rights.failure().text());
