@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include "platform/faults/result.h"
+
 namespace corvel::platform {
 
 // Reaches charon, the IKE daemon: the machine's own when one runs, else one
@@ -40,9 +42,8 @@ public:
     CharonDaemon(const CharonDaemon &) = delete;
     CharonDaemon &operator=(const CharonDaemon &) = delete;
 
-    // The control socket, starting our charon first when none answers;
-    // empty (with the reason) when charon cannot be reached.
-    QString ensureRunning(QString *error = nullptr);
+    // The control socket, starting our charon first when none answers.
+    Result<QString> ensureRunning();
     // The socket last reached; empty before.
     QString socketPath() const;
     // True when the charon we talk to is our child.
@@ -51,7 +52,7 @@ public:
     bool stop();
 
 private:
-    QString startChild(QString *error);
+    Result<QString> startChild();
     bool childAlive();
 
     Settings m_settings;
