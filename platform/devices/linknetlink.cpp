@@ -1,6 +1,6 @@
 #include "platform/devices/linknetlink.h"
 
-#include "platform/netlink/netlinkattributes.h"
+#include "platform/netlink/netlinkreader.h"
 #include "platform/netlink/netlinkrequest.h"
 
 #include <linux/if_link.h>

@@ -1,5 +1,6 @@
 #include "platform/netlink/routenetlink.h"
 
+#include "platform/netlink/netlinkreader.h"
 #include "platform/netlink/netlinkrequest.h"
 
 #include <libmnl/libmnl.h>
@@ -109,24 +110,22 @@ Status RouteNetlink::exchange(NetlinkRequest &request, Answer answer, const Mess
             continue;
         if (received <= 0)
             return Failure::system(request.name(), received < 0 ? errno : EIO);
-        int remaining = int(received);
-        for (auto *reply = reinterpret_cast<const nlmsghdr *>(buffer.get()); mnl_nlmsg_ok(reply, remaining);
-             reply = mnl_nlmsg_next(reply, &remaining)) {
+        for (const nlmsghdr &reply : NetlinkMessages(buffer.get(), size_t(received))) {
             // What an earlier request on this socket left unread.
-            if (reply->nlmsg_seq != sequence)
+            if (reply.nlmsg_seq != sequence)
                 continue;
-            if (reply->nlmsg_type == NLMSG_ERROR) {
-                if (const int error = kernelError(*reply))
+            if (reply.nlmsg_type == NLMSG_ERROR) {
+                if (const int error = kernelError(reply))
                     return Failure::system(request.name(), error);
                 if (answer == Answer::Acknowledgement)
                     return {};
                 continue;
             }
-            if (reply->nlmsg_type == NLMSG_DONE)
+            if (reply.nlmsg_type == NLMSG_DONE)
                 return {};
-            if (answer == Answer::Acknowledgement || reply->nlmsg_type < NLMSG_MIN_TYPE)
+            if (answer == Answer::Acknowledgement || reply.nlmsg_type < NLMSG_MIN_TYPE)
                 continue;
-            message(*reply);
+            message(reply);
             if (answer == Answer::Single)
                 return {};
         }

@@ -1,6 +1,6 @@
 #include "platform/network/netlinkaddresssubscription.h"
 
-#include "platform/netlink/netlinkattributes.h"
+#include "platform/netlink/netlinkreader.h"
 #include "platform/network/routemessages.h"
 
 #include <linux/netlink.h>
@@ -69,10 +69,10 @@ void NetlinkAddressSubscription::run()
             continue;
         if (received <= 0)
             return;
-        platform::forEachMessage(buffer, size_t(received), [this](const nlmsghdr &message) {
+        for (const nlmsghdr &message : platform::NetlinkMessages(buffer, size_t(received))) {
             for (const UnicastAddressChange &change : route_messages::addressChangesOf(message))
                 m_callback(change);
-        });
+        }
     }
 }
 

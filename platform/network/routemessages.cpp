@@ -1,6 +1,6 @@
 #include "platform/network/routemessages.h"
 
-#include "platform/netlink/netlinkattributes.h"
+#include "platform/netlink/netlinkreader.h"
 
 #include <arpa/inet.h>
 #include <linux/rtnetlink.h>

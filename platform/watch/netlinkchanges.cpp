@@ -1,6 +1,6 @@
 #include "platform/watch/netlinkchanges.h"
 
-#include "platform/netlink/netlinkattributes.h"
+#include "platform/netlink/netlinkreader.h"
 
 #include <QDir>
 #include <QSocketNotifier>
@@ -100,11 +100,11 @@ void NetlinkChanges::readMessages()
         }
         if (got <= 0)
             return;
-        forEachMessage(buffer, size_t(got), [this](const nlmsghdr &message) {
+        for (const nlmsghdr &message : NetlinkMessages(buffer, size_t(got))) {
             const QByteArray bytes(reinterpret_cast<const char *>(&message), int(message.nlmsg_len));
             if (isChange(bytes, isTunnelLink, m_links))
                 m_burst.start();
-        });
+        }
     }
 }
 

@@ -1,4 +1,6 @@
-#include "platform/netlink/netlinkattributes.h"
+#include "platform/netlink/netlinkreader.h"
+
+#include <algorithm>
 
 #include <libmnl/libmnl.h>
 
@@ -100,18 +102,38 @@ std::optional<NetlinkAttribute> NetlinkAttributes::find(std::uint16_t type) cons
     return std::nullopt;
 }
 
-void forEachMessage(const void *buffer, std::size_t size, const std::function<void(const nlmsghdr &)> &message)
+namespace {
+
+// libmnl's own check takes a length past 2 GiB for a fit: its walk is for
+// the kernel's messages only.
+bool wholeMessageAt(const char *at, std::size_t remaining)
 {
-    int remaining = int(size);
-    for (auto *at = static_cast<const nlmsghdr *>(buffer); mnl_nlmsg_ok(at, remaining);
-         at = mnl_nlmsg_next(at, &remaining))
-        message(*at);
+    if (!at || remaining < sizeof(nlmsghdr))
+        return false;
+    std::uint32_t length = 0;
+    std::memcpy(&length, at, sizeof length);
+    return length >= sizeof(nlmsghdr) && length <= remaining;
+}
+
+} // namespace
+
+NetlinkMessages::Iterator::Iterator(const char *at, std::size_t remaining)
+    : m_at(wholeMessageAt(at, remaining) ? at : nullptr)
+    , m_remaining(remaining)
+{
+}
+
+NetlinkMessages::Iterator &NetlinkMessages::Iterator::operator++()
+{
+    const std::size_t step = std::min<std::size_t>(NLMSG_ALIGN((*this).operator*().nlmsg_len), m_remaining);
+    *this = Iterator(m_at + step, m_remaining - step);
+    return *this;
 }
 
 const nlmsghdr *firstMessage(const void *buffer, std::size_t size)
 {
-    const auto *message = static_cast<const nlmsghdr *>(buffer);
-    return mnl_nlmsg_ok(message, int(size)) ? message : nullptr;
+    const char *at = static_cast<const char *>(buffer);
+    return wholeMessageAt(at, size) ? reinterpret_cast<const nlmsghdr *>(at) : nullptr;
 }
 
 } // namespace corvel::platform

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -56,7 +55,7 @@ public:
 
     NetlinkAttributes(const void *data, std::size_t size);
     // None when the message is too short for its fixed part. The message's
-    // length must lie within what was read (see forEachMessage).
+    // length must lie within what was read (see NetlinkMessages).
     static NetlinkAttributes after(const nlmsghdr &message, std::size_t fixedSize);
 
     Iterator begin() const;
@@ -81,9 +80,33 @@ std::optional<Fixed> fixedPartOf(const nlmsghdr &message)
     return fixed;
 }
 
-// Each whole message of a buffer as the kernel sends them; stops at the
-// first whose length does not fit what is left.
-void forEachMessage(const void *buffer, std::size_t size, const std::function<void(const nlmsghdr &)> &message);
+// The whole messages of a buffer as the kernel sends them, in order; the
+// walk stops at the first whose length does not fit what is left.
+class NetlinkMessages
+{
+public:
+    class Iterator
+    {
+    public:
+        Iterator(const char *at, std::size_t remaining);
+        const nlmsghdr &operator*() const { return *reinterpret_cast<const nlmsghdr *>(m_at); }
+        Iterator &operator++();
+        bool operator!=(const Iterator &other) const { return m_at != other.m_at; }
+
+    private:
+        const char *m_at;
+        std::size_t m_remaining;
+    };
+
+    NetlinkMessages(const void *buffer, std::size_t size) : m_buffer(static_cast<const char *>(buffer)), m_size(size) {}
+    Iterator begin() const { return Iterator(m_buffer, m_size); }
+    Iterator end() const { return Iterator(nullptr, 0); }
+
+private:
+    const char *m_buffer;
+    std::size_t m_size;
+};
+
 // The message at the buffer's start; null when no whole one is there.
 const nlmsghdr *firstMessage(const void *buffer, std::size_t size);
 
