@@ -61,7 +61,7 @@ Status RouteNetlink::apply(NetlinkRequest &request)
     return exchange(request, Answer::Acknowledgement, {});
 }
 
-Status RouteNetlink::applyOnce(NetlinkRequest &request)
+Status RouteNetlink::applyOnce(NetlinkRequest request)
 {
     RouteNetlink netlink;
     return netlink.apply(request);

@@ -31,7 +31,7 @@ public:
     Status apply(NetlinkRequest &request);
     // The same on a socket of its own, for a caller that may be in another
     // namespace by its next request.
-    static Status applyOnce(NetlinkRequest &request);
+    static Status applyOnce(NetlinkRequest request);
     // Sends a dump request and hands every answer to `message`. With a
     // strict filter the kernel applies the request's fields and attributes
     // to the dump; a kernel that cannot fails it.

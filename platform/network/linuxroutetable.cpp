@@ -260,14 +260,12 @@ std::optional<QList<Ipv4Route>> LinuxRouteTable::ipv4RoutesThrough(quint32 inter
 
 platform::Status LinuxRouteTable::createIpv4Route(const Ipv4Route &route)
 {
-    platform::NetlinkRequest request = route_messages::ipv4RouteChange(RTM_NEWROUTE, NLM_F_CREATE | NLM_F_EXCL, route);
-    return platform::RouteNetlink::applyOnce(request);
+    return platform::RouteNetlink::applyOnce(route_messages::ipv4RouteChange(RTM_NEWROUTE, NLM_F_CREATE | NLM_F_EXCL, route));
 }
 
 platform::Status LinuxRouteTable::deleteIpv4Route(const Ipv4Route &route)
 {
-    platform::NetlinkRequest request = route_messages::ipv4RouteChange(RTM_DELROUTE, 0, route);
-    return platform::RouteNetlink::applyOnce(request);
+    return platform::RouteNetlink::applyOnce(route_messages::ipv4RouteChange(RTM_DELROUTE, 0, route));
 }
 
 std::optional<QList<Ipv6Route>> LinuxRouteTable::ipv6Routes() const
@@ -288,14 +286,12 @@ std::optional<QList<Ipv6Route>> LinuxRouteTable::ipv6Routes() const
 
 platform::Status LinuxRouteTable::createIpv6Route(const Ipv6Route &route)
 {
-    platform::NetlinkRequest request = route_messages::ipv6RouteChange(RTM_NEWROUTE, NLM_F_CREATE | NLM_F_EXCL, route);
-    return platform::RouteNetlink::applyOnce(request);
+    return platform::RouteNetlink::applyOnce(route_messages::ipv6RouteChange(RTM_NEWROUTE, NLM_F_CREATE | NLM_F_EXCL, route));
 }
 
 platform::Status LinuxRouteTable::deleteIpv6Route(const Ipv6Route &route)
 {
-    platform::NetlinkRequest request = route_messages::ipv6RouteChange(RTM_DELROUTE, 0, route);
-    return platform::RouteNetlink::applyOnce(request);
+    return platform::RouteNetlink::applyOnce(route_messages::ipv6RouteChange(RTM_DELROUTE, 0, route));
 }
 
 platform::Status LinuxRouteTable::createUnicastAddress(quint32 interfaceIndex, const QHostAddress &address)

@@ -61,8 +61,7 @@ NetlinkRequest defaultRouteRequest(quint16 type, quint32 table, quint32 interfac
 Status removeRules(quint32 table, quint32 priority)
 {
     for (int i = 0; i < 16; ++i) {
-        NetlinkRequest request = ruleRequest(RTM_DELRULE, table, priority);
-        const Status removed = RouteNetlink::applyOnce(request);
+        const Status removed = RouteNetlink::applyOnce(ruleRequest(RTM_DELRULE, table, priority));
         if (wasGoneAlready(removed))
             return {};
         if (!removed)
@@ -73,8 +72,7 @@ Status removeRules(quint32 table, quint32 priority)
 
 Status removeDefaultRoute(quint32 table)
 {
-    NetlinkRequest request = defaultRouteRequest(RTM_DELROUTE, table, 0, 0);
-    const Status removed = RouteNetlink::applyOnce(request);
+    const Status removed = RouteNetlink::applyOnce(defaultRouteRequest(RTM_DELROUTE, table, 0, 0));
     return wasGoneAlready(removed) ? Status() : removed;
 }
 
@@ -90,8 +88,8 @@ Status addTunnelSource(quint32 sourceAddress, quint32 interfaceIndex)
 {
     if (Status removed = removeTunnelSource(); !removed)
         return removed;
-    NetlinkRequest route = defaultRouteRequest(RTM_NEWROUTE, kTunnelSourceTable, interfaceIndex, 0);
-    if (Status added = RouteNetlink::applyOnce(route); !added)
+    if (Status added = RouteNetlink::applyOnce(defaultRouteRequest(RTM_NEWROUTE, kTunnelSourceTable, interfaceIndex, 0));
+        !added)
         return added;
     fib_rule_hdr header {};
     header.family = AF_INET;
@@ -118,8 +116,7 @@ Status addMarkRoute(quint16 routingMark, quint32 interfaceIndex, quint32 gateway
     if (Status removed = removeMarkRoute(routingMark); !removed)
         return removed;
     const quint32 table = markTable(routingMark);
-    NetlinkRequest route = defaultRouteRequest(RTM_NEWROUTE, table, interfaceIndex, gateway);
-    if (Status added = RouteNetlink::applyOnce(route); !added)
+    if (Status added = RouteNetlink::applyOnce(defaultRouteRequest(RTM_NEWROUTE, table, interfaceIndex, gateway)); !added)
         return added;
     NetlinkRequest rule = ruleRequest(RTM_NEWRULE, table, table);
     rule.add(FRA_FWMARK, ownSocketMark(routingMark));

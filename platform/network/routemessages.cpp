@@ -51,14 +51,19 @@ rtmsg routeBody(int family, quint16 type, int prefixLength, quint32 protocol, bo
     return body;
 }
 
-// A route of the main table of that family, with its attributes.
-std::optional<rtmsg> mainTableRoute(const nlmsghdr &message, int family)
+// A route of the main table of that family, as far as its fixed part
+// tells: its prefix and who made it. Its attributes tell the rest.
+template<typename Route>
+std::optional<Route> mainTableRoute(const nlmsghdr &message, int family)
 {
     if (message.nlmsg_type != RTM_NEWROUTE)
         return std::nullopt;
-    const std::optional<rtmsg> route = platform::fixedPartOf<rtmsg>(message);
-    if (!route || route->rtm_family != family || route->rtm_table != RT_TABLE_MAIN)
+    const std::optional<rtmsg> header = platform::fixedPartOf<rtmsg>(message);
+    if (!header || header->rtm_family != family || header->rtm_table != RT_TABLE_MAIN)
         return std::nullopt;
+    Route route;
+    route.prefixLength = header->rtm_dst_len;
+    route.protocol = protocolOf(header->rtm_protocol);
     return route;
 }
 
@@ -100,12 +105,10 @@ NetlinkRequest ipv6RouteChange(quint16 type, quint16 flags, const Ipv6Route &rou
 
 std::optional<Ipv4Route> ipv4RouteOf(const nlmsghdr &message)
 {
-    const std::optional<rtmsg> header = mainTableRoute(message, AF_INET);
-    if (!header)
+    std::optional<Ipv4Route> found = mainTableRoute<Ipv4Route>(message, AF_INET);
+    if (!found)
         return std::nullopt;
-    Ipv4Route route;
-    route.prefixLength = header->rtm_dst_len;
-    route.protocol = protocolOf(header->rtm_protocol);
+    Ipv4Route &route = *found;
     for (const NetlinkAttribute attribute : NetlinkAttributes::after(message, sizeof(rtmsg))) {
         switch (attribute.type()) {
         case RTA_DST: attribute.copyTo(&route.destination, sizeof(quint32)); break;
@@ -119,17 +122,15 @@ std::optional<Ipv4Route> ipv4RouteOf(const nlmsghdr &message)
     // Blackhole and unreachable routes lead out of no interface.
     if (route.interfaceIndex == 0)
         return std::nullopt;
-    return route;
+    return found;
 }
 
 std::optional<Ipv6Route> ipv6RouteOf(const nlmsghdr &message)
 {
-    const std::optional<rtmsg> header = mainTableRoute(message, AF_INET6);
-    if (!header)
+    std::optional<Ipv6Route> found = mainTableRoute<Ipv6Route>(message, AF_INET6);
+    if (!found)
         return std::nullopt;
-    Ipv6Route route;
-    route.prefixLength = header->rtm_dst_len;
-    route.protocol = protocolOf(header->rtm_protocol);
+    Ipv6Route &route = *found;
     route.destination = QHostAddress(QStringLiteral("::"));
     route.nextHop = QHostAddress(QStringLiteral("::"));
     for (const NetlinkAttribute attribute : NetlinkAttributes::after(message, sizeof(rtmsg))) {
@@ -151,7 +152,7 @@ std::optional<Ipv6Route> ipv6RouteOf(const nlmsghdr &message)
         default: break;
         }
     }
-    return route;
+    return found;
 }
 
 quint32 outputInterfaceOf(const nlmsghdr &message)
