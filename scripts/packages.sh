@@ -83,8 +83,9 @@ KY_TEST_PACKAGES=(
 )
 # What the installed product runs (scripts/start.sh): the proxy core's
 # engine, OpenVPN, strongSwan's daemon with its plugins and control tool, the
-# firewall and netlink libraries, the window's fonts (CJK included), the Secret Service
-# keyring on a session bus, the checkout's web view and the ip command.
+# firewall and netlink libraries, the window's fonts (CJK included), the
+# Secret Service keyring on a session bus, the checkout's web view and the ip
+# command.
 KY_RUN_PACKAGES=(
     v2ray openvpn
     strongswan-charon libcharon-extra-plugins strongswan-swanctl
