@@ -205,8 +205,9 @@ LinuxLinkDeviceLayer::Member *LinuxLinkDeviceLayer::member(const DeviceRef &devi
 
 std::uint32_t LinuxLinkDeviceLayer::fail(const Failure &failure)
 {
-    // The tool reports a number: the kernel's errno stands for the target's code.
-    return fail(std::uint32_t(failure.errorNumber()));
+    // The tool reports a number: the kernel's errno stands for the target's
+    // code. Words alone carry none, and a failure never reads as 0.
+    return fail(std::uint32_t(failure.errorNumber() != 0 ? failure.errorNumber() : EIO));
 }
 
 std::uint32_t LinuxLinkDeviceLayer::refresh(Member &member)
