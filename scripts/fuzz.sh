@@ -43,7 +43,7 @@ fi
 max_len() {
     case "$1" in
         vpnkey | import_qr | qr_series) echo 16384 ;;
-        tun_packet | netlink_message | vici_packet) echo 4096 ;;
+        tun_packet | netlink_message | route_messages | vici_packet) echo 4096 ;;
         *) echo 65536 ;;
     esac
 }

@@ -21,6 +21,9 @@ KY_BUILD_PACKAGES=(
     libsystemd-dev
     # The kill switch's rules go to the kernel through libnftables (JSON).
     libnftables-dev
+    # Routes, rules, addresses and links are asked of the kernel over
+    # rtnetlink, in messages built and read with libmnl.
+    libmnl-dev
     # The embedded checkout's browser runtime: without it the product build
     # has no in-app payment.
     qt6-webengine-dev qml6-module-qtwebengine
@@ -86,12 +89,13 @@ KY_TEST_PACKAGES=(
 )
 # What the installed product runs (scripts/start.sh): the proxy core's
 # engine, OpenVPN, strongSwan's daemon with its plugins and control tool, the
-# firewall library, the window's fonts (CJK included), the Secret Service
-# keyring on a session bus, the checkout's web view and the ip command.
+# firewall and netlink libraries, the window's fonts (CJK included), the
+# Secret Service keyring on a session bus, the checkout's web view and the ip
+# command.
 KY_RUN_PACKAGES=(
     v2ray openvpn
     strongswan-charon libcharon-extra-plugins strongswan-swanctl
-    libnftables1
+    libnftables1 libmnl0
     fonts-noto-core fonts-noto-cjk
     dbus dbus-bin gnome-keyring libsecret-1-0
     qml6-module-qtwebengine

@@ -7,6 +7,7 @@
 #include "common/logging/logline.h"
 #include "common/logging/logobserver.h"
 #include "common/logging/logsink.h"
+#include "platform/faults/failure.h"
 
 namespace corvel {
 
@@ -88,5 +89,16 @@ LogStream &LogStream::operator<<(const char *value)
 }
 LogStream &LogStream::operator<<(const void *value) { return append(value); }
 LogStream &LogStream::operator<<(quint64 value) { return append(value); }
+
+LogStream &LogStream::operator<<(const platform::Failure &failure)
+{
+    const QString text = QString::fromStdString(failure.text());
+    if (!m_buffer || !m_buffer->started || m_buffer->valuesFollow || m_buffer->eventLiteral.isEmpty())
+        return append(text);
+    m_buffer->eventLiteral += u' ' + QString::fromStdString(failure.publicText());
+    append(text);
+    m_buffer->valuesFollow = !failure.peerText().empty();
+    return *this;
+}
 
 } // namespace corvel

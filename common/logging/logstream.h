@@ -7,6 +7,10 @@
 
 #include "common/logging/loglevel.h"
 
+namespace corvel::platform {
+class Failure;
+}
+
 namespace corvel {
 
 class Logger;
@@ -26,6 +30,10 @@ public:
     LogStream &operator<<(const char *value);
     LogStream &operator<<(const void *value);
     LogStream &operator<<(quint64 value);
+    // A failed call: its name and the system's error are no secret and join
+    // the console's event name when the stream's literal came just before;
+    // a peer's own words stay a value, as do those that follow.
+    LogStream &operator<<(const platform::Failure &failure);
     // A whole message made elsewhere (Qt's message handler): its event name
     // may reach the console (see consoleEventName).
     LogStream &appendMessage(const QString &message);

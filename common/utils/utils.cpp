@@ -145,7 +145,10 @@ bool Utils::sendConsoleCtrlEvent(qint64 processId, ConsoleEvent event)
 
 bool Utils::sendConsoleCtrlEvent(qint64 processId, ConsoleEvent event, ConsoleControl &console)
 {
-    return console.sendEvent(processId, event);
+    const platform::Status sent = console.sendEvent(processId, event);
+    if (!sent)
+        qWarning().noquote() << "Console event not delivered:" << QString::fromStdString(sent.failure().text());
+    return sent.ok();
 }
 
 } // namespace corvel

@@ -24,7 +24,7 @@ constexpr int kCapabilityLimit = 64;
 
 } // namespace
 
-std::optional<ChildConfinement> ChildConfinement::forHelperUser(CapabilitySet capabilities, std::string *error)
+platform::Result<ChildConfinement> ChildConfinement::forHelperUser(CapabilitySet capabilities)
 {
     ChildConfinement confinement;
     if (::geteuid() != 0)
@@ -33,16 +33,16 @@ std::optional<ChildConfinement> ChildConfinement::forHelperUser(CapabilitySet ca
     passwd *found = nullptr;
     std::vector<char> buffer(16384);
     const int failed = ::getpwnam_r(kHelperUserName, &entry, buffer.data(), buffer.size(), &found);
-    if (failed != 0 || !found) {
-        *error = std::string("the user \"") + kHelperUserName + "\" that the service's helper programs run as "
-               + (failed != 0 ? "cannot be looked up: " + std::string(std::strerror(failed))
-                              : std::string("does not exist: the installation makes it (scripts/start.sh)"));
-        return std::nullopt;
+    if (failed != 0)
+        return platform::Failure::system("getpwnam_r", failed);
+    const std::string user = std::string("the user \"") + kHelperUserName + "\"";
+    if (!found) {
+        return platform::Failure::refused(
+                "getpwnam_r",
+                user + " that the service's helper programs run as does not exist: the installation makes it (scripts/start.sh)");
     }
-    if (found->pw_uid == 0 || found->pw_gid == 0) {
-        *error = std::string("the user \"") + kHelperUserName + "\" has root's user or group id";
-        return std::nullopt;
-    }
+    if (found->pw_uid == 0 || found->pw_gid == 0)
+        return platform::Failure::refused("getpwnam_r", user + " has root's user or group id");
     confinement.m_changesUser = true;
     confinement.m_uid = found->pw_uid;
     confinement.m_gid = found->pw_gid;

@@ -4,8 +4,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
+
+#include "platform/faults/result.h"
 
 namespace corvel {
 
@@ -27,10 +28,10 @@ constexpr CapabilitySet capabilityOf(int number)
 class ChildConfinement
 {
 public:
-    // For the helper user; nothing, with why, when the machine has no such
-    // user. A service that does not run as root has nothing to hand down:
-    // its children keep its user and get no capability.
-    static std::optional<ChildConfinement> forHelperUser(CapabilitySet capabilities, std::string *error);
+    // For the helper user; the machine may have no such user, and the
+    // failure then says what to do. A service that does not run as root has
+    // nothing to hand down: its children keep its user and get no capability.
+    static platform::Result<ChildConfinement> forHelperUser(CapabilitySet capabilities);
 
     // The program the child runs is seen without its file capabilities (a
     // private mount of it that honours none). A program that carries some

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include "platform/faults/result.h"
+
 namespace corvel {
 
 // A copy of bytes in an anonymous memory file that can no longer be written,
@@ -15,8 +17,8 @@ public:
     SealedMemoryFile(const SealedMemoryFile &) = delete;
     SealedMemoryFile &operator=(const SealedMemoryFile &) = delete;
 
-    // False, with nothing kept, when the copy cannot be made and sealed.
-    bool create(const QByteArray &bytes);
+    // Nothing is kept when the copy cannot be made and sealed.
+    platform::Status create(const QByteArray &bytes);
     void close();
     // The descriptor (closed on exec), or -1.
     int descriptor() const { return fd; }

@@ -1,10 +1,18 @@
 #pragma once
 
+#include "platform/faults/result.h"
+#include "platform/netlink/routenetlink.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+struct nlmsghdr;
+
 namespace corvel::platform {
+
+class NetlinkRequest;
 
 // What the kernel tells about one network link of the calling thread's
 // network namespace.
@@ -19,34 +27,26 @@ struct LinkFacts
     unsigned flags = 0;
 };
 
-// Reads and changes links over a route netlink socket. Every call answers 0
-// or the system's error number.
+// Reads and changes links over a route netlink socket of the namespace it
+// was made in. Every call answers the request that failed and its errno.
 class LinkNetlink
 {
 public:
-    LinkNetlink();
-    ~LinkNetlink();
-    LinkNetlink(const LinkNetlink &) = delete;
-    LinkNetlink &operator=(const LinkNetlink &) = delete;
+    Result<std::vector<LinkFacts>> links();
+    // ENODEV when there is no such link.
+    Result<LinkFacts> link(int index);
+    Status setAlias(int index, std::string_view alias);
+    Status addAlternativeName(int index, std::string_view name);
+    Status deleteAlternativeName(int index, std::string_view name);
+    Status setUp(int index, bool up);
+    Status rename(int index, std::string_view name);
+    Status deleteLink(int index);
 
-    int links(std::vector<LinkFacts> &links);
-    int link(int index, LinkFacts &facts);
-    int setAlias(int index, std::string_view alias);
-    int addAlternativeName(int index, std::string_view name);
-    int deleteAlternativeName(int index, std::string_view name);
-    int setUp(int index, bool up);
-    int rename(int index, std::string_view name);
-    int deleteLink(int index);
+    // The facts of a link message (RTM_NEWLINK); null for any other.
+    static std::optional<LinkFacts> factsOf(const nlmsghdr &message);
 
 private:
-    int open();
-    int request(std::vector<char> &message);
-    // Sends a change and waits for its acknowledgement.
-    int apply(std::vector<char> message);
-    int receive(unsigned sequence, std::vector<LinkFacts> *links);
-
-    int m_fd = -1;
-    unsigned m_sequence = 0;
+    RouteNetlink m_netlink;
 };
 
 } // namespace corvel::platform

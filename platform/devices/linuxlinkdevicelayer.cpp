@@ -156,19 +156,21 @@ std::string adapterGuidOf(const LinkFacts &link)
 }
 
 // Makes a persistent TUN link of this name in the thread's namespace.
-int makePersistentTun(const std::string &name)
+Status makePersistentTun(const std::string &name)
 {
     const int fd = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
     if (fd < 0)
-        return errno;
+        return Failure::system("open /dev/net/tun", errno);
     ifreq request{};
     request.ifr_flags = IFF_TUN | IFF_NO_PI;
     std::snprintf(request.ifr_name, IFNAMSIZ, "%s", name.c_str());
-    int error = 0;
-    if (::ioctl(fd, TUNSETIFF, &request) != 0 || ::ioctl(fd, TUNSETPERSIST, 1) != 0)
-        error = errno;
+    Status made;
+    if (::ioctl(fd, TUNSETIFF, &request) != 0)
+        made = Failure::system("TUNSETIFF", errno);
+    else if (::ioctl(fd, TUNSETPERSIST, 1) != 0)
+        made = Failure::system("TUNSETPERSIST", errno);
     ::close(fd);
-    return error;
+    return made;
 }
 
 } // namespace
@@ -201,15 +203,24 @@ LinuxLinkDeviceLayer::Member *LinuxLinkDeviceLayer::member(const DeviceRef &devi
     return &set->second[device.index];
 }
 
+std::uint32_t LinuxLinkDeviceLayer::fail(const Failure &failure)
+{
+    // The tool reports a number: the kernel's errno stands for the target's
+    // code. Words alone carry none, and a failure never reads as 0.
+    return fail(std::uint32_t(failure.errorNumber() != 0 ? failure.errorNumber() : EIO));
+}
+
 std::uint32_t LinuxLinkDeviceLayer::refresh(Member &member)
 {
-    LinkFacts facts;
-    if (const int error = m_netlink.link(member.link.index, facts)) {
-        if (error == ENODEV)
+    Result<LinkFacts> facts = m_netlink.link(member.link.index);
+    if (!facts) {
+        if (facts.failure().is(ENODEV)) {
             member.removed = true;
-        return fail(error == ENODEV ? system_error::NoSuchDeviceInstance : std::uint32_t(error));
+            return fail(system_error::NoSuchDeviceInstance);
+        }
+        return fail(facts.failure());
     }
-    member.link = facts;
+    member.link = std::move(facts).value();
     return 0;
 }
 
@@ -226,8 +237,11 @@ std::uint32_t LinuxLinkDeviceLayer::ownedLink(const DeviceRef &device, Member *&
 
 std::uint32_t LinuxLinkDeviceLayer::listLinks(std::vector<LinkFacts> &links)
 {
-    const int error = m_netlink.links(links);
-    return error ? fail(std::uint32_t(error)) : 0;
+    Result<std::vector<LinkFacts>> listed = m_netlink.links();
+    if (!listed)
+        return fail(listed.failure());
+    links = std::move(listed).value();
+    return 0;
 }
 
 std::uint32_t LinuxLinkDeviceLayer::openNetworkDevices(bool, const std::u16string &machine, DeviceSet &set)
@@ -367,8 +381,8 @@ std::uint32_t LinuxLinkDeviceLayer::setProperty(const DeviceRef &device, DeviceP
     std::string alias;
     if (!narrowed(fromUtf16Bytes(data), alias))
         return fail(system_error::InvalidData);
-    if (const int error = m_netlink.setAlias(found->link.index, alias))
-        return fail(std::uint32_t(error));
+    if (const Status set = m_netlink.setAlias(found->link.index, alias); !set)
+        return fail(set.failure());
     return refresh(*found);
 }
 
@@ -414,11 +428,11 @@ std::uint32_t LinuxLinkDeviceLayer::setLeaseMarker(const DeviceRef &device, std:
     if (const auto error = ownedLink(device, found))
         return error;
     if (const auto old = leaseMarkerOf(found->link)) {
-        if (const int error = m_netlink.deleteAlternativeName(found->link.index, leasePrefix + *old))
-            return fail(std::uint32_t(error));
+        if (const Status deleted = m_netlink.deleteAlternativeName(found->link.index, leasePrefix + *old); !deleted)
+            return fail(deleted.failure());
     }
-    if (const int error = m_netlink.addAlternativeName(found->link.index, leasePrefix + marker))
-        return fail(std::uint32_t(error));
+    if (const Status added = m_netlink.addAlternativeName(found->link.index, leasePrefix + marker); !added)
+        return fail(added.failure());
     return refresh(*found);
 }
 
@@ -543,27 +557,29 @@ std::uint32_t LinuxLinkDeviceLayer::createLink(Member &element)
     if (if_nametoindex(name.c_str()) != 0)
         return fail(system_error::AlreadyExists);
     if (const unsigned stale = if_nametoindex(passing.c_str())) {
-        LinkFacts facts;
-        if (m_netlink.link(int(stale), facts) == 0 && isTunLink(facts))
-            m_netlink.deleteLink(int(stale));
+        const Result<LinkFacts> facts = m_netlink.link(int(stale));
+        // Best effort: a passing link that stays makes the creation below fail.
+        if (facts && isTunLink(*facts))
+            static_cast<void>(m_netlink.deleteLink(int(stale)));
     }
-    if (const int error = makePersistentTun(passing))
-        return fail(std::uint32_t(error));
+    if (const Status made = makePersistentTun(passing); !made)
+        return fail(made.failure());
     const int index = int(if_nametoindex(passing.c_str()));
-    int error = index == 0 ? ENODEV : 0;
-    if (!error && !alias.empty())
-        error = m_netlink.setAlias(index, alias);
-    if (!error && element.leaseMarker) {
+    Status named = index == 0 ? Status(Failure::system("if_nametoindex", ENODEV)) : Status();
+    if (named && !alias.empty())
+        named = m_netlink.setAlias(index, alias);
+    if (named && element.leaseMarker) {
         std::string marker;
         narrowed(*element.leaseMarker, marker);
-        error = m_netlink.addAlternativeName(index, leasePrefix + marker);
+        named = m_netlink.addAlternativeName(index, leasePrefix + marker);
     }
-    if (!error)
-        error = m_netlink.rename(index, name);
-    if (error) {
+    if (named)
+        named = m_netlink.rename(index, name);
+    if (!named) {
+        // Best effort: the failure to report is the one above.
         if (index != 0)
-            m_netlink.deleteLink(index);
-        return fail(std::uint32_t(error));
+            static_cast<void>(m_netlink.deleteLink(index));
+        return fail(named.failure());
     }
     element.link.index = index;
     return 0;
@@ -595,8 +611,8 @@ std::uint32_t LinuxLinkDeviceLayer::installBestDriver(const DeviceRef &device, b
     restartNeeded = false;
     if (!adapterGuidOf(found->link).empty())
         return 0;
-    if (const int error = m_netlink.addAlternativeName(found->link.index, derivedGuidText(found->link.name)))
-        return fail(std::uint32_t(error));
+    if (const Status added = m_netlink.addAlternativeName(found->link.index, derivedGuidText(found->link.name)); !added)
+        return fail(added.failure());
     return refresh(*found);
 }
 
@@ -624,8 +640,8 @@ std::uint32_t LinuxLinkDeviceLayer::removeDevice(const DeviceRef &device)
     Member *found = nullptr;
     if (const auto error = ownedLink(device, found))
         return error;
-    if (const int error = m_netlink.deleteLink(found->link.index))
-        return fail(std::uint32_t(error));
+    if (const Status deleted = m_netlink.deleteLink(found->link.index); !deleted)
+        return fail(deleted.failure());
     found->removed = true;
     return 0;
 }
@@ -635,8 +651,8 @@ std::uint32_t LinuxLinkDeviceLayer::changeState(const DeviceRef &device, bool en
     Member *found = nullptr;
     if (const auto error = ownedLink(device, found))
         return error;
-    if (const int error = m_netlink.setUp(found->link.index, enable))
-        return fail(std::uint32_t(error));
+    if (const Status set = m_netlink.setUp(found->link.index, enable); !set)
+        return fail(set.failure());
     return refresh(*found);
 }
 

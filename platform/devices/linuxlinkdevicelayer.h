@@ -69,6 +69,7 @@ private:
     };
 
     std::uint32_t fail(std::uint32_t error);
+    std::uint32_t fail(const Failure &failure);
     std::uint32_t listLinks(std::vector<LinkFacts> &links);
     Member *member(const DeviceRef &device);
     // A registered owned-adapter link of the set, refreshed from the kernel.

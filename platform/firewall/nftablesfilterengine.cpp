@@ -1,5 +1,6 @@
 #include "platform/firewall/nftablesfilterengine.h"
 
+#include <QDebug>
 #include <QJsonDocument>
 
 namespace corvel {
@@ -13,8 +14,12 @@ NftablesFilterEngine::NftablesFilterEngine(const QString &sublayerStateFile, std
 NftablesFilterEngine::~NftablesFilterEngine()
 {
     // The rules end with the process that made them, as a dynamic session's do.
-    if (m_published)
-        m_loader->run(QJsonDocument(nftables::removeTable(m_tableName)).toJson(QJsonDocument::Compact));
+    if (m_published) {
+        const platform::Status removed =
+                m_loader->run(QJsonDocument(nftables::removeTable(m_tableName)).toJson(QJsonDocument::Compact));
+        if (!removed)
+            qWarning().noquote() << "The filter table stays:" << QString::fromStdString(removed.failure().text());
+    }
 }
 
 QList<InstalledFilter> NftablesFilterEngine::orderedFilters() const
@@ -36,9 +41,10 @@ EngineStatus NftablesFilterEngine::publishOrRestore(const InMemoryFilterEngine::
 EngineStatus NftablesFilterEngine::publish()
 {
     const QJsonObject batch = nftables::replaceTable(orderedFilters(), m_tableName);
-    const QString error = m_loader->run(QJsonDocument(batch).toJson(QJsonDocument::Compact));
-    if (!error.isEmpty()) {
-        m_lastError = error;
+    const platform::Status loaded = m_loader->run(QJsonDocument(batch).toJson(QJsonDocument::Compact));
+    if (!loaded) {
+        m_lastFailure = loaded.failure();
+        qWarning().noquote() << "The kernel refused the filter table:" << QString::fromStdString(loaded.failure().text());
         return EngineStatus::StateNotWritten;
     }
     m_published = true;
@@ -127,7 +133,7 @@ EngineStatus NftablesFilterEngine::dropLeftovers()
 
 bool NftablesFilterEngine::tableExists()
 {
-    return m_loader->run(QJsonDocument(nftables::listTable(m_tableName)).toJson(QJsonDocument::Compact)).isEmpty();
+    return m_loader->run(QJsonDocument(nftables::listTable(m_tableName)).toJson(QJsonDocument::Compact)).ok();
 }
 
 } // namespace corvel

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <memory>
+#include <optional>
 
 #include "platform/firewall/filterengine.h"
 #include "platform/firewall/inmemoryfilterengine.h"
@@ -45,8 +46,8 @@ public:
 
     // Whether the kernel holds the table now.
     bool tableExists();
-    // The kernel's refusal of the last batch that failed.
-    QString lastError() const { return m_lastError; }
+    // Why the last batch that failed was refused: nft's own words.
+    const std::optional<platform::Failure> &lastFailure() const { return m_lastFailure; }
     // The committed filters, in the order the kernel asks them.
     QList<InstalledFilter> orderedFilters() const;
 
@@ -58,7 +59,7 @@ private:
     std::unique_ptr<NftablesLoader> m_loader;
     QString m_tableName;
     QSet<SessionHandle> m_inTransaction;
-    QString m_lastError;
+    std::optional<platform::Failure> m_lastFailure;
     bool m_published = false;
 };
 

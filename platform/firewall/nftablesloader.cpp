@@ -2,6 +2,8 @@
 
 #include <nftables/libnftables.h>
 
+#include <cerrno>
+
 namespace corvel {
 
 std::unique_ptr<NftablesLoader> NftablesLoader::system()
@@ -25,15 +27,16 @@ LibNftablesLoader::~LibNftablesLoader()
         nft_ctx_free(m_context);
 }
 
-QString LibNftablesLoader::run(const QByteArray &json)
+platform::Status LibNftablesLoader::run(const QByteArray &json)
 {
     if (!m_context)
-        return QStringLiteral("libnftables could not be initialised");
+        return platform::Failure::system("nft_ctx_new", ENOMEM);
     const int result = nft_run_cmd_from_buffer(m_context, json.constData());
     if (result == 0)
         return {};
-    const QString error = QString::fromUtf8(nft_ctx_get_error_buffer(m_context)).trimmed();
-    return error.isEmpty() ? QStringLiteral("nft refused the batch (%1)").arg(result) : error;
+    const QByteArray error = QByteArray(nft_ctx_get_error_buffer(m_context)).trimmed();
+    return platform::Failure::refused("nft_run_cmd_from_buffer",
+                                      error.isEmpty() ? "nft refused the batch" : error.toStdString());
 }
 
 } // namespace corvel

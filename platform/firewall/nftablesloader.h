@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 
 #include <memory>
+
+#include "platform/faults/result.h"
 
 struct nft_ctx;
 
@@ -15,8 +16,8 @@ class NftablesLoader
 {
 public:
     virtual ~NftablesLoader() = default;
-    // Empty on success, else nft's error text.
-    virtual QString run(const QByteArray &json) = 0;
+    // A refused batch fails with nft's own words.
+    virtual platform::Status run(const QByteArray &json) = 0;
 
     // The machine's: libnftables in the calling process's network namespace.
     static std::unique_ptr<NftablesLoader> system();
@@ -30,7 +31,7 @@ public:
     LibNftablesLoader(const LibNftablesLoader &) = delete;
     LibNftablesLoader &operator=(const LibNftablesLoader &) = delete;
 
-    QString run(const QByteArray &json) override;
+    platform::Status run(const QByteArray &json) override;
 
 private:
     nft_ctx *m_context = nullptr;

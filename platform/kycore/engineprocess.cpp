@@ -52,8 +52,8 @@ std::string EngineProcess::launch(const std::string &program, const QByteArray &
     if (running())
         return "the engine already runs";
     corvel::SealedMemoryFile configuration;
-    if (!configuration.create(document))
-        return std::string("no sealed copy of the engine's configuration: ") + std::strerror(errno);
+    if (const corvel::platform::Status sealed = configuration.create(document); !sealed)
+        return "no sealed copy of the engine's configuration: " + sealed.failure().text();
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return std::string("no pipe for the engine's log: ") + std::strerror(errno);

@@ -104,11 +104,10 @@ char *corvel_xray_start(void)
         if (c.engine.running())
             return text("the core already runs");
         // Never as root: a missing helper user stops the start here.
-        std::string why;
-        std::optional<corvel::ChildConfinement> rights =
-                corvel::ChildConfinement::forHelperUser(kEngineCapabilities, &why);
+        corvel::platform::Result<corvel::ChildConfinement> rights =
+            corvel::ChildConfinement::forHelperUser(kEngineCapabilities);
         if (!rights)
-            return text("the engine is not started: " + why);
+            return text("the engine is not started: " + rights.failure().text());
         // Debian's engine carries the file capability to bind low ports.
         rights->ignoreFileCapabilitiesOf(kEngine);
         if (const std::string failed = c.engine.launch(kEngine, c.document, *rights, &sendLine); !failed.empty())

@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <cerrno>
+
 
 namespace corvel {
 
@@ -68,13 +70,15 @@ int InMemoryRouteTable::calls(std::string_view operation) const
     return found == m_callCounts.end() ? 0 : found->second;
 }
 
-quint32 InMemoryRouteTable::write(std::string_view operation) const
+platform::Status InMemoryRouteTable::write(std::string_view operation) const
 {
     auto counted = m_callCounts.find(operation);
     if (counted == m_callCounts.end())
         counted = m_callCounts.emplace(std::string(operation), 0).first;
     ++counted->second;
-    return m_failures.next(operation);
+    if (const std::uint32_t error = m_failures.next(operation))
+        return platform::Failure::system(operation, int(error));
+    return {};
 }
 
 InMemoryRouteTable::RouteKey InMemoryRouteTable::keyOf(const Ipv4Route &route)
@@ -82,29 +86,29 @@ InMemoryRouteTable::RouteKey InMemoryRouteTable::keyOf(const Ipv4Route &route)
     return { route.destination, route.prefixLength, route.nextHop, route.interfaceIndex };
 }
 
-quint32 InMemoryRouteTable::createIpv4Route(const Ipv4Route &route)
+platform::Status InMemoryRouteTable::createIpv4Route(const Ipv4Route &route)
 {
-    if (const quint32 error = write("createIpv4Route"))
-        return error;
+    if (platform::Status written = write("createIpv4Route"); !written)
+        return written;
     if (route.prefixLength > 32 || hostBits(route.destination, route.prefixLength) != 0
         || !m_interfaces.contains(route.interfaceIndex))
-        return platform::system_error::InvalidParameter;
+        return platform::Failure::system("createIpv4Route", EINVAL);
     if (m_routeIndex.count(keyOf(route)) != 0)
-        return platform::system_error::AlreadyExists;
+        return platform::Failure::system("createIpv4Route", EEXIST);
     addRoute(route);
-    return 0;
+    return {};
 }
 
-quint32 InMemoryRouteTable::deleteIpv4Route(const Ipv4Route &route)
+platform::Status InMemoryRouteTable::deleteIpv4Route(const Ipv4Route &route)
 {
-    if (const quint32 error = write("deleteIpv4Route"))
-        return error;
+    if (platform::Status written = write("deleteIpv4Route"); !written)
+        return written;
     const auto found = m_routeIndex.find(keyOf(route));
     if (found == m_routeIndex.end())
-        return platform::system_error::NotFound;
+        return platform::Failure::system("deleteIpv4Route", ESRCH);
     m_routes.erase(found->second);
     m_routeIndex.erase(found);
-    return 0;
+    return {};
 }
 
 qsizetype InMemoryRouteTable::ipv6RouteIndex(const Ipv6Route &route) const
@@ -118,41 +122,41 @@ qsizetype InMemoryRouteTable::ipv6RouteIndex(const Ipv6Route &route) const
 
 std::optional<QList<Ipv6Route>> InMemoryRouteTable::ipv6Routes() const
 {
-    if (!m_routesReadable || write("ipv6Routes") != 0)
+    if (!m_routesReadable || !write("ipv6Routes"))
         return std::nullopt;
     return m_ipv6Routes;
 }
 
-quint32 InMemoryRouteTable::createIpv6Route(const Ipv6Route &route)
+platform::Status InMemoryRouteTable::createIpv6Route(const Ipv6Route &route)
 {
-    if (const quint32 error = write("createIpv6Route"))
-        return error;
+    if (platform::Status written = write("createIpv6Route"); !written)
+        return written;
     if (ipv6RouteIndex(route) >= 0)
-        return platform::system_error::AlreadyExists;
+        return platform::Failure::system("createIpv6Route", EEXIST);
     m_ipv6Routes.append(route);
-    return 0;
+    return {};
 }
 
-quint32 InMemoryRouteTable::deleteIpv6Route(const Ipv6Route &route)
+platform::Status InMemoryRouteTable::deleteIpv6Route(const Ipv6Route &route)
 {
-    if (const quint32 error = write("deleteIpv6Route"))
-        return error;
+    if (platform::Status written = write("deleteIpv6Route"); !written)
+        return written;
     const qsizetype index = ipv6RouteIndex(route);
     if (index < 0)
-        return platform::system_error::NotFound;
+        return platform::Failure::system("deleteIpv6Route", ESRCH);
     m_ipv6Routes.removeAt(index);
-    return 0;
+    return {};
 }
 
-quint32 InMemoryRouteTable::createUnicastAddress(quint32 interfaceIndex, const QHostAddress &address)
+platform::Status InMemoryRouteTable::createUnicastAddress(quint32 interfaceIndex, const QHostAddress &address)
 {
-    if (const quint32 error = write("createUnicastAddress"))
-        return error;
+    if (platform::Status written = write("createUnicastAddress"); !written)
+        return written;
     if (!m_interfaces.contains(interfaceIndex) || address.protocol() != QAbstractSocket::IPv4Protocol)
-        return platform::system_error::InvalidParameter;
+        return platform::Failure::system("createUnicastAddress", EINVAL);
     const QPair<quint32, quint32> key { interfaceIndex, address.toIPv4Address() };
     if (m_unicastAddresses.contains(key))
-        return platform::system_error::AlreadyExists;
+        return platform::Failure::system("createUnicastAddress", EEXIST);
     const bool usable = m_newAddress == NewAddress::UsableAtOnce;
     m_unicastAddresses.insert(key, UnicastAddressState { usable, kInfiniteLifetime });
     if (m_newAddress == NewAddress::NotifiedLater && m_subscribers) {
@@ -161,7 +165,7 @@ quint32 InMemoryRouteTable::createUnicastAddress(quint32 interfaceIndex, const Q
             subscribers->notify(change);
         });
     }
-    return 0;
+    return {};
 }
 
 void InMemoryRouteTable::setAddressState(quint32 interfaceIndex, const QHostAddress &address, const UnicastAddressState &state)
@@ -180,16 +184,17 @@ std::optional<UnicastAddressState> InMemoryRouteTable::unicastAddress(quint32 in
     return *found;
 }
 
-std::unique_ptr<AddressChangeSubscription> InMemoryRouteTable::subscribeIpv4AddressChanges(AddressChangeCallback callback)
+platform::Result<std::unique_ptr<AddressChangeSubscription>>
+InMemoryRouteTable::subscribeIpv4AddressChanges(AddressChangeCallback callback)
 {
-    if (write("subscribeIpv4AddressChanges") != 0)
-        return nullptr;
+    if (platform::Status written = write("subscribeIpv4AddressChanges"); !written)
+        return written.failure();
     if (!m_subscribers)
         m_subscribers = std::make_shared<Subscribers>();
     std::lock_guard lock(m_subscribers->mutex);
     const quint64 id = m_subscribers->next++;
     m_subscribers->callbacks.emplace(id, std::move(callback));
-    return std::make_unique<InMemorySubscription>(m_subscribers, id);
+    return std::unique_ptr<AddressChangeSubscription>(std::make_unique<InMemorySubscription>(m_subscribers, id));
 }
 
 void InMemoryRouteTable::finishNotifications()
@@ -374,36 +379,36 @@ bool InMemoryRouteTable::setIpv4InterfaceMetric(InterfaceLuid luid, bool automat
     return true;
 }
 
-quint32 InMemoryRouteTable::routeTunnelSource(const QHostAddress &, quint32 interfaceIndex)
+platform::Status InMemoryRouteTable::routeTunnelSource(const QHostAddress &, quint32 interfaceIndex)
 {
-    if (const quint32 error = write("routeTunnelSource"))
-        return error;
+    if (platform::Status written = write("routeTunnelSource"); !written)
+        return written;
     m_tunnelSourceInterface = interfaceIndex;
-    return 0;
+    return {};
 }
 
-quint32 InMemoryRouteTable::unrouteTunnelSource()
+platform::Status InMemoryRouteTable::unrouteTunnelSource()
 {
-    if (const quint32 error = write("unrouteTunnelSource"))
-        return error;
+    if (platform::Status written = write("unrouteTunnelSource"); !written)
+        return written;
     m_tunnelSourceInterface = 0;
-    return 0;
+    return {};
 }
 
-quint32 InMemoryRouteTable::routeMarkedSockets(quint16 routingMark, quint32 interfaceIndex, const QHostAddress &gateway)
+platform::Status InMemoryRouteTable::routeMarkedSockets(quint16 routingMark, quint32 interfaceIndex, const QHostAddress &gateway)
 {
-    if (const quint32 error = write("routeMarkedSockets"))
-        return error;
+    if (platform::Status written = write("routeMarkedSockets"); !written)
+        return written;
     m_markRoutes.insert(routingMark, { interfaceIndex, gateway });
-    return 0;
+    return {};
 }
 
-quint32 InMemoryRouteTable::unrouteMarkedSockets(quint16 routingMark)
+platform::Status InMemoryRouteTable::unrouteMarkedSockets(quint16 routingMark)
 {
-    if (const quint32 error = write("unrouteMarkedSockets"))
-        return error;
+    if (platform::Status written = write("unrouteMarkedSockets"); !written)
+        return written;
     m_markRoutes.remove(routingMark);
-    return 0;
+    return {};
 }
 
 } // namespace corvel

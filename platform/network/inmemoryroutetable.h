@@ -17,7 +17,8 @@ namespace corvel {
 // read can be made to fail. Writes fail as the failure schedule says, by
 // operation name ("createIpv4Route", "deleteIpv4Route", "createIpv6Route",
 // "deleteIpv6Route", "ipv6Routes", "createUnicastAddress",
-// "subscribeIpv4AddressChanges") and occurrence.
+// "subscribeIpv4AddressChanges") and occurrence, with the errno it names;
+// they fail as the kernel's do otherwise (EEXIST, ESRCH, EINVAL).
 class InMemoryRouteTable : public RouteTable
 {
 public:
@@ -74,18 +75,19 @@ public:
     std::optional<QList<NetworkInterfaceRow>> interfaceTable() const override;
     std::optional<QList<AdapterEntry>> adapterTable() const override;
     bool setIpv4InterfaceMetric(InterfaceLuid luid, bool automatic, quint32 metric) override;
-    quint32 createIpv4Route(const Ipv4Route &route) override;
-    quint32 deleteIpv4Route(const Ipv4Route &route) override;
+    platform::Status createIpv4Route(const Ipv4Route &route) override;
+    platform::Status deleteIpv4Route(const Ipv4Route &route) override;
     std::optional<QList<Ipv6Route>> ipv6Routes() const override;
-    quint32 createIpv6Route(const Ipv6Route &route) override;
-    quint32 deleteIpv6Route(const Ipv6Route &route) override;
-    quint32 createUnicastAddress(quint32 interfaceIndex, const QHostAddress &address) override;
+    platform::Status createIpv6Route(const Ipv6Route &route) override;
+    platform::Status deleteIpv6Route(const Ipv6Route &route) override;
+    platform::Status createUnicastAddress(quint32 interfaceIndex, const QHostAddress &address) override;
     std::optional<UnicastAddressState> unicastAddress(quint32 interfaceIndex, const QHostAddress &address) const override;
-    std::unique_ptr<AddressChangeSubscription> subscribeIpv4AddressChanges(AddressChangeCallback callback) override;
-    quint32 routeTunnelSource(const QHostAddress &source, quint32 interfaceIndex) override;
-    quint32 unrouteTunnelSource() override;
-    quint32 routeMarkedSockets(quint16 routingMark, quint32 interfaceIndex, const QHostAddress &gateway) override;
-    quint32 unrouteMarkedSockets(quint16 routingMark) override;
+    platform::Result<std::unique_ptr<AddressChangeSubscription>>
+    subscribeIpv4AddressChanges(AddressChangeCallback callback) override;
+    platform::Status routeTunnelSource(const QHostAddress &source, quint32 interfaceIndex) override;
+    platform::Status unrouteTunnelSource() override;
+    platform::Status routeMarkedSockets(quint16 routingMark, quint32 interfaceIndex, const QHostAddress &gateway) override;
+    platform::Status unrouteMarkedSockets(quint16 routingMark) override;
     // The rules in place: the tunnel source's interface (0 for none) and
     // each routing mark's interface and gateway.
     quint32 tunnelSourceInterface() const { return m_tunnelSourceInterface; }
@@ -99,7 +101,8 @@ private:
     using RouteKey = std::tuple<quint32, quint8, quint32, quint32>;
     static RouteKey keyOf(const Ipv4Route &route);
     qsizetype ipv6RouteIndex(const Ipv6Route &route) const;
-    quint32 write(std::string_view operation) const;
+    // Counts the write; its failure when the schedule plans one.
+    platform::Status write(std::string_view operation) const;
     const NetworkInterfaceRow *rowByLuid(InterfaceLuid luid) const;
     Fault faultOf(InterfaceLuid luid) const { return m_faults.value(luid, Fault::None); }
 

@@ -1,9 +1,11 @@
 #include "platform/network/linuxroutetable.h"
 
 #include "platform/linkguid/linkguid.h"
+#include "platform/netlink/netlinkrequest.h"
+#include "platform/netlink/routenetlink.h"
 #include "platform/network/netlinkaddresssubscription.h"
 #include "platform/network/policyroutes.h"
-#include "platform/network/routenetlink.h"
+#include "platform/network/routemessages.h"
 #include "platform/testhooks/testhooks.h"
 
 #include <QFile>
@@ -26,6 +28,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 
 namespace corvel {
 
@@ -111,71 +114,6 @@ quint32 ianaType(int arpType)
     case ARPHRD_IPGRE: return iftype::kTunnel;
     default: return iftype::kOther;
     }
-}
-
-// The kernel's priority of an IPv6 route added without one.
-constexpr quint32 kDefaultIpv6Priority = 1024;
-// The priority an IPv6 route of metric 0 is written with. Windows keeps a
-// route per interface, so one of the same prefix on another link (OpenVPN's
-// into its tunnel, say) stands beside it; the kernel keeps one route per
-// prefix and priority, and refuses the second at the default priority. One
-// step behind it both stand, and the other link's, as its lower interface
-// metric makes it on Windows, is the one taken.
-constexpr quint32 kMetricZeroIpv6Priority = kDefaultIpv6Priority + 1;
-
-quint32 protocolOf(quint8 kernelProtocol)
-{
-    if (kernelProtocol == LinuxRouteTable::kOwnRouteProtocol)
-        return routeprotocol::kNetworkManagement;
-    return kernelProtocol == RTPROT_KERNEL ? routeprotocol::kLocal : routeprotocol::kOther;
-}
-
-quint8 kernelProtocolOf(quint32 protocol)
-{
-    return protocol == routeprotocol::kNetworkManagement ? LinuxRouteTable::kOwnRouteProtocol : RTPROT_STATIC;
-}
-
-// A change of one route of the main table, named as the system names it.
-rtmsg routeMessage(int family, quint16 type, int prefixLength, quint32 protocol, bool onLink)
-{
-    rtmsg body {};
-    body.rtm_family = quint8(family);
-    body.rtm_dst_len = quint8(prefixLength);
-    body.rtm_table = RT_TABLE_MAIN;
-    // A delete matches any route of that name, whoever made it.
-    const bool adding = type == RTM_NEWROUTE;
-    body.rtm_protocol = adding ? kernelProtocolOf(protocol) : RTPROT_UNSPEC;
-    body.rtm_scope = !adding ? RT_SCOPE_NOWHERE : (onLink && family == AF_INET ? RT_SCOPE_LINK : RT_SCOPE_UNIVERSE);
-    body.rtm_type = adding ? RTN_UNICAST : RTN_UNSPEC;
-    return body;
-}
-
-RouteNetlinkRequest ipv4RouteRequest(quint16 type, quint16 flags, const Ipv4Route &route)
-{
-    const rtmsg body = routeMessage(AF_INET, type, route.prefixLength, route.protocol, route.nextHop == 0);
-    RouteNetlinkRequest request(type, flags, &body, sizeof(body));
-    request.addAttribute(RTA_DST, route.destination);
-    if (route.nextHop != 0)
-        request.addAttribute(RTA_GATEWAY, route.nextHop);
-    if (route.interfaceIndex != 0)
-        request.addAttribute(RTA_OIF, route.interfaceIndex);
-    request.addAttribute(RTA_PRIORITY, route.metric);
-    return request;
-}
-
-RouteNetlinkRequest ipv6RouteRequest(quint16 type, quint16 flags, const Ipv6Route &route)
-{
-    const rtmsg body = routeMessage(AF_INET6, type, route.prefixLength, route.protocol, true);
-    RouteNetlinkRequest request(type, flags, &body, sizeof(body));
-    const Q_IPV6ADDR destination = route.destination.toIPv6Address();
-    request.addAttribute(RTA_DST, &destination, sizeof(destination));
-    const Q_IPV6ADDR nextHop = route.nextHop.toIPv6Address();
-    if (!route.nextHop.isNull() && route.nextHop != QHostAddress(QStringLiteral("::")))
-        request.addAttribute(RTA_GATEWAY, &nextHop, sizeof(nextHop));
-    if (route.interfaceIndex != 0)
-        request.addAttribute(RTA_OIF, route.interfaceIndex);
-    request.addAttribute(RTA_PRIORITY, route.metric == 0 ? kMetricZeroIpv6Priority : route.metric);
-    return request;
 }
 
 struct MetricSetting
@@ -277,35 +215,17 @@ namespace {
 // A netlink dump answers for the calling thread's namespace, names the
 // interface by index and costs a fraction of parsing /proc/net/route, which
 // matters with thousands of routes read ten times a second.
-std::optional<QList<Ipv4Route>> readIpv4Routes(const RouteNetlinkRequest &request)
+std::optional<QList<Ipv4Route>> readIpv4Routes(platform::NetlinkRequest &request, bool strictFilter = false)
 {
     QList<Ipv4Route> routes;
-    const bool read = request.dump([&routes](const nlmsghdr *header) {
-        if (header->nlmsg_type != RTM_NEWROUTE)
-            return;
-        const auto *message = static_cast<const rtmsg *>(NLMSG_DATA(header));
-        if (message->rtm_family != AF_INET || message->rtm_table != RT_TABLE_MAIN)
-            return;
-        Ipv4Route route;
-        route.prefixLength = message->rtm_dst_len;
-        route.protocol = protocolOf(message->rtm_protocol);
-        int attributesLength = int(RTM_PAYLOAD(header));
-        for (auto *attribute = RTM_RTA(message); RTA_OK(attribute, attributesLength);
-             attribute = RTA_NEXT(attribute, attributesLength)) {
-            const void *data = RTA_DATA(attribute);
-            switch (attribute->rta_type) {
-            case RTA_DST: memcpy(&route.destination, data, sizeof(quint32)); break;
-            case RTA_GATEWAY: memcpy(&route.nextHop, data, sizeof(quint32)); break;
-            case RTA_OIF: memcpy(&route.interfaceIndex, data, sizeof(quint32)); break;
-            case RTA_PRIORITY: memcpy(&route.metric, data, sizeof(quint32)); break;
-            default: break;
-            }
-        }
-        route.type = route.nextHop != 0 ? routetype::kIndirect : routetype::kDirect;
-        // Blackhole and unreachable routes lead out of no interface.
-        if (route.interfaceIndex != 0)
-            routes.append(route);
-    });
+    platform::RouteNetlink netlink;
+    const platform::Status read = netlink.dump(
+            request,
+            [&routes](const nlmsghdr &message) {
+                if (std::optional<Ipv4Route> route = route_messages::ipv4RouteOf(message))
+                    routes.append(*route);
+            },
+            strictFilter);
     if (!read)
         return std::nullopt;
     return routes;
@@ -317,7 +237,8 @@ std::optional<QList<Ipv4Route>> LinuxRouteTable::ipv4Routes() const
 {
     rtmsg query {};
     query.rtm_family = AF_INET;
-    return readIpv4Routes(RouteNetlinkRequest(RTM_GETROUTE, 0, &query, sizeof(query)));
+    platform::NetlinkRequest request(RTM_GETROUTE, 0, query);
+    return readIpv4Routes(request);
 }
 
 std::optional<QList<Ipv4Route>> LinuxRouteTable::ipv4RoutesThrough(quint32 interfaceIndex) const
@@ -327,145 +248,92 @@ std::optional<QList<Ipv4Route>> LinuxRouteTable::ipv4RoutesThrough(quint32 inter
     rtmsg query {};
     query.rtm_family = AF_INET;
     query.rtm_table = RT_TABLE_MAIN;
-    RouteNetlinkRequest request(RTM_GETROUTE, 0, &query, sizeof(query));
-    request.addAttribute(RTA_OIF, interfaceIndex);
-    request.setStrictFilter();
+    platform::NetlinkRequest request(RTM_GETROUTE, 0, query);
+    request.add(RTA_OIF, interfaceIndex);
     if (interfaceIndex != 0) {
-        if (std::optional<QList<Ipv4Route>> routes = readIpv4Routes(request))
+        if (std::optional<QList<Ipv4Route>> routes = readIpv4Routes(request, true))
             return routes;
     }
     // A kernel without filtered dumps, or a link gone meanwhile.
     return RouteTable::ipv4RoutesThrough(interfaceIndex);
 }
 
-quint32 LinuxRouteTable::createIpv4Route(const Ipv4Route &route)
+platform::Status LinuxRouteTable::createIpv4Route(const Ipv4Route &route)
 {
-    return ipv4RouteRequest(RTM_NEWROUTE, NLM_F_CREATE | NLM_F_EXCL, route).apply();
+    return platform::RouteNetlink::applyOnce(route_messages::ipv4RouteChange(RTM_NEWROUTE, NLM_F_CREATE | NLM_F_EXCL, route));
 }
 
-quint32 LinuxRouteTable::deleteIpv4Route(const Ipv4Route &route)
+platform::Status LinuxRouteTable::deleteIpv4Route(const Ipv4Route &route)
 {
-    return ipv4RouteRequest(RTM_DELROUTE, 0, route).apply();
+    return platform::RouteNetlink::applyOnce(route_messages::ipv4RouteChange(RTM_DELROUTE, 0, route));
 }
 
 std::optional<QList<Ipv6Route>> LinuxRouteTable::ipv6Routes() const
 {
     rtmsg query {};
     query.rtm_family = AF_INET6;
+    platform::NetlinkRequest request(RTM_GETROUTE, 0, query);
     QList<Ipv6Route> routes;
-    const bool read = RouteNetlinkRequest(RTM_GETROUTE, 0, &query, sizeof(query)).dump([&routes](const nlmsghdr *header) {
-        if (header->nlmsg_type != RTM_NEWROUTE)
-            return;
-        const auto *message = static_cast<const rtmsg *>(NLMSG_DATA(header));
-        if (message->rtm_family != AF_INET6 || message->rtm_table != RT_TABLE_MAIN)
-            return;
-        Ipv6Route route;
-        route.prefixLength = message->rtm_dst_len;
-        route.protocol = protocolOf(message->rtm_protocol);
-        route.destination = QHostAddress(QStringLiteral("::"));
-        route.nextHop = QHostAddress(QStringLiteral("::"));
-        int attributesLength = int(RTM_PAYLOAD(header));
-        for (auto *attribute = RTM_RTA(message); RTA_OK(attribute, attributesLength);
-             attribute = RTA_NEXT(attribute, attributesLength)) {
-            const auto *data = static_cast<const quint8 *>(RTA_DATA(attribute));
-            switch (attribute->rta_type) {
-            case RTA_DST: route.destination = QHostAddress(data); break;
-            case RTA_GATEWAY: route.nextHop = QHostAddress(data); break;
-            case RTA_OIF: memcpy(&route.interfaceIndex, data, sizeof(quint32)); break;
-            case RTA_PRIORITY: {
-                quint32 priority = 0;
-                memcpy(&priority, data, sizeof(quint32));
-                route.metric = priority == kMetricZeroIpv6Priority ? 0 : priority;
-                break;
-            }
-            case RTA_CACHEINFO: {
-                rta_cacheinfo info {};
-                memcpy(&info, data, sizeof(info));
-                // Expiry in clock ticks; none means the route never expires.
-                if (info.rta_expires != 0)
-                    route.validLifetime = info.rta_expires > 0 ? quint32(info.rta_expires) / quint32(sysconf(_SC_CLK_TCK)) : 0;
-                break;
-            }
-            default: break;
-            }
-        }
-        routes.append(route);
+    platform::RouteNetlink netlink;
+    const platform::Status read = netlink.dump(request, [&routes](const nlmsghdr &message) {
+        if (std::optional<Ipv6Route> route = route_messages::ipv6RouteOf(message))
+            routes.append(*route);
     });
     if (!read)
         return std::nullopt;
     return routes;
 }
 
-quint32 LinuxRouteTable::createIpv6Route(const Ipv6Route &route)
+platform::Status LinuxRouteTable::createIpv6Route(const Ipv6Route &route)
 {
-    return ipv6RouteRequest(RTM_NEWROUTE, NLM_F_CREATE | NLM_F_EXCL, route).apply();
+    return platform::RouteNetlink::applyOnce(route_messages::ipv6RouteChange(RTM_NEWROUTE, NLM_F_CREATE | NLM_F_EXCL, route));
 }
 
-quint32 LinuxRouteTable::deleteIpv6Route(const Ipv6Route &route)
+platform::Status LinuxRouteTable::deleteIpv6Route(const Ipv6Route &route)
 {
-    return ipv6RouteRequest(RTM_DELROUTE, 0, route).apply();
+    return platform::RouteNetlink::applyOnce(route_messages::ipv6RouteChange(RTM_DELROUTE, 0, route));
 }
 
-quint32 LinuxRouteTable::createUnicastAddress(quint32 interfaceIndex, const QHostAddress &address)
+platform::Status LinuxRouteTable::createUnicastAddress(quint32 interfaceIndex, const QHostAddress &address)
 {
     if (address.protocol() != QAbstractSocket::IPv4Protocol)
-        return platform::system_error::InvalidParameter;
+        return platform::Failure::system("RTM_NEWADDR", EAFNOSUPPORT);
     ifaddrmsg body {};
     body.ifa_family = AF_INET;
     body.ifa_prefixlen = 32;
     body.ifa_index = interfaceIndex;
-    RouteNetlinkRequest request(RTM_NEWADDR, NLM_F_CREATE | NLM_F_EXCL, &body, sizeof(body));
+    platform::NetlinkRequest request(RTM_NEWADDR, NLM_F_CREATE | NLM_F_EXCL, body);
     const quint32 value = htonl(address.toIPv4Address());
-    request.addAttribute(IFA_LOCAL, value);
-    request.addAttribute(IFA_ADDRESS, value);
-    return request.apply();
+    request.add(IFA_LOCAL, value);
+    request.add(IFA_ADDRESS, value);
+    return platform::RouteNetlink::applyOnce(request);
 }
 
 std::optional<UnicastAddressState> LinuxRouteTable::unicastAddress(quint32 interfaceIndex, const QHostAddress &address) const
 {
     ifaddrmsg query {};
     query.ifa_family = AF_INET;
+    platform::NetlinkRequest request(RTM_GETADDR, 0, query);
     std::optional<UnicastAddressState> found;
     const quint32 wanted = htonl(address.toIPv4Address());
-    const bool read = RouteNetlinkRequest(RTM_GETADDR, 0, &query, sizeof(query)).dump([&](const nlmsghdr *header) {
-        if (header->nlmsg_type != RTM_NEWADDR)
-            return;
-        const auto *message = static_cast<const ifaddrmsg *>(NLMSG_DATA(header));
-        if (message->ifa_index != interfaceIndex)
-            return;
-        UnicastAddressState state;
-        quint32 flags = message->ifa_flags;
-        bool matches = false;
-        state.validLifetime = kInfiniteLifetime;
-        int attributesLength = int(IFA_PAYLOAD(header));
-        for (auto *attribute = IFA_RTA(message); RTA_OK(attribute, attributesLength);
-             attribute = RTA_NEXT(attribute, attributesLength)) {
-            const void *data = RTA_DATA(attribute);
-            if (attribute->rta_type == IFA_LOCAL) {
-                quint32 local = 0;
-                memcpy(&local, data, sizeof(local));
-                matches = local == wanted;
-            } else if (attribute->rta_type == IFA_CACHEINFO) {
-                ifa_cacheinfo info {};
-                memcpy(&info, data, sizeof(info));
-                state.validLifetime = info.ifa_valid;
-            } else if (attribute->rta_type == IFA_FLAGS) {
-                memcpy(&flags, data, sizeof(flags));
-            }
-        }
-        if (!matches)
-            return;
-        state.preferred = !(flags & (IFA_F_TENTATIVE | IFA_F_DADFAILED | IFA_F_DEPRECATED));
-        found = state;
+    platform::RouteNetlink netlink;
+    const platform::Status read = netlink.dump(request, [&](const nlmsghdr &message) {
+        if (const std::optional<UnicastAddressState> state = route_messages::unicastAddressOf(message, interfaceIndex, wanted))
+            found = state;
     });
     if (!read)
         return std::nullopt;
     return found;
 }
 
-std::unique_ptr<AddressChangeSubscription> LinuxRouteTable::subscribeIpv4AddressChanges(AddressChangeCallback callback)
+platform::Result<std::unique_ptr<AddressChangeSubscription>>
+LinuxRouteTable::subscribeIpv4AddressChanges(AddressChangeCallback callback)
 {
-    return NetlinkAddressSubscription::start(std::move(callback));
+    platform::Result<std::unique_ptr<NetlinkAddressSubscription>> subscription =
+            NetlinkAddressSubscription::start(std::move(callback));
+    if (!subscription)
+        return subscription.failure();
+    return std::unique_ptr<AddressChangeSubscription>(std::move(subscription).value());
 }
 
 std::optional<NetworkInterfaceRow> LinuxRouteTable::interfaceRow(quint32 index) const
@@ -657,48 +525,41 @@ std::optional<quint32> LinuxRouteTable::bestInterfaceFrom(const QHostAddress &so
     query.rtm_family = AF_INET;
     query.rtm_dst_len = 32;
     query.rtm_src_len = 32;
-    RouteNetlinkRequest request(RTM_GETROUTE, 0, &query, sizeof(query));
-    request.addAttribute(RTA_DST, qToBigEndian(destination.toIPv4Address()));
-    request.addAttribute(RTA_SRC, qToBigEndian(source.toIPv4Address()));
+    platform::NetlinkRequest request(RTM_GETROUTE, 0, query);
+    request.add(RTA_DST, qToBigEndian(destination.toIPv4Address()));
+    request.add(RTA_SRC, qToBigEndian(source.toIPv4Address()));
     std::optional<quint32> index;
-    const bool answered = request.query([&index](const nlmsghdr *header) {
-        if (header->nlmsg_type != RTM_NEWROUTE)
-            return;
-        const auto *route = static_cast<const rtmsg *>(NLMSG_DATA(header));
-        int length = int(RTM_PAYLOAD(header));
-        for (auto *attribute = RTM_RTA(route); RTA_OK(attribute, length); attribute = RTA_NEXT(attribute, length)) {
-            if (attribute->rta_type == RTA_OIF && RTA_PAYLOAD(attribute) >= sizeof(quint32)) {
-                quint32 value = 0;
-                memcpy(&value, RTA_DATA(attribute), sizeof(value));
-                index = value;
-            }
-        }
+    platform::RouteNetlink netlink;
+    const platform::Status answered = netlink.query(request, [&index](const nlmsghdr &message) {
+        if (const quint32 output = route_messages::outputInterfaceOf(message))
+            index = output;
     });
     return answered ? index : std::nullopt;
 }
 
-quint32 LinuxRouteTable::routeTunnelSource(const QHostAddress &source, quint32 interfaceIndex)
+platform::Status LinuxRouteTable::routeTunnelSource(const QHostAddress &source, quint32 interfaceIndex)
 {
     if (source.protocol() != QAbstractSocket::IPv4Protocol || interfaceIndex == 0)
-        return platform::system_error::InvalidParameter;
+        return platform::Failure::system("routeTunnelSource", EINVAL);
     return policy_routes::addTunnelSource(qToBigEndian(source.toIPv4Address()), interfaceIndex);
 }
 
-quint32 LinuxRouteTable::unrouteTunnelSource()
+platform::Status LinuxRouteTable::unrouteTunnelSource()
 {
     return policy_routes::removeTunnelSource();
 }
 
-quint32 LinuxRouteTable::routeMarkedSockets(quint16 routingMark, quint32 interfaceIndex, const QHostAddress &gateway)
+platform::Status LinuxRouteTable::routeMarkedSockets(quint16 routingMark, quint32 interfaceIndex,
+                                                     const QHostAddress &gateway)
 {
     const bool viaGateway = !gateway.isNull();
     if (viaGateway && gateway.protocol() != QAbstractSocket::IPv4Protocol)
-        return platform::system_error::InvalidParameter;
+        return platform::Failure::system("routeMarkedSockets", EINVAL);
     return policy_routes::addMarkRoute(routingMark, interfaceIndex,
                                        viaGateway ? qToBigEndian(gateway.toIPv4Address()) : 0);
 }
 
-quint32 LinuxRouteTable::unrouteMarkedSockets(quint16 routingMark)
+platform::Status LinuxRouteTable::unrouteMarkedSockets(quint16 routingMark)
 {
     return policy_routes::removeMarkRoute(routingMark);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/network/interfacednsstore.h"
+#include "platform/network/routemessages.h"
 #include "platform/network/routetable.h"
 
 namespace corvel {
@@ -33,24 +34,23 @@ public:
     std::optional<QList<NetworkInterfaceRow>> interfaceTable() const override;
     std::optional<QList<AdapterEntry>> adapterTable() const override;
     bool setIpv4InterfaceMetric(InterfaceLuid luid, bool automatic, quint32 metric) override;
-    quint32 createIpv4Route(const Ipv4Route &route) override;
-    quint32 deleteIpv4Route(const Ipv4Route &route) override;
+    platform::Status createIpv4Route(const Ipv4Route &route) override;
+    platform::Status deleteIpv4Route(const Ipv4Route &route) override;
     std::optional<QList<Ipv6Route>> ipv6Routes() const override;
-    quint32 createIpv6Route(const Ipv6Route &route) override;
-    quint32 deleteIpv6Route(const Ipv6Route &route) override;
-    quint32 createUnicastAddress(quint32 interfaceIndex, const QHostAddress &address) override;
+    platform::Status createIpv6Route(const Ipv6Route &route) override;
+    platform::Status deleteIpv6Route(const Ipv6Route &route) override;
+    platform::Status createUnicastAddress(quint32 interfaceIndex, const QHostAddress &address) override;
     std::optional<quint32> bestInterfaceFrom(const QHostAddress &source, const QHostAddress &destination) const override;
-    quint32 routeTunnelSource(const QHostAddress &source, quint32 interfaceIndex) override;
-    quint32 unrouteTunnelSource() override;
-    quint32 routeMarkedSockets(quint16 routingMark, quint32 interfaceIndex, const QHostAddress &gateway) override;
-    quint32 unrouteMarkedSockets(quint16 routingMark) override;
+    platform::Status routeTunnelSource(const QHostAddress &source, quint32 interfaceIndex) override;
+    platform::Status unrouteTunnelSource() override;
+    platform::Status routeMarkedSockets(quint16 routingMark, quint32 interfaceIndex, const QHostAddress &gateway) override;
+    platform::Status unrouteMarkedSockets(quint16 routingMark) override;
     std::optional<UnicastAddressState> unicastAddress(quint32 interfaceIndex, const QHostAddress &address) const override;
-    std::unique_ptr<AddressChangeSubscription> subscribeIpv4AddressChanges(AddressChangeCallback callback) override;
+    platform::Result<std::unique_ptr<AddressChangeSubscription>>
+    subscribeIpv4AddressChanges(AddressChangeCallback callback) override;
 
-    // The kernel's route-protocol tag of the routes that a program sets
-    // through this table (network management on the target): ours, so that
-    // routes made with `ip` never pass for them.
-    static constexpr quint8 kOwnRouteProtocol = 77;
+    // The kernel's route-protocol tag of the routes set through this table.
+    static constexpr quint8 kOwnRouteProtocol = route_messages::kOwnRouteProtocol;
 
     // The GUID every process derives for a link of this name.
     static QUuid guidForLinkName(const QString &name);

@@ -1,6 +1,8 @@
 #include "platform/network/netlinkaddresssubscription.h"
 
-#include <arpa/inet.h>
+#include "platform/netlink/netlinkreader.h"
+#include "platform/network/routemessages.h"
+
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <poll.h>
@@ -13,21 +15,25 @@
 
 namespace corvel {
 
-std::unique_ptr<NetlinkAddressSubscription> NetlinkAddressSubscription::start(AddressChangeCallback callback)
+platform::Result<std::unique_ptr<NetlinkAddressSubscription>> NetlinkAddressSubscription::start(AddressChangeCallback callback)
 {
     // Made on the caller's thread, so it listens in the caller's namespace.
     const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     if (fd < 0)
-        return nullptr;
+        return platform::Failure::system("socket", errno);
     sockaddr_nl local {};
     local.nl_family = AF_NETLINK;
     local.nl_groups = RTMGRP_IPV4_IFADDR;
-    const int wake = ::eventfd(0, EFD_CLOEXEC);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof(local)) != 0 || wake < 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof(local)) != 0) {
+        const platform::Failure failure = platform::Failure::system("bind", errno);
         ::close(fd);
-        if (wake >= 0)
-            ::close(wake);
-        return nullptr;
+        return failure;
+    }
+    const int wake = ::eventfd(0, EFD_CLOEXEC);
+    if (wake < 0) {
+        const platform::Failure failure = platform::Failure::system("eventfd", errno);
+        ::close(fd);
+        return failure;
     }
     return std::unique_ptr<NetlinkAddressSubscription>(new NetlinkAddressSubscription(fd, wake, std::move(callback)));
 }
@@ -48,7 +54,7 @@ NetlinkAddressSubscription::~NetlinkAddressSubscription()
 
 void NetlinkAddressSubscription::run()
 {
-    char buffer[16384];
+    alignas(nlmsghdr) char buffer[16384];
     for (;;) {
         pollfd waits[2] = { { m_socket, POLLIN, 0 }, { m_wake, POLLIN, 0 } };
         if (::poll(waits, 2, -1) < 0) {
@@ -63,23 +69,9 @@ void NetlinkAddressSubscription::run()
             continue;
         if (received <= 0)
             return;
-        int remaining = int(received);
-        for (auto *header = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(header, remaining);
-             header = NLMSG_NEXT(header, remaining)) {
-            if (header->nlmsg_type != RTM_NEWADDR && header->nlmsg_type != RTM_DELADDR)
-                continue;
-            const auto *message = static_cast<const ifaddrmsg *>(NLMSG_DATA(header));
-            if (message->ifa_family != AF_INET)
-                continue;
-            int attributesLength = int(IFA_PAYLOAD(header));
-            for (auto *attribute = IFA_RTA(message); RTA_OK(attribute, attributesLength);
-                 attribute = RTA_NEXT(attribute, attributesLength)) {
-                if (attribute->rta_type != IFA_LOCAL)
-                    continue;
-                quint32 address = 0;
-                memcpy(&address, RTA_DATA(attribute), sizeof(address));
-                m_callback(UnicastAddressChange { message->ifa_index, QHostAddress(ntohl(address)) });
-            }
+        for (const nlmsghdr &message : platform::NetlinkMessages(buffer, size_t(received))) {
+            for (const UnicastAddressChange &change : route_messages::addressChangesOf(message))
+                m_callback(change);
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/faults/result.h"
 #include "platform/network/routetable.h"
 
 #include <thread>
@@ -12,8 +13,7 @@ namespace corvel {
 class NetlinkAddressSubscription : public AddressChangeSubscription
 {
 public:
-    // Null when the socket cannot be made.
-    static std::unique_ptr<NetlinkAddressSubscription> start(AddressChangeCallback callback);
+    static platform::Result<std::unique_ptr<NetlinkAddressSubscription>> start(AddressChangeCallback callback);
     ~NetlinkAddressSubscription() override;
 
 private:

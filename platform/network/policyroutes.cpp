@@ -4,11 +4,19 @@
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 
-#include "platform/faults/systemerrors.h"
+#include <cerrno>
+
+#include "platform/netlink/netlinkrequest.h"
+#include "platform/netlink/routenetlink.h"
 #include "platform/network/ownsocketmark.h"
-#include "platform/network/routenetlink.h"
+#include "platform/network/routetable.h"
 
 namespace corvel::policy_routes {
+
+using platform::Failure;
+using platform::NetlinkRequest;
+using platform::RouteNetlink;
+using platform::Status;
 
 namespace {
 
@@ -17,20 +25,19 @@ quint32 markTable(quint16 routingMark)
     return kMarkTableBase + routingMark;
 }
 
-RouteNetlinkRequest ruleRequest(quint16 type, quint32 table, quint32 priority)
+NetlinkRequest ruleRequest(quint16 type, quint32 table, quint32 priority)
 {
     fib_rule_hdr header {};
     header.family = AF_INET;
     header.table = RT_TABLE_UNSPEC;
     header.action = type == RTM_NEWRULE ? FR_ACT_TO_TBL : FR_ACT_UNSPEC;
-    RouteNetlinkRequest request(type, type == RTM_NEWRULE ? NLM_F_CREATE | NLM_F_EXCL | NLM_F_ACK : NLM_F_ACK, &header,
-                                sizeof(header));
-    request.addAttribute(FRA_TABLE, table);
-    request.addAttribute(FRA_PRIORITY, priority);
+    NetlinkRequest request(type, type == RTM_NEWRULE ? NLM_F_CREATE | NLM_F_EXCL : 0, header);
+    request.add(FRA_TABLE, table);
+    request.add(FRA_PRIORITY, priority);
     return request;
 }
 
-RouteNetlinkRequest defaultRouteRequest(quint16 type, quint32 table, quint32 interfaceIndex, quint32 gateway)
+NetlinkRequest defaultRouteRequest(quint16 type, quint32 table, quint32 interfaceIndex, quint32 gateway)
 {
     rtmsg body {};
     body.rtm_family = AF_INET;
@@ -41,84 +48,89 @@ RouteNetlinkRequest defaultRouteRequest(quint16 type, quint32 table, quint32 int
     body.rtm_type = adding ? RTN_UNICAST : RTN_UNSPEC;
     // The gateway sits on the interface's own link, as in the main table.
     body.rtm_flags = gateway != 0 ? RTNH_F_ONLINK : 0;
-    RouteNetlinkRequest request(type, adding ? NLM_F_CREATE | NLM_F_REPLACE | NLM_F_ACK : NLM_F_ACK, &body, sizeof(body));
-    request.addAttribute(RTA_TABLE, table);
+    NetlinkRequest request(type, adding ? NLM_F_CREATE | NLM_F_REPLACE : 0, body);
+    request.add(RTA_TABLE, table);
     if (interfaceIndex != 0)
-        request.addAttribute(RTA_OIF, interfaceIndex);
+        request.add(RTA_OIF, interfaceIndex);
     if (gateway != 0)
-        request.addAttribute(RTA_GATEWAY, gateway);
+        request.add(RTA_GATEWAY, gateway);
     return request;
 }
 
 // Deletes every rule of the priority (a crashed run may have left one).
-quint32 removeRules(quint32 table, quint32 priority)
+Status removeRules(quint32 table, quint32 priority)
 {
     for (int i = 0; i < 16; ++i) {
-        const quint32 error = ruleRequest(RTM_DELRULE, table, priority).apply();
-        if (error == platform::system_error::NotFound)
-            return 0;
-        if (error != 0)
-            return error;
+        const Status removed = RouteNetlink::applyOnce(ruleRequest(RTM_DELRULE, table, priority));
+        if (wasGoneAlready(removed))
+            return {};
+        if (!removed)
+            return removed;
     }
-    return 0;
+    return {};
 }
 
-quint32 removeDefaultRoute(quint32 table)
+Status removeDefaultRoute(quint32 table)
 {
-    const quint32 error = defaultRouteRequest(RTM_DELROUTE, table, 0, 0).apply();
-    return error == platform::system_error::NotFound ? 0 : error;
+    const Status removed = RouteNetlink::applyOnce(defaultRouteRequest(RTM_DELROUTE, table, 0, 0));
+    return wasGoneAlready(removed) ? Status() : removed;
+}
+
+// The rules' failure first: a rule left in place still steers traffic.
+Status bothRemoved(const Status &rules, const Status &route)
+{
+    return rules ? route : rules;
 }
 
 } // namespace
 
-quint32 addTunnelSource(quint32 sourceAddress, quint32 interfaceIndex)
+Status addTunnelSource(quint32 sourceAddress, quint32 interfaceIndex)
 {
-    if (const quint32 error = removeTunnelSource(); error)
-        return error;
-    if (const quint32 error = defaultRouteRequest(RTM_NEWROUTE, kTunnelSourceTable, interfaceIndex, 0).apply(); error)
-        return error;
+    if (Status removed = removeTunnelSource(); !removed)
+        return removed;
+    if (Status added = RouteNetlink::applyOnce(defaultRouteRequest(RTM_NEWROUTE, kTunnelSourceTable, interfaceIndex, 0));
+        !added)
+        return added;
     fib_rule_hdr header {};
     header.family = AF_INET;
     header.src_len = 32;
     header.table = RT_TABLE_UNSPEC;
     header.action = FR_ACT_TO_TBL;
-    RouteNetlinkRequest sourced(RTM_NEWRULE, NLM_F_CREATE | NLM_F_EXCL | NLM_F_ACK, &header, sizeof(header));
-    sourced.addAttribute(FRA_TABLE, kTunnelSourceTable);
-    sourced.addAttribute(FRA_PRIORITY, kTunnelSourceTable);
-    sourced.addAttribute(FRA_SRC, sourceAddress);
-    return sourced.apply();
+    NetlinkRequest sourced(RTM_NEWRULE, NLM_F_CREATE | NLM_F_EXCL, header);
+    sourced.add(FRA_TABLE, kTunnelSourceTable);
+    sourced.add(FRA_PRIORITY, kTunnelSourceTable);
+    sourced.add(FRA_SRC, sourceAddress);
+    return RouteNetlink::applyOnce(sourced);
 }
 
-quint32 removeTunnelSource()
+Status removeTunnelSource()
 {
-    const quint32 rules = removeRules(kTunnelSourceTable, kTunnelSourceTable);
-    const quint32 route = removeDefaultRoute(kTunnelSourceTable);
-    return rules != 0 ? rules : route;
+    const Status rules = removeRules(kTunnelSourceTable, kTunnelSourceTable);
+    return bothRemoved(rules, removeDefaultRoute(kTunnelSourceTable));
 }
 
-quint32 addMarkRoute(quint16 routingMark, quint32 interfaceIndex, quint32 gateway)
+Status addMarkRoute(quint16 routingMark, quint32 interfaceIndex, quint32 gateway)
 {
     if (routingMark == 0 || routingMark > kMaxRoutingMarks || interfaceIndex == 0)
-        return platform::system_error::InvalidParameter;
-    if (const quint32 error = removeMarkRoute(routingMark); error)
-        return error;
+        return Failure::system("addMarkRoute", EINVAL);
+    if (Status removed = removeMarkRoute(routingMark); !removed)
+        return removed;
     const quint32 table = markTable(routingMark);
-    if (const quint32 error = defaultRouteRequest(RTM_NEWROUTE, table, interfaceIndex, gateway).apply(); error)
-        return error;
-    RouteNetlinkRequest rule = ruleRequest(RTM_NEWRULE, table, table);
-    rule.addAttribute(FRA_FWMARK, ownSocketMark(routingMark));
-    rule.addAttribute(FRA_FWMASK, 0xffffffffu);
-    return rule.apply();
+    if (Status added = RouteNetlink::applyOnce(defaultRouteRequest(RTM_NEWROUTE, table, interfaceIndex, gateway)); !added)
+        return added;
+    NetlinkRequest rule = ruleRequest(RTM_NEWRULE, table, table);
+    rule.add(FRA_FWMARK, ownSocketMark(routingMark));
+    rule.add(FRA_FWMASK, 0xffffffffu);
+    return RouteNetlink::applyOnce(rule);
 }
 
-quint32 removeMarkRoute(quint16 routingMark)
+Status removeMarkRoute(quint16 routingMark)
 {
     if (routingMark == 0 || routingMark > kMaxRoutingMarks)
-        return platform::system_error::InvalidParameter;
+        return Failure::system("removeMarkRoute", EINVAL);
     const quint32 table = markTable(routingMark);
-    const quint32 rules = removeRules(table, table);
-    const quint32 route = removeDefaultRoute(table);
-    return rules != 0 ? rules : route;
+    const Status rules = removeRules(table, table);
+    return bothRemoved(rules, removeDefaultRoute(table));
 }
 
 } // namespace corvel::policy_routes

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include "platform/faults/result.h"
+
 namespace corvel {
 
 // Routing tables of the service's own, each chosen by one rule in front of
@@ -17,16 +19,15 @@ inline constexpr quint32 kMarkTableBase = 19290;
 // Routing marks 1..kMaxRoutingMarks; 0 is the main table.
 inline constexpr quint16 kMaxRoutingMarks = 8;
 
-// 0, or the target's error code (platform::system_error values).
-quint32 addTunnelSource(quint32 sourceAddress, quint32 interfaceIndex); // address in network byte order
-quint32 removeTunnelSource();
+platform::Status addTunnelSource(quint32 sourceAddress, quint32 interfaceIndex); // address in network byte order
+platform::Status removeTunnelSource();
 
 // Sockets with ownSocketMark(routingMark) leave through the interface, by
 // the gateway when it is not 0 (network byte order).
-quint32 addMarkRoute(quint16 routingMark, quint32 interfaceIndex, quint32 gateway);
-// Removes the rule and the table's route of that mark; 0 also when there
+platform::Status addMarkRoute(quint16 routingMark, quint32 interfaceIndex, quint32 gateway);
+// Removes the rule and the table's route of that mark; done also when there
 // was nothing to remove.
-quint32 removeMarkRoute(quint16 routingMark);
+platform::Status removeMarkRoute(quint16 routingMark);
 
 } // namespace policy_routes
 

@@ -1,5 +1,7 @@
 #include "platform/network/routetable.h"
 
+#include <cerrno>
+
 namespace corvel {
 
 QString bracedGuidText(const QUuid &guid)
@@ -20,24 +22,39 @@ std::optional<quint32> RouteTable::bestInterfaceFrom(const QHostAddress &, const
     return bestInterfaceFor(destination);
 }
 
-quint32 RouteTable::routeTunnelSource(const QHostAddress &, quint32)
+platform::Status RouteTable::routeTunnelSource(const QHostAddress &, quint32)
 {
-    return platform::system_error::NotSupported;
+    return platform::Failure::system("routeTunnelSource", EOPNOTSUPP);
 }
 
-quint32 RouteTable::unrouteTunnelSource()
+platform::Status RouteTable::unrouteTunnelSource()
 {
-    return platform::system_error::NotSupported;
+    return platform::Failure::system("unrouteTunnelSource", EOPNOTSUPP);
 }
 
-quint32 RouteTable::routeMarkedSockets(quint16, quint32, const QHostAddress &)
+platform::Status RouteTable::routeMarkedSockets(quint16, quint32, const QHostAddress &)
 {
-    return platform::system_error::NotSupported;
+    return platform::Failure::system("routeMarkedSockets", EOPNOTSUPP);
 }
 
-quint32 RouteTable::unrouteMarkedSockets(quint16)
+platform::Status RouteTable::unrouteMarkedSockets(quint16)
 {
-    return platform::system_error::NotSupported;
+    return platform::Failure::system("unrouteMarkedSockets", EOPNOTSUPP);
+}
+
+bool wasThereAlready(const platform::Status &write)
+{
+    return !write && write.failure().is(EEXIST);
+}
+
+bool wasGoneAlready(const platform::Status &write)
+{
+    // The kernel says ESRCH for a route, ENOENT for a rule and EADDRNOTAVAIL
+    // for an address.
+    if (write)
+        return false;
+    const platform::Failure &failure = write.failure();
+    return failure.is(ESRCH) || failure.is(ENOENT) || failure.is(EADDRNOTAVAIL);
 }
 
 } // namespace corvel

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/faults/systemerrors.h"
+#include "platform/faults/result.h"
 
 namespace corvel {
 
@@ -171,31 +171,31 @@ public:
     // manual metric.
     virtual bool setIpv4InterfaceMetric(InterfaceLuid luid, bool automatic, quint32 metric) = 0;
 
-    // The writes answer 0 or the target's error code: AlreadyExists when the
-    // route or address is there already, NotFound when the route to delete
-    // is not. A route is named by destination, prefix, next hop and
-    // interface.
-    virtual quint32 createIpv4Route(const Ipv4Route &route) = 0;
-    virtual quint32 deleteIpv4Route(const Ipv4Route &route) = 0;
+    // The writes answer the failed call and its errno: EEXIST when the route
+    // or address is there already, ESRCH or ENOENT when the route to delete
+    // is not (see wasThereAlready, wasGoneAlready). A route is named by
+    // destination, prefix, next hop and interface.
+    virtual platform::Status createIpv4Route(const Ipv4Route &route) = 0;
+    virtual platform::Status deleteIpv4Route(const Ipv4Route &route) = 0;
     virtual std::optional<QList<Ipv6Route>> ipv6Routes() const = 0;
-    virtual quint32 createIpv6Route(const Ipv6Route &route) = 0;
-    virtual quint32 deleteIpv6Route(const Ipv6Route &route) = 0;
+    virtual platform::Status createIpv6Route(const Ipv6Route &route) = 0;
+    virtual platform::Status deleteIpv6Route(const Ipv6Route &route) = 0;
 
     // An IPv4 address with prefix 32 and infinite lifetimes.
-    virtual quint32 createUnicastAddress(quint32 interfaceIndex, const QHostAddress &address) = 0;
+    virtual platform::Status createUnicastAddress(quint32 interfaceIndex, const QHostAddress &address) = 0;
     virtual std::optional<UnicastAddressState> unicastAddress(quint32 interfaceIndex, const QHostAddress &address) const = 0;
-    // Null when the subscription cannot be made.
-    virtual std::unique_ptr<AddressChangeSubscription> subscribeIpv4AddressChanges(AddressChangeCallback callback) = 0;
+    virtual platform::Result<std::unique_ptr<AddressChangeSubscription>>
+    subscribeIpv4AddressChanges(AddressChangeCallback callback) = 0;
 
-    // The service's own routing rules in front of the main table (0 or the
-    // target's error code): whatever leaves from the tunnel's address goes
-    // into the tunnel's interface, and the sockets of the service's programs
-    // that carry a routing mark leave through its interface. A system without
-    // such rules answers NotSupported.
-    virtual quint32 routeTunnelSource(const QHostAddress &source, quint32 interfaceIndex);
-    virtual quint32 unrouteTunnelSource();
-    virtual quint32 routeMarkedSockets(quint16 routingMark, quint32 interfaceIndex, const QHostAddress &gateway);
-    virtual quint32 unrouteMarkedSockets(quint16 routingMark);
+    // The service's own routing rules in front of the main table: whatever
+    // leaves from the tunnel's address goes into the tunnel's interface, and
+    // the sockets of the service's programs that carry a routing mark leave
+    // through its interface. A system without such rules fails them with
+    // EOPNOTSUPP.
+    virtual platform::Status routeTunnelSource(const QHostAddress &source, quint32 interfaceIndex);
+    virtual platform::Status unrouteTunnelSource();
+    virtual platform::Status routeMarkedSockets(quint16 routingMark, quint32 interfaceIndex, const QHostAddress &gateway);
+    virtual platform::Status unrouteMarkedSockets(quint16 routingMark);
 
     // The table of the machine this process runs on.
     static const RouteTable &system();
@@ -205,5 +205,12 @@ public:
 // "{xxxxxxxx-...}" in lower case; the form adapter names and the owned
 // adapter's answers use.
 QString bracedGuidText(const QUuid &guid);
+
+// A write that failed only because the route or address to create stands
+// there already.
+bool wasThereAlready(const platform::Status &write);
+// A write that failed only because the route, rule or address to delete was
+// gone already.
+bool wasGoneAlready(const platform::Status &write);
 
 } // namespace corvel

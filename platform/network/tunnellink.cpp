@@ -21,17 +21,13 @@ bool isLinkName(const QString &name)
     return linkName.match(name).hasMatch();
 }
 
-std::optional<OwnTunLink> OwnTunLink::make(const QString &name, QString *error)
+platform::Result<OwnTunLink> OwnTunLink::make(const QString &name)
 {
-    if (!isLinkName(name)) {
-        *error = QStringLiteral("not a link name");
-        return std::nullopt;
-    }
+    if (!isLinkName(name))
+        return platform::Failure::system("TUNSETIFF", EINVAL);
     const int fd = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        *error = QStringLiteral("open /dev/net/tun: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return std::nullopt;
-    }
+    if (fd < 0)
+        return platform::Failure::system("open /dev/net/tun", errno);
     ifreq request {};
     const QByteArray bytes = name.toLatin1();
     std::memcpy(request.ifr_name, bytes.constData(), size_t(bytes.size()));
@@ -39,15 +35,15 @@ std::optional<OwnTunLink> OwnTunLink::make(const QString &name, QString *error)
     // other device) fails the call instead of being attached to.
     request.ifr_flags = static_cast<short>(IFF_TUN | IFF_NO_PI | IFF_TUN_EXCL);
     if (::ioctl(fd, TUNSETIFF, &request) < 0) {
-        *error = QStringLiteral("make the TUN link %1: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+        const platform::Failure failure = platform::Failure::system("TUNSETIFF", errno);
         ::close(fd);
-        return std::nullopt;
+        return failure;
     }
     const unsigned index = ::if_nametoindex(bytes.constData());
     if (index == 0) {
-        *error = QStringLiteral("the TUN link %1 has no index: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+        const platform::Failure failure = platform::Failure::system("if_nametoindex", errno);
         ::close(fd);
-        return std::nullopt;
+        return failure;
     }
     return OwnTunLink(fd, name, index);
 }

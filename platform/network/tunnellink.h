@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include <optional>
+#include "platform/faults/result.h"
 
 namespace corvel {
 
@@ -17,9 +17,8 @@ bool isLinkName(const QString &name);
 class OwnTunLink
 {
 public:
-    // The link made (IPv4 packets without a header in front), or nothing
-    // with why.
-    static std::optional<OwnTunLink> make(const QString &name, QString *error);
+    // The link made (IPv4 packets without a header in front).
+    static platform::Result<OwnTunLink> make(const QString &name);
 
     OwnTunLink(OwnTunLink &&other) noexcept;
     OwnTunLink &operator=(OwnTunLink &&other) noexcept;

@@ -6,7 +6,6 @@
 #include <QThread>
 
 #include <cerrno>
-#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <sched.h>
@@ -26,13 +25,17 @@ namespace {
 
 constexpr char kSocketName[] = "charon.vici";
 
-bool answers(const QString &socket, int timeoutMs)
+Status answers(const QString &socket, int timeoutMs)
 {
     ViciConnection connection;
-    if (!connection.open(socket, timeoutMs))
-        return false;
-    const std::optional<ViciMessage> version = connection.command("version", {}, timeoutMs);
-    return version && version->value("daemon").has_value();
+    if (Status opened = connection.open(socket, timeoutMs); !opened)
+        return opened;
+    const Result<ViciMessage> version = connection.command("version", {}, timeoutMs);
+    if (!version)
+        return version.failure();
+    if (!version->value("daemon"))
+        return Failure::system("VICI version", EPROTO);
+    return {};
 }
 
 } // namespace
@@ -117,14 +120,11 @@ bool CharonDaemon::childAlive()
     return false;
 }
 
-QString CharonDaemon::ensureRunning(QString *error)
+Result<QString> CharonDaemon::ensureRunning()
 {
     QMutexLocker locker(&m_mutex);
-    if (m_closed) {
-        if (error)
-            *error = QStringLiteral("the service stops");
-        return {};
-    }
+    if (m_closed)
+        return Failure::refused("charon", "the service stops");
     if (!m_socket.isEmpty() && (m_child <= 0 || childAlive()) && answers(m_socket, 2000))
         return m_socket;
     m_socket.clear();
@@ -139,24 +139,23 @@ QString CharonDaemon::ensureRunning(QString *error)
         ::waitpid(m_child, nullptr, 0);
         m_child = -1;
     }
-    m_socket = startChild(error);
-    return m_socket;
+    Result<QString> started = startChild();
+    if (started)
+        m_socket = *started;
+    return started;
 }
 
-QString CharonDaemon::startChild(QString *error)
+Result<QString> CharonDaemon::startChild()
 {
-    const auto fail = [error](const QString &reason) {
-        if (error)
-            *error = reason;
-        return QString();
-    };
     const QString folder = m_settings.runtimeFolder;
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
-        return fail(QStringLiteral("no runtime folder for charon"));
-    if (!QFileInfo(m_settings.program).isExecutable())
-        return fail(QStringLiteral("charon is not installed at %1").arg(m_settings.program));
-    if (!QDir().mkpath(folder) || ::chmod(QFile::encodeName(folder).constData(), 0700) != 0)
-        return fail(QStringLiteral("cannot create %1").arg(folder));
+        return Failure::system("charon runtime folder", EINVAL);
+    if (::access(QFile::encodeName(m_settings.program).constData(), X_OK) != 0)
+        return Failure::system("access charon", errno);
+    // A folder that could not be made fails the change of its mode.
+    QDir().mkpath(folder);
+    if (::chmod(QFile::encodeName(folder).constData(), 0700) != 0)
+        return Failure::system("chmod charon runtime folder", errno);
     const QString socket = folder + QLatin1Char('/') + QLatin1String(kSocketName);
     const QString conf = folder + QStringLiteral("/strongswan.conf");
     // What a dead run left behind.
@@ -165,7 +164,7 @@ QString CharonDaemon::startChild(QString *error)
     QFile confFile(conf);
     if (!confFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || confFile.write(configuration()) < 0
         || !confFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return fail(QStringLiteral("cannot write %1").arg(conf));
+        return Failure::refused("write strongswan.conf", confFile.errorString().toStdString());
     confFile.close();
 
     // Everything the child needs is made before the fork: after it, only
@@ -200,23 +199,28 @@ QString CharonDaemon::startChild(QString *error)
         ::_exit(127);
     });
     if (child < 0)
-        return fail(QStringLiteral("cannot start charon: fork: %1").arg(QString::fromLocal8Bit(std::strerror(-child))));
+        return Failure::system("fork", -child);
     m_child = child;
 
     const QDeadlineTimer deadline(m_settings.startWaitMs);
+    // Why the last try went unanswered, until one is answered.
+    Status answered = Failure::system("VICI version", ETIMEDOUT);
     while (!deadline.hasExpired() && !m_closed) {
         if (!childAlive())
-            return fail(QStringLiteral("charon ended while starting"));
-        if (QFileInfo::exists(socket) && answers(socket, 1000))
-            return socket;
+            return Failure::refused("charon", "ended while starting");
+        if (QFileInfo::exists(socket)) {
+            answered = answers(socket, 1000);
+            if (answered)
+                return socket;
+        }
         QThread::msleep(50);
     }
     ::kill(m_child, SIGKILL);
     ::waitpid(m_child, nullptr, 0);
     m_child = -1;
     if (m_closed)
-        return fail(QStringLiteral("the service stops"));
-    return fail(QStringLiteral("charon did not answer within %1 ms").arg(m_settings.startWaitMs));
+        return Failure::refused("charon", "the service stops");
+    return answered.failure();
 }
 
 void CharonDaemon::close()

@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "platform/childprocess/launcherthread.h"
+#include "platform/faults/result.h"
 
 namespace corvel::platform {
 
@@ -45,9 +46,9 @@ public:
     CharonDaemon(const CharonDaemon &) = delete;
     CharonDaemon &operator=(const CharonDaemon &) = delete;
 
-    // The control socket, starting our charon first when none answers;
-    // empty (with the reason) when charon cannot be reached, or once closed.
-    QString ensureRunning(QString *error = nullptr);
+    // The control socket, starting our charon first when none answers; the
+    // cause when charon cannot be reached, or once closed.
+    Result<QString> ensureRunning();
     // The socket last reached; empty before.
     QString socketPath() const;
     // True when the charon we talk to is our child.
@@ -59,7 +60,7 @@ public:
     bool stop();
 
 private:
-    QString startChild(QString *error);
+    Result<QString> startChild();
     bool childAlive();
 
     Settings m_settings;

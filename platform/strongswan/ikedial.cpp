@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QRegularExpression>
 
+#include <cerrno>
+
 namespace corvel::platform {
 
 bool IkeDial::isAuthenticationFailure(const QStringList &log)
@@ -66,36 +68,19 @@ void IkeDial::deliver(std::uint32_t state, std::uint32_t error)
 
 void IkeDial::run()
 {
-    if (m_events.open(m_socket, m_waits.commandMs) && m_events.registerEvent("ike-updown", m_waits.commandMs)
-        && m_events.registerEvent("child-updown", m_waits.commandMs))
+    if (const Status listening = registerForUpdowns(); listening)
         m_listener = std::thread([this] { listen(); });
     else
-        qWarning() << "charon's events are not available for" << m_name;
+        qWarning().noquote() << "charon's events are not available:" << QString::fromStdString(listening.failure().text());
 
     deliver(0);
     QStringList log;
-    std::optional<ViciMessage> answer;
-    // charon streams an initiation's log only to a connection registered for it.
-    if (!m_hangUpRequested && m_control.open(m_socket, m_waits.commandMs)
-        && m_control.registerEvent("control-log", m_waits.commandMs)) {
-        ViciMessage request;
-        request.add("child", m_name);
-        request.add("ike", m_name);
-        // charon's own wait ends before ours, so its answer says why.
-        request.add("timeout", QByteArray::number(qMax(1000, m_waits.initiateMs - 2000)));
-        request.add("init-limits", "no");
-        request.add("loglevel", "1");
-        answer = m_control.command("initiate", request, m_waits.initiateMs, [&log](const ViciPacket &packet) {
-            if (packet.name == "control-log" && log.size() < 256)
-                log << QString::fromUtf8(packet.message.value("msg").value_or(QByteArray()));
-        });
-    }
-
+    const Result<ViciMessage> answer = initiate(log);
     authenticationOver();
 
     bool established = false;
     if (!m_hangUpRequested) {
-        if (answer && answer->succeeded()) {
+        if (answer) {
             established = true;
             if (!m_connected.exchange(true))
                 deliver(dialstate::kConnected);
@@ -104,8 +89,7 @@ void IkeDial::run()
             deliver(dialstate::kAuthNotify, dialerror::kAuthenticationFailed);
         } else {
             // A silent or refusing server: the dial's own time-out ends it.
-            qWarning().noquote() << "IKE initiation failed:"
-                                 << (answer ? answer->errorMessage() : QStringLiteral("no answer"))
+            qWarning().noquote() << "IKE initiation failed:" << QString::fromStdString(answer.failure().text())
                                  << log.join(QStringLiteral(" | ")).right(2000);
             deliver(0, dialerror::kServerNotResponding);
         }
@@ -126,10 +110,41 @@ void IkeDial::run()
     m_finished = true;
 }
 
+Status IkeDial::registerForUpdowns()
+{
+    if (Status opened = m_events.open(m_socket, m_waits.commandMs); !opened)
+        return opened;
+    if (Status registered = m_events.registerEvent("ike-updown", m_waits.commandMs); !registered)
+        return registered;
+    return m_events.registerEvent("child-updown", m_waits.commandMs);
+}
+
+Result<ViciMessage> IkeDial::initiate(QStringList &log)
+{
+    if (m_hangUpRequested)
+        return Failure::system("VICI initiate", ECANCELED);
+    // charon streams an initiation's log only to a connection registered for it.
+    if (Status opened = m_control.open(m_socket, m_waits.commandMs); !opened)
+        return opened.failure();
+    if (Status registered = m_control.registerEvent("control-log", m_waits.commandMs); !registered)
+        return registered.failure();
+    ViciMessage request;
+    request.add("child", m_name);
+    request.add("ike", m_name);
+    // charon's own wait ends before ours, so its answer says why.
+    request.add("timeout", QByteArray::number(qMax(1000, m_waits.initiateMs - 2000)));
+    request.add("init-limits", "no");
+    request.add("loglevel", "1");
+    return m_control.command("initiate", request, m_waits.initiateMs, [&log](const ViciPacket &packet) {
+        if (packet.name == "control-log" && log.size() < 256)
+            log << QString::fromUtf8(packet.message.value("msg").value_or(QByteArray()));
+    });
+}
+
 void IkeDial::listen()
 {
     while (!m_ended) {
-        const std::optional<ViciPacket> packet = m_events.readPacket(500);
+        const Result<ViciPacket> packet = m_events.readPacket(500);
         if (packet) {
             handleEvent(*packet);
             continue;
@@ -170,8 +185,8 @@ void IkeDial::authenticationOver()
 void IkeDial::cleanUp()
 {
     ViciConnection connection;
-    if (!connection.open(m_socket, m_waits.commandMs)) {
-        qWarning() << "charon is gone; nothing to unload for" << m_name;
+    if (const Status opened = connection.open(m_socket, m_waits.commandMs); !opened) {
+        qWarning().noquote() << "charon is gone; nothing to unload:" << QString::fromStdString(opened.failure().text());
         return;
     }
     ViciMessage terminate;
@@ -179,12 +194,12 @@ void IkeDial::cleanUp()
     terminate.add("force", "yes");
     terminate.add("timeout", QByteArray::number(m_waits.terminateMs));
     terminate.add("loglevel", "-1");
-    connection.command("terminate", terminate, m_waits.terminateMs + m_waits.commandMs);
+    // A connection that is down already has nothing to terminate: the unload says what counts.
+    static_cast<void>(connection.command("terminate", terminate, m_waits.terminateMs + m_waits.commandMs));
     ViciMessage unload;
     unload.add("name", m_name);
-    const std::optional<ViciMessage> unloaded = connection.command("unload-conn", unload, m_waits.commandMs);
-    if (!unloaded || !unloaded->succeeded())
-        qWarning() << "charon did not unload" << m_name;
+    if (const Result<ViciMessage> unloaded = connection.command("unload-conn", unload, m_waits.commandMs); !unloaded)
+        qWarning().noquote() << "charon did not unload the connection:" << QString::fromStdString(unloaded.failure().text());
 }
 
 } // namespace corvel::platform

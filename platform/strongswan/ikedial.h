@@ -54,6 +54,10 @@ public:
 
 private:
     void run();
+    // The events connection, registered for the SA's coming and going.
+    Status registerForUpdowns();
+    // charon's answer to the initiation; its log lines go to `log`.
+    Result<ViciMessage> initiate(QStringList &log);
     void listen();
     void handleEvent(const ViciPacket &packet);
     void deliver(std::uint32_t state, std::uint32_t error = 0);

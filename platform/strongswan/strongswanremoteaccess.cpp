@@ -68,21 +68,24 @@ std::uint32_t StrongSwanRemoteAccess::loadClientCredentials(const QByteArray &pr
         if (m_shutDown)
             return system_error::InvalidState;
     }
-    QString reason;
-    const QString socket = m_daemon->ensureRunning(&reason);
-    if (socket.isEmpty()) {
-        qWarning().noquote() << "IKE daemon unavailable:" << reason;
+    const Result<QString> running = m_daemon->ensureRunning();
+    if (!running) {
+        qWarning().noquote() << "IKE daemon unavailable:" << QString::fromStdString(running.failure().text());
         return system_error::NotSupported;
     }
+    const QString socket = *running;
     ViciConnection connection;
-    if (!connection.open(socket, m_waits.commandMs))
+    if (const Status opened = connection.open(socket, m_waits.commandMs); !opened) {
+        qWarning().noquote() << "IKE daemon unavailable:" << QString::fromStdString(opened.failure().text());
         return system_error::NotSupported;
+    }
     ViciMessage request;
     request.add("type", "any");
     request.add("data", privateKeyDer);
-    const std::optional<ViciMessage> answer = connection.command("load-key", request, m_waits.commandMs);
-    if (!answer || !answer->succeeded()) {
-        qWarning().noquote() << "charon refused the client key:" << (answer ? answer->errorMessage() : QString());
+    const Result<ViciMessage> answer = connection.command("load-key", request, m_waits.commandMs);
+    if (!answer) {
+        qWarning().noquote() << "charon did not take the client's credentials:"
+                             << QString::fromStdString(answer.failure().text());
         return system_error::InvalidData;
     }
     const QByteArray keyId = answer->value("id").value_or(QByteArray());
@@ -132,11 +135,14 @@ void StrongSwanRemoteAccess::unloadKey(const QString &socket, const QByteArray &
     ViciConnection connection;
     ViciMessage request;
     request.add("id", keyId);
-    const std::optional<ViciMessage> answer = connection.open(socket, m_waits.commandMs)
-                                                  ? connection.command("unload-key", request, m_waits.commandMs)
-                                                  : std::nullopt;
-    if (!answer || !answer->succeeded())
-        qWarning() << "charon did not unload the client key";
+    Status unloaded = connection.open(socket, m_waits.commandMs);
+    if (unloaded) {
+        if (const Result<ViciMessage> answer = connection.command("unload-key", request, m_waits.commandMs); !answer)
+            unloaded = answer.failure();
+    }
+    if (!unloaded)
+        qWarning().noquote() << "charon did not unload the client's credentials:"
+                             << QString::fromStdString(unloaded.failure().text());
 }
 
 std::uint32_t StrongSwanRemoteAccess::dial(const DialParameters &parameters, DialCallback callback,
@@ -164,18 +170,21 @@ std::uint32_t StrongSwanRemoteAccess::dial(const DialParameters &parameters, Dia
     if (!connectionMessage)
         return system_error::InvalidParameter;
 
-    QString reason;
-    const QString socket = m_daemon->ensureRunning(&reason);
-    if (socket.isEmpty()) {
-        qWarning().noquote() << "IKE daemon unavailable:" << reason;
+    const Result<QString> running = m_daemon->ensureRunning();
+    if (!running) {
+        qWarning().noquote() << "IKE daemon unavailable:" << QString::fromStdString(running.failure().text());
         return system_error::NotSupported;
     }
+    const QString socket = *running;
     ViciConnection connection;
-    const std::optional<ViciMessage> loaded = connection.open(socket, m_waits.commandMs)
-                                                  ? connection.command("load-conn", *connectionMessage, m_waits.commandMs)
-                                                  : std::nullopt;
-    if (!loaded || !loaded->succeeded()) {
-        qWarning().noquote() << "charon refused the connection:" << (loaded ? loaded->errorMessage() : QString());
+    Status loaded = connection.open(socket, m_waits.commandMs);
+    if (loaded) {
+        if (const Result<ViciMessage> answer = connection.command("load-conn", *connectionMessage, m_waits.commandMs);
+            !answer)
+            loaded = answer.failure();
+    }
+    if (!loaded) {
+        qWarning().noquote() << "charon did not load the connection:" << QString::fromStdString(loaded.failure().text());
         return system_error::InvalidParameter;
     }
 

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include "platform/faults/result.h"
+
 namespace corvel {
 
 enum class ConsoleEvent { CtrlC, CtrlBreak };
@@ -13,7 +15,7 @@ class ConsoleControl
 {
 public:
     virtual ~ConsoleControl() = default;
-    virtual bool sendEvent(qint64 processId, ConsoleEvent event) = 0;
+    virtual platform::Status sendEvent(qint64 processId, ConsoleEvent event) = 0;
 
     static ConsoleControl &system();
 };

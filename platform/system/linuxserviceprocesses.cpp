@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,14 +56,28 @@ std::optional<qint64> LinuxServiceProcesses::processIdOf(const QString &serviceN
     return processId;
 }
 
-bool LinuxServiceProcesses::suspend(qint64 processId)
+namespace {
+
+// Process 1 and the groups that ids of 0 and below reach are never a service.
+platform::Status signalService(qint64 processId, int signalNumber, const char *call)
 {
-    return processId > 1 && ::kill(pid_t(processId), SIGSTOP) == 0;
+    if (processId <= 1)
+        return platform::Failure::system(call, EINVAL);
+    if (::kill(pid_t(processId), signalNumber) != 0)
+        return platform::Failure::system(call, errno);
+    return {};
 }
 
-bool LinuxServiceProcesses::resume(qint64 processId)
+} // namespace
+
+platform::Status LinuxServiceProcesses::suspend(qint64 processId)
 {
-    return processId > 1 && ::kill(pid_t(processId), SIGCONT) == 0;
+    return signalService(processId, SIGSTOP, "kill SIGSTOP");
+}
+
+platform::Status LinuxServiceProcesses::resume(qint64 processId)
+{
+    return signalService(processId, SIGCONT, "kill SIGCONT");
 }
 
 bool LinuxServiceProcesses::registerService(const QString &registrationFolder, const QString &serviceName, qint64 processId)

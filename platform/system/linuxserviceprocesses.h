@@ -16,8 +16,8 @@ public:
     bool available() const override { return true; }
     bool enableDebugPrivilege() override { return true; }
     std::optional<qint64> processIdOf(const QString &serviceName) const override;
-    bool suspend(qint64 processId) override;
-    bool resume(qint64 processId) override;
+    platform::Status suspend(qint64 processId) override;
+    platform::Status resume(qint64 processId) override;
 
     // Registers a process under a service name, as the test's service manager.
     static bool registerService(const QString &registrationFolder, const QString &serviceName, qint64 processId);

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "platform/faults/result.h"
+
 namespace corvel {
 
 // Suspending and resuming the process of another system service, the way
@@ -19,8 +21,8 @@ public:
     virtual bool enableDebugPrivilege() = 0;
     // The process id of the running service of that name.
     virtual std::optional<qint64> processIdOf(const QString &serviceName) const = 0;
-    virtual bool suspend(qint64 processId) = 0;
-    virtual bool resume(qint64 processId) = 0;
+    virtual platform::Status suspend(qint64 processId) = 0;
+    virtual platform::Status resume(qint64 processId) = 0;
 
     static ServiceProcesses &system();
 };

@@ -9,7 +9,7 @@ namespace corvel {
 class SignalConsoleControl : public ConsoleControl
 {
 public:
-    bool sendEvent(qint64 processId, ConsoleEvent event) override;
+    platform::Status sendEvent(qint64 processId, ConsoleEvent event) override;
 };
 
 } // namespace corvel

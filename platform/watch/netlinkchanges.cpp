@@ -1,5 +1,7 @@
 #include "platform/watch/netlinkchanges.h"
 
+#include "platform/netlink/netlinkreader.h"
+
 #include <QDir>
 #include <QSocketNotifier>
 
@@ -28,18 +30,6 @@ bool isTunnelLink(int index)
     return QDir(QStringLiteral("/sys/class/net/%1").arg(QString::fromLocal8Bit(name))).exists(QStringLiteral("tun_flags"));
 }
 
-int routeOutputLink(const rtmsg *route, int length)
-{
-    for (auto *attribute = RTM_RTA(route); RTA_OK(attribute, length); attribute = RTA_NEXT(attribute, length)) {
-        if (attribute->rta_type == RTA_OIF && RTA_PAYLOAD(attribute) >= sizeof(int)) {
-            int index = 0;
-            std::memcpy(&index, RTA_DATA(attribute), sizeof(index));
-            return index;
-        }
-    }
-    return 0;
-}
-
 } // namespace
 
 NetlinkChanges::NetlinkChanges(QObject *parent) : QObject(parent)
@@ -55,20 +45,20 @@ NetlinkChanges::~NetlinkChanges()
         ::close(m_fd);
 }
 
-QString NetlinkChanges::start()
+Status NetlinkChanges::start()
 {
     if (m_fd >= 0)
         return {};
     const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
     if (fd < 0)
-        return QStringLiteral("no rtnetlink socket: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return Failure::system("socket", errno);
     sockaddr_nl local {};
     local.nl_family = AF_NETLINK;
     local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
     if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof(local)) != 0) {
-        const QString error = QStringLiteral("rtnetlink: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        const Failure failure = Failure::system("bind", errno);
         ::close(fd);
-        return error;
+        return failure;
     }
     m_fd = fd;
     seedLinks();
@@ -110,67 +100,49 @@ void NetlinkChanges::readMessages()
         }
         if (got <= 0)
             return;
-        int left = int(got);
-        for (auto *header = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(header, unsigned(left));
-             header = NLMSG_NEXT(header, left)) {
-            if (isChange(QByteArray(reinterpret_cast<const char *>(header), int(header->nlmsg_len)), isTunnelLink,
-                         m_links)) {
+        for (const nlmsghdr &message : NetlinkMessages(buffer, size_t(got))) {
+            const QByteArray bytes(reinterpret_cast<const char *>(&message), int(message.nlmsg_len));
+            if (isChange(bytes, isTunnelLink, m_links))
                 m_burst.start();
-            }
         }
     }
 }
 
-bool NetlinkChanges::isChange(const QByteArray &message, const std::function<bool(int)> &linkIsTunnel,
+bool NetlinkChanges::isChange(const QByteArray &bytes, const std::function<bool(int)> &linkIsTunnel,
                               QHash<int, bool> &known)
 {
-    if (message.size() < int(sizeof(nlmsghdr)))
+    const nlmsghdr *message = firstMessage(bytes.constData(), size_t(bytes.size()));
+    if (!message)
         return false;
-    nlmsghdr header {};
-    std::memcpy(&header, message.constData(), sizeof(header));
-    if (header.nlmsg_len > unsigned(message.size()))
-        return false;
-    const char *body = message.constData() + NLMSG_HDRLEN;
-    const int bodyLength = int(header.nlmsg_len) - int(NLMSG_HDRLEN);
-    switch (header.nlmsg_type) {
+    switch (message->nlmsg_type) {
     case RTM_NEWLINK:
     case RTM_DELLINK: {
-        if (bodyLength < int(sizeof(ifinfomsg)))
+        const std::optional<ifinfomsg> link = fixedPartOf<ifinfomsg>(*message);
+        if (!link || link->ifi_type == ARPHRD_NONE || link->ifi_type == ARPHRD_LOOPBACK || linkIsTunnel(link->ifi_index))
             return false;
-        ifinfomsg link {};
-        std::memcpy(&link, body, sizeof(link));
-        if (link.ifi_type == ARPHRD_NONE || link.ifi_type == ARPHRD_LOOPBACK || linkIsTunnel(link.ifi_index))
-            return false;
-        const bool running = header.nlmsg_type == RTM_NEWLINK && (link.ifi_flags & IFF_UP)
-                && (link.ifi_flags & IFF_RUNNING);
-        const auto before = known.constFind(link.ifi_index);
+        const bool running = message->nlmsg_type == RTM_NEWLINK && (link->ifi_flags & IFF_UP)
+                && (link->ifi_flags & IFF_RUNNING);
+        const auto before = known.constFind(link->ifi_index);
         const bool changed = before == known.cend() ? running : *before != running;
-        if (header.nlmsg_type == RTM_DELLINK)
-            known.remove(link.ifi_index);
+        if (message->nlmsg_type == RTM_DELLINK)
+            known.remove(link->ifi_index);
         else
-            known.insert(link.ifi_index, running);
+            known.insert(link->ifi_index, running);
         return changed;
     }
     case RTM_NEWADDR:
     case RTM_DELADDR: {
-        if (bodyLength < int(sizeof(ifaddrmsg)))
-            return false;
-        ifaddrmsg address {};
-        std::memcpy(&address, body, sizeof(address));
+        const std::optional<ifaddrmsg> address = fixedPartOf<ifaddrmsg>(*message);
         // Link-local and host addresses say nothing of the network joined.
-        return address.ifa_scope == RT_SCOPE_UNIVERSE && !linkIsTunnel(int(address.ifa_index));
+        return address && address->ifa_scope == RT_SCOPE_UNIVERSE && !linkIsTunnel(int(address->ifa_index));
     }
     case RTM_NEWROUTE:
     case RTM_DELROUTE: {
-        if (bodyLength < int(sizeof(rtmsg)))
+        const std::optional<rtmsg> route = fixedPartOf<rtmsg>(*message);
+        if (!route || route->rtm_dst_len != 0 || route->rtm_table != RT_TABLE_MAIN || route->rtm_type != RTN_UNICAST)
             return false;
-        alignas(rtmsg) char copy[4096];
-        const int length = std::min<int>(bodyLength, int(sizeof(copy)));
-        std::memcpy(copy, body, size_t(length));
-        const auto *route = reinterpret_cast<const rtmsg *>(copy);
-        if (route->rtm_dst_len != 0 || route->rtm_table != RT_TABLE_MAIN || route->rtm_type != RTN_UNICAST)
-            return false;
-        const int link = routeOutputLink(route, length - int(NLMSG_ALIGN(sizeof(rtmsg))));
+        const std::optional<NetlinkAttribute> output = NetlinkAttributes::after(*message, sizeof(rtmsg)).find(RTA_OIF);
+        const int link = output ? int(output->u32().value_or(0)) : 0;
         return link == 0 || !linkIsTunnel(link);
     }
     default:

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include "platform/faults/result.h"
+
 class QSocketNotifier;
 
 namespace corvel::platform {
@@ -22,8 +24,8 @@ public:
     explicit NetlinkChanges(QObject *parent = nullptr);
     ~NetlinkChanges() override;
 
-    // Empty once the socket listens, else why not.
-    QString start();
+    // Done once the socket listens.
+    Status start();
     // How long a burst may last; 0 for every report on its own.
     void setBurstMs(int ms) { m_burst.setInterval(ms); }
 

@@ -87,9 +87,9 @@ void SystemService::start()
     }
     // Said where it is seen: the proxy engine and tun2socks never run as
     // root, so without their user no connection through them starts.
-    std::string missing;
-    if (!ChildConfinement::forHelperUser(0, &missing))
-        qWarning().noquote() << "The helper user for the proxy children is missing:" << QString::fromStdString(missing);
+    if (const platform::Result<ChildConfinement> helper = ChildConfinement::forHelperUser(0); !helper)
+        qWarning().noquote() << "The helper user for the proxy children is missing:"
+                             << QString::fromStdString(helper.failure().text());
 }
 
 KyServiceStopCoordinator::Result SystemService::advanceStop(bool givingUp)

@@ -212,10 +212,9 @@ void IpcServerProcess::start()
 
 bool IpcServerProcess::prepareTun2SocksLaunch()
 {
-    std::string why;
-    const std::optional<ChildConfinement> confinement = ChildConfinement::forHelperUser(kTun2SocksCapabilities, &why);
+    const platform::Result<ChildConfinement> confinement = ChildConfinement::forHelperUser(kTun2SocksCapabilities);
     if (!confinement) {
-        qWarning().noquote() << "IpcServerProcess refused tun2socks:" << QString::fromStdString(why);
+        qWarning().noquote() << "IpcServerProcess refused tun2socks:" << QString::fromStdString(confinement.failure().text());
         return false;
     }
     // The filter keeps only a "tun://" device; the start puts the descriptor
@@ -227,18 +226,19 @@ bool IpcServerProcess::prepareTun2SocksLaunch()
     int descriptor = -1;
     if (device > 0 && device < arguments.size()) {
         const QString prefix = QStringLiteral("tun://");
-        QString error = QStringLiteral("the device is no \"tun://\" link");
-        std::optional<OwnTunLink> link;
-        if (arguments.at(device).startsWith(prefix))
-            link = OwnTunLink::make(arguments.at(device).mid(prefix.size()), &error);
+        if (!arguments.at(device).startsWith(prefix)) {
+            qWarning().noquote() << "IpcServerProcess refused tun2socks: the device is no \"tun://\" link";
+            return false;
+        }
+        platform::Result<OwnTunLink> link = OwnTunLink::make(arguments.at(device).mid(prefix.size()));
         if (!link) {
-            qWarning().noquote() << "IpcServerProcess refused tun2socks:" << error;
+            qWarning().noquote() << "IpcServerProcess refused tun2socks:" << QString::fromStdString(link.failure().text());
             return false;
         }
         descriptor = link->descriptor();
         {
             QMutexLocker locker(&gate);
-            published.tunLink = std::move(link);
+            published.tunLink = std::move(link).value();
         }
         arguments[device] = QStringLiteral("fd://%1").arg(kTunDescriptor);
         process->setArguments(arguments);
@@ -311,8 +311,11 @@ bool IpcServerProcess::prepareCertificateImport(SealedMemoryFile &copy)
     if (!file.read(arguments.at(4), caller) || !isImportableClientCertificate(file.contents(), arguments.at(3)))
         return false;
     testPausePoint("certificate-checked");
-    if (!copy.create(file.contents()))
+    if (const platform::Status sealed = copy.create(file.contents()); !sealed) {
+        qWarning().noquote() << "IpcServerProcess: no sealed copy of the certificate:"
+                             << QString::fromStdString(sealed.failure().text());
         return false;
+    }
     handDescriptorToChild(*process, copy.descriptor(), kCertificateDescriptor);
     arguments[4] = QStringLiteral("/dev/fd/%1").arg(kCertificateDescriptor);
     process->setArguments(arguments);

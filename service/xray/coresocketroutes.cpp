@@ -1,5 +1,6 @@
 #include "service/xray/coresocketroutes.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QList>
 
@@ -55,7 +56,13 @@ bool CoreSocketRoutes::apply(QJsonObject &config, const Interface &uplink,
     }
     for (qsizetype slot = 0; slot < interfaces.size(); ++slot) {
         const Interface &target = interfaces.at(slot);
-        if (target.index == 0 || m_routes.routeMarkedSockets(quint16(slot + 1), target.index, target.gateway) != 0) {
+        if (target.index == 0) {
+            clear();
+            return false;
+        }
+        if (const platform::Status routed = m_routes.routeMarkedSockets(quint16(slot + 1), target.index, target.gateway);
+            !routed) {
+            qWarning().noquote() << "[xray] core socket route not set:" << QString::fromStdString(routed.failure().text());
             clear();
             return false;
         }
@@ -67,8 +74,12 @@ bool CoreSocketRoutes::apply(QJsonObject &config, const Interface &uplink,
 bool CoreSocketRoutes::clear()
 {
     bool cleared = true;
-    for (quint16 mark = 1; mark <= policy_routes::kMaxRoutingMarks; ++mark)
-        cleared = m_routes.unrouteMarkedSockets(mark) == 0 && cleared;
+    for (quint16 mark = 1; mark <= policy_routes::kMaxRoutingMarks; ++mark) {
+        const platform::Status unrouted = m_routes.unrouteMarkedSockets(mark);
+        if (!unrouted)
+            qWarning().noquote() << "[xray] core socket route not removed:" << QString::fromStdString(unrouted.failure().text());
+        cleared = unrouted.ok() && cleared;
+    }
     return cleared;
 }
 

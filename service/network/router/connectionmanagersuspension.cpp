@@ -37,13 +37,20 @@ bool ConnectionManagerSuspension::apply(bool suspend)
     if (suspend) {
         // Written first: a service that ends right after the suspension
         // still leaves word of it.
-        if (!writeMarker() || !m_processes.suspend(*processId)) {
+        if (!writeMarker()) {
+            QFile::remove(m_markerPath);
+            return false;
+        }
+        if (const platform::Status suspended = m_processes.suspend(*processId); !suspended) {
+            class_loggers::routerWin.warning() << "wcmSvc not suspended:" << suspended.failure();
             QFile::remove(m_markerPath);
             return false;
         }
     } else {
-        if (!m_processes.resume(*processId))
+        if (const platform::Status resumed = m_processes.resume(*processId); !resumed) {
+            class_loggers::routerWin.warning() << "wcmSvc not resumed:" << resumed.failure();
             return false;
+        }
         QFile::remove(m_markerPath);
     }
     m_suspended = suspend;

@@ -109,10 +109,11 @@ bool Ipv6Block::install()
         });
         if (present)
             continue;
-        const quint32 error = m_routes.createIpv6Route(block);
-        if (error == 0) {
+        const platform::Status made = m_routes.createIpv6Route(block);
+        if (made) {
             created.append(block);
-        } else if (error != platform::system_error::AlreadyExists) {
+        } else if (!wasThereAlready(made)) {
+            class_loggers::routerWin.warning() << "RouterWin::StopRoutingIpv6: block route not added:" << made.failure();
             rollBack(created);
             return false;
         }
@@ -138,8 +139,11 @@ bool Ipv6Block::allInstalled(const QList<Ipv6Route> &wanted, quint32 loopbackInd
 
 void Ipv6Block::rollBack(const QList<Ipv6Route> &created)
 {
-    for (const Ipv6Route &route : created)
-        m_routes.deleteIpv6Route(route);
+    for (const Ipv6Route &route : created) {
+        if (const platform::Status deleted = m_routes.deleteIpv6Route(route); !deleted && !wasGoneAlready(deleted))
+            class_loggers::routerWin.warning() << "RouterWin::StopRoutingIpv6: block route not taken back:"
+                                               << deleted.failure();
+    }
 }
 
 bool Ipv6Block::lift()
@@ -155,9 +159,12 @@ bool Ipv6Block::lift()
     for (const Ipv6Route &route : *existing) {
         if (!isOurs(route, loopback->index))
             continue;
-        const quint32 error = m_routes.deleteIpv6Route(route);
-        if (error != 0 && error != platform::system_error::NotFound)
+        const platform::Status deleted = m_routes.deleteIpv6Route(route);
+        if (!deleted && !wasGoneAlready(deleted)) {
+            class_loggers::routerWin.warning() << "RouterWin::StartRoutingIpv6: block route not deleted:"
+                                               << deleted.failure();
             failed = true;
+        }
     }
     if (failed)
         return false;

@@ -9,6 +9,7 @@
 
 #include "common/logging/classloggers.h"
 #include "common/utils/networkutilities.h"
+#include "platform/faults/systemerrors.h"
 #include "platform/installation/installationlayout.h"
 #include "platform/network/resolvercache.h"
 #include "platform/resolvers/machineresolvercache.h"
@@ -135,15 +136,15 @@ int RouterWin::routeAddList(const QString &gateway, const QStringList &ips)
         }
         row.destination = networkOrder(QHostAddress(destination));
         row.prefixLength = prefixLengthOfMask(NetworkUtilities::netmaskFromCidr(entry));
-        const quint32 error = routes.createIpv4Route(row);
-        if (error == 0) {
+        const platform::Status created = routes.createIpv4Route(row);
+        if (created) {
             ++count;
             rememberRoute(destination, row);
-        } else if (error == platform::system_error::AlreadyExists) {
+        } else if (wasThereAlready(created)) {
             log().debug() << "Router::routeAdd: warning, route already exist:" << destination << gateway;
             ++count;
         } else {
-            log().debug() << "Router::routeAdd: failed CreateIpForwardEntry(), Error:" << destination << gateway << error;
+            log().debug() << "Router::routeAdd: route not added:" << created.failure() << destination << gateway;
         }
     }
     log().debug() << QStringLiteral("Router::routeAddList finished, success: %1/%2").arg(count).arg(ips.size());
@@ -201,9 +202,12 @@ int RouterWin::routeDeleteList(const QString &gateway, const QStringList &ips)
     for (const Ipv4Route &route : *table) {
         if (route.nextHop != nextHop || !wanted.contains({ route.destination, route.prefixLength }))
             continue;
-        if (routes.deleteIpv4Route(route) == 0) {
+        const platform::Status deleted = routes.deleteIpv4Route(route);
+        if (deleted) {
             ++count;
             forgetRoute(route);
+        } else {
+            log().debug() << "Router::routeDeleteList: route not deleted:" << deleted.failure();
         }
     }
     log().debug() << QStringLiteral("Router::routeDeleteList finished, success: %1/%2").arg(count).arg(ips.size());
@@ -215,12 +219,12 @@ bool RouterWin::clearSavedRoutes()
     const qsizetype noted = m_savedRoutes.size();
     qsizetype removed = 0;
     for (auto it = m_savedRoutes.begin(); it != m_savedRoutes.end();) {
-        const quint32 error = m_platform.routes->deleteIpv4Route(*it);
-        if (error == 0 || error == platform::system_error::NotFound) {
+        const platform::Status deleted = m_platform.routes->deleteIpv4Route(*it);
+        if (deleted || wasGoneAlready(deleted)) {
             it = m_savedRoutes.erase(it);
             ++removed;
         } else {
-            log().warning() << "Router::clearSavedRoutes: deletion unconfirmed" << it.key() << error;
+            log().warning() << "Router::clearSavedRoutes: deletion unconfirmed:" << deleted.failure() << it.key();
             ++it;
         }
     }

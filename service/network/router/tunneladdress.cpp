@@ -8,6 +8,7 @@
 
 #include "common/logging/classloggers.h"
 #include "common/utils/networkutilities.h"
+#include "platform/faults/systemerrors.h"
 #include "platform/network/routetable.h"
 
 namespace corvel {
@@ -85,20 +86,20 @@ bool TunnelAddress::create(const QString &interfaceAlias, const QString &address
     // this call: the subscription ends before the call returns.
     auto event = std::make_shared<AssignmentEvent>();
     const quint32 index = row->index;
-    const std::unique_ptr<AddressChangeSubscription> subscription =
+    const platform::Result<std::unique_ptr<AddressChangeSubscription>> subscription =
             m_routes.subscribeIpv4AddressChanges([event, index, addressText](const UnicastAddressChange &change) {
                 if (change.interfaceIndex == index && change.address.protocol() == QAbstractSocket::IPv4Protocol
                     && change.address.toString() == addressText)
                     event->set();
             });
     if (!subscription) {
-        tunnelLog().error() << "Failed to subscribe to interface change";
+        tunnelLog().error() << "Failed to subscribe to interface change:" << subscription.failure();
         return false;
     }
 
-    const quint32 error = m_routes.createUnicastAddress(index, wanted);
-    if (error != 0 && error != platform::system_error::AlreadyExists) {
-        tunnelLog().debug() << "Failed to create IP address:" << error;
+    const platform::Status created = m_routes.createUnicastAddress(index, wanted);
+    if (!created && !wasThereAlready(created)) {
+        tunnelLog().debug() << "Failed to create IP address:" << created.failure();
         return false;
     }
     if (!usable(index, wanted) && !event->wait(m_waitMs) && !usable(index, wanted)) {
@@ -107,8 +108,8 @@ bool TunnelAddress::create(const QString &interfaceAlias, const QString &address
     }
     // Set before the call: a half-made rule is taken back by the next remove.
     m_sourceRouted = true;
-    if (const quint32 routed = m_routes.routeTunnelSource(wanted, index); routed != 0) {
-        tunnelLog().error() << "createTun: the tunnel address's own route failed:" << routed;
+    if (const platform::Status routed = m_routes.routeTunnelSource(wanted, index); !routed) {
+        tunnelLog().error() << "createTun: the tunnel address's own route failed:" << routed.failure();
         return false;
     }
     return true;
@@ -118,8 +119,10 @@ bool TunnelAddress::remove()
 {
     if (!m_sourceRouted)
         return true;
-    if (m_routes.unrouteTunnelSource() != 0)
+    if (const platform::Status unrouted = m_routes.unrouteTunnelSource(); !unrouted) {
+        tunnelLog().error() << "The tunnel address's own route stays:" << unrouted.failure();
         return false;
+    }
     m_sourceRouted = false;
     return true;
 }

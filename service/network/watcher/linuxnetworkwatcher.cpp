@@ -20,8 +20,8 @@ void LinuxNetworkWatcher::initialize()
     Logger &log = class_loggers::networkWatcher;
     m_netlink = new platform::NetlinkChanges(this);
     connect(m_netlink, &platform::NetlinkChanges::changed, this, &LinuxNetworkWatcher::reportChange);
-    if (const QString error = m_netlink->start(); !error.isEmpty())
-        log.warning() << "No link, address or route changes:" << error;
+    if (const platform::Status started = m_netlink->start(); !started)
+        log.warning() << "No link, address or route changes:" << started.failure();
 
     const QDBusConnection bus = QDBusConnection::systemBus();
     m_sleep = new platform::LogindSleep(bus, this);

@@ -3,6 +3,9 @@
 #include <QThread>
 
 #include "common/logging/logger.h"
+#include "platform/faults/failure.h"
+
+#include <cerrno>
 
 int main(int argc, char *argv[])
 {
@@ -25,6 +28,15 @@ int main(int argc, char *argv[])
         corvel::Logger("Child").info() << "Local server stopped";
         corvel::Logger("Child").info() << QStringLiteral("hunter") << "after a value";
         corvel::Logger("Child").error() << "Saved password" << "hunter";
+        return 0;
+    }
+    if (mode == "failures") {
+        using corvel::platform::Failure;
+        corvel::Logger("Child").warning() << "Route not added:" << Failure::system("RTM_NEWROUTE", ENODEV);
+        corvel::Logger("Child").warning() << "Kill switch not applied:"
+                                          << Failure::refused("nft_run_cmd_from_buffer", "hunter at vpn.example.org");
+        corvel::Logger("Child").warning() << "Route to" << QStringLiteral("10.0.0.1") << "not added:"
+                                          << Failure::system("RTM_NEWROUTE", EEXIST);
         return 0;
     }
     if (mode == "fatal") {

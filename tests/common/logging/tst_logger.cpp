@@ -5,10 +5,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
+
 #include "common/logging/classloggers.h"
 #include "common/logging/logger.h"
 #include "common/logging/logobserver.h"
 #include "common/logging/logline.h"
+#include "platform/faults/failure.h"
 #include "tests/support/process/testprocess.h"
 
 using namespace corvel;
@@ -353,6 +356,35 @@ private slots:
         QCOMPARE(fileLines.size(), 5);
         for (const QString &line : fileLines)
             QVERIFY2(kLine.match(line).hasMatch(), qPrintable(line));
+    }
+
+    // A failed call's name and errno say what went wrong without a value of
+    // the user's: they reach the console. A peer's words may echo what it
+    // was given, and a failure after a value is a value too.
+    void failuresReachTheConsoleWithoutAPeersWords()
+    {
+        const ChildRun run = runChild({ "failures" });
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 0);
+        QStringList events;
+        for (const QString &line : linesOf(run.out) + linesOf(run.err))
+            events << line.section(QStringLiteral(" runtime : "), 1);
+        QCOMPARE(events, QStringList({ "Route not added: RTM_NEWROUTE failed with ENODEV: No such device",
+                                       "Kill switch not applied: nft_run_cmd_from_buffer refused ...",
+                                       "Route to ..." }));
+        QVERIFY2(!run.out.contains("hunter") && !run.out.contains("example"), run.out);
+    }
+
+    void observerSeesAFailureWhole()
+    {
+        QStringList seen;
+        setLogObserver([&seen](const QString &, LogLevel, const QString &message) { seen.append(message); });
+        Logger::instance().warning() << "Kill switch not applied:"
+                                     << platform::Failure::refused("nft_run_cmd_from_buffer", "Error: no table");
+        Logger::instance().warning() << "Route not added:" << platform::Failure::system("RTM_NEWROUTE", ENODEV);
+        setLogObserver({});
+        QCOMPARE(seen, QStringList({ "Kill switch not applied: nft_run_cmd_from_buffer refused: Error: no table",
+                                     "Route not added: RTM_NEWROUTE failed with ENODEV: No such device" }));
     }
 
     // A value never reaches the console and never cuts its sentence: where

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <unistd.h>
 
 #include "common/utils/ipv6blocklist.h"
@@ -11,6 +12,7 @@
 #include "common/utils/windowsutils.h"
 #include "platform/system/inmemoryprocesslist.h"
 #include "platform/system/logicaldrives.h"
+#include "platform/system/signalconsolecontrol.h"
 #include "platform/system/systemdirectory.h"
 #include "tests/support/process/testprocess.h"
 
@@ -29,11 +31,11 @@ quint32 drives(const QString &letters)
 class RecordingConsole : public ConsoleControl
 {
 public:
-    bool sendEvent(qint64 processId, ConsoleEvent event) override
+    platform::Status sendEvent(qint64 processId, ConsoleEvent event) override
     {
         lastProcessId = processId;
         lastEvent = event;
-        return answer;
+        return answer ? platform::Status() : platform::Failure::system("killpg", EPERM);
     }
     qint64 lastProcessId = 0;
     ConsoleEvent lastEvent = ConsoleEvent::CtrlBreak;
@@ -228,6 +230,12 @@ private slots:
         QVERIFY(!Utils::sendConsoleCtrlEvent(child.processId(), ConsoleEvent::CtrlC)); // gone
         QVERIFY(!Utils::sendConsoleCtrlEvent(0, ConsoleEvent::CtrlC));
         QVERIFY(!Utils::sendConsoleCtrlEvent(-1, ConsoleEvent::CtrlBreak));
+
+        // The refusal names the call that found no such process.
+        const platform::Status sent = SignalConsoleControl().sendEvent(child.processId(), ConsoleEvent::CtrlC);
+        QVERIFY(!sent);
+        QCOMPARE(sent.failure().call(), std::string("getpgid"));
+        QCOMPARE(sent.failure().errorNumber(), ESRCH);
     }
 
     void initializePath_data()

@@ -38,11 +38,10 @@ int main(int argc, char **argv)
         return 2;
     }
     const corvel::CapabilitySet capabilities = mode == "apply" ? std::strtoull(argv[2], nullptr, 16) : 0;
-    std::string why;
-    const std::optional<corvel::ChildConfinement> confinement =
-        corvel::ChildConfinement::forHelperUser(capabilities, &why);
+    const corvel::platform::Result<corvel::ChildConfinement> confinement =
+        corvel::ChildConfinement::forHelperUser(capabilities);
     if (!confinement)
-        return refused(why);
+        return refused(confinement.failure().text());
     if (mode == "without-user") {
         std::puts("accepted");
         return 0;

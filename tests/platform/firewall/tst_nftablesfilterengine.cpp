@@ -29,7 +29,7 @@ const QUuid kSublayer(QStringLiteral("{0B6D2A4E-3F1C-4C55-9A0E-6E4B7C1D2F30}"));
 class ControlledLoader : public NftablesLoader
 {
 public:
-    QString run(const QByteArray &json) override
+    platform::Status run(const QByteArray &json) override
     {
         if (deaf)
             return {};
@@ -41,8 +41,8 @@ public:
         commands.append(QJsonObject { { "delete", QJsonObject { { "table", QJsonObject { { "family", "inet" },
                                                                                           { "name", "ky-never-made" } } } } } });
         batch.insert("nftables", commands);
-        const QString error = real.run(QJsonDocument(batch).toJson(QJsonDocument::Compact));
-        return error.isEmpty() ? QStringLiteral("the kernel took a batch it should have refused") : error;
+        const platform::Status refused = real.run(QJsonDocument(batch).toJson(QJsonDocument::Compact));
+        return refused ? platform::Failure::refused("test", "the kernel took a batch it should have refused") : refused;
     }
 
     LibNftablesLoader real;
@@ -298,7 +298,9 @@ private slots:
             QCOMPARE(e.engine->commitTransaction(e.session), EngineStatus::StateNotWritten);
         }
         QCOMPARE(e.loader->refusals, 0);
-        QVERIFY2(e.engine->lastError().contains("No such file or directory"), qPrintable(e.engine->lastError()));
+        QVERIFY(e.engine->lastFailure());
+        const QString refusal = QString::fromStdString(e.engine->lastFailure()->text());
+        QVERIFY2(refusal.contains("No such file or directory"), qPrintable(refusal));
         QTEST(kernelRules(), "kept");
         QCOMPARE(bookRules(*e.engine), kernelRules());
 
@@ -311,6 +313,22 @@ private slots:
 
     // A killed process leaves its table, blocking as it did, until the next
     // engine drops it; a clean end removes it.
+    // A batch the kernel turns down fails with the call and nft's own words.
+    void refusalCarriesNftsWords()
+    {
+        if (!unavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(unavailable);
+        const QJsonObject batch { { "nftables", QJsonArray { QJsonObject {
+            { "delete", QJsonObject { { "table", QJsonObject { { "family", "inet" }, { "name", "ky-never-made" } } } } } } } } };
+        LibNftablesLoader loader;
+        const platform::Status loaded = loader.run(QJsonDocument(batch).toJson(QJsonDocument::Compact));
+        QVERIFY(!loaded);
+        QCOMPARE(loaded.failure().call(), std::string("nft_run_cmd_from_buffer"));
+        QCOMPARE(loaded.failure().errorNumber(), 0);
+        QVERIFY2(QString::fromStdString(loaded.failure().peerText()).contains("No such file or directory"),
+                 loaded.failure().text().c_str());
+    }
+
     void leftoversHoldUntilDropped()
     {
         if (!unavailable.isEmpty())

@@ -135,15 +135,12 @@ class TestTun2Socks : public QObject
     // Empty once started, else why not. The link goes with the program.
     QString startProgram(QProcess &process, const QString &device, const QString &password, quint16 port)
     {
-        QString error;
-        std::optional<OwnTunLink> link = OwnTunLink::make(device, &error);
+        const platform::Result<OwnTunLink> link = OwnTunLink::make(device);
         if (!link)
-            return error;
-        std::string why;
-        const std::optional<ChildConfinement> rights =
-            ChildConfinement::forHelperUser(capabilityOf(CAP_NET_ADMIN), &why);
+            return QString::fromStdString(link.failure().text());
+        const platform::Result<ChildConfinement> rights = ChildConfinement::forHelperUser(capabilityOf(CAP_NET_ADMIN));
         if (!rights)
-            return QString::fromStdString(why);
+            return QString::fromStdString(rights.failure().text());
         ky::test::dieWithTest(process, rights->childSetUp(link->descriptor(), 3));
         process.start(QStringLiteral(KY_TUN2SOCKS_PROGRAM), { "-device", "fd://3", "-proxy",
                                                               XrayProtocol::tun2socksArguments(kProxyUser, password, port)

@@ -175,7 +175,7 @@ private slots:
         QFETCH(QString, commands);
         NetlinkChanges changes;
         changes.setBurstMs(0);
-        QCOMPARE(changes.start(), QString());
+        QVERIFY(changes.start().ok());
         QSignalSpy changed(&changes, &NetlinkChanges::changed);
         QVERIFY(space.run(commands));
         QVERIFY(changed.wait(kWaitMs));
@@ -189,7 +189,7 @@ private slots:
             KY_FIXTURE_UNAVAILABLE(unavailable);
         NetlinkChanges changes;
         changes.setBurstMs(0);
-        QCOMPARE(changes.start(), QString());
+        QVERIFY(changes.start().ok());
         QSignalSpy changed(&changes, &NetlinkChanges::changed);
         QVERIFY(space.openTun(QStringLiteral("kytun9")));
         QVERIFY(space.run("link set kytun9 up"));

@@ -147,7 +147,7 @@ public:
     {
         corvel::platform::ViciConnection connection;
         return QFileInfo::exists(socketPath()) && connection.open(socketPath(), 1000)
-               && connection.command("version", {}, 1000).has_value();
+               && connection.command("version", {}, 1000).ok();
     }
 
 private:

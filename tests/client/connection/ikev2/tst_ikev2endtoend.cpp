@@ -81,15 +81,16 @@ class TestIkev2EndToEnd : public QObject
             return { QStringLiteral("charon not running") };
         QStringList loaded;
         QStringList sas;
-        connection.command("list-conns", {}, 5000, [&loaded](const corvel::platform::ViciPacket &packet) {
+        // The lists come as events; their answers say nothing more.
+        static_cast<void>(connection.command("list-conns", {}, 5000, [&loaded](const corvel::platform::ViciPacket &packet) {
             for (const QByteArray &name : packet.message.sectionNames())
                 loaded << "conn " + QString::fromUtf8(name);
-        });
-        connection.command("list-sas", {}, 5000, [&loaded](const corvel::platform::ViciPacket &packet) {
+        }));
+        static_cast<void>(connection.command("list-sas", {}, 5000, [&loaded](const corvel::platform::ViciPacket &packet) {
             for (const QByteArray &name : packet.message.sectionNames())
                 loaded << "sa " + QString::fromUtf8(name);
-        });
-        const std::optional<corvel::platform::ViciMessage> keys = connection.command("get-keys", {}, 5000);
+        }));
+        const corvel::platform::Result<corvel::platform::ViciMessage> keys = connection.command("get-keys", {}, 5000);
         for (const QByteArray &key : keys ? keys->list("keys").value_or(QList<QByteArray>()) : QList<QByteArray>())
             loaded << "key " + QString::fromLatin1(key);
         return loaded;

@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
 #include <condition_variable>
 #include <mutex>
@@ -83,12 +84,12 @@ class CountingServiceProcesses : public LinuxServiceProcesses
 {
 public:
     using LinuxServiceProcesses::LinuxServiceProcesses;
-    bool suspend(qint64 processId) override
+    platform::Status suspend(qint64 processId) override
     {
         ++suspensions;
         return LinuxServiceProcesses::suspend(processId);
     }
-    bool resume(qint64 processId) override
+    platform::Status resume(qint64 processId) override
     {
         ++resumptions;
         return LinuxServiceProcesses::resume(processId);
@@ -349,8 +350,8 @@ private slots:
         QCOMPARE(router.routeAddList(kGateway, { "198.51.100.7", "198.51.100.8", "198.51.100.9" }), 3);
         // One went behind our back: not found counts as removed.
         Ipv4Route gone = table.ipv4Routes()->last();
-        QCOMPARE(table.deleteIpv4Route(gone), 0u);
-        table.failures().failOn("deleteIpv4Route", 3, platform::system_error::AccessDenied);
+        QVERIFY(table.deleteIpv4Route(gone).ok());
+        table.failures().failOn("deleteIpv4Route", 3, EACCES);
 
         QVERIFY(!router.clearSavedRoutes());
         QCOMPARE(router.savedRouteCount(), 1);
@@ -455,7 +456,7 @@ private slots:
         addLoopback(table, loopbackIndex, setUp == "wrong type" ? iftype::kEthernet : iftype::kSoftwareLoopback,
                     setUp != "no loopback");
         if (setUp == "fail second create")
-            table.failures().failOn("createIpv6Route", 2, platform::system_error::AccessDenied);
+            table.failures().failOn("createIpv6Route", 2, EACCES);
         if (setUp == "expiring") {
             Ipv6Route route;
             route.interfaceIndex = 1;
