@@ -1,15 +1,11 @@
 #include "service/network/dns/dnsutilswindows.h"
 
-#include <QElapsedTimer>
-
 #include "common/logging/classloggers.h"
 #include "platform/faults/systemerrors.h"
 #include "platform/network/interfacednssettings.h"
 #include "platform/resolvers/machineresolvers.h"
 #include "service/network/dns/dnsresolverclaims.h"
-#include "service/network/dns/netshresolvercommands.h"
 #include "service/network/dns/owneddnscommand.h"
-#include "service/network/dns/systemtools.h"
 
 namespace corvel {
 
@@ -57,6 +53,8 @@ DnsUtilsWindows::DnsUtilsWindows(const DnsPlatform &platform, QObject *parent)
 {
     if (!m_platform.routes)
         m_platform.routes = &RouteTable::system();
+    if (!m_platform.settingsFunction)
+        m_platform.settingsFunction = InterfaceDnsSettings::lookup();
     log().debug() << "DnsUtilsWindows created.";
 }
 
@@ -153,8 +151,7 @@ bool DnsUtilsWindows::restore()
             log().debug() << "The configured interface is gone; nothing to restore";
             // A store that keeps the settings by the interface's identity
             // outlives the interface: what was set there goes too.
-            if (m_platform.settingsFunction)
-                applyWithSettingsFunction(m_recordedGuid, {});
+            applyWithSettingsFunction(m_recordedGuid, {});
             forgetRecordedInterface();
             return true;
         }
@@ -193,8 +190,7 @@ void DnsUtilsWindows::forgetRecordedInterface()
 
 bool DnsUtilsWindows::apply(const NetworkInterfaceRow &row, const QList<QHostAddress> &resolvers)
 {
-    const bool set = m_platform.settingsFunction ? applyWithSettingsFunction(row.guid, resolvers)
-                                                 : applyWithNetsh(row.index, resolvers);
+    const bool set = applyWithSettingsFunction(row.guid, resolvers);
     if (!set || !m_platform.machine)
         return set;
     // The interface's servers take effect only where the machine's programs
@@ -223,28 +219,6 @@ bool DnsUtilsWindows::applyWithSettingsFunction(const QUuid &interfaceGuid, cons
     if (ipv6Result != 0)
         log().error() << "Failed to configure IPv6 resolvers" << quint64(ipv6Result);
     return ipv4Result == 0 && ipv6Result == 0;
-}
-
-bool DnsUtilsWindows::applyWithNetsh(quint32 interfaceIndex, const QList<QHostAddress> &resolvers)
-{
-    const std::optional<QString> netsh = systemToolPath(QStringLiteral("netsh"));
-    if (!netsh) {
-        log().error() << "Failed to locate system netsh";
-        return false;
-    }
-    QElapsedTimer clock;
-    clock.start();
-    const std::optional<QList<QStringList>> commands = netshResolverCommands(int(interfaceIndex), resolvers);
-    if (!commands)
-        return false;
-    for (const QStringList &arguments : *commands) {
-        const qint64 remaining = qMax<qint64>(0, m_platform.netshBudgetMs - clock.elapsed());
-        if (!WindowsDns::runOwnedDnsCommand(*netsh, arguments, int(remaining))) {
-            log().error() << "DNS command failed, timed out or could not start";
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace corvel

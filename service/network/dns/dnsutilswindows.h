@@ -13,13 +13,9 @@ class MachineResolvers;
 // What the resolver settings reach on the machine.
 struct DnsPlatform
 {
-    static constexpr int kNetshBudgetMs = 15000;
-
     const RouteTable *routes = nullptr;
-    // The system's per-interface settings function; null: netsh sets them.
+    // The per-interface settings function; null: the machine's.
     InterfaceDnsSettings *settingsFunction = nullptr;
-    // For one whole netsh sequence.
-    int netshBudgetMs = kNetshBudgetMs;
     // Where the machine's programs take their resolvers from; null: only
     // the interface's own settings change.
     MachineResolvers *machine = nullptr;
@@ -31,8 +27,8 @@ struct DnsPlatform
 // The resolvers of one tunnel interface, inside the service. An instance
 // claims one interface with its first update and keeps it until a restore
 // succeeds; the process-wide claims keep two instances off one interface and
-// let one resolver operation run at a time, so a call nested into a running
-// netsh command returns false at once.
+// let one resolver operation run at a time, so a call that comes in while the
+// service's own DNS command runs returns false at once.
 class DnsUtilsWindows : public DnsUtils
 {
     Q_OBJECT
@@ -59,7 +55,6 @@ private:
     bool isRecorded(const NetworkInterfaceRow &row) const;
     bool apply(const NetworkInterfaceRow &row, const QList<QHostAddress> &resolvers);
     bool applyWithSettingsFunction(const QUuid &interfaceGuid, const QList<QHostAddress> &resolvers);
-    bool applyWithNetsh(quint32 interfaceIndex, const QList<QHostAddress> &resolvers);
 
     DnsPlatform m_platform;
     InterfaceLuid m_recordedLuid = 0;

@@ -1,7 +1,5 @@
 #include "service/network/router/routerwin.h"
 
-#include <QFileInfo>
-#include <QProcess>
 #include <QSet>
 #include <QtEndian>
 
@@ -285,32 +283,7 @@ bool RouterWin::flushDns()
 
 void RouterWin::resetIpStack()
 {
-    // By absolute path: a bare name would be looked up where this privileged
-    // service cannot vouch for what it finds.
-    const std::optional<QString> netsh = systemToolPath(QStringLiteral("netsh"));
-    if (!netsh || !QFileInfo(*netsh).isExecutable()) {
-        // Linux keeps no IP-stack or socket-catalogue state to reset.
-        log().info() << "The IP stack has no reset on this system: nothing was done";
-        return;
-    }
-    runAndWait(*netsh, { QStringLiteral("int"), QStringLiteral("ip"), QStringLiteral("reset") });
-    runAndWait(*netsh, { QStringLiteral("winsock"), QStringLiteral("reset") });
-}
-
-void RouterWin::runAndWait(const QString &program, const QStringList &arguments)
-{
-    auto *process = new QProcess(this);
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    // A reset that outlives the wait is left to finish rather than cut off
-    // half way; the object goes when it ends.
-    connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            process->deleteLater();
-    });
-    process->start(program, arguments);
-    process->waitForFinished(m_platform.resetWaitMs);
+    log().info() << "The IP stack has no reset on this system: nothing was done";
 }
 
 bool RouterWin::updateResolvers(const QString &interfaceAlias, const QList<QHostAddress> &resolvers)

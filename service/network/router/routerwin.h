@@ -21,7 +21,6 @@ class ServiceProcesses;
 struct RouterPlatform
 {
     static constexpr int kFlushBudgetMs = 3000;
-    static constexpr int kResetWaitMs = 30000;
 
     ResolverCache *resolverCache = nullptr;
     DnsPlatform dns;
@@ -34,8 +33,6 @@ struct RouterPlatform
     // The resolver cache flush through ipconfig, when the system lacks the
     // flush function.
     int flushBudgetMs = kFlushBudgetMs;
-    // Each of the two IP-stack reset commands.
-    int resetWaitMs = kResetWaitMs;
 
     static RouterPlatform system();
 };
@@ -84,7 +81,7 @@ public:
     // False while an owned DNS command runs; ipconfig only when the system
     // has no flush function.
     bool flushDns();
-    // "netsh int ip reset", then "netsh winsock reset"; nothing is reported.
+    // Linux keeps no IP-stack or socket-catalogue state to reset: logs so.
     void resetIpStack();
 
     bool updateResolvers(const QString &interfaceAlias, const QList<QHostAddress> &resolvers);
@@ -93,7 +90,6 @@ public:
     DnsUtilsWindows *dnsUtil() const { return m_dnsUtil; }
 
 private:
-    void runAndWait(const QString &program, const QStringList &arguments);
     void rememberRoute(const QString &destination, const Ipv4Route &route);
     void forgetRoute(const Ipv4Route &route);
     void suspendWcmSvc(bool suspend);
