@@ -40,7 +40,7 @@ private:
 
 Logger &tunnelLog()
 {
-    return class_loggers::routerWin;
+    return class_loggers::linuxRouter;
 }
 
 } // namespace

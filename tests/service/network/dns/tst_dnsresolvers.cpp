@@ -10,9 +10,9 @@
 #include "platform/network/interfacednssettings.h"
 #include "platform/network/linuxroutetable.h"
 #include "platform/network/resolvercache.h"
-#include "service/network/dns/dnsutilswindows.h"
+#include "service/network/dns/linuxdnsutils.h"
 #include "service/network/dns/owneddnscommand.h"
-#include "service/network/router/routerwin.h"
+#include "service/network/router/linuxrouter.h"
 #include "support/commandstandins.h"
 #include "tests/platform/network/testnetworknamespace.h"
 
@@ -45,7 +45,7 @@ public:
     LogMessages()
     {
         setLogObserver([this](const QString &className, LogLevel, const QString &message) {
-            if (className == QLatin1String("DnsUtilsWindows"))
+            if (className == QLatin1String("LinuxDnsUtils"))
                 lines.append(message);
         });
     }
@@ -82,7 +82,7 @@ private:
 
     static bool waitUntilReleased()
     {
-        return QTest::qWaitFor([] { return !WindowsDns::ownedDnsCommandPending(); }, kGenerousBudgetMs);
+        return QTest::qWaitFor([] { return !OwnedDns::ownedDnsCommandPending(); }, kGenerousBudgetMs);
     }
 
 private slots:
@@ -108,7 +108,7 @@ private slots:
     void settingsFunctionMakesOneCallPerFamily()
     {
         const QUuid guid = LinuxRouteTable::guidForLinkName("tun-a");
-        DnsUtilsWindows dns(platform());
+        LinuxDnsUtils dns(platform());
         QVERIFY(dns.updateResolvers("tun-a", { kFirst, kIpv6, kSecond }));
         const QList<StoreInterfaceDnsSettings::Call> calls = function->calls();
         QCOMPARE(calls.size(), 2);
@@ -133,7 +133,7 @@ private slots:
     void failedApplyKeepsTheClaimForARestore()
     {
         const QUuid guid = LinuxRouteTable::guidForLinkName("tun-a");
-        DnsUtilsWindows dns(platform());
+        LinuxDnsUtils dns(platform());
         LogMessages log;
         // IPv4 refused, IPv6 still set: both calls are always made.
         function->scriptResults({ 5 });
@@ -158,8 +158,8 @@ private slots:
     {
         QFETCH(QString, rule);
         const QUuid guidB = LinuxRouteTable::guidForLinkName("tun-b");
-        DnsUtilsWindows first(platform());
-        DnsUtilsWindows second(platform());
+        LinuxDnsUtils first(platform());
+        LinuxDnsUtils second(platform());
         QVERIFY(first.updateResolvers("tun-a", { kFirst }));
         function->clearCalls();
         bool refused = false;
@@ -174,7 +174,7 @@ private slots:
             RouterPlatform routerPlatform;
             routerPlatform.resolverCache = &cache;
             routerPlatform.dns = platform();
-            RouterWin router(routerPlatform);
+            LinuxRouter router(routerPlatform);
             tools->script("ipconfig", { "* sleep=hold" });
             QTimer::singleShot(0, this, [&] {
                 refused = !second.updateResolvers("tun-b", { kSecond }) && !first.restoreResolvers()
@@ -208,7 +208,7 @@ private slots:
         zero.index = 0;
         table.addInterface(zero, {});
         LogMessages log;
-        DnsUtilsWindows dns(platform());
+        LinuxDnsUtils dns(platform());
         QVERIFY(!dns.updateResolvers(alias, { kFirst, QHostAddress(resolver) }));
         QVERIFY(function->calls().isEmpty());
         if (!logged.isEmpty())
@@ -228,7 +228,7 @@ private slots:
         DnsPlatform linuxPlatform;
         linuxPlatform.routes = &linuxTable;
         linuxPlatform.settingsFunction = function.get();
-        DnsUtilsWindows dns(linuxPlatform);
+        LinuxDnsUtils dns(linuxPlatform);
 
         QVERIFY(dns.updateResolvers("kydns0", { kFirst }));
         const std::optional<QList<AdapterEntry>> adapters = linuxTable.adapterTable();
@@ -266,7 +266,7 @@ private slots:
     void restoreKeepsTheRecordWhenUnsure()
     {
         QFETCH(QString, doubt);
-        DnsUtilsWindows dns(platform());
+        LinuxDnsUtils dns(platform());
         QVERIFY(dns.updateResolvers("tun-a", { kFirst }));
         const InterfaceLuid luid = dns.recordedLuid();
         if (doubt == "unreadable") {

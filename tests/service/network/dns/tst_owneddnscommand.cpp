@@ -12,7 +12,7 @@
 
 #include "platform/network/resolvercache.h"
 #include "service/network/dns/owneddnscommand.h"
-#include "service/network/router/routerwin.h"
+#include "service/network/router/linuxrouter.h"
 #include "support/commandstandins.h"
 
 using namespace corvel;
@@ -35,7 +35,7 @@ private:
     QString ipconfig() const { return tools->systemDirectory() + QStringLiteral("/ipconfig"); }
 
     // A held command must end before the next test starts one.
-    static bool waitUntilReleased() { return QTest::qWaitFor([] { return !WindowsDns::ownedDnsCommandPending(); }, kGenerousBudgetMs); }
+    static bool waitUntilReleased() { return QTest::qWaitFor([] { return !OwnedDns::ownedDnsCommandPending(); }, kGenerousBudgetMs); }
 
 private slots:
     void init()
@@ -65,8 +65,8 @@ private slots:
         QFETCH(QString, program);
         QFETCH(int, budgetMs);
         const QString path = program.isEmpty() ? QString() : ipconfig();
-        QVERIFY(!WindowsDns::runOwnedDnsCommand(path, { "x" }, budgetMs));
-        QVERIFY(!WindowsDns::ownedDnsCommandPending());
+        QVERIFY(!OwnedDns::runOwnedDnsCommand(path, { "x" }, budgetMs));
+        QVERIFY(!OwnedDns::ownedDnsCommandPending());
         QVERIFY(tools->calls(kIpconfig).isEmpty());
     }
 
@@ -84,9 +84,9 @@ private slots:
         QFETCH(QString, script);
         QFETCH(bool, expected);
         tools->script(kIpconfig, { script });
-        QCOMPARE(WindowsDns::runOwnedDnsCommand(ipconfig(), { "a", "b c" }, kGenerousBudgetMs), expected);
+        QCOMPARE(OwnedDns::runOwnedDnsCommand(ipconfig(), { "a", "b c" }, kGenerousBudgetMs), expected);
         // The child ended before the answer, and with it the command.
-        QVERIFY(!WindowsDns::ownedDnsCommandPending());
+        QVERIFY(!OwnedDns::ownedDnsCommandPending());
         QCOMPARE(tools->calls(kIpconfig), QStringList{ "a b c" });
     }
 
@@ -97,10 +97,10 @@ private slots:
         tools->script(kIpconfig, { "* sleep=hold" });
         bool nested = true;
         QTimer::singleShot(0, this, [&] {
-            nested = WindowsDns::runOwnedDnsCommand(ipconfig(), { "nested" }, kGenerousBudgetMs);
+            nested = OwnedDns::runOwnedDnsCommand(ipconfig(), { "nested" }, kGenerousBudgetMs);
             tools->release(kIpconfig);
         });
-        QVERIFY(WindowsDns::runOwnedDnsCommand(ipconfig(), { "first" }, kGenerousBudgetMs));
+        QVERIFY(OwnedDns::runOwnedDnsCommand(ipconfig(), { "first" }, kGenerousBudgetMs));
         QVERIFY(!nested);
         QCOMPARE(tools->calls(kIpconfig), QStringList{ "first" });
     }
@@ -117,23 +117,23 @@ private slots:
         clock.start();
         {
             const IgnoredTermination ignored;
-            QVERIFY(!WindowsDns::runOwnedDnsCommand(ipconfig(), { "slow" }, budgetMs, graceMs));
+            QVERIFY(!OwnedDns::runOwnedDnsCommand(ipconfig(), { "slow" }, budgetMs, graceMs));
         }
         QVERIFY(clock.elapsed() >= budgetMs);
-        QVERIFY(WindowsDns::ownedDnsCommandPending());
+        QVERIFY(OwnedDns::ownedDnsCommandPending());
 
         auto *kept = new QObject(this);
         auto *gone = new QObject(this);
         int keptRuns = 0;
         int goneRuns = 0;
-        WindowsDns::pendingCompletionHooks().append({ kept, [&keptRuns] { ++keptRuns; } });
-        WindowsDns::pendingCompletionHooks().append({ gone, [&goneRuns] { ++goneRuns; } });
+        OwnedDns::pendingCompletionHooks().append({ kept, [&keptRuns] { ++keptRuns; } });
+        OwnedDns::pendingCompletionHooks().append({ gone, [&goneRuns] { ++goneRuns; } });
         delete gone;
         // Queued, not called from inside the release.
         int runsAtRelease = -1;
         qint64 releasedAfterMs = -1;
         QObject releaseWatch;
-        connect(&WindowsDns::ownedDnsCommandEvents(), &WindowsDns::OwnedDnsCommandEvents::released, &releaseWatch,
+        connect(&OwnedDns::ownedDnsCommandEvents(), &OwnedDns::OwnedDnsCommandEvents::released, &releaseWatch,
                 [&] {
                     runsAtRelease = keptRuns;
                     releasedAfterMs = clock.elapsed();
@@ -142,7 +142,7 @@ private slots:
         QVERIFY(waitUntilReleased());
         QVERIFY(releasedAfterMs >= budgetMs + graceMs);
         QCOMPARE(runsAtRelease, 0);
-        QVERIFY(WindowsDns::pendingCompletionHooks().isEmpty());
+        QVERIFY(OwnedDns::pendingCompletionHooks().isEmpty());
         QTRY_COMPARE(keptRuns, 1);
         QCOMPARE(goneRuns, 0);
         delete kept;
@@ -151,7 +151,7 @@ private slots:
     void otherThreadIsRefused()
     {
         bool result = true;
-        QThread *thread = QThread::create([&] { result = WindowsDns::runOwnedDnsCommand(ipconfig(), { "x" }, kGenerousBudgetMs); });
+        QThread *thread = QThread::create([&] { result = OwnedDns::runOwnedDnsCommand(ipconfig(), { "x" }, kGenerousBudgetMs); });
         thread->start();
         QVERIFY(thread->wait(kGenerousBudgetMs));
         delete thread;
@@ -183,7 +183,7 @@ private slots:
         resolverCache.setResult(ResolverCache::FlushResult(cache));
         RouterPlatform platform;
         platform.resolverCache = &resolverCache;
-        RouterWin router(platform);
+        LinuxRouter router(platform);
         tools->script(kIpconfig, { ipconfigScript });
 
         QCOMPARE(router.flushDns(), expected);
@@ -199,14 +199,14 @@ private slots:
         ScriptedResolverCache resolverCache;
         RouterPlatform platform;
         platform.resolverCache = &resolverCache;
-        RouterWin router(platform);
+        LinuxRouter router(platform);
         tools->script(kIpconfig, { "* sleep=hold" });
         bool nested = true;
         QTimer::singleShot(0, this, [&] {
             nested = router.flushDns();
             tools->release(kIpconfig);
         });
-        QVERIFY(WindowsDns::runOwnedDnsCommand(ipconfig(), { "first" }, kGenerousBudgetMs));
+        QVERIFY(OwnedDns::runOwnedDnsCommand(ipconfig(), { "first" }, kGenerousBudgetMs));
         QVERIFY(!nested);
         QCOMPARE(resolverCache.flushCount(), 0);
     }
@@ -214,9 +214,9 @@ private slots:
     // Linux keeps no IP-stack or socket-catalogue state to reset: no tool starts.
     void resetIpStackStartsNothing()
     {
-        RouterWin router(RouterPlatform {});
+        LinuxRouter router(RouterPlatform {});
         router.resetIpStack();
-        QVERIFY(!WindowsDns::ownedDnsCommandPending());
+        QVERIFY(!OwnedDns::ownedDnsCommandPending());
         QCOMPARE(QDir(tools->recordDirectory()).entryList(QDir::Files), QStringList());
     }
 };

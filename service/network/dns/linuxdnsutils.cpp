@@ -1,4 +1,4 @@
-#include "service/network/dns/dnsutilswindows.h"
+#include "service/network/dns/linuxdnsutils.h"
 
 #include "common/logging/classloggers.h"
 #include "platform/faults/systemerrors.h"
@@ -13,7 +13,7 @@ namespace {
 
 Logger &log()
 {
-    return class_loggers::dnsUtilsWindows;
+    return class_loggers::linuxDnsUtils;
 }
 
 bool isIpAddress(const QHostAddress &address)
@@ -42,11 +42,11 @@ DnsPlatform DnsPlatform::system()
     return platform;
 }
 
-DnsUtilsWindows::DnsUtilsWindows(QObject *parent) : DnsUtilsWindows(DnsPlatform::system(), parent)
+LinuxDnsUtils::LinuxDnsUtils(QObject *parent) : LinuxDnsUtils(DnsPlatform::system(), parent)
 {
 }
 
-DnsUtilsWindows::DnsUtilsWindows(const DnsPlatform &platform, QObject *parent)
+LinuxDnsUtils::LinuxDnsUtils(const DnsPlatform &platform, QObject *parent)
     : DnsUtils(parent)
     , m_platform(platform)
     , m_instance(DnsResolverClaims::nextInstanceNumber())
@@ -55,23 +55,23 @@ DnsUtilsWindows::DnsUtilsWindows(const DnsPlatform &platform, QObject *parent)
         m_platform.routes = &RouteTable::system();
     if (!m_platform.settingsFunction)
         m_platform.settingsFunction = InterfaceDnsSettings::lookup();
-    log().debug() << "DnsUtilsWindows created.";
+    log().debug() << "LinuxDnsUtils created.";
 }
 
-DnsUtilsWindows::~DnsUtilsWindows()
+LinuxDnsUtils::~LinuxDnsUtils()
 {
     // Even when the restore fails the claim goes with this instance: nobody
     // could restore through it any more, and a claim left behind would keep
     // the other instance off that interface for good.
     if (!restoreResolvers() && m_recordedLuid != 0)
         forgetRecordedInterface();
-    log().debug() << "DnsUtilsWindows destroyed.";
+    log().debug() << "LinuxDnsUtils destroyed.";
 }
 
 template<typename Operation>
-bool DnsUtilsWindows::runClaimed(Operation operation)
+bool LinuxDnsUtils::runClaimed(Operation operation)
 {
-    if (WindowsDns::ownedDnsCommandPending() || m_busy)
+    if (OwnedDns::ownedDnsCommandPending() || m_busy)
         return false;
     if (!DnsResolverClaims::beginOperation(m_instance))
         return false;
@@ -82,22 +82,22 @@ bool DnsUtilsWindows::runClaimed(Operation operation)
     return result;
 }
 
-bool DnsUtilsWindows::updateResolvers(const QString &interfaceAlias, const QList<QHostAddress> &resolvers)
+bool LinuxDnsUtils::updateResolvers(const QString &interfaceAlias, const QList<QHostAddress> &resolvers)
 {
     return runClaimed([&] { return update(interfaceAlias, resolvers); });
 }
 
-bool DnsUtilsWindows::restoreResolvers()
+bool LinuxDnsUtils::restoreResolvers()
 {
     return runClaimed([this] { return restore(); });
 }
 
-bool DnsUtilsWindows::isRecorded(const NetworkInterfaceRow &row) const
+bool LinuxDnsUtils::isRecorded(const NetworkInterfaceRow &row) const
 {
     return row.luid == m_recordedLuid && row.index == m_recordedIndex && row.guid == m_recordedGuid;
 }
 
-bool DnsUtilsWindows::update(const QString &interfaceAlias, const QList<QHostAddress> &resolvers)
+bool LinuxDnsUtils::update(const QString &interfaceAlias, const QList<QHostAddress> &resolvers)
 {
     for (const QHostAddress &resolver : resolvers) {
         if (!isIpAddress(resolver)) {
@@ -131,7 +131,7 @@ bool DnsUtilsWindows::update(const QString &interfaceAlias, const QList<QHostAdd
     return apply(*row, resolvers);
 }
 
-bool DnsUtilsWindows::restore()
+bool LinuxDnsUtils::restore()
 {
     if (m_recordedLuid == 0)
         return true;
@@ -167,7 +167,7 @@ bool DnsUtilsWindows::restore()
     return true;
 }
 
-bool DnsUtilsWindows::recordedInterfaceExists() const
+bool LinuxDnsUtils::recordedInterfaceExists() const
 {
     const std::optional<QList<NetworkInterfaceRow>> table = m_platform.routes->interfaceTable();
     // Unreadable: it may still be there.
@@ -180,7 +180,7 @@ bool DnsUtilsWindows::recordedInterfaceExists() const
     return false;
 }
 
-void DnsUtilsWindows::forgetRecordedInterface()
+void LinuxDnsUtils::forgetRecordedInterface()
 {
     DnsResolverClaims::releaseInterface(m_recordedGuid, m_instance);
     m_recordedLuid = 0;
@@ -188,7 +188,7 @@ void DnsUtilsWindows::forgetRecordedInterface()
     m_recordedIndex = 0;
 }
 
-bool DnsUtilsWindows::apply(const NetworkInterfaceRow &row, const QList<QHostAddress> &resolvers)
+bool LinuxDnsUtils::apply(const NetworkInterfaceRow &row, const QList<QHostAddress> &resolvers)
 {
     const bool set = applyWithSettingsFunction(row.guid, resolvers);
     if (!set || !m_platform.machine)
@@ -204,7 +204,7 @@ bool DnsUtilsWindows::apply(const NetworkInterfaceRow &row, const QList<QHostAdd
     return true;
 }
 
-bool DnsUtilsWindows::applyWithSettingsFunction(const QUuid &interfaceGuid, const QList<QHostAddress> &resolvers)
+bool LinuxDnsUtils::applyWithSettingsFunction(const QUuid &interfaceGuid, const QList<QHostAddress> &resolvers)
 {
     DnsInterfaceSettings settings;
     settings.flags = DnsInterfaceSettings::kNameServer;

@@ -10,20 +10,20 @@ namespace platform {
 class IcmpEchoProvider;
 }
 
-// Pings with the system's asynchronous ICMP echo: the 2 bytes of the
-// sequence as data, answers read when the completion event fires.
-class WindowsPingSender : public PingSender
+// Pings with the ICMP echo of the platform (a raw socket here): the 2 bytes
+// of the sequence as data, answers read when its completions are readable.
+class IcmpPingSender : public PingSender
 {
     Q_OBJECT
 
 public:
     static constexpr int kEchoTimeoutMs = 10000;
 
-    WindowsPingSender(const QHostAddress &source, platform::IcmpEchoProvider &icmp, int echoTimeoutMs = kEchoTimeoutMs,
-                      QObject *parent = nullptr);
+    IcmpPingSender(const QHostAddress &source, platform::IcmpEchoProvider &icmp, int echoTimeoutMs = kEchoTimeoutMs,
+                   QObject *parent = nullptr);
     // Echoes may still be in flight: their handle and event are closed on a
     // short-lived thread of their own.
-    ~WindowsPingSender() override;
+    ~IcmpPingSender() override;
 
     void sendPing(const QHostAddress &destination, quint16 sequence) override;
 

@@ -1,4 +1,4 @@
-#include "service/network/ping/windowspingsender.h"
+#include "service/network/ping/icmppingsender.h"
 
 #include <QSocketNotifier>
 
@@ -15,14 +15,14 @@
 
 namespace corvel {
 
-struct WindowsPingSender::RequestBlock
+struct IcmpPingSender::RequestBlock
 {
     std::unique_ptr<platform::IcmpEcho> icmp;
     platform::EchoCompletions completions;
 };
 
-WindowsPingSender::WindowsPingSender(const QHostAddress &source, platform::IcmpEchoProvider &icmp, int echoTimeoutMs,
-                                     QObject *parent)
+IcmpPingSender::IcmpPingSender(const QHostAddress &source, platform::IcmpEchoProvider &icmp, int echoTimeoutMs,
+                               QObject *parent)
     : PingSender(parent)
     , source(source)
     , echoTimeoutMs(echoTimeoutMs)
@@ -31,11 +31,11 @@ WindowsPingSender::WindowsPingSender(const QHostAddress &source, platform::IcmpE
     block->icmp = icmp.open();
     if (block->completions.isValid()) {
         notifier = new QSocketNotifier(block->completions.descriptor(), QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, &WindowsPingSender::readReplies);
+        connect(notifier, &QSocketNotifier::activated, this, &IcmpPingSender::readReplies);
     }
 }
 
-WindowsPingSender::~WindowsPingSender()
+IcmpPingSender::~IcmpPingSender()
 {
     delete notifier;
     // Closing the handle waits for the system to let go of echoes in flight;
@@ -54,7 +54,7 @@ WindowsPingSender::~WindowsPingSender()
     }
 }
 
-void WindowsPingSender::sendPing(const QHostAddress &destination, quint16 sequence)
+void IcmpPingSender::sendPing(const QHostAddress &destination, quint16 sequence)
 {
     if (!block->icmp || !block->completions.isValid())
         return;
@@ -62,13 +62,13 @@ void WindowsPingSender::sendPing(const QHostAddress &destination, quint16 sequen
     std::memcpy(data.data(), &sequence, sizeof(sequence));
     const std::uint32_t result = block->icmp->sendEcho(block->completions, source, destination, data, echoTimeoutMs);
     if (result != platform::kEchoPending) {
-        class_loggers::windowsPingSender.error() << "failed to start Code: " << QString::number(result)
-                                                 << " Message: " << WindowsUtils::errorText(int(result))
-                                                 << " dest:" << Logger::sensitive(destination);
+        class_loggers::icmpPingSender.error() << "failed to start Code: " << QString::number(result)
+                                              << " Message: " << WindowsUtils::errorText(int(result))
+                                              << " dest:" << Logger::sensitive(destination);
     }
 }
 
-void WindowsPingSender::readReplies()
+void IcmpPingSender::readReplies()
 {
     const std::optional<platform::EchoReplies> replies = block->completions.take();
     if (!replies)
@@ -76,18 +76,18 @@ void WindowsPingSender::readReplies()
     if (replies->data.isEmpty()) {
         if (replies->status != platform::icmp_status::RequestTimedOut) {
             emit criticalPingError();
-            class_loggers::windowsPingSender.error() << "No ping reply. Code: " << QString::number(replies->status)
-                                                     << " Message: " << WindowsUtils::errorText(int(replies->status));
+            class_loggers::icmpPingSender.error() << "No ping reply. Code: " << QString::number(replies->status)
+                                                  << " Message: " << WindowsUtils::errorText(int(replies->status));
         }
         return;
     }
     if (replies->data.size() > 1) {
-        class_loggers::windowsPingSender.error() << "Invalid amount of responses recieved";
+        class_loggers::icmpPingSender.error() << "Invalid amount of responses recieved";
         return;
     }
     const QByteArray &data = replies->data.constFirst();
     if (data.size() < qsizetype(sizeof(quint16))) {
-        class_loggers::windowsPingSender.error() << "Did get a ping response without payload";
+        class_loggers::icmpPingSender.error() << "Did get a ping response without payload";
         return;
     }
     quint16 sequence = 0;

@@ -1,4 +1,4 @@
-#include "service/network/router/routerwin.h"
+#include "service/network/router/linuxrouter.h"
 
 #include <QSet>
 #include <QtEndian>
@@ -30,7 +30,7 @@ namespace {
 
 Logger &log()
 {
-    return class_loggers::routerWin;
+    return class_loggers::linuxRouter;
 }
 
 RouterPlatform completed(RouterPlatform platform)
@@ -71,28 +71,28 @@ QString shortened(const QString &entry)
 
 } // namespace
 
-RouterWin &RouterWin::Instance()
+LinuxRouter &LinuxRouter::Instance()
 {
-    static RouterWin router(RouterPlatform::system());
+    static LinuxRouter router(RouterPlatform::system());
     ServiceProcesses &processes = *router.m_platform.serviceProcesses;
     if (!processes.available())
-        log().debug() << "RouterWin::Instance failed to InitNtFunctions";
+        log().debug() << "LinuxRouter::Instance failed to InitNtFunctions";
     if (!processes.enableDebugPrivilege())
-        log().debug() << "RouterWin::Instance failed to EnableDebugPrivilege";
+        log().debug() << "LinuxRouter::Instance failed to EnableDebugPrivilege";
     return router;
 }
 
-RouterWin::RouterWin(const RouterPlatform &platform, QObject *parent)
+LinuxRouter::LinuxRouter(const RouterPlatform &platform, QObject *parent)
     : QObject(parent)
     , m_platform(completed(platform))
-    , m_dnsUtil(new DnsUtilsWindows(platform.dns, this))
+    , m_dnsUtil(new LinuxDnsUtils(platform.dns, this))
     , m_connectionManager(*m_platform.serviceProcesses, m_platform.dataFolder)
     , m_ipv6Block(*m_platform.routes)
     , m_tunnelAddress(*m_platform.routes, m_platform.addressWaitMs)
 {
 }
 
-int RouterWin::routeAddList(const QString &gateway, const QStringList &ips)
+int LinuxRouter::routeAddList(const QString &gateway, const QStringList &ips)
 {
     if (!NetworkUtilities::isIpv4Address(gateway)) {
         log().error() << QStringLiteral("Trying to add invalid route, gw: ") + shortened(gateway);
@@ -146,11 +146,11 @@ int RouterWin::routeAddList(const QString &gateway, const QStringList &ips)
     }
     log().debug() << QStringLiteral("Router::routeAddList finished, success: %1/%2").arg(count).arg(ips.size());
     if (m_savedRoutes.size() > 500)
-        suspendWcmSvc(true);
+        suspendConnectionManager(true);
     return count;
 }
 
-void RouterWin::rememberRoute(const QString &destination, const Ipv4Route &route)
+void LinuxRouter::rememberRoute(const QString &destination, const Ipv4Route &route)
 {
     for (auto it = m_savedRoutes.find(destination); it != m_savedRoutes.end() && it.key() == destination; ++it) {
         if (sameRoute(*it, route)) {
@@ -161,7 +161,7 @@ void RouterWin::rememberRoute(const QString &destination, const Ipv4Route &route
     m_savedRoutes.insert(destination, route);
 }
 
-void RouterWin::forgetRoute(const Ipv4Route &route)
+void LinuxRouter::forgetRoute(const Ipv4Route &route)
 {
     const QString destination = QHostAddress(qFromBigEndian(route.destination)).toString();
     for (auto it = m_savedRoutes.find(destination); it != m_savedRoutes.end() && it.key() == destination;) {
@@ -172,7 +172,7 @@ void RouterWin::forgetRoute(const Ipv4Route &route)
     }
 }
 
-int RouterWin::routeDeleteList(const QString &gateway, const QStringList &ips)
+int LinuxRouter::routeDeleteList(const QString &gateway, const QStringList &ips)
 {
     if (!NetworkUtilities::isIpv4Address(gateway)) {
         log().warning() << "Router::routeDeleteList: invalid gateway" << shortened(gateway);
@@ -208,7 +208,7 @@ int RouterWin::routeDeleteList(const QString &gateway, const QStringList &ips)
     return count;
 }
 
-bool RouterWin::clearSavedRoutes()
+bool LinuxRouter::clearSavedRoutes()
 {
     const qsizetype noted = m_savedRoutes.size();
     qsizetype removed = 0;
@@ -222,45 +222,45 @@ bool RouterWin::clearSavedRoutes()
             ++it;
         }
     }
-    suspendWcmSvc(false);
+    suspendConnectionManager(false);
     log().debug() << "Router::clearSavedRoutes: confirmed" << removed << "of" << noted << "remaining"
                   << m_savedRoutes.size();
     return m_savedRoutes.isEmpty();
 }
 
-void RouterWin::suspendWcmSvc(bool suspend)
+void LinuxRouter::suspendConnectionManager(bool suspend)
 {
     m_connectionManager.set(suspend);
 }
 
-void RouterWin::resumeLeftSuspension()
+void LinuxRouter::resumeLeftSuspension()
 {
     m_connectionManager.set(false);
 }
 
-bool RouterWin::createTun(const QString &interfaceAlias, const QString &address)
+bool LinuxRouter::createTun(const QString &interfaceAlias, const QString &address)
 {
     return m_tunnelAddress.create(interfaceAlias, address);
 }
 
-bool RouterWin::deleteTun(const QString &)
+bool LinuxRouter::deleteTun(const QString &)
 {
     return m_tunnelAddress.remove();
 }
 
-bool RouterWin::StopRoutingIpv6()
+bool LinuxRouter::StopRoutingIpv6()
 {
     return m_ipv6Block.install();
 }
 
-bool RouterWin::StartRoutingIpv6()
+bool LinuxRouter::StartRoutingIpv6()
 {
     return m_ipv6Block.lift();
 }
 
-bool RouterWin::flushDns()
+bool LinuxRouter::flushDns()
 {
-    if (WindowsDns::ownedDnsCommandPending())
+    if (OwnedDns::ownedDnsCommandPending())
         return false;
     const std::optional<QString> systemDirectory = readableSystemDirectory();
     if (!systemDirectory)
@@ -278,20 +278,20 @@ bool RouterWin::flushDns()
     }
     const std::optional<QString> ipconfig = systemToolPath(QStringLiteral("ipconfig"));
     return ipconfig
-           && WindowsDns::runOwnedDnsCommand(*ipconfig, { QStringLiteral("/flushdns") }, m_platform.flushBudgetMs);
+           && OwnedDns::runOwnedDnsCommand(*ipconfig, { QStringLiteral("/flushdns") }, m_platform.flushBudgetMs);
 }
 
-void RouterWin::resetIpStack()
+void LinuxRouter::resetIpStack()
 {
     log().info() << "The IP stack has no reset on this system: nothing was done";
 }
 
-bool RouterWin::updateResolvers(const QString &interfaceAlias, const QList<QHostAddress> &resolvers)
+bool LinuxRouter::updateResolvers(const QString &interfaceAlias, const QList<QHostAddress> &resolvers)
 {
     return m_dnsUtil->updateResolvers(interfaceAlias, resolvers);
 }
 
-bool RouterWin::restoreResolvers()
+bool LinuxRouter::restoreResolvers()
 {
     return m_dnsUtil->restoreResolvers();
 }

@@ -1,4 +1,4 @@
-#include "service/network/watcher/windowsnetworkwatcher.h"
+#include "service/network/watcher/wlannetworkwatcher.h"
 
 #include "common/logging/classloggers.h"
 #include "common/utils/windowsutils.h"
@@ -13,26 +13,26 @@ const QString kPowerMonitorClass = QStringLiteral("PowerMonitorClass");
 
 Logger &logger()
 {
-    return class_loggers::windowsNetworkWatcher;
+    return class_loggers::wlanNetworkWatcher;
 }
 
 } // namespace
 
-WindowsNetworkWatcher::WindowsNetworkWatcher(platform::WlanClient &wlan, platform::PowerEventSource &power,
-                                             QObject *parent)
+WlanNetworkWatcher::WlanNetworkWatcher(platform::WlanClient &wlan, platform::PowerEventSource &power,
+                                       QObject *parent)
     : NetworkWatcherImpl(parent)
     , wlan(wlan)
     , power(power)
 {
 }
 
-WindowsNetworkWatcher::~WindowsNetworkWatcher()
+WlanNetworkWatcher::~WlanNetworkWatcher()
 {
     if (wlanOpen)
         wlan.close(wlanHandle);
 }
 
-QString WindowsNetworkWatcher::networkId(const QByteArray &bssid)
+QString WlanNetworkWatcher::networkId(const QByteArray &bssid)
 {
     QString id;
     for (qsizetype i = 0; i < 6; ++i) {
@@ -43,7 +43,7 @@ QString WindowsNetworkWatcher::networkId(const QByteArray &bssid)
     return id;
 }
 
-void WindowsNetworkWatcher::initialize()
+void WlanNetworkWatcher::initialize()
 {
     logger().debug() << "initialize";
     // A machine without a wireless service still sleeps and wakes.
@@ -51,7 +51,7 @@ void WindowsNetworkWatcher::initialize()
     watchPower();
 }
 
-bool WindowsNetworkWatcher::watchWlan()
+bool WlanNetworkWatcher::watchWlan()
 {
     std::uint32_t error = wlan.open(kWlanClientVersion, &wlanHandle);
     if (error) {
@@ -60,7 +60,7 @@ bool WindowsNetworkWatcher::watchWlan()
     }
     wlanOpen = true;
     error = wlan.registerNotification(wlanHandle, platform::wlan::NotificationSourceMsm, true,
-                                      &WindowsNetworkWatcher::wlanCallback, this);
+                                      &WlanNetworkWatcher::wlanCallback, this);
     if (error) {
         WindowsUtils::logError(QStringLiteral("Failed to register a wlan callback"), int(error));
         return false;
@@ -68,7 +68,7 @@ bool WindowsNetworkWatcher::watchWlan()
     return true;
 }
 
-void WindowsNetworkWatcher::watchPower()
+void WlanNetworkWatcher::watchPower()
 {
     if (!power.registerMonitorClass(kPowerMonitorClass)) {
         logger().error() << "Failed to register window class in createPowerMonitorWindow.";
@@ -82,20 +82,20 @@ void WindowsNetworkWatcher::watchPower()
         logger().error() << "Failed to create window in createPowerMonitorWindow.";
 }
 
-void WindowsNetworkWatcher::powerBroadcast(std::uint32_t powerEvent)
+void WlanNetworkWatcher::powerBroadcast(std::uint32_t powerEvent)
 {
     // An automatic resume alone may be a scheduled wake with nobody at the machine.
     if (powerEvent == platform::power_event::ResumeSuspend)
         emit wakeup();
 }
 
-void WindowsNetworkWatcher::wlanCallback(const platform::WlanNotification &notification, void *context)
+void WlanNetworkWatcher::wlanCallback(const platform::WlanNotification &notification, void *context)
 {
     logger().debug() << "Callback";
-    static_cast<WindowsNetworkWatcher *>(context)->processWlan(notification);
+    static_cast<WlanNetworkWatcher *>(context)->processWlan(notification);
 }
 
-void WindowsNetworkWatcher::processWlan(const platform::WlanNotification &notification)
+void WlanNetworkWatcher::processWlan(const platform::WlanNotification &notification)
 {
     logger().debug() << "Processing wlan data";
     if (!isActive()) {

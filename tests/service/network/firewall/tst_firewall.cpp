@@ -68,13 +68,13 @@ void addDecisionColumns()
 
 } // namespace
 
-class TestWindowsFirewall : public QObject
+class TestFirewall : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<FirewallFixture> m_fixture;
 
-    WindowsFirewall &firewall()
+    Firewall &firewall()
     {
         if (!m_fixture->firewall())
             m_fixture->create();
@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(m_fixture->loggedCount("Initialised Sublayer:Corvel-SplitTunnel-Sublayer"), 1);
         QCOMPARE(m_fixture->loggedCount("Initialised Sublayer:Corvel-SplitTunnel-DNS-Sublayer"), 1);
         QObject parent;
-        QCOMPARE(WindowsFirewall::create(&parent), m_fixture->firewall()); // one per process; the parent is ignored
+        QCOMPARE(Firewall::create(&parent), m_fixture->firewall()); // one per process; the parent is ignored
         QCOMPARE(m_fixture->firewall()->parent(), nullptr);
         QCOMPARE(m_fixture->engine().openSessionCount(), 1);
 
@@ -373,7 +373,7 @@ private slots:
         QFETCH(int, occurrence);
         QFETCH(int, fallbacks);
         QFETCH(QStringList, installedAfter);
-        WindowsFirewall &fw = firewall();
+        Firewall &fw = firewall();
         if (operation == "disable")
             QVERIFY(fw.allowTrafficRanges({ "10.0.0.0/8" }));
 
@@ -430,7 +430,7 @@ private slots:
 
     void failedStepWithoutKillSwitchRemovesFilters()
     {
-        WindowsFirewall::setFallback({});
+        Firewall::setFallback({});
         m_fixture->engine().failCall(EngineCall::ApplicationId);
         QVERIFY(!firewall().enableKillSwitch(int(kVpnAdapter)));
         QVERIFY(m_fixture->engine().filters().isEmpty());
@@ -508,5 +508,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWindowsFirewall)
-#include "tst_windowsfirewall.moc"
+QTEST_GUILESS_MAIN(TestFirewall)
+#include "tst_firewall.moc"

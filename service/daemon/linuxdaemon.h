@@ -8,23 +8,23 @@
 
 namespace corvel {
 
-class DnsUtilsWindows;
+class Firewall;
+class LinuxDnsUtils;
 class RouteTable;
-class WindowsFirewall;
 
-// The daemon of the Windows service. It remembers the uplink the VPN server
+// The daemon of the Linux service. It remembers the uplink the VPN server
 // is reached through and refuses per-application split tunnelling, which this
 // build does not include.
-class WindowsDaemon : public Daemon
+class LinuxDaemon : public Daemon
 {
     Q_OBJECT
 
 public:
     // disableKillSwitch: what a failed activation falls back to.
-    explicit WindowsDaemon(std::function<bool()> disableKillSwitch, QObject *parent = nullptr);
+    explicit LinuxDaemon(std::function<bool()> disableKillSwitch, QObject *parent = nullptr);
     // routes: where the uplink to the VPN server is looked up.
-    WindowsDaemon(std::function<bool()> disableKillSwitch, const RouteTable &routes, QObject *parent = nullptr);
-    ~WindowsDaemon() override;
+    LinuxDaemon(std::function<bool()> disableKillSwitch, const RouteTable &routes, QObject *parent = nullptr);
+    ~LinuxDaemon() override;
 
     void prepareActivation(const InterfaceConfig &config, int inetAdapterIndex) override;
     void applySplitTunnel(const InterfaceConfig &config, int vpnAdapterIndex) override;
@@ -36,10 +36,10 @@ public:
 
     // -1 until prepareActivation found one.
     int internetAdapterIndex() const { return m_inetAdapterIndex; }
-    WindowsFirewall *firewall() const;
+    Firewall *firewall() const;
 
     // Lifts the kill switch; the firewall handed over plays no part.
-    void handleActivationFailure(QPointer<WindowsFirewall> firewall);
+    void handleActivationFailure(QPointer<Firewall> firewall);
 
 private:
     // False, with the error logged and reported, when applications are to
@@ -49,8 +49,8 @@ private:
     const RouteTable &m_routes;
     std::function<bool()> m_disableKillSwitch;
     int m_inetAdapterIndex = -1;
-    QPointer<WindowsFirewall> m_firewall;
-    DnsUtilsWindows *m_dnsUtility = nullptr;
+    QPointer<Firewall> m_firewall;
+    LinuxDnsUtils *m_dnsUtility = nullptr;
 };
 
 } // namespace corvel

@@ -1,10 +1,10 @@
-#include "service/host/windowsdns.h"
+#include "service/host/owneddnshooks.h"
 
 #include <QThread>
 
 #include "service/network/control/networkcontrol.h"
 
-namespace corvel::WindowsDns {
+namespace corvel::OwnedDns {
 
 namespace {
 
@@ -40,4 +40,4 @@ bool deferUntilOwnedDnsIdle(QObject *context, std::function<void()> hook)
     return true;
 }
 
-} // namespace corvel::WindowsDns
+} // namespace corvel::OwnedDns

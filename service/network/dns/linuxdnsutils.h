@@ -29,15 +29,15 @@ struct DnsPlatform
 // succeeds; the process-wide claims keep two instances off one interface and
 // let one resolver operation run at a time, so a call that comes in while the
 // service's own DNS command runs returns false at once.
-class DnsUtilsWindows : public DnsUtils
+class LinuxDnsUtils : public DnsUtils
 {
     Q_OBJECT
 
 public:
-    explicit DnsUtilsWindows(QObject *parent = nullptr);
-    explicit DnsUtilsWindows(const DnsPlatform &platform, QObject *parent = nullptr);
+    explicit LinuxDnsUtils(QObject *parent = nullptr);
+    explicit LinuxDnsUtils(const DnsPlatform &platform, QObject *parent = nullptr);
     // Gives the recorded interface its resolvers back first.
-    ~DnsUtilsWindows() override;
+    ~LinuxDnsUtils() override;
 
     bool updateResolvers(const QString &interfaceAlias, const QList<QHostAddress> &resolvers) override;
     bool restoreResolvers() override;

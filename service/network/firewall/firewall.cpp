@@ -1,4 +1,4 @@
-#include "service/network/firewall/windowsfirewall.h"
+#include "service/network/firewall/firewall.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -30,7 +30,7 @@ const char kCommitFailedWithError[] = "FwpmTransactionCommit0 failed with error:
 
 Logger &log()
 {
-    static Logger logger(QStringLiteral("WindowsFirewall"));
+    static Logger logger(QStringLiteral("Firewall"));
     return logger;
 }
 
@@ -39,7 +39,7 @@ quint64 code(EngineStatus status)
     return quint64(status);
 }
 
-WindowsFirewall *g_instance = nullptr;
+Firewall *g_instance = nullptr;
 
 std::optional<FirewallPlatform> &configuredPlatform()
 {
@@ -55,7 +55,7 @@ std::function<void()> &configuredFallback()
 
 } // namespace
 
-WindowsFirewall *WindowsFirewall::create(QObject *proposedParent)
+Firewall *Firewall::create(QObject *proposedParent)
 {
     if (g_instance)
         return g_instance;
@@ -88,34 +88,34 @@ WindowsFirewall *WindowsFirewall::create(QObject *proposedParent)
         return nullptr;
     }
 
-    g_instance = new WindowsFirewall(platform, session.value, proposedParent);
+    g_instance = new Firewall(platform, session.value, proposedParent);
     return g_instance;
 }
 
-void WindowsFirewall::usePlatform(const FirewallPlatform &platform)
+void Firewall::usePlatform(const FirewallPlatform &platform)
 {
     configuredPlatform() = platform;
 }
 
-void WindowsFirewall::setFallback(std::function<void()> fallback)
+void Firewall::setFallback(std::function<void()> fallback)
 {
     configuredFallback() = std::move(fallback);
 }
 
-WindowsFirewall::WindowsFirewall(const FirewallPlatform &platform, SessionHandle session, QObject *parent)
+Firewall::Firewall(const FirewallPlatform &platform, SessionHandle session, QObject *parent)
     : QObject(parent), m_platform(platform), m_engine(*m_platform.engine), m_engineSession(session)
 {
 }
 
 // Closing the dynamic session takes every filter of this object with it.
-WindowsFirewall::~WindowsFirewall()
+Firewall::~Firewall()
 {
     m_engine.closeSession(m_engineSession);
     if (g_instance == this)
         g_instance = nullptr;
 }
 
-bool WindowsFirewall::dropLeftovers()
+bool Firewall::dropLeftovers()
 {
     const EngineStatus status = m_engine.dropLeftovers();
     if (status != EngineStatus::Ok) {
@@ -125,12 +125,12 @@ bool WindowsFirewall::dropLeftovers()
     return true;
 }
 
-void WindowsFirewall::closeInstance()
+void Firewall::closeInstance()
 {
     delete g_instance;
 }
 
-bool WindowsFirewall::initSublayer(FilterEngine &engine, SessionHandle session, const Sublayer &sublayer)
+bool Firewall::initSublayer(FilterEngine &engine, SessionHandle session, const Sublayer &sublayer)
 {
     const EngineStatus lookup = engine.findSublayer(session, sublayer.key);
     if (lookup == EngineStatus::Ok) {
@@ -161,7 +161,7 @@ bool WindowsFirewall::initSublayer(FilterEngine &engine, SessionHandle session, 
     return true;
 }
 
-bool WindowsFirewall::enableKillSwitch(int adapterIndex)
+bool Firewall::enableKillSwitch(int adapterIndex)
 {
     log().info() << QStringLiteral("Enabling Killswitch Using Adapter:") + QString::number(adapterIndex);
 
@@ -177,7 +177,7 @@ bool WindowsFirewall::enableKillSwitch(int adapterIndex)
     return addBaseline();
 }
 
-bool WindowsFirewall::blockEverythingInstead()
+bool Firewall::blockEverythingInstead()
 {
     log().info() << QStringLiteral("Enabling Killswitch Using Adapter:") + QString::number(-1);
     if (!beginTransaction())
@@ -199,7 +199,7 @@ bool WindowsFirewall::blockEverythingInstead()
     return addBaseline();
 }
 
-bool WindowsFirewall::addBlockEverything()
+bool Firewall::addBlockEverything()
 {
     return blockTrafficTo(CidrAddress(QStringLiteral("0.0.0.0/0")), kBaselineWeight, QStringLiteral("Block Internet"),
                           kKillSwitchPeer)
@@ -208,7 +208,7 @@ bool WindowsFirewall::addBlockEverything()
 }
 
 // What every kill switch lets through or blocks besides its adapter rule.
-bool WindowsFirewall::addBaseline()
+bool Firewall::addBaseline()
 {
     if (!runStep([&] { return allowDhcpTraffic(kBaselineWeight, QStringLiteral("Allow DHCP Traffic")); }))
         return false;
@@ -239,7 +239,7 @@ bool WindowsFirewall::addBaseline()
     return true;
 }
 
-bool WindowsFirewall::enablePeerTraffic(const InterfaceConfig &config)
+bool Firewall::enablePeerTraffic(const InterfaceConfig &config)
 {
     if (!beginTransaction())
         return fallBack();
@@ -249,7 +249,7 @@ bool WindowsFirewall::enablePeerTraffic(const InterfaceConfig &config)
     return true;
 }
 
-bool WindowsFirewall::addPeerFilters(const InterfaceConfig &config)
+bool Firewall::addPeerFilters(const InterfaceConfig &config)
 {
     const QString &peer = config.serverPublicKey;
     for (const CidrAddress &range : config.allowedIPAddressRanges) {
@@ -277,7 +277,7 @@ bool WindowsFirewall::addPeerFilters(const InterfaceConfig &config)
 
 // A DNS server that is the tunnel's gateway also answers on the gateway's
 // IPv6 address.
-bool WindowsFirewall::allowDnsServer(const QString &server, const InterfaceConfig &config)
+bool Firewall::allowDnsServer(const QString &server, const InterfaceConfig &config)
 {
     const QString &peer = config.serverPublicKey;
     if (!allowTrafficToPort(server, kDnsPort, kExceptionWeight, QStringLiteral("Allow DNS-Server"), peer))
@@ -287,7 +287,7 @@ bool WindowsFirewall::allowDnsServer(const QString &server, const InterfaceConfi
                                   QStringLiteral("Allow extra IPv6 DNS-Server"), peer);
 }
 
-bool WindowsFirewall::allowTrafficRanges(const QStringList &ranges)
+bool Firewall::allowTrafficRanges(const QStringList &ranges)
 {
     if (!beginTransaction())
         return fallBack();
@@ -300,7 +300,7 @@ bool WindowsFirewall::allowTrafficRanges(const QStringList &ranges)
 
 // Within the open transaction: a range taken off the list must stop
 // bypassing the kill switch, so the previous set goes before the new one comes.
-bool WindowsFirewall::replaceBypassFilters(const QStringList &ranges, QList<quint64> &added)
+bool Firewall::replaceBypassFilters(const QStringList &ranges, QList<quint64> &added)
 {
     for (const quint64 id : std::as_const(m_bypassFilterIds)) {
         const EngineStatus status = m_engine.deleteFilter(m_engineSession, id);
@@ -319,7 +319,7 @@ bool WindowsFirewall::replaceBypassFilters(const QStringList &ranges, QList<quin
     return true;
 }
 
-bool WindowsFirewall::disableKillSwitch()
+bool Firewall::disableKillSwitch()
 {
     if (!beginTransaction())
         return false;
@@ -336,8 +336,8 @@ bool WindowsFirewall::disableKillSwitch()
 }
 
 // Single deletes may fail for filters that are gone already; what counts is the commit.
-void WindowsFirewall::deleteFilters(const QMap<QString, QList<quint64>> &peers, const QList<quint64> &active,
-                                    const QList<quint64> &bypass)
+void Firewall::deleteFilters(const QMap<QString, QList<quint64>> &peers, const QList<quint64> &active,
+                             const QList<quint64> &bypass)
 {
     for (const QList<quint64> &ids : peers) {
         for (const quint64 id : ids)
@@ -349,7 +349,7 @@ void WindowsFirewall::deleteFilters(const QMap<QString, QList<quint64>> &peers, 
     }
 }
 
-bool WindowsFirewall::runStep(const std::function<bool()> &builder)
+bool Firewall::runStep(const std::function<bool()> &builder)
 {
     if (!beginTransaction() || !builder())
         return fallBack();
@@ -357,7 +357,7 @@ bool WindowsFirewall::runStep(const std::function<bool()> &builder)
 }
 
 // A commit that fails leaves no transaction open.
-bool WindowsFirewall::commitTransaction(const char *failureText)
+bool Firewall::commitTransaction(const char *failureText)
 {
     m_transactionOpen = false;
     const EngineStatus status = m_engine.commitTransaction(m_engineSession);
@@ -368,7 +368,7 @@ bool WindowsFirewall::commitTransaction(const char *failureText)
     return true;
 }
 
-bool WindowsFirewall::beginTransaction()
+bool Firewall::beginTransaction()
 {
     const EngineStatus status = m_engine.beginTransaction(m_engineSession);
     if (status != EngineStatus::Ok) {
@@ -379,7 +379,7 @@ bool WindowsFirewall::beginTransaction()
     return true;
 }
 
-bool WindowsFirewall::fallBack()
+bool Firewall::fallBack()
 {
     if (m_transactionOpen) {
         m_engine.abortTransaction(m_engineSession);
@@ -392,12 +392,12 @@ bool WindowsFirewall::fallBack()
     return false;
 }
 
-bool WindowsFirewall::allowDhcpTraffic(quint8 weight, const QString &title)
+bool Firewall::allowDhcpTraffic(quint8 weight, const QString &title)
 {
     return addFilters(dhcpPermits(weight), title, {});
 }
 
-bool WindowsFirewall::allowAppTraffic(const QString &path, quint8 weight, const QString &title)
+bool Firewall::allowAppTraffic(const QString &path, quint8 weight, const QString &title)
 {
     const EngineResult<QByteArray> appId = m_engine.applicationId(path);
     if (!appId.ok()) {
@@ -407,42 +407,42 @@ bool WindowsFirewall::allowAppTraffic(const QString &path, quint8 weight, const 
     return addFilters(appPermits(appId.value, QFileInfo(path).baseName(), weight), title, {});
 }
 
-bool WindowsFirewall::allowTrafficOfAdapter(int index, quint8 weight, const QString &title)
+bool Firewall::allowTrafficOfAdapter(int index, quint8 weight, const QString &title)
 {
     return addFilters(adapterPermits(quint32(index), weight), title, {});
 }
 
-bool WindowsFirewall::allowTrafficTo(const CidrAddress &range, quint8 weight, const QString &title,
-                                     const QString &peer)
+bool Firewall::allowTrafficTo(const CidrAddress &range, quint8 weight, const QString &title,
+                              const QString &peer)
 {
     return addFilters(rangePermits(range, weight), title, peer);
 }
 
-bool WindowsFirewall::allowTrafficToPort(const QString &address, quint16 port, quint8 weight, const QString &title,
-                                         const QString &peer)
+bool Firewall::allowTrafficToPort(const QString &address, quint16 port, quint8 weight, const QString &title,
+                                  const QString &peer)
 {
     return addFilters(hostPortPermits(QHostAddress(address), port, weight), title, peer);
 }
 
-bool WindowsFirewall::blockTrafficOnPort(quint16 port, quint8 weight, const QString &title)
+bool Firewall::blockTrafficOnPort(quint16 port, quint8 weight, const QString &title)
 {
     return addFilters(portBlocks(port, weight), title, {});
 }
 
-bool WindowsFirewall::blockTrafficTo(const CidrAddress &range, quint8 weight, const QString &title,
-                                     const QString &peer)
+bool Firewall::blockTrafficTo(const CidrAddress &range, quint8 weight, const QString &title,
+                              const QString &peer)
 {
     return addFilters(rangeBlocks(range, weight), title, peer);
 }
 
-bool WindowsFirewall::addFilters(const QList<FilterDraft> &drafts, const QString &title, const QString &peer)
+bool Firewall::addFilters(const QList<FilterDraft> &drafts, const QString &title, const QString &peer)
 {
     return std::all_of(drafts.cbegin(), drafts.cend(), [&](const FilterDraft &draft) {
         return addFilter(draft.filter, title, draft.description, peer);
     });
 }
 
-bool WindowsFirewall::addFilter(Filter filter, const QString &title, const QString &description, const QString &peer)
+bool Firewall::addFilter(Filter filter, const QString &title, const QString &description, const QString &peer)
 {
     filter.displayName = title;
     filter.description = description;

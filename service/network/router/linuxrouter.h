@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "platform/network/routetable.h"
-#include "service/network/dns/dnsutilswindows.h"
+#include "service/network/dns/linuxdnsutils.h"
 #include "service/network/router/connectionmanagersuspension.h"
 #include "service/network/router/ipv6block.h"
 #include "service/network/router/tunneladdress.h"
@@ -41,15 +41,15 @@ struct RouterPlatform
 // with the bookkeeping of those it added, the IPv6 block, the tunnel
 // address, the resolver cache, the IP-stack reset and the resolvers of the
 // tunnel interface. Every call comes from the service's main thread.
-class RouterWin : public QObject
+class LinuxRouter : public QObject
 {
     Q_OBJECT
 
 public:
     // The process's object, made on first use over this machine.
-    static RouterWin &Instance();
+    static LinuxRouter &Instance();
 
-    explicit RouterWin(const RouterPlatform &platform, QObject *parent = nullptr);
+    explicit LinuxRouter(const RouterPlatform &platform, QObject *parent = nullptr);
 
     // The most routes it keeps at once. Each is a kernel call to add and one
     // to take back, and the service's stop takes back every one: the bound
@@ -87,15 +87,15 @@ public:
     bool updateResolvers(const QString &interfaceAlias, const QList<QHostAddress> &resolvers);
     bool restoreResolvers();
 
-    DnsUtilsWindows *dnsUtil() const { return m_dnsUtil; }
+    LinuxDnsUtils *dnsUtil() const { return m_dnsUtil; }
 
 private:
     void rememberRoute(const QString &destination, const Ipv4Route &route);
     void forgetRoute(const Ipv4Route &route);
-    void suspendWcmSvc(bool suspend);
+    void suspendConnectionManager(bool suspend);
 
     RouterPlatform m_platform;
-    DnsUtilsWindows *m_dnsUtil = nullptr;
+    LinuxDnsUtils *m_dnsUtil = nullptr;
     // By the destination address as the request wrote it.
     QMultiMap<QString, Ipv4Route> m_savedRoutes;
     ConnectionManagerSuspension m_connectionManager;

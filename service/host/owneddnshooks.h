@@ -11,7 +11,7 @@ namespace corvel {
 class NetworkControl;
 
 // Hooks that wait for the end of the DNS command the service itself runs.
-namespace WindowsDns {
+namespace OwnedDns {
 
 // The network control whose owned DNS commands the hooks wait for; its end
 // of a command runs them. Null detaches.
@@ -21,6 +21,6 @@ void attachRunner(NetworkControl *runner);
 // this thread; otherwise drops it and answers false.
 bool deferUntilOwnedDnsIdle(QObject *context, std::function<void()> hook);
 
-} // namespace WindowsDns
+} // namespace OwnedDns
 
 } // namespace corvel

@@ -13,18 +13,18 @@
 
 namespace corvel {
 
-// Installs and removes the filters behind the kill switch. Every filter goes
-// through one dynamic engine session, so all of them vanish with the process,
+// Installs and removes the filters behind the kill switch through the filter
+// engine (nftables here). Every filter goes through one dynamic engine session, so all of them vanish with the process,
 // and into a sublayer of the firewall's own; the id of each one is recorded
 // so that exactly those can be removed again.
-class WindowsFirewall : public QObject
+class Firewall : public QObject
 {
     Q_OBJECT
 public:
     // The one firewall of the process; the first caller's parent is taken,
     // later ones are ignored. Null when the engine cannot be opened or a
     // sublayer cannot be registered.
-    static WindowsFirewall *create(QObject *proposedParent);
+    static Firewall *create(QObject *proposedParent);
     // The platform that the next create builds on; the machine's by default.
     static void usePlatform(const FirewallPlatform &platform);
     // What a failed step falls back to: the kill switch's disable, which
@@ -32,7 +32,7 @@ public:
     // is set, the firewall removes its own filters.
     static void setFallback(std::function<void()> fallback);
 
-    ~WindowsFirewall() override;
+    ~Firewall() override;
 
     bool enableKillSwitch(int adapterIndex);
     // Block-everything in place of every filter installed so far: the old
@@ -57,7 +57,7 @@ public:
     const QList<quint64> &bypassFilterIds() const { return m_bypassFilterIds; }
 
 private:
-    WindowsFirewall(const FirewallPlatform &platform, SessionHandle session, QObject *parent);
+    Firewall(const FirewallPlatform &platform, SessionHandle session, QObject *parent);
 
     static bool initSublayer(FilterEngine &engine, SessionHandle session, const Sublayer &sublayer);
 

@@ -1,48 +1,48 @@
-#include "service/daemon/windowsdaemon.h"
+#include "service/daemon/linuxdaemon.h"
 
 #include <QHostAddress>
 
 #include "common/logging/classloggers.h"
 #include "common/utils/networkutilities.h"
 #include "platform/network/routetable.h"
-#include "service/network/dns/dnsutilswindows.h"
-#include "service/network/firewall/windowsfirewall.h"
+#include "service/network/dns/linuxdnsutils.h"
+#include "service/network/firewall/firewall.h"
 
 namespace corvel {
 
-WindowsDaemon::WindowsDaemon(std::function<bool()> disableKillSwitch, QObject *parent)
-    : WindowsDaemon(std::move(disableKillSwitch), RouteTable::system(), parent)
+LinuxDaemon::LinuxDaemon(std::function<bool()> disableKillSwitch, QObject *parent)
+    : LinuxDaemon(std::move(disableKillSwitch), RouteTable::system(), parent)
 {
 }
 
-WindowsDaemon::WindowsDaemon(std::function<bool()> disableKillSwitch, const RouteTable &routes, QObject *parent)
+LinuxDaemon::LinuxDaemon(std::function<bool()> disableKillSwitch, const RouteTable &routes, QObject *parent)
     : Daemon(parent)
     , m_routes(routes)
     , m_disableKillSwitch(std::move(disableKillSwitch))
 {
     // Created here, with the daemon as its owner, unless it already exists.
-    m_firewall = WindowsFirewall::create(this);
-    m_dnsUtility = new DnsUtilsWindows(this);
+    m_firewall = Firewall::create(this);
+    m_dnsUtility = new LinuxDnsUtils(this);
     connect(this, &Daemon::activationFailure, this, [this] { handleActivationFailure(m_firewall); },
             Qt::DirectConnection);
 }
 
-WindowsDaemon::~WindowsDaemon()
+LinuxDaemon::~LinuxDaemon()
 {
-    class_loggers::windowsDaemon.debug() << "Daemon released";
+    class_loggers::linuxDaemon.debug() << "Daemon released";
 }
 
-DnsUtils *WindowsDaemon::dnsUtility()
+DnsUtils *LinuxDaemon::dnsUtility()
 {
     return m_dnsUtility;
 }
 
-WindowsFirewall *WindowsDaemon::firewall() const
+Firewall *LinuxDaemon::firewall() const
 {
     return m_firewall;
 }
 
-void WindowsDaemon::prepareActivation(const InterfaceConfig &config, int inetAdapterIndex)
+void LinuxDaemon::prepareActivation(const InterfaceConfig &config, int inetAdapterIndex)
 {
     if (inetAdapterIndex != 0) {
         m_inetAdapterIndex = inetAdapterIndex;
@@ -54,28 +54,28 @@ void WindowsDaemon::prepareActivation(const InterfaceConfig &config, int inetAda
             : -1;
 }
 
-void WindowsDaemon::applySplitTunnel(const InterfaceConfig &config, int)
+void LinuxDaemon::applySplitTunnel(const InterfaceConfig &config, int)
 {
     refuseAppSplitTunnel(config);
 }
 
-bool WindowsDaemon::run(Operation operation, const InterfaceConfig &config)
+bool LinuxDaemon::run(Operation operation, const InterfaceConfig &config)
 {
     if (config.carriesProxyCore || operation == Operation::Down)
         return true;
     return refuseAppSplitTunnel(config);
 }
 
-bool WindowsDaemon::refuseAppSplitTunnel(const InterfaceConfig &config)
+bool LinuxDaemon::refuseAppSplitTunnel(const InterfaceConfig &config)
 {
     if (config.vpnDisabledApps.isEmpty())
         return true;
-    class_loggers::windowsDaemon.error() << "Per-application split tunneling is not included in this build";
+    class_loggers::linuxDaemon.error() << "Per-application split tunneling is not included in this build";
     emit backendFailure(DaemonError::ErrorSplitTunnelUnavailable);
     return false;
 }
 
-void WindowsDaemon::handleActivationFailure(QPointer<WindowsFirewall>)
+void LinuxDaemon::handleActivationFailure(QPointer<Firewall>)
 {
     if (m_disableKillSwitch)
         m_disableKillSwitch();

@@ -9,16 +9,18 @@ namespace platform {
 class PowerEventSource;
 }
 
-// Wireless network changes from the WLAN service's notifications, and
-// resume from sleep from the power broadcasts a hidden window receives.
-class WindowsNetworkWatcher : public NetworkWatcherImpl
+// Wireless network changes from a wireless client's notifications (the
+// access point joined and how it is secured), and resume from sleep from a
+// power-event source. The service watches this machine with
+// LinuxNetworkWatcher; this one runs on the sources it is given.
+class WlanNetworkWatcher : public NetworkWatcherImpl
 {
     Q_OBJECT
 
 public:
-    WindowsNetworkWatcher(platform::WlanClient &wlan, platform::PowerEventSource &power, QObject *parent = nullptr);
+    WlanNetworkWatcher(platform::WlanClient &wlan, platform::PowerEventSource &power, QObject *parent = nullptr);
     // Closing the WLAN handle ends the notifications.
-    ~WindowsNetworkWatcher() override;
+    ~WlanNetworkWatcher() override;
 
     void initialize() override;
 
