@@ -26,6 +26,6 @@ inline Logger icmpPingSender(QStringLiteral("IcmpPingSender"));
 inline Logger firewall(QStringLiteral("Firewall"));
 inline Logger linuxDnsUtils(QStringLiteral("LinuxDnsUtils"));
 inline Logger linuxRouter(QStringLiteral("LinuxRouter"));
-inline Logger windowsUtils(QStringLiteral("WindowsUtils"));
+inline Logger errnoText(QStringLiteral("ErrnoText"));
 
 } // namespace corvel::class_loggers

@@ -9,7 +9,7 @@
 
 #include "common/logging/classloggers.h"
 #include "common/logging/logger.h"
-#include "common/utils/windowsutils.h"
+#include "common/utils/errnotext.h"
 #include "platform/icmp/echocompletions.h"
 #include "platform/icmp/icmpecho.h"
 
@@ -63,7 +63,7 @@ void IcmpPingSender::sendPing(const QHostAddress &destination, quint16 sequence)
     const std::uint32_t result = block->icmp->sendEcho(block->completions, source, destination, data, echoTimeoutMs);
     if (result != platform::kEchoPending) {
         class_loggers::icmpPingSender.error() << "failed to start Code: " << QString::number(result)
-                                              << " Message: " << WindowsUtils::errorText(int(result))
+                                              << " Message: " << ErrnoText::errorText(int(result))
                                               << " dest:" << Logger::sensitive(destination);
     }
 }
@@ -77,7 +77,7 @@ void IcmpPingSender::readReplies()
         if (replies->status != platform::icmp_status::RequestTimedOut) {
             emit criticalPingError();
             class_loggers::icmpPingSender.error() << "No ping reply. Code: " << QString::number(replies->status)
-                                                  << " Message: " << WindowsUtils::errorText(int(replies->status));
+                                                  << " Message: " << ErrnoText::errorText(int(replies->status));
         }
         return;
     }

@@ -1,7 +1,7 @@
 #include "service/network/watcher/wlannetworkwatcher.h"
 
 #include "common/logging/classloggers.h"
-#include "common/utils/windowsutils.h"
+#include "common/utils/errnotext.h"
 #include "platform/power/powereventsource.h"
 
 namespace corvel {
@@ -55,14 +55,14 @@ bool WlanNetworkWatcher::watchWlan()
 {
     std::uint32_t error = wlan.open(kWlanClientVersion, &wlanHandle);
     if (error) {
-        WindowsUtils::logError(QStringLiteral("Failed to open the WLAN handle"), int(error));
+        ErrnoText::logError(QStringLiteral("Failed to open the WLAN handle"), int(error));
         return false;
     }
     wlanOpen = true;
     error = wlan.registerNotification(wlanHandle, platform::wlan::NotificationSourceMsm, true,
                                       &WlanNetworkWatcher::wlanCallback, this);
     if (error) {
-        WindowsUtils::logError(QStringLiteral("Failed to register a wlan callback"), int(error));
+        ErrnoText::logError(QStringLiteral("Failed to register a wlan callback"), int(error));
         return false;
     }
     return true;
@@ -114,7 +114,7 @@ void WlanNetworkWatcher::processWlan(const platform::WlanNotification &notificat
     platform::WlanConnectionAttributes *attributes = nullptr;
     const std::uint32_t error = wlan.queryCurrentConnection(wlanHandle, notification.interfaceGuid, &attributes);
     if (error || !attributes) {
-        WindowsUtils::logError(QStringLiteral("Failed to query the interface"), int(error));
+        ErrnoText::logError(QStringLiteral("Failed to query the interface"), int(error));
         return;
     }
 

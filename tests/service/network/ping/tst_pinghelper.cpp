@@ -118,7 +118,7 @@ private slots:
         QTest::newRow("time-out") << 0 << EchoReplies { {}, icmp_status::RequestTimedOut } << 0 << 0 << none;
         QTest::newRow("host unreachable")
             << 0 << EchoReplies { {}, icmp_status::DestHostUnreachable } << 0 << 1
-            << "IcmpPingSender: No ping reply. Code:  11003  Message:  Windows error 11003";
+            << "IcmpPingSender: No ping reply. Code:  11003  Message:  Unknown error 11003";
         QTest::newRow("ttl expired") << 0 << EchoReplies { {}, icmp_status::TtlExpiredTransit } << 0 << 1
                                      << "No ping reply. Code:  11013";
         QTest::newRow("reply without payload") << 0 << EchoReplies { { QByteArray() }, 0 } << 0 << 0
@@ -219,7 +219,7 @@ private slots:
         LogCollector log({ "IcmpPingSender" });
         IcmpPingSender sender(QHostAddress(PingLab::kDeviceAddress), icmp);
         sender.sendPing(QHostAddress(PingLab::kGateway), 1);
-        QCOMPARE(log.lines(), QStringList { "IcmpPingSender: failed to start Code:  1231  Message:  Windows error 1231  dest: XXXXXXXX" });
+        QCOMPARE(log.lines(), QStringList { "IcmpPingSender: failed to start Code:  1231  Message:  Unknown error 1231  dest: XXXXXXXX" });
 
         // Without a handle nothing is sent and nothing breaks.
         ScriptedIcmpEchoProvider closed;

@@ -98,7 +98,7 @@ private slots:
             << 0 << "Wlan unprocessed code:  10";
         QTest::newRow("interface without a connection")
             << QList<Step> { { connected(kOtherInterface), secured(kBssidA) } } << 0
-            << "WindowsUtils: Failed to query the interface - Windows error 1168";
+            << "ErrnoText: Failed to query the interface - Unknown error 1168";
     }
 
     void notifications()
@@ -107,7 +107,7 @@ private slots:
         QFETCH(int, changes);
         QFETCH(QString, logged);
 
-        LogCollector log({ "WlanNetworkWatcher", "NetworkWatcher", "WindowsUtils" });
+        LogCollector log({ "WlanNetworkWatcher", "NetworkWatcher", "ErrnoText" });
         Watching watching;
         QThread *mainThread = QThread::currentThread();
         QList<bool> onMainThread;
@@ -241,9 +241,9 @@ private slots:
         QTest::addColumn<QString>("logged");
 
         QTest::newRow("no wireless service") << quint32(wlan::ErrorServiceNotActive) << 0u << false << false
-                                             << "WindowsUtils: Failed to open the WLAN handle - Windows error 1062";
+                                             << "ErrnoText: Failed to open the WLAN handle - Unknown error 1062";
         QTest::newRow("notifications refused") << 0u << 5u << false << false
-                                               << "WindowsUtils: Failed to register a wlan callback - ";
+                                               << "ErrnoText: Failed to register a wlan callback - ";
         QTest::newRow("window class refused") << 0u << 0u << true << false
                                               << "WlanNetworkWatcher: Failed to register window class in createPowerMonitorWindow.";
         QTest::newRow("window refused") << 0u << 0u << false << true
@@ -258,7 +258,7 @@ private slots:
         QFETCH(bool, windowFails);
         QFETCH(QString, logged);
 
-        LogCollector log({ "WlanNetworkWatcher", "NetworkWatcher", "WindowsUtils" });
+        LogCollector log({ "WlanNetworkWatcher", "NetworkWatcher", "ErrnoText" });
         Watching watching;
         watching.wlan.setOpenError(openError);
         watching.wlan.setRegisterError(registerError);
