@@ -464,10 +464,10 @@ void OpenVpnProtocol::scheduleReadinessCheck()
     });
 }
 
-WindowsTunnelProof OpenVpnProtocol::proveTunnel() const
+TunnelProof OpenVpnProtocol::proveTunnel() const
 {
-    return proveWindowsTunnel(routeTable(),
-                              { m_adapterGuid, m_tunnelLocalAddress, m_profileDnsServer, m_pushedGateway });
+    return proveTunnelInTables(routeTable(),
+                               { m_adapterGuid, m_tunnelLocalAddress, m_profileDnsServer, m_pushedGateway });
 }
 
 void OpenVpnProtocol::tryWindowsReady()
@@ -475,7 +475,7 @@ void OpenVpnProtocol::tryWindowsReady()
     if (!m_managementConnected || m_readinessCheckRunning || m_systemTunnelProbe
         || connectionState() == Vpn::Connected)
         return;
-    const WindowsTunnelProof proof = proveTunnel();
+    const TunnelProof proof = proveTunnel();
     if (!proof.isProven())
         return;
     const DefaultUplink uplink = NetworkUtilities::findDefaultUplink(routeTable());
@@ -561,14 +561,14 @@ bool OpenVpnProtocol::prepareRouting(IpcInterfaceReplica &replica, int adapterIn
 }
 
 bool OpenVpnProtocol::routesIntoTunnel(const QHostAddress &address, quint64 generation,
-                                       const WindowsTunnelProof &proof) const
+                                       const TunnelProof &proof) const
 {
     return generation == m_generation && m_managementConnected
         && NetworkUtilities::bestRouteInterfaceIndex(address, routeTable()) == proof.vpnAdapterIndex
         && proveTunnel() == proof;
 }
 
-void OpenVpnProtocol::startReachabilityProbe(quint64 generation, const WindowsTunnelProof &proof)
+void OpenVpnProtocol::startReachabilityProbe(quint64 generation, const TunnelProof &proof)
 {
     auto *probe = new KySystemTunnelProbe(this, m_probeEndpoints.systemTunnelTargets(), kProbeStallMs, m_probeOptions);
     m_systemTunnelProbe = probe;
@@ -585,7 +585,7 @@ void OpenVpnProtocol::startReachabilityProbe(quint64 generation, const WindowsTu
 }
 
 void OpenVpnProtocol::onReachabilityProbeFinished(KySystemTunnelProbe *probe, bool passed, quint64 generation,
-                                                  const WindowsTunnelProof &proof)
+                                                  const TunnelProof &proof)
 {
     probe->deleteLater();
     if (generation != m_generation || !m_managementConnected || m_systemTunnelProbe != probe)

@@ -11,7 +11,7 @@
 #include "client/ui/singleinstance.h"
 #include "client/ui/windowcontext.h"
 #include "client/ui/windowregion.h"
-#include "client/ui/windowsclosefilter.h"
+#include "client/ui/closerequestfilter.h"
 #include "common/logging/logger.h"
 #include "client/account/checkout/checkout.h"
 #include "platform/checkout/checkoutruntime.h"
@@ -195,7 +195,7 @@ private slots:
     // Last: sets the process-wide force-quit flag.
     void closeRequestAwayFromTheActiveWindowForcesQuit()
     {
-        WindowsCloseFilter filter;
+        CloseRequestFilter filter;
         const quintptr active = quintptr(window->winId());
         QVERIFY(!filter.handleCloseRequest({ active, active }));
         QVERIFY(!CorvelApplication::forceQuitRequested());

@@ -1,7 +1,7 @@
 #include <QTest>
 #include <QtEndian>
 
-#include "client/connection/openvpn/windowstunnelproof.h"
+#include "client/connection/openvpn/tunnelproof.h"
 #include "platform/network/inmemoryroutetable.h"
 
 using namespace corvel;
@@ -42,7 +42,7 @@ using RouteList = QList<TunnelProofRoute>;
 // The tunnel counts as proven only when the system's own tables show the
 // owned adapter up with the tunnel's address and DNS server and both
 // half-default routes through one real next hop on it.
-class TestWindowsTunnelProof : public QObject
+class TestTunnelProof : public QObject
 {
     Q_OBJECT
 private slots:
@@ -114,7 +114,7 @@ private slots:
         QFETCH(RouteList, routes);
         QFETCH(bool, proven);
 
-        const WindowsTunnelProof proof = evaluateWindowsTunnelProof(expected, adapters, routes);
+        const TunnelProof proof = evaluateTunnelProof(expected, adapters, routes);
         QCOMPARE(proof.isProven(), proven);
         QCOMPARE(proof.vpnAdapterIndex, proven ? kIndex : 0);
         QCOMPARE(proof.vpnGateway, proven ? kGateway : QString());
@@ -160,12 +160,12 @@ private slots:
                                { 9, 0, true, twin });
         }
 
-        const WindowsTunnelProof proof = proveWindowsTunnel(table, expectation());
+        const TunnelProof proof = proveTunnelInTables(table, expectation());
         QCOMPARE(proof.isProven(), proven);
         if (proven)
-            QCOMPARE(proof, (WindowsTunnelProof { kIndex, kGateway }));
+            QCOMPARE(proof, (TunnelProof { kIndex, kGateway }));
     }
 };
 
-QTEST_GUILESS_MAIN(TestWindowsTunnelProof)
-#include "tst_windowstunnelproof.moc"
+QTEST_GUILESS_MAIN(TestTunnelProof)
+#include "tst_tunnelproof.moc"

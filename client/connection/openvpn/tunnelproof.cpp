@@ -1,4 +1,4 @@
-#include "client/connection/openvpn/windowstunnelproof.h"
+#include "client/connection/openvpn/tunnelproof.h"
 
 #include <QUuid>
 #include <QtEndian>
@@ -55,9 +55,9 @@ QString dotted(quint32 networkOrder)
 
 } // namespace
 
-WindowsTunnelProof evaluateWindowsTunnelProof(const TunnelProofExpectation &expected,
-                                              const QList<TunnelProofAdapter> &adapters,
-                                              const QList<TunnelProofRoute> &routes)
+TunnelProof evaluateTunnelProof(const TunnelProofExpectation &expected,
+                                const QList<TunnelProofAdapter> &adapters,
+                                const QList<TunnelProofRoute> &routes)
 {
     if (!isNonNullGuid(expected.guid) || !isUsableIpv4Address(expected.localAddress)
         || !isUsableIpv4Address(expected.dnsServer))
@@ -88,7 +88,7 @@ WindowsTunnelProof evaluateWindowsTunnelProof(const TunnelProofExpectation &expe
     return { adapter->index, *low };
 }
 
-WindowsTunnelProof proveWindowsTunnel(const RouteTable &table, const TunnelProofExpectation &expected)
+TunnelProof proveTunnelInTables(const RouteTable &table, const TunnelProofExpectation &expected)
 {
     const std::optional<QList<AdapterEntry>> adapterTable = table.adapterTable();
     if (!adapterTable)
@@ -133,7 +133,7 @@ WindowsTunnelProof proveWindowsTunnel(const RouteTable &table, const TunnelProof
         routes.append({ int(route.interfaceIndex), dotted(route.destination), dotted(route.nextHop),
                         int(route.prefixLength) });
     }
-    return evaluateWindowsTunnelProof(expected, adapters, routes);
+    return evaluateTunnelProof(expected, adapters, routes);
 }
 
 } // namespace corvel

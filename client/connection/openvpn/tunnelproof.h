@@ -11,13 +11,13 @@ class RouteTable;
 // What the system's own tables say about the owned adapter: its index and the
 // common next hop of the two half-default routes OpenVPN added on it. An
 // index of 0 means the tunnel is not proven.
-struct WindowsTunnelProof
+struct TunnelProof
 {
     int vpnAdapterIndex = 0;
     QString vpnGateway;
 
     bool isProven() const { return vpnAdapterIndex > 0; }
-    bool operator==(const WindowsTunnelProof &) const = default;
+    bool operator==(const TunnelProof &) const = default;
 };
 
 // One adapter of the table whose name is the expected GUID, as the proof saw it.
@@ -53,11 +53,11 @@ struct TunnelProofExpectation
 // in both tables, holding the tunnel address and the profile's DNS server,
 // and both half-default routes on it through one usable next hop (the pushed
 // gateway when there is one).
-WindowsTunnelProof evaluateWindowsTunnelProof(const TunnelProofExpectation &expected,
-                                              const QList<TunnelProofAdapter> &adapters,
-                                              const QList<TunnelProofRoute> &routes);
+TunnelProof evaluateTunnelProof(const TunnelProofExpectation &expected,
+                                const QList<TunnelProofAdapter> &adapters,
+                                const QList<TunnelProofRoute> &routes);
 
 // Reads the adapter and route tables and decides; any failed read is no proof.
-WindowsTunnelProof proveWindowsTunnel(const RouteTable &table, const TunnelProofExpectation &expected);
+TunnelProof proveTunnelInTables(const RouteTable &table, const TunnelProofExpectation &expected);
 
 } // namespace corvel

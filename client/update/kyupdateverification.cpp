@@ -1,4 +1,4 @@
-#include "client/update/kywindowsupdateverification.h"
+#include "client/update/kyupdateverification.h"
 
 #include <QJsonValue>
 #include <QRegularExpression>
@@ -6,7 +6,7 @@
 #include "common/process/kyownedupdatepreflight.h"
 #include "platform/codesigning/appendedsignaturecheck.h"
 
-namespace corvel::KyWindowsUpdateVerification {
+namespace corvel::KyUpdateVerification {
 
 namespace {
 
@@ -75,4 +75,4 @@ bool isHandOverLanguage(const QString &language)
     return pattern.match(language).hasMatch();
 }
 
-} // namespace corvel::KyWindowsUpdateVerification
+} // namespace corvel::KyUpdateVerification

@@ -1,15 +1,15 @@
-#include "client/account/credentials/kywindowsreceiptbackend.h"
+#include "client/account/credentials/kyvaultreceiptbackend.h"
 
 #include "platform/credentials/credentialvault.h"
 
 namespace corvel {
 
-KyWindowsReceiptBackend::KyWindowsReceiptBackend(CredentialVault &vault, const QString &prefix)
+KyVaultReceiptBackend::KyVaultReceiptBackend(CredentialVault &vault, const QString &prefix)
     : m_vault(vault), m_prefix(prefix)
 {
 }
 
-bool KyWindowsReceiptBackend::readAll(QMap<QString, QByteArray> *receipts)
+bool KyVaultReceiptBackend::readAll(QMap<QString, QByteArray> *receipts)
 {
     const CredentialVault::ListResult listed = m_vault.list(m_prefix);
     if (listed.status == CredentialVault::Status::NotFound)
@@ -30,7 +30,7 @@ bool KyWindowsReceiptBackend::readAll(QMap<QString, QByteArray> *receipts)
     return true;
 }
 
-bool KyWindowsReceiptBackend::write(const QString &target, const QByteArray &blob)
+bool KyVaultReceiptBackend::write(const QString &target, const QByteArray &blob)
 {
     if (!target.startsWith(m_prefix, Qt::CaseSensitive) || blob.isEmpty()
         || blob.size() > KyDeletionReceipts::kMaxBlobBytes)
@@ -41,7 +41,7 @@ bool KyWindowsReceiptBackend::write(const QString &target, const QByteArray &blo
     return stored.status == CredentialVault::Status::Ok && stored.blob == blob;
 }
 
-bool KyWindowsReceiptBackend::remove(const QString &target)
+bool KyVaultReceiptBackend::remove(const QString &target)
 {
     const CredentialVault::Status status = m_vault.remove(target);
     return status == CredentialVault::Status::Ok || status == CredentialVault::Status::NotFound;

@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-#include "client/update/kywindowsupdater.h"
+#include "client/update/kyupdater.h"
 #include "tests/support/fixtureunavailable.h"
 #include "updatetestkit.h"
 #include "tests/support/process/testprocess.h"
@@ -35,7 +35,7 @@ QStringList entriesOf(const QString &folder)
 
 } // namespace
 
-class TestKyWindowsUpdater : public QObject
+class TestKyUpdater : public QObject
 {
     Q_OBJECT
 
@@ -58,10 +58,10 @@ private slots:
     void newFolderIsOwnerOnlyAndEarlierDownloadsGo();
 
 private:
-    std::unique_ptr<KyWindowsUpdater> makeUpdater(ManualTimers &timers, const QString &dataFolder = {});
+    std::unique_ptr<KyUpdater> makeUpdater(ManualTimers &timers, const QString &dataFolder = {});
     QByteArray manifestBody(const Edit &edit = {}) const;
-    bool settles(KyWindowsUpdater &updater);
-    bool reachAvailable(KyWindowsUpdater &updater);
+    bool settles(KyUpdater &updater);
+    bool reachAvailable(KyUpdater &updater);
     QByteArray installerBytes() const;
 
     UpdateHost m_host;
@@ -72,7 +72,7 @@ private:
     qint64 m_installerSize = 1048576 + 4099;
 };
 
-void TestKyWindowsUpdater::initTestCase()
+void TestKyUpdater::initTestCase()
 {
     m_warningLog = std::make_unique<WarningLog>(); // after the test library's own handler
     const QString error = m_host.start();
@@ -89,23 +89,23 @@ void TestKyWindowsUpdater::initTestCase()
         KY_FIXTURE_UNAVAILABLE("sha256sum does not run");
 }
 
-void TestKyWindowsUpdater::init()
+void TestKyUpdater::init()
 {
     m_host.stub().clearScript();
     m_host.stub().clearRequests();
     m_warningLog->clear();
 }
 
-std::unique_ptr<KyWindowsUpdater> TestKyWindowsUpdater::makeUpdater(ManualTimers &timers, const QString &dataFolder)
+std::unique_ptr<KyUpdater> TestKyUpdater::makeUpdater(ManualTimers &timers, const QString &dataFolder)
 {
-    auto updater = std::make_unique<KyWindowsUpdater>(kCurrentVersion, m_host.sources());
+    auto updater = std::make_unique<KyUpdater>(kCurrentVersion, m_host.sources());
     updater->setTimings(timers.timings());
     updater->setDataFolder(dataFolder.isEmpty() ? m_dataRoot.filePath(QUuid::createUuid().toString(QUuid::Id128))
                                                 : dataFolder);
     return updater;
 }
 
-QByteArray TestKyWindowsUpdater::manifestBody(const Edit &edit) const
+QByteArray TestKyUpdater::manifestBody(const Edit &edit) const
 {
     QJsonObject document = m_host.manifest(m_installerSize, m_installerSha);
     QJsonObject latest = document.value("latest").toObject();
@@ -120,25 +120,25 @@ QByteArray TestKyWindowsUpdater::manifestBody(const Edit &edit) const
     return toJson(document);
 }
 
-bool TestKyWindowsUpdater::settles(KyWindowsUpdater &updater)
+bool TestKyUpdater::settles(KyUpdater &updater)
 {
     return QTest::qWaitFor([&] { return !updater.status().value("busy").toBool(); }, 20000);
 }
 
-bool TestKyWindowsUpdater::reachAvailable(KyWindowsUpdater &updater)
+bool TestKyUpdater::reachAvailable(KyUpdater &updater)
 {
     m_host.serveManifest(manifestBody());
     updater.checkForUpdate(false);
     return settles(updater) && updater.state() == u"available";
 }
 
-QByteArray TestKyWindowsUpdater::installerBytes() const
+QByteArray TestKyUpdater::installerBytes() const
 {
     QFile file(m_installerFile);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void TestKyWindowsUpdater::checkAgainstTheHost_data()
+void TestKyUpdater::checkAgainstTheHost_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QByteArray>("contentType");
@@ -222,7 +222,7 @@ void TestKyWindowsUpdater::checkAgainstTheHost_data()
         << QByteArray("application/json") << "body" << "check-error";
 }
 
-void TestKyWindowsUpdater::checkAgainstTheHost()
+void TestKyUpdater::checkAgainstTheHost()
 {
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, contentType);
@@ -282,7 +282,7 @@ void TestKyWindowsUpdater::checkAgainstTheHost()
     }
 }
 
-void TestKyWindowsUpdater::refusedManifestKeepsNothing_data()
+void TestKyUpdater::refusedManifestKeepsNothing_data()
 {
     QTest::addColumn<QByteArray>("body");
     const auto row = [this](const char *name, const Edit &edit) { QTest::newRow(name) << manifestBody(edit); };
@@ -335,7 +335,7 @@ void TestKyWindowsUpdater::refusedManifestKeepsNothing_data()
     });
 }
 
-void TestKyWindowsUpdater::refusedManifestKeepsNothing()
+void TestKyUpdater::refusedManifestKeepsNothing()
 {
     QFETCH(QByteArray, body);
     ManualTimers timers;
@@ -353,7 +353,7 @@ void TestKyWindowsUpdater::refusedManifestKeepsNothing()
     QCOMPARE(updater->state(), QStringLiteral("check-error"));
 }
 
-void TestKyWindowsUpdater::secondCheckWhileOneRunsDoesNothing()
+void TestKyUpdater::secondCheckWhileOneRunsDoesNothing()
 {
     StubAnswer hang;
     hang.ending = StubAnswer::Ending::Hang;
@@ -375,7 +375,7 @@ void TestKyWindowsUpdater::secondCheckWhileOneRunsDoesNothing()
     QCOMPARE(m_host.stub().requests().size(), 1);
 }
 
-void TestKyWindowsUpdater::downloadOutcomes_data()
+void TestKyUpdater::downloadOutcomes_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("failure"); // empty: the download completes
@@ -391,7 +391,7 @@ void TestKyWindowsUpdater::downloadOutcomes_data()
     QTest::newRow("deadline expired") << "deadline" << "response";
 }
 
-void TestKyWindowsUpdater::downloadOutcomes()
+void TestKyUpdater::downloadOutcomes()
 {
     QFETCH(QString, kind);
     QFETCH(QString, failure);
@@ -481,7 +481,7 @@ void TestKyWindowsUpdater::downloadOutcomes()
         QVERIFY(m_warningLog->contains(QStringLiteral("deadlineExpired true")));
 }
 
-void TestKyWindowsUpdater::downloadOnlyWhenAvailable()
+void TestKyUpdater::downloadOnlyWhenAvailable()
 {
     m_host.stub().script("GET", kInstallerPath, { StubAnswer::withStatus(404) });
     ManualTimers timers;
@@ -531,14 +531,14 @@ void TestKyWindowsUpdater::downloadOnlyWhenAvailable()
     QVERIFY(refused());
 }
 
-void TestKyWindowsUpdater::linkOnTheWayRefusesTheDownload_data()
+void TestKyUpdater::linkOnTheWayRefusesTheDownload_data()
 {
     QTest::addColumn<bool>("linkAtUpdates");
     QTest::newRow("link at Updates") << true;
     QTest::newRow("link above the data folder") << false;
 }
 
-void TestKyWindowsUpdater::linkOnTheWayRefusesTheDownload()
+void TestKyUpdater::linkOnTheWayRefusesTheDownload()
 {
     QFETCH(bool, linkAtUpdates);
     QTemporaryDir root;
@@ -564,7 +564,7 @@ void TestKyWindowsUpdater::linkOnTheWayRefusesTheDownload()
     QCOMPARE(m_host.stub().requestCount("GET", kInstallerPath), 0);
 }
 
-void TestKyWindowsUpdater::newFolderIsOwnerOnlyAndEarlierDownloadsGo()
+void TestKyUpdater::newFolderIsOwnerOnlyAndEarlierDownloadsGo()
 {
     QTemporaryDir root;
     const QString dataFolder = root.filePath("data");
@@ -624,5 +624,5 @@ void TestKyWindowsUpdater::newFolderIsOwnerOnlyAndEarlierDownloadsGo()
     QVERIFY(!QFileInfo::exists(folder));
 }
 
-QTEST_GUILESS_MAIN(TestKyWindowsUpdater)
-#include "tst_kywindowsupdater.moc"
+QTEST_GUILESS_MAIN(TestKyUpdater)
+#include "tst_kyupdater.moc"

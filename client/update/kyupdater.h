@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "client/update/kywindowsupdateverification.h"
+#include "client/update/kyupdateverification.h"
 #include "client/update/updatemanifest.h"
 #include "client/update/updaterequest.h"
 #include "client/update/updatesources.h"
@@ -30,14 +30,14 @@ namespace corvel {
 // preflight run whether it can take this client over and, when the user asks,
 // hands over to it. Its progress is one state word with a small status map;
 // it reports through `statusCallback` only.
-class KyWindowsUpdater : public QObject
+class KyUpdater : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit KyWindowsUpdater(const QString &currentVersion, QObject *parent = nullptr);
-    KyWindowsUpdater(const QString &currentVersion, const UpdateSources &sources, QObject *parent = nullptr);
-    ~KyWindowsUpdater() override;
+    explicit KyUpdater(const QString &currentVersion, QObject *parent = nullptr);
+    KyUpdater(const QString &currentVersion, const UpdateSources &sources, QObject *parent = nullptr);
+    ~KyUpdater() override;
 
     // Called after every state change and after each batch of installer bytes.
     std::function<void()> statusCallback;
@@ -59,7 +59,7 @@ public:
     // The folder under which "Updates" lies; the per-user data folder by default.
     void setDataFolder(const QString &folder) { m_dataFolder = folder; }
     // The expected signer, the signature check and the preflight's waits.
-    void setVerification(const KyWindowsUpdateVerification::Settings &settings) { m_verification = settings; }
+    void setVerification(const KyUpdateVerification::Settings &settings) { m_verification = settings; }
 
 private:
     void setState(const QString &state);
@@ -79,13 +79,13 @@ private:
 
     const UpdateSources m_sources;
     UpdateTimings m_timings;
-    KyWindowsUpdateVerification::Settings m_verification = KyWindowsUpdateVerification::Settings::product();
+    KyUpdateVerification::Settings m_verification = KyUpdateVerification::Settings::product();
     std::optional<QString> m_dataFolder;
     QNetworkAccessManager *m_network;
     QPointer<QNetworkReply> m_reply;
     std::unique_ptr<QSaveFile> m_file;
     std::unique_ptr<QCryptographicHash> m_hash;
-    std::shared_ptr<KyWindowsUpdateVerification::ReadLock> m_readLock;
+    std::shared_ptr<KyUpdateVerification::ReadLock> m_readLock;
     UpdateManifest m_manifest;
     QString m_currentVersion;
     QString m_state;

@@ -13,7 +13,7 @@ namespace corvel {
 // What decides whether a downloaded installer may run: the file held open
 // against change, its size, digest and code signature with the expected
 // signer and a time-stamp, and the answer of its preflight run.
-namespace KyWindowsUpdateVerification {
+namespace KyUpdateVerification {
 
 // The downloaded installer held open for reading from the start of its
 // verification until the client lets it go: whatever holds a copy reads,
@@ -56,6 +56,6 @@ bool checkPreflightAnswer(const QJsonObject &answer, const QString &currentVersi
 // The language codes the installer is handed.
 bool isHandOverLanguage(const QString &language);
 
-} // namespace KyWindowsUpdateVerification
+} // namespace KyUpdateVerification
 
 } // namespace corvel

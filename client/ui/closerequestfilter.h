@@ -14,11 +14,11 @@ class TerminationRequests;
 // ending the client) makes the client quit at once, queued; a close of the
 // active window goes on to the window, whose QML decides. On this desktop
 // such requests arrive as termination signals for the whole process.
-class WindowsCloseFilter : public QObject, public QAbstractNativeEventFilter
+class CloseRequestFilter : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
-    explicit WindowsCloseFilter(QObject *parent = nullptr);
+    explicit CloseRequestFilter(QObject *parent = nullptr);
 
     // Always false: the request still reaches its window.
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
@@ -31,6 +31,6 @@ private:
 };
 
 // Installs the filter once per process; it goes when the application quits.
-void installWindowsCloseFilter();
+void installCloseRequestFilter();
 
 } // namespace corvel

@@ -1,4 +1,4 @@
-#include "client/update/kywindowsupdater.h"
+#include "client/update/kyupdater.h"
 
 #include "client/update/downloadfolders.h"
 
@@ -50,12 +50,12 @@ int httpStatus(const QNetworkReply *reply)
 
 } // namespace
 
-KyWindowsUpdater::KyWindowsUpdater(const QString &currentVersion, QObject *parent)
-    : KyWindowsUpdater(currentVersion, UpdateSources::product(), parent)
+KyUpdater::KyUpdater(const QString &currentVersion, QObject *parent)
+    : KyUpdater(currentVersion, UpdateSources::product(), parent)
 {
 }
 
-KyWindowsUpdater::KyWindowsUpdater(const QString &currentVersion, const UpdateSources &sources, QObject *parent)
+KyUpdater::KyUpdater(const QString &currentVersion, const UpdateSources &sources, QObject *parent)
     : QObject(parent),
       m_sources(sources),
       m_network(new QNetworkAccessManager(this)),
@@ -64,7 +64,7 @@ KyWindowsUpdater::KyWindowsUpdater(const QString &currentVersion, const UpdateSo
 {
 }
 
-KyWindowsUpdater::~KyWindowsUpdater()
+KyUpdater::~KyUpdater()
 {
     // No handler may run on a half-destroyed updater or call its owner now.
     if (m_reply) {
@@ -73,14 +73,14 @@ KyWindowsUpdater::~KyWindowsUpdater()
     }
 }
 
-void KyWindowsUpdater::setState(const QString &state)
+void KyUpdater::setState(const QString &state)
 {
     m_state = state;
     if (statusCallback)
         statusCallback();
 }
 
-void KyWindowsUpdater::fail(const QString &state)
+void KyUpdater::fail(const QString &state)
 {
     m_file.reset(); // uncommitted: its temporary content goes with it
     m_hash.reset();
@@ -88,7 +88,7 @@ void KyWindowsUpdater::fail(const QString &state)
     setState(state);
 }
 
-QVariantMap KyWindowsUpdater::status() const
+QVariantMap KyUpdater::status() const
 {
     static const QStringList busyStates { kChecking, kDownloading, kVerifying, kInstalling };
     return { { QStringLiteral("state"), m_state },
@@ -100,7 +100,7 @@ QVariantMap KyWindowsUpdater::status() const
              { QStringLiteral("busy"), busyStates.contains(m_state) } };
 }
 
-QNetworkReply *KyWindowsUpdater::send(const QUrl &url, int transferTimeoutMs)
+QNetworkReply *KyUpdater::send(const QUrl &url, int transferTimeoutMs)
 {
     QNetworkRequest request = makeUpdateRequest(url, transferTimeoutMs);
     if (!m_sources.extraCaCertificates.isEmpty()) {
@@ -113,7 +113,7 @@ QNetworkReply *KyWindowsUpdater::send(const QUrl &url, int transferTimeoutMs)
     return reply;
 }
 
-void KyWindowsUpdater::checkForUpdate(bool manual)
+void KyUpdater::checkForUpdate(bool manual)
 {
     if (m_reply || m_state == kVerifying || m_state == kReady || m_state == kInstalling)
         return;
@@ -133,7 +133,7 @@ void KyWindowsUpdater::checkForUpdate(bool manual)
     });
 }
 
-void KyWindowsUpdater::readManifestBytes(QNetworkReply *reply, QByteArray *body)
+void KyUpdater::readManifestBytes(QNetworkReply *reply, QByteArray *body)
 {
     const qint64 room = kManifestLimit + 1 - body->size();
     if (room > 0)
@@ -142,7 +142,7 @@ void KyWindowsUpdater::readManifestBytes(QNetworkReply *reply, QByteArray *body)
         reply->abort();
 }
 
-void KyWindowsUpdater::onManifestFinished(QNetworkReply *reply, const QByteArray &body)
+void KyUpdater::onManifestFinished(QNetworkReply *reply, const QByteArray &body)
 {
     reply->deleteLater();
     if (m_reply == reply)
@@ -161,12 +161,12 @@ void KyWindowsUpdater::onManifestFinished(QNetworkReply *reply, const QByteArray
     setState(parsed.newer ? (parsed.upgradeable ? kAvailable : kNotReady) : kCurrent);
 }
 
-QString KyWindowsUpdater::dataFolder() const
+QString KyUpdater::dataFolder() const
 {
     return m_dataFolder ? *m_dataFolder : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
-void KyWindowsUpdater::startDownload()
+void KyUpdater::startDownload()
 {
     if (m_reply || m_state != kAvailable || !m_manifest.upgradeable)
         return;
@@ -213,14 +213,14 @@ void KyWindowsUpdater::startDownload()
     });
 }
 
-void KyWindowsUpdater::logTransportFailure(QNetworkReply *reply)
+void KyUpdater::logTransportFailure(QNetworkReply *reply)
 {
     qWarning() << "KY update transport failure" << reply->error() << "status" << httpStatus(reply) << "received"
                << m_received << "expected" << m_manifest.bytes << "elapsedMs" << m_downloadTimer.elapsed()
                << "deadlineExpired" << m_deadlineExpired;
 }
 
-void KyWindowsUpdater::onInstallerMetaData(QNetworkReply *reply)
+void KyUpdater::onInstallerMetaData(QNetworkReply *reply)
 {
     const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
     const qint64 declaredLength = declared.isValid() ? declared.toLongLong() : -1;
@@ -231,7 +231,7 @@ void KyWindowsUpdater::onInstallerMetaData(QNetworkReply *reply)
     }
 }
 
-void KyWindowsUpdater::onInstallerData(QNetworkReply *reply)
+void KyUpdater::onInstallerData(QNetworkReply *reply)
 {
     while (reply->bytesAvailable() > 0) {
         const QByteArray chunk = reply->read(kInstallerChunk);
@@ -247,7 +247,7 @@ void KyWindowsUpdater::onInstallerData(QNetworkReply *reply)
         statusCallback();
 }
 
-void KyWindowsUpdater::onInstallerFinished(QNetworkReply *reply)
+void KyUpdater::onInstallerFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
     if (m_reply == reply)
@@ -277,9 +277,9 @@ void KyWindowsUpdater::onInstallerFinished(QNetworkReply *reply)
     verify();
 }
 
-void KyWindowsUpdater::verify()
+void KyUpdater::verify()
 {
-    namespace verification = KyWindowsUpdateVerification;
+    namespace verification = KyUpdateVerification;
     auto lock = std::make_shared<verification::ReadLock>(m_installerPath);
     m_readLock = lock;
     if (!lock->holdsFile()) {
@@ -306,9 +306,9 @@ void KyWindowsUpdater::verify()
     }));
 }
 
-void KyWindowsUpdater::preflight()
+void KyUpdater::preflight()
 {
-    const std::shared_ptr<KyWindowsUpdateVerification::ReadLock> lock = m_readLock;
+    const std::shared_ptr<KyUpdateVerification::ReadLock> lock = m_readLock;
     if (!lock) {
         fail(kVerifyError);
         return;
@@ -324,7 +324,7 @@ void KyWindowsUpdater::preflight()
                   [lock](QProcess &process) { lock->file.start(process, process.arguments()); });
 }
 
-void KyWindowsUpdater::onPreflightFinished(const KyOwnedUpdatePreflight::Result &result, const QString &targetVersion)
+void KyUpdater::onPreflightFinished(const KyOwnedUpdatePreflight::Result &result, const QString &targetVersion)
 {
     if (!result.passed) {
         qWarning() << "KY update verification failed: preflight exitCode" << result.exitCode << "timedOut" << result.timedOut
@@ -335,7 +335,7 @@ void KyWindowsUpdater::onPreflightFinished(const KyOwnedUpdatePreflight::Result 
     QJsonParseError parseError;
     const QJsonDocument answer = QJsonDocument::fromJson(result.output, &parseError);
     if (parseError.error != QJsonParseError::NoError || !answer.isObject()
-        || !KyWindowsUpdateVerification::checkPreflightAnswer(answer.object(), m_currentVersion, targetVersion)) {
+        || !KyUpdateVerification::checkPreflightAnswer(answer.object(), m_currentVersion, targetVersion)) {
         qWarning("KY update verification failed: preflight answer");
         fail(kVerifyError);
         return;
@@ -343,10 +343,10 @@ void KyWindowsUpdater::onPreflightFinished(const KyOwnedUpdatePreflight::Result 
     setState(kReady);
 }
 
-bool KyWindowsUpdater::launchInstaller(const QString &language)
+bool KyUpdater::launchInstaller(const QString &language)
 {
     if (m_state != kReady || !m_readLock || !m_readLock->holdsFile()
-        || !KyWindowsUpdateVerification::isHandOverLanguage(language))
+        || !KyUpdateVerification::isHandOverLanguage(language))
         return false;
     qint64 pid = 0;
     const QStringList arguments { QStringLiteral("--client-update"), QString::number(QCoreApplication::applicationPid()),

@@ -1,4 +1,4 @@
-#include "client/ui/windowsclosefilter.h"
+#include "client/ui/closerequestfilter.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -13,7 +13,7 @@ namespace corvel {
 namespace {
 
 bool g_installed = false;
-WindowsCloseFilter *g_filter = nullptr;
+CloseRequestFilter *g_filter = nullptr;
 
 quintptr activeWindowId()
 {
@@ -23,19 +23,19 @@ quintptr activeWindowId()
 
 } // namespace
 
-WindowsCloseFilter::WindowsCloseFilter(QObject *parent)
+CloseRequestFilter::CloseRequestFilter(QObject *parent)
     : QObject(parent), m_terminationRequests(new TerminationRequests(this))
 {
     connect(m_terminationRequests, &TerminationRequests::requested, this,
             [this] { handleCloseRequest({ 0, activeWindowId() }); });
 }
 
-bool WindowsCloseFilter::nativeEventFilter(const QByteArray &, void *, qintptr *)
+bool CloseRequestFilter::nativeEventFilter(const QByteArray &, void *, qintptr *)
 {
     return false;
 }
 
-bool WindowsCloseFilter::handleCloseRequest(const platform::CloseRequest &request)
+bool CloseRequestFilter::handleCloseRequest(const platform::CloseRequest &request)
 {
     auto *application = qobject_cast<CorvelApplication *>(QCoreApplication::instance());
     if (!application || !platform::closeRequestEndsClient(request))
@@ -44,12 +44,12 @@ bool WindowsCloseFilter::handleCloseRequest(const platform::CloseRequest &reques
     return true;
 }
 
-void installWindowsCloseFilter()
+void installCloseRequestFilter()
 {
     if (g_installed || !QCoreApplication::instance())
         return;
     g_installed = true;
-    g_filter = new WindowsCloseFilter;
+    g_filter = new CloseRequestFilter;
     QCoreApplication::instance()->installNativeEventFilter(g_filter);
     QObject::connect(
         QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),

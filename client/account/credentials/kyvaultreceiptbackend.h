@@ -8,10 +8,10 @@ namespace corvel {
 
 // The receipts in the user's credential manager: one generic entry per
 // receipt under the receipt prefix. Made for one operation, under the lock.
-class KyWindowsReceiptBackend : public KyDeletionReceipts::Backend
+class KyVaultReceiptBackend : public KyDeletionReceipts::Backend
 {
 public:
-    KyWindowsReceiptBackend(CredentialVault &vault, const QString &prefix);
+    KyVaultReceiptBackend(CredentialVault &vault, const QString &prefix);
 
     bool readAll(QMap<QString, QByteArray> *receipts) override;
     bool write(const QString &target, const QByteArray &blob) override;
