@@ -252,7 +252,7 @@ void LocalServer::acceptConnection()
     const qintptr fd = socket->socketDescriptor();
     const std::optional<quint32> userId = parts.peerIdentity->clientUserId(fd);
     if (!verifyPipeClient(fd, parts.clientImagePath, *parts.peerIdentity) || !userId) {
-        class_loggers::wgDaemonServer.error() << "Rejected unauthorized Windows service client";
+        class_loggers::wgDaemonServer.error() << "Rejected unauthorized service client";
         socket->abort();
         socket->deleteLater();
         return;

@@ -114,7 +114,7 @@ OpenVpnProtocol::OpenVpnProtocol(const QJsonObject &configuration, QObject *pare
     // Queued: the check waits for the service inside, and its owner may let
     // go of the protocol meanwhile; it then goes from an event of its own,
     // never from under the timer that called it.
-    connect(&m_readinessTimer, &QTimer::timeout, this, &OpenVpnProtocol::tryWindowsReady, Qt::QueuedConnection);
+    connect(&m_readinessTimer, &QTimer::timeout, this, &OpenVpnProtocol::tryProvenTunnelReady, Qt::QueuedConnection);
     connect(&m_managementServer, &ManagementServer::readyRead, this,
             &OpenVpnProtocol::onReadyReadDataFromManagementServer);
 }
@@ -460,7 +460,7 @@ void OpenVpnProtocol::scheduleReadinessCheck()
     const quint64 generation = m_generation;
     QTimer::singleShot(0, this, [this, generation] {
         if (generation == m_generation)
-            tryWindowsReady();
+            tryProvenTunnelReady();
     });
 }
 
@@ -470,7 +470,7 @@ TunnelProof OpenVpnProtocol::proveTunnel() const
                                { m_adapterGuid, m_tunnelLocalAddress, m_profileDnsServer, m_pushedGateway });
 }
 
-void OpenVpnProtocol::tryWindowsReady()
+void OpenVpnProtocol::tryProvenTunnelReady()
 {
     if (!m_managementConnected || m_readinessCheckRunning || m_systemTunnelProbe
         || connectionState() == Vpn::Connected)

@@ -128,7 +128,7 @@ protected:
 
     // One readiness tick: run by the 100 ms timer and, on the next turn, by
     // the management reader; always from an event of its own.
-    void tryWindowsReady();
+    void tryProvenTunnelReady();
     void scheduleReadinessCheck();
     TunnelProof proveTunnel() const;
     // True when the address is routed into the proven tunnel and the proof still holds.

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "common/logging/logger.h"
+#include "common/logging/classloggers.h"
 
 namespace corvel {
 
@@ -24,19 +24,12 @@ constexpr quint8 kTopWeight = 15;
 constexpr quint16 kDnsPort = 53;
 const QString kKillSwitchPeer = QStringLiteral("killswitch");
 
-const char kBeginFailed[] = "FwpmTransactionBegin0 failed. Return value:.\n";
-const char kCommitFailed[] = "FwpmTransactionCommit0 failed. Return value:.\n";
-const char kCommitFailedWithError[] = "FwpmTransactionCommit0 failed with error:";
+const char kBeginFailed[] = "Filter engine beginTransaction failed:";
+const char kCommitFailed[] = "Filter engine commitTransaction failed:";
 
 Logger &log()
 {
-    static Logger logger(QStringLiteral("Firewall"));
-    return logger;
-}
-
-quint64 code(EngineStatus status)
-{
-    return quint64(status);
+    return class_loggers::firewall;
 }
 
 Firewall *g_instance = nullptr;
@@ -66,7 +59,7 @@ Firewall *Firewall::create(QObject *proposedParent)
     log().debug() << "Opening the filter engine.";
     const EngineResult<SessionHandle> session = engine.openSession(true);
     if (!session.ok()) {
-        log().error() << "FwpmEngineOpen0 failed" << engineStatusText(session.status);
+        log().error() << "Filter engine openSession (dynamic) failed:" << engineStatusText(session.status);
         return nullptr;
     }
     log().debug() << "Filter engine opened successfully.";
@@ -74,7 +67,7 @@ Firewall *Firewall::create(QObject *proposedParent)
     log().debug() << "Opening the filter engine";
     const EngineResult<SessionHandle> setupSession = engine.openSession(false);
     if (!setupSession.ok()) {
-        log().error() << "FwpmEngineOpen0 failed. Return value:.\n" << code(setupSession.status);
+        log().error() << "Filter engine openSession (set-up) failed:" << engineStatusText(setupSession.status);
         engine.closeSession(session.value);
         return nullptr;
     }
@@ -138,23 +131,23 @@ bool Firewall::initSublayer(FilterEngine &engine, SessionHandle session, const S
         return true;
     }
     if (lookup != EngineStatus::SublayerNotFound) {
-        log().error() << "FwpmSubLayerGetByKey0 failed. Return value:.\n" << code(lookup);
+        log().error() << "Filter engine findSublayer failed:" << engineStatusText(lookup);
         return false;
     }
     EngineStatus status = engine.beginTransaction(session);
     if (status != EngineStatus::Ok) {
-        log().error() << kBeginFailed << code(status);
+        log().error() << kBeginFailed << engineStatusText(status);
         return false;
     }
     status = engine.addSublayer(session, sublayer);
     if (status != EngineStatus::Ok) {
         engine.abortTransaction(session);
-        log().error() << "FwpmSubLayerAdd0 failed. Return value:.\n" << code(status);
+        log().error() << "Filter engine addSublayer failed:" << engineStatusText(status);
         return false;
     }
     status = engine.commitTransaction(session);
     if (status != EngineStatus::Ok) {
-        log().error() << kCommitFailed << code(status);
+        log().error() << kCommitFailed << engineStatusText(status);
         return false;
     }
     log().debug() << QStringLiteral("Initialised Sublayer:") + sublayer.name;
@@ -186,7 +179,7 @@ bool Firewall::blockEverythingInstead()
     const QMap<QString, QList<quint64>> peers = std::exchange(m_peerFilterIds, {});
     const QList<quint64> bypass = std::exchange(m_bypassFilterIds, {});
     deleteFilters(peers, active, bypass);
-    if (!addBlockEverything() || !commitTransaction(kCommitFailed)) {
+    if (!addBlockEverything() || !commitTransaction()) {
         if (m_transactionOpen) {
             m_engine.abortTransaction(m_engineSession);
             m_transactionOpen = false;
@@ -218,7 +211,7 @@ bool Firewall::addBaseline()
     // The service hosts the proxy core, whose traffic must pass whatever else is blocked.
     const QString ownImage = m_platform.ownImagePath ? m_platform.ownImagePath() : QString();
     if (ownImage.isEmpty())
-        log().error() << "Err fetching dos path" << QStringLiteral("The path of the running program is not known.");
+        log().error() << "The path of the running program is not known.";
     if (!runStep([&] { return allowAppTraffic(ownImage, kTopWeight, QStringLiteral("Allow all for KestrelYard.exe")); }))
         return false;
 
@@ -244,7 +237,7 @@ bool Firewall::enablePeerTraffic(const InterfaceConfig &config)
     if (!beginTransaction())
         return fallBack();
     log().info() << QStringLiteral("Enabling traffic for peer") + config.serverPublicKey;
-    if (!addPeerFilters(config) || !commitTransaction(kCommitFailedWithError))
+    if (!addPeerFilters(config) || !commitTransaction())
         return fallBack();
     return true;
 }
@@ -292,7 +285,7 @@ bool Firewall::allowTrafficRanges(const QStringList &ranges)
     if (!beginTransaction())
         return fallBack();
     QList<quint64> added;
-    if (!replaceBypassFilters(ranges, added) || !commitTransaction(kCommitFailedWithError))
+    if (!replaceBypassFilters(ranges, added) || !commitTransaction())
         return fallBack();
     m_bypassFilterIds = added;
     return true;
@@ -305,7 +298,7 @@ bool Firewall::replaceBypassFilters(const QStringList &ranges, QList<quint64> &a
     for (const quint64 id : std::as_const(m_bypassFilterIds)) {
         const EngineStatus status = m_engine.deleteFilter(m_engineSession, id);
         if (status != EngineStatus::Ok && status != EngineStatus::FilterNotFound) {
-            log().error() << "FwpmFilterDeleteById0 failed. Return value:.\n" << code(status);
+            log().error() << "Filter engine deleteFilter failed:" << engineStatusText(status);
             return false;
         }
     }
@@ -324,7 +317,7 @@ bool Firewall::disableKillSwitch()
     if (!beginTransaction())
         return false;
     deleteFilters(m_peerFilterIds, m_activeFilterIds, m_bypassFilterIds);
-    if (!commitTransaction(kCommitFailed)) {
+    if (!commitTransaction()) {
         m_engine.abortTransaction(m_engineSession);
         return false;
     }
@@ -353,16 +346,16 @@ bool Firewall::runStep(const std::function<bool()> &builder)
 {
     if (!beginTransaction() || !builder())
         return fallBack();
-    return commitTransaction(kCommitFailed);
+    return commitTransaction();
 }
 
 // A commit that fails leaves no transaction open.
-bool Firewall::commitTransaction(const char *failureText)
+bool Firewall::commitTransaction()
 {
     m_transactionOpen = false;
     const EngineStatus status = m_engine.commitTransaction(m_engineSession);
     if (status != EngineStatus::Ok) {
-        log().error() << failureText << code(status);
+        log().error() << kCommitFailed << engineStatusText(status);
         return false;
     }
     return true;
@@ -372,7 +365,7 @@ bool Firewall::beginTransaction()
 {
     const EngineStatus status = m_engine.beginTransaction(m_engineSession);
     if (status != EngineStatus::Ok) {
-        log().error() << kBeginFailed << code(status);
+        log().error() << kBeginFailed << engineStatusText(status);
         return false;
     }
     m_transactionOpen = true;
@@ -401,7 +394,7 @@ bool Firewall::allowAppTraffic(const QString &path, quint8 weight, const QString
 {
     const EngineResult<QByteArray> appId = m_engine.applicationId(path);
     if (!appId.ok()) {
-        log().error() << "FwpmGetAppIdFromFileName0 failure" << engineStatusText(appId.status);
+        log().error() << "Filter engine applicationId failed:" << engineStatusText(appId.status);
         return false;
     }
     return addFilters(appPermits(appId.value, QFileInfo(path).baseName(), weight), title, {});

@@ -82,7 +82,7 @@ private:
     // A step of its own: begin, the builder, commit.
     bool runStep(const std::function<bool()> &builder);
     bool beginTransaction();
-    bool commitTransaction(const char *failureText);
+    bool commitTransaction();
     bool fallBack();
 
     FirewallPlatform m_platform;

@@ -249,7 +249,7 @@ bool KillSwitch::enablePeerTraffic(const QJsonObject &configStr)
     if (peerTrafficWantsKillSwitch(configStr)) {
         Firewall *wall = firewall();
         if (!wall || !wall->enablePeerTraffic(config)) {
-            qWarning().noquote() << "Windows peer firewall configuration failed";
+            qWarning().noquote() << "Peer firewall configuration failed";
             return false;
         }
         // Its filters stay until the next disable: so do its exceptions.

@@ -76,9 +76,9 @@ LinuxRouter &LinuxRouter::Instance()
     static LinuxRouter router(RouterPlatform::system());
     ServiceProcesses &processes = *router.m_platform.serviceProcesses;
     if (!processes.available())
-        log().debug() << "LinuxRouter::Instance failed to InitNtFunctions";
+        log().debug() << "LinuxRouter::Instance: the service processes cannot be suspended here";
     if (!processes.enableDebugPrivilege())
-        log().debug() << "LinuxRouter::Instance failed to EnableDebugPrivilege";
+        log().debug() << "LinuxRouter::Instance: no right to reach another service's process";
     return router;
 }
 
@@ -105,7 +105,7 @@ int LinuxRouter::routeAddList(const QString &gateway, const QStringList &ips)
     RouteTable &routes = *m_platform.routes;
     const std::optional<quint32> interfaceIndex = routes.bestInterfaceFor(QHostAddress(gateway));
     if (!interfaceIndex || *interfaceIndex == 0) {
-        log().debug() << "Router::routeAddList : GetBestInterface failed";
+        log().debug() << "Router::routeAddList: bestInterfaceFor found no interface towards the gateway";
         return 0;
     }
     Ipv4Route row;
@@ -116,7 +116,7 @@ int LinuxRouter::routeAddList(const QString &gateway, const QStringList &ips)
     if (const std::optional<Ipv4InterfaceRow> interface = routes.ipv4InterfaceRow(*interfaceIndex)) {
         row.metric = interface->metric + 1;
     } else {
-        log().debug() << "Router::routeAddList: failed GetIpInterfaceEntry(), Error:" << platform::system_error::NotFound;
+        log().debug() << "Router::routeAddList: ipv4InterfaceRow found no row of the interface; metric 256";
         row.metric = 256;
     }
 
@@ -141,7 +141,7 @@ int LinuxRouter::routeAddList(const QString &gateway, const QStringList &ips)
             log().debug() << "Router::routeAdd: warning, route already exist:" << destination << gateway;
             ++count;
         } else {
-            log().debug() << "Router::routeAdd: failed CreateIpForwardEntry(), Error:" << destination << gateway << error;
+            log().debug() << "Router::routeAdd: createIpv4Route failed:" << destination << gateway << error;
         }
     }
     log().debug() << QStringLiteral("Router::routeAddList finished, success: %1/%2").arg(count).arg(ips.size());
@@ -181,7 +181,7 @@ int LinuxRouter::routeDeleteList(const QString &gateway, const QStringList &ips)
     RouteTable &routes = *m_platform.routes;
     const std::optional<QList<Ipv4Route>> table = routes.ipv4Routes();
     if (!table) {
-        log().debug() << "getIpForwardTable failed.";
+        log().debug() << "Router::routeDeleteList: ipv4Routes could not read the route table";
         return 0;
     }
     // One pass over the table against a set of the requests: deleting

@@ -71,7 +71,7 @@ bool WlanNetworkWatcher::watchWlan()
 void WlanNetworkWatcher::watchPower()
 {
     if (!power.registerMonitorClass(kPowerMonitorClass)) {
-        logger().error() << "Failed to register window class in createPowerMonitorWindow.";
+        logger().error() << "Failed to register the power monitor's class.";
         return;
     }
     const bool created = power.createMonitorWindow(kPowerMonitorClass, QStringLiteral("Power Monitor"), this,
@@ -79,7 +79,7 @@ void WlanNetworkWatcher::watchPower()
     if (created)
         logger().debug() << "callback registered";
     else
-        logger().error() << "Failed to create window in createPowerMonitorWindow.";
+        logger().error() << "Failed to create the power monitor.";
 }
 
 void WlanNetworkWatcher::powerBroadcast(std::uint32_t powerEvent)

@@ -264,7 +264,7 @@ private slots:
         outsider.send(daemonpipe::kStatusProbe);
         QVERIFY(outsider.readLines(1).isEmpty());
         QCOMPARE(outsider.socket.state(), QLocalSocket::UnconnectedState);
-        QCOMPARE(loggedCount(QStringLiteral("DaemonLocalServer: Rejected unauthorized Windows daemon client")), 1);
+        QCOMPARE(loggedCount(QStringLiteral("DaemonLocalServer: Rejected unauthorized daemon client")), 1);
     }
 
     // The daemon pipe serves no connection path: a name it cannot take costs

@@ -399,7 +399,7 @@ void TestIpcServer::processPipeRefusesOtherUser()
     // Created for another user: this client's user differs.
     const int number = ipc.createPrivilegedProcess(getuid() + 1);
     QVERIFY(number > 0);
-    QTest::ignoreMessage(QtWarningMsg, "Rejected unauthorized Windows privileged-process client");
+    QTest::ignoreMessage(QtWarningMsg, "Rejected unauthorized privileged-process client");
     std::unique_ptr<IpcProcessInterfaceReplica> replica;
     auto node = connectClient(number, replica, 1000);
     QVERIFY(!replica);

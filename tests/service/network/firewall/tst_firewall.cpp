@@ -443,13 +443,13 @@ private slots:
         QTest::addColumn<int>("occurrence");
         QTest::addColumn<QString>("logged");
 
-        QTest::newRow("dynamic session") << EngineCall::OpenSession << 1 << "FwpmEngineOpen0 failed";
-        QTest::newRow("set-up session") << EngineCall::OpenSession << 2 << "FwpmEngineOpen0 failed. Return value:.\n";
-        QTest::newRow("lookup") << EngineCall::FindSublayer << 1 << "FwpmSubLayerGetByKey0 failed. Return value:.\n";
-        QTest::newRow("second lookup") << EngineCall::FindSublayer << 2 << "FwpmSubLayerGetByKey0 failed. Return value:.\n";
-        QTest::newRow("begin") << EngineCall::BeginTransaction << 1 << "FwpmTransactionBegin0 failed. Return value:.\n";
-        QTest::newRow("sublayer add") << EngineCall::AddSublayer << 1 << "FwpmSubLayerAdd0 failed. Return value:.\n";
-        QTest::newRow("commit") << EngineCall::CommitTransaction << 2 << "FwpmTransactionCommit0 failed. Return value:.\n";
+        QTest::newRow("dynamic session") << EngineCall::OpenSession << 1 << "Filter engine openSession (dynamic) failed:";
+        QTest::newRow("set-up session") << EngineCall::OpenSession << 2 << "Filter engine openSession (set-up) failed:";
+        QTest::newRow("lookup") << EngineCall::FindSublayer << 1 << "Filter engine findSublayer failed:";
+        QTest::newRow("second lookup") << EngineCall::FindSublayer << 2 << "Filter engine findSublayer failed:";
+        QTest::newRow("begin") << EngineCall::BeginTransaction << 1 << "Filter engine beginTransaction failed:";
+        QTest::newRow("sublayer add") << EngineCall::AddSublayer << 1 << "Filter engine addSublayer failed:";
+        QTest::newRow("commit") << EngineCall::CommitTransaction << 2 << "Filter engine commitTransaction failed:";
     }
 
     void failedCreate()
@@ -491,8 +491,8 @@ private slots:
     {
         m_fixture->setOwnImagePath({});
         QVERIFY(!firewall().enableKillSwitch(int(kVpnAdapter)));
-        QCOMPARE(m_fixture->loggedCount("Err fetching dos path The path of the running program is not known."), 1);
-        QVERIFY(m_fixture->logged().filter("FwpmGetAppIdFromFileName0 failure").size() == 1);
+        QCOMPARE(m_fixture->loggedCount("The path of the running program is not known."), 1);
+        QVERIFY(m_fixture->logged().filter("Filter engine applicationId failed:").size() == 1);
         QCOMPARE(m_fixture->fallbacks(), 1);
     }
 

@@ -245,9 +245,9 @@ private slots:
         QTest::newRow("notifications refused") << 0u << 5u << false << false
                                                << "ErrnoText: Failed to register a wlan callback - ";
         QTest::newRow("window class refused") << 0u << 0u << true << false
-                                              << "WlanNetworkWatcher: Failed to register window class in createPowerMonitorWindow.";
+                                              << "WlanNetworkWatcher: Failed to register the power monitor's class.";
         QTest::newRow("window refused") << 0u << 0u << false << true
-                                        << "WlanNetworkWatcher: Failed to create window in createPowerMonitorWindow.";
+                                        << "WlanNetworkWatcher: Failed to create the power monitor.";
     }
 
     void platformFailures()
