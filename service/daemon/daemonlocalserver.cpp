@@ -7,8 +7,8 @@
 
 #include "common/logging/classloggers.h"
 #include "platform/system/peeridentity.h"
+#include "service/base/pipepeercheck.h"
 #include "service/daemon/daemonlocalserverconnection.h"
-#include "service/host/pipepeercheck.h"
 
 namespace corvel {
 

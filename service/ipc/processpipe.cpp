@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "platform/system/peeridentity.h"
-#include "service/host/pipepeercheck.h"
+#include "service/base/pipepeercheck.h"
 #include "service/ipc/boundedmessagedevice.h"
 
 namespace corvel {

@@ -6,7 +6,7 @@
 
 #include "common/settings/settingslocation.h"
 #include "platform/machinesettings/machinesettings.h"
-#include "service/daemon/daemon.h"
+#include "service/base/peertraffichooks.h"
 #include "service/network/firewall/firewall.h"
 #include "service/network/killswitch/allowedrange.h"
 #include "service/network/killswitch/peertrafficrequest.h"
@@ -256,9 +256,9 @@ bool KillSwitch::enablePeerTraffic(const QJsonObject &configStr)
         m_peerExceptions.add(exceptions);
         m_peerEntryCount += entries;
     }
-    if (Daemon *daemon = Daemon::instance()) {
-        daemon->prepareActivation(config, configStr.value(QStringLiteral("inetAdapterIndex")).toInt());
-        daemon->applySplitTunnel(config, configStr.value(QStringLiteral("vpnAdapterIndex")).toInt());
+    if (PeerTrafficHooks *hooks = PeerTrafficHooks::registered()) {
+        hooks->prepareActivation(config, configStr.value(QStringLiteral("inetAdapterIndex")).toInt());
+        hooks->applySplitTunnel(config, configStr.value(QStringLiteral("vpnAdapterIndex")).toInt());
     }
     return true;
 }

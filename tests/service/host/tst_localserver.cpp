@@ -13,9 +13,9 @@
 
 #include <atomic>
 
+#include "service/base/ownedtapadaptercontrol.h"
 #include "service/host/localserver.h"
 #include "service/host/owneddnshooks.h"
-#include "service/ipc/ownedtapadaptercontrol.h"
 #include "service/network/control/recordingnetworkcontrol.h"
 
 #include "silentservicelog.h"

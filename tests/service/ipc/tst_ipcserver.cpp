@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include "common/ipc/rep_ipc_interface_replica.h"
-#include "service/ipc/ipcserver.h"
-#include "service/ipc/ownedtapadaptercontrol.h"
-#include "service/ipc/servicelogcontrol.h"
 #include "platform/network/inmemoryroutetable.h"
+#include "service/base/ownedtapadaptercontrol.h"
+#include "service/ipc/ipcserver.h"
+#include "service/ipc/servicelogcontrol.h"
 #include "service/network/control/recordingnetworkcontrol.h"
 #include "service/xray/xray.h"
 #include "tests/platform/network/testnetworknamespace.h"

@@ -15,8 +15,8 @@
 
 #include "platform/kycore/kycorestandin.h"
 #include "platform/network/inmemoryroutetable.h"
+#include "service/base/ownedtapadaptercontrol.h"
 #include "service/ipc/ipcserver.h"
-#include "service/ipc/ownedtapadaptercontrol.h"
 #include "service/network/control/recordingnetworkcontrol.h"
 #include "service/xray/xray.h"
 #include "tests/platform/network/testnetworknamespace.h"

@@ -1,4 +1,4 @@
-#include "service/host/pipepeercheck.h"
+#include "service/base/pipepeercheck.h"
 
 #include <QDir>
 

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "platform/system/peeridentity.h"
-#include "service/host/pipepeercheck.h"
+#include "service/base/pipepeercheck.h"
 #include "tests/support/process/testprocess.h"
 
 using namespace corvel;
