@@ -13,12 +13,12 @@
 #include <cstdio>
 
 #include "client/base/clientidentity.h"
+#include "client/ui/closerequestfilter.h"
 #include "client/ui/corvelapplication.h"
 #include "client/ui/importargument.h"
 #include "client/ui/migrations.h"
 #include "client/ui/privateprobes.h"
 #include "client/ui/singleinstance.h"
-#include "client/ui/closerequestfilter.h"
 #include "platform/shell/applicationid.h"
 #include "platform/shell/foregroundpermission.h"
 #include "platform/shell/registrysettings.h"

@@ -5,8 +5,8 @@
 
 #include "common/logging/classloggers.h"
 #include "service/network/ping/dnspingsender.h"
-#include "service/network/ping/pingticker.h"
 #include "service/network/ping/icmppingsender.h"
+#include "service/network/ping/pingticker.h"
 
 namespace corvel {
 

@@ -6,14 +6,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include "client/account/checkout/checkout.h"
+#include "client/ui/closerequestfilter.h"
 #include "client/ui/corvelapplication.h"
 #include "client/ui/privateprobes.h"
 #include "client/ui/singleinstance.h"
 #include "client/ui/windowcontext.h"
 #include "client/ui/windowregion.h"
-#include "client/ui/closerequestfilter.h"
 #include "common/logging/logger.h"
-#include "client/account/checkout/checkout.h"
 #include "platform/checkout/checkoutruntime.h"
 
 using namespace corvel;

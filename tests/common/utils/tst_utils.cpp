@@ -6,9 +6,9 @@
 
 #include <unistd.h>
 
+#include "common/utils/errnotext.h"
 #include "common/utils/ipv6blocklist.h"
 #include "common/utils/utils.h"
-#include "common/utils/errnotext.h"
 #include "platform/system/inmemoryprocesslist.h"
 #include "platform/system/logicaldrives.h"
 #include "platform/system/systemdirectory.h"

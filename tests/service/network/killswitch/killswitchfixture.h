@@ -8,8 +8,8 @@
 #include "platform/firewall/inmemoryfilterengine.h"
 #include "platform/machinesettings/machinesettings.h"
 #include "service/daemon/daemon.h"
-#include "service/network/firewall/firewallplatform.h"
 #include "service/network/firewall/firewall.h"
+#include "service/network/firewall/firewallplatform.h"
 #include "service/network/killswitch/killswitch.h"
 
 namespace corvel::killswitchtest {

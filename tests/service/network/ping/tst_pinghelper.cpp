@@ -11,8 +11,8 @@
 #include "platform/icmp/icmpecho.h"
 #include "platform/icmp/scriptedicmpecho.h"
 #include "service/network/ping/dnspingsender.h"
-#include "service/network/ping/pinghelper.h"
 #include "service/network/ping/icmppingsender.h"
+#include "service/network/ping/pinghelper.h"
 #include "tests/service/network/ping/pinglab.h"
 #include "tests/service/network/support/logcollector.h"
 
