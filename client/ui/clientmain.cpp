@@ -13,12 +13,12 @@
 #include <cstdio>
 
 #include "client/base/clientidentity.h"
+#include "client/ui/closerequestfilter.h"
 #include "client/ui/corvelapplication.h"
 #include "client/ui/importargument.h"
 #include "client/ui/migrations.h"
 #include "client/ui/privateprobes.h"
 #include "client/ui/singleinstance.h"
-#include "client/ui/windowsclosefilter.h"
 #include "platform/shell/applicationid.h"
 #include "platform/shell/foregroundpermission.h"
 #include "platform/shell/registrysettings.h"
@@ -133,7 +133,7 @@ int runClient(int argc, char **argv, const ClientBuild &build)
     // The checkout's browser plugin, loaded later, draws with a shared context.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     CorvelApplication application(argc, argv, build);
-    installWindowsCloseFilter();
+    installCloseRequestFilter();
     ssh_init();
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { ssh_finalize(); });
 

@@ -15,17 +15,17 @@ inline Logger localSocketController(QStringLiteral("LocalSocketController"));
 // The service's.
 inline Logger wgDaemonServer(QStringLiteral("WgDaemonServer"));
 inline Logger daemon(QStringLiteral("Daemon"));
-inline Logger windowsDaemon(QStringLiteral("WindowsDaemon"));
+inline Logger linuxDaemon(QStringLiteral("LinuxDaemon"));
 inline Logger daemonLocalServer(QStringLiteral("DaemonLocalServer"));
 inline Logger daemonLocalServerConnection(QStringLiteral("DaemonLocalServerConnection"));
 inline Logger networkWatcher(QStringLiteral("NetworkWatcher"));
-inline Logger windowsNetworkWatcher(QStringLiteral("WindowsNetworkWatcher"));
+inline Logger wlanNetworkWatcher(QStringLiteral("WlanNetworkWatcher"));
 inline Logger pingHelper(QStringLiteral("PingHelper"));
 inline Logger dnsPingSender(QStringLiteral("DnsPingSender"));
-inline Logger windowsPingSender(QStringLiteral("WindowsPingSender"));
-inline Logger windowsFirewall(QStringLiteral("WindowsFirewall"));
-inline Logger dnsUtilsWindows(QStringLiteral("DnsUtilsWindows"));
-inline Logger routerWin(QStringLiteral("RouterWin"));
-inline Logger windowsUtils(QStringLiteral("WindowsUtils"));
+inline Logger icmpPingSender(QStringLiteral("IcmpPingSender"));
+inline Logger firewall(QStringLiteral("Firewall"));
+inline Logger linuxDnsUtils(QStringLiteral("LinuxDnsUtils"));
+inline Logger linuxRouter(QStringLiteral("LinuxRouter"));
+inline Logger errnoText(QStringLiteral("ErrnoText"));
 
 } // namespace corvel::class_loggers

@@ -174,7 +174,7 @@ QPair<QString, QNetworkInterface> NetworkUtilities::defaultGatewayAndInterface(c
 {
     const DefaultUplink uplink = findDefaultUplink(table);
     if (uplink.interfaceIndex == 0) {
-        qWarning() << "No active Windows default uplink found";
+        qWarning() << "No active default uplink found";
         return {};
     }
     const QNetworkInterface iface = QNetworkInterface::interfaceFromIndex(int(uplink.interfaceIndex));

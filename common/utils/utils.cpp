@@ -88,7 +88,7 @@ QString Utils::freeDriveLetter(const LogicalDrives &drives)
 {
     const DriveMask used = drives.usedDrives();
     if (used.mask == 0) {
-        qDebug() << "GetLogicalDrives failed. Error code:" << used.errorCode;
+        qDebug() << "Utils::freeDriveLetter: usedDrives named no drive. Error code:" << used.errorCode;
         return {};
     }
     const QString letters = QStringLiteral("FGHIJKLMNOPQRSTUVWXYZ");
@@ -127,10 +127,10 @@ bool Utils::processIsRunning(const QString &executableFileName, const ProcessLis
     const ProcessSnapshot snapshot = processes.snapshot();
     switch (snapshot.failure) {
     case ProcessSnapshot::Failure::SnapshotUnavailable:
-        qWarning() << "Utils::processIsRunning error CreateToolhelp32Snapshot";
+        qWarning() << "Utils::processIsRunning: the process list could not be read";
         return false;
     case ProcessSnapshot::Failure::FirstEntryUnreadable:
-        qWarning() << "Utils::processIsRunning error Process32FirstW";
+        qWarning() << "Utils::processIsRunning: the process list's first entry could not be read";
         return false;
     case ProcessSnapshot::Failure::None:
         break;

@@ -1,14 +1,11 @@
 #include "platform/network/interfacednssettings.h"
 
 #include "platform/faults/systemerrors.h"
-#include "platform/testhooks/testhooks.h"
 
 namespace corvel {
 
 InterfaceDnsSettings *InterfaceDnsSettings::lookup()
 {
-    if (KY_TEST_HOOK_SETTING("KY_DNS_SETTINGS_FUNCTION") == QLatin1String("absent"))
-        return nullptr;
     static StoreInterfaceDnsSettings function(InterfaceDnsStore::system());
     return &function;
 }

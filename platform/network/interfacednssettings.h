@@ -23,8 +23,7 @@ struct DnsInterfaceSettings
     QString nameServers;
 };
 
-// The system's function that sets the DNS settings of one interface, found at
-// run time in the IP helper library: older systems lack it.
+// The function that sets the DNS settings of one interface.
 class InterfaceDnsSettings
 {
 public:
@@ -33,9 +32,8 @@ public:
     // 0 on success, otherwise a system error code.
     virtual quint32 set(const QUuid &interfaceGuid, const DnsInterfaceSettings &settings) = 0;
 
-    // The function of this machine; null when the library or the function is
-    // missing. Here it is StoreInterfaceDnsSettings over the system DNS store;
-    // KY_DNS_SETTINGS_FUNCTION=absent makes it missing.
+    // The function of this machine: StoreInterfaceDnsSettings over the
+    // system DNS store.
     static InterfaceDnsSettings *lookup();
 };
 

@@ -15,11 +15,13 @@ Daemon::Daemon(QObject *parent)
 {
     class_loggers::daemon.debug() << "Daemon created";
     g_daemon = this;
+    registerHooks();
 }
 
 Daemon::~Daemon()
 {
     class_loggers::daemon.debug() << "Daemon released";
+    withdrawHooks();
     if (g_daemon == this)
         g_daemon = nullptr;
 }

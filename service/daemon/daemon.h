@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "service/base/peertraffichooks.h"
 #include "service/tunnelconfig/interfaceconfig.h"
 
 namespace corvel {
@@ -29,8 +30,9 @@ enum class DaemonError : quint8 {
 // path that would bring a tunnel up needs tunnelUtility(), which is absent,
 // so nothing is ever activated or recorded. What remains real is the status
 // and deactivation that the daemon pipe and the stop sequence ask for, and
-// the per-peer hooks the kill switch calls.
-class Daemon : public QObject
+// the per-peer hooks the kill switch calls: the daemon registers them while
+// it lives.
+class Daemon : public QObject, public PeerTrafficHooks
 {
     Q_OBJECT
 
@@ -58,8 +60,8 @@ public:
     virtual bool deactivate(bool emitSignals = true);
     virtual QJsonObject getStatus();
     // Per-peer hooks of the kill switch's peer-traffic operation.
-    virtual void prepareActivation(const InterfaceConfig &config, int inetAdapterIndex);
-    virtual void applySplitTunnel(const InterfaceConfig &config, int vpnAdapterIndex);
+    void prepareActivation(const InterfaceConfig &config, int inetAdapterIndex) override;
+    void applySplitTunnel(const InterfaceConfig &config, int vpnAdapterIndex) override;
     virtual bool run(Operation operation, const InterfaceConfig &config);
     virtual bool supportServerSwitching(const InterfaceConfig &config) const;
     virtual bool switchServer(const InterfaceConfig &config);

@@ -7,8 +7,8 @@
 
 #include "common/logging/classloggers.h"
 #include "platform/system/peeridentity.h"
+#include "service/base/pipepeercheck.h"
 #include "service/daemon/daemonlocalserverconnection.h"
-#include "service/host/pipepeercheck.h"
 
 namespace corvel {
 
@@ -51,7 +51,7 @@ void DaemonLocalServer::acceptConnection()
     const qintptr fd = socket->socketDescriptor();
     const std::optional<quint32> userId = m_identity->clientUserId(fd);
     if (!verifyPipeClient(fd, m_clientImagePath, *m_identity) || !userId) {
-        class_loggers::daemonLocalServer.error() << "Rejected unauthorized Windows daemon client";
+        class_loggers::daemonLocalServer.error() << "Rejected unauthorized daemon client";
         socket->abort();
         socket->deleteLater();
         return;

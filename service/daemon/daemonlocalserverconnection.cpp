@@ -110,7 +110,7 @@ void DaemonLocalServerConnection::handleCommand(const QByteArray &line)
     } else if (type == QLatin1String("activate")) {
         // No tunnel backend in this build: the client hears at once that
         // nothing came up.
-        log().warning() << "Legacy Windows tunnel activation disabled";
+        log().warning() << "Legacy tunnel activation disabled";
         sendDisconnected();
     } else if (type == QLatin1String("deactivate")) {
         handleDeactivate(request);

@@ -18,9 +18,9 @@
 #include "platform/strongswan/charondaemon.h"
 #include "platform/strongswan/strongswanremoteaccess.h"
 #include "platform/system/peeridentity.h"
+#include "service/base/pipepeercheck.h"
 #include "service/host/clientconnection.h"
-#include "service/host/pipepeercheck.h"
-#include "service/host/windowsdns.h"
+#include "service/host/owneddnshooks.h"
 #include "service/ipc/servicelogcontrol.h"
 #include "service/network/control/networkcontrol.h"
 #include "service/network/killswitch/killswitch.h"
@@ -139,7 +139,7 @@ LocalServer::LocalServer(LocalServerParts parts, QObject *parent)
     }
 
     NetworkControl *network = this->parts.network;
-    WindowsDns::attachRunner(network);
+    OwnedDns::attachRunner(network);
     connect(network, &NetworkControl::networkChanged, &ipcServer, &IpcInterfaceSource::networkChanged);
     connect(network, &NetworkControl::wakeup, &ipcServer, &IpcInterfaceSource::wakeup);
     if (failure == StartFailure::None)
@@ -149,7 +149,7 @@ LocalServer::LocalServer(LocalServerParts parts, QObject *parent)
     network->initKillSwitch();
     if (QCoreApplication *app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            if (!tryShutdownWindows())
+            if (!tryShutdown())
                 warnCleanupIncomplete();
         });
     }
@@ -157,12 +157,12 @@ LocalServer::LocalServer(LocalServerParts parts, QObject *parent)
 
 LocalServer::~LocalServer()
 {
-    if (!tryShutdownWindows())
+    if (!tryShutdown())
         warnCleanupIncomplete();
     qDebug() << "Local server stopped";
     // Connections, with their fronts, go before the dispatcher they forward to.
     connections.clear();
-    WindowsDns::attachRunner(nullptr);
+    OwnedDns::attachRunner(nullptr);
 }
 
 QString LocalServer::shutdownStepText(quint32 number, const QList<quint32> &abandoned)
@@ -252,7 +252,7 @@ void LocalServer::acceptConnection()
     const qintptr fd = socket->socketDescriptor();
     const std::optional<quint32> userId = parts.peerIdentity->clientUserId(fd);
     if (!verifyPipeClient(fd, parts.clientImagePath, *parts.peerIdentity) || !userId) {
-        class_loggers::wgDaemonServer.error() << "Rejected unauthorized Windows service client";
+        class_loggers::wgDaemonServer.error() << "Rejected unauthorized service client";
         socket->abort();
         socket->deleteLater();
         return;
@@ -315,7 +315,7 @@ bool LocalServer::runStep(quint32 number)
     }
 }
 
-bool LocalServer::tryShutdownWindows()
+bool LocalServer::tryShutdown()
 {
     return runShutdown(false);
 }
@@ -412,7 +412,7 @@ void LocalServer::observePendingDnsShutdown()
     if (dnsHookPending || !parts.network->ownedDnsCommandRunning())
         return;
     QPointer<LocalServer> self(this);
-    dnsHookPending = WindowsDns::deferUntilOwnedDnsIdle(this, [self] {
+    dnsHookPending = OwnedDns::deferUntilOwnedDnsIdle(this, [self] {
         if (!self)
             return;
         self->dnsHookPending = false;

@@ -10,7 +10,7 @@
 #include "common/ipc/daemonpipe.h"
 #include "platform/installation/installationlayout.h"
 #include "service/daemon/daemonlocalserver.h"
-#include "service/daemon/windowsdaemon.h"
+#include "service/daemon/linuxdaemon.h"
 #include "service/ipc/ipcserver.h"
 
 class QEventLoop;
@@ -62,7 +62,7 @@ public:
     QString listenError() const { return errorText; }
 
     IpcServer &dispatcher() { return ipcServer; }
-    WindowsDaemon &tunnelDaemon() { return daemon; }
+    LinuxDaemon &tunnelDaemon() { return daemon; }
     bool isDaemonPipeListening() const { return daemonServer.isListening(); }
     quint32 shutdownStep() const { return step; }
     // What the shutdown does at this step, in words for the service manager;
@@ -71,7 +71,7 @@ public:
     // The user of each client admitted and still connected.
     QList<quint32> clientUserIds() const;
 
-    bool tryShutdownWindows();
+    bool tryShutdown();
     // Ends a stop whose pending step keeps failing: that step, which has
     // just failed, is left undone and every later one runs once (the
     // children get the time their end takes), so that whatever can be put
@@ -116,7 +116,7 @@ private:
     QEventLoop *childEventLoop = nullptr;
     std::function<void()> shutdownProgressCallback;
     DaemonLocalServer daemonServer;
-    WindowsDaemon daemon;
+    LinuxDaemon daemon;
 };
 
 } // namespace corvel

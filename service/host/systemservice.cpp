@@ -96,7 +96,7 @@ KyServiceStopCoordinator::Result SystemService::advanceStop(bool givingUp)
 {
     if (!server)
         return { true, 0 };
-    const bool done = givingUp ? server->giveUpStuckStep() : server->tryShutdownWindows();
+    const bool done = givingUp ? server->giveUpStuckStep() : server->tryShutdown();
     const quint64 progress =
         serviceStopProgress(server->shutdownStep(), quint32(server->dispatcher().confirmedStoppedCount()));
     if (done) {
@@ -112,7 +112,7 @@ void SystemService::stop()
         stopCoordinator->requestStop();
         return;
     }
-    if (server && !server->tryShutdownWindows())
+    if (server && !server->tryShutdown())
         return;
     deleteLocalServer();
 }

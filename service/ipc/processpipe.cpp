@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "platform/system/peeridentity.h"
-#include "service/host/pipepeercheck.h"
+#include "service/base/pipepeercheck.h"
 #include "service/ipc/boundedmessagedevice.h"
 
 namespace corvel {
@@ -108,7 +108,7 @@ void ProcessPipeServer::acceptConnections()
         // The client program, and only one run by the user that created the process.
         if (!verifyPipeClient(fd, settings.clientImagePath, *settings.peerIdentity) || !userId
             || *userId != settings.ownerUserId) {
-            qWarning() << "Rejected unauthorized Windows privileged-process client";
+            qWarning() << "Rejected unauthorized privileged-process client";
             socket->abort();
             socket->deleteLater();
             continue;

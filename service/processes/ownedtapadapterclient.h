@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "service/ipc/ownedtapadaptercontrol.h"
+#include "service/base/ownedtapadaptercontrol.h"
 #include "service/processes/ipv4metricpin.h"
 #include "service/processes/ownedadapterinterfaces.h"
 #include "service/processes/ownedtaptoolrunner.h"

@@ -5,7 +5,7 @@
 
 #include "common/ownedadapter/ownedadapterstate.h"
 #include "common/utils/networkutilities.h"
-#include "service/ipc/ownedtapadaptercontrol.h"
+#include "service/base/ownedtapadaptercontrol.h"
 
 namespace corvel {
 

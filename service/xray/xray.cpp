@@ -324,7 +324,7 @@ bool Xray::startInTurn(const QJsonObject &configObject, const std::function<bool
         return false;
 
     if (!uplink.isValid() || selectedInterfaceIndex <= 0) {
-        qWarning() << "[xray] no valid Windows uplink; refusing recursive tunnel routing";
+        qWarning() << "[xray] no valid uplink; refusing recursive tunnel routing";
         return false;
     }
     if (uplink.index() > 0)

@@ -6,7 +6,7 @@
 #include "client/account/credentials/kyaccountsession.h"
 #include "client/account/credentials/kydeletionreceipts.h"
 #include "client/account/credentials/kyreceiptlock.h"
-#include "client/account/credentials/kywindowsreceiptbackend.h"
+#include "client/account/credentials/kyvaultreceiptbackend.h"
 #include "client/account/origins/backendorigins.h"
 #include "platform/credentials/keyringcredentialvault.h"
 
@@ -32,7 +32,7 @@ struct KyAccountCredentials::Locked
 {
     CredentialVault &vault;
     const QString host;
-    KyWindowsReceiptBackend backend;
+    KyVaultReceiptBackend backend;
     KyDeletionReceipts receipts;
 
     Locked(CredentialVault &openVault, const QString &apiHost)

@@ -45,15 +45,6 @@ QStringList Ikev2Protocol::certificateImportArguments(const QString &password, c
              QDir::toNativeSeparators(filePath), QStringLiteral("NoExport") };
 }
 
-QString Ikev2Protocol::ipsecSettingsArguments(const QString &connectionName)
-{
-    return QStringLiteral("-command \"Set-VpnConnectionIPsecConfiguration\" -ConnectionName '%1' "
-                          "-AuthenticationTransformConstants GCMAES128 -CipherTransformConstants GCMAES128 "
-                          "-EncryptionMethod AES256 -IntegrityCheckMethod SHA256 -PfsGroup PFS2048 "
-                          "-DHGroup Group14 -PassThru -Force\"")
-        .arg(connectionName);
-}
-
 Ikev2Protocol::Ikev2Protocol(const QJsonObject &configuration, QObject *parent)
     : VpnProtocol(configuration, parent),
       m_ikev2Config(configuration.value(QLatin1String("ikev2_config_data")).toObject())
@@ -86,8 +77,6 @@ void Ikev2Protocol::setOptions(const Options &options)
     m_options = options;
     if (!m_options.remoteAccess)
         m_options.remoteAccess = std::make_shared<IpcRemoteAccess>();
-    if (!m_options.powerShell)
-        m_options.powerShell = std::make_shared<platform::ProcessPowerShellRunner>();
     if (m_options.temporaryFolder.isEmpty())
         m_options.temporaryFolder = QDir::tempPath();
 }
@@ -117,7 +106,6 @@ ErrorCode Ikev2Protocol::start()
         qDebug() << "VPN was deleted";
     if (!createEntry(entryName(), host))
         qDebug() << "Can't create the VPN connect";
-    m_options.powerShell->run(ipsecSettingsArguments(entryName()), m_options.waits.powerShellMs);
 
     platform::DialParameters parameters;
     parameters.entryName = entryName();
@@ -215,7 +203,7 @@ bool Ikev2Protocol::hangUp()
 {
     if (m_connection != 0) {
         const std::uint32_t result = m_options.remoteAccess->hangUp(m_connection);
-        qDebug() << "RasHangUp " << result;
+        qDebug() << "Hang-up of the dial:" << result;
         if (result != 0)
             return false;
         m_connection = 0;

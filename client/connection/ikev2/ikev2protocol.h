@@ -10,7 +10,6 @@
 
 #include "client/connection/ikev2/clientcertificatefile.h"
 #include "client/connection/protocol/vpnprotocol.h"
-#include "platform/remoteaccess/powershellrunner.h"
 #include "platform/remoteaccess/remoteaccess.h"
 
 class IpcProcessInterfaceReplica;
@@ -31,7 +30,6 @@ public:
     {
         int processReplicaMs = 30000; // for the certificate import's process
         int importAnswerMs = 30000;   // for the import to finish or fail
-        int powerShellMs = 5000;      // for the entry's IPsec settings
         int hangUpPauseMs = 3000;     // after every hang-up, for the system to let go
     };
 
@@ -39,7 +37,6 @@ public:
     {
         Waits waits;
         std::shared_ptr<platform::RemoteAccess> remoteAccess; // null: the service's, over IPC
-        std::shared_ptr<platform::PowerShellRunner> powerShell; // null: the system's
         QString temporaryFolder; // empty: the system's temporary folder
     };
 
@@ -53,9 +50,6 @@ public:
 
     // The certificate utility's arguments for importing the file.
     static QStringList certificateImportArguments(const QString &password, const QString &filePath);
-    // The PowerShell text that sets the entry's IPsec parameters, handed over
-    // unchanged (its final quote has no partner, and PowerShell accepts it).
-    static QString ipsecSettingsArguments(const QString &connectionName);
 
     explicit Ikev2Protocol(const QJsonObject &configuration, QObject *parent = nullptr);
     ~Ikev2Protocol() override;

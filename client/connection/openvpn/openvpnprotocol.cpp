@@ -114,7 +114,7 @@ OpenVpnProtocol::OpenVpnProtocol(const QJsonObject &configuration, QObject *pare
     // Queued: the check waits for the service inside, and its owner may let
     // go of the protocol meanwhile; it then goes from an event of its own,
     // never from under the timer that called it.
-    connect(&m_readinessTimer, &QTimer::timeout, this, &OpenVpnProtocol::tryWindowsReady, Qt::QueuedConnection);
+    connect(&m_readinessTimer, &QTimer::timeout, this, &OpenVpnProtocol::tryProvenTunnelReady, Qt::QueuedConnection);
     connect(&m_managementServer, &ManagementServer::readyRead, this,
             &OpenVpnProtocol::onReadyReadDataFromManagementServer);
 }
@@ -460,22 +460,22 @@ void OpenVpnProtocol::scheduleReadinessCheck()
     const quint64 generation = m_generation;
     QTimer::singleShot(0, this, [this, generation] {
         if (generation == m_generation)
-            tryWindowsReady();
+            tryProvenTunnelReady();
     });
 }
 
-WindowsTunnelProof OpenVpnProtocol::proveTunnel() const
+TunnelProof OpenVpnProtocol::proveTunnel() const
 {
-    return proveWindowsTunnel(routeTable(),
-                              { m_adapterGuid, m_tunnelLocalAddress, m_profileDnsServer, m_pushedGateway });
+    return proveTunnelInTables(routeTable(),
+                               { m_adapterGuid, m_tunnelLocalAddress, m_profileDnsServer, m_pushedGateway });
 }
 
-void OpenVpnProtocol::tryWindowsReady()
+void OpenVpnProtocol::tryProvenTunnelReady()
 {
     if (!m_managementConnected || m_readinessCheckRunning || m_systemTunnelProbe
         || connectionState() == Vpn::Connected)
         return;
-    const WindowsTunnelProof proof = proveTunnel();
+    const TunnelProof proof = proveTunnel();
     if (!proof.isProven())
         return;
     const DefaultUplink uplink = NetworkUtilities::findDefaultUplink(routeTable());
@@ -561,14 +561,14 @@ bool OpenVpnProtocol::prepareRouting(IpcInterfaceReplica &replica, int adapterIn
 }
 
 bool OpenVpnProtocol::routesIntoTunnel(const QHostAddress &address, quint64 generation,
-                                       const WindowsTunnelProof &proof) const
+                                       const TunnelProof &proof) const
 {
     return generation == m_generation && m_managementConnected
         && NetworkUtilities::bestRouteInterfaceIndex(address, routeTable()) == proof.vpnAdapterIndex
         && proveTunnel() == proof;
 }
 
-void OpenVpnProtocol::startReachabilityProbe(quint64 generation, const WindowsTunnelProof &proof)
+void OpenVpnProtocol::startReachabilityProbe(quint64 generation, const TunnelProof &proof)
 {
     auto *probe = new KySystemTunnelProbe(this, m_probeEndpoints.systemTunnelTargets(), kProbeStallMs, m_probeOptions);
     m_systemTunnelProbe = probe;
@@ -585,7 +585,7 @@ void OpenVpnProtocol::startReachabilityProbe(quint64 generation, const WindowsTu
 }
 
 void OpenVpnProtocol::onReachabilityProbeFinished(KySystemTunnelProbe *probe, bool passed, quint64 generation,
-                                                  const WindowsTunnelProof &proof)
+                                                  const TunnelProof &proof)
 {
     probe->deleteLater();
     if (generation != m_generation || !m_managementConnected || m_systemTunnelProbe != probe)

@@ -12,7 +12,7 @@
 
 #include "client/connection/openvpn/lifecyclelog.h"
 #include "client/connection/openvpn/managementserver.h"
-#include "client/connection/openvpn/windowstunnelproof.h"
+#include "client/connection/openvpn/tunnelproof.h"
 #include "client/connection/probes/probeendpoints.h"
 #include "client/connection/protocol/vpnprotocol.h"
 #include "common/ownedadapter/ownedadapterstate.h"
@@ -128,11 +128,11 @@ protected:
 
     // One readiness tick: run by the 100 ms timer and, on the next turn, by
     // the management reader; always from an event of its own.
-    void tryWindowsReady();
+    void tryProvenTunnelReady();
     void scheduleReadinessCheck();
-    WindowsTunnelProof proveTunnel() const;
+    TunnelProof proveTunnel() const;
     // True when the address is routed into the proven tunnel and the proof still holds.
-    bool routesIntoTunnel(const QHostAddress &address, quint64 generation, const WindowsTunnelProof &proof) const;
+    bool routesIntoTunnel(const QHostAddress &address, quint64 generation, const TunnelProof &proof) const;
 
 private:
     // Reports the error and ends the attempt with it: a stop, then Error.
@@ -140,9 +140,9 @@ private:
     void readConfiguration();
     ErrorCode allowServerThroughKillSwitch(IpcInterfaceReplica &replica);
     bool prepareRouting(IpcInterfaceReplica &replica, int adapterIndex);
-    void startReachabilityProbe(quint64 generation, const WindowsTunnelProof &proof);
+    void startReachabilityProbe(quint64 generation, const TunnelProof &proof);
     void onReachabilityProbeFinished(KySystemTunnelProbe *probe, bool passed, quint64 generation,
-                                     const WindowsTunnelProof &proof);
+                                     const TunnelProof &proof);
     void enableByteCount();
     void setConnectedIfCurrent(quint64 generation);
     // -1: the reading of this batch ends; 1: the line is done; 0: read on.

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "client/update/kywindowsupdater.h"
+#include "client/update/kyupdater.h"
 #include "common/settings/secureappsettingsrepository.h"
 
 namespace corvel {
@@ -19,11 +19,11 @@ UpdateController::Environment UpdateController::Environment::product()
 }
 
 UpdateController::UpdateController(SecureAppSettingsRepository *settings, QObject *parent)
-    : UpdateController(settings, new KyWindowsUpdater(kCurrentVersion), Environment::product(), parent)
+    : UpdateController(settings, new KyUpdater(kCurrentVersion), Environment::product(), parent)
 {
 }
 
-UpdateController::UpdateController(SecureAppSettingsRepository *settings, KyWindowsUpdater *updater,
+UpdateController::UpdateController(SecureAppSettingsRepository *settings, KyUpdater *updater,
                                    Environment environment, QObject *parent)
     : QObject(parent), m_settings(settings), m_updater(updater), m_environment(std::move(environment))
 {

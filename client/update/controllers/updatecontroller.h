@@ -13,7 +13,7 @@ class SecureAppSettingsRepository;
 
 namespace corvel {
 
-class KyWindowsUpdater;
+class KyUpdater;
 
 // Owns the self-updater: starts automatic update checks from a one-second
 // poll while the user has the client in front of them, and turns the
@@ -43,7 +43,7 @@ public:
 
     explicit UpdateController(SecureAppSettingsRepository *settings, QObject *parent = nullptr);
     // Takes `updater` over as a child.
-    UpdateController(SecureAppSettingsRepository *settings, KyWindowsUpdater *updater, Environment environment,
+    UpdateController(SecureAppSettingsRepository *settings, KyUpdater *updater, Environment environment,
                      QObject *parent = nullptr);
 
     QString version() const { return m_version; }
@@ -61,7 +61,7 @@ public:
     // Hands over to the verified installer; the caller quits on true.
     bool launchKyUpdate(const QString &language);
 
-    KyWindowsUpdater *updater() const { return m_updater; }
+    KyUpdater *updater() const { return m_updater; }
 
     // Starts the poll and follows the application's activation, and polls
     // once now. A check's first request sets up TLS, which must not hold up
@@ -93,7 +93,7 @@ private:
     bool autoCheckEnabled() const;
 
     SecureAppSettingsRepository *m_settings;
-    KyWindowsUpdater *m_updater;
+    KyUpdater *m_updater;
     Environment m_environment;
     bool m_automaticChecksStarted = false;
 

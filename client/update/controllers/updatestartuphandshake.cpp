@@ -3,7 +3,7 @@
 #include <QFutureWatcher>
 #include <QtConcurrent>
 
-#include "client/update/kywindowsupdateverification.h"
+#include "client/update/kyupdateverification.h"
 #include "platform/codesigning/appendedsignaturecheck.h"
 #include "platform/testhooks/testhooks.h"
 #include "platform/updateready/processimage.h"
@@ -27,7 +27,7 @@ bool serverIsSignedUpdater(const platform::UpdateReadyPipe &pipe, const UpdateSt
     const std::optional<platform::ProcessImage> image = platform::ProcessImage::open(*processId);
     if (!image)
         return false;
-    return KyWindowsUpdateVerification::acceptsSignature(
+    return KyUpdateVerification::acceptsSignature(
         settings.signatures->check(image->path(), image->descriptor()), settings.expectedSigner);
 }
 
@@ -36,7 +36,7 @@ bool serverIsSignedUpdater(const platform::UpdateReadyPipe &pipe, const UpdateSt
 UpdateStartupHandshake::Settings UpdateStartupHandshake::Settings::product()
 {
     Settings settings;
-    const KyWindowsUpdateVerification::Settings update = KyWindowsUpdateVerification::Settings::product();
+    const KyUpdateVerification::Settings update = KyUpdateVerification::Settings::product();
     settings.expectedSigner = update.expectedSigner;
     settings.signatures = update.signatures;
     // The test build may trust the test signing authority instead.

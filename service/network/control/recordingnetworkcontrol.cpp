@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "service/daemon/daemon.h"
+#include "service/base/peertraffichooks.h"
 #include "service/network/killswitch/peertrafficrequest.h"
 
 namespace corvel {
@@ -267,10 +267,10 @@ bool RecordingNetworkControl::enablePeerTraffic(const QJsonObject &config)
     const bool filtersSet = recordBool("enablePeerTraffic", { config }) || !peerTrafficWantsKillSwitch(config);
     if (filtersSet) {
         peerTrafficEnabled = true;
-        if (Daemon *daemon = Daemon::instance()) {
+        if (PeerTrafficHooks *hooks = PeerTrafficHooks::registered()) {
             const InterfaceConfig peer = peerTrafficInterfaceConfig(config);
-            daemon->prepareActivation(peer, config.value(QStringLiteral("inetAdapterIndex")).toInt());
-            daemon->applySplitTunnel(peer, config.value(QStringLiteral("vpnAdapterIndex")).toInt());
+            hooks->prepareActivation(peer, config.value(QStringLiteral("inetAdapterIndex")).toInt());
+            hooks->applySplitTunnel(peer, config.value(QStringLiteral("vpnAdapterIndex")).toInt());
         }
     }
     return filtersSet;

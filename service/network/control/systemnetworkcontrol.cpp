@@ -3,7 +3,7 @@
 #include "platform/icmp/icmpecho.h"
 #include "platform/resolvers/machineresolvers.h"
 #include "service/network/dns/owneddnscommand.h"
-#include "service/network/firewall/windowsfirewall.h"
+#include "service/network/firewall/firewall.h"
 #include "service/network/killswitch/killswitch.h"
 #include "service/network/ping/pingticker.h"
 #include "service/network/router/router.h"
@@ -19,7 +19,7 @@ SystemNetworkControl::SystemNetworkControl(QObject *parent)
     connect(&ping, &PingHelper::connectionLose, this, &NetworkControl::connectionLose);
     connect(&watcher, &NetworkWatcher::networkChanged, this, &NetworkControl::networkChanged);
     connect(&watcher, &NetworkWatcher::wakeup, this, &NetworkControl::wakeup);
-    connect(&WindowsDns::ownedDnsCommandEvents(), &WindowsDns::OwnedDnsCommandEvents::released, this,
+    connect(&OwnedDns::ownedDnsCommandEvents(), &OwnedDns::OwnedDnsCommandEvents::released, this,
             &NetworkControl::ownedDnsCommandFinished);
     // A service that ended while it held the connection manager suspended
     // lifts that first.
@@ -32,7 +32,7 @@ SystemNetworkControl::SystemNetworkControl(QObject *parent)
 // The kill switch's rules end with the service, as a dynamic session's do.
 SystemNetworkControl::~SystemNetworkControl()
 {
-    WindowsFirewall::closeInstance();
+    Firewall::closeInstance();
 }
 
 int SystemNetworkControl::routeAddList(const QString &gateway, const QStringList &ips)
@@ -98,7 +98,7 @@ bool SystemNetworkControl::initKillSwitch()
     // go now, unless a strict block that could not be put in their place
     // needs them to hold.
     if (held || !killSwitch->isStrictKillSwitchEnabled()) {
-        if (WindowsFirewall *firewall = WindowsFirewall::create(killSwitch))
+        if (Firewall *firewall = Firewall::create(killSwitch))
             firewall->dropLeftovers();
     }
     return held;
@@ -157,7 +157,7 @@ void SystemNetworkControl::startWatching()
 
 bool SystemNetworkControl::ownedDnsCommandRunning() const
 {
-    return WindowsDns::ownedDnsCommandPending();
+    return OwnedDns::ownedDnsCommandPending();
 }
 
 } // namespace corvel

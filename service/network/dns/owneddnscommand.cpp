@@ -8,7 +8,7 @@
 #include <memory>
 
 
-namespace corvel::WindowsDns {
+namespace corvel::OwnedDns {
 
 namespace {
 
@@ -98,4 +98,4 @@ bool runOwnedDnsCommand(const QString &program, const QStringList &arguments, in
     return succeeded;
 }
 
-} // namespace corvel::WindowsDns
+} // namespace corvel::OwnedDns

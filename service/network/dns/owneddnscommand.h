@@ -15,7 +15,7 @@ namespace corvel {
 // The DNS system tools the service runs itself (the resolver cache flush, the
 // resolver commands): one at a time, on the main thread, while its event loop
 // keeps serving.
-namespace WindowsDns {
+namespace OwnedDns {
 
 // Set from the start of a command until its child really ended or failed to
 // start, even when the caller stopped waiting earlier.
@@ -57,6 +57,6 @@ signals:
 
 OwnedDnsCommandEvents &ownedDnsCommandEvents();
 
-} // namespace WindowsDns
+} // namespace OwnedDns
 
 } // namespace corvel

@@ -10,7 +10,7 @@ namespace corvel {
 // it is empty, relative or longer than the system's path limit allows.
 std::optional<QString> readableSystemDirectory();
 
-// The absolute path of a system program (netsh, ipconfig) in that folder.
+// The absolute path of a system program (ipconfig) in that folder.
 std::optional<QString> systemToolPath(const QString &baseName);
 
 } // namespace corvel

@@ -6,8 +6,8 @@
 
 #include "common/settings/settingslocation.h"
 #include "platform/machinesettings/machinesettings.h"
-#include "service/daemon/daemon.h"
-#include "service/network/firewall/windowsfirewall.h"
+#include "service/base/peertraffichooks.h"
+#include "service/network/firewall/firewall.h"
 #include "service/network/killswitch/allowedrange.h"
 #include "service/network/killswitch/peertrafficrequest.h"
 
@@ -75,7 +75,7 @@ KillSwitch *KillSwitch::instance()
 KillSwitch::KillSwitch()
 {
     // A failed firewall step leaves the machine as a disable would.
-    WindowsFirewall::setFallback([this] { disableKillSwitch(); });
+    Firewall::setFallback([this] { disableKillSwitch(); });
 }
 
 bool KillSwitch::isValidRange(const QString &range)
@@ -83,9 +83,9 @@ bool KillSwitch::isValidRange(const QString &range)
     return isValidAllowedRange(range);
 }
 
-WindowsFirewall *KillSwitch::firewall()
+Firewall *KillSwitch::firewall()
 {
-    return WindowsFirewall::create(instance());
+    return Firewall::create(instance());
 }
 
 bool KillSwitch::isStrictKillSwitchEnabled() const
@@ -106,7 +106,7 @@ bool KillSwitch::init()
 
 bool KillSwitch::disableAllTraffic()
 {
-    WindowsFirewall *wall = firewall();
+    Firewall *wall = firewall();
     if (!wall || !wall->enableKillSwitch(kBlockEverything))
         return false;
     m_allowedRanges.clear();
@@ -122,7 +122,7 @@ bool KillSwitch::disableKillSwitch()
     m_disabling = true;
     const auto done = qScopeGuard([this] { m_disabling = false; });
 
-    WindowsFirewall *wall = firewall();
+    Firewall *wall = firewall();
     if (!wall)
         return false;
     if (!isStrictKillSwitchEnabled()) {
@@ -144,7 +144,7 @@ bool KillSwitch::disableKillSwitch()
 
 bool KillSwitch::enableKillSwitch(const QJsonObject &excludeAddr, int vpnAdapterIndex)
 {
-    WindowsFirewall *wall = firewall();
+    Firewall *wall = firewall();
     if (!wall)
         return false;
     const std::optional<int> splitTunnelType = peerTrafficSplitTunnelType(excludeAddr);
@@ -218,7 +218,7 @@ bool KillSwitch::applyAllowedRanges(const QStringList &ranges, const char *tooWi
         qCritical().noquote() << tooWide;
         return false;
     }
-    WindowsFirewall *wall = firewall();
+    Firewall *wall = firewall();
     if (!wall)
         return false;
     if (isStrictKillSwitchEnabled() && !wall->enableKillSwitch(kBlockEverything))
@@ -247,18 +247,18 @@ bool KillSwitch::enablePeerTraffic(const QJsonObject &configStr)
         return false;
     }
     if (peerTrafficWantsKillSwitch(configStr)) {
-        WindowsFirewall *wall = firewall();
+        Firewall *wall = firewall();
         if (!wall || !wall->enablePeerTraffic(config)) {
-            qWarning().noquote() << "Windows peer firewall configuration failed";
+            qWarning().noquote() << "Peer firewall configuration failed";
             return false;
         }
         // Its filters stay until the next disable: so do its exceptions.
         m_peerExceptions.add(exceptions);
         m_peerEntryCount += entries;
     }
-    if (Daemon *daemon = Daemon::instance()) {
-        daemon->prepareActivation(config, configStr.value(QStringLiteral("inetAdapterIndex")).toInt());
-        daemon->applySplitTunnel(config, configStr.value(QStringLiteral("vpnAdapterIndex")).toInt());
+    if (PeerTrafficHooks *hooks = PeerTrafficHooks::registered()) {
+        hooks->prepareActivation(config, configStr.value(QStringLiteral("inetAdapterIndex")).toInt());
+        hooks->applySplitTunnel(config, configStr.value(QStringLiteral("vpnAdapterIndex")).toInt());
     }
     return true;
 }

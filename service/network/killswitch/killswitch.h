@@ -8,7 +8,7 @@
 
 namespace corvel {
 
-class WindowsFirewall;
+class Firewall;
 
 // The service's front for every request that blocks traffic. It keeps the
 // ranges that may bypass the kill switch, reads the machine-wide strict flag
@@ -53,7 +53,7 @@ public:
 private:
     KillSwitch();
 
-    static WindowsFirewall *firewall();
+    static Firewall *firewall();
     // The ranges take effect and are kept only once the firewall took them.
     bool applyAllowedRanges(const QStringList &ranges, const char *tooWide);
     bool opensHalfTheSpace(const QStringList &allowedRanges, const QStringList &newPeerExceptions = {}) const;

@@ -5,8 +5,8 @@
 
 #include "common/logging/classloggers.h"
 #include "service/network/ping/dnspingsender.h"
+#include "service/network/ping/icmppingsender.h"
 #include "service/network/ping/pingticker.h"
-#include "service/network/ping/windowspingsender.h"
 
 namespace corvel {
 
@@ -19,7 +19,7 @@ PingHelper::PingHelper(platform::IcmpEchoProvider &icmp, std::unique_ptr<PingTic
     : QObject(parent)
     , icmp(icmp)
     , ticker(std::move(ticker))
-    , echoTimeoutMs(WindowsPingSender::kEchoTimeoutMs)
+    , echoTimeoutMs(IcmpPingSender::kEchoTimeoutMs)
     , now([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     connect(this->ticker.get(), &PingTicker::tick, this, &PingHelper::sendPing);
@@ -41,7 +41,7 @@ void PingHelper::start(const QString &serverIpv4Gateway, const QString &deviceIp
     // An earlier sender left running would still report its late answers and
     // errors as this check's.
     delete currentSender;
-    currentSender = new WindowsPingSender(source, icmp, echoTimeoutMs, this);
+    currentSender = new IcmpPingSender(source, icmp, echoTimeoutMs, this);
     if (!currentSender->isValid()) {
         delete currentSender;
         currentSender = new DnsPingSender(source, this);

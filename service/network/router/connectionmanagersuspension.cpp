@@ -19,8 +19,8 @@ void ConnectionManagerSuspension::set(bool suspend)
     if (suspend == m_suspended && (suspend || !QFileInfo::exists(m_markerPath)))
         return;
     const bool done = apply(suspend);
-    class_loggers::routerWin.debug() << "RouterWin::routeAddList" << (done ? "succeed to" : "failed to")
-                                     << (suspend ? "suspend wcmSvc" : "resume wcmSvc");
+    class_loggers::linuxRouter.debug() << "LinuxRouter::routeAddList" << (done ? "succeed to" : "failed to")
+                                       << (suspend ? "suspend wcmSvc" : "resume wcmSvc");
 }
 
 bool ConnectionManagerSuspension::apply(bool suspend)

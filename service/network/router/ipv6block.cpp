@@ -80,7 +80,7 @@ std::optional<QList<Ipv6Route>> Ipv6Block::blockRoutes(quint32 loopbackIndex) co
 
 bool Ipv6Block::install()
 {
-    class_loggers::routerWin.debug() << "RouterWin::StopRoutingIpv6";
+    class_loggers::linuxRouter.debug() << "LinuxRouter::StopRoutingIpv6";
     const std::optional<NetworkInterfaceRow> loopback = firstLoopback();
     if (!loopback || loopback->index == 0)
         return false;
@@ -148,7 +148,7 @@ void Ipv6Block::rollBack(const QList<Ipv6Route> &created)
 
 bool Ipv6Block::lift()
 {
-    class_loggers::routerWin.debug() << "RouterWin::StartRoutingIpv6";
+    class_loggers::linuxRouter.debug() << "LinuxRouter::StartRoutingIpv6";
     const std::optional<NetworkInterfaceRow> loopback = firstLoopback();
     if (!loopback || loopback->index == 0)
         return false;

@@ -1,67 +1,67 @@
 #include "service/network/router/router.h"
 
-#include "service/network/router/routerwin.h"
+#include "service/network/router/linuxrouter.h"
 
 namespace corvel {
 
 int Router::routeAddList(const QString &gateway, const QStringList &ips)
 {
-    return RouterWin::Instance().routeAddList(gateway, ips);
+    return LinuxRouter::Instance().routeAddList(gateway, ips);
 }
 
 int Router::routeDeleteList(const QString &gateway, const QStringList &ips)
 {
-    return RouterWin::Instance().routeDeleteList(gateway, ips);
+    return LinuxRouter::Instance().routeDeleteList(gateway, ips);
 }
 
 bool Router::clearSavedRoutes()
 {
-    return RouterWin::Instance().clearSavedRoutes();
+    return LinuxRouter::Instance().clearSavedRoutes();
 }
 
 bool Router::createTun(const QString &interfaceAlias, const QString &address)
 {
-    return RouterWin::Instance().createTun(interfaceAlias, address);
+    return LinuxRouter::Instance().createTun(interfaceAlias, address);
 }
 
 bool Router::deleteTun(const QString &interfaceAlias)
 {
-    return RouterWin::Instance().deleteTun(interfaceAlias);
+    return LinuxRouter::Instance().deleteTun(interfaceAlias);
 }
 
 bool Router::StopRoutingIpv6()
 {
-    return RouterWin::Instance().StopRoutingIpv6();
+    return LinuxRouter::Instance().StopRoutingIpv6();
 }
 
 bool Router::StartRoutingIpv6()
 {
-    return RouterWin::Instance().StartRoutingIpv6();
+    return LinuxRouter::Instance().StartRoutingIpv6();
 }
 
 void Router::resumeLeftSuspension()
 {
-    RouterWin::Instance().resumeLeftSuspension();
+    LinuxRouter::Instance().resumeLeftSuspension();
 }
 
 bool Router::flushDns()
 {
-    return RouterWin::Instance().flushDns();
+    return LinuxRouter::Instance().flushDns();
 }
 
 void Router::resetIpStack()
 {
-    RouterWin::Instance().resetIpStack();
+    LinuxRouter::Instance().resetIpStack();
 }
 
 bool Router::updateResolvers(const QString &interfaceAlias, const QList<QHostAddress> &resolvers)
 {
-    return RouterWin::Instance().updateResolvers(interfaceAlias, resolvers);
+    return LinuxRouter::Instance().updateResolvers(interfaceAlias, resolvers);
 }
 
 bool Router::restoreResolvers()
 {
-    return RouterWin::Instance().restoreResolvers();
+    return LinuxRouter::Instance().restoreResolvers();
 }
 
 } // namespace corvel

@@ -7,7 +7,7 @@
 namespace corvel {
 
 // The routing facade the dispatcher calls: each function forwards to the
-// process's RouterWin.
+// process's LinuxRouter.
 class Router : public QObject
 {
     Q_OBJECT

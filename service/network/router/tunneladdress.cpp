@@ -41,7 +41,7 @@ private:
 
 Logger &tunnelLog()
 {
-    return class_loggers::routerWin;
+    return class_loggers::linuxRouter;
 }
 
 } // namespace

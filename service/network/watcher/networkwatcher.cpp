@@ -3,12 +3,12 @@
 #include <exception>
 
 #include "common/logging/classloggers.h"
-#include "service/network/watcher/windowsnetworkwatcher.h"
+#include "service/network/watcher/wlannetworkwatcher.h"
 
 namespace corvel {
 
 NetworkWatcher::NetworkWatcher(platform::WlanClient &wlan, platform::PowerEventSource &power, QObject *parent)
-    : NetworkWatcher([&wlan, &power](QObject *owner) { return new WindowsNetworkWatcher(wlan, power, owner); }, parent)
+    : NetworkWatcher([&wlan, &power](QObject *owner) { return new WlanNetworkWatcher(wlan, power, owner); }, parent)
 {
 }
 

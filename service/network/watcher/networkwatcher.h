@@ -23,7 +23,7 @@ public:
     // The platform's watcher, made as the watcher's child at initialize.
     using ImplFactory = std::function<NetworkWatcherImpl *(QObject *parent)>;
 
-    // The Windows watcher on these WLAN and power sources.
+    // The WlanNetworkWatcher on these wireless-client and power sources.
     NetworkWatcher(platform::WlanClient &wlan, platform::PowerEventSource &power, QObject *parent = nullptr);
     explicit NetworkWatcher(ImplFactory makeImpl, QObject *parent = nullptr);
     ~NetworkWatcher() override;

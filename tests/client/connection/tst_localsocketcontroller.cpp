@@ -13,7 +13,7 @@
 
 #include "client/connection/localsocketcontroller.h"
 #include "service/daemon/daemonlocalserver.h"
-#include "service/daemon/windowsdaemon.h"
+#include "service/daemon/linuxdaemon.h"
 #include "tests/service/daemon/daemontestrig.h"
 
 using namespace corvel;
@@ -171,7 +171,7 @@ private slots:
     {
         const QString name = pipeName();
         DaemonLocalServer server(name);
-        WindowsDaemon daemon(kNoKillSwitch);
+        LinuxDaemon daemon(kNoKillSwitch);
         QVERIFY(server.initialize(QCoreApplication::applicationFilePath()));
 
         LocalSocketController controller;

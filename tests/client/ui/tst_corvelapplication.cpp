@@ -6,14 +6,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include "client/account/checkout/checkout.h"
+#include "client/ui/closerequestfilter.h"
 #include "client/ui/corvelapplication.h"
 #include "client/ui/privateprobes.h"
 #include "client/ui/singleinstance.h"
 #include "client/ui/windowcontext.h"
 #include "client/ui/windowregion.h"
-#include "client/ui/windowsclosefilter.h"
 #include "common/logging/logger.h"
-#include "client/account/checkout/checkout.h"
 #include "platform/checkout/checkoutruntime.h"
 
 using namespace corvel;
@@ -195,7 +195,7 @@ private slots:
     // Last: sets the process-wide force-quit flag.
     void closeRequestAwayFromTheActiveWindowForcesQuit()
     {
-        WindowsCloseFilter filter;
+        CloseRequestFilter filter;
         const quintptr active = quintptr(window->winId());
         QVERIFY(!filter.handleCloseRequest({ active, active }));
         QVERIFY(!CorvelApplication::forceQuitRequested());

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "client/update/kywindowsupdater.h"
+#include "client/update/kyupdater.h"
 #include "tests/support/fixtureunavailable.h"
 #include "updatetestkit.h"
 
@@ -38,7 +38,7 @@ private slots:
     void memoryWhileStreaming();
 
 private:
-    std::unique_ptr<KyWindowsUpdater> makeUpdater(const QString &dataFolder);
+    std::unique_ptr<KyUpdater> makeUpdater(const QString &dataFolder);
 
     UpdateHost m_host;
     QTemporaryDir m_data;
@@ -57,9 +57,9 @@ void BenchUpdateStart::initTestCase()
     m_host.stub().script("GET", kInstallerPath, { installer });
 }
 
-std::unique_ptr<KyWindowsUpdater> BenchUpdateStart::makeUpdater(const QString &dataFolder)
+std::unique_ptr<KyUpdater> BenchUpdateStart::makeUpdater(const QString &dataFolder)
 {
-    auto updater = std::make_unique<KyWindowsUpdater>(kCurrentVersion, m_host.sources());
+    auto updater = std::make_unique<KyUpdater>(kCurrentVersion, m_host.sources());
     updater->setTimings(m_timers.timings());
     updater->setDataFolder(dataFolder);
     return updater;
@@ -71,7 +71,7 @@ void BenchUpdateStart::checkToFirstInstallerBytes()
     QList<double> toAvailable;
     for (int run = 0; run < 20; ++run) {
         auto updater = makeUpdater(m_data.filePath(QString::number(run)));
-        KyWindowsUpdater *raw = updater.get();
+        KyUpdater *raw = updater.get();
         QElapsedTimer clock;
         qint64 firstBytesNs = -1;
         raw->statusCallback = [&] {
@@ -103,7 +103,7 @@ void BenchUpdateStart::checkToFirstInstallerBytes()
 void BenchUpdateStart::memoryWhileStreaming()
 {
     auto updater = makeUpdater(m_data.filePath(QStringLiteral("full")));
-    KyWindowsUpdater *raw = updater.get();
+    KyUpdater *raw = updater.get();
     qint64 startKiB = -1;
     qint64 peakKiB = 0;
     raw->statusCallback = [&] {

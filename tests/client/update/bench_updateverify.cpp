@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "client/update/kywindowsupdateverification.h"
+#include "client/update/kyupdateverification.h"
 #include "platform/codesigning/appendedsignaturecheck.h"
 #include "tests/support/codesigning/testcodesigning.h"
 #include "tests/support/fixtureunavailable.h"
@@ -13,7 +13,7 @@
 
 using namespace corvel;
 using namespace updatetest;
-namespace verification = KyWindowsUpdateVerification;
+namespace verification = KyUpdateVerification;
 
 // What the user waits for between "Verifying update…" and the preflight: the
 // lock, size, digest and signature of a signed installer read through the

@@ -4,7 +4,7 @@
 
 #include "client/update/controllers/updatecontroller.h"
 #include "client/update/controllers/updateuicontroller.h"
-#include "client/update/kywindowsupdater.h"
+#include "client/update/kyupdater.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/keyringsettings.h"
@@ -84,7 +84,7 @@ private slots:
         serve(manifest);
         qint64 now = 5000;
         Qt::ApplicationState applicationState = Qt::ApplicationActive;
-        auto *updater = new KyWindowsUpdater(kCurrentVersion, m_host.sources());
+        auto *updater = new KyUpdater(kCurrentVersion, m_host.sources());
         UpdateController controller(m_appSettings.get(), updater,
                                     { [&] { return now; }, [&] { return applicationState; }, false });
         UpdateUiController ui(&controller);
@@ -134,7 +134,7 @@ private slots:
 
     void theWindowsFace()
     {
-        auto *updater = new KyWindowsUpdater(kCurrentVersion, m_host.sources());
+        auto *updater = new KyUpdater(kCurrentVersion, m_host.sources());
         UpdateController controller(m_appSettings.get(), updater,
                                     { [] { return qint64(0); }, [] { return Qt::ApplicationActive; }, false });
         UpdateUiController ui(&controller);

@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 #include <QtEndian>
 
-#include "client/update/kywindowsupdater.h"
+#include "client/update/kyupdater.h"
 #include "platform/codesigning/appendedsignatureblock.h"
 #include "platform/codesigning/appendedsignaturecheck.h"
 #include "platform/codesigning/scriptedsignaturecheck.h"
@@ -16,7 +16,7 @@
 using namespace corvel;
 using namespace updatetest;
 using platform::CodeSignatureReport;
-namespace verification = KyWindowsUpdateVerification;
+namespace verification = KyUpdateVerification;
 
 namespace {
 
@@ -117,8 +117,8 @@ private:
     QString signedCopy(const QString &name, const QString &signer, bool timeStamped = true);
     QString record(const QString &mode) const { return m_records.filePath(mode + QStringLiteral(".record")); }
     void setScenario(const QByteArray &scenario);
-    std::unique_ptr<KyWindowsUpdater> reachReady(int preflightLimitMs = 20000,
-                                                 const std::function<void(KyWindowsUpdater &)> &onStatus = {});
+    std::unique_ptr<KyUpdater> reachReady(int preflightLimitMs = 20000,
+                                                 const std::function<void(KyUpdater &)> &onStatus = {});
     verification::Settings settings(int preflightLimitMs = 20000) const;
 
     TestCodeSigning m_signing;
@@ -193,8 +193,8 @@ verification::Settings TestUpdateVerification::settings(int preflightLimitMs) co
 
 // Checks, downloads the signed installer from the stub host and waits until
 // the updater settles: "ready" when all went well.
-std::unique_ptr<KyWindowsUpdater> TestUpdateVerification::reachReady(
-    int preflightLimitMs, const std::function<void(KyWindowsUpdater &)> &onStatus)
+std::unique_ptr<KyUpdater> TestUpdateVerification::reachReady(
+    int preflightLimitMs, const std::function<void(KyUpdater &)> &onStatus)
 {
     const qint64 bytes = QFileInfo(m_installer).size();
     m_host.stub().clearScript();
@@ -204,7 +204,7 @@ std::unique_ptr<KyWindowsUpdater> TestUpdateVerification::reachReady(
     answer.headers.append({ QByteArray("Content-Type"), QByteArray("application/octet-stream") });
     m_host.stub().script("GET", kInstallerPath, { answer });
 
-    auto updater = std::make_unique<KyWindowsUpdater>(kCurrentVersion, m_host.sources());
+    auto updater = std::make_unique<KyUpdater>(kCurrentVersion, m_host.sources());
     updater->setTimings(m_timers.timings());
     updater->setDataFolder(m_data.filePath(QUuid::createUuid().toString(QUuid::Id128)));
     updater->setVerification(settings(preflightLimitMs));
@@ -439,7 +439,7 @@ void TestUpdateVerification::preflightRun()
 
 void TestUpdateVerification::handOver()
 {
-    KyWindowsUpdater idle(kCurrentVersion, m_host.sources());
+    KyUpdater idle(kCurrentVersion, m_host.sources());
     QVERIFY(!idle.launchInstaller("en"));
     QCOMPARE(idle.state(), QStringLiteral("idle"));
 
@@ -478,7 +478,7 @@ void TestUpdateVerification::replacedPathStillRunsTheCheckedFile()
     // Once the file is held, its path is renamed away and another program
     // put in its place: the preflight and the hand-over run the held one.
     bool replaced = false;
-    auto updater = reachReady(20000, [&](KyWindowsUpdater &watched) {
+    auto updater = reachReady(20000, [&](KyUpdater &watched) {
         if (watched.state() != u"verifying" || replaced)
             return;
         const QString path = watched.installerPath();

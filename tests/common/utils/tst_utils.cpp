@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "common/utils/errnotext.h"
 #include "common/utils/ipv6blocklist.h"
 #include "common/utils/utils.h"
-#include "common/utils/windowsutils.h"
 #include "platform/system/inmemoryprocesslist.h"
 #include "platform/system/logicaldrives.h"
 #include "platform/system/signalconsolecontrol.h"
@@ -292,16 +292,16 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
         QTest::newRow("known") << ENOENT << "No such file or directory";
-        QTest::newRow("no message") << 987654 << "Windows error 987654";
+        QTest::newRow("no message") << 987654 << "Unknown error 987654";
     }
 
     void errorText()
     {
         QFETCH(int, code);
         QFETCH(QString, text);
-        QCOMPARE(WindowsUtils::errorText(code), text);
+        QCOMPARE(ErrnoText::errorText(code), text);
         errno = code;
-        QCOMPARE(WindowsUtils::lastErrorText(), text);
+        QCOMPARE(ErrnoText::lastErrorText(), text);
     }
 
     void ipv6BlockListOrder()

@@ -8,7 +8,7 @@
 
 #include "common/logging/logobserver.h"
 #include "platform/firewall/inmemoryfilterengine.h"
-#include "service/network/firewall/windowsfirewall.h"
+#include "service/network/firewall/firewall.h"
 
 #include <functional>
 
@@ -20,7 +20,7 @@ inline const std::function<bool()> kNoKillSwitch;
 // logger's message as "Class: message".
 inline std::shared_ptr<QStringList> prepareDaemonTest(const QTemporaryDir &dir)
 {
-    corvel::WindowsFirewall::usePlatform(
+    corvel::Firewall::usePlatform(
         { std::make_shared<corvel::InMemoryFilterEngine>(dir.filePath(QStringLiteral("engine.json"))),
           [] { return QCoreApplication::applicationFilePath(); },
           [] { return QList<corvel::NetworkInterfaceRow>{}; } });

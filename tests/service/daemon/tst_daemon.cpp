@@ -14,7 +14,7 @@
 #include "platform/network/inmemoryroutetable.h"
 #include "platform/system/peeridentity.h"
 #include "service/daemon/daemonlocalserver.h"
-#include "service/daemon/windowsdaemon.h"
+#include "service/daemon/linuxdaemon.h"
 #include "service/host/localserver.h"
 #include "service/network/control/recordingnetworkcontrol.h"
 #include "tests/service/host/silentservicelog.h"
@@ -30,14 +30,14 @@ constexpr int kWaitMs = 5000;
 const QString kRefusal = QStringLiteral("Per-application split tunneling is not included in this build");
 
 // A daemon that counts the deactivations it was asked for.
-class CountingDaemon : public WindowsDaemon
+class CountingDaemon : public LinuxDaemon
 {
 public:
-    using WindowsDaemon::WindowsDaemon;
+    using LinuxDaemon::LinuxDaemon;
     bool deactivate(bool emitSignals) override
     {
         ++deactivations;
-        return WindowsDaemon::deactivate(emitSignals);
+        return LinuxDaemon::deactivate(emitSignals);
     }
     int deactivations = 0;
 };
@@ -128,7 +128,7 @@ private slots:
 
     void statusAndDeactivation()
     {
-        WindowsDaemon daemon(kNoKillSwitch);
+        LinuxDaemon daemon(kNoKillSwitch);
         QCOMPARE(Daemon::instance(), &daemon);
         QVERIFY(daemon.firewall());
         QCOMPARE(daemon.getStatus(), (QJsonObject{ { "connected", false } }));
@@ -144,17 +144,17 @@ private slots:
     void instanceGoesWithTheDaemon()
     {
         {
-            WindowsDaemon daemon(kNoKillSwitch);
+            LinuxDaemon daemon(kNoKillSwitch);
         }
         QCOMPARE(Daemon::instance(), nullptr);
-        QCOMPARE(loggedCount(QStringLiteral("WindowsDaemon: Daemon released")), 1);
+        QCOMPARE(loggedCount(QStringLiteral("LinuxDaemon: Daemon released")), 1);
         QCOMPARE(loggedCount(QStringLiteral("Daemon: Daemon released")), 1);
     }
 
     void activationFailureLiftsTheKillSwitch()
     {
         int lifted = 0;
-        WindowsDaemon daemon([&lifted] { return ++lifted > 0; });
+        LinuxDaemon daemon([&lifted] { return ++lifted > 0; });
         emit daemon.activationFailure();
         QCOMPARE(lifted, 1);
     }
@@ -190,7 +190,7 @@ private slots:
         QFETCH(QJsonObject, request);
         QFETCH(bool, filtersFail);
         QFETCH(int, index);
-        WindowsDaemon daemon(kNoKillSwitch, routes);
+        LinuxDaemon daemon(kNoKillSwitch, routes);
         RecordingNetworkControl network;
         if (filtersFail)
             network.setAnswer("enablePeerTraffic", { false });
@@ -201,7 +201,7 @@ private slots:
     void appSplitTunnelRefusalReachesEveryConnection()
     {
         DaemonLocalServer server(pipeName());
-        WindowsDaemon daemon(kNoKillSwitch, routes);
+        LinuxDaemon daemon(kNoKillSwitch, routes);
         QVERIFY(server.initialize(QCoreApplication::applicationFilePath()));
         PipeClient first, second;
         QVERIFY(first.open(server.pipeName()));
@@ -217,7 +217,7 @@ private slots:
         const QJsonObject withApps{ { "vpnServer", "10.1.2.3" },
                                     { "splitTunnelApps", QJsonArray{ "C:/Apps/browser.exe", "C:/Apps/mail.exe" } } };
         QVERIFY(network.enablePeerTraffic(withApps));
-        QCOMPARE(loggedCount(QStringLiteral("WindowsDaemon: ") + kRefusal), 1);
+        QCOMPARE(loggedCount(QStringLiteral("LinuxDaemon: ") + kRefusal), 1);
         QCOMPARE(failures.size(), 1);
         QCOMPARE(int(failures.first().first().value<DaemonError>()), int(DaemonError::ErrorSplitTunnelUnavailable));
         for (PipeClient *client : { &first, &second })
@@ -230,7 +230,7 @@ private slots:
             QCOMPARE(client->readLines(1), QByteArrayList{ daemonpipe::kStatusReply });
         }
         QCOMPARE(failures.size(), 1);
-        QCOMPARE(loggedCount(QStringLiteral("WindowsDaemon: ") + kRefusal), 1);
+        QCOMPARE(loggedCount(QStringLiteral("LinuxDaemon: ") + kRefusal), 1);
     }
 
     void requests_data() { daemonpipe::addRequestRows(); }
@@ -257,14 +257,14 @@ private slots:
     void outsiderIsCutOff()
     {
         DaemonLocalServer server(pipeName());
-        WindowsDaemon daemon(kNoKillSwitch);
+        LinuxDaemon daemon(kNoKillSwitch);
         QVERIFY(server.initialize(QStringLiteral("/nonexistent/KestrelYard.exe")));
         PipeClient outsider;
         QVERIFY(outsider.open(server.pipeName()));
         outsider.send(daemonpipe::kStatusProbe);
         QVERIFY(outsider.readLines(1).isEmpty());
         QCOMPARE(outsider.socket.state(), QLocalSocket::UnconnectedState);
-        QCOMPARE(loggedCount(QStringLiteral("DaemonLocalServer: Rejected unauthorized Windows daemon client")), 1);
+        QCOMPARE(loggedCount(QStringLiteral("DaemonLocalServer: Rejected unauthorized daemon client")), 1);
     }
 
     // The daemon pipe serves no connection path: a name it cannot take costs
@@ -285,7 +285,7 @@ private slots:
         QSignalSpy changed(&server.dispatcher(), &IpcInterfaceSource::networkChanged);
         emit network.networkChanged();
         QCOMPARE(changed.size(), 1);
-        QVERIFY(server.tryShutdownWindows());
+        QVERIFY(server.tryShutdown());
         QCOMPARE(network.calls("disableKillSwitch").size(), 1);
     }
 
@@ -301,7 +301,7 @@ private slots:
         QVERIFY(client.open(parts.daemonPipe));
         client.send(daemonpipe::kStatusProbe);
         QCOMPARE(client.readLines(1), QByteArrayList{ daemonpipe::kStatusReply });
-        QVERIFY(server.tryShutdownWindows());
+        QVERIFY(server.tryShutdown());
         QVERIFY(server.tunnelDaemon().isShuttingDown());
     }
 };

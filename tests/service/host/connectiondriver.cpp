@@ -196,8 +196,6 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
         } else {
             parts->remoteAccess.reset();
         }
-        // No PowerShell here: its run is recorded, not made.
-        options.powerShell = std::make_shared<platform::RecordingPowerShellRunner>();
         options.temporaryFolder = given.value("temporaryFolder").toString();
         Ikev2Protocol::setDefaultOptions(options);
         return { { "cmd", command }, { "ok", !options.temporaryFolder.isEmpty() } };

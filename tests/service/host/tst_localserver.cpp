@@ -13,9 +13,9 @@
 
 #include <atomic>
 
+#include "service/base/ownedtapadaptercontrol.h"
 #include "service/host/localserver.h"
-#include "service/host/windowsdns.h"
-#include "service/ipc/ownedtapadaptercontrol.h"
+#include "service/host/owneddnshooks.h"
 #include "service/network/control/recordingnetworkcontrol.h"
 
 #include "silentservicelog.h"
@@ -112,11 +112,11 @@ private slots:
         QVERIFY(server.isListening());
         QCOMPARE(callNames(*network), QByteArrayList{ "initKillSwitch" });
         network->clearCalls();
-        QVERIFY(server.tryShutdownWindows());
+        QVERIFY(server.tryShutdown());
         QCOMPARE(server.shutdownStep(), 10u);
         QCOMPARE(callNames(*network), kStopCalls);
         QVERIFY(server.dispatcher().isShuttingDown());
-        QVERIFY(server.tryShutdownWindows());
+        QVERIFY(server.tryShutdown());
         QCOMPARE(callNames(*network), kStopCalls);
     }
 
@@ -125,12 +125,12 @@ private slots:
         LocalServer server(parts());
         network->clearCalls();
         network->setAnswer("clearSavedRoutes", { false });
-        QVERIFY(!server.tryShutdownWindows());
+        QVERIFY(!server.tryShutdown());
         QCOMPARE(server.shutdownStep(), 6u);
-        QVERIFY(!server.tryShutdownWindows());
+        QVERIFY(!server.tryShutdown());
         QCOMPARE(network->calls("clearSavedRoutes").size(), 2);
         network->setAnswer("clearSavedRoutes", { true });
-        QVERIFY(server.tryShutdownWindows());
+        QVERIFY(server.tryShutdown());
         QCOMPARE(network->calls("restoreResolvers").size(), 1);
         QCOMPARE(network->calls("flushDns").size(), 1);
         QCOMPARE(network->calls("disableKillSwitch").size(), 1);
@@ -165,7 +165,7 @@ private slots:
         LocalServer server(parts());
         for (const QByteArray &operation : failing)
             network->setAnswer(operation, { false });
-        QVERIFY(!server.tryShutdownWindows());
+        QVERIFY(!server.tryShutdown());
         QCOMPARE(server.shutdownStep(), abandoned.first());
         network->clearCalls();
 
@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(callNames(*network), callsOfTheGiveUp);
         QCOMPARE(LocalServer::shutdownStepText(server.shutdownStep(), server.abandonedSteps()), doneText);
         // Done: nothing runs again.
-        QVERIFY(server.tryShutdownWindows());
+        QVERIFY(server.tryShutdown());
         QVERIFY(server.giveUpStuckStep());
         QCOMPARE(callNames(*network), callsOfTheGiveUp);
     }
@@ -191,10 +191,10 @@ private slots:
         bool nested = true;
         bool nestedGiveUp = true;
         QTimer::singleShot(0, &server, [&] {
-            nested = server.tryShutdownWindows();
+            nested = server.tryShutdown();
             nestedGiveUp = server.giveUpStuckStep();
         });
-        QVERIFY(server.tryShutdownWindows());
+        QVERIFY(server.tryShutdown());
         QVERIFY(!nested);
         QVERIFY(!nestedGiveUp);
         QCOMPARE(network->calls("restoreResolvers").size(), 1);
@@ -208,15 +208,15 @@ private slots:
         server.setShutdownProgressCallback([&nudges] { ++nudges; });
         network->setOwnedDnsCommandRunning(true);
         for (int i = 0; i < 3; ++i)
-            QVERIFY(!server.tryShutdownWindows());
+            QVERIFY(!server.tryShutdown());
         QCOMPARE(server.shutdownStep(), 3u);
-        QCOMPARE(WindowsDns::pendingCompletionHooks().size(), 1);
+        QCOMPARE(OwnedDns::pendingCompletionHooks().size(), 1);
         network->setOwnedDnsCommandRunning(false);
-        QVERIFY(WindowsDns::pendingCompletionHooks().isEmpty());
+        QVERIFY(OwnedDns::pendingCompletionHooks().isEmpty());
         QCOMPARE(nudges, 0);
         QCoreApplication::processEvents();
         QCOMPARE(nudges, 1);
-        QVERIFY(server.tryShutdownWindows());
+        QVERIFY(server.tryShutdown());
     }
 
     void hookOfAGoneServerDoesNothing()
@@ -226,7 +226,7 @@ private slots:
             LocalServer server(parts());
             server.setShutdownProgressCallback([&nudges] { ++nudges; });
             network->setOwnedDnsCommandRunning(true);
-            QVERIFY(!server.tryShutdownWindows());
+            QVERIFY(!server.tryShutdown());
             network->setOwnedDnsCommandRunning(false);
         }
         QCoreApplication::processEvents();
@@ -298,7 +298,7 @@ private slots:
         QCOMPARE(ownedTap.preparing.load(), 1);
         QVERIFY(!held.isFinished());
 
-        QVERIFY(server.tryShutdownWindows());
+        QVERIFY(server.tryShutdown());
         QVERIFY(held.waitForFinished(10000));
         QVERIFY(held.returnValue().toMap().isEmpty());
         QCOMPARE(ownedTap.preparing.load(), 0);
@@ -315,7 +315,7 @@ private slots:
         QCOMPARE(second.startFailure(), LocalServer::StartFailure::NameHeldByLiveService);
         QVERIFY(!second.isListening());
         // The running instance's state is left alone, now and at the end.
-        QVERIFY(second.tryShutdownWindows());
+        QVERIFY(second.tryShutdown());
         QCOMPARE(callNames(*network), QByteArrayList{});
         QVERIFY(first.isListening());
     }

@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include "common/ipc/rep_ipc_interface_replica.h"
-#include "service/ipc/ipcserver.h"
-#include "service/ipc/ownedtapadaptercontrol.h"
-#include "service/ipc/servicelogcontrol.h"
 #include "platform/network/inmemoryroutetable.h"
+#include "service/base/ownedtapadaptercontrol.h"
+#include "service/ipc/ipcserver.h"
+#include "service/ipc/servicelogcontrol.h"
 #include "service/network/control/recordingnetworkcontrol.h"
 #include "service/xray/xray.h"
 #include "tests/platform/network/testnetworknamespace.h"
@@ -399,7 +399,7 @@ void TestIpcServer::processPipeRefusesOtherUser()
     // Created for another user: this client's user differs.
     const int number = ipc.createPrivilegedProcess(getuid() + 1);
     QVERIFY(number > 0);
-    QTest::ignoreMessage(QtWarningMsg, "Rejected unauthorized Windows privileged-process client");
+    QTest::ignoreMessage(QtWarningMsg, "Rejected unauthorized privileged-process client");
     std::unique_ptr<IpcProcessInterfaceReplica> replica;
     auto node = connectClient(number, replica, 1000);
     QVERIFY(!replica);

@@ -15,8 +15,8 @@
 
 #include "platform/kycore/kycorestandin.h"
 #include "platform/network/inmemoryroutetable.h"
+#include "service/base/ownedtapadaptercontrol.h"
 #include "service/ipc/ipcserver.h"
-#include "service/ipc/ownedtapadaptercontrol.h"
 #include "service/network/control/recordingnetworkcontrol.h"
 #include "service/xray/xray.h"
 #include "tests/platform/network/testnetworknamespace.h"
@@ -31,7 +31,7 @@ namespace {
 
 const QString kAdapterGuid = QStringLiteral("{3f2504e0-4f89-41d3-9a0c-0305e82c3301}");
 const QString kUplinkAddress = QStringLiteral("10.231.0.2");
-const char kNoUplink[] = "[xray] no valid Windows uplink; refusing recursive tunnel routing";
+const char kNoUplink[] = "[xray] no valid uplink; refusing recursive tunnel routing";
 
 // The owned adapter tool as the runner asks it: one scripted "query" answer.
 class ScriptedOwnedTap : public corvel::OwnedTapAdapterControl
@@ -258,7 +258,7 @@ private slots:
     {
         Xray::instance().setEnvironment(environment(&noRoutes));
         const quint64 configures = coreCount("configure");
-        QTest::ignoreMessage(QtWarningMsg, "No active Windows default uplink found");
+        QTest::ignoreMessage(QtWarningMsg, "No active default uplink found");
         QTest::ignoreMessage(QtWarningMsg, kNoUplink);
         QVERIFY(!Xray::instance().startXray(text({ { "outbounds", QJsonArray { vlessOutbound("192.0.2.10") } } })));
         QCOMPARE(coreCount("configure"), configures);

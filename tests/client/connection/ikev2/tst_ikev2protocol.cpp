@@ -41,7 +41,6 @@ class TestIkev2Protocol : public QObject
     QTemporaryDir m_certificateFolder;
     std::unique_ptr<RecordingIpcService> m_service;
     std::shared_ptr<InMemoryRemoteAccess> m_remoteAccess;
-    std::shared_ptr<platform::RecordingPowerShellRunner> m_powerShell;
     QByteArray m_pkcs12;
 
     // What the certificate utility saw when the service started it.
@@ -59,9 +58,8 @@ class TestIkev2Protocol : public QObject
     Ikev2Protocol::Options options(int hangUpPauseMs = 0) const
     {
         Ikev2Protocol::Options options;
-        options.waits = { 3000, 3000, 5000, hangUpPauseMs };
+        options.waits = { 3000, 3000, hangUpPauseMs };
         options.remoteAccess = m_remoteAccess;
-        options.powerShell = m_powerShell;
         options.temporaryFolder = m_certificateFolder.path();
         return options;
     }
@@ -173,7 +171,6 @@ private slots:
     {
         QVERIFY(m_certificateFolder.isValid());
         m_remoteAccess = std::make_shared<InMemoryRemoteAccess>();
-        m_powerShell = std::make_shared<platform::RecordingPowerShellRunner>();
         m_service->clearCalls();
         m_imports->clear();
         *m_importBehaviour = ImportBehaviour::Utility;
@@ -242,22 +239,6 @@ private slots:
         QVERIFY(ikev2->certificateFilePath().isEmpty());
         QVERIFY(!QFileInfo::exists(seen.arguments.at(4)));
     }
-    void ipsecSettingsThroughPowerShell()
-    {
-        const auto ikev2 = protocol(goodConfiguration());
-        QCOMPARE(ikev2->start(), ErrorCode::NoError);
-        const QList<platform::RecordingPowerShellRunner::Run> runs = m_powerShell->runs();
-        QCOMPARE(runs.size(), 1);
-        QCOMPARE(runs.first().program, m_tmp.filePath("system32") + "/WindowsPowerShell/v1.0/powershell");
-        QVERIFY(QFileInfo(runs.first().program).isAbsolute());
-        QCOMPARE(runs.first().timeoutMs, 5000);
-        const QByteArray expected =
-            "-command \"Set-VpnConnectionIPsecConfiguration\" -ConnectionName 'KestrelYard IKEv2' "
-            "-AuthenticationTransformConstants GCMAES128 -CipherTransformConstants GCMAES128 -EncryptionMethod AES256 "
-            "-IntegrityCheckMethod SHA256 -PfsGroup PFS2048 -DHGroup Group14 -PassThru -Force\"";
-        QCOMPARE(runs.first().nativeArguments.toUtf8(), expected);
-    }
-
     void dialStates_data()
     {
         QTest::addColumn<quint32>("state");

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "client/connection/openvpn/windowstunnelproof.h"
+#include "client/connection/openvpn/tunnelproof.h"
 #include "common/utils/networkutilities.h"
 #include "platform/network/linuxroutetable.h"
 #include "tests/platform/network/testnetworknamespace.h"
@@ -71,8 +71,8 @@ private slots:
     // Before OpenVPN added its half-default routes: both tables read, no proof.
     void readinessTickWithoutProof()
     {
-        QVERIFY(!proveWindowsTunnel(*m_table, m_expected).isProven());
-        const double median = medianMs([this] { proveWindowsTunnel(*m_table, m_expected); });
+        QVERIFY(!proveTunnelInTables(*m_table, m_expected).isProven());
+        const double median = medianMs([this] { proveTunnelInTables(*m_table, m_expected); });
         qInfo("readiness tick with %d routes, not proven: median %.3f ms (target 5 ms)", kRoutes, median);
     }
 
@@ -84,12 +84,12 @@ private slots:
                                                      "route add 128.0.0.0/1 via %1 dev %2 onlink\n")
                                               .arg(kGateway, kLink).toLatin1(), &ipError),
                  qPrintable(ipError));
-        const WindowsTunnelProof proof = proveWindowsTunnel(*m_table, m_expected);
+        const TunnelProof proof = proveTunnelInTables(*m_table, m_expected);
         QVERIFY(proof.isProven());
         const QHostAddress target(QStringLiteral("198.51.100.7"));
         const auto predicate = [&] {
             return NetworkUtilities::bestRouteInterfaceIndex(target, *m_table) == proof.vpnAdapterIndex
-                && proveWindowsTunnel(*m_table, m_expected) == proof;
+                && proveTunnelInTables(*m_table, m_expected) == proof;
         };
         QVERIFY(predicate());
         const double median = medianMs(predicate);

@@ -10,10 +10,9 @@
 #include "platform/network/interfacednssettings.h"
 #include "platform/network/linuxroutetable.h"
 #include "platform/network/resolvercache.h"
-#include "service/network/dns/dnsutilswindows.h"
-#include "service/network/dns/netshresolvercommands.h"
+#include "service/network/dns/linuxdnsutils.h"
 #include "service/network/dns/owneddnscommand.h"
-#include "service/network/router/routerwin.h"
+#include "service/network/router/linuxrouter.h"
 #include "support/commandstandins.h"
 #include "tests/platform/network/testnetworknamespace.h"
 
@@ -22,7 +21,6 @@ using namespace corvel;
 namespace {
 
 constexpr int kGenerousBudgetMs = 20000;
-const QString kNetsh = QStringLiteral("netsh");
 
 const QHostAddress kFirst(QStringLiteral("10.0.0.1"));
 const QHostAddress kIpv6(QStringLiteral("fd00::1"));
@@ -40,12 +38,6 @@ NetworkInterfaceRow tunnelRow(quint32 index, const QString &name)
     return row;
 }
 
-QStringList setCommands(int index)
-{
-    return { QStringLiteral("interface ipv4 set dnsservers name=%1 source=static address=none validate=no").arg(index),
-             QStringLiteral("interface ipv6 set dnsservers name=%1 source=static address=none validate=no").arg(index) };
-}
-
 // What the resolver code logged, in order.
 class LogMessages
 {
@@ -53,7 +45,7 @@ public:
     LogMessages()
     {
         setLogObserver([this](const QString &className, LogLevel, const QString &message) {
-            if (className == QLatin1String("DnsUtilsWindows"))
+            if (className == QLatin1String("LinuxDnsUtils"))
                 lines.append(message);
         });
     }
@@ -79,19 +71,18 @@ private:
     std::unique_ptr<StoreInterfaceDnsSettings> function;
     InMemoryRouteTable table;
 
-    // The settings function, or netsh when `withFunction` is false.
-    DnsPlatform platform(bool withFunction, int netshBudgetMs = DnsPlatform::kNetshBudgetMs)
+    // The table above and the recording settings function.
+    DnsPlatform platform()
     {
         DnsPlatform p;
         p.routes = &table;
-        p.settingsFunction = withFunction ? function.get() : nullptr;
-        p.netshBudgetMs = netshBudgetMs;
+        p.settingsFunction = function.get();
         return p;
     }
 
     static bool waitUntilReleased()
     {
-        return QTest::qWaitFor([] { return !WindowsDns::ownedDnsCommandPending(); }, kGenerousBudgetMs);
+        return QTest::qWaitFor([] { return !OwnedDns::ownedDnsCommandPending(); }, kGenerousBudgetMs);
     }
 
 private slots:
@@ -114,27 +105,10 @@ private slots:
         QVERIFY(waitUntilReleased());
     }
 
-    void netshSetsEachFamilyThenAddsInOrder()
-    {
-        DnsUtilsWindows dns(platform(false));
-        QVERIFY(dns.updateResolvers("tun-a", { kFirst, kIpv6, kSecond }));
-        const QStringList expected = setCommands(7)
-                                     + QStringList{ "interface ipv4 add dnsservers name=7 address=10.0.0.1 index=1 validate=no",
-                                                    "interface ipv6 add dnsservers name=7 address=fd00::1 index=1 validate=no",
-                                                    "interface ipv4 add dnsservers name=7 address=10.0.0.2 index=2 validate=no" };
-        QCOMPARE(tools->calls(kNetsh), expected);
-        QCOMPARE(tools->startedAs(kNetsh), tools->systemDirectory() + "/netsh");
-
-        tools->clearRecords();
-        QVERIFY(dns.restoreResolvers());
-        QCOMPARE(tools->calls(kNetsh), setCommands(7));
-        QCOMPARE(dns.recordedLuid(), InterfaceLuid(0));
-    }
-
     void settingsFunctionMakesOneCallPerFamily()
     {
         const QUuid guid = LinuxRouteTable::guidForLinkName("tun-a");
-        DnsUtilsWindows dns(platform(true));
+        LinuxDnsUtils dns(platform());
         QVERIFY(dns.updateResolvers("tun-a", { kFirst, kIpv6, kSecond }));
         const QList<StoreInterfaceDnsSettings::Call> calls = function->calls();
         QCOMPARE(calls.size(), 2);
@@ -145,7 +119,6 @@ private slots:
         QCOMPARE(calls[1].nameServers, QString("fd00::1"));
         QCOMPARE(store->servers(guid), (QList<QHostAddress>{ kFirst, kSecond }));
         QCOMPARE(store->ipv6Servers(guid), QList<QHostAddress>{ kIpv6 });
-        QVERIFY(tools->calls(kNetsh).isEmpty());
 
         // An empty list clears both families.
         function->clearCalls();
@@ -160,7 +133,7 @@ private slots:
     void failedApplyKeepsTheClaimForARestore()
     {
         const QUuid guid = LinuxRouteTable::guidForLinkName("tun-a");
-        DnsUtilsWindows dns(platform(true));
+        LinuxDnsUtils dns(platform());
         LogMessages log;
         // IPv4 refused, IPv6 still set: both calls are always made.
         function->scriptResults({ 5 });
@@ -178,8 +151,6 @@ private slots:
         QTest::addColumn<QString>("rule");
         QTest::newRow("second interface on one instance") << "second interface";
         QTest::newRow("interface of the other instance") << "other instance";
-        QTest::newRow("same instance during its netsh") << "nested same";
-        QTest::newRow("other instance during a netsh") << "nested other";
         QTest::newRow("during a flush command") << "during flush";
     }
 
@@ -187,8 +158,8 @@ private slots:
     {
         QFETCH(QString, rule);
         const QUuid guidB = LinuxRouteTable::guidForLinkName("tun-b");
-        DnsUtilsWindows first(platform(true));
-        DnsUtilsWindows second(platform(true));
+        LinuxDnsUtils first(platform());
+        LinuxDnsUtils second(platform());
         QVERIFY(first.updateResolvers("tun-a", { kFirst }));
         function->clearCalls();
         bool refused = false;
@@ -197,13 +168,13 @@ private slots:
             refused = !first.updateResolvers("tun-b", { kSecond });
         } else if (rule == "other instance") {
             refused = !second.updateResolvers("tun-a", { kSecond }) && !second.updateResolvers("tun-a", {});
-        } else if (rule == "during flush") {
+        } else {
             ScriptedResolverCache cache;
             cache.setResult(ResolverCache::FlushResult::Missing);
             RouterPlatform routerPlatform;
             routerPlatform.resolverCache = &cache;
-            routerPlatform.dns = platform(true);
-            RouterWin router(routerPlatform);
+            routerPlatform.dns = platform();
+            LinuxRouter router(routerPlatform);
             tools->script("ipconfig", { "* sleep=hold" });
             QTimer::singleShot(0, this, [&] {
                 refused = !second.updateResolvers("tun-b", { kSecond }) && !first.restoreResolvers()
@@ -211,19 +182,6 @@ private slots:
                 tools->release("ipconfig");
             });
             QVERIFY(router.flushDns());
-        } else {
-            // A netsh run keeps the event loop turning; a call that comes in
-            // meanwhile must not start a second sequence.
-            DnsUtilsWindows slow(platform(false));
-            tools->script(kNetsh, { "1 sleep=hold" });
-            QTimer::singleShot(0, this, [&] {
-                refused = rule == "nested same" ? !slow.updateResolvers("tun-b", { kSecond }) && !slow.restoreResolvers()
-                                                : !second.updateResolvers("tun-b", { kSecond }) && !first.restoreResolvers();
-                tools->release(kNetsh);
-            });
-            QVERIFY(slow.updateResolvers("tun-b", { kFirst }));
-            QCOMPARE(tools->calls(kNetsh).size(), 3);
-            QVERIFY(slow.restoreResolvers());
         }
         QVERIFY(refused);
         QVERIFY(function->calls().isEmpty());
@@ -231,74 +189,30 @@ private slots:
         QCOMPARE(first.recordedLuid(), table.luidFromName("tun-a").value());
     }
 
-    void netshSequenceStopsAtTheFirstFailure_data()
-    {
-        QTest::addColumn<QStringList>("script");
-        QTest::addColumn<int>("budgetMs");
-        QTest::addColumn<int>("runs");
-        QTest::newRow("first add fails") << QStringList{ "3 exit=1" } << DnsPlatform::kNetshBudgetMs << 3;
-        QTest::newRow("set prints too much") << QStringList{ "2 stdout=40000" } << DnsPlatform::kNetshBudgetMs << 2;
-        QTest::newRow("past the budget") << QStringList{ "1 sleep=hold" } << 300 << 1;
-    }
-
-    void netshSequenceStopsAtTheFirstFailure()
-    {
-        QFETCH(QStringList, script);
-        QFETCH(int, budgetMs);
-        QFETCH(int, runs);
-        tools->script(kNetsh, script);
-        LogMessages log;
-        {
-            DnsUtilsWindows dns(platform(false, budgetMs));
-            QVERIFY(!dns.updateResolvers("tun-a", { kFirst, kIpv6, kSecond }));
-            QVERIFY(log.contains("DNS command failed, timed out or could not start"));
-            tools->release(kNetsh);
-            QVERIFY(waitUntilReleased());
-            QCOMPARE(tools->calls(kNetsh).size(), runs);
-            // The claim stays so that a restore can still clear the interface.
-            QVERIFY(dns.recordedLuid() != 0);
-        }
-        // Gone with its instance, the claim no longer keeps the interface
-        // from another one.
-        QVERIFY(waitUntilReleased());
-        tools->clearRecords();
-        DnsUtilsWindows later(platform(false));
-        QVERIFY(later.updateResolvers("tun-a", {}));
-        QCOMPARE(tools->calls(kNetsh), setCommands(7));
-    }
-
     void badInputChangesNothing_data()
     {
         QTest::addColumn<QString>("alias");
         QTest::addColumn<QString>("resolver");
-        QTest::addColumn<QString>("systemDirectory");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("not an IP address") << "tun-a" << "dns.example" << "" << "Invalid DNS resolver; current DNS retained";
-        QTest::newRow("unknown alias") << "tun-x" << "10.0.0.1" << "" << "Failed to resolve LUID for";
-        QTest::newRow("interface index 0") << "zero" << "10.0.0.1" << "" << "";
-        QTest::newRow("system folder too long") << "tun-a" << "10.0.0.1" << ("/" + QString(259, 'a')) << "Failed to locate system netsh";
-        QTest::newRow("system folder unreadable") << "tun-a" << "10.0.0.1" << "relative/system32" << "Failed to locate system netsh";
+        QTest::newRow("not an IP address") << "tun-a" << "dns.example" << "Invalid DNS resolver; current DNS retained";
+        QTest::newRow("unknown alias") << "tun-x" << "10.0.0.1" << "Failed to resolve LUID for";
+        QTest::newRow("interface index 0") << "zero" << "10.0.0.1" << "";
     }
 
     void badInputChangesNothing()
     {
         QFETCH(QString, alias);
         QFETCH(QString, resolver);
-        QFETCH(QString, systemDirectory);
         QFETCH(QString, logged);
         NetworkInterfaceRow zero = tunnelRow(9, "zero");
         zero.index = 0;
         table.addInterface(zero, {});
-        if (!systemDirectory.isEmpty())
-            SystemDirectory::setPath(systemDirectory);
         LogMessages log;
-        DnsUtilsWindows dns(platform(false));
+        LinuxDnsUtils dns(platform());
         QVERIFY(!dns.updateResolvers(alias, { kFirst, QHostAddress(resolver) }));
-        QVERIFY(tools->calls(kNetsh).isEmpty());
+        QVERIFY(function->calls().isEmpty());
         if (!logged.isEmpty())
             QVERIFY2(log.contains(logged), qPrintable(log.lines.join('\n')));
-        QVERIFY(!netshResolverCommands(0, { kFirst }));
-        QVERIFY(!netshResolverCommands(7, { QHostAddress() }));
     }
 
     // A tunnel link that was deleted took its settings with it; it must not
@@ -314,7 +228,7 @@ private slots:
         DnsPlatform linuxPlatform;
         linuxPlatform.routes = &linuxTable;
         linuxPlatform.settingsFunction = function.get();
-        DnsUtilsWindows dns(linuxPlatform);
+        LinuxDnsUtils dns(linuxPlatform);
 
         QVERIFY(dns.updateResolvers("kydns0", { kFirst }));
         const std::optional<QList<AdapterEntry>> adapters = linuxTable.adapterTable();
@@ -352,7 +266,7 @@ private slots:
     void restoreKeepsTheRecordWhenUnsure()
     {
         QFETCH(QString, doubt);
-        DnsUtilsWindows dns(platform(true));
+        LinuxDnsUtils dns(platform());
         QVERIFY(dns.updateResolvers("tun-a", { kFirst }));
         const InterfaceLuid luid = dns.recordedLuid();
         if (doubt == "unreadable") {

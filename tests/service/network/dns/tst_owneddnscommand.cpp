@@ -1,6 +1,6 @@
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -12,7 +12,7 @@
 
 #include "platform/network/resolvercache.h"
 #include "service/network/dns/owneddnscommand.h"
-#include "service/network/router/routerwin.h"
+#include "service/network/router/linuxrouter.h"
 #include "support/commandstandins.h"
 
 using namespace corvel;
@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kGenerousBudgetMs = 20000;
 
-const QString kNetsh = QStringLiteral("netsh");
 const QString kIpconfig = QStringLiteral("ipconfig");
 
 } // namespace
@@ -33,11 +32,10 @@ class TestOwnedDnsCommand : public QObject
 private:
     std::unique_ptr<CommandStandIns> tools;
 
-    QString netsh() const { return tools->systemDirectory() + QStringLiteral("/netsh"); }
     QString ipconfig() const { return tools->systemDirectory() + QStringLiteral("/ipconfig"); }
 
     // A held command must end before the next test starts one.
-    static bool waitUntilReleased() { return QTest::qWaitFor([] { return !WindowsDns::ownedDnsCommandPending(); }, kGenerousBudgetMs); }
+    static bool waitUntilReleased() { return QTest::qWaitFor([] { return !OwnedDns::ownedDnsCommandPending(); }, kGenerousBudgetMs); }
 
 private slots:
     void init()
@@ -57,8 +55,8 @@ private slots:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<int>("budgetMs");
-        QTest::newRow("budget 0") << kNetsh << 0;
-        QTest::newRow("negative budget") << kNetsh << -5;
+        QTest::newRow("budget 0") << kIpconfig << 0;
+        QTest::newRow("negative budget") << kIpconfig << -5;
         QTest::newRow("empty program") << QString() << kGenerousBudgetMs;
     }
 
@@ -66,10 +64,10 @@ private slots:
     {
         QFETCH(QString, program);
         QFETCH(int, budgetMs);
-        const QString path = program.isEmpty() ? QString() : netsh();
-        QVERIFY(!WindowsDns::runOwnedDnsCommand(path, { "x" }, budgetMs));
-        QVERIFY(!WindowsDns::ownedDnsCommandPending());
-        QVERIFY(tools->calls(kNetsh).isEmpty());
+        const QString path = program.isEmpty() ? QString() : ipconfig();
+        QVERIFY(!OwnedDns::runOwnedDnsCommand(path, { "x" }, budgetMs));
+        QVERIFY(!OwnedDns::ownedDnsCommandPending());
+        QVERIFY(tools->calls(kIpconfig).isEmpty());
     }
 
     void exitCodeDecides_data()
@@ -85,26 +83,26 @@ private slots:
     {
         QFETCH(QString, script);
         QFETCH(bool, expected);
-        tools->script(kNetsh, { script });
-        QCOMPARE(WindowsDns::runOwnedDnsCommand(netsh(), { "a", "b c" }, kGenerousBudgetMs), expected);
+        tools->script(kIpconfig, { script });
+        QCOMPARE(OwnedDns::runOwnedDnsCommand(ipconfig(), { "a", "b c" }, kGenerousBudgetMs), expected);
         // The child ended before the answer, and with it the command.
-        QVERIFY(!WindowsDns::ownedDnsCommandPending());
-        QCOMPARE(tools->calls(kNetsh), QStringList{ "a b c" });
+        QVERIFY(!OwnedDns::ownedDnsCommandPending());
+        QCOMPARE(tools->calls(kIpconfig), QStringList{ "a b c" });
     }
 
     void secondCommandRefusedWhileOneRuns()
     {
         // The child holds until the nested call has been made, so that call
         // surely comes while the first command runs.
-        tools->script(kNetsh, { "* sleep=hold" });
+        tools->script(kIpconfig, { "* sleep=hold" });
         bool nested = true;
         QTimer::singleShot(0, this, [&] {
-            nested = WindowsDns::runOwnedDnsCommand(netsh(), { "nested" }, kGenerousBudgetMs);
-            tools->release(kNetsh);
+            nested = OwnedDns::runOwnedDnsCommand(ipconfig(), { "nested" }, kGenerousBudgetMs);
+            tools->release(kIpconfig);
         });
-        QVERIFY(WindowsDns::runOwnedDnsCommand(netsh(), { "first" }, kGenerousBudgetMs));
+        QVERIFY(OwnedDns::runOwnedDnsCommand(ipconfig(), { "first" }, kGenerousBudgetMs));
         QVERIFY(!nested);
-        QCOMPARE(tools->calls(kNetsh), QStringList{ "first" });
+        QCOMPARE(tools->calls(kIpconfig), QStringList{ "first" });
     }
 
     // The tool ignores the request to end and is never released by the test:
@@ -114,28 +112,28 @@ private slots:
     {
         constexpr int budgetMs = 100;
         constexpr int graceMs = 1000;
-        tools->script(kNetsh, { "* sleep=hold" });
+        tools->script(kIpconfig, { "* sleep=hold" });
         QElapsedTimer clock;
         clock.start();
         {
             const IgnoredTermination ignored;
-            QVERIFY(!WindowsDns::runOwnedDnsCommand(netsh(), { "slow" }, budgetMs, graceMs));
+            QVERIFY(!OwnedDns::runOwnedDnsCommand(ipconfig(), { "slow" }, budgetMs, graceMs));
         }
         QVERIFY(clock.elapsed() >= budgetMs);
-        QVERIFY(WindowsDns::ownedDnsCommandPending());
+        QVERIFY(OwnedDns::ownedDnsCommandPending());
 
         auto *kept = new QObject(this);
         auto *gone = new QObject(this);
         int keptRuns = 0;
         int goneRuns = 0;
-        WindowsDns::pendingCompletionHooks().append({ kept, [&keptRuns] { ++keptRuns; } });
-        WindowsDns::pendingCompletionHooks().append({ gone, [&goneRuns] { ++goneRuns; } });
+        OwnedDns::pendingCompletionHooks().append({ kept, [&keptRuns] { ++keptRuns; } });
+        OwnedDns::pendingCompletionHooks().append({ gone, [&goneRuns] { ++goneRuns; } });
         delete gone;
         // Queued, not called from inside the release.
         int runsAtRelease = -1;
         qint64 releasedAfterMs = -1;
         QObject releaseWatch;
-        connect(&WindowsDns::ownedDnsCommandEvents(), &WindowsDns::OwnedDnsCommandEvents::released, &releaseWatch,
+        connect(&OwnedDns::ownedDnsCommandEvents(), &OwnedDns::OwnedDnsCommandEvents::released, &releaseWatch,
                 [&] {
                     runsAtRelease = keptRuns;
                     releasedAfterMs = clock.elapsed();
@@ -144,7 +142,7 @@ private slots:
         QVERIFY(waitUntilReleased());
         QVERIFY(releasedAfterMs >= budgetMs + graceMs);
         QCOMPARE(runsAtRelease, 0);
-        QVERIFY(WindowsDns::pendingCompletionHooks().isEmpty());
+        QVERIFY(OwnedDns::pendingCompletionHooks().isEmpty());
         QTRY_COMPARE(keptRuns, 1);
         QCOMPARE(goneRuns, 0);
         delete kept;
@@ -153,12 +151,12 @@ private slots:
     void otherThreadIsRefused()
     {
         bool result = true;
-        QThread *thread = QThread::create([&] { result = WindowsDns::runOwnedDnsCommand(netsh(), { "x" }, kGenerousBudgetMs); });
+        QThread *thread = QThread::create([&] { result = OwnedDns::runOwnedDnsCommand(ipconfig(), { "x" }, kGenerousBudgetMs); });
         thread->start();
         QVERIFY(thread->wait(kGenerousBudgetMs));
         delete thread;
         QVERIFY(!result);
-        QVERIFY(tools->calls(kNetsh).isEmpty());
+        QVERIFY(tools->calls(kIpconfig).isEmpty());
     }
 
     void flushDnsFallsBackOnlyWhenTheFunctionIsMissing_data()
@@ -185,7 +183,7 @@ private slots:
         resolverCache.setResult(ResolverCache::FlushResult(cache));
         RouterPlatform platform;
         platform.resolverCache = &resolverCache;
-        RouterWin router(platform);
+        LinuxRouter router(platform);
         tools->script(kIpconfig, { ipconfigScript });
 
         QCOMPARE(router.flushDns(), expected);
@@ -201,43 +199,25 @@ private slots:
         ScriptedResolverCache resolverCache;
         RouterPlatform platform;
         platform.resolverCache = &resolverCache;
-        RouterWin router(platform);
-        tools->script(kNetsh, { "* sleep=hold" });
+        LinuxRouter router(platform);
+        tools->script(kIpconfig, { "* sleep=hold" });
         bool nested = true;
         QTimer::singleShot(0, this, [&] {
             nested = router.flushDns();
-            tools->release(kNetsh);
+            tools->release(kIpconfig);
         });
-        QVERIFY(WindowsDns::runOwnedDnsCommand(netsh(), { "first" }, kGenerousBudgetMs));
+        QVERIFY(OwnedDns::runOwnedDnsCommand(ipconfig(), { "first" }, kGenerousBudgetMs));
         QVERIFY(!nested);
         QCOMPARE(resolverCache.flushCount(), 0);
     }
 
-    void resetIpStackRunsNetshByAbsolutePath()
+    // Linux keeps no IP-stack or socket-catalogue state to reset: no tool starts.
+    void resetIpStackStartsNothing()
     {
-        RouterPlatform platform;
-        platform.resetWaitMs = kGenerousBudgetMs;
-        RouterWin router(platform);
-        // Exit codes are not looked at.
-        tools->script(kNetsh, { "1 exit=1" });
+        LinuxRouter router(RouterPlatform {});
         router.resetIpStack();
-        QCOMPARE(tools->calls(kNetsh), (QStringList{ "int ip reset", "winsock reset" }));
-        QCOMPARE(tools->startedAs(kNetsh), netsh());
-    }
-
-    void resetIpStackGoesOnAfterASlowCommand()
-    {
-        RouterPlatform platform;
-        platform.resetWaitMs = 50;
-        RouterWin router(platform);
-        tools->script(kNetsh, { "1 sleep=hold" });
-        router.resetIpStack();
-        // Neither waits for the other: the second may even log first.
-        QTRY_VERIFY_WITH_TIMEOUT(tools->calls(kNetsh).size() == 2, kGenerousBudgetMs);
-        QVERIFY(tools->calls(kNetsh).contains("winsock reset"));
-        tools->release(kNetsh);
-        // The slow one is left to end, then its process object goes.
-        QTRY_VERIFY_WITH_TIMEOUT(router.findChildren<QProcess *>().isEmpty(), kGenerousBudgetMs);
+        QVERIFY(!OwnedDns::ownedDnsCommandPending());
+        QCOMPARE(QDir(tools->recordDirectory()).entryList(QDir::Files), QStringList());
     }
 };
 

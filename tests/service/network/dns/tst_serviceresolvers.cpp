@@ -2,7 +2,6 @@
 #include <QTest>
 
 #include <csignal>
-#include <net/if.h>
 
 #include "platform/network/interfacednsstore.h"
 #include "platform/network/linuxroutetable.h"
@@ -12,9 +11,8 @@
 #include "tests/support/process/testprocess.h"
 
 // The running service sets and gives back an interface's resolvers on the
-// machine, through the settings function or through netsh from its system
-// folder, no longer through the recording stand-in. The interface is the
-// client's own tunnel: the link the service makes for its tun2socks (a
+// machine, through the settings function over the DNS store. The interface is
+// the client's own tunnel: the link the service makes for its tun2socks (a
 // stand-in that only holds it), in a network namespace of the test's own.
 class TestServiceResolvers : public QObject
 {
@@ -25,19 +23,8 @@ private:
     ServiceInstallation installation;
     TestNetworkNamespace space { QStringLiteral("resolvers") };
 
-    QString systemFolder() const { return installation.folder + QStringLiteral("/system32"); }
     QString records() const { return installation.root.filePath(QStringLiteral("records")); }
     QString dnsStore() const { return installation.root.filePath(QStringLiteral("interface-dns")); }
-
-    QStringList netshCalls() const
-    {
-        QFile log(records() + QStringLiteral("/netsh.log"));
-        if (!log.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
-        lines.removeAll(QString());
-        return lines;
-    }
 
     bool drive(const QStringList &commands)
     {
@@ -53,54 +40,31 @@ private slots:
             KY_FIXTURE_UNAVAILABLE("the service makes the tunnel's link only as root");
         if (const QString error = space.enter(); !error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(error);
-        if (!installation.create() || !QDir().mkpath(systemFolder()) || !QDir().mkpath(records())
+        if (!installation.create() || !QDir().mkpath(records())
             || !QFile::setPermissions(records(), QFile::Permissions(0x7777))
-            || !QFile::copy(QStringLiteral(KY_COMMAND_STANDIN), systemFolder() + QStringLiteral("/netsh"))
             || !installation.addProgram(QStringLiteral(KY_STANDIN_PROGRAM), QStringLiteral("tun2socks")))
             KY_FIXTURE_UNAVAILABLE("cannot lay out the test installation folder");
         installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_MODE"), QStringLiteral("wait"));
         installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_RECORD_DIR"), records());
-        // The service's children and its DNS store find these through the
-        // environment it inherits.
-        qputenv("KY_COMMAND_STANDIN_DIR", records().toUtf8());
+        // The service's DNS store finds its folder through the environment
+        // the service inherits.
         qputenv("KY_INTERFACE_DNS_DIR", dnsStore().toUtf8());
-    }
-
-    void resolversReachTheMachine_data()
-    {
-        QTest::addColumn<bool>("withFunction");
-        QTest::newRow("settings function") << true;
-        QTest::newRow("netsh") << false;
     }
 
     void resolversReachTheMachine()
     {
-        QFETCH(bool, withFunction);
-        if (withFunction)
-            qunsetenv("KY_DNS_SETTINGS_FUNCTION");
-        else
-            qputenv("KY_DNS_SETTINGS_FUNCTION", "absent");
-        QFile::remove(records() + QStringLiteral("/netsh.log"));
         const QUuid guid = corvel::LinuxRouteTable::guidForLinkName(kTunnel);
         const corvel::InterfaceDnsStore store(dnsStore());
 
         ky::test::TestProcess service;
         QVERIFY(installation.startService(service));
         QVERIFY(drive({ "tunnel " + kTunnel, "updateResolvers " + kTunnel + " 192.0.2.53 fd00::53" }));
-        const QString index = QString::number(if_nametoindex(kTunnel.toLatin1().constData()));
-        if (withFunction) {
-            QCOMPARE(store.servers(guid), QList<QHostAddress>{ QHostAddress("192.0.2.53") });
-            QCOMPARE(store.ipv6Servers(guid), QList<QHostAddress>{ QHostAddress("fd00::53") });
-            QVERIFY(netshCalls().isEmpty());
-        } else {
-            QCOMPARE(netshCalls().size(), 4);
-            QCOMPARE(netshCalls()[2], "interface ipv4 add dnsservers name=" + index + " address=192.0.2.53 index=1 validate=no");
-        }
+        QCOMPARE(store.servers(guid), QList<QHostAddress>{ QHostAddress("192.0.2.53") });
+        QCOMPARE(store.ipv6Servers(guid), QList<QHostAddress>{ QHostAddress("fd00::53") });
 
         QVERIFY(drive({ "restoreResolvers" }));
         QVERIFY(store.servers(guid).isEmpty());
         QVERIFY(store.ipv6Servers(guid).isEmpty());
-        QCOMPARE(netshCalls().size(), withFunction ? 0 : 6);
 
         ::kill(pid_t(service.processId()), SIGTERM);
         QVERIFY(service.waitForFinished(ServiceInstallation::kWaitMs));

@@ -63,7 +63,7 @@ InterfaceConfig peerWithSites(int sites)
     return config;
 }
 
-qsizetype recordBytes(const WindowsFirewall &firewall)
+qsizetype recordBytes(const Firewall &firewall)
 {
     qsizetype bytes = firewall.activeFilterIds().capacity() * qsizetype(sizeof(quint64));
     for (const QList<quint64> &ids : firewall.peerFilterIds())
@@ -75,9 +75,9 @@ qsizetype recordBytes(const WindowsFirewall &firewall)
 // the peer's filters; nanoseconds of the whole.
 qint64 enableOnce(const std::shared_ptr<FilterEngine> &engine, const InterfaceConfig &config, int adapterIndex)
 {
-    WindowsFirewall::usePlatform(FirewallPlatform { engine, [] { return QCoreApplication::applicationFilePath(); },
+    Firewall::usePlatform(FirewallPlatform { engine, [] { return QCoreApplication::applicationFilePath(); },
                                                     [] { return QList<NetworkInterfaceRow>(); } });
-    WindowsFirewall *firewall = WindowsFirewall::create(nullptr);
+    Firewall *firewall = Firewall::create(nullptr);
     if (!firewall)
         return -1;
     QElapsedTimer timer;
@@ -85,7 +85,7 @@ qint64 enableOnce(const std::shared_ptr<FilterEngine> &engine, const InterfaceCo
     const bool enabled = firewall->enableKillSwitch(adapterIndex) && firewall->enablePeerTraffic(config);
     const qint64 elapsed = timer.nsecsElapsed();
     firewall->disableKillSwitch();
-    WindowsFirewall::closeInstance();
+    Firewall::closeInstance();
     return enabled ? elapsed : -1;
 }
 
@@ -152,7 +152,7 @@ private slots:
         QFETCH(int, sites);
         const InterfaceConfig config = peerWithSites(sites);
         FirewallFixture fixture;
-        WindowsFirewall *firewall = fixture.create();
+        Firewall *firewall = fixture.create();
         QVERIFY(firewall);
 
         QList<qint64> nanoseconds;
@@ -249,11 +249,11 @@ private slots:
         // kill switch after the peer's 1,000 site filters are in.
         QTemporaryDir state;
         const auto engine = std::make_shared<NftablesFilterEngine>(state.filePath("k.json"), NftablesLoader::system());
-        WindowsFirewall::usePlatform(FirewallPlatform { engine, [] { return QCoreApplication::applicationFilePath(); },
+        Firewall::usePlatform(FirewallPlatform { engine, [] { return QCoreApplication::applicationFilePath(); },
                                                         [] { return QList<NetworkInterfaceRow>(); } });
-        WindowsFirewall *firewall = WindowsFirewall::create(nullptr);
+        Firewall *firewall = Firewall::create(nullptr);
         QVERIFY(firewall);
-        const auto closeFirewall = qScopeGuard([] { WindowsFirewall::closeInstance(); });
+        const auto closeFirewall = qScopeGuard([] { Firewall::closeInstance(); });
         const InterfaceConfig peer = peerWithSites(1000);
         const int adapter = int(::if_nametoindex("kyb0"));
         const std::function<double()> without = [&] { return throughput(QStringLiteral("10.95.0.1"), seconds); };

@@ -9,9 +9,9 @@ namespace corvel::firewalltest {
 FirewallFixture::FirewallFixture() : m_ownImagePath(QCoreApplication::applicationFilePath())
 {
     replaceEngine();
-    WindowsFirewall::setFallback([this] { ++m_fallbacks; });
+    Firewall::setFallback([this] { ++m_fallbacks; });
     setLogObserver([logged = m_logged](const QString &className, LogLevel, const QString &message) {
-        if (className == QLatin1String("WindowsFirewall"))
+        if (className == QLatin1String("Firewall"))
             logged->append(message);
     });
 }
@@ -20,18 +20,18 @@ FirewallFixture::~FirewallFixture()
 {
     destroyFirewall();
     setLogObserver({});
-    WindowsFirewall::setFallback({});
+    Firewall::setFallback({});
 }
 
 void FirewallFixture::replaceEngine()
 {
     m_engine = std::make_shared<InMemoryFilterEngine>(m_dir.filePath(QStringLiteral("engine.json")));
-    WindowsFirewall::usePlatform({ m_engine, [this] { return m_ownImagePath; }, systemLoopbackInterfaces });
+    Firewall::usePlatform({ m_engine, [this] { return m_ownImagePath; }, systemLoopbackInterfaces });
 }
 
-WindowsFirewall *FirewallFixture::create()
+Firewall *FirewallFixture::create()
 {
-    m_firewall = WindowsFirewall::create(nullptr);
+    m_firewall = Firewall::create(nullptr);
     return m_firewall;
 }
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/firewall/inmemoryfilterengine.h"
-#include "service/network/firewall/windowsfirewall.h"
+#include "service/network/firewall/firewall.h"
 
 namespace corvel::firewalltest {
 
@@ -20,12 +20,12 @@ public:
 
     // The engine a next create opens; its sublayers stay in this fixture's state file.
     void replaceEngine();
-    WindowsFirewall *create();
+    Firewall *create();
     void destroyFirewall();
     void setOwnImagePath(const QString &path) { m_ownImagePath = path; }
 
     InMemoryFilterEngine &engine() { return *m_engine; }
-    WindowsFirewall *firewall() { return m_firewall; }
+    Firewall *firewall() { return m_firewall; }
     int fallbacks() const { return m_fallbacks; }
     const QStringList &logged() const { return *m_logged; }
     int loggedCount(const QString &message) const { return int(m_logged->count(message)); }
@@ -37,7 +37,7 @@ public:
 private:
     QTemporaryDir m_dir;
     std::shared_ptr<InMemoryFilterEngine> m_engine;
-    WindowsFirewall *m_firewall = nullptr;
+    Firewall *m_firewall = nullptr;
     QString m_ownImagePath;
     int m_fallbacks = 0;
     std::shared_ptr<QStringList> m_logged = std::make_shared<QStringList>();

@@ -8,8 +8,8 @@
 #include "platform/firewall/inmemoryfilterengine.h"
 #include "platform/machinesettings/machinesettings.h"
 #include "service/daemon/daemon.h"
+#include "service/network/firewall/firewall.h"
 #include "service/network/firewall/firewallplatform.h"
-#include "service/network/firewall/windowsfirewall.h"
 #include "service/network/killswitch/killswitch.h"
 
 namespace corvel::killswitchtest {
@@ -50,7 +50,7 @@ public:
     {
         qputenv("KY_MACHINE_SETTINGS_DIR", m_dir.filePath(QStringLiteral("machine")).toUtf8());
         m_engine = std::make_shared<InMemoryFilterEngine>(m_dir.filePath(QStringLiteral("engine.json")));
-        WindowsFirewall::usePlatform({ m_engine, [] { return QCoreApplication::applicationFilePath(); },
+        Firewall::usePlatform({ m_engine, [] { return QCoreApplication::applicationFilePath(); },
                                        systemLoopbackInterfaces });
         setStrict(false);
         // The kill switch outlives the fixtures: what an earlier one let out
@@ -60,7 +60,7 @@ public:
     }
     ~KillSwitchFixture()
     {
-        delete WindowsFirewall::create(nullptr);
+        delete Firewall::create(nullptr);
         qunsetenv("KY_MACHINE_SETTINGS_DIR");
     }
 

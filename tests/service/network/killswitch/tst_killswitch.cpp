@@ -594,7 +594,7 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, kSiteSkipped);
         if (engineFails) {
             m_fixture->engine().failEveryCall(EngineCall::AddFilter);
-            QTest::ignoreMessage(QtWarningMsg, "Windows peer firewall configuration failed");
+            QTest::ignoreMessage(QtWarningMsg, "Peer firewall configuration failed");
         }
 
         QCOMPARE(m_fixture->killSwitch().enablePeerTraffic(request), answer);

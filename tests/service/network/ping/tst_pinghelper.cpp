@@ -11,8 +11,8 @@
 #include "platform/icmp/icmpecho.h"
 #include "platform/icmp/scriptedicmpecho.h"
 #include "service/network/ping/dnspingsender.h"
+#include "service/network/ping/icmppingsender.h"
 #include "service/network/ping/pinghelper.h"
-#include "service/network/ping/windowspingsender.h"
 #include "tests/service/network/ping/pinglab.h"
 #include "tests/service/network/support/logcollector.h"
 
@@ -118,15 +118,15 @@ private slots:
         QTest::newRow("time-out") << 0 << EchoReplies { {}, icmp_status::RequestTimedOut } << 0 << 0 << none;
         QTest::newRow("host unreachable")
             << 0 << EchoReplies { {}, icmp_status::DestHostUnreachable } << 0 << 1
-            << "WindowsPingSender: No ping reply. Code:  11003  Message:  Windows error 11003";
+            << "IcmpPingSender: No ping reply. Code:  11003  Message:  Unknown error 11003";
         QTest::newRow("ttl expired") << 0 << EchoReplies { {}, icmp_status::TtlExpiredTransit } << 0 << 1
                                      << "No ping reply. Code:  11013";
         QTest::newRow("reply without payload") << 0 << EchoReplies { { QByteArray() }, 0 } << 0 << 0
-                                               << "WindowsPingSender: Did get a ping response without payload";
+                                               << "IcmpPingSender: Did get a ping response without payload";
         QTest::newRow("reply of one byte") << 0 << EchoReplies { { QByteArray("x") }, 0 } << 0 << 0
                                            << "Did get a ping response without payload";
         QTest::newRow("two replies") << 0 << EchoReplies { { echoData(0), echoData(0) }, 0 } << 0 << 0
-                                     << "WindowsPingSender: Invalid amount of responses recieved";
+                                     << "IcmpPingSender: Invalid amount of responses recieved";
     }
 
     void replies()
@@ -139,7 +139,7 @@ private slots:
 
         ScriptedHelper scripted;
         scripted.helper.start(PingLab::kGateway, PingLab::kDevice);
-        LogCollector log({ "WindowsPingSender", "PingHelper" });
+        LogCollector log({ "IcmpPingSender", "PingHelper" });
         // The last of the further pings is answered too, after the one under
         // test: once its answer is reported, the first was dealt with.
         const int marker = qMax(1, furtherPings);
@@ -153,7 +153,7 @@ private slots:
         if (received)
             QCOMPARE(scripted.received.first().first().toLongLong(), 42);
         if (logged.isEmpty()) {
-            QCOMPARE(log.matching("WindowsPingSender"), QStringList());
+            QCOMPARE(log.matching("IcmpPingSender"), QStringList());
         } else {
             QCOMPARE(log.matching(logged).size(), 1);
         }
@@ -204,7 +204,7 @@ private slots:
     void destroyingASenderDuringAnEchoClosesItsHandlesElsewhere()
     {
         ScriptedIcmpEchoProvider icmp;
-        auto sender = std::make_unique<WindowsPingSender>(QHostAddress(PingLab::kDeviceAddress), icmp, 250);
+        auto sender = std::make_unique<IcmpPingSender>(QHostAddress(PingLab::kDeviceAddress), icmp, 250);
         sender->sendPing(QHostAddress(PingLab::kGateway), 5);
         sender.reset();
         QTRY_COMPARE(icmp.closedHandles(), 1);
@@ -216,15 +216,15 @@ private slots:
     {
         ScriptedIcmpEchoProvider icmp;
         icmp.setSendError(1231);
-        LogCollector log({ "WindowsPingSender" });
-        WindowsPingSender sender(QHostAddress(PingLab::kDeviceAddress), icmp);
+        LogCollector log({ "IcmpPingSender" });
+        IcmpPingSender sender(QHostAddress(PingLab::kDeviceAddress), icmp);
         sender.sendPing(QHostAddress(PingLab::kGateway), 1);
-        QCOMPARE(log.lines(), QStringList { "WindowsPingSender: failed to start Code:  1231  Message:  Windows error 1231  dest: XXXXXXXX" });
+        QCOMPARE(log.lines(), QStringList { "IcmpPingSender: failed to start Code:  1231  Message:  Unknown error 1231  dest: XXXXXXXX" });
 
         // Without a handle nothing is sent and nothing breaks.
         ScriptedIcmpEchoProvider closed;
         closed.setOpenError(EACCES);
-        WindowsPingSender handleless(QHostAddress(), closed);
+        IcmpPingSender handleless(QHostAddress(), closed);
         handleless.sendPing(QHostAddress(PingLab::kGateway), 1);
         QCOMPARE(closed.requests().size(), 0);
     }
@@ -327,8 +327,8 @@ private slots:
         if (!labReady())
             KY_FIXTURE_UNAVAILABLE(labError);
         // A reader waiting on a dropped echo must let go when the handle closes.
-        auto sender = std::make_unique<WindowsPingSender>(QHostAddress(PingLab::kDeviceAddress),
-                                                          platform::IcmpEchoProvider::system());
+        auto sender = std::make_unique<IcmpPingSender>(QHostAddress(PingLab::kDeviceAddress),
+                                                       platform::IcmpEchoProvider::system());
         sender->sendPing(QHostAddress(PingLab::kBlackhole), 1);
         sender.reset();
         PingHelper helper(platform::IcmpEchoProvider::system());

@@ -13,7 +13,7 @@
 
 #include "platform/network/inmemoryroutetable.h"
 #include "platform/network/linuxroutetable.h"
-#include "service/network/router/routerwin.h"
+#include "service/network/router/linuxrouter.h"
 #include "tests/service/network/router/routerlab.h"
 
 using namespace corvel;
@@ -41,7 +41,7 @@ double millisecondsPerThousand(const std::function<void()> &work)
 }
 
 // Adds and deletes the 5,000 routes once; other rows are already in the table.
-void measure(RouterWin &router, const QString &backend, int rows)
+void measure(LinuxRouter &router, const QString &backend, int rows)
 {
     const QStringList list = entries("100.64", kEntries);
     int added = 0;
@@ -89,7 +89,7 @@ private slots:
         if (!labError.isEmpty())
             KY_FIXTURE_UNAVAILABLE(labError);
         LinuxRouteTable table;
-        RouterWin router(platform(table));
+        LinuxRouter router(platform(table));
         measure(router, QStringLiteral("linux"), 0);
         QByteArray commands;
         for (const QString &entry : entries("100.80", kOtherRows))
@@ -103,7 +103,7 @@ private slots:
     {
         InMemoryRouteTable table;
         RouterLab::addMemoryUplink(table);
-        RouterWin router(platform(table));
+        LinuxRouter router(platform(table));
         measure(router, QStringLiteral("in-memory"), 1);
         // Rows of others, as the Linux table gets them: not the service's to keep.
         for (const QString &entry : entries("100.80", kOtherRows)) {

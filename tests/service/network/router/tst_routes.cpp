@@ -18,7 +18,7 @@
 #include "platform/network/inmemoryroutetable.h"
 #include "platform/network/linuxroutetable.h"
 #include "platform/system/linuxserviceprocesses.h"
-#include "service/network/router/routerwin.h"
+#include "service/network/router/linuxrouter.h"
 #include "service/network/router/tunneladdress.h"
 #include "tests/service/network/router/routerlab.h"
 #include "tests/service/network/support/logcollector.h"
@@ -144,8 +144,8 @@ private slots:
 
     void linuxAddsTheValidEntriesThroughTheGateway()
     {
-        LogCollector log({ "RouterWin" });
-        RouterWin router(linuxPlatform());
+        LogCollector log({ "LinuxRouter" });
+        LinuxRouter router(linuxPlatform());
         QCOMPARE(router.routeAddList(kGateway, { "203.0.113.0/24", "198.51.100.7", "bad" }), 2);
         QCOMPARE(log.matching("Router::routeAddList: invalid route request").size(), 1);
         // The uplink's automatic metric reads as 0 here: our routes get 1.
@@ -159,7 +159,7 @@ private slots:
     void linuxKeepsRoutesItDidNotAdd()
     {
         QVERIFY(lab.space().run(QStringLiteral("route add 192.0.2.0/24 via 10.8.0.1 metric 1")));
-        RouterWin router(linuxPlatform());
+        LinuxRouter router(linuxPlatform());
         QCOMPARE(router.routeAddList(kGateway, { "192.0.2.0/24" }), 1);
         QCOMPARE(router.savedRouteCount(), 0);
         QVERIFY(router.clearSavedRoutes());
@@ -178,7 +178,7 @@ private slots:
         // Someone else's route through the gateway on the other link, and one through another gateway.
         QVERIFY(lab.space().run(QStringLiteral("route add 198.18.0.0/15 via 10.8.0.1 dev %1 onlink").arg(lab.otherLink())));
         QVERIFY(lab.space().run(QStringLiteral("route add 198.51.100.0/24 via 10.8.0.9")));
-        RouterWin router(linuxPlatform());
+        LinuxRouter router(linuxPlatform());
         QCOMPARE(router.routeAddList(kGateway, { "203.0.113.0/24", "203.0.113.128/25" }), 2);
 
         QCOMPARE(router.routeDeleteList(kGateway, { "198.18.0.0/15", "203.0.113.0/24", "198.51.100.0/24", "bad" }), 2);
@@ -194,7 +194,7 @@ private slots:
 
     void linuxBlocksAndUnblocksIpv6OnTheLoopback()
     {
-        RouterWin router(linuxPlatform());
+        LinuxRouter router(linuxPlatform());
         QVERIFY(router.StopRoutingIpv6());
         for (const char *address : { "fc00::1", "2001:db8::1", "3000::1" })
             QVERIFY2(lab.output({ "-6", "route", "get", address }).contains(" dev lo "), address);
@@ -221,7 +221,7 @@ private slots:
         QVERIFY(lab.space().run(QStringLiteral("link set %1 up").arg(tunnel)));
         for (const char *prefix : { "2000::/4", "3000::/4", "fc00::/7" })
             QVERIFY(lab.space().run(QStringLiteral("-6 route add %1 dev %2").arg(QLatin1String(prefix), tunnel)));
-        RouterWin router(linuxPlatform());
+        LinuxRouter router(linuxPlatform());
         const bool installed = router.StopRoutingIpv6();
         const QStringList blocked = lab.ownRoutes({ "-6" });
         const QString taken = lab.output({ "-6", "route", "get", "2001:db8::1" });
@@ -241,7 +241,7 @@ private slots:
     void linuxLeavesIpv6AloneBesideAForeignBlockRoute()
     {
         QVERIFY(lab.space().run(QStringLiteral("-6 route add 2000::/4 dev lo metric 5")));
-        RouterWin router(linuxPlatform());
+        LinuxRouter router(linuxPlatform());
         QVERIFY(!router.StopRoutingIpv6());
         QCOMPARE(lab.ownRoutes({ "-6" }), QStringList());
         QVERIFY(lab.space().run(QStringLiteral("-6 route del 2000::/4 dev lo metric 5")));
@@ -249,7 +249,7 @@ private slots:
 
     void linuxGivesTheTunnelItsAddress()
     {
-        RouterWin router(linuxPlatform());
+        LinuxRouter router(linuxPlatform());
         QVERIFY(router.createTun(lab.tunLink(), QStringLiteral("10.33.0.2")));
         // Created again: already there and usable.
         QVERIFY(router.createTun(lab.tunLink(), QStringLiteral("10.33.0.2/24")));
@@ -312,10 +312,10 @@ private slots:
         QFETCH(QStringList, entries);
         QFETCH(int, added);
         QFETCH(int, warnings);
-        LogCollector log({ "RouterWin" });
+        LogCollector log({ "LinuxRouter" });
         InMemoryRouteTable table;
         RouterLab::addMemoryUplink(table);
-        RouterWin router(memoryPlatform(table));
+        LinuxRouter router(memoryPlatform(table));
         QCOMPARE(router.routeAddList(gateway, entries), added);
         QCOMPARE(log.matching("Router::routeAddList: invalid route request").size(), warnings);
         QCOMPARE(router.savedRouteCount(), added);
@@ -329,7 +329,7 @@ private slots:
     {
         InMemoryRouteTable table;
         RouterLab::addMemoryUplink(table);
-        RouterWin router(memoryPlatform(table));
+        LinuxRouter router(memoryPlatform(table));
         QCOMPARE(router.routeAddList(kGateway, { "198.51.100.7" }), 1);
         table.failIpv4InterfaceRow(2);
         QCOMPARE(router.routeAddList(kGateway, { "198.51.100.8" }), 1);
@@ -346,7 +346,7 @@ private slots:
     {
         InMemoryRouteTable table;
         RouterLab::addMemoryUplink(table);
-        RouterWin router(memoryPlatform(table));
+        LinuxRouter router(memoryPlatform(table));
         QCOMPARE(router.routeAddList(kGateway, { "198.51.100.7", "198.51.100.8", "198.51.100.9" }), 3);
         // One went behind our back: not found counts as removed.
         Ipv4Route gone = table.ipv4Routes()->last();
@@ -365,10 +365,10 @@ private slots:
     // past the bound adds nothing; up to the bound, everything is added.
     void savedRoutesAreBounded()
     {
-        const int bound = int(RouterWin::kMaxSavedRoutes);
+        const int bound = int(LinuxRouter::kMaxSavedRoutes);
         InMemoryRouteTable table;
         RouterLab::addMemoryUplink(table);
-        RouterWin router(memoryPlatform(table));
+        LinuxRouter router(memoryPlatform(table));
         QCOMPARE(router.routeAddList(kGateway, hostEntries(bound + 1)), 0);
         QCOMPARE(router.savedRouteCount(), 0);
         QCOMPARE(router.routeAddList(kGateway, hostEntries(bound - 1)), bound - 1);
@@ -400,7 +400,7 @@ private slots:
         platform.serviceProcesses = &processes;
         const QString marker = QDir(platform.dataFolder).filePath(QStringLiteral("wcmsvc-suspended"));
         {
-            RouterWin router(platform);
+            LinuxRouter router(platform);
             QCOMPARE(router.routeAddList(kGateway, hostEntries(500)), 500);
             QCOMPARE(processes.suspensions, 0);
             QCOMPARE(router.routeAddList(kGateway, hostEntries(1, 500)), 1);
@@ -424,7 +424,7 @@ private slots:
             QVERIFY(reachesState(pid, true));
         }
         QVERIFY(QFileInfo::exists(marker));
-        RouterWin restarted(platform);
+        LinuxRouter restarted(platform);
         restarted.resumeLeftSuspension();
         QVERIFY(reachesState(pid, false));
         QVERIFY(!QFileInfo::exists(marker));
@@ -468,7 +468,7 @@ private slots:
             table.addIpv6Route(route);
         }
         const qsizetype before = table.ipv6Routes()->size();
-        RouterWin router(memoryPlatform(table));
+        LinuxRouter router(memoryPlatform(table));
         QCOMPARE(router.StopRoutingIpv6(), installed);
         if (!installed) {
             QCOMPARE(table.ipv6Routes()->size(), before);
@@ -525,7 +525,7 @@ private slots:
         QFETCH(int, usableOnRead);
         QFETCH(bool, created);
         QFETCH(QString, logged);
-        LogCollector log({ "RouterWin" });
+        LogCollector log({ "LinuxRouter" });
         InMemoryRouteTable table;
         addTun(table);
         const auto newAddress = InMemoryRouteTable::NewAddress(behaviour);
@@ -534,7 +534,7 @@ private slots:
             table.makeUsableOnRead(usableOnRead);
         // Only a notification ends a wait: a late one is given all the time it needs.
         const int waitMs = newAddress == InMemoryRouteTable::NewAddress::NotifiedLater ? 600000 : 0;
-        RouterWin router(memoryPlatform(table, waitMs));
+        LinuxRouter router(memoryPlatform(table, waitMs));
         QCOMPARE(router.createTun(alias, QStringLiteral("10.33.0.2/32")), created);
         table.finishNotifications();
         if (!logged.isEmpty())

@@ -8,7 +8,7 @@
 #include "platform/power/inmemorypowereventsource.h"
 #include "platform/wlan/inmemorywlanclient.h"
 #include "service/network/watcher/networkwatcher.h"
-#include "service/network/watcher/windowsnetworkwatcher.h"
+#include "service/network/watcher/wlannetworkwatcher.h"
 #include "tests/service/network/support/logcollector.h"
 
 using namespace corvel;
@@ -74,7 +74,7 @@ class TestNetworkWatcher : public QObject
 private slots:
     void networkId()
     {
-        QCOMPARE(WindowsNetworkWatcher::networkId(kBssidA), QStringLiteral("00-1A-2B-3C-4D-5E\n"));
+        QCOMPARE(WlanNetworkWatcher::networkId(kBssidA), QStringLiteral("00-1A-2B-3C-4D-5E\n"));
     }
 
     void notifications_data()
@@ -98,7 +98,7 @@ private slots:
             << 0 << "Wlan unprocessed code:  10";
         QTest::newRow("interface without a connection")
             << QList<Step> { { connected(kOtherInterface), secured(kBssidA) } } << 0
-            << "WindowsUtils: Failed to query the interface - Windows error 1168";
+            << "ErrnoText: Failed to query the interface - Unknown error 1168";
     }
 
     void notifications()
@@ -107,7 +107,7 @@ private slots:
         QFETCH(int, changes);
         QFETCH(QString, logged);
 
-        LogCollector log({ "WindowsNetworkWatcher", "NetworkWatcher", "WindowsUtils" });
+        LogCollector log({ "WlanNetworkWatcher", "NetworkWatcher", "ErrnoText" });
         Watching watching;
         QThread *mainThread = QThread::currentThread();
         QList<bool> onMainThread;
@@ -140,8 +140,8 @@ private slots:
     {
         InMemoryWlanClient wlan;
         InMemoryPowerEventSource power;
-        LogCollector log({ "WindowsNetworkWatcher" });
-        WindowsNetworkWatcher impl(wlan, power);
+        LogCollector log({ "WlanNetworkWatcher" });
+        WlanNetworkWatcher impl(wlan, power);
         QSignalSpy changed(&impl, &NetworkWatcherImpl::networkChanged);
         impl.initialize();
         wlan.setConnection(kInterface, secured(kBssidA));
@@ -176,7 +176,7 @@ private slots:
         QFETCH(quint32, cipher);
         QFETCH(bool, unsecured);
 
-        LogCollector log({ "WindowsNetworkWatcher", "NetworkWatcher" });
+        LogCollector log({ "WlanNetworkWatcher", "NetworkWatcher" });
         Watching watching;
         watching.watcher->initialize();
         log.clear();
@@ -184,10 +184,10 @@ private slots:
         // The change is reported either way; an unsecured network only adds log lines.
         QCOMPARE(watching.changed.size(), 1);
         const QStringList expected = unsecured
-            ? QStringList { "WindowsNetworkWatcher: Unsecure network: XXXXXXXX id: XXXXXXXX",
+            ? QStringList { "WlanNetworkWatcher: Unsecure network: XXXXXXXX id: XXXXXXXX",
                             "NetworkWatcher: Unsecured network: XXXXXXXX id: XXXXXXXX",
                             "NetworkWatcher: Disabled. Ignoring unsecured network" }
-            : QStringList { "WindowsNetworkWatcher: The network is secure enough" };
+            : QStringList { "WlanNetworkWatcher: The network is secure enough" };
         for (const QString &line : expected)
             QVERIFY2(log.lines().contains(line), qPrintable(log.lines().join('\n')));
         QVERIFY(log.matching("CafeFreeWifi").isEmpty());
@@ -241,13 +241,13 @@ private slots:
         QTest::addColumn<QString>("logged");
 
         QTest::newRow("no wireless service") << quint32(wlan::ErrorServiceNotActive) << 0u << false << false
-                                             << "WindowsUtils: Failed to open the WLAN handle - Windows error 1062";
+                                             << "ErrnoText: Failed to open the WLAN handle - Unknown error 1062";
         QTest::newRow("notifications refused") << 0u << 5u << false << false
-                                               << "WindowsUtils: Failed to register a wlan callback - ";
+                                               << "ErrnoText: Failed to register a wlan callback - ";
         QTest::newRow("window class refused") << 0u << 0u << true << false
-                                              << "WindowsNetworkWatcher: Failed to register window class in createPowerMonitorWindow.";
+                                              << "WlanNetworkWatcher: Failed to register the power monitor's class.";
         QTest::newRow("window refused") << 0u << 0u << false << true
-                                        << "WindowsNetworkWatcher: Failed to create window in createPowerMonitorWindow.";
+                                        << "WlanNetworkWatcher: Failed to create the power monitor.";
     }
 
     void platformFailures()
@@ -258,7 +258,7 @@ private slots:
         QFETCH(bool, windowFails);
         QFETCH(QString, logged);
 
-        LogCollector log({ "WindowsNetworkWatcher", "NetworkWatcher", "WindowsUtils" });
+        LogCollector log({ "WlanNetworkWatcher", "NetworkWatcher", "ErrnoText" });
         Watching watching;
         watching.wlan.setOpenError(openError);
         watching.wlan.setRegisterError(registerError);
@@ -281,12 +281,12 @@ private slots:
 
     void initializeLogsItsSteps()
     {
-        LogCollector log({ "WindowsNetworkWatcher", "NetworkWatcher" });
+        LogCollector log({ "WlanNetworkWatcher", "NetworkWatcher" });
         Watching watching;
         watching.watcher->initialize();
         QCOMPARE(log.lines(), (QStringList { "NetworkWatcher: Initialize NetworkWatcher",
-                                             "WindowsNetworkWatcher: initialize",
-                                             "WindowsNetworkWatcher: callback registered",
+                                             "WlanNetworkWatcher: initialize",
+                                             "WlanNetworkWatcher: callback registered",
                                              "NetworkWatcher: Starting NetworkWatcher for sleep/wake monitoring" }));
     }
 };

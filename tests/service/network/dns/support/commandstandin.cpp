@@ -1,5 +1,5 @@
-// A recording stand-in for the system tools the service runs (netsh,
-// ipconfig), copied into a test's system folder under the tool's name. In
+// A recording stand-in for the system tool the service runs (ipconfig),
+// copied into a test's system folder under the tool's name. In
 // the folder named by KY_COMMAND_STANDIN_DIR it appends its arguments as one
 // line to "<name>.log" and writes how it was started to "<name>.argv0". Then
 // it follows the first line of "<name>.script" that names its call number

@@ -8,9 +8,8 @@
 #include "platform/system/systemdirectory.h"
 #include "tests/support/fixtureunavailable.h"
 
-// A system folder of the test's own holding the recording stand-ins under the
-// names "netsh" and "ipconfig", made the platform's system folder while this
-// object lives. Children find the record folder through the environment.
+// A system folder of the test's own holding the recording stand-in under the
+// name "ipconfig", made the platform's system folder while this object lives. Children find the record folder through the environment.
 class CommandStandIns
 {
 public:
@@ -18,8 +17,7 @@ public:
     {
         const QDir base(root.path());
         ready = root.isValid() && base.mkpath(QStringLiteral("system32")) && base.mkpath(QStringLiteral("records"));
-        for (const QString &name : { QStringLiteral("netsh"), QStringLiteral("ipconfig") })
-            ready = ready && QFile::copy(QStringLiteral(KY_COMMAND_STANDIN), systemDirectory() + QLatin1Char('/') + name);
+        ready = ready && QFile::copy(QStringLiteral(KY_COMMAND_STANDIN), systemDirectory() + QStringLiteral("/ipconfig"));
         qputenv("KY_COMMAND_STANDIN_DIR", recordDirectory().toUtf8());
         corvel::SystemDirectory::setPath(systemDirectory());
     }
@@ -27,7 +25,6 @@ public:
     ~CommandStandIns()
     {
         // A held stand-in must not outlive the test.
-        release(QStringLiteral("netsh"));
         release(QStringLiteral("ipconfig"));
         corvel::SystemDirectory::setPath(QString());
         qunsetenv("KY_COMMAND_STANDIN_DIR");

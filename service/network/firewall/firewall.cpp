@@ -1,0 +1,455 @@
+#include "service/network/firewall/firewall.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <optional>
+
+#include "common/logging/classloggers.h"
+
+namespace corvel {
+
+namespace {
+
+using namespace firewall_filters;
+
+constexpr quint8 kBaselineWeight = 7;
+constexpr quint8 kPeerBlockWeight = 0;
+constexpr quint8 kExceptionWeight = 13;
+// Above the DNS block: a local resolver (a resolver daemon's stub, dnsmasq)
+// answers on loopback and forwards under the same rules, so the block must
+// not cut the machine off from it. Loopback traffic never leaves the machine.
+constexpr quint8 kLoopbackWeight = kBaselineWeight + 1;
+constexpr quint8 kTopWeight = 15;
+constexpr quint16 kDnsPort = 53;
+const QString kKillSwitchPeer = QStringLiteral("killswitch");
+
+const char kBeginFailed[] = "Filter engine beginTransaction failed:";
+const char kCommitFailed[] = "Filter engine commitTransaction failed:";
+
+Logger &log()
+{
+    return class_loggers::firewall;
+}
+
+Firewall *g_instance = nullptr;
+
+std::optional<FirewallPlatform> &configuredPlatform()
+{
+    static std::optional<FirewallPlatform> platform;
+    return platform;
+}
+
+std::function<void()> &configuredFallback()
+{
+    static std::function<void()> fallback;
+    return fallback;
+}
+
+} // namespace
+
+Firewall *Firewall::create(QObject *proposedParent)
+{
+    if (g_instance)
+        return g_instance;
+
+    const FirewallPlatform platform = configuredPlatform().value_or(FirewallPlatform::system());
+    FilterEngine &engine = *platform.engine;
+
+    log().debug() << "Opening the filter engine.";
+    const EngineResult<SessionHandle> session = engine.openSession(true);
+    if (!session.ok()) {
+        log().error() << "Filter engine openSession (dynamic) failed:" << engineStatusText(session.status);
+        return nullptr;
+    }
+    log().debug() << "Filter engine opened successfully.";
+
+    log().debug() << "Opening the filter engine";
+    const EngineResult<SessionHandle> setupSession = engine.openSession(false);
+    if (!setupSession.ok()) {
+        log().error() << "Filter engine openSession (set-up) failed:" << engineStatusText(setupSession.status);
+        engine.closeSession(session.value);
+        return nullptr;
+    }
+    // Registered through a session that is not dynamic, so they outlive the
+    // process and the next start finds them.
+    const bool registered = initSublayer(engine, setupSession.value, baselineSublayer())
+            && initSublayer(engine, setupSession.value, dnsSublayer());
+    engine.closeSession(setupSession.value);
+    if (!registered) {
+        engine.closeSession(session.value);
+        return nullptr;
+    }
+
+    g_instance = new Firewall(platform, session.value, proposedParent);
+    return g_instance;
+}
+
+void Firewall::usePlatform(const FirewallPlatform &platform)
+{
+    configuredPlatform() = platform;
+}
+
+void Firewall::setFallback(std::function<void()> fallback)
+{
+    configuredFallback() = std::move(fallback);
+}
+
+Firewall::Firewall(const FirewallPlatform &platform, SessionHandle session, QObject *parent)
+    : QObject(parent), m_platform(platform), m_engine(*m_platform.engine), m_engineSession(session)
+{
+}
+
+// Closing the dynamic session takes every filter of this object with it.
+Firewall::~Firewall()
+{
+    m_engine.closeSession(m_engineSession);
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+bool Firewall::dropLeftovers()
+{
+    const EngineStatus status = m_engine.dropLeftovers();
+    if (status != EngineStatus::Ok) {
+        log().error() << "Failed to remove the rules of an earlier run" << engineStatusText(status);
+        return false;
+    }
+    return true;
+}
+
+void Firewall::closeInstance()
+{
+    delete g_instance;
+}
+
+bool Firewall::initSublayer(FilterEngine &engine, SessionHandle session, const Sublayer &sublayer)
+{
+    const EngineStatus lookup = engine.findSublayer(session, sublayer.key);
+    if (lookup == EngineStatus::Ok) {
+        log().debug() << QStringLiteral("The Sublayer Already Exists:") + sublayer.name;
+        return true;
+    }
+    if (lookup != EngineStatus::SublayerNotFound) {
+        log().error() << "Filter engine findSublayer failed:" << engineStatusText(lookup);
+        return false;
+    }
+    EngineStatus status = engine.beginTransaction(session);
+    if (status != EngineStatus::Ok) {
+        log().error() << kBeginFailed << engineStatusText(status);
+        return false;
+    }
+    status = engine.addSublayer(session, sublayer);
+    if (status != EngineStatus::Ok) {
+        engine.abortTransaction(session);
+        log().error() << "Filter engine addSublayer failed:" << engineStatusText(status);
+        return false;
+    }
+    status = engine.commitTransaction(session);
+    if (status != EngineStatus::Ok) {
+        log().error() << kCommitFailed << engineStatusText(status);
+        return false;
+    }
+    log().debug() << QStringLiteral("Initialised Sublayer:") + sublayer.name;
+    return true;
+}
+
+bool Firewall::enableKillSwitch(int adapterIndex)
+{
+    log().info() << QStringLiteral("Enabling Killswitch Using Adapter:") + QString::number(adapterIndex);
+
+    if (adapterIndex < 0) {
+        // Outside a transaction: each block takes effect as soon as it is added.
+        if (!addBlockEverything())
+            return false;
+    } else if (!runStep([&] {
+                   return allowTrafficOfAdapter(adapterIndex, kBaselineWeight, QStringLiteral("Allow usage of VPN Adapter"));
+               })) {
+        return false;
+    }
+    return addBaseline();
+}
+
+bool Firewall::blockEverythingInstead()
+{
+    log().info() << QStringLiteral("Enabling Killswitch Using Adapter:") + QString::number(-1);
+    if (!beginTransaction())
+        return false;
+    const QList<quint64> active = std::exchange(m_activeFilterIds, {});
+    const QMap<QString, QList<quint64>> peers = std::exchange(m_peerFilterIds, {});
+    const QList<quint64> bypass = std::exchange(m_bypassFilterIds, {});
+    deleteFilters(peers, active, bypass);
+    if (!addBlockEverything() || !commitTransaction()) {
+        if (m_transactionOpen) {
+            m_engine.abortTransaction(m_engineSession);
+            m_transactionOpen = false;
+        }
+        m_activeFilterIds = active;
+        m_peerFilterIds = peers;
+        m_bypassFilterIds = bypass;
+        return false;
+    }
+    return addBaseline();
+}
+
+bool Firewall::addBlockEverything()
+{
+    return blockTrafficTo(CidrAddress(QStringLiteral("0.0.0.0/0")), kBaselineWeight, QStringLiteral("Block Internet"),
+                          kKillSwitchPeer)
+            && blockTrafficTo(CidrAddress(QStringLiteral("::/0")), kBaselineWeight, QStringLiteral("Block Internet"),
+                              kKillSwitchPeer);
+}
+
+// What every kill switch lets through or blocks besides its adapter rule.
+bool Firewall::addBaseline()
+{
+    if (!runStep([&] { return allowDhcpTraffic(kBaselineWeight, QStringLiteral("Allow DHCP Traffic")); }))
+        return false;
+    if (!runStep([&] { return addFilters(vmToVmPermits(kTopWeight), QStringLiteral("Allow Hyper-V Traffic"), {}); }))
+        return false;
+
+    // The service hosts the proxy core, whose traffic must pass whatever else is blocked.
+    const QString ownImage = m_platform.ownImagePath ? m_platform.ownImagePath() : QString();
+    if (ownImage.isEmpty())
+        log().error() << "The path of the running program is not known.";
+    if (!runStep([&] { return allowAppTraffic(ownImage, kTopWeight, QStringLiteral("Allow all for KestrelYard.exe")); }))
+        return false;
+
+    if (!runStep([&] { return blockTrafficOnPort(kDnsPort, kBaselineWeight, QStringLiteral("Block all DNS")); }))
+        return false;
+
+    const QList<NetworkInterfaceRow> loopbacks =
+            m_platform.loopbackInterfaces ? m_platform.loopbackInterfaces() : QList<NetworkInterfaceRow>();
+    if (!runStep([&] {
+            return std::all_of(loopbacks.cbegin(), loopbacks.cend(), [&](const NetworkInterfaceRow &row) {
+                return allowTrafficOfAdapter(int(row.index), kLoopbackWeight,
+                                             QStringLiteral("Allow Loopback traffic on device %1").arg(row.name));
+            });
+        }))
+        return false;
+
+    log().debug() << QStringLiteral("Killswitch on! Rules:") + QString::number(m_activeFilterIds.size());
+    return true;
+}
+
+bool Firewall::enablePeerTraffic(const InterfaceConfig &config)
+{
+    if (!beginTransaction())
+        return fallBack();
+    log().info() << QStringLiteral("Enabling traffic for peer") + config.serverPublicKey;
+    if (!addPeerFilters(config) || !commitTransaction())
+        return fallBack();
+    return true;
+}
+
+bool Firewall::addPeerFilters(const InterfaceConfig &config)
+{
+    const QString &peer = config.serverPublicKey;
+    for (const CidrAddress &range : config.allowedIPAddressRanges) {
+        if (!blockTrafficTo(range, kPeerBlockWeight, QStringLiteral("Block Internet"), peer)) {
+            log().info() << QStringLiteral("Setting Range of") + range.toString() + QStringLiteral("failed");
+            return false;
+        }
+    }
+    for (const QString &server : { config.primaryDnsServer, config.secondaryDnsServer }) {
+        if (!server.isEmpty() && !allowDnsServer(server, config))
+            return false;
+    }
+    for (const QString &server : config.allowedDnsServers) {
+        log().debug() << QStringLiteral("Allow DNS: ") + server;
+        if (!allowTrafficToPort(server, kDnsPort, kExceptionWeight, QStringLiteral("Allow DNS-Server"), peer))
+            return false;
+    }
+    for (const QString &excluded : config.excludedAddresses) {
+        log().debug() << QStringLiteral("excludedAddresses range: ") + excluded;
+        if (!allowTrafficTo(CidrAddress(excluded), kExceptionWeight, QStringLiteral("Allow Ecxlude route"), peer))
+            return false;
+    }
+    return true;
+}
+
+// A DNS server that is the tunnel's gateway also answers on the gateway's
+// IPv6 address.
+bool Firewall::allowDnsServer(const QString &server, const InterfaceConfig &config)
+{
+    const QString &peer = config.serverPublicKey;
+    if (!allowTrafficToPort(server, kDnsPort, kExceptionWeight, QStringLiteral("Allow DNS-Server"), peer))
+        return false;
+    return server != config.serverIpv4Gateway
+            || allowTrafficToPort(config.serverIpv6Gateway, kDnsPort, kExceptionWeight,
+                                  QStringLiteral("Allow extra IPv6 DNS-Server"), peer);
+}
+
+bool Firewall::allowTrafficRanges(const QStringList &ranges)
+{
+    if (!beginTransaction())
+        return fallBack();
+    QList<quint64> added;
+    if (!replaceBypassFilters(ranges, added) || !commitTransaction())
+        return fallBack();
+    m_bypassFilterIds = added;
+    return true;
+}
+
+// Within the open transaction: a range taken off the list must stop
+// bypassing the kill switch, so the previous set goes before the new one comes.
+bool Firewall::replaceBypassFilters(const QStringList &ranges, QList<quint64> &added)
+{
+    for (const quint64 id : std::as_const(m_bypassFilterIds)) {
+        const EngineStatus status = m_engine.deleteFilter(m_engineSession, id);
+        if (status != EngineStatus::Ok && status != EngineStatus::FilterNotFound) {
+            log().error() << "Filter engine deleteFilter failed:" << engineStatusText(status);
+            return false;
+        }
+    }
+    m_unnamedRecord = &added;
+    const auto restoreRecord = qScopeGuard([this] { m_unnamedRecord = &m_activeFilterIds; });
+    for (const QString &range : ranges) {
+        log().debug() << QStringLiteral("Allow killswitch exclude: ") + range;
+        if (!allowTrafficTo(CidrAddress(range), kExceptionWeight, QStringLiteral("Allow killswitch bypass traffic"), {}))
+            return false;
+    }
+    return true;
+}
+
+bool Firewall::disableKillSwitch()
+{
+    if (!beginTransaction())
+        return false;
+    deleteFilters(m_peerFilterIds, m_activeFilterIds, m_bypassFilterIds);
+    if (!commitTransaction()) {
+        m_engine.abortTransaction(m_engineSession);
+        return false;
+    }
+    m_peerFilterIds.clear();
+    m_activeFilterIds.clear();
+    m_bypassFilterIds.clear();
+    log().debug() << "Firewall Disabled!";
+    return true;
+}
+
+// Single deletes may fail for filters that are gone already; what counts is the commit.
+void Firewall::deleteFilters(const QMap<QString, QList<quint64>> &peers, const QList<quint64> &active,
+                             const QList<quint64> &bypass)
+{
+    for (const QList<quint64> &ids : peers) {
+        for (const quint64 id : ids)
+            m_engine.deleteFilter(m_engineSession, id);
+    }
+    for (const QList<quint64> *ids : { &active, &bypass }) {
+        for (const quint64 id : *ids)
+            m_engine.deleteFilter(m_engineSession, id);
+    }
+}
+
+bool Firewall::runStep(const std::function<bool()> &builder)
+{
+    if (!beginTransaction() || !builder())
+        return fallBack();
+    return commitTransaction();
+}
+
+// A commit that fails leaves no transaction open.
+bool Firewall::commitTransaction()
+{
+    m_transactionOpen = false;
+    const EngineStatus status = m_engine.commitTransaction(m_engineSession);
+    if (status != EngineStatus::Ok) {
+        log().error() << kCommitFailed << engineStatusText(status);
+        return false;
+    }
+    return true;
+}
+
+bool Firewall::beginTransaction()
+{
+    const EngineStatus status = m_engine.beginTransaction(m_engineSession);
+    if (status != EngineStatus::Ok) {
+        log().error() << kBeginFailed << engineStatusText(status);
+        return false;
+    }
+    m_transactionOpen = true;
+    return true;
+}
+
+bool Firewall::fallBack()
+{
+    if (m_transactionOpen) {
+        m_engine.abortTransaction(m_engineSession);
+        m_transactionOpen = false;
+    }
+    if (configuredFallback())
+        configuredFallback()();
+    else
+        disableKillSwitch();
+    return false;
+}
+
+bool Firewall::allowDhcpTraffic(quint8 weight, const QString &title)
+{
+    return addFilters(dhcpPermits(weight), title, {});
+}
+
+bool Firewall::allowAppTraffic(const QString &path, quint8 weight, const QString &title)
+{
+    const EngineResult<QByteArray> appId = m_engine.applicationId(path);
+    if (!appId.ok()) {
+        log().error() << "Filter engine applicationId failed:" << engineStatusText(appId.status);
+        return false;
+    }
+    return addFilters(appPermits(appId.value, QFileInfo(path).baseName(), weight), title, {});
+}
+
+bool Firewall::allowTrafficOfAdapter(int index, quint8 weight, const QString &title)
+{
+    return addFilters(adapterPermits(quint32(index), weight), title, {});
+}
+
+bool Firewall::allowTrafficTo(const CidrAddress &range, quint8 weight, const QString &title,
+                              const QString &peer)
+{
+    return addFilters(rangePermits(range, weight), title, peer);
+}
+
+bool Firewall::allowTrafficToPort(const QString &address, quint16 port, quint8 weight, const QString &title,
+                                  const QString &peer)
+{
+    return addFilters(hostPortPermits(QHostAddress(address), port, weight), title, peer);
+}
+
+bool Firewall::blockTrafficOnPort(quint16 port, quint8 weight, const QString &title)
+{
+    return addFilters(portBlocks(port, weight), title, {});
+}
+
+bool Firewall::blockTrafficTo(const CidrAddress &range, quint8 weight, const QString &title,
+                              const QString &peer)
+{
+    return addFilters(rangeBlocks(range, weight), title, peer);
+}
+
+bool Firewall::addFilters(const QList<FilterDraft> &drafts, const QString &title, const QString &peer)
+{
+    return std::all_of(drafts.cbegin(), drafts.cend(), [&](const FilterDraft &draft) {
+        return addFilter(draft.filter, title, draft.description, peer);
+    });
+}
+
+bool Firewall::addFilter(Filter filter, const QString &title, const QString &description, const QString &peer)
+{
+    filter.displayName = title;
+    filter.description = description;
+    const EngineResult<quint64> added = m_engine.addFilter(m_engineSession, filter);
+    if (!added.ok()) {
+        log().error() << QStringLiteral("Failed to enable filter: ") + title + u' ' + description;
+        return false;
+    }
+    log().info() << QStringLiteral("Filter added: ") + title + u':' + description;
+    if (peer.isEmpty())
+        m_unnamedRecord->append(added.value);
+    else
+        m_peerFilterIds[peer].append(added.value);
+    return true;
+}
+
+} // namespace corvel

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QMultiMap>
+#include <QObject>
+#include <QStringList>
+
+#include "platform/network/routetable.h"
+#include "service/network/dns/linuxdnsutils.h"
+#include "service/network/router/connectionmanagersuspension.h"
+#include "service/network/router/ipv6block.h"
+#include "service/network/router/tunneladdress.h"
+
+namespace corvel {
+
+class ResolverCache;
+class ServiceProcesses;
+
+// What the routing object reaches on the machine, and how long it waits.
+struct RouterPlatform
+{
+    static constexpr int kFlushBudgetMs = 3000;
+
+    ResolverCache *resolverCache = nullptr;
+    DnsPlatform dns;
+    RouteTable *routes = nullptr;
+    ServiceProcesses *serviceProcesses = nullptr;
+    // Where the service keeps what must outlive it; empty: the machine data folder.
+    QString dataFolder;
+    // For the tunnel address to become usable.
+    int addressWaitMs = TunnelAddress::kWaitMs;
+    // The resolver cache flush through ipconfig, when the system lacks the
+    // flush function.
+    int flushBudgetMs = kFlushBudgetMs;
+
+    static RouterPlatform system();
+};
+
+// The one object behind the routing facade: the routes through the tunnel
+// with the bookkeeping of those it added, the IPv6 block, the tunnel
+// address, the resolver cache, the IP-stack reset and the resolvers of the
+// tunnel interface. Every call comes from the service's main thread.
+class LinuxRouter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The process's object, made on first use over this machine.
+    static LinuxRouter &Instance();
+
+    explicit LinuxRouter(const RouterPlatform &platform, QObject *parent = nullptr);
+
+    // The most routes it keeps at once. Each is a kernel call to add and one
+    // to take back, and the service's stop takes back every one: the bound
+    // keeps a call, and the stop, short.
+    static constexpr qsizetype kMaxSavedRoutes = 16384;
+
+    // Routes through an IPv4 gateway for addresses and "a.b.c.d/n" ranges;
+    // counts the routes added or already there and remembers those it added.
+    // A list that could take what it keeps past kMaxSavedRoutes adds none.
+    int routeAddList(const QString &gateway, const QStringList &ips);
+    // Deletes the routes through the gateway to these destinations, whoever
+    // made them; answers how many.
+    int routeDeleteList(const QString &gateway, const QStringList &ips);
+    // True when no remembered route is left; resumes the connection manager.
+    bool clearSavedRoutes();
+    bool createTun(const QString &interfaceAlias, const QString &address);
+    // The device goes with tun2socks; what stays is the address's own rule.
+    bool deleteTun(const QString &interfaceAlias);
+    // Installs the IPv6 block.
+    bool StopRoutingIpv6();
+    // Lifts it.
+    bool StartRoutingIpv6();
+    // At start: a suspension that an earlier run left in force is lifted.
+    void resumeLeftSuspension();
+
+    int savedRouteCount() const { return int(m_savedRoutes.size()); }
+    const ConnectionManagerSuspension &connectionManager() const { return m_connectionManager; }
+
+    // False while an owned DNS command runs; ipconfig only when the system
+    // has no flush function.
+    bool flushDns();
+    // Linux keeps no IP-stack or socket-catalogue state to reset: logs so.
+    void resetIpStack();
+
+    bool updateResolvers(const QString &interfaceAlias, const QList<QHostAddress> &resolvers);
+    bool restoreResolvers();
+
+    LinuxDnsUtils *dnsUtil() const { return m_dnsUtil; }
+
+private:
+    void rememberRoute(const QString &destination, const Ipv4Route &route);
+    void forgetRoute(const Ipv4Route &route);
+    void suspendConnectionManager(bool suspend);
+
+    RouterPlatform m_platform;
+    LinuxDnsUtils *m_dnsUtil = nullptr;
+    // By the destination address as the request wrote it.
+    QMultiMap<QString, Ipv4Route> m_savedRoutes;
+    ConnectionManagerSuspension m_connectionManager;
+    Ipv6Block m_ipv6Block;
+    TunnelAddress m_tunnelAddress;
+};
+
+} // namespace corvel

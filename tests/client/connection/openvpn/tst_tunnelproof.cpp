@@ -1,0 +1,171 @@
+#include <QTest>
+#include <QtEndian>
+
+#include "client/connection/openvpn/tunnelproof.h"
+#include "platform/network/inmemoryroutetable.h"
+
+using namespace corvel;
+
+namespace {
+
+const QString kGuid = QStringLiteral("{3f2504e0-4f89-41d3-9a0c-0305e82c3301}");
+const QString kLocal = QStringLiteral("10.8.0.6");
+const QString kDns = QStringLiteral("192.168.7.53");
+const QString kGateway = QStringLiteral("10.8.0.1");
+constexpr int kIndex = 7;
+
+TunnelProofAdapter goodAdapter()
+{
+    return { kGuid, kLocal, kIndex, true, true, { QHostAddress(QStringLiteral("10.8.0.53")), QHostAddress(kDns) } };
+}
+
+QList<TunnelProofRoute> halfDefaults(const QString &low, const QString &high, int index = kIndex)
+{
+    return { { index, QStringLiteral("0.0.0.0"), low, 1 }, { index, QStringLiteral("128.0.0.0"), high, 1 } };
+}
+
+TunnelProofExpectation expectation(const QString &pushedGateway = QString())
+{
+    return { kGuid, kLocal, kDns, pushedGateway };
+}
+
+quint32 networkOrder(const QString &address)
+{
+    return qToBigEndian(QHostAddress(address).toIPv4Address());
+}
+
+} // namespace
+
+using AdapterList = QList<TunnelProofAdapter>;
+using RouteList = QList<TunnelProofRoute>;
+
+// The tunnel counts as proven only when the system's own tables show the
+// owned adapter up with the tunnel's address and DNS server and both
+// half-default routes through one real next hop on it.
+class TestTunnelProof : public QObject
+{
+    Q_OBJECT
+private slots:
+    void decision_data()
+    {
+        QTest::addColumn<TunnelProofExpectation>("expected");
+        QTest::addColumn<AdapterList>("adapters");
+        QTest::addColumn<RouteList>("routes");
+        QTest::addColumn<bool>("proven");
+
+        const AdapterList one { goodAdapter() };
+        const RouteList routes = halfDefaults(kGateway, kGateway);
+        QTest::newRow("proven") << expectation() << one << routes << true;
+        QTest::newRow("pushed gateway matches") << expectation(kGateway) << one << routes << true;
+        QTest::newRow("upper-case GUID text") << TunnelProofExpectation { kGuid.toUpper(), kLocal, kDns, {} } << one
+                                              << routes << true;
+        QTest::newRow("other routes beside") << expectation() << one
+                                             << routes + RouteList { { kIndex, "10.8.0.0", "0.0.0.0", 24 },
+                                                                     { 2, "0.0.0.0", "192.168.1.1", 1 } }
+                                             << true;
+
+        QTest::newRow("pushed gateway differs") << expectation("10.8.0.2") << one << routes << false;
+        QTest::newRow("two adapters with the GUID") << expectation() << AdapterList { goodAdapter(), goodAdapter() }
+                                                    << routes << false;
+        QTest::newRow("no adapter") << expectation() << AdapterList() << routes << false;
+        TunnelProofAdapter down = goodAdapter();
+        down.adapterUp = false;
+        QTest::newRow("adapter status down") << expectation() << AdapterList { down } << routes << false;
+        TunnelProofAdapter rowDown = goodAdapter();
+        rowDown.interfaceUp = false;
+        QTest::newRow("interface row down") << expectation() << AdapterList { rowDown } << routes << false;
+        TunnelProofAdapter noAddress = goodAdapter();
+        noAddress.localAddress.clear();
+        QTest::newRow("local address missing") << expectation() << AdapterList { noAddress } << routes << false;
+        TunnelProofAdapter noDns = goodAdapter();
+        noDns.dnsServers = { QHostAddress(QStringLiteral("10.8.0.53")) };
+        QTest::newRow("DNS server missing") << expectation() << AdapterList { noDns } << routes << false;
+        TunnelProofAdapter noIndex = goodAdapter();
+        noIndex.index = 0;
+        QTest::newRow("index 0") << expectation() << AdapterList { noIndex } << halfDefaults(kGateway, kGateway, 0)
+                                 << false;
+
+        QTest::newRow("half-defaults with different next hops") << expectation() << one
+                                                                << halfDefaults(kGateway, "10.8.0.2") << false;
+        QTest::newRow("next hop is the local address") << expectation() << one << halfDefaults(kLocal, kLocal)
+                                                       << false;
+        QTest::newRow("next hop is a netmask") << expectation() << one
+                                               << halfDefaults("255.255.255.0", "255.255.255.0") << false;
+        QTest::newRow("next hop 0.0.0.0") << expectation() << one << halfDefaults("0.0.0.0", "0.0.0.0") << false;
+        QTest::newRow("one half missing") << expectation() << one << routes.mid(0, 1) << false;
+        QTest::newRow("half-defaults on another adapter") << expectation() << one << halfDefaults(kGateway, kGateway, 2)
+                                                          << false;
+        QTest::newRow("two next hops within one half") << expectation() << one
+                                                       << routes + RouteList { { kIndex, "0.0.0.0", "10.8.0.2", 1 } }
+                                                       << false;
+
+        QTest::newRow("null GUID") << TunnelProofExpectation { QUuid().toString(), kLocal, kDns, {} } << one << routes
+                                   << false;
+        QTest::newRow("empty GUID") << TunnelProofExpectation { {}, kLocal, kDns, {} } << one << routes << false;
+        QTest::newRow("loopback DNS server") << TunnelProofExpectation { kGuid, kLocal, "127.0.0.53", {} } << one
+                                             << routes << false;
+        QTest::newRow("unusable local address") << TunnelProofExpectation { kGuid, "0.0.0.0", kDns, {} } << one
+                                                << routes << false;
+    }
+    void decision()
+    {
+        QFETCH(TunnelProofExpectation, expected);
+        QFETCH(AdapterList, adapters);
+        QFETCH(RouteList, routes);
+        QFETCH(bool, proven);
+
+        const TunnelProof proof = evaluateTunnelProof(expected, adapters, routes);
+        QCOMPARE(proof.isProven(), proven);
+        QCOMPARE(proof.vpnAdapterIndex, proven ? kIndex : 0);
+        QCOMPARE(proof.vpnGateway, proven ? kGateway : QString());
+    }
+
+    // The snapshots come from the adapter and route tables; a row that
+    // answers for another interface, or a table that cannot be read, proves nothing.
+    void tablesAreRead_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("proven");
+        QTest::newRow("readable") << QString() << true;
+        QTest::newRow("adapter table unreadable") << "adapters" << false;
+        QTest::newRow("route table unreadable") << "routes" << false;
+        QTest::newRow("row answers another interface") << "mismatch" << false;
+        QTest::newRow("row unreadable") << "row" << false;
+        QTest::newRow("second adapter with the GUID") << "twin" << false;
+    }
+    void tablesAreRead()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, proven);
+
+        InMemoryRouteTable table;
+        const InterfaceLuid luid = (InterfaceLuid(iftype::kTunnel) << 48) | (InterfaceLuid(kIndex) << 24);
+        table.addInterface({ kIndex, "kyt", iftype::kTunnel, false, true, luid, QUuid::fromString(kGuid) },
+                           { kIndex, 0, true, luid });
+        table.setIpv4Addresses(kIndex, { { QHostAddress(kLocal), 24 } });
+        table.setDnsServers(kIndex, { QHostAddress(kDns) });
+        table.addRoute({ networkOrder("0.0.0.0"), 1, true, networkOrder(kGateway), kIndex, 0 });
+        table.addRoute({ networkOrder("128.0.0.0"), 1, true, networkOrder(kGateway), kIndex, 0 });
+        if (fault == "adapters")
+            table.setInterfaceTableReadable(false);
+        if (fault == "routes")
+            table.setRoutesReadable(false);
+        if (fault == "mismatch")
+            table.setFault(luid, InMemoryRouteTable::Fault::Mismatch);
+        if (fault == "row")
+            table.failInterfaceRow(kIndex);
+        if (fault == "twin") {
+            const InterfaceLuid twin = (InterfaceLuid(iftype::kTunnel) << 48) | (InterfaceLuid(9) << 24);
+            table.addInterface({ 9, "kyt2", iftype::kTunnel, false, true, twin, QUuid::fromString(kGuid) },
+                               { 9, 0, true, twin });
+        }
+
+        const TunnelProof proof = proveTunnelInTables(table, expectation());
+        QCOMPARE(proof.isProven(), proven);
+        if (proven)
+            QCOMPARE(proof, (TunnelProof { kIndex, kGateway }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTunnelProof)
+#include "tst_tunnelproof.moc"

@@ -1,0 +1,203 @@
+#include <QTest>
+
+#include <QHash>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include "platform/system/peeridentity.h"
+#include "service/base/pipepeercheck.h"
+#include "tests/support/process/testprocess.h"
+
+using namespace corvel;
+
+namespace {
+
+// Answers as told and counts what it was asked.
+class ScriptedIdentity : public PeerIdentity
+{
+public:
+    std::optional<qint64> clientProcessId(qintptr) const override { return ask(processId); }
+    std::optional<quint32> clientUserId(qintptr) const override { return ask(std::optional<quint32>(1000)); }
+    std::optional<qint64> clientSessionId(qintptr) const override { return ask(socketSession); }
+    bool clientIsLocal(qintptr) const override { return ask(local); }
+    std::optional<qint64> processSessionId(qint64) const override { return ask(processSession); }
+    bool processIsAlive(qint64) const override { return ask(alive); }
+    QString processImagePath(qint64) const override { return ask(image); }
+    std::optional<FileIdentity> fileIdentity(const QString &path) const override
+    {
+        return ask(files.contains(path) ? std::optional<FileIdentity>(files.value(path)) : std::nullopt);
+    }
+    bool readsImagesOfOtherUsers() const override { return true; }
+
+    std::optional<qint64> processId = 4242;
+    std::optional<qint64> socketSession = 1;
+    std::optional<qint64> processSession = 1;
+    bool local = true;
+    bool alive = true;
+    QString image = QStringLiteral("/opt/Kestrel Yard/KestrelYard");
+    QHash<QString, FileIdentity> files { { QStringLiteral("/opt/Kestrel Yard/KestrelYard"), { 3, 77 } } };
+    mutable int queries = 0;
+
+private:
+    template<typename T>
+    T ask(const T &answer) const
+    {
+        ++queries;
+        return answer;
+    }
+};
+
+using Change = void (*)(ScriptedIdentity &);
+
+const QString kInstalled = QStringLiteral("/opt/Kestrel Yard/KestrelYard");
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class TestPipePeerCheck : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        qputenv("TMPDIR", m_root.path().toLocal8Bit());
+        // The client program beside the service, a copy elsewhere, and a hard
+        // link to the installed one elsewhere.
+        for (const char *folder : { "install", "elsewhere", "linked" })
+            QVERIFY(QDir(m_root.path()).mkdir(folder));
+        QVERIFY(QFile::copy(QStringLiteral(KY_PEERCLIENT), path("install/KestrelYard")));
+        QVERIFY(QFile::copy(QStringLiteral(KY_PEERCLIENT), path("elsewhere/KestrelYard")));
+        QCOMPARE(::link(QFile::encodeName(path("install/KestrelYard")).constData(),
+                        QFile::encodeName(path("linked/KestrelYard")).constData()), 0);
+        m_server.setSocketOptions(QLocalServer::WorldAccessOption);
+        QVERIFY(m_server.listen(QStringLiteral("local:KestrelYardIpcInterface")));
+    }
+
+    void expectedPathIsBesideTheService()
+    {
+        QCOMPARE(pipeClientImagePath(), QCoreApplication::applicationDirPath() + "/KestrelYard");
+    }
+
+    // Real processes on a real socket, with the system's identity queries.
+    void realPeers_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("expected"); // under the temporary root, written as given
+        QTest::addColumn<bool>("exitFirst");
+        QTest::addColumn<bool>("admitted");
+        QTest::newRow("installed") << "install/KestrelYard" << "/install/KestrelYard" << false << true;
+        QTest::newRow("dot segment") << "install/KestrelYard" << "/install/./KestrelYard" << false << true;
+        QTest::newRow("dot-dot segment") << "install/KestrelYard" << "/elsewhere/../install/KestrelYard" << false << true;
+        QTest::newRow("doubled separator") << "install/KestrelYard" << "/install//KestrelYard" << false << true;
+        QTest::newRow("copy elsewhere") << "elsewhere/KestrelYard" << "/install/KestrelYard" << false << false;
+        QTest::newRow("hard link elsewhere") << "linked/KestrelYard" << "/install/KestrelYard" << false << false;
+        QTest::newRow("other letter case, no such file") << "install/KestrelYard" << "/install/kestrelyard" << false << false;
+        QTest::newRow("expected file missing") << "install/KestrelYard" << "/missing/KestrelYard" << false << false;
+        QTest::newRow("exited before the check") << "install/KestrelYard" << "/install/KestrelYard" << true << false;
+    }
+    void realPeers()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, expected);
+        QFETCH(bool, exitFirst);
+        QFETCH(bool, admitted);
+
+        ky::test::TestProcess peer;
+        peer.start(path(program), { m_server.fullServerName() });
+        QVERIFY2(peer.waitForStarted(), qPrintable(peer.errorString()));
+        QVERIFY(m_server.waitForNewConnection(10000));
+        std::unique_ptr<QLocalSocket> socket(m_server.nextPendingConnection());
+        QVERIFY(socket);
+        QCOMPARE(PeerIdentity::system().clientProcessId(socket->socketDescriptor()), peer.processId());
+        QCOMPARE(PeerIdentity::system().clientUserId(socket->socketDescriptor()), quint32(getuid()));
+        if (exitFirst) {
+            peer.closeWriteChannel();
+            QVERIFY(peer.waitForFinished());
+        }
+
+        QCOMPARE(verifyPipeClient(socket->socketDescriptor(), m_root.path() + expected), admitted);
+
+        peer.closeWriteChannel();
+        QVERIFY(peer.state() == QProcess::NotRunning || peer.waitForFinished());
+        QCOMPARE(peer.exitCode(), 0);
+    }
+
+    void eachTestRefuses_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<bool>("admitted");
+        QTest::newRow("all pass") << Change([](ScriptedIdentity &) { }) << true;
+        QTest::newRow("no process id") << Change([](ScriptedIdentity &id) { id.processId.reset(); }) << false;
+        QTest::newRow("process id 0") << Change([](ScriptedIdentity &id) { id.processId = 0; }) << false;
+        QTest::newRow("no socket session") << Change([](ScriptedIdentity &id) { id.socketSession.reset(); }) << false;
+        QTest::newRow("no process session") << Change([](ScriptedIdentity &id) { id.processSession.reset(); }) << false;
+        QTest::newRow("other session") << Change([](ScriptedIdentity &id) { id.processSession = 2; }) << false;
+        QTest::newRow("another machine") << Change([](ScriptedIdentity &id) { id.local = false; }) << false;
+        QTest::newRow("exited") << Change([](ScriptedIdentity &id) { id.alive = false; }) << false;
+        QTest::newRow("no image path") << Change([](ScriptedIdentity &id) { id.image.clear(); }) << false;
+        QTest::newRow("other case and segments, one file")
+            << Change([](ScriptedIdentity &id) {
+                   id.image = QStringLiteral("/opt/./kestrel yard/../kestrel yard//KESTRELYARD");
+                   id.files.insert(QStringLiteral("/opt/kestrel yard/KESTRELYARD"), { 3, 77 });
+               })
+            << true;
+        QTest::newRow("other case, another file")
+            << Change([](ScriptedIdentity &id) {
+                   id.image = QStringLiteral("/opt/kestrel yard/kestrelyard");
+                   id.files.insert(id.image, { 3, 78 });
+               })
+            << false;
+        QTest::newRow("same index, other volume")
+            << Change([](ScriptedIdentity &id) {
+                   id.image = QStringLiteral("/opt/kestrel yard/kestrelyard");
+                   id.files.insert(id.image, { 4, 77 });
+               })
+            << false;
+        QTest::newRow("image file gone")
+            << Change([](ScriptedIdentity &id) {
+                   id.image = QStringLiteral("/opt/kestrel yard/kestrelyard");
+               })
+            << false;
+        QTest::newRow("expected file gone") << Change([](ScriptedIdentity &id) { id.files.clear(); }) << false;
+    }
+    void eachTestRefuses()
+    {
+        QFETCH(Change, change);
+        QFETCH(bool, admitted);
+        ScriptedIdentity identity;
+        change(identity);
+        QCOMPARE(verifyPipeClient(5, kInstalled, identity), admitted);
+    }
+
+    void badInputRefusedBeforeAnyQuery_data()
+    {
+        QTest::addColumn<qintptr>("descriptor");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("invalid descriptor") << qintptr(-1) << kInstalled;
+        QTest::newRow("empty expected path") << qintptr(5) << QString();
+        QTest::newRow("both") << qintptr(-1) << QString();
+    }
+    void badInputRefusedBeforeAnyQuery()
+    {
+        QFETCH(qintptr, descriptor);
+        QFETCH(QString, expected);
+        ScriptedIdentity identity;
+        QVERIFY(!verifyPipeClient(descriptor, expected, identity));
+        QCOMPARE(identity.queries, 0);
+    }
+
+private:
+    QString path(const QString &relative) const { return m_root.filePath(relative); }
+
+    QTemporaryDir m_root;
+    QLocalServer m_server;
+};
+
+QTEST_GUILESS_MAIN(TestPipePeerCheck)
+#include "tst_pipepeercheck.moc"
