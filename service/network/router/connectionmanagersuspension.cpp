@@ -42,13 +42,13 @@ bool ConnectionManagerSuspension::apply(bool suspend)
             return false;
         }
         if (const platform::Status suspended = m_processes.suspend(*processId); !suspended) {
-            class_loggers::routerWin.warning() << "wcmSvc not suspended:" << suspended.failure();
+            class_loggers::linuxRouter.warning() << "wcmSvc not suspended:" << suspended.failure();
             QFile::remove(m_markerPath);
             return false;
         }
     } else {
         if (const platform::Status resumed = m_processes.resume(*processId); !resumed) {
-            class_loggers::routerWin.warning() << "wcmSvc not resumed:" << resumed.failure();
+            class_loggers::linuxRouter.warning() << "wcmSvc not resumed:" << resumed.failure();
             return false;
         }
         QFile::remove(m_markerPath);

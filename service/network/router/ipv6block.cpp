@@ -113,7 +113,7 @@ bool Ipv6Block::install()
         if (made) {
             created.append(block);
         } else if (!wasThereAlready(made)) {
-            class_loggers::routerWin.warning() << "RouterWin::StopRoutingIpv6: block route not added:" << made.failure();
+            class_loggers::linuxRouter.warning() << "LinuxRouter::StopRoutingIpv6: block route not added:" << made.failure();
             rollBack(created);
             return false;
         }
@@ -141,7 +141,7 @@ void Ipv6Block::rollBack(const QList<Ipv6Route> &created)
 {
     for (const Ipv6Route &route : created) {
         if (const platform::Status deleted = m_routes.deleteIpv6Route(route); !deleted && !wasGoneAlready(deleted))
-            class_loggers::routerWin.warning() << "RouterWin::StopRoutingIpv6: block route not taken back:"
+            class_loggers::linuxRouter.warning() << "LinuxRouter::StopRoutingIpv6: block route not taken back:"
                                                << deleted.failure();
     }
 }
@@ -161,7 +161,7 @@ bool Ipv6Block::lift()
             continue;
         const platform::Status deleted = m_routes.deleteIpv6Route(route);
         if (!deleted && !wasGoneAlready(deleted)) {
-            class_loggers::routerWin.warning() << "RouterWin::StartRoutingIpv6: block route not deleted:"
+            class_loggers::linuxRouter.warning() << "LinuxRouter::StartRoutingIpv6: block route not deleted:"
                                                << deleted.failure();
             failed = true;
         }
