@@ -1,5 +1,6 @@
 #include "common/settings/inisettingsguard.h"
 
+#include "common/settings/iniescapes.h"
 #include "common/settings/settingsvariantstream.h"
 
 #include <QDataStream>
@@ -20,6 +21,9 @@
 namespace corvel {
 
 namespace {
+
+using iniescapes::hexValue;
+using iniescapes::simpleEscape;
 
 // What QSettings' INI reader makes of each byte of a line: spaces it skips
 // before a line, and the bytes that end a line or mean something in it.
@@ -107,35 +111,6 @@ bool readIniLine(QByteArrayView data, qsizetype &dataPos, IniLine &line)
     return line.length > 0;
 }
 
-char16_t simpleEscape(char ch)
-{
-    switch (ch) {
-    case 'a': return u'\a';
-    case 'b': return u'\b';
-    case 'f': return u'\f';
-    case 'n': return u'\n';
-    case 'r': return u'\r';
-    case 't': return u'\t';
-    case 'v': return u'\v';
-    case '"': return u'"';
-    case '?': return u'?';
-    case '\'': return u'\'';
-    case '\\': return u'\\';
-    default: return 0;
-    }
-}
-
-int hexDigit(char ch)
-{
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    return -1;
-}
-
 void chopTrailingSpaces(QString &text, qsizetype limit)
 {
     qsizetype n = text.size();
@@ -170,7 +145,7 @@ QStringList unescapedValue(QByteArrayView text)
     // The digits of a "\x" or octal escape; false when the text ends in them.
     const auto numericEscape = [&](char16_t value, int base) {
         for (;;) {
-            const int digit = i < size ? hexDigit(text[i]) : -1;
+            const int digit = i < size ? hexValue(text[i]) : -1;
             if (i >= size || digit < 0 || digit >= base) {
                 current += QChar(value);
                 chopLimit = current.size();
@@ -196,7 +171,7 @@ QStringList unescapedValue(QByteArrayView text)
                     cutShort = true;
                     break;
                 }
-                if (hexDigit(text[i]) >= 0) {
+                if (hexValue(text[i]) >= 0) {
                     cutShort = !numericEscape(0, 16);
                     continue;
                 }

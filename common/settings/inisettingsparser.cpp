@@ -1,5 +1,6 @@
 #include "common/settings/inisettingsparser.h"
 
+#include "common/settings/iniescapes.h"
 #include "common/settings/settingsvariantstream.h"
 
 #include <QStringList>
@@ -10,6 +11,9 @@
 namespace corvel {
 
 namespace {
+
+using iniescapes::hexValue;
+using iniescapes::simpleEscape;
 
 // Characters a value's text runs on through: ASCII that is no escape, quote,
 // list separator or comment.
@@ -23,17 +27,6 @@ constexpr std::array<bool, 256> kPlainInValue = [] {
 bool isLineSpace(char ch)
 {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
-}
-
-int hexValue(char ch)
-{
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    return -1;
 }
 
 int octValue(char ch)
@@ -160,24 +153,6 @@ private:
     QByteArray m_bytes;
     char *m_out;
 };
-
-char16_t simpleEscape(char ch)
-{
-    switch (ch) {
-    case 'a': return u'\a';
-    case 'b': return u'\b';
-    case 'f': return u'\f';
-    case 'n': return u'\n';
-    case 'r': return u'\r';
-    case 't': return u'\t';
-    case 'v': return u'\v';
-    case '"': return u'"';
-    case '?': return u'?';
-    case '\'': return u'\'';
-    case '\\': return u'\\';
-    default: return 0;
-    }
-}
 
 bool isSpaceOrTab(char16_t unit)
 {

@@ -4,6 +4,7 @@
 #include "common/settings/inisettingsparser.h"
 #include "largestallocation.h"
 #include "qsettingstext.h"
+#include "variantstreamtext.h"
 
 #include <QColor>
 #include <QDataStream>
@@ -21,41 +22,10 @@ using namespace corvel;
 
 namespace {
 
-// The bytes QDataStream writes for the parts in a form of the given version.
-template<typename... Parts>
-QByteArray streamedIn(QDataStream::Version version, const Parts &...parts)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(version);
-    (stream << ... << parts);
-    return bytes;
-}
-
 template<typename... Parts>
 QByteArray streamed(const Parts &...parts)
 {
     return streamedIn(QDataStream::Qt_4_0, parts...);
-}
-
-// Every byte as a "\x" escape, as no other character can follow one.
-QByteArray escaped(const QByteArray &bytes)
-{
-    QByteArray text;
-    for (const char byte : bytes)
-        text += "\\x" + QByteArray::number(quint8(byte), 16);
-    return text;
-}
-
-// The text of a value in the "@Variant" form (Qt 4.0 stream).
-QByteArray variantText(const QByteArray &stream)
-{
-    return "@Variant(" + escaped(stream) + ")";
-}
-
-QByteArray dateTimeText(const QByteArray &stream)
-{
-    return "@DateTime(" + escaped(stream) + ")";
 }
 
 // Qt 4 type ids of the stream.
@@ -166,7 +136,7 @@ private slots:
         const auto filled = [&form](const QByteArray &stream) {
             const QByteArray value = variantText(stream);
             QByteArray text = form;
-            return text.replace("%V", value).replace("%R", value.mid(1)).replace("%P", escaped(stream));
+            return text.replace("%V", value).replace("%R", value.mid(1)).replace("%P", escapedBytes(stream));
         };
         const QByteArray honest = filled(streamed(kList, quint32(1), kInt, qint32(7)));
         QVERIFY(findUnreadableSettingsValues(honest).isEmpty());

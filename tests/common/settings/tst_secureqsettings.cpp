@@ -7,6 +7,7 @@
 #include "platform/credentials/memorycredentialstore.h"
 #include "largestallocation.h"
 #include "settingssandbox.h"
+#include "variantstreamtext.h"
 
 #include <QDataStream>
 #include <QDateTime>
@@ -24,31 +25,6 @@ const QString kOrg = QStringLiteral("Test Org");
 const QString kApp = QStringLiteral("Test App");
 const QString kList = QStringLiteral("Servers/serversList");
 const QByteArray kListJson = "[{\"hostName\": \"10.0.0.1\", \"password\": \"secret\"}]";
-
-// The bytes QDataStream writes for the parts in a form of the given version.
-template<typename... Parts>
-QByteArray streamedIn(QDataStream::Version version, const Parts &...parts)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(version);
-    (stream << ... << parts);
-    return bytes;
-}
-
-// Every byte as a "\x" escape, as QSettings reads them in a value.
-QByteArray escapedBytes(const QByteArray &bytes)
-{
-    QByteArray text;
-    for (const char byte : bytes)
-        text += "\\x" + QByteArray::number(quint8(byte), 16);
-    return text;
-}
-
-QByteArray variantText(const QByteArray &stream)
-{
-    return "@Variant(" + escapedBytes(stream) + ")";
-}
 
 QByteArray fileContent(const QString &fileName)
 {
@@ -692,8 +668,8 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         const QByteArray forged = variantText(streamedIn(QDataStream::Qt_4_0, quint32(9), quint32(0xffffffff),
                                                          quint32(2), qint32(7)));
-        const QByteArray date = "@DateTime(" + escapedBytes(streamedIn(QDataStream::Qt_5_6, QVariant(QDateTime(
-                                        QDate(2026, 1, 2), QTime(3, 4), Qt::UTC)))) + ")";
+        const QByteArray date = dateTimeText(
+                streamedIn(QDataStream::Qt_5_6, QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC))));
         const QByteArray sound = "[Conf]\nautoConnect=true\n[KestrelYardV4]\ntrafficMode=global\n";
         QTest::newRow("beside a comment line") << "application" << "; note\n" + sound + "[Other]\nv=" + forged + "\n";
         QTest::newRow("beside the logging date")
@@ -708,9 +684,9 @@ private slots:
                        + "\n";
         QTest::newRow("in the date and time form")
             << "application"
-            << sound + "[Conf]\nlogEnableDate=@DateTime("
-                       + escapedBytes(streamedIn(QDataStream::Qt_5_6, quint32(9), qint8(0), quint32(0xffffffff)))
-                       + ")\n";
+            << sound + "[Conf]\nlogEnableDate="
+                       + dateTimeText(streamedIn(QDataStream::Qt_5_6, quint32(9), qint8(0), quint32(0xffffffff)))
+                       + "\n";
         QTest::newRow("in the organisation's file") << "organisation" << "[KestrelYardV4]\nv=" + forged + "\n";
     }
     void unreadableValueIsTakenOutAtStart()
