@@ -19,6 +19,7 @@
 #include "client/ui/migrations.h"
 #include "client/ui/privateprobes.h"
 #include "client/ui/singleinstance.h"
+#include "common/settings/inisettingsguard.h"
 #include "platform/shell/applicationid.h"
 #include "platform/shell/foregroundpermission.h"
 #include "platform/shell/registrysettings.h"
@@ -44,6 +45,9 @@ void setIdentity()
 // A failed write changes nothing else.
 void writeApplicationIdEntry()
 {
+    // The entry is a settings file in the user's folder: a value QSettings
+    // cannot read within its bytes is taken out before QSettings reads it.
+    setAsideUnreadableSettingsValues(platform::registrySettingsFile(client_identity::applicationUserModelIdKey));
     const std::unique_ptr<QSettings> entry = platform::openRegistrySettings(client_identity::applicationUserModelIdKey);
     if (!entry)
         return;

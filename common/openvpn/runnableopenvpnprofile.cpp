@@ -336,10 +336,15 @@ private:
         const qsizetype count = line.arguments.size();
         if (count < rule->fewest || count > rule->most || !rule->arguments(line.arguments))
             return refuse(Refusal::Directive, line.name);
-        // A connection block's directives are its own: each once in it.
+        // A connection block's directives are its own: each once in it. At
+        // the top, "remote" lines are the servers OpenVPN tries in turn.
         QSet<QString> &seen = m_connection ? m_connection->seen : m_seen;
-        if (seen.contains(line.name) && !rule->repeatable)
-            return refuse(line.name == QLatin1String("remote") ? Refusal::SecondRemote : Refusal::Repeated, line.name);
+        if (line.name == QLatin1String("remote") && !m_connection) {
+            if (++m_topLevelRemotes > maxRunnableOpenVpnProfileRemotes)
+                return refuse(Refusal::TooManyRemotes, line.name);
+        } else if (seen.contains(line.name) && !rule->repeatable) {
+            return refuse(Refusal::Repeated, line.name);
+        }
         seen.insert(line.name);
         if (line.name == QLatin1String("remote")) {
             remote(line.arguments);
@@ -393,6 +398,7 @@ private:
     }
 
     int m_lineNumber = 0;
+    int m_topLevelRemotes = 0;
     QSet<QString> m_seen;
     QSet<QString> m_blocks;
     QString m_openBlock;
@@ -452,11 +458,10 @@ QString describeOpenVpnProfileRefusal(const RunnableOpenVpnProfile &profile)
         return head + QObject::tr("line %1: the directive \"%2\" or its arguments are not allowed.").arg(line, name);
     case Refusal::Repeated:
         return head + QObject::tr("line %1: the directive \"%2\" is given more than once.").arg(line, name);
-    case Refusal::SecondRemote:
-        return head + QObject::tr("line %1 names a second server (\"remote\") to try in turn, which this client does "
-                                  "not take; keep one \"remote\" line, or give each server a \"connection\" block "
-                                  "of its own.")
-                              .arg(line);
+    case Refusal::TooManyRemotes:
+        return head + QObject::tr("line %1: the profile lists more than %2 servers (\"remote\") to try in turn.")
+                              .arg(line)
+                              .arg(maxRunnableOpenVpnProfileRemotes);
     case Refusal::Block:
         if (profile.refusedName == openVpnConnectionBlock)
             return head + QObject::tr("a \"connection\" block is never closed.");

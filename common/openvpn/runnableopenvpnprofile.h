@@ -17,9 +17,9 @@ struct RunnableOpenVpnProfile
         LineTooLong, // OpenVPN would read the line as more than one
         Directive,   // not among the allowed directives, or its arguments are not
         Repeated,    // a directive allowed once, given twice
-        // A second server where one is allowed: at the top (a list OpenVPN
-        // tries in turn), or in one connection block.
-        SecondRemote,
+        // More servers at the top (a list OpenVPN tries in turn) than are
+        // taken.
+        TooManyRemotes,
         Block,       // an inline block not allowed, repeated, empty or unclosed
         Missing,     // a required directive or block is absent
     };
@@ -41,9 +41,9 @@ struct RunnableOpenVpnProfile
 
 // The profiles OpenVPN may run with administrator rights: a closed set of
 // directives, none of which runs code, names a file or reads from the
-// console; servers given as literal IPv4 addresses or DNS names, one at the
-// top and one in each "connection" block (which holds only the directives
-// OpenVPN reads there); inline "ca", "cert" and "key", and optionally
+// console; servers given as literal IPv4 addresses or DNS names, a list of
+// them at the top and one in each "connection" block (which holds only the
+// directives OpenVPN reads there); inline "ca", "cert" and "key", and optionally
 // "tls-auth" or "tls-crypt", each holding one PEM block; IPv4 DNS servers.
 // Every line is read whole as OpenVPN reads it. Pure and thread-safe; the
 // block contents are not copied.
@@ -59,5 +59,8 @@ bool isRunnableOpenVpnDirectiveName(const QString &name, const QString &block = 
 
 // The largest profile read, in characters.
 inline constexpr qsizetype maxRunnableOpenVpnProfileSize = 131072;
+
+// The most "remote" lines at the top of a profile, tried in turn.
+inline constexpr int maxRunnableOpenVpnProfileRemotes = 32;
 
 } // namespace corvel

@@ -1,5 +1,6 @@
 #include "common/settings/inisettingsparser.h"
 
+#include "common/settings/iniescapes.h"
 #include "common/settings/settingsvariantstream.h"
 
 #include <QStringList>
@@ -10,6 +11,9 @@
 namespace corvel {
 
 namespace {
+
+using iniescapes::hexValue;
+using iniescapes::simpleEscape;
 
 // Characters a value's text runs on through: ASCII that is no escape, quote,
 // list separator or comment.
@@ -23,17 +27,6 @@ constexpr std::array<bool, 256> kPlainInValue = [] {
 bool isLineSpace(char ch)
 {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
-}
-
-int hexValue(char ch)
-{
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    return -1;
 }
 
 int octValue(char ch)
@@ -161,24 +154,6 @@ private:
     char *m_out;
 };
 
-char16_t simpleEscape(char ch)
-{
-    switch (ch) {
-    case 'a': return u'\a';
-    case 'b': return u'\b';
-    case 'f': return u'\f';
-    case 'n': return u'\n';
-    case 'r': return u'\r';
-    case 't': return u'\t';
-    case 'v': return u'\v';
-    case '"': return u'"';
-    case '?': return u'?';
-    case '\'': return u'\'';
-    case '\\': return u'\\';
-    default: return 0;
-    }
-}
-
 bool isSpaceOrTab(char16_t unit)
 {
     return unit == u' ' || unit == u'\t';
@@ -283,6 +258,7 @@ bool unescapeElement(QByteArrayView text, qsizetype &i, Sink &sink, bool *endedB
 
 const QLatin1StringView kByteArrayStart("@ByteArray(");
 const QLatin1StringView kVariantStart("@Variant(");
+const QLatin1StringView kDateTimeStart("@DateTime(");
 const QLatin1StringView kStringStart("@String(");
 const QLatin1StringView kInvalid("@Invalid()");
 
@@ -294,9 +270,11 @@ std::optional<QVariant> textToVariant(const QString &text, bool &overstated)
         return QVariant(text);
     if (text.startsWith(kByteArrayStart) && text.endsWith(QLatin1Char(')')))
         return QVariant(QStringView(text).sliced(kByteArrayStart.size()).chopped(1).toLatin1());
-    if (text.startsWith(kVariantStart) && text.endsWith(QLatin1Char(')'))) {
-        std::optional<SettingsVariant> read =
-                readSettingsVariant(QStringView(text).sliced(kVariantStart.size()).toLatin1());
+    for (const auto &[start, form] : {std::pair(kVariantStart, SettingsVariantForm::Variant),
+                                      std::pair(kDateTimeStart, SettingsVariantForm::DateTime)}) {
+        if (!text.startsWith(start) || !text.endsWith(QLatin1Char(')')))
+            continue;
+        std::optional<SettingsVariant> read = readSettingsVariant(QStringView(text).sliced(start.size()).toLatin1(), form);
         if (!read)
             return std::nullopt;
         overstated = overstated || read->overstated;

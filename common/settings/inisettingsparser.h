@@ -13,12 +13,13 @@ namespace corvel {
 // where keys are case-sensitive (every platform but Windows and macOS), in a
 // single pass and without QSettings' per-character work on long values.
 // It takes the forms QSettings writes: sections, escaped keys, quoted and
-// escaped values, string lists, "@ByteArray", "@Variant", "@String" and
-// "@Invalid".
+// escaped values, string lists, "@ByteArray", "@Variant", "@DateTime",
+// "@String" and "@Invalid".
 // Anything else (comments, continued lines, a key twice, other "@" forms,
 // "@Variant" values of types this client does not store, a line QSettings
 // would call a format error) gives nothing, and the caller reads the file
-// with QSettings.
+// with QSettings, once no value in it is one QSettings cannot read within
+// its bytes (see inisettingsguard.h).
 // No size in the file is taken on trust: a "@Variant" count or length beyond
 // the bytes present (a damaged or forged value) is read as QSettings reads
 // it once it finds the elements missing, without first making room for them

@@ -1,5 +1,6 @@
 #include "common/settings/secureappsettingsrepository.h"
 
+#include "common/settings/inisettingsguard.h"
 #include "common/settings/restorablebackup.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/settingslocation.h"
@@ -418,9 +419,13 @@ QString SecureAppSettingsRepository::installationUuidLocked(bool createIfMissing
 {
     QString id = read(kInstallationUuid, QString()).toString();
     if (createIfMissing && id.isEmpty()) {
-        // Keep the identifier of an installation from before the organisation was renamed.
+        // Keep the identifier of an installation from before the organisation
+        // was renamed, unless QSettings could not read its files.
         const QSettings legacy(corvel::kLegacySettingsOrganization, corvel::kSettingsApplication);
-        const QUuid legacyId(legacy.value(kInstallationUuid).toString());
+        const QUuid legacyId(
+                corvel::areUserSettingsFilesReadable(corvel::kLegacySettingsOrganization, corvel::kSettingsApplication)
+                        ? legacy.value(kInstallationUuid).toString()
+                        : QString());
         if (!legacyId.isNull()) {
             id = withoutBraces(legacyId);
             m_settings->setValue(kInstallationUuid, id);

@@ -1,6 +1,7 @@
 #include "common/settings/secureqsettings.h"
 
 #include "common/settings/cryptoutils.h"
+#include "common/settings/inisettingsguard.h"
 #include "common/settings/legacysettingsmigration.h"
 #include "common/settings/settingsfilesnapshot.h"
 #include "common/settings/settingslocation.h"
@@ -149,6 +150,7 @@ SecureQSettings::SecureQSettings(const QString &organization, const QString &app
 {
     m_lookupOwner->store = this;
     m_fileName = locateSettingsFile();
+    setAsideUnreadableValues();
     takeSnapshot();
     keepDamagedFileAside();
     // Made before anyone writes it, this store or other code of the client.
@@ -189,6 +191,12 @@ void SecureQSettings::migrateFromLegacyOrganisation(const QString &organization,
     if (organization != corvel::kSettingsOrganization || application != corvel::kSettingsApplication)
         return;
     QSettings legacy(corvel::kLegacySettingsOrganization, corvel::kSettingsApplication);
+    // The legacy files are never changed: one QSettings cannot read is not migrated.
+    if (kNativeIsIniFile
+        && !corvel::areUserSettingsFilesReadable(corvel::kLegacySettingsOrganization, corvel::kSettingsApplication)) {
+        qWarning() << "KYVPN settings migration skipped: the earlier settings hold values that cannot be read";
+        return;
+    }
     if (legacy.allKeys().isEmpty())
         return;
     // The migration reads and writes the file through QSettings.
@@ -403,23 +411,41 @@ bool SecureQSettings::writeRaw(const QList<RawChange> &changes)
     return false;
 }
 
+// A value QSettings would read without bounds (a forged count in a
+// "@Variant" makes it ask for over a hundred gigabytes, which ends a process
+// where a failed allocation throws) is damage: before anything reads the
+// files with QSettings, the file is copied aside as any damaged file is, and
+// the value taken out of it. The organisation's file is read for keys this
+// one lacks, and is kept to the same rule.
+void SecureQSettings::setAsideUnreadableValues()
+{
+    if (!kNativeIsIniFile)
+        return;
+    m_damagedFileCopy = corvel::setAsideUnreadableSettingsValues(m_fileName);
+    corvel::setAsideUnreadableSettingsValues(
+            QSettings(QSettings::NativeFormat, QSettings::UserScope, m_organization).fileName());
+}
+
 // A file that exists but cannot be read whole is copied next to itself before
-// anything writes over it. A file Qt could not parse is then written back with
-// what it did parse, so that later writes are judged by their own outcome.
+// anything writes over it, unless it was already for its unreadable values. A
+// file Qt could not parse is then written back with what it did parse, so
+// that later writes are judged by their own outcome.
 void SecureQSettings::keepDamagedFileAside()
 {
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly) || file.size() == 0 || !looksDamaged(file))
         return;
     file.close();
-    const QString copy = file.fileName() + QStringLiteral(".unreadable-") + timeStamp();
-    if (!QFile::copy(file.fileName(), copy)) {
-        qCritical() << "SecureQSettings: the damaged settings file could not be copied aside";
-        return;
+    if (m_damagedFileCopy.isEmpty()) {
+        const QString copy = file.fileName() + QStringLiteral(".unreadable-") + timeStamp();
+        if (!QFile::copy(file.fileName(), copy)) {
+            qCritical() << "SecureQSettings: the damaged settings file could not be copied aside";
+            return;
+        }
+        QFile::setPermissions(copy, kOwnerOnly);
+        m_damagedFileCopy = copy;
+        qCritical() << "SecureQSettings: the settings file could not be read whole; it was copied to" << copy;
     }
-    QFile::setPermissions(copy, kOwnerOnly);
-    m_damagedFileCopy = copy;
-    qCritical() << "SecureQSettings: the settings file could not be read whole; it was copied to" << copy;
     if (settings().status() != QSettings::NoError)
         rewriteParsedContent();
 }
@@ -581,6 +607,11 @@ bool SecureQSettings::writeValues(const QList<std::pair<QString, QVariant>> &val
 {
     QList<RawChange> changes = std::move(rawCopies);
     for (const auto &[key, value] : values) {
+        // The next start would take such a value for damage.
+        if (!corvel::isReadableSettingsValue(value)) {
+            qWarning().noquote() << "SecureQSettings: a value of" << key << "would not read back; nothing written";
+            return false;
+        }
         std::optional<QVariant> stored = storedForm(key, value);
         if (!stored)
             return false;
@@ -779,8 +810,17 @@ bool SecureQSettings::restoreAppConfig(const QByteArray &backup, bool *writeFail
         // Only what a backup can hold is taken back.
         const bool backedUpKey = std::any_of(m_backupKeyPrefixes.cbegin(), m_backupKeyPrefixes.cend(),
                                              [&key](const QString &prefix) { return key.startsWith(prefix); });
-        if (backedUpKey)
-            values.append({key, it.value().toVariant()});
+        if (!backedUpKey)
+            continue;
+        // A value the settings file would not read back (nested too deep)
+        // makes the backup one this client did not write.
+        QVariant value = it.value().toVariant();
+        if (!corvel::isReadableSettingsValue(value)) {
+            qWarning().noquote() << "SecureQSettings::restoreAppConfig the backup's value of" << key
+                                 << "cannot be stored; nothing restored";
+            return false;
+        }
+        values.append({key, std::move(value)});
     }
     // The list the backup replaces may be all that is left of the user's servers.
     QList<RawChange> keptAside;

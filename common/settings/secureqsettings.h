@@ -50,7 +50,8 @@ public:
 
     QVariant value(const QString &key, const QVariant &defaultValue = QVariant());
     // False when nothing was written (an encrypted key without its key or IV,
-    // or a file that did not take the write).
+    // a value the settings file would not read back, or a file that did not
+    // take the write).
     bool setValue(const QString &key, const QVariant &value);
     // All or nothing: false, with nothing changed, when one cannot be written.
     bool setValues(const QList<std::pair<QString, QVariant>> &values);
@@ -78,13 +79,15 @@ public:
     // beside it under a time-stamped key.
     bool preserveStoredValue(const QString &key, const QString &recoveryKey);
     // Where the settings file was copied at start because it could not be read
-    // whole (not parsable, cut short, or its server list gone); empty when it
-    // was sound.
+    // whole (not parsable, cut short, its server list gone, or a value that
+    // QSettings could not read within its bytes, which was taken out); empty
+    // when it was sound.
     QString damagedFileCopy() const;
 
     QByteArray backupAppConfig();
-    // False, with nothing written, for anything that is not a backup, and
-    // when the file did not take it. A stored server list that cannot be read
+    // False, with nothing written, for anything that is not a backup (or
+    // holds a value the settings file would not read back), and when the
+    // file did not take it. A stored server list that cannot be read
     // is kept aside before the backup's list replaces it.
     bool restoreAppConfig(const QByteArray &backup, bool *writeFailed = nullptr);
     // False, with everything kept, when the file did not take it.
@@ -120,6 +123,7 @@ private:
     bool writeRaw(const QList<RawChange> &changes);
     bool writeValues(const QList<std::pair<QString, QVariant>> &values, QList<RawChange> rawCopies = {});
     void applyRaw(const RawChange &change);
+    void setAsideUnreadableValues();
     void keepDamagedFileAside();
     bool looksDamaged(QFile &file);
     bool hasServersKeysElsewhere();

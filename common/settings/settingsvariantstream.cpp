@@ -8,7 +8,8 @@ namespace corvel {
 
 namespace {
 
-// The Qt 4 type ids the walk follows; Qt 6 gives these types the same ids.
+// The Qt 4 type ids the walk follows; Qt 6 gives the first of these the
+// same ids, and the later ones (Qt 4 had none of them) 97 less.
 enum StreamedType : quint32 {
     Invalid = 0,
     Bool = 1,
@@ -23,7 +24,17 @@ enum StreamedType : quint32 {
     String = 10,
     StringList = 11,
     ByteArray = 12,
+    DateTime = 16,
+    JsonObject = 143,
+    JsonArray = 144,
+    JsonDocument = 145,
+    Nullptr = 148,
 };
+
+// The time specs a date and time is written with: local, UTC, and an offset
+// from UTC that follows as a number.
+constexpr qint8 kLastFollowedTimeSpec = 2;
+constexpr qint8 kOffsetFromUtc = 2;
 
 constexpr quint32 kNullLength = 0xffffffff;
 constexpr int kMaxDepth = 32;
@@ -45,6 +56,23 @@ class VariantStreamWalk
 public:
     explicit VariantStreamWalk(QByteArray &stream) : m_stream(stream) { }
 
+    // The Qt 5.6 form: a type id, a null flag and a date and time, nothing
+    // else (QSettings writes no other type in it).
+    bool dateTime()
+    {
+        if (readNumber() != DateTime)
+            return false;
+        skip(1);
+        // The day and the time of day.
+        skip(8 + 4);
+        const qint8 spec = qint8(readByte());
+        if (spec < 0 || spec > kLastFollowedTimeSpec)
+            return false;
+        if (spec == kOffsetFromUtc)
+            skip(4);
+        return true;
+    }
+
     // False for a type not followed here: what QDataStream would make of it
     // is not known in advance.
     bool variant(int depth)
@@ -63,6 +91,11 @@ public:
         case Double: skip(8); return true;
         case String: text(); return true;
         case ByteArray: bytes(); return true;
+        case Nullptr: return true;
+        // JSON text in a byte array, which QDataStream parses after reading it.
+        case JsonObject:
+        case JsonArray:
+        case JsonDocument: bytes(); return true;
         case StringList: return container(depth, kLeastText, &VariantStreamWalk::textElement);
         case List: return container(depth, kLeastValue, &VariantStreamWalk::variant);
         case Map: return container(depth, kLeastMapEntry, &VariantStreamWalk::mapEntry);
@@ -85,6 +118,16 @@ private:
             return;
         }
         m_position += count;
+    }
+
+    // 0 when the bytes run out.
+    quint8 readByte()
+    {
+        if (left() < 1) {
+            skip(1);
+            return 0;
+        }
+        return quint8(m_stream.at(m_position++));
     }
 
     // A big-endian quint32; 0 when the bytes run out.
@@ -173,19 +216,33 @@ private:
     bool m_overstated = false;
 };
 
-} // namespace
-
-std::optional<SettingsVariant> readSettingsVariant(QByteArray stream)
+// Follows the stream, lowering what it overstates; false for what is not
+// followed.
+bool walkSettingsVariant(QByteArray &stream, SettingsVariantForm form, bool *overstated)
 {
     VariantStreamWalk walk(stream);
-    if (!walk.variant(0))
+    const bool followed = form == SettingsVariantForm::DateTime ? walk.dateTime() : walk.variant(0);
+    *overstated = walk.overstated();
+    return followed;
+}
+
+} // namespace
+
+std::optional<SettingsVariant> readSettingsVariant(QByteArray stream, SettingsVariantForm form)
+{
+    SettingsVariant result;
+    if (!walkSettingsVariant(stream, form, &result.overstated))
         return std::nullopt;
     QDataStream reader(&stream, QIODevice::ReadOnly);
-    reader.setVersion(QDataStream::Qt_4_0);
-    SettingsVariant result;
+    reader.setVersion(form == SettingsVariantForm::DateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
     reader >> result.value;
-    result.overstated = walk.overstated();
     return result;
+}
+
+bool isBoundedSettingsVariant(QByteArray stream, SettingsVariantForm form)
+{
+    bool overstated = false;
+    return walkSettingsVariant(stream, form, &overstated) && !overstated;
 }
 
 } // namespace corvel

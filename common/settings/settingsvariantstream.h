@@ -7,9 +7,14 @@
 
 namespace corvel {
 
-// The value of a settings file's "@Variant(...)" text: the bytes after
-// "@Variant(" (the closing parenthesis included, as QSettings reads them),
-// a QVariant in the data-stream form of Qt 4.0.
+// The two forms in which QSettings keeps a value as QDataStream bytes in a
+// settings file: "@Variant(...)", a QVariant in the data-stream form of
+// Qt 4.0, and "@DateTime(...)", a QVariant holding a date and time in the
+// form of Qt 5.6.
+enum class SettingsVariantForm { Variant, DateTime };
+
+// The value of such a text: the bytes after "@Variant(" or "@DateTime(" (the
+// closing parenthesis included, as QSettings reads them).
 struct SettingsVariant
 {
     QVariant value;
@@ -20,9 +25,16 @@ struct SettingsVariant
 };
 
 // The value as QSettings reads it, for the types QSettings writes there for
-// this client: lists and maps of texts, byte arrays, numbers and flags, and
-// lists and maps of those. Nothing for any other type or a deeper nesting:
-// the caller leaves such a value to QSettings.
-std::optional<SettingsVariant> readSettingsVariant(QByteArray stream);
+// this client: lists and maps of texts, byte arrays, numbers, flags and
+// nulls, lists and maps of those, JSON arrays and objects, and (in the
+// "@DateTime" form only) a date and time. Nothing for any other type or a
+// nesting deeper than 32 levels: what QDataStream would make of those is not
+// known in advance.
+std::optional<SettingsVariant> readSettingsVariant(QByteArray stream,
+                                                   SettingsVariantForm form = SettingsVariantForm::Variant);
+
+// Whether QSettings reads these bytes within the bytes they hold: a value
+// readSettingsVariant() reads, with no count or length overstated.
+bool isBoundedSettingsVariant(QByteArray stream, SettingsVariantForm form = SettingsVariantForm::Variant);
 
 } // namespace corvel

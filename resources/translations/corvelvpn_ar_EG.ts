@@ -920,8 +920,8 @@ Open Plans and renewal to view available plans.</source>
         <translation>السطر %1: الأمر «%2» مذكور أكثر من مرة.</translation>
     </message>
     <message>
-        <source>line %1 names a second server (&quot;remote&quot;) to try in turn, which this client does not take; keep one &quot;remote&quot; line, or give each server a &quot;connection&quot; block of its own.</source>
-        <translation>السطر %1 يذكر خادمًا ثانيًا («remote») يُجرَّب بالتناوب، وهذا ما لا يقبله هذا العميل؛ أبقِ سطر «remote» واحدًا، أو اجعل لكل خادم كتلة «connection» خاصة به.</translation>
+        <source>line %1: the profile lists more than %2 servers (&quot;remote&quot;) to try in turn.</source>
+        <translation>السطر %1: يذكر الملف أكثر من %2 خادمًا («remote») تُجرَّب بالتناوب.</translation>
     </message>
     <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>

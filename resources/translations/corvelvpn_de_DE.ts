@@ -920,8 +920,8 @@ Open Plans and renewal to view available plans.</source>
         <translation>Zeile %1: Die Anweisung „%2“ kommt mehr als einmal vor.</translation>
     </message>
     <message>
-        <source>line %1 names a second server (&quot;remote&quot;) to try in turn, which this client does not take; keep one &quot;remote&quot; line, or give each server a &quot;connection&quot; block of its own.</source>
-        <translation>Zeile %1 nennt einen zweiten Server („remote“), der der Reihe nach versucht würde; das übernimmt dieser Client nicht. Behalten Sie eine „remote“-Zeile oder geben Sie jedem Server einen eigenen „connection“-Block.</translation>
+        <source>line %1: the profile lists more than %2 servers (&quot;remote&quot;) to try in turn.</source>
+        <translation>Zeile %1: Das Profil nennt mehr als %2 Server („remote“), die der Reihe nach versucht würden.</translation>
     </message>
     <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>

@@ -920,8 +920,8 @@ Abre Planes y renovación para ver los planes disponibles.</translation>
         <translation>línea %1: la directiva «%2» aparece más de una vez.</translation>
     </message>
     <message>
-        <source>line %1 names a second server (&quot;remote&quot;) to try in turn, which this client does not take; keep one &quot;remote&quot; line, or give each server a &quot;connection&quot; block of its own.</source>
-        <translation>la línea %1 indica un segundo servidor («remote») que se probaría por turnos, algo que este cliente no admite; deje una sola línea «remote» o dé a cada servidor su propio bloque «connection».</translation>
+        <source>line %1: the profile lists more than %2 servers (&quot;remote&quot;) to try in turn.</source>
+        <translation>línea %1: el perfil indica más de %2 servidores («remote») que se probarían por turnos.</translation>
     </message>
     <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>

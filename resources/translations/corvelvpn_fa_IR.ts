@@ -920,8 +920,8 @@ Open Plans and renewal to view available plans.</source>
         <translation>خط %1: دستور «%2» بیش از یک بار آمده است.</translation>
     </message>
     <message>
-        <source>line %1 names a second server (&quot;remote&quot;) to try in turn, which this client does not take; keep one &quot;remote&quot; line, or give each server a &quot;connection&quot; block of its own.</source>
-        <translation>خط %1 سرور دومی («remote») را برای امتحانِ به‌نوبت نام می‌برد که این برنامه آن را نمی‌پذیرد؛ یک خط «remote» نگه دارید یا به هر سرور یک بلوک «connection» جداگانه بدهید.</translation>
+        <source>line %1: the profile lists more than %2 servers (&quot;remote&quot;) to try in turn.</source>
+        <translation>خط %1: این پروفایل بیش از %2 سرور («remote») را برای امتحانِ به‌نوبت نام می‌برد.</translation>
     </message>
     <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>

@@ -920,8 +920,8 @@ Ouvrez Offres et renouvellement pour voir les offres disponibles.</translation>
         <translation>ligne %1 : la directive « %2 » apparaît plusieurs fois.</translation>
     </message>
     <message>
-        <source>line %1 names a second server (&quot;remote&quot;) to try in turn, which this client does not take; keep one &quot;remote&quot; line, or give each server a &quot;connection&quot; block of its own.</source>
-        <translation>la ligne %1 indique un second serveur (« remote ») à essayer à tour de rôle, ce que ce client n’accepte pas ; gardez une seule ligne « remote » ou donnez à chaque serveur son propre bloc « connection ».</translation>
+        <source>line %1: the profile lists more than %2 servers (&quot;remote&quot;) to try in turn.</source>
+        <translation>ligne %1 : le profil indique plus de %2 serveurs (« remote ») à essayer à tour de rôle.</translation>
     </message>
     <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>

@@ -920,8 +920,8 @@ Open Plans and renewal to view available plans.</source>
         <translation>पंक्ति %1: निर्देश &quot;%2&quot; एक से अधिक बार दिया गया है।</translation>
     </message>
     <message>
-        <source>line %1 names a second server (&quot;remote&quot;) to try in turn, which this client does not take; keep one &quot;remote&quot; line, or give each server a &quot;connection&quot; block of its own.</source>
-        <translation>पंक्ति %1 बारी-बारी से आज़माने के लिए दूसरा सर्वर (&quot;remote&quot;) बताती है, जिसे यह क्लाइंट स्वीकार नहीं करता; एक ही &quot;remote&quot; पंक्ति रखें, या हर सर्वर को उसका अपना &quot;connection&quot; ब्लॉक दें।</translation>
+        <source>line %1: the profile lists more than %2 servers (&quot;remote&quot;) to try in turn.</source>
+        <translation>पंक्ति %1: प्रोफ़ाइल बारी-बारी से आज़माने के लिए %2 से अधिक सर्वर (&quot;remote&quot;) बताती है।</translation>
     </message>
     <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>

@@ -920,8 +920,8 @@ Buka Paket dan perpanjangan untuk melihat paket yang tersedia.</translation>
         <translation>baris %1: direktif &quot;%2&quot; muncul lebih dari sekali.</translation>
     </message>
     <message>
-        <source>line %1 names a second server (&quot;remote&quot;) to try in turn, which this client does not take; keep one &quot;remote&quot; line, or give each server a &quot;connection&quot; block of its own.</source>
-        <translation>baris %1 menyebut server kedua (&quot;remote&quot;) untuk dicoba bergiliran, yang tidak diterima klien ini; sisakan satu baris &quot;remote&quot;, atau beri setiap server blok &quot;connection&quot; sendiri.</translation>
+        <source>line %1: the profile lists more than %2 servers (&quot;remote&quot;) to try in turn.</source>
+        <translation>baris %1: profil menyebut lebih dari %2 server (&quot;remote&quot;) untuk dicoba bergiliran.</translation>
     </message>
     <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>

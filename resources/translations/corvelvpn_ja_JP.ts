@@ -920,8 +920,8 @@ Open Plans and renewal to view available plans.</source>
         <translation>%1 行目：ディレクティブ「%2」が複数回指定されています。</translation>
     </message>
     <message>
-        <source>line %1 names a second server (&quot;remote&quot;) to try in turn, which this client does not take; keep one &quot;remote&quot; line, or give each server a &quot;connection&quot; block of its own.</source>
-        <translation>%1 行目で、順に試す 2 台目のサーバー（「remote」）が指定されていますが、このクライアントでは使えません。「remote」行を 1 つだけ残すか、サーバーごとに「connection」ブロックを用意してください。</translation>
+        <source>line %1: the profile lists more than %2 servers (&quot;remote&quot;) to try in turn.</source>
+        <translation>%1 行目：順に試すサーバー（「remote」）が %2 台を超えて指定されています。</translation>
     </message>
     <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>

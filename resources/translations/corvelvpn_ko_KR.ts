@@ -920,8 +920,8 @@ Open Plans and renewal to view available plans.</source>
         <translation>%1번째 줄: 지시어 &quot;%2&quot;이(가) 두 번 이상 있습니다.</translation>
     </message>
     <message>
-        <source>line %1 names a second server (&quot;remote&quot;) to try in turn, which this client does not take; keep one &quot;remote&quot; line, or give each server a &quot;connection&quot; block of its own.</source>
-        <translation>%1번째 줄에 차례로 시도할 두 번째 서버(&quot;remote&quot;)가 있으며, 이 클라이언트는 이를 지원하지 않습니다. &quot;remote&quot; 줄을 하나만 남기거나 서버마다 별도의 &quot;connection&quot; 블록을 만드세요.</translation>
+        <source>line %1: the profile lists more than %2 servers (&quot;remote&quot;) to try in turn.</source>
+        <translation>%1번째 줄: 차례로 시도할 서버(&quot;remote&quot;)가 %2개를 넘습니다.</translation>
     </message>
     <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>

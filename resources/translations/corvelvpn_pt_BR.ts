@@ -920,8 +920,8 @@ Abra Planos e renovação para ver os planos disponíveis.</translation>
         <translation>linha %1: a diretiva &quot;%2&quot; aparece mais de uma vez.</translation>
     </message>
     <message>
-        <source>line %1 names a second server (&quot;remote&quot;) to try in turn, which this client does not take; keep one &quot;remote&quot; line, or give each server a &quot;connection&quot; block of its own.</source>
-        <translation>a linha %1 indica um segundo servidor (&quot;remote&quot;) para tentar em sequência, o que este cliente não aceita; mantenha uma única linha &quot;remote&quot; ou dê a cada servidor seu próprio bloco &quot;connection&quot;.</translation>
+        <source>line %1: the profile lists more than %2 servers (&quot;remote&quot;) to try in turn.</source>
+        <translation>linha %1: o perfil indica mais de %2 servidores (&quot;remote&quot;) para tentar em sequência.</translation>
     </message>
     <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>

@@ -920,8 +920,8 @@ Open Plans and renewal to view available plans.</source>
         <translation>строка %1: директива «%2» указана несколько раз.</translation>
     </message>
     <message>
-        <source>line %1 names a second server (&quot;remote&quot;) to try in turn, which this client does not take; keep one &quot;remote&quot; line, or give each server a &quot;connection&quot; block of its own.</source>
-        <translation>строка %1 указывает второй сервер («remote») для поочерёдных попыток, а этот клиент так не работает; оставьте одну строку «remote» или дайте каждому серверу собственный блок «connection».</translation>
+        <source>line %1: the profile lists more than %2 servers (&quot;remote&quot;) to try in turn.</source>
+        <translation>строка %1: профиль указывает больше %2 серверов («remote») для поочерёдных попыток.</translation>
     </message>
     <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>

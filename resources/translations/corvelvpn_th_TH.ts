@@ -920,8 +920,8 @@ Open Plans and renewal to view available plans.</source>
         <translation>บรรทัด %1: คำสั่ง &quot;%2&quot; ปรากฏมากกว่าหนึ่งครั้ง</translation>
     </message>
     <message>
-        <source>line %1 names a second server (&quot;remote&quot;) to try in turn, which this client does not take; keep one &quot;remote&quot; line, or give each server a &quot;connection&quot; block of its own.</source>
-        <translation>บรรทัด %1 ระบุเซิร์ฟเวอร์ที่สอง (&quot;remote&quot;) ให้ลองตามลำดับ ซึ่งไคลเอนต์นี้ไม่รองรับ ให้เหลือบรรทัด &quot;remote&quot; เพียงบรรทัดเดียว หรือให้แต่ละเซิร์ฟเวอร์มีบล็อก &quot;connection&quot; ของตัวเอง</translation>
+        <source>line %1: the profile lists more than %2 servers (&quot;remote&quot;) to try in turn.</source>
+        <translation>บรรทัด %1: โปรไฟล์ระบุเซิร์ฟเวอร์ (&quot;remote&quot;) ให้ลองตามลำดับมากกว่า %2 เครื่อง</translation>
     </message>
     <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>

@@ -920,8 +920,8 @@ Kullanılabilir planları görmek için Planlar ve yenileme&apos;yi açın.</tra
         <translation>%1. satır: &quot;%2&quot; yönergesi birden fazla kez verilmiş.</translation>
     </message>
     <message>
-        <source>line %1 names a second server (&quot;remote&quot;) to try in turn, which this client does not take; keep one &quot;remote&quot; line, or give each server a &quot;connection&quot; block of its own.</source>
-        <translation>%1. satır sırayla denenecek ikinci bir sunucu (&quot;remote&quot;) belirtiyor; bu istemci bunu kabul etmez. Tek bir &quot;remote&quot; satırı bırakın ya da her sunucuya kendi &quot;connection&quot; bloğunu verin.</translation>
+        <source>line %1: the profile lists more than %2 servers (&quot;remote&quot;) to try in turn.</source>
+        <translation>%1. satır: profil sırayla denenecek %2 sunucudan fazlasını (&quot;remote&quot;) belirtiyor.</translation>
     </message>
     <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>

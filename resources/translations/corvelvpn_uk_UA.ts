@@ -920,8 +920,8 @@ Open Plans and renewal to view available plans.</source>
         <translation>рядок %1: директиву «%2» вказано кілька разів.</translation>
     </message>
     <message>
-        <source>line %1 names a second server (&quot;remote&quot;) to try in turn, which this client does not take; keep one &quot;remote&quot; line, or give each server a &quot;connection&quot; block of its own.</source>
-        <translation>рядок %1 вказує другий сервер («remote») для почергових спроб, а цей клієнт так не працює; залиште один рядок «remote» або дайте кожному серверу власний блок «connection».</translation>
+        <source>line %1: the profile lists more than %2 servers (&quot;remote&quot;) to try in turn.</source>
+        <translation>рядок %1: профіль вказує понад %2 серверів («remote») для почергових спроб.</translation>
     </message>
     <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>

@@ -920,8 +920,8 @@ Open Plans and renewal to view available plans.</source>
         <translation>سطر %1: ہدایت &quot;%2&quot; ایک سے زیادہ بار دی گئی ہے۔</translation>
     </message>
     <message>
-        <source>line %1 names a second server (&quot;remote&quot;) to try in turn, which this client does not take; keep one &quot;remote&quot; line, or give each server a &quot;connection&quot; block of its own.</source>
-        <translation>سطر %1 باری باری آزمانے کے لیے دوسرا سرور (&quot;remote&quot;) بتاتی ہے، جسے یہ کلائنٹ قبول نہیں کرتا؛ ایک ہی &quot;remote&quot; سطر رکھیں، یا ہر سرور کو اس کا اپنا &quot;connection&quot; بلاک دیں۔</translation>
+        <source>line %1: the profile lists more than %2 servers (&quot;remote&quot;) to try in turn.</source>
+        <translation>سطر %1: پروفائل باری باری آزمانے کے لیے %2 سے زیادہ سرور (&quot;remote&quot;) بتاتی ہے۔</translation>
     </message>
     <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>

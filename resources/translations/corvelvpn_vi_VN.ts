@@ -920,8 +920,8 @@ Mở Gói và gia hạn để xem các gói hiện có.</translation>
         <translation>dòng %1: chỉ thị &quot;%2&quot; xuất hiện nhiều lần.</translation>
     </message>
     <message>
-        <source>line %1 names a second server (&quot;remote&quot;) to try in turn, which this client does not take; keep one &quot;remote&quot; line, or give each server a &quot;connection&quot; block of its own.</source>
-        <translation>dòng %1 nêu máy chủ thứ hai (&quot;remote&quot;) để thử lần lượt, điều mà ứng dụng này không nhận; hãy giữ một dòng &quot;remote&quot;, hoặc cho mỗi máy chủ một khối &quot;connection&quot; riêng.</translation>
+        <source>line %1: the profile lists more than %2 servers (&quot;remote&quot;) to try in turn.</source>
+        <translation>dòng %1: hồ sơ nêu hơn %2 máy chủ (&quot;remote&quot;) để thử lần lượt.</translation>
     </message>
     <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>

@@ -920,8 +920,8 @@ Open Plans and renewal to view available plans.</source>
         <translation>第 %1 行：指令“%2”重复出现。</translation>
     </message>
     <message>
-        <source>line %1 names a second server (&quot;remote&quot;) to try in turn, which this client does not take; keep one &quot;remote&quot; line, or give each server a &quot;connection&quot; block of its own.</source>
-        <translation>第 %1 行给出了依次尝试的第二个服务器（“remote”），本客户端不支持；请只保留一行“remote”，或为每个服务器单独写一个“connection”块。</translation>
+        <source>line %1: the profile lists more than %2 servers (&quot;remote&quot;) to try in turn.</source>
+        <translation>第 %1 行：配置中依次尝试的服务器（“remote”）超过 %2 个。</translation>
     </message>
     <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>

@@ -920,8 +920,8 @@ Open Plans and renewal to view available plans.</source>
         <translation>第 %1 行：指令“%2”重複出現。</translation>
     </message>
     <message>
-        <source>line %1 names a second server (&quot;remote&quot;) to try in turn, which this client does not take; keep one &quot;remote&quot; line, or give each server a &quot;connection&quot; block of its own.</source>
-        <translation>第 %1 行給出了依序嘗試的第二個伺服器（“remote”），本用戶端不支援；請只保留一行“remote”，或為每個伺服器單獨寫一個“connection”區塊。</translation>
+        <source>line %1: the profile lists more than %2 servers (&quot;remote&quot;) to try in turn.</source>
+        <translation>第 %1 行：設定檔中依序嘗試的伺服器（“remote”）超過 %2 個。</translation>
     </message>
     <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>

@@ -138,9 +138,11 @@ void readConnectionAsOpenVpnDoes(const QList<QByteArray> &lines)
     }
 }
 
+// The servers OpenVPN tries in turn at the top are bounded too.
 void readAsOpenVpnDoes(const QByteArray &text)
 {
     const QList<QByteArray> lines = readLikeFgets(text);
+    int topLevelRemotes = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QList<QByteArray> words = parseLine(lines.at(i));
         const QByteArray name = directiveName(words);
@@ -160,6 +162,8 @@ void readAsOpenVpnDoes(const QByteArray &text)
             continue;
         }
         if (!isRunnableOpenVpnDirectiveName(QString::fromLatin1(name)))
+            std::abort();
+        if (name == "remote" && ++topLevelRemotes > maxRunnableOpenVpnProfileRemotes)
             std::abort();
     }
 }

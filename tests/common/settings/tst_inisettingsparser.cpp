@@ -2,39 +2,18 @@
 #include <QSettings>
 
 #include "common/settings/inisettingsparser.h"
+#include "largestallocation.h"
 #include "qsettingstext.h"
 
 #include <QColor>
 #include <QDataStream>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <atomic>
-#include <cstdlib>
 
 using corvel::parseIniSettings;
-
-// The largest block asked of malloc while watched: QDataStream makes room for
-// every element a list names before it reads one. A sanitizer brings its own
-// malloc, and its own check of huge requests.
-#if defined(__SANITIZE_ADDRESS__)
-#define KY_WATCHES_ALLOCATIONS 0
-#else
-#define KY_WATCHES_ALLOCATIONS 1
-namespace {
-std::atomic<bool> watchingAllocations{ false };
-std::atomic<size_t> largestAllocation{ 0 };
-} // namespace
-extern "C" void *__libc_malloc(size_t size) noexcept;
-extern "C" void *malloc(size_t size) noexcept
-{
-    if (watchingAllocations.load(std::memory_order_relaxed)) {
-        size_t largest = largestAllocation.load(std::memory_order_relaxed);
-        while (size > largest && !largestAllocation.compare_exchange_weak(largest, size)) { }
-    }
-    return __libc_malloc(size);
-}
-#endif
 
 namespace {
 
@@ -187,7 +166,13 @@ private slots:
         QTest::newRow("variant list") << QVariant(QVariantList{1, QByteArray("\x01,"), QString("s")}) << true;
         QTest::newRow("map")
             << QVariant(QVariantMap{{"example.com", QStringList{"10.0.0.1", "10.0.0.2"}}, {"b", 2}}) << true;
-        QTest::newRow("date and time") << QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC)) << false;
+        QTest::newRow("date and time") << QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC)) << true;
+        QTest::newRow("local date and time") << QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))) << true;
+        QTest::newRow("date and time at an offset")
+            << QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::OffsetFromUTC, -7200)) << true;
+        const QJsonArray apps = QJsonDocument::fromJson(R"([{"appName": "a", "appPath": null, "n": 1.5}])").array();
+        QTest::newRow("JSON array") << QVariant(apps) << true;
+        QTest::newRow("list from JSON, with a null") << QVariant(apps.toVariantList()) << true;
         QTest::newRow("rectangle") << QVariant(QRect(1, 2, 3, 4)) << false;
     }
     void valuesReadAsQSettingsReadsThem()
@@ -321,15 +306,12 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(bool, qsettingsAffords);
         bool overstated = false;
-#if KY_WATCHES_ALLOCATIONS
-        largestAllocation = 0;
-        watchingAllocations = true;
-#endif
-        const std::optional<QMap<QString, QVariant>> parsed = parseIniSettings(text, &overstated);
-#if KY_WATCHES_ALLOCATIONS
-        watchingAllocations = false;
-        QVERIFY2(largestAllocation < 64 * 1024, qPrintable(QString::number(largestAllocation)));
-#endif
+        std::optional<QMap<QString, QVariant>> parsed;
+        {
+            const LargestAllocation allocation;
+            parsed = parseIniSettings(text, &overstated);
+            QVERIFY2(allocation.bytes() < 64 * 1024, qPrintable(QString::number(allocation.bytes())));
+        }
         QVERIFY(parsed);
         QVERIFY(overstated);
         QCOMPARE(parsed->keys(), QStringList{ "v" });

@@ -3,9 +3,16 @@
 
 #include "common/settings/cryptoutils.h"
 #include "common/settings/secureqsettings.h"
+#include "common/settings/settingslocation.h"
 #include "platform/credentials/memorycredentialstore.h"
+#include "largestallocation.h"
 #include "settingssandbox.h"
+#include "variantstreamtext.h"
 
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -18,6 +25,29 @@ const QString kOrg = QStringLiteral("Test Org");
 const QString kApp = QStringLiteral("Test App");
 const QString kList = QStringLiteral("Servers/serversList");
 const QByteArray kListJson = "[{\"hostName\": \"10.0.0.1\", \"password\": \"secret\"}]";
+
+QByteArray fileContent(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Far below what a forged count asks for, far above what a settings file needs.
+constexpr size_t kAllocationBound = size_t(64) << 20;
+
+// Every value of the settings, read by QSettings.
+void readEveryValue(const QString &organization, const QString &application)
+{
+    QSettings settings(organization, application);
+    for (const QString &key : settings.allKeys())
+        settings.value(key);
+}
+
+bool writeFile(const QString &fileName, const QByteArray &content)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
 
 // The QDataStream form of a QVariant holding a byte array.
 QByteArray dataStreamOfByteArray(const QByteArray &bytes)
@@ -605,6 +635,118 @@ private slots:
         const QJsonObject backup = QJsonDocument::fromJson(store->backupAppConfig()).object();
         QVERIFY(!backup.contains(kept.constFirst()));
         QVERIFY(!backup.contains(SecureQSettings::kUnreadableServersListKey));
+    }
+
+    // A value the settings file would not read back (within the JSON bound,
+    // nested deeper than the file's reader follows) refuses the whole backup:
+    // it is no backup this client wrote.
+    void restoreRefusesAValueTheFileWouldNotReadBack()
+    {
+        auto store = openStore();
+        QVERIFY(store->setValue("Conf/autoConnect", false));
+        const QByteArray before = fileContent(QSettings(kOrg, kApp).fileName());
+        const QByteArray deep = QByteArray(40, '[') + QByteArray(40, ']');
+        bool writeFailed = true;
+        QVERIFY(!store->restoreAppConfig(R"({"Conf/autoConnect": true, "Conf/AllApps": [{"x": )" + deep + "}]}",
+                                         &writeFailed));
+        QVERIFY(!writeFailed);
+        QCOMPARE(fileContent(QSettings(kOrg, kApp).fileName()), before);
+        QCOMPARE(store->value("Conf/autoConnect").toBool(), false);
+        QVERIFY(!store->setValue("Conf/AllApps", QJsonDocument::fromJson(deep).toVariant()));
+        QVERIFY(!store->contains("Conf/AllApps"));
+    }
+
+    // A value QSettings would hand to QDataStream unbounded (a count naming
+    // thousands of millions of elements, which QSettings asks room for
+    // first: 128 GiB) is never read by QSettings: before anything would,
+    // the file is copied aside as damaged and the value taken out; every
+    // other value stays. Each row also holds what the store's own reader
+    // leaves to QSettings.
+    void unreadableValueIsTakenOutAtStart_data()
+    {
+        QTest::addColumn<QString>("file"); // "application" or "organisation"
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray forged = variantText(streamedIn(QDataStream::Qt_4_0, quint32(9), quint32(0xffffffff),
+                                                         quint32(2), qint32(7)));
+        const QByteArray date = dateTimeText(
+                streamedIn(QDataStream::Qt_5_6, QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC))));
+        const QByteArray sound = "[Conf]\nautoConnect=true\n[KestrelYardV4]\ntrafficMode=global\n";
+        QTest::newRow("beside a comment line") << "application" << "; note\n" + sound + "[Other]\nv=" + forged + "\n";
+        QTest::newRow("beside the logging date")
+            << "application" << sound + "[Conf]\nlogEnableDate=" + date + "\n[Other]\nv=" + forged + "\n";
+        QTest::newRow("in the window's preferences") << "application" << sound + "x=" + forged + "\n;\n";
+        QTest::newRow("in a list of values") << "application" << sound + "[Other]\nv=a, " + forged + ";\n";
+        QTest::newRow("nested too deep")
+            << "application"
+            << sound + "[Other]\nv="
+                       + variantText(streamedIn(QDataStream::Qt_4_0, quint32(9), quint32(1)).repeated(33)
+                                     + streamedIn(QDataStream::Qt_4_0, quint32(9), quint32(0xffffffff)))
+                       + "\n";
+        QTest::newRow("in the date and time form")
+            << "application"
+            << sound + "[Conf]\nlogEnableDate="
+                       + dateTimeText(streamedIn(QDataStream::Qt_5_6, quint32(9), qint8(0), quint32(0xffffffff)))
+                       + "\n";
+        QTest::newRow("in the organisation's file") << "organisation" << "[KestrelYardV4]\nv=" + forged + "\n";
+    }
+    void unreadableValueIsTakenOutAtStart()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, text);
+        const QByteArray sound = "[Conf]\nautoConnect=true\n[KestrelYardV4]\ntrafficMode=global\n";
+        const bool inApplication = file == "application";
+        const QString fileName = inApplication
+                ? QSettings(kOrg, kApp).fileName()
+                : QSettings(QSettings::NativeFormat, QSettings::UserScope, kOrg).fileName();
+        QVERIFY(QDir().mkpath(QFileInfo(fileName).path()));
+        QVERIFY(writeFile(fileName, text));
+        if (!inApplication) {
+            const QString applicationFile = QSettings(kOrg, kApp).fileName();
+            QVERIFY(QDir().mkpath(QFileInfo(applicationFile).path()));
+            QVERIFY(writeFile(applicationFile, sound));
+        }
+
+        std::unique_ptr<SecureQSettings> store;
+        {
+            const LargestAllocation allocation;
+            store = openStore();
+            readEveryValue(kOrg, kApp);
+            QVERIFY2(allocation.bytes() < kAllocationBound, qPrintable(QString::number(allocation.bytes())));
+        }
+        QCOMPARE(store->damagedFileCopy().isEmpty(), !inApplication);
+        const QDir folder = QFileInfo(fileName).dir();
+        const QStringList copies =
+                folder.entryList({ QFileInfo(fileName).fileName() + ".unreadable-*" }, QDir::Files | QDir::Hidden);
+        QCOMPARE(copies.size(), 1);
+        if (inApplication)
+            QCOMPARE(store->damagedFileCopy(), folder.filePath(copies.constFirst()));
+        QCOMPARE(fileContent(folder.filePath(copies.constFirst())), text);
+        QVERIFY(!fileContent(fileName).contains("\\xff\\xff\\xff\\xff"));
+        QVERIFY(fileContent(fileName).contains("trafficMode=global") || !inApplication);
+
+        QCOMPARE(store->value("Conf/autoConnect").toBool(), true);
+        QVERIFY(store->setValue("Conf/autoUpdateCheck", false));
+        QSettings settings(kOrg, kApp);
+        QCOMPARE(settings.value("KestrelYardV4/trafficMode").toString(), QString("global"));
+        QVERIFY(!settings.allKeys().contains("Other/v"));
+        store.reset();
+        QVERIFY(openStore()->damagedFileCopy().isEmpty());
+    }
+
+    // The files of the organisation's earlier name are never changed: one that
+    // QSettings cannot read is not migrated.
+    void unreadableLegacySettingsAreNotMigrated()
+    {
+        const QString legacyFile = QSettings(corvel::kLegacySettingsOrganization, corvel::kSettingsApplication).fileName();
+        const QByteArray legacy = "[Conf]\nautoConnect=true\n; note\nv=" + variantText(streamedIn(
+                QDataStream::Qt_4_0, quint32(9), quint32(0xffffffff), quint32(2), qint32(7))) + "\n";
+        QVERIFY(QDir().mkpath(QFileInfo(legacyFile).path()));
+        QVERIFY(writeFile(legacyFile, legacy));
+        const LargestAllocation allocation;
+        SecureQSettings store(corvel::kSettingsOrganization, corvel::kSettingsApplication, m_keychain);
+        QVERIFY2(allocation.bytes() < kAllocationBound, qPrintable(QString::number(allocation.bytes())));
+        QVERIFY(!store.contains("Conf/autoConnect"));
+        QCOMPARE(fileContent(legacyFile), legacy);
     }
 
     // A backup of which one value cannot be stored now stores none of it.

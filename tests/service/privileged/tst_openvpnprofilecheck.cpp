@@ -18,8 +18,8 @@ private slots:
     void checksProfile();
     void refusalNamesItsLine_data();
     void refusalNamesItsLine();
-    void secondServerIsRefusedInItsOwnWords_data();
-    void secondServerIsRefusedInItsOwnWords();
+    void tooManyServersAreRefusedInTheirOwnWords_data();
+    void tooManyServersAreRefusedInTheirOwnWords();
     void sizeLimitIsExact_data();
     void sizeLimitIsExact();
     void summaryOfAcceptedProfile();
@@ -64,6 +64,15 @@ QString withBlockInserted(const QString &profile, const QString &block)
 QString connectionBlock(const QString &lines)
 {
     return QStringLiteral("<connection>\n") + lines + QStringLiteral("</connection>\n");
+}
+
+// Further "remote" lines to try in turn: 192.0.2.1, 192.0.2.2, ...
+QString remoteLines(int count)
+{
+    QString lines;
+    for (int n = 1; n <= count; ++n)
+        lines += QStringLiteral("remote 192.0.2.%1 1194 udp\n").arg(n);
+    return lines;
 }
 
 // The profile's servers in connection blocks instead of its one remote line,
@@ -131,8 +140,26 @@ void TestOpenVpnProfileCheck::checksProfile_data()
     QTest::newRow("remote two arguments") << ProfileText().replace("remote", "remote 10.0.0.1 1194").text() << true;
     QTest::newRow("remote tcp") << ProfileText().replace("remote", "remote 10.0.0.1 1194 tcp").text() << true;
     QTest::newRow("remote one argument") << ProfileText().replace("remote", "remote 10.0.0.1").text() << false;
+    // Further "remote" lines at the top: the servers OpenVPN tries in turn,
+    // each held to the same rules as the first, at most 32.
     QTest::newRow("remote twice")
-        << (ProfileText().text() + QStringLiteral("remote 10.0.0.2 1194\n")) << false;
+        << (ProfileText().text() + QStringLiteral("remote 10.0.0.2 1194\n")) << true;
+    QTest::newRow("servers by name and address, one over TCP")
+        << ProfileText().replace("remote", "remote vpn1.example 1194 udp\nremote 192.0.2.11 443 tcp-client\n"
+                                           "remote vpn3.example 1195").text()
+        << true;
+    QTest::newRow("32 remotes") << ProfileText().text() + remoteLines(31) << true;
+    QTest::newRow("33 remotes") << ProfileText().text() + remoteLines(32) << false;
+    for (const char *line : { "remote 127.0.0.1 1194", "remote 10.1 1194", "remote 192.0.2.11 01194",
+                              "remote 192.0.2.11 65536", "remote 192.0.2.11", "remote 192.0.2.11 1194 tcp-server",
+                              "remote 2001:db8::1 1194 udp6", "remote localhost 1194",
+                              "remote 192.0.2.11 1194 udp extra" }) {
+        QTest::newRow(qPrintable(QStringLiteral("a further server refused: ") + QLatin1String(line)))
+            << ProfileText().text() + QLatin1String(line) + "\n" << false;
+    }
+    QTest::newRow("remotes at the top and connection blocks")
+        << ProfileText().text() + QStringLiteral("remote vpn2.example 1194\n") + connectionBlock("remote 192.0.2.12 1194\n")
+        << true;
     QTest::newRow("remote loopback") << ProfileText().replace("remote", "remote 127.0.0.1 1194 udp").text() << false;
     QTest::newRow("remote 0.1.2.3") << ProfileText().replace("remote", "remote 0.1.2.3 1194 udp").text() << false;
     QTest::newRow("remote multicast") << ProfileText().replace("remote", "remote 224.0.0.1 1194 udp").text() << false;
@@ -310,42 +337,41 @@ void TestOpenVpnProfileCheck::refusalNamesItsLine()
     QVERIFY(corvel::describeOpenVpnProfileRefusal(verdict).contains(name.toHtmlEscaped()));
 }
 
-// Providers list servers to try in turn as further "remote" lines: one server
-// at the top is what the client runs, and the refusal says so and what to
-// write instead, not that some directive came twice.
-void TestOpenVpnProfileCheck::secondServerIsRefusedInItsOwnWords_data()
+// Providers list servers to try in turn as further "remote" lines at the
+// top: beyond the 32 taken, the refusal says so, not that some directive came
+// twice. A connection block holds one server, and a second one in it is a
+// directive given twice.
+void TestOpenVpnProfileCheck::tooManyServersAreRefusedInTheirOwnWords_data()
 {
     QTest::addColumn<QString>("profile");
     QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("words");
 
     const QString base = ProfileText().text();
     const int next = int(base.count(QLatin1Char('\n'))) + 1;
-    QTest::newRow("a second server at the top") << base + "remote 192.0.2.11 1194 udp\n" << next;
-    QTest::newRow("servers named, one over TCP")
-        << base + "remote vpn2.example 1194\nremote vpn3.example 443 tcp\n" << next;
-    QTest::newRow("after connection blocks")
-        << base + connectionBlock("remote 192.0.2.10 1194\n") + "remote 192.0.2.11 1194\n" << next + 3;
+    const QString tooMany = QStringLiteral("more than 32 servers (\"remote\") to try in turn");
+    QTest::newRow("a 33rd server at the top") << base + remoteLines(32) << next + 31 << tooMany;
+    QTest::newRow("a 33rd server after connection blocks")
+        << base + connectionBlock("remote 192.0.2.200 1194\n") + remoteLines(32) << next + 3 + 31 << tooMany;
     const QString blocks = withConnectionBlocks({ "remote 192.0.2.10 1194\n" });
     QTest::newRow("two servers in a connection block")
         << blocks + connectionBlock("remote 192.0.2.11 1194\nremote 192.0.2.12 1194\n")
-        << int(blocks.count(QLatin1Char('\n'))) + 3;
+        << int(blocks.count(QLatin1Char('\n'))) + 3 << QStringLiteral("\"remote\" is given more than once");
 }
 
-void TestOpenVpnProfileCheck::secondServerIsRefusedInItsOwnWords()
+void TestOpenVpnProfileCheck::tooManyServersAreRefusedInTheirOwnWords()
 {
     QFETCH(QString, profile);
     QFETCH(int, line);
+    QFETCH(QString, words);
 
     QVERIFY(!corvel::validateOpenVpnConfig(profile));
     const corvel::RunnableOpenVpnProfile verdict = corvel::checkRunnableOpenVpnProfile(profile);
-    QCOMPARE(verdict.refusal, corvel::RunnableOpenVpnProfile::Refusal::SecondRemote);
+    QCOMPARE(verdict.refusedName, QStringLiteral("remote"));
     QCOMPARE(verdict.refusedLine, line);
-    const QString words = corvel::describeOpenVpnProfileRefusal(verdict);
-    for (const QString &part : { QStringLiteral("line %1 ").arg(line), QStringLiteral("second server"),
-                                 QStringLiteral("keep one \"remote\" line"),
-                                 QStringLiteral("\"connection\" block") })
-        QVERIFY2(words.contains(part), qPrintable(words));
-    QVERIFY2(!words.contains(QLatin1String("more than once")), qPrintable(words));
+    const QString described = corvel::describeOpenVpnProfileRefusal(verdict);
+    QVERIFY2(described.contains(QStringLiteral("line %1").arg(line)), qPrintable(described));
+    QVERIFY2(described.contains(words), qPrintable(described));
 }
 
 void TestOpenVpnProfileCheck::sizeLimitIsExact_data()
@@ -408,6 +434,12 @@ void TestOpenVpnProfileCheck::serversOfTheProfile_data()
         << "192.0.2.10" << 443 << "tcp";
     QTest::newRow("top-level remote before the blocks")
         << ProfileText().text() + connectionBlock("remote 192.0.2.11 1194 tcp\n") << "10.0.0.1" << 1194 << "udp";
+    QTest::newRow("remotes at the top: the first")
+        << ProfileText().replace("remote", "remote vpn1.example 443 tcp\nremote 192.0.2.11 1194 udp").text()
+        << "vpn1.example" << 443 << "tcp";
+    QTest::newRow("remotes at the top: the first's transport from proto")
+        << ProfileText().replace("remote", "remote 192.0.2.10 443\nremote 192.0.2.11 1194 tcp").text()
+        << "192.0.2.10" << 443 << "udp";
 }
 
 void TestOpenVpnProfileCheck::serversOfTheProfile()

@@ -100,6 +100,14 @@ class TestOpenVpnEndToEnd : public QObject
         return lab->clientProfile(kResolver).replace("remote " + lab->listenAddress() + " 1194 udp\n", blocks);
     }
 
+    // The same servers as further "remote" lines at the top, which OpenVPN
+    // tries in the order written.
+    QString topLevelRemotesProfile(const QStringList &firstServers) const
+    {
+        const QString labServer = "remote " + lab->listenAddress() + " 1194 udp\n";
+        return lab->clientProfile(kResolver).replace(labServer, firstServers.join('\n') + '\n' + labServer);
+    }
+
     // The client namespace's routes over the tunnel's gateway, as
     // "destination device".
     QStringList routesOverTunnel() const
@@ -361,26 +369,31 @@ private slots:
     }
 
     // The profile's first server does not answer (nothing listens on its
-    // port): OpenVPN goes on to the next connection block and connects
-    // there, also with the kill switch on (OpenVPN's socket carries the
-    // service's mark). The record is named by the first server, as the
-    // import names it.
-    void connectsThroughTheNextConnectionBlock_data()
+    // port): OpenVPN goes on to the next server, in a connection block or on
+    // the next "remote" line at the top, and connects there, also with the
+    // kill switch on (OpenVPN's socket carries the service's mark). The
+    // record is named by the first server, as the import names it.
+    void connectsThroughTheNextServer_data()
     {
         QTest::addColumn<QStringList>("firstServers");
+        QTest::addColumn<bool>("inBlocks");
         QTest::addColumn<QString>("killSwitch");
         const QString down = "remote " + kServerDown + " 1194 tcp-client";
-        QTest::newRow("first server down") << QStringList { down } << "off";
-        QTest::newRow("first server down, kill switch on") << QStringList { down } << "on";
+        QTest::newRow("first server down") << QStringList { down } << true << "off";
+        QTest::newRow("first server down, kill switch on") << QStringList { down } << true << "on";
         QTest::newRow("two servers down, one a name")
-            << QStringList { down, "remote direct.ovpn.test 1195 tcp-client" } << "on";
+            << QStringList { down, "remote direct.ovpn.test 1195 tcp-client" } << true << "on";
+        QTest::newRow("a second server at the top") << QStringList { down } << false << "off";
+        QTest::newRow("servers at the top, one a name, kill switch on")
+            << QStringList { down, "remote direct.ovpn.test 1195 tcp-client" } << false << "on";
     }
-    void connectsThroughTheNextConnectionBlock()
+    void connectsThroughTheNextServer()
     {
         QFETCH(QStringList, firstServers);
+        QFETCH(bool, inBlocks);
         QFETCH(QString, killSwitch);
         EndToEndRun run;
-        const QString profile = providerProfile(firstServers);
+        const QString profile = inBlocks ? providerProfile(firstServers) : topLevelRemotesProfile(firstServers);
         begin(run, profile, 0, { "kill-switch " + killSwitch }, firstServers.first().section(QLatin1Char(' '), 1, 1));
         if (QTest::currentTestFailed())
             return;
@@ -413,10 +426,7 @@ private slots:
         // The tunnel's transport could not stand the block of IPv6 outside it.
         QTest::newRow("an IPv6 server in a connection block")
             << providerProfile({ "remote fd00:231::10 1194 udp6" });
-        // Servers to try in turn as further "remote" lines: one at the top.
-        const QString server = "remote " + lab->listenAddress() + " 1194 udp\n";
-        QTest::newRow("a second server at the top")
-            << lab->clientProfile(kResolver).replace(server, "remote " + kServerDown + " 1194 udp\n" + server);
+        QTest::newRow("an IPv6 server at the top") << topLevelRemotesProfile({ "remote fd00:231::10 1194 udp6" });
     }
     void refusedProfileNeverStartsOpenVpn()
     {

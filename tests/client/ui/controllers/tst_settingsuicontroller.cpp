@@ -204,6 +204,12 @@ private slots:
         QTest::newRow("missing file") << "missing.json" << QByteArray() << int(ErrorCode::OpenError);
         QTest::newRow("folder") << "." << QByteArray() << int(ErrorCode::OpenError);
         QTest::newRow("array") << "array.json" << QByteArray("[]") << int(ErrorCode::RestoreBackupInvalidError);
+        // Within the JSON bound, but deeper than the settings file reads back.
+        QTest::newRow("an application list nested 40 deep")
+            << "deep.json"
+            << QByteArray(R"({"Conf/autoConnect": false, "Conf/AllApps": [{"appName": "a", "x": )")
+                       + QByteArray(40, '[') + QByteArray(40, ']') + "}]}"
+            << int(ErrorCode::RestoreBackupInvalidError);
         QTest::newRow("20 MiB") << "large.json"
                                 << QByteArray(R"({"Conf/gatewayEndpoint":")") + QByteArray(20 << 20, 'a') + "\"}"
                                 << int(ErrorCode::RestoreBackupInvalidError);
