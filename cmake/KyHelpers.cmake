@@ -23,6 +23,9 @@ function(ky_add_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     target_compile_options(${name} PRIVATE -Wall -Wextra)
+    # libKYCore.so links some of these archives; a Qt-free one gets no -fPIC
+    # from Qt's targets, and its thread-local data then cannot go into it.
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     if(NOT ARG_QT_FREE)
         ky_use_library_pch(${name})
     endif()
