@@ -15,15 +15,15 @@
 
 #include <QStringList>
 
-#include "platform/tun2socks/faultline.h"
-#include "platform/tun2socks/packettranslator.h"
-#include "platform/tun2socks/packetwriter.h"
-#include "platform/tun2socks/proxyhealth.h"
-#include "platform/tun2socks/tcpcarrier.h"
-#include "platform/tun2socks/tcptranslationtable.h"
-#include "platform/tun2socks/tun2socksarguments.h"
-#include "platform/tun2socks/tunlink.h"
-#include "platform/tun2socks/udpcarrier.h"
+#include "tools/tun2socks/faultline.h"
+#include "tools/tun2socks/packettranslator.h"
+#include "tools/tun2socks/packetwriter.h"
+#include "tools/tun2socks/proxyhealth.h"
+#include "tools/tun2socks/tcpcarrier.h"
+#include "tools/tun2socks/tcptranslationtable.h"
+#include "tools/tun2socks/tun2socksarguments.h"
+#include "tools/tun2socks/tunlink.h"
+#include "tools/tun2socks/udpcarrier.h"
 
 namespace {
 

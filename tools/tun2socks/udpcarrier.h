@@ -8,7 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/tun2socks/socks5client.h"
+#include "tools/tun2socks/socks5client.h"
 
 namespace corvel::tun {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/tun2socks/ippacket.h"
+#include "tools/tun2socks/ippacket.h"
 
 namespace corvel::tun {
 

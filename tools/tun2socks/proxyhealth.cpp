@@ -1,4 +1,4 @@
-#include "platform/tun2socks/proxyhealth.h"
+#include "tools/tun2socks/proxyhealth.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/tun2socks/faultline.h"
+#include "tools/tun2socks/faultline.h"
 
 namespace corvel::tun {
 

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/tun2socks/socks5client.h"
+#include "tools/tun2socks/socks5client.h"
 
 namespace corvel::tun {
 

@@ -1,4 +1,4 @@
-#include "platform/tun2socks/tcpcarrier.h"
+#include "tools/tun2socks/tcpcarrier.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -11,9 +11,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/tun2socks/faultline.h"
-#include "platform/tun2socks/proxyhealth.h"
-#include "platform/tun2socks/streamrelay.h"
+#include "tools/tun2socks/faultline.h"
+#include "tools/tun2socks/proxyhealth.h"
+#include "tools/tun2socks/streamrelay.h"
 
 namespace corvel::tun {
 

@@ -1,4 +1,4 @@
-#include "platform/tun2socks/tcptranslationtable.h"
+#include "tools/tun2socks/tcptranslationtable.h"
 
 namespace corvel::tun {
 

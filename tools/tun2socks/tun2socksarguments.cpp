@@ -1,4 +1,4 @@
-#include "platform/tun2socks/tun2socksarguments.h"
+#include "tools/tun2socks/tun2socksarguments.h"
 
 #include <QByteArray>
 #include <QRegularExpression>

@@ -7,10 +7,10 @@
 
 #include "client/connection/xrayprotocol/tun2socksoutputscanner.h"
 #include "client/connection/xrayprotocol/xrayprotocol.h"
-#include "platform/tun2socks/tun2socksarguments.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
+#include "tools/tun2socks/tun2socksarguments.h"
 
 using namespace corvel;
 

@@ -1,8 +1,8 @@
-#include "platform/tun2socks/packettranslator.h"
+#include "tools/tun2socks/packettranslator.h"
 
-#include "platform/tun2socks/packetwriter.h"
-#include "platform/tun2socks/tcptranslationtable.h"
-#include "platform/tun2socks/udpcarrier.h"
+#include "tools/tun2socks/packetwriter.h"
+#include "tools/tun2socks/tcptranslationtable.h"
+#include "tools/tun2socks/udpcarrier.h"
 
 namespace corvel::tun {
 

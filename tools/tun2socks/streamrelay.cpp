@@ -1,4 +1,4 @@
-#include "platform/tun2socks/streamrelay.h"
+#include "tools/tun2socks/streamrelay.h"
 
 #include <cerrno>
 #include <cstddef>

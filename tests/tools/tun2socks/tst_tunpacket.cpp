@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/tun2socks/ippacket.h"
-#include "platform/tun2socks/tcptranslationtable.h"
+#include "tools/tun2socks/ippacket.h"
+#include "tools/tun2socks/tcptranslationtable.h"
 
 using namespace corvel::tun;
 

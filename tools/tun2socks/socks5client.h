@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/tun2socks/ippacket.h"
+#include "tools/tun2socks/ippacket.h"
 
 // The SOCKS5 client side tun2socks needs: CONNECT and UDP ASSOCIATE with a
 // user-and-password account, and the header of relayed UDP datagrams.

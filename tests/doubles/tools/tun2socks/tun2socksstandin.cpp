@@ -31,8 +31,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/tun2socks/tun2socksarguments.h"
 #include "platform/testhooks/testhooks.h"
+#include "tools/tun2socks/tun2socksarguments.h"
 
 namespace {
 

@@ -24,11 +24,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/tun2socks/socks5client.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/benchscale.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
+#include "tools/tun2socks/socks5client.h"
 
 using namespace corvel::tun;
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/tun2socks/socks5client.h"
-#include "platform/tun2socks/tcptranslationtable.h"
+#include "tools/tun2socks/socks5client.h"
+#include "tools/tun2socks/tcptranslationtable.h"
 
 namespace corvel::tun {
 

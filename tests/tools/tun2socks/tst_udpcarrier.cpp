@@ -7,11 +7,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/tun2socks/ippacket.h"
-#include "platform/tun2socks/packetwriter.h"
-#include "platform/tun2socks/proxyhealth.h"
-#include "platform/tun2socks/udpcarrier.h"
 #include "tests/support/socks5/socks5testserver.h"
+#include "tools/tun2socks/ippacket.h"
+#include "tools/tun2socks/packetwriter.h"
+#include "tools/tun2socks/proxyhealth.h"
+#include "tools/tun2socks/udpcarrier.h"
 
 using namespace corvel::tun;
 

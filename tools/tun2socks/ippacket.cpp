@@ -1,4 +1,4 @@
-#include "platform/tun2socks/ippacket.h"
+#include "tools/tun2socks/ippacket.h"
 
 #include <cstring>
 

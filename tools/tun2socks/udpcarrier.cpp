@@ -1,4 +1,4 @@
-#include "platform/tun2socks/udpcarrier.h"
+#include "tools/tun2socks/udpcarrier.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/tun2socks/faultline.h"
-#include "platform/tun2socks/packetwriter.h"
-#include "platform/tun2socks/proxyhealth.h"
+#include "tools/tun2socks/faultline.h"
+#include "tools/tun2socks/packetwriter.h"
+#include "tools/tun2socks/proxyhealth.h"
 
 namespace corvel::tun {
 

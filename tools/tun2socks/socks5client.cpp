@@ -1,4 +1,4 @@
-#include "platform/tun2socks/socks5client.h"
+#include "tools/tun2socks/socks5client.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

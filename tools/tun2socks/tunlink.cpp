@@ -1,4 +1,4 @@
-#include "platform/tun2socks/tunlink.h"
+#include "tools/tun2socks/tunlink.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

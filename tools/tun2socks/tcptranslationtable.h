@@ -6,7 +6,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "platform/tun2socks/ippacket.h"
+#include "tools/tun2socks/ippacket.h"
 
 namespace corvel::tun {
 

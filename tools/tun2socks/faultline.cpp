@@ -1,4 +1,4 @@
-#include "platform/tun2socks/faultline.h"
+#include "tools/tun2socks/faultline.h"
 
 #include <cstdio>
 #include <cstdlib>

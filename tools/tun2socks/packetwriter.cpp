@@ -1,4 +1,4 @@
-#include "platform/tun2socks/packetwriter.h"
+#include "tools/tun2socks/packetwriter.h"
 
 #include <cerrno>
 #include <unistd.h>
