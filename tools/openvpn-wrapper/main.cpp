@@ -15,7 +15,7 @@
 
 #include "platform/network/interfacednsstore.h"
 #include "platform/network/linuxroutetable.h"
-#include "platform/openvpnwrapper/openvpnlaunch.h"
+#include "tools/openvpn-wrapper/openvpnlaunch.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "platform/openvpnwrapper/openvpnlaunch.h"
+#include "tools/openvpn-wrapper/openvpnlaunch.h"
 
 using namespace corvel;
 

@@ -1,4 +1,4 @@
-#include "platform/openvpnwrapper/openvpnlaunch.h"
+#include "tools/openvpn-wrapper/openvpnlaunch.h"
 
 #include "platform/network/interfacednsstore.h"
 #include "platform/network/ownsocketmark.h"
