@@ -2,7 +2,7 @@
 // relies on, the core is a plain SOCKS5 relay, and a control file scripts
 // failures and the lines the core reports.
 
-#include "platform/kycore/kycorestandin.h"
+#include "tests/doubles/tools/kycore/kycorestandin.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -19,9 +19,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/kycore/socksrelay.h"
 #include "platform/testhooks/pausepoint.h"
 #include "platform/testhooks/testhooks.h"
+#include "tests/doubles/tools/kycore/socksrelay.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/kycore/socksrelay.h"
+#include "tests/doubles/tools/kycore/socksrelay.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/kycore/engineprocess.h"
+#include "tools/kycore/engineprocess.h"
 
 #include <fcntl.h>
 #include <signal.h>

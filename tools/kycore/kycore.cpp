@@ -16,7 +16,7 @@
 
 #include "platform/childprocess/childconfinement.h"
 #include "platform/kycore/engineconfig.h"
-#include "platform/kycore/engineprocess.h"
+#include "tools/kycore/engineprocess.h"
 
 namespace {
 
