@@ -1,7 +1,7 @@
 #include <QObject>
 
 #include "platform/browser/embeddedbrowserplugin.h"
-#include "platform/webenginecheckout/quickwebengineruntime.h"
+#include "tools/webengine-checkout/quickwebengineruntime.h"
 
 namespace corvel::platform {
 

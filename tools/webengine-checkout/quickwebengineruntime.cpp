@@ -1,4 +1,4 @@
-#include "platform/webenginecheckout/quickwebengineruntime.h"
+#include "tools/webengine-checkout/quickwebengineruntime.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
