@@ -1,4 +1,4 @@
-#include "platform/firewall/filtertablefile.h"
+#include "tests/doubles/platform/firewall/filtertablefile.h"
 
 #include <algorithm>
 

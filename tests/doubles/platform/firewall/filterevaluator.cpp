@@ -1,11 +1,9 @@
-#include "platform/firewall/filterevaluator.h"
+#include "tests/doubles/platform/firewall/filterevaluator.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-#include <tuple>
-#include <utility>
-#include <vector>
+
+#include "platform/firewall/filterorder.h"
 
 namespace corvel {
 
@@ -84,20 +82,6 @@ bool filterMatches(const Filter &filter, const Packet &packet)
     return fieldsSeen == fieldsMatched;
 }
 
-auto orderKey(const InstalledFilter &installed)
-{
-    const Filter &filter = installed.filter;
-    quint32 fields = 0;
-    int ranges = 0;
-    for (const FilterCondition &condition : filter.conditions) {
-        fields |= fieldBit(condition.field);
-        ranges += condition.isRange() ? 1 : 0;
-    }
-    // Ascending order of this tuple is the order of evaluation.
-    return std::make_tuple(-int(filter.weight), -std::popcount(fields), ranges,
-                           filter.action == FilterAction::Block ? 0 : 1, installed.id);
-}
-
 } // namespace
 
 Packet Packet::ip(PacketDirection direction, const QHostAddress &remote, quint32 protocol, quint32 remotePort,
@@ -169,7 +153,7 @@ Decision decidePacket(const QList<InstalledFilter> &filters, const QHash<QUuid, 
     for (const QUuid &sublayer : sublayers) {
         QList<const InstalledFilter *> ordered = bySublayer.value(sublayer);
         std::sort(ordered.begin(), ordered.end(),
-                  [](const InstalledFilter *a, const InstalledFilter *b) { return orderKey(*a) < orderKey(*b); });
+                  [](const InstalledFilter *a, const InstalledFilter *b) { return askedBefore(*a, *b); });
         const auto match = std::find_if(ordered.cbegin(), ordered.cend(),
                                         [&](const InstalledFilter *f) { return filterMatches(f->filter, packet); });
         if (match == ordered.cend())
@@ -181,27 +165,6 @@ Decision decidePacket(const QList<InstalledFilter> &filters, const QHash<QUuid, 
             decision = { FilterAction::Permit, **match };
     }
     return decision;
-}
-
-QList<InstalledFilter> inEvaluationOrder(const QList<InstalledFilter> &filters,
-                                         const QHash<QUuid, quint16> &sublayerWeights)
-{
-    // Each key once: a sort asks for it many times.
-    using Key = std::tuple<int, QUuid, decltype(orderKey(std::declval<const InstalledFilter &>()))>;
-    std::vector<std::pair<Key, qsizetype>> keyed;
-    keyed.reserve(size_t(filters.size()));
-    for (qsizetype i = 0; i < filters.size(); ++i) {
-        const InstalledFilter &installed = filters.at(i);
-        keyed.push_back({ Key { -int(sublayerWeights.value(installed.filter.sublayer)), installed.filter.sublayer,
-                                orderKey(installed) },
-                          i });
-    }
-    std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QList<InstalledFilter> ordered;
-    ordered.reserve(filters.size());
-    for (const auto &[key, index] : keyed)
-        ordered.append(filters.at(index));
-    return ordered;
 }
 
 } // namespace corvel

@@ -1,4 +1,4 @@
-#include "platform/firewall/inmemoryfilterengine.h"
+#include "platform/firewall/filterbook.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,61 +45,25 @@ bool isValidFilter(const Filter &filter)
 
 } // namespace
 
-InMemoryFilterEngine::InMemoryFilterEngine(const QString &stateFilePath) : m_stateFilePath(stateFilePath)
+FilterBook::FilterBook(const QString &stateFilePath) : m_stateFilePath(stateFilePath)
 {
     loadState();
 }
 
-std::optional<EngineStatus> InMemoryFilterEngine::injectedFailure(EngineCall call)
-{
-    ++m_callCounts[call];
-    QList<InjectedFailure> &failures = m_failures[call];
-    std::optional<EngineStatus> struck;
-    for (auto it = failures.begin(); it != failures.end();) {
-        if (it->remainingCalls == 0) {
-            struck = struck.value_or(it->status);
-            ++it;
-        } else if (--it->remainingCalls == 0) {
-            struck = struck.value_or(it->status);
-            it = failures.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    return struck;
-}
-
-void InMemoryFilterEngine::failCall(EngineCall call, int occurrence, EngineStatus status)
-{
-    m_failures[call].append({ std::max(occurrence, 1), status });
-}
-
-void InMemoryFilterEngine::failEveryCall(EngineCall call, EngineStatus status)
-{
-    m_failures[call].append({ 0, status });
-}
-
-void InMemoryFilterEngine::clearFailures()
-{
-    m_failures.clear();
-}
-
-InMemoryFilterEngine::Session *InMemoryFilterEngine::session(SessionHandle handle)
+FilterBook::Session *FilterBook::session(SessionHandle handle)
 {
     const auto it = m_sessions.find(handle);
     return it == m_sessions.end() ? nullptr : &it.value();
 }
 
-EngineResult<SessionHandle> InMemoryFilterEngine::openSession(bool dynamic)
+EngineResult<SessionHandle> FilterBook::openSession(bool dynamic)
 {
-    if (const auto failure = injectedFailure(EngineCall::OpenSession))
-        return { *failure };
     const SessionHandle handle = m_nextSession++;
     m_sessions.insert(handle, Session { dynamic, false, {}, {} });
     return { EngineStatus::Ok, handle };
 }
 
-void InMemoryFilterEngine::closeSession(SessionHandle handle)
+void FilterBook::closeSession(SessionHandle handle)
 {
     const auto it = m_sessions.find(handle);
     if (it == m_sessions.end())
@@ -110,10 +74,10 @@ void InMemoryFilterEngine::closeSession(SessionHandle handle)
         return;
     m_filters.removeIf([handle](const auto &entry) { return entry.value().owner == handle; });
     m_sublayers.removeIf([handle](const auto &entry) { return entry.value().owner == handle; });
-    writeTableFile();
+    bookChanged();
 }
 
-bool InMemoryFilterEngine::sublayerVisible(const Session &session, const QUuid &key) const
+bool FilterBook::sublayerVisible(const Session &session, const QUuid &key) const
 {
     if (m_sublayers.contains(key))
         return true;
@@ -122,25 +86,21 @@ bool InMemoryFilterEngine::sublayerVisible(const Session &session, const QUuid &
     });
 }
 
-bool InMemoryFilterEngine::filterVisible(const Session &session, quint64 id) const
+bool FilterBook::filterVisible(const Session &session, quint64 id) const
 {
     return session.stagedExists.value(id, m_filters.contains(id));
 }
 
-EngineStatus InMemoryFilterEngine::findSublayer(SessionHandle handle, const QUuid &key)
+EngineStatus FilterBook::findSublayer(SessionHandle handle, const QUuid &key)
 {
-    if (const auto failure = injectedFailure(EngineCall::FindSublayer))
-        return *failure;
     const Session *open = session(handle);
     if (!open)
         return EngineStatus::InvalidSession;
     return sublayerVisible(*open, key) ? EngineStatus::Ok : EngineStatus::SublayerNotFound;
 }
 
-EngineStatus InMemoryFilterEngine::addSublayer(SessionHandle handle, const Sublayer &sublayer)
+EngineStatus FilterBook::addSublayer(SessionHandle handle, const Sublayer &sublayer)
 {
-    if (const auto failure = injectedFailure(EngineCall::AddSublayer))
-        return *failure;
     Session *open = session(handle);
     if (!open)
         return EngineStatus::InvalidSession;
@@ -154,10 +114,8 @@ EngineStatus InMemoryFilterEngine::addSublayer(SessionHandle handle, const Subla
     return apply(handle, *open, { change });
 }
 
-EngineStatus InMemoryFilterEngine::beginTransaction(SessionHandle handle)
+EngineStatus FilterBook::beginTransaction(SessionHandle handle)
 {
-    if (const auto failure = injectedFailure(EngineCall::BeginTransaction))
-        return *failure;
     Session *open = session(handle);
     if (!open)
         return EngineStatus::InvalidSession;
@@ -167,25 +125,20 @@ EngineStatus InMemoryFilterEngine::beginTransaction(SessionHandle handle)
     return EngineStatus::Ok;
 }
 
-EngineStatus InMemoryFilterEngine::commitTransaction(SessionHandle handle)
+EngineStatus FilterBook::commitTransaction(SessionHandle handle)
 {
     Session *open = session(handle);
-    const auto failure = injectedFailure(EngineCall::CommitTransaction);
     if (!open)
-        return failure.value_or(EngineStatus::InvalidSession);
+        return EngineStatus::InvalidSession;
     if (!open->inTransaction)
-        return failure.value_or(EngineStatus::NoTransactionInProgress);
+        return EngineStatus::NoTransactionInProgress;
     // A commit that fails leaves no transaction behind: its changes are gone.
     const QList<Change> staged = endTransaction(*open);
-    if (failure)
-        return *failure;
     return apply(handle, *open, staged);
 }
 
-EngineStatus InMemoryFilterEngine::abortTransaction(SessionHandle handle)
+EngineStatus FilterBook::abortTransaction(SessionHandle handle)
 {
-    if (const auto failure = injectedFailure(EngineCall::AbortTransaction))
-        return *failure;
     Session *open = session(handle);
     if (!open)
         return EngineStatus::InvalidSession;
@@ -195,17 +148,15 @@ EngineStatus InMemoryFilterEngine::abortTransaction(SessionHandle handle)
     return EngineStatus::Ok;
 }
 
-QList<InMemoryFilterEngine::Change> InMemoryFilterEngine::endTransaction(Session &session)
+QList<FilterBook::Change> FilterBook::endTransaction(Session &session)
 {
     session.stagedExists.clear();
     session.inTransaction = false;
     return std::exchange(session.staged, {});
 }
 
-EngineResult<quint64> InMemoryFilterEngine::addFilter(SessionHandle handle, const Filter &filter)
+EngineResult<quint64> FilterBook::addFilter(SessionHandle handle, const Filter &filter)
 {
-    if (const auto failure = injectedFailure(EngineCall::AddFilter))
-        return { *failure };
     Session *open = session(handle);
     if (!open)
         return { EngineStatus::InvalidSession };
@@ -224,10 +175,8 @@ EngineResult<quint64> InMemoryFilterEngine::addFilter(SessionHandle handle, cons
     return { status, status == EngineStatus::Ok ? id : 0 };
 }
 
-EngineStatus InMemoryFilterEngine::deleteFilter(SessionHandle handle, quint64 filterId)
+EngineStatus FilterBook::deleteFilter(SessionHandle handle, quint64 filterId)
 {
-    if (const auto failure = injectedFailure(EngineCall::DeleteFilter))
-        return *failure;
     Session *open = session(handle);
     if (!open)
         return EngineStatus::InvalidSession;
@@ -242,7 +191,7 @@ EngineStatus InMemoryFilterEngine::deleteFilter(SessionHandle handle, quint64 fi
     return apply(handle, *open, { change });
 }
 
-EngineStatus InMemoryFilterEngine::apply(SessionHandle owner, const Session &session, const QList<Change> &changes)
+EngineStatus FilterBook::apply(SessionHandle owner, const Session &session, const QList<Change> &changes)
 {
     QList<QUuid> keptSublayers;
     for (const Change &change : changes) {
@@ -263,14 +212,12 @@ EngineStatus InMemoryFilterEngine::apply(SessionHandle owner, const Session &ses
         else if (change.kind == Change::DeleteFilter)
             m_filters.remove(change.filter.id);
     }
-    writeTableFile();
+    bookChanged();
     return EngineStatus::Ok;
 }
 
-EngineResult<QByteArray> InMemoryFilterEngine::applicationId(const QString &filePath)
+EngineResult<QByteArray> FilterBook::applicationId(const QString &filePath)
 {
-    if (const auto failure = injectedFailure(EngineCall::ApplicationId))
-        return { *failure };
     const QFileInfo file(filePath);
     if (filePath.isEmpty() || !file.isFile())
         return { EngineStatus::FileNotFound };
@@ -281,7 +228,7 @@ EngineResult<QByteArray> InMemoryFilterEngine::applicationId(const QString &file
              QByteArray(reinterpret_cast<const char *>(canonical.utf16()), canonical.size() * 2) };
 }
 
-QList<InstalledFilter> InMemoryFilterEngine::filters() const
+QList<InstalledFilter> FilterBook::filters() const
 {
     QList<InstalledFilter> installed;
     installed.reserve(m_filters.size());
@@ -290,7 +237,7 @@ QList<InstalledFilter> InMemoryFilterEngine::filters() const
     return installed;
 }
 
-QList<Sublayer> InMemoryFilterEngine::sublayers() const
+QList<Sublayer> FilterBook::sublayers() const
 {
     QList<Sublayer> list;
     for (const SublayerEntry &entry : m_sublayers)
@@ -298,47 +245,30 @@ QList<Sublayer> InMemoryFilterEngine::sublayers() const
     return list;
 }
 
-Decision InMemoryFilterEngine::decide(const Packet &packet) const
+QHash<QUuid, quint16> FilterBook::sublayerWeights() const
 {
-    return table().decide(packet);
-}
-
-FilterTable InMemoryFilterEngine::table() const
-{
-    FilterTable table { filters(), {} };
+    QHash<QUuid, quint16> weights;
     for (const SublayerEntry &entry : m_sublayers)
-        table.sublayerWeights.insert(entry.sublayer.key, entry.sublayer.weight);
-    return table;
+        weights.insert(entry.sublayer.key, entry.sublayer.weight);
+    return weights;
 }
 
-InMemoryFilterEngine::Snapshot InMemoryFilterEngine::snapshot() const
+FilterBook::Snapshot FilterBook::snapshot() const
 {
     return { m_filters };
 }
 
 // Ids stay spent: a filter added after the snapshot and dropped here is not
 // handed out again.
-void InMemoryFilterEngine::restore(const Snapshot &snapshot)
+void FilterBook::restore(const Snapshot &snapshot)
 {
     m_filters = snapshot.filters;
-    writeTableFile();
-}
-
-void InMemoryFilterEngine::setTableFile(const QString &path)
-{
-    m_tableFilePath = path;
-    writeTableFile();
-}
-
-void InMemoryFilterEngine::writeTableFile() const
-{
-    if (!m_tableFilePath.isEmpty())
-        writeFilterTable(m_tableFilePath, table());
+    bookChanged();
 }
 
 // The state file: {"sublayers": [{"key", "name", "description", "weight"}]}.
-// A missing or unreadable file is an engine without sublayers.
-void InMemoryFilterEngine::loadState()
+// A missing or unreadable file is a book without sublayers.
+void FilterBook::loadState()
 {
     QFile file(m_stateFilePath);
     if (m_stateFilePath.isEmpty() || !file.open(QIODevice::ReadOnly))
@@ -356,7 +286,7 @@ void InMemoryFilterEngine::loadState()
     }
 }
 
-bool InMemoryFilterEngine::saveState() const
+bool FilterBook::saveState() const
 {
     QJsonArray sublayers;
     for (const SublayerEntry &entry : m_sublayers) {

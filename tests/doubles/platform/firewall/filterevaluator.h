@@ -48,28 +48,14 @@ struct Decision
 //   field match when any of them does. An equality compares the value, a
 //   range holds low to high, both included. Values of another kind (an IPv6
 //   address against an IPv4 one) do not match.
-// - Each sublayer picks one filter: the first matching one in this order:
-//     1. higher weight first;
-//     2. within one weight, more condition fields first;
-//     3. then fewer range conditions (an exact value before a range);
-//     4. then block before permit;
-//     5. then the earlier added.
-//   Steps 2-4 model the order that the platform keeps for itself within one
-//   weight; it is what lets narrow permits (DHCP, loopback) through a wide
-//   block of the same weight.
+// - Each sublayer picks one filter: the first matching one in the order the
+//   engine asks them (platform/firewall/filterorder.h).
 // - Sublayers are asked from the highest weight down: a block is final, and
 //   so is a hard permit (clear action right); a plain permit stands unless a
 //   lower sublayer blocks.
 // - When nothing matches, the packet is permitted.
 Decision decidePacket(const QList<InstalledFilter> &filters, const QHash<QUuid, quint16> &sublayerWeights,
                       const Packet &packet);
-
-// The filters in the order decidePacket asks them: sublayers from the highest
-// weight down, within one the order above. Taken first-match, this order
-// decides as decidePacket does while only one sublayer holds filters or its
-// permits are hard ones.
-QList<InstalledFilter> inEvaluationOrder(const QList<InstalledFilter> &filters,
-                                         const QHash<QUuid, quint16> &sublayerWeights);
 
 // The layer that a packet meets.
 FilterLayer layerOf(const Packet &packet);

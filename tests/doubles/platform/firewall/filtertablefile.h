@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "platform/firewall/filterengine.h"
-#include "platform/firewall/filterevaluator.h"
+#include "tests/doubles/platform/firewall/filterevaluator.h"
 
 namespace corvel {
 
