@@ -3,7 +3,7 @@
 
 #include "common/settings/cryptoutils.h"
 #include "common/settings/secureqsettings.h"
-#include "platform/credentials/memorycredentialstore.h"
+#include "tests/doubles/platform/credentials/memorycredentialstore.h"
 #include "settingssandbox.h"
 
 #include <QSaveFile>

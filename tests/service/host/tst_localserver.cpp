@@ -16,7 +16,7 @@
 #include "service/host/localserver.h"
 #include "service/host/windowsdns.h"
 #include "service/ipc/ownedtapadaptercontrol.h"
-#include "service/network/control/recordingnetworkcontrol.h"
+#include "tests/doubles/service/network/control/recordingnetworkcontrol.h"
 
 #include "silentservicelog.h"
 

@@ -14,9 +14,9 @@
 #include "service/ipc/ipcserver.h"
 #include "service/ipc/ownedtapadaptercontrol.h"
 #include "service/ipc/servicelogcontrol.h"
-#include "platform/network/inmemoryroutetable.h"
-#include "service/network/control/recordingnetworkcontrol.h"
 #include "service/xray/xray.h"
+#include "tests/doubles/platform/network/inmemoryroutetable.h"
+#include "tests/doubles/service/network/control/recordingnetworkcontrol.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/service/privileged/support/programlayout.h"
 

@@ -13,11 +13,11 @@
 
 #include <atomic>
 
-#include "platform/network/inmemoryroutetable.h"
 #include "service/ipc/ipcserver.h"
 #include "service/ipc/ownedtapadaptercontrol.h"
-#include "service/network/control/recordingnetworkcontrol.h"
 #include "service/xray/xray.h"
+#include "tests/doubles/platform/network/inmemoryroutetable.h"
+#include "tests/doubles/service/network/control/recordingnetworkcontrol.h"
 #include "tests/doubles/tools/kycore/kycorestandin.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/service/xray/httpresponder.h"

@@ -1,4 +1,4 @@
-#include "platform/codesigning/scriptedsignaturecheck.h"
+#include "tests/doubles/platform/codesigning/scriptedsignaturecheck.h"
 
 namespace corvel::platform {
 

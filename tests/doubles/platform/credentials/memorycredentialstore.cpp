@@ -1,4 +1,4 @@
-#include "platform/credentials/memorycredentialstore.h"
+#include "tests/doubles/platform/credentials/memorycredentialstore.h"
 
 CredentialStore::ReadResult MemoryCredentialStore::read(const QString &entry)
 {

@@ -1,4 +1,4 @@
-#include "platform/devices/statefiledevicelayer.h"
+#include "tests/doubles/platform/devices/statefiledevicelayer.h"
 
 #include "platform/faults/lasterror.h"
 

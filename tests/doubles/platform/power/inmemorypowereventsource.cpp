@@ -1,4 +1,4 @@
-#include "platform/power/inmemorypowereventsource.h"
+#include "tests/doubles/platform/power/inmemorypowereventsource.h"
 
 #include <QMetaObject>
 #include <QObject>

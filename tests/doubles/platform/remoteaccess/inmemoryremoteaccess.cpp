@@ -1,4 +1,4 @@
-#include "platform/remoteaccess/inmemoryremoteaccess.h"
+#include "tests/doubles/platform/remoteaccess/inmemoryremoteaccess.h"
 
 #include "platform/faults/systemerrors.h"
 

@@ -1,4 +1,4 @@
-#include "platform/wlan/inmemorywlanclient.h"
+#include "tests/doubles/platform/wlan/inmemorywlanclient.h"
 
 #include "platform/faults/systemerrors.h"
 

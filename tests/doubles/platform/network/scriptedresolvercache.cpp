@@ -1,12 +1,6 @@
-#include "platform/network/resolvercache.h"
+#include "tests/doubles/platform/network/scriptedresolvercache.h"
 
 namespace corvel {
-
-ResolverCache &ResolverCache::system()
-{
-    static ScriptedResolverCache cache;
-    return cache;
-}
 
 ResolverCache::FlushResult ScriptedResolverCache::flush(const QString &systemDirectory)
 {

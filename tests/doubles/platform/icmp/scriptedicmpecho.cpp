@@ -1,4 +1,4 @@
-#include "platform/icmp/scriptedicmpecho.h"
+#include "tests/doubles/platform/icmp/scriptedicmpecho.h"
 
 #include <QDeadlineTimer>
 

@@ -1,4 +1,4 @@
-#include "service/network/control/recordingnetworkcontrol.h"
+#include "tests/doubles/service/network/control/recordingnetworkcontrol.h"
 
 #include <QEventLoop>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "platform/service/recordingservicemanager.h"
+#include "tests/doubles/platform/service/recordingservicemanager.h"
 
 namespace corvel {
 

@@ -1,4 +1,4 @@
-#include "platform/credentials/memorycredentialvault.h"
+#include "tests/doubles/platform/credentials/memorycredentialvault.h"
 
 CredentialVault::ReadResult MemoryCredentialVault::read(const QString &target)
 {

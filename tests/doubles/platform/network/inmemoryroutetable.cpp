@@ -1,4 +1,4 @@
-#include "platform/network/inmemoryroutetable.h"
+#include "tests/doubles/platform/network/inmemoryroutetable.h"
 
 #include <QtEndian>
 

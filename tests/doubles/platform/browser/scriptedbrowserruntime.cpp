@@ -1,4 +1,4 @@
-#include "platform/browser/scriptedbrowserruntime.h"
+#include "tests/doubles/platform/browser/scriptedbrowserruntime.h"
 
 #include <QMetaObject>
 #include <QPointer>
