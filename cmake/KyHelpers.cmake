@@ -111,6 +111,22 @@ function(ky_check_no_test_hooks target)
     endif()
 endfunction()
 
+# ky_check_no_standins(<target>): in the product build, the program (or
+# library) is checked after it links to hold no class of the tests' doubles
+# (cmake/CheckNoStandins.cmake). Every installed target asks for it
+# (cmake/KyInstall.cmake refuses one that does not). Call it in the folder
+# that makes the target.
+function(ky_check_no_standins target)
+    set_property(TARGET ${target} PROPERTY KY_CHECKED_FOR_STANDINS ON)
+    if(NOT KY_ACCEPTANCE_HOOKS)
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${target}>
+                    -DDOUBLES_DIR=${PROJECT_SOURCE_DIR}/tests/doubles
+                    -P ${PROJECT_SOURCE_DIR}/cmake/CheckNoStandins.cmake
+            VERBATIM)
+    endif()
+endfunction()
+
 # ky_test_runs_service(<target>): the test copies the real service, the proxy
 # core library beside it and the client driver into a test installation
 # folder (tests/service/host/serviceinstallation.h) and runs it from there;
