@@ -1,5 +1,6 @@
-# Shared build helpers. Every folder that holds code is one small static
-# library; tests link only the libraries they exercise.
+# Shared build helpers. The code is built as small static libraries, one per
+# folder or a few where a folder's parts are linked apart; tests link only
+# the libraries they exercise, and the tests' stand-ins (tests/doubles).
 
 # Adds every direct subdirectory of the current source dir that has a
 # CMakeLists.txt, in name order, so new folders need no edit of their parent.
@@ -15,7 +16,7 @@ endfunction()
 
 # ky_add_library(<name> [QT_FREE] SOURCES ... [LIBS ...])
 # Includes are written from the project root: #include "common/core/errorcode.h".
-# QT_FREE libraries (the owned TAP tool and its stand-ins) get no Qt headers,
+# QT_FREE libraries (the owned TAP tool's and its test doubles) get no Qt headers,
 # not even the shared precompiled ones.
 function(ky_add_library name)
     cmake_parse_arguments(ARG "QT_FREE" "" "SOURCES;LIBS" ${ARGN})
