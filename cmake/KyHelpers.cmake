@@ -106,7 +106,7 @@ endfunction()
 function(ky_check_no_test_hooks target)
     if(NOT KY_ACCEPTANCE_HOOKS)
         add_custom_command(TARGET ${target} POST_BUILD
-            COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${target}>
+            COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${target}> -DOBJCOPY=${CMAKE_OBJCOPY}
                     -P ${PROJECT_SOURCE_DIR}/cmake/CheckNoTestHooks.cmake
             VERBATIM)
     endif()
