@@ -1,5 +1,6 @@
-# Shared build helpers. Every folder that holds code is one small static
-# library; tests link only the libraries they exercise.
+# Shared build helpers. The code is built as small static libraries, one per
+# folder or a few where a folder's parts are linked apart; tests link only
+# the libraries they exercise, and the tests' stand-ins (tests/doubles).
 
 # Adds every direct subdirectory of the current source dir that has a
 # CMakeLists.txt, in name order, so new folders need no edit of their parent.
@@ -15,7 +16,7 @@ endfunction()
 
 # ky_add_library(<name> [QT_FREE] SOURCES ... [LIBS ...])
 # Includes are written from the project root: #include "common/core/errorcode.h".
-# QT_FREE libraries (the owned TAP tool and its stand-ins) get no Qt headers,
+# QT_FREE libraries (the owned TAP tool's and its test doubles) get no Qt headers,
 # not even the shared precompiled ones.
 function(ky_add_library name)
     cmake_parse_arguments(ARG "QT_FREE" "" "SOURCES;LIBS" ${ARGN})
@@ -108,8 +109,24 @@ endfunction()
 function(ky_check_no_test_hooks target)
     if(NOT KY_ACCEPTANCE_HOOKS)
         add_custom_command(TARGET ${target} POST_BUILD
-            COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${target}>
+            COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${target}> -DOBJCOPY=${CMAKE_OBJCOPY}
                     -P ${PROJECT_SOURCE_DIR}/cmake/CheckNoTestHooks.cmake
+            VERBATIM)
+    endif()
+endfunction()
+
+# ky_check_no_standins(<target>): in the product build, the program (or
+# library) is checked after it links to hold no class of the tests' doubles
+# (cmake/CheckNoStandins.cmake). Every installed target asks for it
+# (cmake/KyInstall.cmake refuses one that does not). Call it in the folder
+# that makes the target.
+function(ky_check_no_standins target)
+    set_property(TARGET ${target} PROPERTY KY_CHECKED_FOR_STANDINS ON)
+    if(NOT KY_ACCEPTANCE_HOOKS)
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${target}>
+                    -DDOUBLES_DIR=${PROJECT_SOURCE_DIR}/tests/doubles
+                    -P ${PROJECT_SOURCE_DIR}/cmake/CheckNoStandins.cmake
             VERBATIM)
     endif()
 endfunction()

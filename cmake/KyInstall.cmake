@@ -16,13 +16,22 @@ foreach(program KestrelYard KestrelYard-service tun2socks ky_openvpn_wrapper ky_
     set_property(TARGET ${program} PROPERTY INSTALL_RPATH "$ORIGIN")
 endforeach()
 
-install(TARGETS KestrelYard KestrelYard-service ky_owned_tap_tool tun2socks ky_openvpn_wrapper
-                ky_checkout_probe ky_session_launcher
-        RUNTIME DESTINATION . COMPONENT product)
-install(TARGETS KYCore LIBRARY DESTINATION . COMPONENT product)
+set(ky_installed_programs KestrelYard KestrelYard-service ky_owned_tap_tool tun2socks ky_openvpn_wrapper
+                          ky_checkout_probe ky_session_launcher)
+set(ky_installed_libraries KYCore)
 if(TARGET ky-checkout-webengine)
-    install(TARGETS ky-checkout-webengine LIBRARY DESTINATION . COMPONENT product)
+    list(APPEND ky_installed_libraries ky-checkout-webengine)
 endif()
+# What the product ships holds none of the tests' stand-ins, checked after
+# each links (ky_check_no_standins).
+foreach(target IN LISTS ky_installed_programs ky_installed_libraries)
+    get_target_property(ky_checked ${target} KY_CHECKED_FOR_STANDINS)
+    if(NOT ky_checked)
+        message(FATAL_ERROR "${target} is installed but not checked for stand-ins: call ky_check_no_standins(${target})")
+    endif()
+endforeach()
+install(TARGETS ${ky_installed_programs} RUNTIME DESTINATION . COMPONENT product)
+install(TARGETS ${ky_installed_libraries} LIBRARY DESTINATION . COMPONENT product)
 install(FILES ${KY_PROGRAM_DIR}/ky-routing-rules.json DESTINATION . COMPONENT product)
 # ky-owned-tap makes the adapter only with its package in "tap" beside it.
 install(FILES ${PROJECT_SOURCE_DIR}/resources/tap/OemVista.inf DESTINATION tap COMPONENT product)

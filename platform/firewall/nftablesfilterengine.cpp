@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QJsonDocument>
 
+#include "platform/firewall/filterorder.h"
+
 namespace corvel {
 
 NftablesFilterEngine::NftablesFilterEngine(const QString &sublayerStateFile, std::unique_ptr<NftablesLoader> loader,
@@ -24,13 +26,12 @@ NftablesFilterEngine::~NftablesFilterEngine()
 
 QList<InstalledFilter> NftablesFilterEngine::orderedFilters() const
 {
-    const FilterTable table = m_book.table();
-    return inEvaluationOrder(table.filters, table.sublayerWeights);
+    return inEvaluationOrder(m_book.filters(), m_book.sublayerWeights());
 }
 
 // The book changed already; when the kernel refuses the batch, the book
 // goes back to the table the kernel kept.
-EngineStatus NftablesFilterEngine::publishOrRestore(const InMemoryFilterEngine::Snapshot &before)
+EngineStatus NftablesFilterEngine::publishOrRestore(const FilterBook::Snapshot &before)
 {
     const EngineStatus status = publish();
     if (status != EngineStatus::Ok)
@@ -58,7 +59,7 @@ EngineResult<SessionHandle> NftablesFilterEngine::openSession(bool dynamic)
 
 void NftablesFilterEngine::closeSession(SessionHandle session)
 {
-    const InMemoryFilterEngine::Snapshot before = m_book.snapshot();
+    const FilterBook::Snapshot before = m_book.snapshot();
     const qsizetype count = m_book.filters().size();
     m_inTransaction.remove(session);
     m_book.closeSession(session);
@@ -91,7 +92,7 @@ EngineStatus NftablesFilterEngine::beginTransaction(SessionHandle session)
 EngineStatus NftablesFilterEngine::commitTransaction(SessionHandle session)
 {
     m_inTransaction.remove(session);
-    const InMemoryFilterEngine::Snapshot before = m_book.snapshot();
+    const FilterBook::Snapshot before = m_book.snapshot();
     const EngineStatus status = m_book.commitTransaction(session);
     return status == EngineStatus::Ok ? publishOrRestore(before) : status;
 }
@@ -104,7 +105,7 @@ EngineStatus NftablesFilterEngine::abortTransaction(SessionHandle session)
 
 EngineResult<quint64> NftablesFilterEngine::addFilter(SessionHandle session, const Filter &filter)
 {
-    const InMemoryFilterEngine::Snapshot before = m_book.snapshot();
+    const FilterBook::Snapshot before = m_book.snapshot();
     const EngineResult<quint64> added = m_book.addFilter(session, filter);
     if (!added.ok() || m_inTransaction.contains(session))
         return added;
@@ -114,7 +115,7 @@ EngineResult<quint64> NftablesFilterEngine::addFilter(SessionHandle session, con
 
 EngineStatus NftablesFilterEngine::deleteFilter(SessionHandle session, quint64 filterId)
 {
-    const InMemoryFilterEngine::Snapshot before = m_book.snapshot();
+    const FilterBook::Snapshot before = m_book.snapshot();
     const EngineStatus status = m_book.deleteFilter(session, filterId);
     if (status != EngineStatus::Ok || m_inTransaction.contains(session))
         return status;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/firewall/filterbook.h"
 #include "platform/firewall/filterengine.h"
-#include "platform/firewall/inmemoryfilterengine.h"
 #include "platform/firewall/nftablesloader.h"
 #include "platform/firewall/nftablesruleset.h"
 
@@ -53,9 +53,9 @@ public:
 
 private:
     EngineStatus publish();
-    EngineStatus publishOrRestore(const InMemoryFilterEngine::Snapshot &before);
+    EngineStatus publishOrRestore(const FilterBook::Snapshot &before);
 
-    InMemoryFilterEngine m_book;
+    FilterBook m_book;
     std::unique_ptr<NftablesLoader> m_loader;
     QString m_tableName;
     QSet<SessionHandle> m_inTransaction;

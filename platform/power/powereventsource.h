@@ -33,9 +33,6 @@ public:
     // lives; false when it cannot be made.
     virtual bool createMonitorWindow(const QString &className, const QString &title, QObject *owner,
                                      Receiver receiver) = 0;
-
-    // The machine's: this platform has no power broadcasts to deliver.
-    static PowerEventSource &system();
 };
 
 } // namespace corvel::platform

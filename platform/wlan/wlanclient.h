@@ -64,9 +64,6 @@ public:
     virtual void freeMemory(WlanConnectionAttributes *attributes) = 0;
     // Waits for running callbacks; none comes afterwards.
     virtual std::uint32_t close(Handle handle) = 0;
-
-    // The machine's: this platform runs no wireless service, so opening fails.
-    static WlanClient &system();
 };
 
 } // namespace corvel::platform

@@ -13,7 +13,7 @@
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureqsettings.h"
 #include "fuzzsupport.h"
-#include "platform/credentials/memorycredentialstore.h"
+#include "tests/doubles/platform/credentials/memorycredentialstore.h"
 
 using namespace corvel;
 

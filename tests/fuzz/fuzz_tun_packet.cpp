@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/tun2socks/ippacket.h"
-#include "platform/tun2socks/socks5client.h"
+#include "tools/tun2socks/ippacket.h"
+#include "tools/tun2socks/socks5client.h"
 
 using namespace corvel::tun;
 

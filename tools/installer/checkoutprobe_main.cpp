@@ -11,7 +11,7 @@
 #ifdef KY_CHECKOUT_PROBE_WEBENGINE
 #include "platform/webengine/qtwebengineruntime.h"
 #else
-#include "platform/browser/scriptedbrowserruntime.h"
+#include "platform/browser/absentbrowserruntime.h"
 #endif
 
 int main(int argc, char *argv[])
@@ -35,7 +35,7 @@ int main(int argc, char *argv[])
     platform::QtWebEngineRuntime runtime;
 #else
     // Built without Qt WebEngine: this machine has no browser runtime.
-    platform::ScriptedBrowserRuntime runtime({});
+    platform::AbsentBrowserRuntime runtime;
 #endif
     installer::EventLoopPump pump;
     QFile output;

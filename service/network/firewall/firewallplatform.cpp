@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QNetworkInterface>
 
-#include "platform/firewall/inmemoryfilterengine.h"
 #include "platform/firewall/nftablesfilterengine.h"
+#include "platform/firewall/standinfilterengine.h"
 #include "platform/installation/installationlayout.h"
 #include "platform/testhooks/testhooks.h"
 
@@ -49,11 +49,8 @@ std::shared_ptr<FilterEngine> systemEngine()
     // from this file; and a test build never filters the machine it runs on,
     // only the network namespace a test made and names.
     const QString tableFile = KY_TEST_HOOK_SETTING("KY_FILTER_TABLE_FILE");
-    if (!tableFile.isEmpty() || !inTestNetwork(KY_TEST_HOOK_SETTING("KY_FIREWALL_NETNS"))) {
-        const auto engine = std::make_shared<InMemoryFilterEngine>(sublayerState);
-        engine->setTableFile(tableFile);
-        return engine;
-    }
+    if (!tableFile.isEmpty() || !inTestNetwork(KY_TEST_HOOK_SETTING("KY_FIREWALL_NETNS")))
+        return standinFilterEngine(sublayerState, tableFile);
 #endif
     return std::make_shared<NftablesFilterEngine>(sublayerState, NftablesLoader::system());
 }

@@ -37,7 +37,7 @@ Logger &log()
 RouterPlatform completed(RouterPlatform platform)
 {
     if (!platform.resolverCache)
-        platform.resolverCache = &ResolverCache::system();
+        platform.resolverCache = &MachineResolverCache::instance();
     if (!platform.routes)
         platform.routes = &RouteTable::writableSystem();
     if (!platform.serviceProcesses)

@@ -12,7 +12,7 @@
 #include "client/connection/openvpn/openvpnprotocol.h"
 #include "client/connection/smart/kyopenvpnsmartprotocol.h"
 #include "client/connection/storedserver.h"
-#include "platform/system/inmemoryprocesslist.h"
+#include "tests/doubles/platform/system/inmemoryprocesslist.h"
 #include "support/connectionrig.h"
 #include "support/servedservice.h"
 #include "support/serverrecords.h"

@@ -10,8 +10,8 @@
 #include "client/models/xrayconfigsnapshotsmodel.h"
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureqsettings.h"
-#include "platform/credentials/memorycredentialstore.h"
 #include "tests/common/settings/settingssandbox.h"
+#include "tests/doubles/platform/credentials/memorycredentialstore.h"
 
 using namespace corvel;
 

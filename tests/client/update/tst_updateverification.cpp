@@ -8,7 +8,7 @@
 #include "client/update/kyupdater.h"
 #include "platform/codesigning/appendedsignatureblock.h"
 #include "platform/codesigning/appendedsignaturecheck.h"
-#include "platform/codesigning/scriptedsignaturecheck.h"
+#include "tests/doubles/platform/codesigning/scriptedsignaturecheck.h"
 #include "tests/support/codesigning/testcodesigning.h"
 #include "tests/support/fixtureunavailable.h"
 #include "updatetestkit.h"

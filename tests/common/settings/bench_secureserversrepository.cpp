@@ -4,7 +4,7 @@
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
 #include "common/settings/settingsfilesnapshot.h"
-#include "platform/credentials/memorycredentialstore.h"
+#include "tests/doubles/platform/credentials/memorycredentialstore.h"
 #include "settingssandbox.h"
 
 #include <QSaveFile>

@@ -3,7 +3,7 @@
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/settingslocation.h"
-#include "platform/credentials/memorycredentialstore.h"
+#include "tests/doubles/platform/credentials/memorycredentialstore.h"
 #include "settingssandbox.h"
 
 #include <QtConcurrent/QtConcurrentRun>

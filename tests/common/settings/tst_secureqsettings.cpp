@@ -4,8 +4,8 @@
 #include "common/settings/cryptoutils.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/settingslocation.h"
-#include "platform/credentials/memorycredentialstore.h"
 #include "largestallocation.h"
+#include "tests/doubles/platform/credentials/memorycredentialstore.h"
 #include "settingssandbox.h"
 #include "variantstreamtext.h"
 

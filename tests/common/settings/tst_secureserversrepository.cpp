@@ -2,7 +2,7 @@
 
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
-#include "platform/credentials/memorycredentialstore.h"
+#include "tests/doubles/platform/credentials/memorycredentialstore.h"
 #include "settingssandbox.h"
 
 #include <QtConcurrent/QtConcurrentRun>

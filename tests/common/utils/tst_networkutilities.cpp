@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include "common/utils/networkutilities.h"
-#include "platform/network/inmemoryroutetable.h"
 #include "platform/network/linuxroutetable.h"
-#include "tests/support/fixtureunavailable.h"
+#include "tests/doubles/platform/network/inmemoryroutetable.h"
 #include "tests/platform/network/testnetworknamespace.h"
+#include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;
 

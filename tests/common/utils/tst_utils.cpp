@@ -10,10 +10,11 @@
 #include "common/utils/errnotext.h"
 #include "common/utils/ipv6blocklist.h"
 #include "common/utils/utils.h"
-#include "platform/system/inmemoryprocesslist.h"
+#include "tests/doubles/platform/system/inmemoryprocesslist.h"
 #include "platform/system/logicaldrives.h"
 #include "platform/system/signalconsolecontrol.h"
 #include "platform/system/systemdirectory.h"
+#include "tests/doubles/platform/system/inmemoryprocesslist.h"
 #include "tests/support/process/testprocess.h"
 
 using namespace corvel;

@@ -5,7 +5,7 @@
 
 #include "platform/credentials/keychaincredentialstore.h"
 #include "platform/credentials/keyringcredentialvault.h"
-#include "platform/credentials/memorycredentialstore.h"
+#include "tests/doubles/platform/credentials/memorycredentialstore.h"
 #include "tests/support/fixtureunavailable.h"
 
 using Status = CredentialVault::Status;

@@ -2,7 +2,7 @@
 
 #include <QTemporaryDir>
 
-#include "platform/firewall/inmemoryfilterengine.h"
+#include "tests/doubles/platform/firewall/inmemoryfilterengine.h"
 
 using namespace corvel;
 

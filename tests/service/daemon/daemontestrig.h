@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "common/logging/logobserver.h"
-#include "platform/firewall/inmemoryfilterengine.h"
 #include "service/network/firewall/firewall.h"
+#include "tests/doubles/platform/firewall/inmemoryfilterengine.h"
 
 #include <functional>
 

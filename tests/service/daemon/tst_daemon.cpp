@@ -11,12 +11,12 @@
 
 #include <memory>
 
-#include "platform/network/inmemoryroutetable.h"
 #include "platform/system/peeridentity.h"
 #include "service/daemon/daemonlocalserver.h"
 #include "service/daemon/linuxdaemon.h"
 #include "service/host/localserver.h"
-#include "service/network/control/recordingnetworkcontrol.h"
+#include "tests/doubles/platform/network/inmemoryroutetable.h"
+#include "tests/doubles/service/network/control/recordingnetworkcontrol.h"
 #include "tests/service/host/silentservicelog.h"
 
 #include "daemonpiperequests.h"

@@ -19,8 +19,8 @@
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
-#include "platform/credentials/memorycredentialstore.h"
-#include "platform/remoteaccess/inmemoryremoteaccess.h"
+#include "tests/doubles/platform/credentials/memorycredentialstore.h"
+#include "tests/doubles/platform/remoteaccess/inmemoryremoteaccess.h"
 #include "tests/support/eventwait.h"
 
 using namespace corvel;

@@ -16,7 +16,7 @@
 #include "service/base/ownedtapadaptercontrol.h"
 #include "service/host/localserver.h"
 #include "service/host/owneddnshooks.h"
-#include "service/network/control/recordingnetworkcontrol.h"
+#include "tests/doubles/service/network/control/recordingnetworkcontrol.h"
 
 #include "silentservicelog.h"
 

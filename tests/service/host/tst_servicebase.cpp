@@ -3,8 +3,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/service/recordingservicemanager.h"
 #include "service/host/servicebase.h"
+#include "tests/doubles/platform/service/recordingservicemanager.h"
 
 using namespace corvel;
 

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/service/recordingservicemanager.h"
 #include "service/host/systemservice.h"
-#include "service/network/control/recordingnetworkcontrol.h"
+#include "tests/doubles/platform/service/recordingservicemanager.h"
+#include "tests/doubles/service/network/control/recordingnetworkcontrol.h"
 
 #include "silentservicelog.h"
 

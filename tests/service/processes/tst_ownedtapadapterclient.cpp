@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "ownedtapstandin.h"
-#include "platform/network/inmemoryroutetable.h"
 #include "service/processes/ownedtapadapterclient.h"
+#include "tests/doubles/platform/network/inmemoryroutetable.h"
 
 using namespace corvel;
 using Fault = InMemoryRouteTable::Fault;

@@ -13,12 +13,12 @@
 
 #include <atomic>
 
-#include "platform/kycore/kycorestandin.h"
-#include "platform/network/inmemoryroutetable.h"
 #include "service/base/ownedtapadaptercontrol.h"
 #include "service/ipc/ipcserver.h"
-#include "service/network/control/recordingnetworkcontrol.h"
 #include "service/xray/xray.h"
+#include "tests/doubles/platform/network/inmemoryroutetable.h"
+#include "tests/doubles/service/network/control/recordingnetworkcontrol.h"
+#include "tests/doubles/tools/kycore/kycorestandin.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/service/xray/httpresponder.h"
 #include "tests/service/xray/jsonfilecheck.h"

@@ -4,8 +4,8 @@
 #include <QtEndian>
 
 #include "platform/kycore/kycore.h"
-#include "platform/network/inmemoryroutetable.h"
 #include "service/xray/xray.h"
+#include "tests/doubles/platform/network/inmemoryroutetable.h"
 #include "tests/service/xray/jsonfilecheck.h"
 
 using corvel::Xray;

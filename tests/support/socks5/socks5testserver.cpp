@@ -10,8 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/tun2socks/socks5client.h"
-#include "platform/tun2socks/streamrelay.h"
+#include "tools/tun2socks/socks5client.h"
+#include "tools/tun2socks/streamrelay.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/tun2socks/ippacket.h"
+#include "tools/tun2socks/ippacket.h"
 
 // A SOCKS5 server on 127.0.0.1 that asks for one account and carries
 // CONNECT and UDP ASSOCIATE. Every target is passed through `redirect`

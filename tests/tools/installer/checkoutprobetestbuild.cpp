@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "platform/browser/scriptedbrowserruntime.h"
+#include "tests/doubles/platform/browser/scriptedbrowserruntime.h"
 #include "tools/installer/checkoutprobe.h"
 #include "tools/installer/commandarguments.h"
 #include "tools/installer/messagepump.h"

@@ -6,11 +6,11 @@
 
 #include <unistd.h>
 
-#include "platform/browser/scriptedbrowserruntime.h"
-#include "tools/installer/checkoutprobe.h"
-#include "tools/installer/messagepump.h"
+#include "tests/doubles/platform/browser/scriptedbrowserruntime.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
+#include "tools/installer/checkoutprobe.h"
+#include "tools/installer/messagepump.h"
 #include "rawarguments.h"
 
 #ifdef KY_HAVE_WEBENGINE

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "platform/devices/statefiledevicelayer.h"
+#include "tests/doubles/platform/devices/statefiledevicelayer.h"
 #include "tools/owned-tap/adapterclassification.h"
 
 using namespace corvel;

@@ -12,8 +12,8 @@
 // KY_OWNED_TAP_TEST_END_AFTER      a durable step's name: exit 70 right after it
 
 #include "platform/devices/linuxlinkdevicelayer.h"
-#include "platform/devices/statefiledevicelayer.h"
 #include "platform/registry/registrystore.h"
+#include "tests/doubles/platform/devices/statefiledevicelayer.h"
 #include "tools/owned-tap/ownedtapcommand.h"
 
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include <QTest>
 
-#include "platform/devices/statefiledevicelayer.h"
 #include "platform/registry/registrystore.h"
+#include "tests/doubles/platform/devices/statefiledevicelayer.h"
 #include "tools/owned-tap/adapterclassification.h"
 #include "tools/owned-tap/adapterdevices.h"
 #include "tools/owned-tap/pendingdevice.h"

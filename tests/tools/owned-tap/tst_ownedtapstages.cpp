@@ -7,8 +7,8 @@
 
 #include <cstdio>
 
-#include "platform/devices/statefiledevicelayer.h"
 #include "platform/registry/registrystore.h"
+#include "tests/doubles/platform/devices/statefiledevicelayer.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tools/owned-tap/adapterclassification.h"
 #include "tools/owned-tap/ownedtapcommand.h"

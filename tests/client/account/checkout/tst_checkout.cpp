@@ -11,13 +11,13 @@
 
 #include <memory>
 
-#include "tests/client/account/checkout/support/checkoutfixture.h"
 #include "client/account/checkout/checkout.h"
 #include "client/account/checkout/checkoutclock.h"
 #include "client/account/checkout/checkoutrecords.h"
 #include "client/account/checkout/checkoutscripts.h"
-#include "platform/browser/scriptedbrowserruntime.h"
 #include "platform/system/interactivesession.h"
+#include "tests/client/account/checkout/support/checkoutfixture.h"
+#include "tests/doubles/platform/browser/scriptedbrowserruntime.h"
 
 using namespace corvel;
 using namespace corvel::checkouttest;

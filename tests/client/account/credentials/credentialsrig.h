@@ -8,7 +8,7 @@
 #include "client/account/credentials/kyaccountcredentials.h"
 #include "platform/credentials/keychaincredentialstore.h"
 #include "platform/credentials/keyringcredentialvault.h"
-#include "platform/credentials/memorycredentialvault.h"
+#include "tests/doubles/platform/credentials/memorycredentialvault.h"
 
 // The account's credentials over a vault of the test's choice: the real
 // keyring under a service name of its own (the test runner's private D-Bus

@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "credentialsrig.h"
-#include "platform/credentials/memorycredentialstore.h"
+#include "tests/doubles/platform/credentials/memorycredentialstore.h"
 #include "tests/support/fixtureunavailable.h"
 
 using corvel::KyAccountCredentials;

@@ -18,7 +18,7 @@
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
-#include "platform/credentials/memorycredentialstore.h"
+#include "tests/doubles/platform/credentials/memorycredentialstore.h"
 #include "qrtestsupport.h"
 #include "support/containerserver.h"
 #include "support/testpki.h"

@@ -14,8 +14,8 @@
 #include "client/connection/ikev2/ikev2protocol.h"
 #include "clientpkcs12.h"
 #include "common/ipc/ipcclient.h"
-#include "platform/remoteaccess/inmemoryremoteaccess.h"
 #include "platform/system/systemdirectory.h"
+#include "tests/doubles/platform/remoteaccess/inmemoryremoteaccess.h"
 #include "recordingipcservice.h"
 #include "common/ipc/rep_ipc_interface_source.h"
 

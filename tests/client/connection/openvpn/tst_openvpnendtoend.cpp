@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "common/core/errorcode.h"
-#include "platform/firewall/filtertablefile.h"
+#include "tests/doubles/platform/firewall/filtertablefile.h"
 #include "support/openvpnendtoendrig.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/endtoend/endtoendnetwork.h"

@@ -19,7 +19,7 @@
 #include "client/connection/openvpn/lifecyclelog.h"
 #include "client/connection/openvpn/openvpnprotocol.h"
 #include "common/ipc/ipcclient.h"
-#include "platform/network/inmemoryroutetable.h"
+#include "tests/doubles/platform/network/inmemoryroutetable.h"
 #include "support/connectionrig.h"
 #include "support/logcapture.h"
 #include "tests/common/ipc/workerthread.h"

@@ -2,7 +2,7 @@
 #include <QtEndian>
 
 #include "client/connection/openvpn/tunnelproof.h"
-#include "platform/network/inmemoryroutetable.h"
+#include "tests/doubles/platform/network/inmemoryroutetable.h"
 
 using namespace corvel;
 

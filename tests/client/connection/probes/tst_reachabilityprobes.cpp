@@ -11,7 +11,7 @@
 #include "client/connection/probes/systemtunnelprobe.h"
 #include "common/logging/logline.h"
 #include "common/utils/networkutilities.h"
-#include "platform/network/inmemoryroutetable.h"
+#include "tests/doubles/platform/network/inmemoryroutetable.h"
 #include "support/probelab.h"
 #include "support/tlstestpeer.h"
 #include "tests/client/connection/support/logcapture.h"

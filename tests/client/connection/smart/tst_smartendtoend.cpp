@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "platform/firewall/filtertablefile.h"
+#include "tests/doubles/platform/firewall/filtertablefile.h"
 #include "support/managementsessionlab.h"
 #include "tests/client/connection/xrayprotocol/vlesslab.h"
 #include "tests/service/host/serviceinstallation.h"

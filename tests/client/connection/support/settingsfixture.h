@@ -7,7 +7,7 @@
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
-#include "platform/credentials/memorycredentialstore.h"
+#include "tests/doubles/platform/credentials/memorycredentialstore.h"
 #include "settingssandbox.h"
 
 // Both repositories over a settings store in a temporary folder.

@@ -8,9 +8,9 @@
 #include <linux/capability.h>
 
 #include "platform/childprocess/childconfinement.h"
-#include "platform/firewall/filtertablefile.h"
 #include "tests/client/connection/xray/xrayfixtures.h"
 #include "tests/client/connection/xrayprotocol/vlesslab.h"
+#include "tests/doubles/platform/firewall/filtertablefile.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/processrights.h"

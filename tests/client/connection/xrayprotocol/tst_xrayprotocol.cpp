@@ -4,7 +4,7 @@
 #include "client/connection/xrayprotocol/xrayprotocol.h"
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_source.h"
-#include "platform/tun2socks/tun2socksarguments.h"
+#include "tools/tun2socks/tun2socksarguments.h"
 #include "xrayprotocolrig.h"
 
 using namespace corvel;

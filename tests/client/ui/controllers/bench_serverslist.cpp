@@ -24,7 +24,7 @@
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
 #include "common/settings/serverlist.h"
-#include "platform/credentials/memorycredentialstore.h"
+#include "tests/doubles/platform/credentials/memorycredentialstore.h"
 #include "serverlistsamples.h"
 
 using namespace corvel;

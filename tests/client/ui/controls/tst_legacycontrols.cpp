@@ -18,7 +18,7 @@
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
-#include "platform/credentials/memorycredentialstore.h"
+#include "tests/doubles/platform/credentials/memorycredentialstore.h"
 #include "tests/support/sourcepath.h"
 
 using namespace corvel;

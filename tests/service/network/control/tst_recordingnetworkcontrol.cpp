@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "service/network/control/recordingnetworkcontrol.h"
+#include "tests/doubles/service/network/control/recordingnetworkcontrol.h"
 
 using corvel::RecordingNetworkControl;
 

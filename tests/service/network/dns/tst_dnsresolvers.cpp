@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "common/logging/logobserver.h"
-#include "platform/network/inmemoryroutetable.h"
 #include "platform/network/interfacednssettings.h"
 #include "platform/network/linuxroutetable.h"
-#include "platform/network/resolvercache.h"
 #include "service/network/dns/linuxdnsutils.h"
 #include "service/network/dns/owneddnscommand.h"
 #include "service/network/router/linuxrouter.h"
+#include "tests/doubles/platform/network/inmemoryroutetable.h"
+#include "tests/doubles/platform/network/scriptedresolvercache.h"
 #include "support/commandstandins.h"
 #include "tests/platform/network/testnetworknamespace.h"
 

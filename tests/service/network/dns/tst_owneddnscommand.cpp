@@ -10,9 +10,9 @@
 
 #include "tests/support/ignoredtermination.h"
 
-#include "platform/network/resolvercache.h"
 #include "service/network/dns/owneddnscommand.h"
 #include "service/network/router/linuxrouter.h"
+#include "tests/doubles/platform/network/scriptedresolvercache.h"
 #include "support/commandstandins.h"
 
 using namespace corvel;

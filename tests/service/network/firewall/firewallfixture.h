@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "platform/firewall/inmemoryfilterengine.h"
 #include "service/network/firewall/firewall.h"
+#include "tests/doubles/platform/firewall/inmemoryfilterengine.h"
 
 namespace corvel::firewalltest {
 

@@ -5,12 +5,12 @@
 
 #include <memory>
 
-#include "platform/firewall/inmemoryfilterengine.h"
 #include "platform/machinesettings/machinesettings.h"
 #include "service/daemon/daemon.h"
 #include "service/network/firewall/firewall.h"
 #include "service/network/firewall/firewallplatform.h"
 #include "service/network/killswitch/killswitch.h"
+#include "tests/doubles/platform/firewall/inmemoryfilterengine.h"
 
 namespace corvel::killswitchtest {
 

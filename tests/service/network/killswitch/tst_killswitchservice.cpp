@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-#include "platform/firewall/filtertablefile.h"
+#include "tests/doubles/platform/firewall/filtertablefile.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"

@@ -9,10 +9,10 @@
 
 #include "platform/icmp/echocompletions.h"
 #include "platform/icmp/icmpecho.h"
-#include "platform/icmp/scriptedicmpecho.h"
 #include "service/network/ping/dnspingsender.h"
 #include "service/network/ping/icmppingsender.h"
 #include "service/network/ping/pinghelper.h"
+#include "tests/doubles/platform/icmp/scriptedicmpecho.h"
 #include "tests/service/network/ping/pinglab.h"
 #include "tests/service/network/support/logcollector.h"
 

@@ -11,9 +11,9 @@
 #include <QtEndian>
 #include <QTemporaryDir>
 
-#include "platform/network/inmemoryroutetable.h"
 #include "platform/network/linuxroutetable.h"
 #include "service/network/router/linuxrouter.h"
+#include "tests/doubles/platform/network/inmemoryroutetable.h"
 #include "tests/service/network/router/routerlab.h"
 
 using namespace corvel;

@@ -6,8 +6,8 @@
 #include <QProcess>
 #include <QtEndian>
 
-#include "platform/network/inmemoryroutetable.h"
 #include "platform/network/linuxroutetable.h"
+#include "tests/doubles/platform/network/inmemoryroutetable.h"
 #include "tests/support/process/testprocess.h"
 
 QString RouterLab::setUp()

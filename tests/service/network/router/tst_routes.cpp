@@ -15,11 +15,11 @@
 
 #include <net/if.h>
 
-#include "platform/network/inmemoryroutetable.h"
 #include "platform/network/linuxroutetable.h"
 #include "platform/system/linuxserviceprocesses.h"
 #include "service/network/router/linuxrouter.h"
 #include "service/network/router/tunneladdress.h"
+#include "tests/doubles/platform/network/inmemoryroutetable.h"
 #include "tests/service/network/router/routerlab.h"
 #include "tests/service/network/support/logcollector.h"
 #include "tests/support/process/testprocess.h"

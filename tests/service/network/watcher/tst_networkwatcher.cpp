@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "platform/power/inmemorypowereventsource.h"
-#include "platform/wlan/inmemorywlanclient.h"
 #include "service/network/watcher/networkwatcher.h"
 #include "service/network/watcher/wlannetworkwatcher.h"
+#include "tests/doubles/platform/power/inmemorypowereventsource.h"
+#include "tests/doubles/platform/wlan/inmemorywlanclient.h"
 #include "tests/service/network/support/logcollector.h"
 
 using namespace corvel;

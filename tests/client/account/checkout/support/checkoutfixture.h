@@ -12,7 +12,7 @@
 #include "client/account/checkout/checkout.h"
 #include "client/account/checkout/checkoutclock.h"
 #include "client/account/checkout/checkoutrecords.h"
-#include "platform/browser/scriptedbrowserruntime.h"
+#include "tests/doubles/platform/browser/scriptedbrowserruntime.h"
 
 // One checkout over a host item of a shown window, on the scripted browser
 // and a clock the test moves.

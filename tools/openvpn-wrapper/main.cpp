@@ -1,0 +1,95 @@
+// Program 1 beside the service on Linux: translates the Windows launch of
+// OpenVPN and replaces itself with Debian's openvpn, so that the service's
+// stop reaches OpenVPN itself. Run by OpenVPN as its up and down hook, it
+// sets or clears the link's entry in the per-interface DNS store.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+
+#include <cstdio>
+#include <vector>
+
+#include <net/if.h>
+#include <unistd.h>
+
+#include "platform/network/interfacednsstore.h"
+#include "platform/network/linuxroutetable.h"
+#include "tools/openvpn-wrapper/openvpnlaunch.h"
+
+namespace {
+
+// Debian's program, never a copy in our own folder (that would be us).
+const char *const kOpenVpnPrograms[] = { "/usr/sbin/openvpn", "/sbin/openvpn" };
+
+QString linkNameForGuid(const QUuid &guid)
+{
+    QString found;
+    if (struct if_nameindex *list = ::if_nameindex()) {
+        for (struct if_nameindex *entry = list; entry->if_index != 0 && found.isEmpty(); ++entry) {
+            const QString name = QString::fromLocal8Bit(entry->if_name);
+            if (corvel::LinuxRouteTable::guidForLinkName(name) == guid)
+                found = name;
+        }
+        if_freenameindex(list);
+    }
+    return found;
+}
+
+int runHook(const QString &phase)
+{
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString link = environment.value(QStringLiteral("dev"));
+    if (link.isEmpty())
+        return 1;
+    const QUuid guid = corvel::LinuxRouteTable::guidForLinkName(link);
+    const corvel::InterfaceDnsStore store = corvel::InterfaceDnsStore::system();
+    if (phase == QLatin1String("down"))
+        return store.clear(guid) ? 0 : 1;
+    const std::optional<QHostAddress> server = corvel::OpenVpnLaunch::profileDnsServer(environment);
+    // A tunnel without a DNS server of its own sets nothing; the client's
+    // proof then refuses it.
+    if (!server)
+        return 0;
+    return store.setServers(guid, { *server }) ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments().mid(1);
+    if (arguments.value(0) == corvel::OpenVpnLaunch::hookOption())
+        return runHook(arguments.value(1));
+
+    const corvel::OpenVpnLaunch launch(linkNameForGuid, QFileInfo(app.applicationFilePath()).absoluteFilePath(),
+                                       corvel::InterfaceDnsStore::system().directory());
+    const std::optional<QStringList> translated = launch.translate(arguments);
+    if (!translated) {
+        std::fprintf(stderr, "openvpn wrapper: the adapter named is no link here\n");
+        return 1;
+    }
+    const char *program = nullptr;
+    for (const char *candidate : kOpenVpnPrograms) {
+        if (::access(candidate, X_OK) == 0) {
+            program = candidate;
+            break;
+        }
+    }
+    if (!program) {
+        std::fprintf(stderr, "openvpn wrapper: openvpn is not installed\n");
+        return 1;
+    }
+    std::vector<QByteArray> storage;
+    storage.push_back(QByteArray(program));
+    for (const QString &argument : *translated)
+        storage.push_back(argument.toLocal8Bit());
+    std::vector<char *> argvOut;
+    for (QByteArray &argument : storage)
+        argvOut.push_back(argument.data());
+    argvOut.push_back(nullptr);
+    ::execv(program, argvOut.data());
+    std::perror("openvpn wrapper: exec");
+    return 1;
+}
