@@ -217,22 +217,12 @@ QStringList unescapedValue(QByteArrayView text)
     return elements;
 }
 
-const QLatin1StringView kVariantStart("@Variant(");
-const QLatin1StringView kDateTimeStart("@DateTime(");
-
 // Whether QSettings reads the text within its bytes: any text but one it
 // hands to QDataStream, and such a one that is bounded.
 bool isReadableText(const QString &text)
 {
-    if (!text.endsWith(u')'))
-        return true;
-    if (text.startsWith(kVariantStart))
-        return isBoundedSettingsVariant(QStringView(text).sliced(kVariantStart.size()).toLatin1(),
-                                        SettingsVariantForm::Variant);
-    if (text.startsWith(kDateTimeStart))
-        return isBoundedSettingsVariant(QStringView(text).sliced(kDateTimeStart.size()).toLatin1(),
-                                        SettingsVariantForm::DateTime);
-    return true;
+    const std::optional<SettingsVariantText> variant = settingsVariantText(text);
+    return !variant || isBoundedSettingsVariant(variant->stream, variant->form);
 }
 
 // The text QSettings writes for one value (not a list of them): a stream in

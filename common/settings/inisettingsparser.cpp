@@ -257,8 +257,6 @@ bool unescapeElement(QByteArrayView text, qsizetype &i, Sink &sink, bool *endedB
 }
 
 const QLatin1StringView kByteArrayStart("@ByteArray(");
-const QLatin1StringView kVariantStart("@Variant(");
-const QLatin1StringView kDateTimeStart("@DateTime(");
 const QLatin1StringView kStringStart("@String(");
 const QLatin1StringView kInvalid("@Invalid()");
 
@@ -270,11 +268,8 @@ std::optional<QVariant> textToVariant(const QString &text, bool &overstated)
         return QVariant(text);
     if (text.startsWith(kByteArrayStart) && text.endsWith(QLatin1Char(')')))
         return QVariant(QStringView(text).sliced(kByteArrayStart.size()).chopped(1).toLatin1());
-    for (const auto &[start, form] : {std::pair(kVariantStart, SettingsVariantForm::Variant),
-                                      std::pair(kDateTimeStart, SettingsVariantForm::DateTime)}) {
-        if (!text.startsWith(start) || !text.endsWith(QLatin1Char(')')))
-            continue;
-        std::optional<SettingsVariant> read = readSettingsVariant(QStringView(text).sliced(start.size()).toLatin1(), form);
+    if (const std::optional<SettingsVariantText> variant = settingsVariantText(text)) {
+        std::optional<SettingsVariant> read = readSettingsVariant(variant->stream, variant->form);
         if (!read)
             return std::nullopt;
         overstated = overstated || read->overstated;

@@ -245,4 +245,16 @@ bool isBoundedSettingsVariant(QByteArray stream, SettingsVariantForm form)
     return walkSettingsVariant(stream, form, &overstated) && !overstated;
 }
 
+std::optional<SettingsVariantText> settingsVariantText(QStringView text)
+{
+    if (!text.endsWith(u')'))
+        return std::nullopt;
+    for (const auto &[start, form] : {std::pair(QLatin1StringView("@Variant("), SettingsVariantForm::Variant),
+                                      std::pair(QLatin1StringView("@DateTime("), SettingsVariantForm::DateTime)}) {
+        if (text.startsWith(start))
+            return SettingsVariantText{form, text.sliced(start.size()).toLatin1()};
+    }
+    return std::nullopt;
+}
+
 } // namespace corvel

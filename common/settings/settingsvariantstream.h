@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringView>
 #include <QVariant>
 
 #include <optional>
@@ -12,6 +13,17 @@ namespace corvel {
 // Qt 4.0, and "@DateTime(...)", a QVariant holding a date and time in the
 // form of Qt 5.6.
 enum class SettingsVariantForm { Variant, DateTime };
+
+// A settings text in one of those forms: which form, and its stream bytes.
+struct SettingsVariantText
+{
+    SettingsVariantForm form;
+    QByteArray stream;
+};
+
+// The form and stream of a text that starts with "@Variant(" or "@DateTime("
+// and ends with ")"; nothing for any other text.
+std::optional<SettingsVariantText> settingsVariantText(QStringView text);
 
 // The value of such a text: the bytes after "@Variant(" or "@DateTime(" (the
 // closing parenthesis included, as QSettings reads them).

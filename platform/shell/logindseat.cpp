@@ -22,7 +22,7 @@ const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Proper
 const QStringList kGraphicalTypes = { QStringLiteral("x11"), QStringLiteral("wayland"), QStringLiteral("mir") };
 
 // logind answers at once; one that has not answered by then will not.
-constexpr int kCallTimeoutMs = 20000;
+constexpr int kLogindCallTimeoutMs = 20000;
 
 QString errorWords(const QDBusMessage &reply)
 {
@@ -57,7 +57,7 @@ QDBusMessage LogindSeat::call(const QString &path, const QString &interface, con
 {
     QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, method);
     message.setArguments(arguments);
-    return m_bus.call(message, QDBus::Block, kCallTimeoutMs);
+    return m_bus.call(message, QDBus::Block, kLogindCallTimeoutMs);
 }
 
 std::optional<QVariantMap> LogindSeat::properties(const QString &path, const QString &interface, QString &why) const

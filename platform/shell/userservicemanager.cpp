@@ -98,7 +98,7 @@ namespace {
 using namespace unit_properties;
 
 // The manager answers at once; one that has not answered by then will not.
-constexpr int kCallTimeoutMs = 20000;
+constexpr int kUserManagerCallTimeoutMs = 20000;
 
 void registerTypes()
 {
@@ -175,7 +175,7 @@ ShellStartResult UserServiceManager::start(const ShellStartRequest &request)
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("StartTransientUnit"));
     message << unitName(request.program) << QStringLiteral("fail") << QVariant::fromValue(properties)
             << QVariant::fromValue(QList<AuxiliaryUnit>());
-    const QDBusMessage reply = m_bus.call(message, QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage reply = m_bus.call(message, QDBus::Block, kUserManagerCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
         return { Outcome::Refused, QStringLiteral("the user's service manager refused to start %1: %2: %3")
                                        .arg(request.program, reply.errorName(), reply.errorMessage()) };

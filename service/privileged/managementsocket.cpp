@@ -10,34 +10,11 @@
 
 #include "common/openvpn/managementsocketpath.h"
 #include "platform/folders/privatefolders.h"
+#include "platform/system/owneddescriptor.h"
 
 namespace corvel {
 
 namespace {
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1) : fd(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    void reset(int next = -1)
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = next;
-    }
-    int release()
-    {
-        const int kept = fd;
-        fd = -1;
-        return kept;
-    }
-
-    int fd;
-};
 
 // Walks the clean absolute path one component at a time from the root, never
 // through a link; the descriptor of the socket, or -1.
@@ -45,20 +22,20 @@ int openOwnSocket(const QByteArray &path, quint32 userId)
 {
     const QList<QByteArray> components = path.mid(1).split('/');
     const qsizetype last = components.size() - 1;
-    Descriptor folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    for (qsizetype i = 0; i < last && folder.fd >= 0; ++i) {
-        folder.reset(::openat(folder.fd, components.at(i).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    platform::OwnedDescriptor folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (qsizetype i = 0; i < last && folder.get() >= 0; ++i) {
+        folder.reset(::openat(folder.get(), components.at(i).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         // The runtime folder and "kestrelyard" in it.
         struct stat status {};
-        if (i >= last - 2 && folder.fd >= 0
-            && (::fstat(folder.fd, &status) != 0 || !platform::isOwnersOnlyFolder(status, userId)))
+        if (i >= last - 2 && folder.get() >= 0
+            && (::fstat(folder.get(), &status) != 0 || !platform::isOwnersOnlyFolder(status, userId)))
             return -1;
     }
-    if (folder.fd < 0)
+    if (folder.get() < 0)
         return -1;
-    Descriptor socket(::openat(folder.fd, components.at(last).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    platform::OwnedDescriptor socket(::openat(folder.get(), components.at(last).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (socket.fd < 0 || ::fstat(socket.fd, &status) != 0 || !S_ISSOCK(status.st_mode) || status.st_uid != userId)
+    if (socket.get() < 0 || ::fstat(socket.get(), &status) != 0 || !S_ISSOCK(status.st_mode) || status.st_uid != userId)
         return -1;
     return socket.release();
 }
@@ -87,7 +64,7 @@ bool ManagementSocketHandle::open(const QString &path, const std::optional<Calle
 
     // Owned by the opening thread as much as by this call: an open that
     // outlives the wait finishes on its own and closes what it got.
-    auto opened = std::make_shared<Descriptor>();
+    auto opened = std::make_shared<platform::OwnedDescriptor>();
     auto job = [encodedPath, userId, opened] { opened->reset(openOwnSocket(encodedPath, userId)); };
     if (!caller)
         job();

@@ -8,44 +8,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/system/owneddescriptor.h"
 #include "service/privileged/secretwipe.h"
 
 namespace corvel {
 
 namespace {
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : fd(fd) {}
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    const int fd;
-};
-
 // Into bytes, which hold maxSize + 1 bytes afterwards; used is what was read.
 bool readWhole(const QByteArray &encodedPath, qint64 maxSize, QByteArray &bytes, qsizetype &used)
 {
     // No link is followed, a pipe or device does not block the open, and the
     // descriptor does not leak into a child.
-    const Descriptor file(::open(encodedPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.fd < 0)
+    const platform::OwnedDescriptor file(::open(encodedPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0)
         return false;
     struct stat status {};
-    if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 1 || status.st_size > maxSize)
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 1 || status.st_size > maxSize)
         return false;
 
     // One byte more than allowed shows a file that grew since the check.
     bytes.resize(maxSize + 1);
     qsizetype total = 0;
     while (total < bytes.size()) {
-        const ssize_t count = ::read(file.fd, bytes.data() + total, std::size_t(bytes.size() - total));
+        const ssize_t count = ::read(file.get(), bytes.data() + total, std::size_t(bytes.size() - total));
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
