@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <string>
@@ -46,6 +47,27 @@ std::optional<qint64> cpuTicks(pid_t pid)
 double ticksToMs(qint64 ticks)
 {
     return double(ticks) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+}
+
+// CPU time of all the process's threads so far, in ms, as finely as the
+// kernel counts it. The clock ticks of /proc/<pid>/stat are 10 ms, which on a
+// start of 150 ms moves a ratio by up to 0.1; the scheduler's run time of
+// each thread (/proc/<pid>/task/<tid>/schedstat, in ns) is exact, but only
+// for the threads still running, so the ticks, which hold the ended ones
+// too, stand when they are more.
+std::optional<double> cpuMs(pid_t pid)
+{
+    const std::optional<qint64> ticks = cpuTicks(pid);
+    if (!ticks)
+        return std::nullopt;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    double runNs = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly))
+            runNs += schedstat.readAll().split(' ').value(0).toDouble();
+    }
+    return std::max(ticksToMs(*ticks), runNs / 1e6);
 }
 
 // The process's peak resident memory so far (VmHWM), in MB.
@@ -223,7 +245,7 @@ std::optional<StartupFigures> StartupDesk::measure(const QString &program, const
     StartupFigures figures;
     const auto use = [pid, started](StartupFigures::Use *into, qint64 at) {
         into->wallMs = double(at - started) / 1000.0;
-        into->cpuMs = ticksToMs(cpuTicks(pid).value_or(0));
+        into->cpuMs = cpuMs(pid).value_or(0);
         into->peakRssMb = peakRssMb(pid).value_or(0);
     };
     const std::optional<WindowMapWatch::FirstWindow> shown = m_watch->waitForFirstWindow(
