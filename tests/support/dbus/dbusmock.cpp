@@ -1,15 +1,12 @@
 #include "dbusmock.h"
 
-#include <QDBusConnectionInterface>
-#include <QDBusReply>
-#include <QDBusServiceWatcher>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QTimer>
 
 #include <csignal>
 #include <unistd.h>
+
+#include "tests/support/dbus/busname.h"
 
 namespace {
 
@@ -84,19 +81,7 @@ QString DBusMock::waitForName()
 {
     if (!m_bus->isConnected())
         return QStringLiteral("the test is not on the bus: ") + m_bus->lastError().message();
-    QEventLoop loop;
-    QDBusServiceWatcher watcher(m_busName, *m_bus, QDBusServiceWatcher::WatchForRegistration);
-    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
-    QObject::connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
-    // Asked after the watch is set, so that a name taken in between is seen.
-    const auto holds = [this] {
-        const QDBusReply<bool> registered = m_bus->interface()->isServiceRegistered(m_busName);
-        return registered.isValid() && registered.value();
-    };
-    if (!holds() && m_process.state() == QProcess::Running)
-        loop.exec();
-    if (holds())
+    if (corvel::test::waitForBusName(*m_bus, m_busName, m_process, kWaitMs))
         return {};
     return m_process.state() == QProcess::Running
                ? QStringLiteral("the %1 mock did not take its name").arg(m_busName)

@@ -1,7 +1,6 @@
 #include "startupdesk.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +18,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/support/dbus/busname.h"
 
 namespace {
 
@@ -209,11 +210,8 @@ QString StartupDesk::start()
     // The password reaches the daemon only through the event loop or this wait.
     m_keyring.waitForBytesWritten(10000);
     const QDBusConnection bus = m_bus.connect(QStringLiteral("startupdesk"));
-    for (int waited = 0; !bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")); waited += 50) {
-        if (waited > 30000 || m_keyring.state() == QProcess::NotRunning)
-            return QStringLiteral("gnome-keyring-daemon did not come onto the bus");
-        QThread::msleep(50);
-    }
+    if (!corvel::test::waitForBusName(bus, QStringLiteral("org.freedesktop.secrets"), m_keyring, 30000))
+        return QStringLiteral("gnome-keyring-daemon did not come onto the bus");
     return {};
 }
 

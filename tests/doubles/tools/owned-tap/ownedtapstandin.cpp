@@ -18,11 +18,13 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 
 namespace {
@@ -119,8 +121,17 @@ void waitAtGate()
     if (gate.isEmpty() || !started.open(QIODevice::WriteOnly))
         fail("gate", 2);
     started.close();
-    while (!QFile::exists(gate + QStringLiteral("/open")))
-        QThread::msleep(5);
+    // Woken by the folder's changes; asked again after each, and once after
+    // the watch is set, so an "open" made in between is seen.
+    const int changes = ::inotify_init1(IN_CLOEXEC);
+    if (changes < 0 || ::inotify_add_watch(changes, QFile::encodeName(gate).constData(), IN_CREATE | IN_MOVED_TO) < 0)
+        fail("gate", 2);
+    alignas(inotify_event) char events[4096];
+    while (!QFile::exists(gate + QStringLiteral("/open"))) {
+        if (::read(changes, events, sizeof events) < 0 && errno != EINTR)
+            fail("gate", 2);
+    }
+    ::close(changes);
 }
 
 bool isRemoval(const QString &command)
@@ -139,7 +150,7 @@ QByteArray answerFor(const Scenario &s)
         return noOwner();
     if (name == QLatin1String("hang")) {
         for (;;)
-            QThread::sleep(60);
+            ::pause();
     }
     if (name == QLatin1String("crash"))
         std::abort();
