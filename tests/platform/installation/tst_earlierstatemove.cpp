@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/installation/earlierstatemove.h"
+#include "tests/support/fixtureunavailable.h"
 
 using namespace corvel;
 
@@ -123,7 +124,7 @@ private slots:
             QVERIFY(QDir().mkpath(copy));
         } else if (kind == "foreign file") {
             if (::geteuid() != 0)
-                QSKIP("only root gives a file to another user");
+                KY_FIXTURE_UNAVAILABLE("only root gives a file to another user");
             QVERIFY(write(copy, "earlier"));
             QCOMPARE(::chown(QFile::encodeName(copy).constData(), 65534, 65534), 0);
         }
