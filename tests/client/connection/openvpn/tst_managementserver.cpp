@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -32,6 +33,8 @@ struct ListeningChannel
 
     QString path() const { return folder.filePath(QStringLiteral("openvpn")); }
     bool listen() { return folder.isValid() && server.start(path()); }
+    // The server's listener, whose signals say when a connection reached it.
+    QLocalServer *listener() const { return server.findChild<QLocalServer *>(); }
 };
 
 // The same with OpenVPN's side connected to it and let in: this process,
@@ -155,13 +158,15 @@ private slots:
         QVERIFY(channel.listen());
         ManagementServer &server = channel.server;
         LogCapture log;
+        QSignalSpy listenerSaw(channel.listener(), &QLocalServer::newConnection);
         QLocalSocket squatter;
         squatter.connectToServer(channel.path());
         QVERIFY(squatter.waitForConnected(5000));
         ky::test::TestProcess openVpn;
         startPeer(openVpn, channel.path(), false);
         QVERIFY(openVpn.waitForStarted(5000));
-        QTest::qWait(50);
+        // The server has heard of the squatter and has taken nobody.
+        QTRY_VERIFY(!listenerSaw.isEmpty());
         QVERIFY(!server.isConnected());
 
         server.admitOnly(openVpn.processId());
@@ -218,12 +223,15 @@ private slots:
         ListeningChannel channel;
         QVERIFY(channel.listen());
         ManagementServer &server = channel.server;
+        QSignalSpy listenerSaw(channel.listener(), &QLocalServer::newConnection);
         QLocalSocket openVpn;
         openVpn.connectToServer(channel.path());
         QVERIFY(openVpn.waitForConnected(5000));
         openVpn.write(">INFO:OpenVPN Management Interface Version 5\r\n");
         QVERIFY(openVpn.waitForBytesWritten(5000));
-        QTest::qWait(50);
+        // The connection waits in the server's hands, not yet let in.
+        QTRY_VERIFY(!listenerSaw.isEmpty());
+        QVERIFY(!server.isConnected());
 
         QSignalSpy readyRead(&server, &ManagementServer::readyRead);
         server.admitOnly(QCoreApplication::applicationPid());
