@@ -36,9 +36,27 @@ QString formatConsoleLine(LogLevel level, const QDateTime &utcTime, const QStrin
 
 namespace {
 
-// Letters, and the joints of a qualified name ("IpcServer::start", "non-empty").
+// The names of programs and protocols the product runs that hold a digit:
+// words of its own vocabulary, never a value.
+bool isProgramNameWithDigits(QStringView word)
+{
+    static const char *const names[] = { "tun2socks", "IPv4", "IPv6" };
+    return std::any_of(std::begin(names), std::end(names), [word](const char *name) {
+        return word.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    });
+}
+
+// Letters, and the joints of a qualified name ("IpcServer::start",
+// "non-empty"); also a function's name ("XrayProtocol::start()"), a name in
+// brackets as a tag ("[tun2socks]") and the product's names with a digit.
 bool isNameWord(QStringView word)
 {
+    if (word.size() > 2 && word.front() == u'[' && word.back() == u']')
+        word = word.sliced(1, word.size() - 2);
+    if (word.size() > 2 && word.endsWith(u"()"))
+        word.chop(2);
+    if (isProgramNameWithDigits(word))
+        return true;
     for (qsizetype i = 0; i < word.size(); ++i) {
         const QChar c = word.at(i);
         if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
@@ -121,10 +139,13 @@ bool namesASecret(QStringView word, QStringView previous)
     return isSecretWord(joined);
 }
 
-// A word's text without the comma, colon or semicolon that closes it.
+// A word's text without the comma, colon, semicolon or sentence end that
+// closes it.
 QStringView withoutClosingMark(QStringView word)
 {
-    while (!word.isEmpty() && (word.back() == u',' || word.back() == u':' || word.back() == u';'))
+    while (!word.isEmpty()
+           && (word.back() == u',' || word.back() == u':' || word.back() == u';' || word.back() == u'.'
+               || word.back() == u'!'))
         word.chop(1);
     return word;
 }

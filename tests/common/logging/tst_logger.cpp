@@ -437,6 +437,17 @@ private slots:
         QTest::newRow("long random word") << "Received aVeryLongRandomLookingStringOfLettersOnly" << "Received ...";
         QTest::newRow("thirty-two words at most")
             << QStringLiteral("w ").repeated(33).trimmed() << QStringLiteral("w ").repeated(32) + QStringLiteral("...");
+        // The product's own words that are not letters alone: a function's
+        // name, a program's tag, its names with a digit, a sentence's end.
+        QTest::newRow("a function") << "XrayProtocol::start()" << "XrayProtocol::start()";
+        QTest::newRow("a destructor") << "XrayProtocol::~XrayProtocol()" << "XrayProtocol::~XrayProtocol()";
+        QTest::newRow("a program's tag") << "[tun2socks] status output received" << "[tun2socks] status output received";
+        QTest::newRow("a program's name with a digit") << "Tun2socks process crashed!" << "Tun2socks process crashed!";
+        QTest::newRow("IPv6") << "IPv6 routing stopped." << "IPv6 routing stopped.";
+        QTest::newRow("a value in a tag") << "[10.0.0.1] answered" << "";
+        QTest::newRow("a value called") << "7c1e() ran" << "";
+        QTest::newRow("a value before a sentence's end") << "Connected to vpn.example.org. Routes follow"
+                                                         << "Connected to .... Routes follow";
         QTest::newRow("other scripts") << "连接 ok" << "";
         QTest::newRow("equals sign") << "mode=udp" << "";
         QTest::newRow("empty") << "" << "";
