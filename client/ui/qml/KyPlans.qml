@@ -136,6 +136,8 @@ QtObject {
 
     function kyRefreshView() {
         kyPlanView = kyDescribe(kyNow)
+        // The plan line carries the time left: it follows the clock too.
+        kyRewordAccount()
     }
 
     function kyTr(text) {
@@ -231,6 +233,9 @@ QtObject {
         if (kySubscription !== null)
             text = kyPlanName(kySubscription.plan) + " · "
         text += kyTr(view.title)
+        // A title that names the time left is never shown without it.
+        if (KyPlanRules.titleCountsDown(view))
+            text += " " + kyCountdownOf(view)
         if (view.expiry.length > 0)
             text += kyTr(KyPlanRules.texts.expiryLine) + view.expiry
         return text
@@ -246,7 +251,10 @@ QtObject {
 
     // The time left on the plan's countdown, in the window's language.
     function kyCountdownText() {
-        const view = kyPlanView
+        return kyCountdownOf(kyPlanView)
+    }
+
+    function kyCountdownOf(view) {
         return KyLocales.unitAmounts([[view.days, "days"], [view.hours, "hours"], [view.minutes, "minutes"]],
                                      kyLanguage())
     }

@@ -175,6 +175,13 @@ function describePlan(subscription, loaded, stale, now, formatTime) {
     return ended("active", view.warning ? texts.expiring : texts.remaining);
 }
 
+// Whether the view's title names the time left ("Time remaining",
+// "Expiring soon"): a line that shows it shows the countdown with it.
+function titleCountsDown(view) {
+    return view.countdown === true && view.state === "active"
+            && (view.title === texts.remaining || view.title === texts.expiring);
+}
+
 // The identity of an entitlement: what must change for a purchase to count
 // as arrived.
 function entitlementIdentity(subscription) {
