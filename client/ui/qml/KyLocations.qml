@@ -29,6 +29,10 @@ QtObject {
     property int kyDeviceRegisteredSession: -1
     // The route in use as the connection reports it: node, city, country.
     property var kyConnectedRoute: null
+    // The list's entry of the route chosen last: the home page names its
+    // place as the list did, also once the list is read again for another
+    // mode (a choice over TCP changes the mode) and does not hold it yet.
+    property var kyChosenEntry: null
     // The prompt that offers the plans to an account without any.
     property bool kyPlanPromptOpen: false
 
@@ -50,6 +54,7 @@ QtObject {
             locations.kyEmpty()
             locations.kyDeviceRegistered = false
             locations.kyConnectedRoute = null
+            locations.kyChosenEntry = null
             locations.kyPlanPromptOpen = false
         }
     }
@@ -207,7 +212,10 @@ QtObject {
         account.kySetError("")
         const choice = account.kySwitchFlow.kyPickNode({ node: entry.name, country: entry.country, online: true,
                                                          udp: entry.udp === true, placeholder: false })
-        return choice !== "ignore" && choice !== "picker"
+        const taken = choice !== "ignore" && choice !== "picker"
+        if (taken)
+            kyChosenEntry = entry
+        return taken
     }
 
     // ---- Words ----
@@ -248,6 +256,8 @@ QtObject {
             if (!list[i].placeholder && list[i].name === node)
                 return kyNodeLocation(list[i])
         }
+        if (kyChosenEntry !== null && kyChosenEntry.name === node)
+            return kyNodeLocation(kyChosenEntry)
         if (route && typeof route.city === "string" && route.city.length > 0)
             return KyLocationRules.cityName(route.city, kyLanguage)
         const country = account.kyCountry.length > 0 ? account.kyCountry

@@ -538,6 +538,31 @@ AccountTestRoot {
             shell.kyLanguage = "zh"
         }
 
+        // A route chosen from the list keeps the list's name on the home page
+        // while the list is read again for another mode (a choice over TCP
+        // changes the mode): Tokyo, not its country.
+        function test_homeLabelKeepsTheChosenPlace() {
+            shell.kyLanguage = "en"
+            const locations = root.setUp(picking)
+            root.scriptCandidates("tcp", root.reply({ candidates: [
+                root.candidate("J1", "JP", "xray-reality", { city: "Tokyo" }),
+                root.candidate("C1", "SG", "xray-reality")] }))
+            locations.kyLoadNodes(false)
+            root.settle(picking, locations.account)
+            const account = locations.account
+            account.kySwitchFlow.plans = locations.plans
+            const tokyo = locations.kyRouteList.findIndex(function(e) { return e.name === "J1" })
+            verify(locations.kyChooseRoute(tokyo))
+            compare(locations.kyHomeCountryLabel(), "Tokyo")
+            locations.kyEmpty()
+            compare(locations.kyRouteList.filter(function(e) { return !e.placeholder }).length, 0)
+            compare(locations.kyHomeCountryLabel(), "Tokyo")
+            account.kyNode = "C1"
+            account.kyCountry = "SG"
+            compare(locations.kyHomeCountryLabel(), "Singapore")
+            shell.kyLanguage = "zh"
+        }
+
         function test_homeLabel_data() {
             return [
                 { tag: "selected node in the list", node: "J1", country: "SG", expected: "Tokyo" },
