@@ -7,6 +7,7 @@
 #include "common/settings/settingslocation.h"
 #include "platform/credentials/credentialstore.h"
 #include "platform/credentials/keychaincredentialstore.h"
+#include "platform/files/writerlockfile.h"
 
 #include <QByteArrayList>
 #include <QDataStream>
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QLockFile>
 #include <QSaveFile>
 #include <QCoreApplication>
 #include <QDebug>
@@ -322,7 +322,9 @@ void SecureQSettings::ensureOwnerOnlyFolder() const
 
 // Writes the file without QSettings when the writer can give the bytes
 // QSettings would write: the file's values with the changes, under QSettings'
-// own lock, into a temporary file that replaces the old one once synced.
+// own lock, into a temporary file that replaces the old one once synced. That
+// sync is the write's only one: the lock file keeps running writers apart and
+// is not synced itself (writerlockfile.h).
 // Nothing when QSettings has to write (another writer's file it cannot read
 // here, a value of a type the writer does not cover); false when the file did
 // not take the change, which then leaves the old file and memory as they were.
@@ -331,7 +333,7 @@ std::optional<bool> SecureQSettings::writeOwnFile(const QList<RawChange> &change
     if (!kNativeIsIniFile)
         return std::nullopt;
     ensureOwnerOnlyFolder();
-    QLockFile lock(m_fileName + QStringLiteral(".lock"));
+    corvel::platform::WriterLockFile lock(m_fileName + QStringLiteral(".lock"));
     if (!lock.tryLock(kFileLockWaitMs)) {
         qCritical() << "SecureQSettings: another writer holds the settings file; the change is not written";
         return false;

@@ -20,7 +20,6 @@ struct PendingFile
 {
     QString path;
     QByteArray bytes;
-    Durability durability;
 };
 
 // A newer content for a file that is still waiting replaces it.
@@ -62,9 +61,9 @@ public:
         {
             std::lock_guard lock(m_mutex);
             const QDir dir(folder);
-            replaceOrAppend(m_pending, {dir.filePath(kImportLastAttemptFile), bytes, Durability::Synced});
+            replaceOrAppend(m_pending, {dir.filePath(kImportLastAttemptFile), bytes});
             if (failed)
-                replaceOrAppend(m_pending, {dir.filePath(kImportLastFailureFile), bytes, Durability::Unsynced});
+                replaceOrAppend(m_pending, {dir.filePath(kImportLastFailureFile), bytes});
             ++m_posted;
             if (!m_thread.joinable())
                 m_thread = std::thread([this] { run(); });
@@ -98,12 +97,14 @@ private:
         }
     }
 
-    // The attempt file is the one that is synced; the failure file, a copy
-    // of an attempt, is replaced just as whole but not waited for.
+    // Replaced whole, never half written, but not synced: a record of how
+    // an import went is not worth a wait for the disk beside the import's
+    // own write of the settings, and after a power cut the previous record
+    // (or none) is just as true a picture.
     static void writeFile(const PendingFile &file)
     {
         if (QDir().mkpath(QFileInfo(file.path).path()))
-            writeFileAtomically(file.path, file.bytes, file.durability);
+            writeFileAtomically(file.path, file.bytes, Durability::Unsynced);
     }
 
     std::mutex m_mutex;

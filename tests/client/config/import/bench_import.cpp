@@ -4,6 +4,7 @@
 #include "client/config/import/diagnosticswriter.h"
 #include "tests/support/benchscale.h"
 
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +12,9 @@
 #include <QElapsedTimer>
 
 #include <ctime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
@@ -19,7 +23,11 @@
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +88,31 @@ double medianMs(const std::function<void()> &call, int times = 9)
     return median(ms);
 }
 
+// What a durable replacement of a file costs at least: the bytes written to
+// a new file beside it, synced, and renamed over it. Milliseconds of wall
+// time; nothing when a step failed.
+std::optional<double> syncedReplaceMs(const QString &target, const QByteArray &bytes)
+{
+    const QByteArray path = QFile::encodeName(target);
+    const QByteArray temporary = path + ".new";
+    const double start = nowMs();
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::nullopt;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const bool synced = written == bytes.size() && ::fdatasync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!synced || !closed || ::rename(temporary.constData(), path.constData()) != 0)
+        return std::nullopt;
+    return nowMs() - start;
+}
+
 } // namespace
 
 class BenchImport : public QObject
@@ -92,6 +125,8 @@ private slots:
     void importsOneAfterAnother();
     void oneImport_data();
     void oneImport();
+    void oneImportAgainstSyncedReplace_data();
+    void oneImportAgainstSyncedReplace();
     void extractionAlone_data();
     void extractionAlone();
     void repositoryWriteAlone_data();
@@ -159,6 +194,83 @@ void BenchImport::oneImport()
         importOne(fixture, n);
         n += 6;
     }
+}
+
+void BenchImport::oneImportAgainstSyncedReplace_data()
+{
+    QTest::addColumn<int>("input");
+    QTest::newRow("vless link") << 1;
+    QTest::newRow("OpenVPN file") << 3;
+}
+
+// One import into a list of 1,000 servers, from the text to the answer,
+// against the least a durable write of the same settings costs: the file's
+// bytes as the import left them, written beside it, synced and renamed (the
+// settings' own folder, so the same disk and file system). Wall time, as the
+// user waits for it; the two sides take turns, either going first, and the
+// figure is the median of the pairs' ratios (goal: 1.2 or less). The
+// import's diagnostics record is written before the next measurement begins.
+void BenchImport::oneImportAgainstSyncedReplace()
+{
+    QFETCH(int, input);
+    ImportFixture fixture;
+    prefill(fixture, 1000);
+    const QString baselineFile = QFileInfo(fixture.settingsFile()).dir().filePath(QStringLiteral("baseline.conf"));
+    const auto removeBaseline = qScopeGuard([&] { QFile::remove(baselineFile); });
+    int n = 6000 + input;
+    QString failure;
+    const auto importMs = [&]() -> double {
+        const double start = nowMs();
+        importOne(fixture, n);
+        const double ms = nowMs() - start;
+        n += 6;
+        corvel::waitForImportDiagnostics();
+        return ms;
+    };
+    QByteArray settingsBytes;
+    const auto replaceMs = [&]() -> double {
+        QFile settings(fixture.settingsFile());
+        if (!settings.open(QIODevice::ReadOnly)) {
+            failure = QStringLiteral("the settings file %1 cannot be read").arg(settings.fileName());
+            return -1;
+        }
+        settingsBytes = settings.readAll();
+        const std::optional<double> ms = syncedReplaceMs(baselineFile, settingsBytes);
+        if (!ms)
+            failure = QStringLiteral("write, fdatasync and rename of %1 failed").arg(baselineFile);
+        return ms.value_or(-1);
+    };
+    // Caches, allocations and the baseline file's first creation.
+    for (int i = 0; i < 3; ++i) {
+        importMs();
+        QVERIFY2(replaceMs() > 0, qPrintable(failure));
+    }
+    const int pairs = kyFullBenchmark() ? 31 : 5;
+    QList<double> imports, replaces, ratios;
+    for (int pair = 0; pair < pairs; ++pair) {
+        double import = 0;
+        double replace = 0;
+        if (pair % 2 == 0) {
+            import = importMs();
+            replace = replaceMs();
+        } else {
+            replace = replaceMs();
+            import = importMs();
+        }
+        QVERIFY2(replace > 0, qPrintable(QStringLiteral("pair %1, the synced write: %2").arg(pair).arg(failure)));
+        imports << import;
+        replaces << replace;
+        ratios << import / replace;
+    }
+    QCOMPARE(fixture.servers->serversCount(), 1000 + 3 + pairs);
+    qInfo().noquote() << QStringLiteral("FIGURE: %1 into 1000 servers: import %2 ms, write+fdatasync+rename of the "
+                                        "same %3 bytes %4 ms (medians), paired ratio %5 (median of %6, goal <= 1.2)")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()))
+                             .arg(median(imports), 0, 'f', 2)
+                             .arg(settingsBytes.size())
+                             .arg(median(replaces), 0, 'f', 2)
+                             .arg(median(ratios), 0, 'f', 2)
+                             .arg(ratios.size());
 }
 
 void BenchImport::extractionAlone_data()
@@ -276,7 +388,8 @@ void BenchImport::importCostApartFromTheWriteByListSize()
 }
 
 // The diagnostics file of one attempt: what the extraction pays (handing the
-// bytes over) and what the writer thread does after it (write, one sync).
+// bytes over) and what the writer thread does after it (write and rename,
+// no sync).
 void BenchImport::diagnosticsShare()
 {
     QTemporaryDir folder;
@@ -293,7 +406,7 @@ void BenchImport::diagnosticsShare()
     std::sort(handOvers.begin(), handOvers.end());
     const double handOver = handOvers.at(handOvers.size() / 2);
     qInfo().noquote() << QStringLiteral("FIGURE: diagnostics of one attempt: extraction pays %1 ms, "
-                                        "the writer thread %2 ms (write and one sync)")
+                                        "the writer thread %2 ms (write and rename)")
                              .arg(handOver, 0, 'f', 3)
                              .arg(whole, 0, 'f', 2);
 }

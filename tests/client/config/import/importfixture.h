@@ -54,7 +54,7 @@ public:
 
     ~ImportFixture()
     {
-        const QString file = QSettings(kOrganization, m_application).fileName();
+        const QString file = settingsFile();
         controller.reset();
         servers.reset();
         appSettings.reset();
@@ -76,6 +76,8 @@ public:
     }
 
     MemoryCredentialStore &credentials() { return *m_credentials; }
+    // The settings file the store writes.
+    QString settingsFile() const { return QSettings(kOrganization, m_application).fileName(); }
 
     std::unique_ptr<SecureQSettings> settings;
     std::unique_ptr<WriteTimedServersRepository> servers;

@@ -1,0 +1,113 @@
+#include "platform/files/writerlockfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSysInfo>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace corvel::platform {
+
+namespace {
+
+// The locks QLockFile takes on its file: it removes a lock file it judges
+// left behind only once it holds them itself.
+bool takeNativeLocks(int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_SETLK, &whole) == 0;
+}
+
+// The program's file name as QLockFile reads it for a process: the link of
+// its executable, without the mark of one replaced since it started.
+QByteArray programName()
+{
+    QByteArray target = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+    const QByteArray replaced = " (deleted)";
+    if (target.endsWith(replaced))
+        target.chop(replaced.size());
+    return QFileInfo(QFile::decodeName(target)).fileName().toUtf8();
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
+} // namespace
+
+WriterLockFile::WriterLockFile(const QString &path) : m_path(path) {}
+
+WriterLockFile::~WriterLockFile()
+{
+    unlock();
+}
+
+QByteArray WriterLockFile::contents()
+{
+    // The process's id, its program's name (QLockFile takes a lock whose
+    // named process runs another program for one left behind), the host and
+    // the machine's and boot's ids, a line each.
+    return QByteArray::number(qint64(::getpid())) + '\n' + programName() + '\n'
+           + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n'
+           + QSysInfo::bootUniqueId() + '\n';
+}
+
+bool WriterLockFile::tryLock(int waitMs)
+{
+    if (m_fd >= 0 || m_waited)
+        return true;
+    const QByteArray path = QFile::encodeName(m_path);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        if (takeNativeLocks(fd) && writeAll(fd, contents())) {
+            m_fd = fd;
+            return true;
+        }
+        ::unlink(path.constData());
+        ::close(fd);
+        return false;
+    }
+    if (errno != EEXIST)
+        return false;
+    auto waited = std::make_unique<QLockFile>(m_path);
+    if (!waited->tryLock(waitMs))
+        return false;
+    m_waited = std::move(waited);
+    return true;
+}
+
+void WriterLockFile::unlock()
+{
+    if (m_waited) {
+        m_waited.reset();
+        return;
+    }
+    if (m_fd < 0)
+        return;
+    // Removed while still held: no other writer takes it for one left behind
+    // in between.
+    ::unlink(QFile::encodeName(m_path).constData());
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+} // namespace corvel::platform
