@@ -13,13 +13,18 @@
 // logged-in desktop. The yardstick is one Window with one Text run by
 // Debian's qml tool. Counted from the moment the program is started: the wall
 // time, the CPU time (user + system, every thread) and the peak resident
-// memory to its first visible window (the figure of the goal, 2 or less for
-// the wall time, 1.5 for the others), to the first frame drawn into it, and
-// to the end of the start's work. Each figure is the median of the
-// client/yardstick ratios of pairs of runs that alternate between the two, so
-// that the machine's load hits both alike; starts after an earlier one (the
-// settings and caches exist) and first starts (a home of their own) are told
-// apart. The suite runs one pair of each and asserts nothing about time.
+// memory to its first visible window, to the first frame with content in it
+// (its pixels not all one colour: the server fills a mapped window with one
+// colour before the program draws, and a program may draw a blank surface
+// first), and to the end of the start's work. The goal figures are the wall
+// and CPU time to the first frame with content (2 or less, 1.5 or less) and
+// the peak memory once the start has settled (1.5 or less): what a user sees
+// when the window shows something, not when an empty one appears. Each figure
+// is the median of the client/yardstick ratios of pairs of runs that
+// alternate between the two, so that the machine's load hits both alike;
+// starts after an earlier one (the settings and caches exist) and first
+// starts (a home of their own) are told apart. The suite runs one pair of
+// each and asserts nothing about time.
 //
 // The client is the program of this build; KY_STARTUP_CLIENT names another,
 // e.g. the installed product (/opt/KestrelYard/KestrelYard).
@@ -55,11 +60,12 @@ class BenchStartup : public QObject
                + QByteArray::number(*high, 'f', 0) + ")";
     }
 
-    static void report(const QByteArray &what, const char *unit, const Series &series)
+    static void report(const QByteArray &what, const char *unit, const Series &series, const char *goal = nullptr)
     {
-        qInfo("%s, %lld pairs: client %s %s, minimal window %s %s, paired median ratio %.2f",
+        qInfo("%s, %lld pairs: client %s %s, minimal window %s %s, paired median ratio %.2f%s%s%s",
               what.constData(), static_cast<long long>(series.ratios.size()), spread(series.client).constData(), unit,
-              spread(series.yardstick).constData(), unit, median(series.ratios));
+              spread(series.yardstick).constData(), unit, median(series.ratios), goal ? " (goal <= " : "",
+              goal ? goal : "", goal ? ")" : "");
     }
 
     static QByteArray loadAverage()
@@ -141,15 +147,37 @@ private slots:
         qInfo("client %s; load average %s before, %s after", qPrintable(client), loadBefore.constData(),
               loadAverage().constData());
         const char *kinds[] = { "start after an earlier one", "first start" };
-        const char *moments[] = { "to the first visible window", "to the first frame drawn in it",
+        enum Moment { Mapped, Drawn, Settled };
+        const char *moments[] = { "to the first visible window", "to the first frame with content",
                                   "to the end of the start's work" };
+        enum Figure { Wall, Cpu, Memory };
         const char *figures[] = { "wall time", "CPU time", "peak resident memory" };
         const char *units[] = { "ms", "ms", "MB" };
+        const auto name = [&](int kind, int moment, int figure) {
+            return QByteArray(kinds[kind]) + ", " + figures[figure] + " " + moments[moment];
+        };
+        // The goal figures first, then the rest of what was measured.
+        struct Goal
+        {
+            Moment moment;
+            Figure figure;
+            const char *bound;
+        };
+        const Goal goals[] = { { Drawn, Wall, "2.0" }, { Drawn, Cpu, "1.5" }, { Settled, Memory, "1.5" } };
+        for (int kind = 0; kind < 2; ++kind) {
+            for (const Goal &goal : goals)
+                report("goal: " + name(kind, goal.moment, goal.figure), units[goal.figure],
+                       series[kind][goal.moment][goal.figure], goal.bound);
+        }
         for (int kind = 0; kind < 2; ++kind) {
             for (int moment = 0; moment < 3; ++moment) {
-                for (int figure = 0; figure < 3; ++figure)
-                    report(QByteArray(kinds[kind]) + ", " + figures[figure] + " " + moments[moment], units[figure],
-                           series[kind][moment][figure]);
+                for (int figure = 0; figure < 3; ++figure) {
+                    const bool isGoal = std::any_of(std::cbegin(goals), std::cend(goals), [&](const Goal &goal) {
+                        return goal.moment == moment && goal.figure == figure;
+                    });
+                    if (!isGoal)
+                        report(name(kind, moment, figure), units[figure], series[kind][moment][figure]);
+                }
             }
         }
     }

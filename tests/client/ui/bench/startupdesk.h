@@ -25,7 +25,7 @@ struct StartupFigures
         double peakRssMb = 0;
     };
     Use mapped; // its first window is visible
-    Use drawn; // the first frame is drawn into that window
+    Use drawn; // the first frame with content (not one colour) is drawn into it
     Use settled; // the start's work is over: the process stopped working
 };
 

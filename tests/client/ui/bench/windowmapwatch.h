@@ -22,7 +22,7 @@ public:
     struct FirstWindow
     {
         qint64 mapped = 0; // the server mapped it
-        qint64 drawn = 0; // the process drew into it while mapped
+        qint64 drawn = 0; // the process drew content into it while mapped (not one colour)
     };
 
     explicit WindowMapWatch(const QString &display);
@@ -33,8 +33,9 @@ public:
     // Empty once connected, else why not.
     QString error() const { return m_error; }
 
-    // When the process's first top-level window was mapped, and first drawn
-    // into; nothing when the bound passes or `alive` answers false first.
+    // When the process's first top-level window was mapped, and first showed
+    // content (pixels of more than one colour); nothing when the bound passes
+    // or `alive` answers false first.
     // `mapped` runs as soon as the map is seen.
     std::optional<FirstWindow> waitForFirstWindow(pid_t pid, std::chrono::milliseconds bound,
                                                   const std::function<bool()> &alive,
