@@ -8,6 +8,7 @@
 #include <linux/capability.h>
 #include <pwd.h>
 #include <sched.h>
+#include <csignal>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -108,12 +109,18 @@ void ChildConfinement::closeAtExecFrom(int first) noexcept
 
 std::function<void()> ChildConfinement::childSetUp(int descriptor, int target) const
 {
-    return [rights = *this, descriptor, target] {
+    const pid_t parent = ::getpid();
+    return [rights = *this, descriptor, target, parent] {
         if (descriptor >= 0 && !handDown(descriptor, target))
             ::_exit(127);
         closeAtExecFrom(descriptor >= 0 ? target + 1 : target);
         if (rights.apply() != 0)
             ::_exit(126);
+        // The change of user cleared any parent-death signal: set after it,
+        // the child still ends with its parent, also one that is killed.
+        // The parent may have ended before the signal was set.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
     };
 }
 

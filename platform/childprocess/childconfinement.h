@@ -46,8 +46,9 @@ public:
 
     // What a child runs before its exec (a QProcess's child modifier):
     // `descriptor`, unless -1, becomes its descriptor `target`, nothing else
-    // of the parent's passes the exec, then apply(). A step that fails ends
-    // the child (127, 126).
+    // of the parent's passes the exec, then apply(), then the child is made
+    // to die with its parent (SIGKILL when the forking thread ends). A step
+    // that fails ends the child (127, 126).
     std::function<void()> childSetUp(int descriptor, int target) const;
 
 private:

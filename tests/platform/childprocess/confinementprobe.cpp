@@ -6,6 +6,10 @@
 //                                           PASSWD in the place of
 //                                           /etc/passwd (a mount namespace
 //                                           of its own)
+//   confinement-probe parent HEXCAPS        starts "sleep" through
+//                                           childSetUp with these
+//                                           capabilities, prints its pid and
+//                                           waits to be killed
 // A refusal prints "refused: <why>" and exits 3.
 #include <sched.h>
 #include <sys/mount.h>
@@ -13,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "platform/childprocess/childconfinement.h"
@@ -34,10 +39,10 @@ int main(int argc, char **argv)
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
             || ::mount(argv[2], "/etc/passwd", nullptr, MS_BIND, nullptr) != 0)
             return 2;
-    } else if (mode != "apply") {
+    } else if (mode != "apply" && mode != "parent") {
         return 2;
     }
-    const corvel::CapabilitySet capabilities = mode == "apply" ? std::strtoull(argv[2], nullptr, 16) : 0;
+    const corvel::CapabilitySet capabilities = mode != "without-user" ? std::strtoull(argv[2], nullptr, 16) : 0;
     const corvel::platform::Result<corvel::ChildConfinement> confinement =
         corvel::ChildConfinement::forHelperUser(capabilities);
     if (!confinement)
@@ -45,6 +50,22 @@ int main(int argc, char **argv)
     if (mode == "without-user") {
         std::puts("accepted");
         return 0;
+    }
+    if (mode == "parent") {
+        const std::function<void()> setUp = confinement->childSetUp(-1, 3);
+        std::fflush(stdout);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            setUp();
+            ::execl("/bin/sleep", "sleep", "1000", static_cast<char *>(nullptr));
+            ::_exit(4);
+        }
+        if (child < 0)
+            return 4;
+        std::printf("%d\n", int(child));
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
     }
     if (const int failed = confinement->apply(); failed != 0)
         return refused("apply: " + std::to_string(failed));

@@ -1,11 +1,16 @@
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <linux/capability.h>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "platform/childprocess/childconfinement.h"
 #include "tests/support/fixtureunavailable.h"
@@ -17,8 +22,9 @@ using corvel::capabilityOf;
 
 // A child confined for the helper user, seen from inside after its exec:
 // the user's ids, exactly the capabilities it was given in every set, no new
-// privileges; and a machine without the helper user gets a refusal that
-// says so, never a child that stays root.
+// privileges; one that dies with its parent although the change of user
+// cleared its parent-death signal; and a machine without the helper user
+// gets a refusal that says so, never a child that stays root.
 class TestChildConfinement : public QObject
 {
     Q_OBJECT
@@ -71,6 +77,48 @@ private slots:
         QVERIFY2(rights.onlyCapabilities(capabilities), status.constData());
         QVERIFY(rights.noNewPrivileges);
         QCOMPARE(rights.groups, QList<qint64>());
+    }
+
+    // The service killed (as CTest kills a test at its limit) takes its
+    // helper-user children along.
+    void theChildDiesWithItsKilledParent_data()
+    {
+        QTest::addColumn<quint64>("capabilities");
+        QTest::newRow("tun2socks's") << quint64(capabilityOf(CAP_NET_ADMIN));
+        QTest::newRow("none") << quint64(0);
+    }
+    void theChildDiesWithItsKilledParent()
+    {
+        QFETCH(quint64, capabilities);
+        ky::test::TestProcess parent;
+        parent.start(QStringLiteral(KY_CONFINEMENT_PROBE), { "parent", QString::number(capabilities, 16) });
+        QVERIFY(parent.waitForStarted(20000));
+        QVERIFY(QTest::qWaitFor([&] { return parent.canReadLine() || parent.state() == QProcess::NotRunning; }, 20000));
+        bool isNumber = false;
+        const pid_t child = pid_t(parent.readLine().trimmed().toInt(&isNumber));
+        QVERIFY2(isNumber && child > 0, parent.readAllStandardOutput().constData());
+        // Opened while the child is the probe's and unreaped: the number stays its.
+        const int handle = int(::syscall(SYS_pidfd_open, child, 0));
+        QVERIFY(handle >= 0);
+        const auto endChild = qScopeGuard([&] {
+            ::syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0);
+            ::close(handle);
+        });
+        // Killed only once the child runs the program as the helper user,
+        // past the change that cleared its death signal.
+        const passwd *helper = ::getpwnam(corvel::kHelperUserName);
+        QVERIFY(helper);
+        QVERIFY(QTest::qWaitFor([&] {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(child));
+            const ky::test::ProcessRights rights = ky::test::ProcessRights::ofProcess(child);
+            return comm.open(QIODevice::ReadOnly) && comm.readAll() == "sleep\n" && rights.valid
+                && rights.uids.value(0) == helper->pw_uid;
+        }, 20000));
+
+        ::kill(pid_t(parent.processId()), SIGKILL);
+        QVERIFY(parent.waitForFinished(20000));
+        pollfd ended { handle, POLLIN, 0 };
+        QVERIFY2(::poll(&ended, 1, 20000) == 1, "the helper user's child outlived its killed parent");
     }
 
     void aMachineWithoutTheHelperUserRefusesSayingSo()
