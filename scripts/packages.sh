@@ -39,6 +39,8 @@ KY_TEST_PACKAGES=(
     # The country names' check against CLDR (and scripts/country-names.sh).
     libicu-dev
     dbus dbus-bin gnome-keyring libsecret-1-0
+    # scripts/keyring-default.py gives the test keyring its default collection.
+    python3-dbus
     # D-Bus services that cannot run here (logind, NetworkManager, a user's
     # service manager), played on the tests' own buses.
     python3-dbusmock
@@ -90,14 +92,17 @@ KY_TEST_PACKAGES=(
 # What the installed product runs (scripts/start.sh): the proxy core's
 # engine, OpenVPN, strongSwan's daemon with its plugins and control tool, the
 # firewall and netlink libraries, the window's fonts (CJK included), the
-# Secret Service keyring on a session bus, the checkout's web view and the ip
-# command.
+# Secret Service keyring on a session bus (and Python's D-Bus binding that
+# gives it a default collection), the checkout's web view and the ip command.
 KY_RUN_PACKAGES=(
     v2ray openvpn
     strongswan-charon libcharon-extra-plugins strongswan-swanctl
     libnftables1 libmnl0
     fonts-noto-core fonts-noto-cjk
     dbus dbus-bin gnome-keyring libsecret-1-0
+    # scripts/keyring-default.py: the keyring start.sh prepares gets its
+    # default collection without a prompt.
+    python3-dbus
     qml6-module-qtwebengine
     iproute2
 )

@@ -17,10 +17,13 @@ export KY_BUILD_DIR="$build"
 cd "$build"
 start=$(date +%s)
 set +e
+# The keyring holds a default collection before any test writes to it: a
+# keyring without one asks for a new one's password in a prompt.
 dbus-run-session -- bash -c '
     echo -n ky-test-keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+    echo -n ky-test-keyring | /usr/bin/python3 "$0" >/dev/null || exit 1
     ctest --output-on-failure -j "$(nproc)" "$@"
-' ctest-runner "$@"
+' "$root/scripts/keyring-default.py" "$@"
 status=$?
 set -e
 # A test that could not reach a real peer skips instead of failing: name them,

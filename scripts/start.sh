@@ -51,12 +51,24 @@ fi
 if ((lab)); then
     say "installing the packages that are missing (product and lab)"
     "$root/scripts/deps.sh" test run
-    # The lab is a test-support program: it lives in the test build, in a
-    # build folder of its own, and only what it runs is built.
-    say "building the lab in build-lab/"
-    KY_BUILD_TESTS=ON KY_ACCEPTANCE_HOOKS=ON KY_DEBUG_INFO="${KY_DEBUG_INFO:-lines}" \
-        KY_BUILD_DIR="$root/build-lab" KY_BUILD_TARGETS=ky-lab "$root/scripts/build.sh"
-    labprogram="$root/build-lab/bin/ky-lab"
+    # The lab is a test-support program: it lives in the test build, the one
+    # ./scripts/test.sh makes in build/, and only what it runs is built. A
+    # build/ that holds a test build is built as it is configured (another
+    # configuration would compile it all again); one that holds something
+    # else leaves the lab to a folder of its own.
+    labbuild="$root/build"
+    if [[ -f "$labbuild/CMakeCache.txt" ]] && ! grep -q '^KY_BUILD_TESTS:[A-Z]*=ON$' "$labbuild/CMakeCache.txt"; then
+        labbuild="$root/build-lab"
+    fi
+    say "building the lab in ${labbuild#"$root"/}/"
+    if grep -qs '^KY_BUILD_TESTS:[A-Z]*=ON$' "$labbuild/CMakeCache.txt"; then
+        # shellcheck source=ccache-env.sh
+        source "$root/scripts/ccache-env.sh" "$root"
+        cmake --build "$labbuild" -j "${KY_BUILD_JOBS:-$(nproc)}" --target ky-lab
+    else
+        KY_BUILD_TESTS=ON KY_ACCEPTANCE_HOOKS=ON KY_BUILD_DIR="$labbuild" KY_BUILD_TARGETS=ky-lab "$root/scripts/build.sh"
+    fi
+    labprogram="$labbuild/bin/ky-lab"
     [[ -x "$labprogram" ]] || fail "the lab was not built: $labprogram is missing"
     exec "$labprogram" "$@"
 fi
@@ -279,11 +291,22 @@ run_client() {
     fi
     [[ -n "$password" ]] || say "the keyring of $user is kept without a password (set KY_KEYRING_PASSWORD to protect it)"
     say "no Secret Service on the desktop's session bus: starting a session bus with gnome-keyring for the client"
+    # The keyring gets its default collection before the client starts (a
+    # fresh one has none, and the first secret written would ask for a new
+    # keyring's password over the window). The script goes as text: the
+    # checkout may lie where the user cannot read.
+    # shellcheck disable=SC2016 # the inner shell expands them
     printf '%s' "$password" | as_user dbus-run-session -- sh -c '
-        gnome-keyring-daemon --unlock --components=secrets >/dev/null || {
+        password="$(cat; echo x)"
+        password="${password%x}"
+        printf %s "$password" | gnome-keyring-daemon --unlock --components=secrets >/dev/null || {
             echo "the keyring did not unlock: a saved sign-in cannot be read or kept" >&2
         }
-        exec "$@" </dev/null' client-session "$app" "$@" 2>&1 | sed -u 's/^/client: /' || status=$?
+        printf %s "$password" | /usr/bin/python3 -c "$1" >/dev/null
+        unset password
+        shift
+        exec "$@" </dev/null' client-session "$(cat "$root/scripts/keyring-default.py")" "$app" "$@" 2>&1 |
+        sed -u 's/^/client: /' || status=$?
     return $status
 }
 

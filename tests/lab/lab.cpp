@@ -159,13 +159,16 @@ QString Lab::startClient()
         emit finished();
     });
     // A session bus with an unlocked keyring of the lab's own, as the test
-    // runner makes them, in the client's namespace.
+    // runner makes them, in the client's namespace; it holds a default
+    // collection before the client starts, so no prompt asks for one.
     const QString session = QStringLiteral(
         "printf %s \"$KY_LAB_KEYRING_PASSWORD\" | gnome-keyring-daemon --unlock --components=secrets >/dev/null; "
-        "unset KY_LAB_KEYRING_PASSWORD; exec \"$@\"");
+        "printf %s \"$KY_LAB_KEYRING_PASSWORD\" | /usr/bin/python3 \"$1\" >/dev/null; "
+        "unset KY_LAB_KEYRING_PASSWORD; shift; exec \"$@\"");
     m_client.start(TunnelLab::ipProgram(),
                    QStringList{ "netns", "exec", m_tunnel.network.clientNamespace(), "dbus-run-session", "--", "sh", "-c",
-                                session, "lab-client", m_tunnel.installation.driverPath() }
+                                session, "lab-client", QStringLiteral(KY_KEYRING_DEFAULT_SCRIPT),
+                                m_tunnel.installation.driverPath() }
                        + m_backend.arguments());
     if (!m_client.waitForStarted())
         return QStringLiteral("the client does not start: ") + m_client.errorString();
