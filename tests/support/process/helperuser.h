@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -26,5 +28,37 @@ inline QString ensureHelperUser()
         return QStringLiteral("useradd could not make the user %1").arg(QLatin1String(corvel::kHelperUserName));
     return {};
 }
+
+// A folder of the test's own that the helper user can enter, wherever the
+// checkout and its build tree lie (a build under root's home, mode 0700, is
+// out of that user's reach): the programs a test runs as that user are
+// copied in. It goes with the object.
+class HelperUserFolder
+{
+public:
+    HelperUserFolder() : m_folder(QStringLiteral("/var/tmp/ky-helper-user-XXXXXX"))
+    {
+        m_valid = m_folder.isValid()
+            && QFile::setPermissions(m_folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                          | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                          | QFile::ExeOther);
+    }
+
+    // The copy's path, executable by everyone and writable by root alone;
+    // empty when it cannot be made.
+    QString copy(const QString &program, const QString &name) const
+    {
+        const QString path = m_folder.filePath(name);
+        if (!m_valid || !QFile::copy(program, path)
+            || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther))
+            return {};
+        return path;
+    }
+
+private:
+    QTemporaryDir m_folder;
+    bool m_valid = false;
+};
 
 } // namespace ky::test

@@ -128,6 +128,9 @@ class TestTun2Socks : public QObject
     LoopbackPeers m_peers;
     Socks5TestServer m_socks;
     ky::test::TestProcess m_program;
+    // The helper user runs its copy: the build tree may lie out of its reach.
+    ky::test::HelperUserFolder m_helperFolder;
+    QString m_programPath;
     Tun2SocksOutputScanner m_scanner;
     std::mutex m_reportMutex;
     QString m_report;
@@ -142,9 +145,8 @@ class TestTun2Socks : public QObject
         if (!rights)
             return QString::fromStdString(rights.failure().text());
         ky::test::dieWithTest(process, rights->childSetUp(link->descriptor(), 3));
-        process.start(QStringLiteral(KY_TUN2SOCKS_PROGRAM), { "-device", "fd://3", "-proxy",
-                                                              XrayProtocol::tun2socksArguments(kProxyUser, password, port)
-                                                                  .constLast() });
+        process.start(m_programPath, { "-device", "fd://3", "-proxy",
+                                       XrayProtocol::tun2socksArguments(kProxyUser, password, port).constLast() });
         return {};
     }
     void scanOutput()
@@ -180,6 +182,8 @@ private slots:
 
         if (const QString missing = ky::test::ensureHelperUser(); !missing.isEmpty())
             KY_FIXTURE_UNAVAILABLE(missing);
+        m_programPath = m_helperFolder.copy(QStringLiteral(KY_TUN2SOCKS_PROGRAM), QStringLiteral("tun2socks"));
+        QVERIFY2(!m_programPath.isEmpty(), "tun2socks could not be copied where the helper user reaches it");
         m_scanner.reset(kDevice);
         QCOMPARE(startProgram(m_program, kDevice, kProxyPassword, m_socks.port()), QString());
         QVERIFY(QTest::qWaitFor([&] {
