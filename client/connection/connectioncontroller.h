@@ -62,6 +62,9 @@ signals:
     void killSwitchModeChangedRequested(bool enabled);
     // Forwarded from the connection for the window.
     void connectionNotice(QString text);
+    // Forwarded from the connection: whether the service keeps the kill
+    // switch's block, which only the user's disconnect lifts.
+    void killSwitchHeldChanged(bool held);
 
 private:
     SecureServersRepository *m_serversRepository;

@@ -60,6 +60,8 @@ ConnectionUiController::ConnectionUiController(ConnectionController *connectionC
             &ConnectionUiController::kyPublicInformationReady);
     connect(m_connectionController, &ConnectionController::connectionNotice, this,
             &ConnectionUiController::connectionNotice);
+    connect(m_connectionController, &ConnectionController::killSwitchHeldChanged, this,
+            &ConnectionUiController::setKillSwitchHeld);
     connect(this, &ConnectionUiController::connectButtonClicked, this, &ConnectionUiController::toggleConnection,
             Qt::QueuedConnection);
     m_updateStartupPending = QCoreApplication::arguments().contains(kUpdateProofArgument);
@@ -229,6 +231,14 @@ void ConnectionUiController::onConnectionStateChanged(Vpn::ConnectionState state
             emit connectionErrorOccurred(error);
     }
     emit connectionStateChanged();
+}
+
+void ConnectionUiController::setKillSwitchHeld(bool held)
+{
+    if (held == m_killSwitchHeld)
+        return;
+    m_killSwitchHeld = held;
+    emit killSwitchHeldChanged();
 }
 
 void ConnectionUiController::onTranslationsUpdated()

@@ -38,6 +38,10 @@ class ConnectionUiController : public QObject
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY connectionStateChanged)
     Q_PROPERTY(bool isConnectionInProgress READ isConnectionInProgress NOTIFY connectionStateChanged)
     Q_PROPERTY(QString connectionStateText READ connectionStateText NOTIFY connectionStateChanged)
+    // The service keeps the kill switch's block (after a loss the user did
+    // not ask for it has no tunnel): the internet stays blocked until the
+    // user connects or disconnects.
+    Q_PROPERTY(bool killSwitchHeld READ isKillSwitchHeld NOTIFY killSwitchHeldChanged)
 
 public:
     static inline const QString kUpdateProofArgument = QStringLiteral("--ky-update-proof");
@@ -50,6 +54,7 @@ public:
     bool isConnected() const { return m_isConnected; }
     bool isConnectionInProgress() const { return m_isConnectionInProgress; }
     QString connectionStateText() const { return m_connectionStateText; }
+    bool isKillSwitchHeld() const { return m_killSwitchHeld; }
 
     // Set by the application object: Connected drops its cached connections,
     // which may run outside the tunnel.
@@ -98,6 +103,7 @@ signals:
     // Something the user should know about the connection that is no error,
     // such as per-application split tunnelling not being applied.
     void connectionNotice(QString text);
+    void killSwitchHeldChanged();
 
 public slots:
     QString kyPreference(const QString &key, const QString &fallback = QString()) const;
@@ -120,6 +126,7 @@ public slots:
     corvel::ErrorCode getLastConnectionError() const;
     void onConnectionStateChanged(Vpn::ConnectionState state);
     void onTranslationsUpdated();
+    void setKillSwitchHeld(bool held);
 
 public:
     Q_INVOKABLE double kyUiTimingBegin();
@@ -176,6 +183,7 @@ private:
     bool m_isConnected = false;
     bool m_isConnectionInProgress = false;
     QString m_connectionStateText;
+    bool m_killSwitchHeld = false;
     Vpn::ConnectionState m_state = Vpn::ConnectionState::Disconnected;
 
     QPointer<QNetworkAccessManager> m_networkManager;

@@ -329,6 +329,22 @@ private slots:
         QCOMPARE(notices.first().first().toString(), VpnConnection::kAppSplitTunnellingUnavailable);
     }
 
+    // The connection learns whether the service keeps the kill switch's
+    // block; the window's property follows it, told once per change.
+    void killSwitchHoldReachesTheWindow()
+    {
+        Rig rig;
+        QSignalSpy changes(rig.ui.get(), &ConnectionUiController::killSwitchHeldChanged);
+        QVERIFY(!rig.ui->property("killSwitchHeld").toBool());
+        emit rig.connection->killSwitchHeldChanged(true);
+        QTRY_COMPARE(changes.count(), 1);
+        QVERIFY(rig.ui->property("killSwitchHeld").toBool());
+        emit rig.connection->killSwitchHeldChanged(true);
+        emit rig.connection->killSwitchHeldChanged(false);
+        QTRY_COMPARE(changes.count(), 2);
+        QVERIFY(!rig.ui->property("killSwitchHeld").toBool());
+    }
+
     void revokeGuard_data()
     {
         QTest::addColumn<QJsonObject>("record");
@@ -402,7 +418,7 @@ private slots:
         for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
             properties << QString::fromLatin1(meta.property(i).name());
         QCOMPARE(properties, (QStringList{"kyUpdateStartupPending", "isConnected", "isConnectionInProgress",
-                                          "connectionStateText"}));
+                                          "connectionStateText", "killSwitchHeld"}));
 
         QStringList methods;
         for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
@@ -415,7 +431,7 @@ private slots:
             "connectionErrorOccurred(corvel::ErrorCode)", "connectionRefusedWithDetail(corvel::ErrorCode,QString)",
             "connectButtonClicked()", "preparingConfig()",
             "prepareConfig()", "unsupportedConnectDrawerRequested()", "noInstalledContainers()",
-            "connectionNotice(QString)",
+            "connectionNotice(QString)", "killSwitchHeldChanged()",
             // slots
             "kyPreference(QString,QString)", "kyPreference(QString)", "kyCreateRequestId()",
             "kyStorePreference(QString,QString)", "kyAllowConnection(bool)", "kyBootMilliseconds()",
@@ -423,6 +439,7 @@ private slots:
             "kyRecordConnectionFailure(QString,QString,QVariantMap)", "toggleConnection()", "openConnection()",
             "closeConnection()", "isRevokeBlockedDuringActiveConnection(QString,int,QString)",
             "getLastConnectionError()", "onConnectionStateChanged(Vpn::ConnectionState)", "onTranslationsUpdated()",
+            "setKillSwitchHeld(bool)",
             // invokables
             "kyUiTimingBegin()", "kyUiTimingMark(double,int)", "kyCloseSecureCheckout()",
             "kyCheckoutEnvironmentStatus()", "kyOpenSecureCheckout(QString,QObject*,double)",
