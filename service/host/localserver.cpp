@@ -243,6 +243,24 @@ void LocalServer::listen()
     }
 }
 
+bool LocalServer::peerRunsServiceProgram(qintptr socketDescriptor) const
+{
+    const PeerIdentity &identity = *parts.peerIdentity;
+    const std::optional<qint64> processId = identity.clientProcessId(socketDescriptor);
+    if (!processId || *processId <= 0)
+        return false;
+    const QString peer = identity.processImagePath(*processId);
+    const QString service = parts.serviceImagePath.isEmpty()
+                                    ? identity.processImagePath(QCoreApplication::applicationPid())
+                                    : parts.serviceImagePath;
+    if (peer.isEmpty() || service.isEmpty() || QDir::cleanPath(peer) != QDir::cleanPath(service))
+        return false;
+    // The same path may name another file since (a replaced program).
+    const std::optional<FileIdentity> peerFile = identity.fileIdentity(peer);
+    const std::optional<FileIdentity> serviceFile = identity.fileIdentity(service);
+    return peerFile && serviceFile && *peerFile == *serviceFile;
+}
+
 void LocalServer::acceptConnection()
 {
     qDebug() << "LocalServer new connection";
@@ -252,7 +270,12 @@ void LocalServer::acceptConnection()
     const qintptr fd = socket->socketDescriptor();
     const std::optional<quint32> userId = parts.peerIdentity->clientUserId(fd);
     if (!verifyPipeClient(fd, parts.clientImagePath, *parts.peerIdentity) || !userId) {
-        class_loggers::wgDaemonServer.error() << "Rejected unauthorized service client";
+        // The service's command line opens the socket to learn whether the
+        // service runs: refused like any other peer, but no attack.
+        if (peerRunsServiceProgram(fd))
+            class_loggers::wgDaemonServer.debug() << "Closed a status check of the service's own program";
+        else
+            class_loggers::wgDaemonServer.error() << "Rejected unauthorized service client";
         socket->abort();
         socket->deleteLater();
         return;

@@ -35,6 +35,10 @@ struct LocalServerParts
     const PeerIdentity *peerIdentity = nullptr;
     // The only program admitted on the main pipe; empty: the client beside the service.
     QString clientImagePath;
+    // The service's own program: a peer running it is its command line
+    // asking whether the service runs (-v, a second start), no intruder.
+    // Empty: this process's program.
+    QString serviceImagePath;
     // An absolute path: its folder is made safe first (runtimefolder.h).
     QString pipeName = InstallationLayout::serviceSocketPath();
     QString daemonPipe = daemonPipeName();
@@ -88,6 +92,8 @@ private:
     void listen();
     bool prepareFolders();
     void acceptConnection();
+    // Whether the peer of a refused connection runs the service's own program.
+    bool peerRunsServiceProgram(qintptr socketDescriptor) const;
     void release(ClientConnection *connection);
     int connectionsOf(quint32 userId) const;
     bool runStep(quint32 number);

@@ -1,5 +1,7 @@
 #include <QCoreApplication>
 #include <QLocalSocket>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QRemoteObjectDynamicReplica>
 #include <QRemoteObjectNode>
 #include <QRemoteObjectPendingCall>
@@ -13,6 +15,7 @@
 
 #include <atomic>
 
+#include "common/logging/logobserver.h"
 #include "service/base/ownedtapadaptercontrol.h"
 #include "service/host/localserver.h"
 #include "service/host/owneddnshooks.h"
@@ -242,6 +245,42 @@ private slots:
         socket.connectToServer(p.pipeName);
         QVERIFY(gone.wait(5000));
         QVERIFY(server.clientUserIds().isEmpty());
+    }
+
+    // The service's command line (-v, a second start) opens the socket to
+    // learn whether the service runs: refused like every peer that is not
+    // the client, and logged as an attack only when it is not the service's
+    // own program.
+    void statusCheckOfTheServiceProgramIsNoAttack_data()
+    {
+        QTest::addColumn<QString>("serviceImage");
+        QTest::addColumn<bool>("attack");
+        QTest::newRow("the service's own program") << QString() << false;
+        QTest::newRow("another program") << QStringLiteral("/usr/bin/env") << true;
+    }
+    void statusCheckOfTheServiceProgramIsNoAttack()
+    {
+        QFETCH(QString, serviceImage);
+        QFETCH(bool, attack);
+        LocalServerParts p = parts(QStringLiteral("/nonexistent/KestrelYard"));
+        p.serviceImagePath = serviceImage;
+        QStringList errors;
+        QMutex seen;
+        setLogObserver([&](const QString &, LogLevel level, const QString &message) {
+            if (level == LogLevel::Error) {
+                QMutexLocker lock(&seen);
+                errors << message;
+            }
+        });
+        const auto stopObserving = qScopeGuard([] { setLogObserver({}); });
+        LocalServer server(p);
+        QLocalSocket socket;
+        QSignalSpy gone(&socket, &QLocalSocket::disconnected);
+        socket.connectToServer(p.pipeName);
+        QVERIFY(gone.wait(5000));
+        QVERIFY(server.clientUserIds().isEmpty());
+        QMutexLocker lock(&seen);
+        QCOMPARE(errors.contains(QStringLiteral("Rejected unauthorized service client")), attack);
     }
 
     void everyClientHasAFrontOverOneDispatcher()
