@@ -11,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString line = kyfuzz::text(data, size).simplified();
     stateConnectedLocalAddress(line);
     parsePushReply(line);
+    pushedPingSeconds(line);
+    stateLineEvent(line);
     routeGatewayFromLogLine(line);
     parseByteCountLine(line);
     isUsableIpv4Address(line);

@@ -132,6 +132,61 @@ std::optional<PushedTunnelSettings> parsePushReply(const QString &line)
     return settings;
 }
 
+std::optional<int> pushedPingSeconds(const QString &line)
+{
+    static const QString marker = QStringLiteral("PUSH_REPLY,");
+    const qsizetype start = line.indexOf(marker);
+    if (start < 0)
+        return std::nullopt;
+    QString options = line.mid(start + marker.size());
+    if (options.endsWith(QLatin1Char('\'')))
+        options.chop(1);
+    std::optional<int> seconds;
+    for (const QString &option : options.split(QLatin1Char(','))) {
+        const QStringList pieces = option.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (pieces.value(0) != QLatin1String("ping"))
+            continue;
+        if (seconds || pieces.size() != 2 || !isDecimal(pieces.at(1)) || pieces.at(1).size() > 4)
+            return std::nullopt;
+        const int value = pieces.at(1).toInt();
+        if (value < 1 || value > 3600)
+            return std::nullopt;
+        seconds = value;
+    }
+    return seconds;
+}
+
+QString stateLineEvent(const QString &line)
+{
+    static const QString prefix = QStringLiteral(">STATE:");
+    // OpenVPN's states and the reasons it gives them, as the console may say them.
+    static const QStringList states = { QStringLiteral("CONNECTING"),  QStringLiteral("WAIT"),
+                                        QStringLiteral("AUTH"),        QStringLiteral("GET_CONFIG"),
+                                        QStringLiteral("ASSIGN_IP"),   QStringLiteral("ADD_ROUTES"),
+                                        QStringLiteral("CONNECTED"),   QStringLiteral("RECONNECTING"),
+                                        QStringLiteral("EXITING"),     QStringLiteral("RESOLVE"),
+                                        QStringLiteral("TCP_CONNECT"), QStringLiteral("AUTH_PENDING") };
+    static const QStringList reasons = { QStringLiteral("SUCCESS"),      QStringLiteral("ERROR"),
+                                         QStringLiteral("ping-restart"), QStringLiteral("connection-reset"),
+                                         QStringLiteral("tls-error"),    QStringLiteral("auth-failure"),
+                                         QStringLiteral("init_instance"), QStringLiteral("SIGTERM"),
+                                         QStringLiteral("SIGHUP"),       QStringLiteral("SIGUSR1"),
+                                         QStringLiteral("SIGINT"),       QStringLiteral("exit-with-notification"),
+                                         QStringLiteral("server-pushed-connection-reset"),
+                                         QStringLiteral("ping-exit"),    QStringLiteral("tls-reneg-failure") };
+    if (!line.startsWith(prefix))
+        return {};
+    const QStringList parts = line.mid(prefix.size()).split(QLatin1Char(','));
+    const QString state = parts.value(1);
+    if (!states.contains(state))
+        return {};
+    QString event = QStringLiteral("OpenVPN state ") + state.toLower().replace(QLatin1Char('_'), QLatin1Char(' '));
+    const QString reason = parts.value(2);
+    if (reasons.contains(reason))
+        event += QStringLiteral(" after ") + reason;
+    return event;
+}
+
 std::optional<QString> routeGatewayFromLogLine(const QString &line)
 {
     if (line.contains(QLatin1String("net_route_v4_best_gw"))) {

@@ -41,6 +41,15 @@ QString stateConnectedLocalAddress(const QString &line);
 // options contradict each other, repeat, or name an unusable address.
 std::optional<PushedTunnelSettings> parsePushReply(const QString &line);
 
+// The seconds of the "ping" option of a line holding "PUSH_REPLY," (1 to
+// 3600); nothing when the server pushed none, or more than one.
+std::optional<int> pushedPingSeconds(const QString &line);
+
+// A ">STATE:" line in the console's words: "OpenVPN state <state>", with
+// "after <reason>" when OpenVPN gives one. Only words of OpenVPN's own
+// lists pass, so a value of the line never does; empty for any other line.
+QString stateLineEvent(const QString &line);
+
 // The physical gateway OpenVPN found, from its "net_route_v4_best_gw result:
 // via X dev Y" (Linux) or "ROUTE_GATEWAY X/MASK ..." log line; nothing when the
 // line does not have that shape.

@@ -367,8 +367,10 @@ void OpenVpnProtocol::onReadyReadDataFromManagementServer()
 {
     for (QString line = m_managementServer.readLine().simplified(); !line.isEmpty();
          line = m_managementServer.readLine().simplified()) {
-        if (!line.contains(QLatin1String(">BYTECOUNT")))
-            qDebug() << "OpenVPN process log event received";
+        // One console line per state OpenVPN reports, in OpenVPN's words;
+        // its log lines carry values and stay out of the console.
+        if (const QString event = stateLineEvent(line); !event.isEmpty())
+            qInfo().noquote() << event;
 
         if (line.contains(QLatin1String(">INFO:OpenVPN Management Interface"))) {
             m_managementServer.writeCommand(QStringLiteral("state on"));
@@ -429,6 +431,7 @@ int OpenVpnProtocol::readStateLine(const QString &line)
         return 1;
     }
     if (line.contains(QLatin1String("RECONNECTING"))) {
+        m_silenceWatch.stop();
         m_managementConnected = false;
         m_routingPrepared = false;
         m_readinessTimer.stop();
@@ -443,6 +446,7 @@ int OpenVpnProtocol::readStateLine(const QString &line)
 
 void OpenVpnProtocol::readPushReply(const QString &line)
 {
+    m_pushedPingSeconds = pushedPingSeconds(line).value_or(0);
     const std::optional<PushedTunnelSettings> pushed = parsePushReply(line);
     if (!pushed || (!m_stateLocalAddress.isEmpty() && m_stateLocalAddress != pushed->localAddress)) {
         giveUp(ErrorCode::OpenVpnUnknownError);
@@ -628,6 +632,16 @@ void OpenVpnProtocol::setConnectedIfCurrent(quint64 generation)
 void OpenVpnProtocol::enableByteCount()
 {
     m_managementServer.writeCommand(QStringLiteral("bytecount 1"));
+    // The totals come each second from here on: they show whether the
+    // server still sends its pings.
+    m_silenceWatch.start(ServerSilenceWatch::limitMsFor(m_pushedPingSeconds));
+}
+
+void OpenVpnProtocol::restartSilentConnection()
+{
+    qWarning() << "The server was not heard within the keep-alive, the connection restarts";
+    writeLifecycleEvent(QStringLiteral("server-silent"));
+    m_managementServer.writeCommand(QStringLiteral("signal SIGUSR1"));
 }
 
 void OpenVpnProtocol::cancelReachabilityProbe()
@@ -689,6 +703,7 @@ bool OpenVpnProtocol::cleanupAndConfirm()
 {
     // Every timer, signal and deferred call begun before now does nothing.
     ++m_generation;
+    m_silenceWatch.stop();
     m_managementConnected = false;
     stopTimeoutTimer();
     m_readinessTimer.stop();
@@ -807,8 +822,11 @@ void OpenVpnProtocol::updateRouteGatewayFromLog(const QString &line)
 
 void OpenVpnProtocol::readByteCountLine(const QString &line)
 {
-    if (const std::optional<ByteCount> count = parseByteCountLine(line))
+    if (const std::optional<ByteCount> count = parseByteCountLine(line)) {
         setBytesChanged(count->received, count->sent);
+        if (m_silenceWatch.silentAfter(count->received))
+            restartSilentConnection();
+    }
 }
 
 void OpenVpnProtocol::writeLifecycleEvent(const QString &event)

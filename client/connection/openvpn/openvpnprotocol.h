@@ -12,6 +12,7 @@
 
 #include "client/connection/openvpn/lifecyclelog.h"
 #include "client/connection/openvpn/managementserver.h"
+#include "client/connection/openvpn/serversilencewatch.h"
 #include "client/connection/openvpn/tunnelproof.h"
 #include "client/connection/probes/probeendpoints.h"
 #include "client/connection/protocol/vpnprotocol.h"
@@ -86,6 +87,8 @@ public:
         m_probeEndpoints = endpoints;
         m_probeOptions = options;
     }
+    // The clock the watch for a silent server reads; a steady one by default.
+    void setSilenceClock(ServerSilenceWatch::Clock clock) { m_silenceWatch = ServerSilenceWatch(std::move(clock)); }
     // Under the smart mode the tunnel is Connected once proven; the Xray half probes.
     void setSmartUnderlayMode(bool enabled) { m_smartUnderlay = enabled; }
     // The 15 arguments OpenVPN is launched with.
@@ -144,6 +147,9 @@ private:
     void onReachabilityProbeFinished(KySystemTunnelProbe *probe, bool passed, quint64 generation,
                                      const TunnelProof &proof);
     void enableByteCount();
+    // The server has not been heard within the keep-alive: OpenVPN restarts
+    // the connection at once instead of after the server's own, longer one.
+    void restartSilentConnection();
     void setConnectedIfCurrent(quint64 generation);
     // -1: the reading of this batch ends; 1: the line is done; 0: read on.
     int readStateLine(const QString &line);
@@ -198,6 +204,9 @@ private:
     QString m_stateLocalAddress;
     QString m_pushedGateway;
     bool m_pushedSubnetTopology = false;
+    // The ping interval the server pushed, in seconds; 0 when none.
+    int m_pushedPingSeconds = 0;
+    ServerSilenceWatch m_silenceWatch;
     QTimer m_readinessTimer;
     QPointer<KySystemTunnelProbe> m_systemTunnelProbe;
     const RouteTable *m_routeTable = nullptr;

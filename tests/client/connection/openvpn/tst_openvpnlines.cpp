@@ -1,10 +1,12 @@
 #include <QTest>
 
 #include "client/connection/openvpn/openvpnlines.h"
+#include "client/connection/openvpn/serversilencewatch.h"
 
 using namespace corvel;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(std::optional<int>)
 
 // What the protocol takes from OpenVPN's management lines. Every line
 // arrives already simplified, as the reader passes it on.
@@ -194,6 +196,88 @@ private slots:
         QFETCH(QString, line);
         QFETCH(std::optional<QString>, gateway);
         QCOMPARE(routeGatewayFromLogLine(line), gateway);
+    }
+
+    void pushedPing_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<std::optional<int>>("seconds");
+        QTest::newRow("ping and restart") << "route-gateway 10.8.0.1,ping 10,ping-restart 60" << std::optional<int>(10);
+        QTest::newRow("restart alone") << "ping-restart 60" << std::optional<int>();
+        QTest::newRow("none") << "topology subnet" << std::optional<int>();
+        QTest::newRow("one second") << "ping 1" << std::optional<int>(1);
+        QTest::newRow("an hour") << "ping 3600" << std::optional<int>(3600);
+        QTest::newRow("zero") << "ping 0" << std::optional<int>();
+        QTest::newRow("over an hour") << "ping 3601" << std::optional<int>();
+        QTest::newRow("huge") << "ping 99999999999999999999" << std::optional<int>();
+        QTest::newRow("negative") << "ping -5" << std::optional<int>();
+        QTest::newRow("two of them") << "ping 10,ping 20" << std::optional<int>();
+        QTest::newRow("no value") << "ping" << std::optional<int>();
+        QTest::newRow("two values") << "ping 10 20" << std::optional<int>();
+    }
+    void pushedPing()
+    {
+        QFETCH(QString, options);
+        QFETCH(std::optional<int>, seconds);
+        const QString line = QStringLiteral(">LOG:1700000000,,PUSH: Received control message: 'PUSH_REPLY,") + options
+                             + QStringLiteral("'");
+        QCOMPARE(pushedPingSeconds(line), seconds);
+        QCOMPARE(pushedPingSeconds(options), std::optional<int>());
+    }
+
+    // The console says what OpenVPN reports in OpenVPN's own words; nothing
+    // of the line that is not one of them (an address, a time) passes.
+    void stateWords_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("connected") << ">STATE:1700000000,CONNECTED,SUCCESS,10.8.0.6,10.1.2.3,1194,,"
+                                   << "OpenVPN state connected after SUCCESS";
+        QTest::newRow("dead server") << ">STATE:1700000001,RECONNECTING,ping-restart,,,,,"
+                                     << "OpenVPN state reconnecting after ping-restart";
+        QTest::newRow("get config") << ">STATE:1700000000,GET_CONFIG,,,,,," << "OpenVPN state get config";
+        QTest::newRow("unknown reason") << ">STATE:1700000000,EXITING,10.0.0.1,,,,," << "OpenVPN state exiting";
+        QTest::newRow("unknown state") << ">STATE:1700000000,HACKED,SUCCESS" << "";
+        QTest::newRow("log line") << ">LOG:1700000000,,Inactivity timeout (--ping-restart), restarting" << "";
+        QTest::newRow("not at the start") << ">LOG:>STATE:1,CONNECTED,SUCCESS" << "";
+    }
+    void stateWords()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, words);
+        QCOMPARE(stateLineEvent(line), words);
+    }
+
+    // The server's pings keep the received total growing; a total that
+    // stands still longer than the limit is a server gone, said once.
+    void silenceWatch_data()
+    {
+        QTest::addColumn<int>("pushedPing");
+        QTest::addColumn<int>("limitMs");
+        QTest::newRow("no pushed ping: nobody watches") << 0 << 0;
+        QTest::newRow("ping 10: 15 s") << 10 << 15000;
+        QTest::newRow("ping 1: 15 s") << 1 << 15000;
+        QTest::newRow("ping 30: beyond it") << 30 << 35000;
+    }
+    void silenceWatch()
+    {
+        QFETCH(int, pushedPing);
+        QFETCH(int, limitMs);
+        QCOMPARE(ServerSilenceWatch::limitMsFor(pushedPing), limitMs);
+        qint64 now = 1000;
+        ServerSilenceWatch watch([&now] { return now; });
+        watch.start(ServerSilenceWatch::limitMsFor(pushedPing));
+        QCOMPARE(watch.isWatching(), limitMs > 0);
+        quint64 received = 100;
+        // Growing totals, each second, never count as silence.
+        for (int second = 0; second < 60; ++second, now += 1000)
+            QVERIFY(!watch.silentAfter(received += 50));
+        const qint64 lastGrowth = now - 1000;
+        for (; now - lastGrowth < limitMs; now += 1000)
+            QVERIFY(!watch.silentAfter(received));
+        QCOMPARE(watch.silentAfter(received), limitMs > 0);
+        QVERIFY(!watch.silentAfter(received));
+        QVERIFY(!watch.isWatching());
     }
 };
 

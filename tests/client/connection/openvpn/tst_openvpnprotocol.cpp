@@ -764,6 +764,146 @@ private slots:
         QVERIFY(m_service->calls("createPrivilegedProcess").isEmpty());
     }
 
+    // A server that stops sending is noticed within the keep-alive: once the
+    // received total has stood still for 15 s (the server pushed a ping each
+    // 10 s), OpenVPN is told to restart at once rather than after the
+    // server's own keep-alive, and its reconnect shows as always. A server
+    // that pushes no ping proves nothing by its silence.
+    void aSilentServerRestartsWithinTheKeepAlive_data()
+    {
+        QTest::addColumn<QString>("pushed");
+        QTest::addColumn<int>("limitMs");
+        QTest::newRow("ping 10") << kPushed.chopped(3) + QStringLiteral(",ping 10,ping-restart 120'\r\n") << 15000;
+        QTest::newRow("no ping") << kPushed << 0;
+    }
+    void aSilentServerRestartsWithinTheKeepAlive()
+    {
+        QFETCH(QString, pushed);
+        QFETCH(int, limitMs);
+        HeldOpenVpnProtocol protocol(lifecycleFolder(), configurationWithProfile(strictProfile()));
+        qint64 now = 0;
+        protocol.setSilenceClock([&now] { return now; });
+        InMemoryRouteTable table;
+        fillTunnelTables(table);
+        protocol.setRouteTable(&table);
+        protocol.setSmartUnderlayMode(true);
+        QCOMPARE(prepareReady(protocol), ErrorCode::NoError);
+        m_service->queueAnswer("processId", thisProcess());
+        QCOMPARE(protocol.start(), ErrorCode::NoError);
+
+        QLocalSocket openvpn;
+        QVERIFY(connectAsOpenVpn(openvpn, protocol));
+        QByteArray commands;
+        const auto receive = [&](const QByteArray &expected) {
+            QDeadlineTimer deadline(5000);
+            while (!commands.contains(expected) && !deadline.hasExpired()) {
+                QTest::qWait(10);
+                commands += openvpn.readAll();
+            }
+            return commands.contains(expected);
+        };
+        openvpn.write(">INFO:OpenVPN Management Interface Version 5 -- type 'help' for more info\r\n");
+        QVERIFY(receive("state on\nlog on\n"));
+        openvpn.write((pushed + kConnected).toUtf8());
+        QTRY_COMPARE(protocol.connectionState(), Vpn::Connected);
+        QVERIFY(receive("bytecount 1\n"));
+
+        const auto silent = [&] {
+            return events(lifecycleRecords(lifecyclePath())).contains(QStringLiteral("server-silent"));
+        };
+        const auto total = [&](quint64 received) {
+            protocol.readByteCountLine(QStringLiteral(">BYTECOUNT:%1,500").arg(received));
+        };
+        // Pings keep coming: no silence however long it runs.
+        for (quint64 received = 1000; now <= 60000; now += 1000, received += 60)
+            total(received);
+        const qint64 lastHeard = now - 1000;
+        for (; now < lastHeard + 60000 && !silent(); now += 1000)
+            total(4600);
+        if (limitMs == 0) {
+            QVERIFY(!silent());
+            QCOMPARE(protocol.connectionState(), Vpn::Connected);
+        } else {
+            QCOMPARE(now - 1000 - lastHeard, qint64(limitMs));
+            QVERIFY(receive("signal SIGUSR1\n"));
+            openvpn.write(">STATE:1700000009,RECONNECTING,SIGUSR1,,,,,\r\n");
+            QTRY_COMPARE(protocol.connectionState(), Vpn::Reconnecting);
+        }
+        protocol.stop();
+        QVERIFY(!protocol.isTeardownPending());
+    }
+
+    // The kill switch lets through every IPv4 address of every server the
+    // profile names, literal or resolved (A records only, whichever family
+    // the resolver answers first); a name without one ends the start with
+    // an error of its own before anything is asked of the service. The names
+    // come from a hosts file of the test's own, in a mount namespace of its
+    // own, and from nowhere else: no lookup leaves the machine.
+    void allowanceHoldsEveryIpv4AddressOfEveryServer_data()
+    {
+        QTest::addColumn<QString>("remotes");
+        QTest::addColumn<ErrorCode>("result");
+        QTest::addColumn<QStringList>("calls");
+        const auto allowed = [](const char *addresses) {
+            return QStringList { QStringLiteral("addKillSwitchAllowedRange ") + QLatin1String(addresses) };
+        };
+        QTest::newRow("literal address") << "remote 10.1.2.3 1194 udp\n" << ErrorCode::NoError
+                                         << allowed("10.1.2.3");
+        QTest::newRow("name answered AAAA first") << "remote dual.kytest 1194 udp\n" << ErrorCode::NoError
+                                                  << allowed("203.0.113.5,203.0.113.6");
+        QTest::newRow("two remotes") << "remote dual.kytest 1194 udp\nremote 198.51.100.9 443 tcp\n"
+                                     << ErrorCode::NoError << allowed("203.0.113.5,203.0.113.6,198.51.100.9");
+        QTest::newRow("two names, one address twice")
+            << "remote second.kytest 1194\nremote dual.kytest 1194\nremote 203.0.113.5 1194\n" << ErrorCode::NoError
+            << allowed("198.51.100.9,203.0.113.5,203.0.113.6");
+        QTest::newRow("connection blocks")
+            << "<connection>\nremote second.kytest 1194\n</connection>\n<connection>\nremote dual.kytest 443 tcp\n"
+               "</connection>\n"
+            << ErrorCode::NoError << allowed("198.51.100.9,203.0.113.5,203.0.113.6");
+        QTest::newRow("name with IPv6 only") << "remote v6only.kytest 1194\n" << ErrorCode::ServerCheckFailed
+                                             << QStringList();
+        QTest::newRow("a further name with IPv6 only") << "remote dual.kytest 1194\nremote v6only.kytest 1194\n"
+                                                       << ErrorCode::ServerCheckFailed << QStringList();
+        QTest::newRow("name that does not resolve") << "remote absent.kytest 1194\n" << ErrorCode::ServerCheckFailed
+                                                    << QStringList();
+    }
+    void allowanceHoldsEveryIpv4AddressOfEveryServer()
+    {
+        QFETCH(QString, remotes);
+        QFETCH(ErrorCode, result);
+        QFETCH(QStringList, calls);
+
+        const QString failure = useOwnHostsFile();
+        if (!failure.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(failure);
+        // The rows hold what they name: the resolver answers AAAA first
+        // (which takes a route for IPv6 on this machine).
+        const QList<QHostAddress> dual = QHostInfo::fromName(QStringLiteral("dual.kytest")).addresses();
+        if (dual.size() != 3 || dual.first().protocol() != QAbstractSocket::IPv6Protocol)
+            KY_FIXTURE_UNAVAILABLE("the resolver does not answer AAAA first here: no IPv6 route?");
+
+        // Connection blocks after every server option at the top.
+        const bool blocks = remotes.startsWith(QLatin1String("<connection>"));
+        QString profile = strictProfile().replace(QStringLiteral("remote 10.1.2.3 1194 udp\n"),
+                                                  blocks ? QString() : remotes);
+        if (blocks)
+            profile += remotes;
+        HeldOpenVpnProtocol protocol(lifecycleFolder(), configurationWithProfile(profile));
+        InMemoryRouteTable table;
+        protocol.setRouteTable(&table);
+        QCOMPARE(prepareReady(protocol), ErrorCode::NoError);
+        m_service->clearCalls();
+
+        QCOMPARE(protocol.start(), result);
+        QCOMPARE(protocol.lastError(), result);
+        if (result == ErrorCode::NoError)
+            QTRY_COMPARE(this->calls().mid(0, 1), calls);
+        else
+            QCOMPARE(this->calls(), calls);
+        protocol.stop();
+        QVERIFY(!protocol.isTeardownPending());
+    }
+
     // The management channel drives the readiness check: the proof in the
     // tables, the routing asked of the service, then Connected; a reconnect
     // starts it all over, routing included; FATAL lines end the reading.
