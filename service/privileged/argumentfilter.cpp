@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "common/openvpn/managementsocketpath.h"
+#include "common/tun2socks/socks5proxyurl.h"
 
 namespace corvel {
 
@@ -43,6 +44,11 @@ ValueCheck startsWith(const QString &prefix)
     return [prefix](const QString &value) { return value.startsWith(prefix); };
 }
 
+bool isLoopbackProxy(const QString &value)
+{
+    return Socks5ProxyUrl::parse(value).has_value();
+}
+
 ArgumentRules openVpnRules()
 {
     ArgumentRules rules;
@@ -68,7 +74,7 @@ ArgumentRules tun2socksRules()
     ArgumentRules rules;
     rules.options = {
         { QStringLiteral("-device"), startsWith(QStringLiteral("tun://")) },
-        { QStringLiteral("-proxy"), startsWith(QStringLiteral("socks5://")) },
+        { QStringLiteral("-proxy"), isLoopbackProxy },
     };
     return rules;
 }
@@ -100,6 +106,19 @@ QStringList filterByRules(const ArgumentRules &rules, const QStringList &argumen
     return kept;
 }
 
+// tun2socks dials its proxy at once, with the service's own socket mark: a
+// list that names a proxy anywhere but on the loopback is refused as a whole,
+// not just that value, so that no tun2socks starts from it at all.
+QStringList filterTun2Socks(const QStringList &arguments)
+{
+    const ArgumentRules rules = tun2socksRules();
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("-proxy") && !isLoopbackProxy(arguments.at(i + 1)))
+            return {};
+    }
+    return filterByRules(rules, arguments);
+}
+
 // The one list the IKEv2 certificate import sends; nothing else passes.
 QStringList filterCertificateImport(const QStringList &arguments)
 {
@@ -121,7 +140,7 @@ QStringList sanitizeArguments(PermittedProcess program, const QStringList &argum
     case PermittedProcess::OpenVpn:
         return filterByRules(openVpnRules(), arguments);
     case PermittedProcess::Tun2Socks:
-        return filterByRules(tun2socksRules(), arguments);
+        return filterTun2Socks(arguments);
     case PermittedProcess::CertUtil:
         return filterCertificateImport(arguments);
     case PermittedProcess::WireGuard:

@@ -1,8 +1,8 @@
 #include "tools/tun2socks/tun2socksarguments.h"
 
-#include <QByteArray>
 #include <QRegularExpression>
-#include <QUrl>
+
+#include "common/tun2socks/socks5proxyurl.h"
 
 namespace corvel {
 
@@ -10,11 +10,6 @@ namespace {
 
 // The size of a Linux interface name, its terminating zero excluded.
 constexpr int kMaxLinkNameBytes = 15;
-
-QString percentDecoded(const QString &text)
-{
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
-}
 
 } // namespace
 
@@ -39,32 +34,14 @@ std::optional<Tun2SocksArguments> Tun2SocksArguments::parse(const QStringList &a
         return std::nullopt;
     }
 
-    // Split by hand: the parts are taken exactly as written, the way a URL
-    // parser that follows the standard reads them, and only then decoded.
-    const QString proxy = arguments.at(3);
-    if (!proxy.startsWith(QLatin1String("socks5://")))
+    const std::optional<Socks5ProxyUrl> proxy = Socks5ProxyUrl::parse(arguments.at(3));
+    if (!proxy)
         return std::nullopt;
-    const QString rest = proxy.mid(9);
-    const qsizetype at = rest.lastIndexOf(u'@');
-    if (at < 0)
-        return std::nullopt;
-    const QString userInfo = rest.left(at);
-    const QString hostPort = rest.mid(at + 1);
-    if (userInfo.contains(u'@') || userInfo.contains(u'/') || hostPort.contains(u'/') || hostPort.contains(u'?')
-        || hostPort.contains(u'#'))
-        return std::nullopt;
-    const qsizetype colon = userInfo.indexOf(u':');
-    const qsizetype portColon = hostPort.lastIndexOf(u':');
-    if (colon <= 0 || portColon <= 0)
-        return std::nullopt;
-    parsed.user = percentDecoded(userInfo.left(colon));
-    parsed.password = percentDecoded(userInfo.mid(colon + 1));
-    parsed.host = hostPort.left(portColon);
-    bool ok = false;
-    const uint port = hostPort.mid(portColon + 1).toUInt(&ok);
-    if (!ok || port == 0 || port > 65535 || parsed.password.isEmpty())
-        return std::nullopt;
-    parsed.port = static_cast<quint16>(port);
+    parsed.user = proxy->user;
+    parsed.password = proxy->password;
+    parsed.host = proxy->host;
+    parsed.address = proxy->address;
+    parsed.port = proxy->port;
     return parsed;
 }
 

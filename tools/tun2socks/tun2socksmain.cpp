@@ -81,7 +81,7 @@ int main(int argc, char **argv)
     const std::optional<corvel::Tun2SocksArguments> parsed = corvel::Tun2SocksArguments::parse(arguments);
     in_addr proxyAddress {};
     if (!parsed || ::inet_pton(AF_INET, parsed->host.toUtf8().constData(), &proxyAddress) != 1) {
-        std::fputs("usage: tun2socks -device tun://NAME|fd://N -proxy socks5://USER:PASSWORD@IPV4:PORT\n", stderr);
+        std::fputs("usage: tun2socks -device tun://NAME|fd://N -proxy socks5://USER:PASSWORD@127.X.Y.Z:PORT\n", stderr);
         return 2;
     }
     const ProxyAccount account { { ntohl(proxyAddress.s_addr), parsed->port },

@@ -122,12 +122,31 @@ void TestArgumentFilter::filtersPerProgram_data()
         << openVpn << management(pathOfBytes(4095)) << management(pathOfBytes(4095));
     QTest::newRow("openvpn management path of 4096 bytes") << openVpn << management(pathOfBytes(4096)) << tail;
 
+    const QString loopbackProxy = QStringLiteral("socks5://ky%20user:p%40ss@127.0.0.1:10808");
     QTest::newRow("tun2socks device and proxy pass")
-        << tun2socks << QStringList { "-device", "tun://ky0", "-proxy", "socks5://127.0.0.1:10808" }
-        << QStringList { "-device", "tun://ky0", "-proxy", "socks5://127.0.0.1:10808" };
+        << tun2socks << QStringList { "-device", "tun://ky0", "-proxy", loopbackProxy }
+        << QStringList { "-device", "tun://ky0", "-proxy", loopbackProxy };
+    QTest::newRow("tun2socks proxy elsewhere on the loopback passes")
+        << tun2socks << QStringList { "-device", "tun://ky0", "-proxy", "socks5://u:p@127.45.6.7:1" }
+        << QStringList { "-device", "tun://ky0", "-proxy", "socks5://u:p@127.45.6.7:1" };
     QTest::newRow("tun2socks other scheme drops both")
-        << tun2socks << QStringList { "-device", "fd://3", "-proxy", "socks5://127.0.0.1:1" }
-        << QStringList { "-proxy", "socks5://127.0.0.1:1" };
+        << tun2socks << QStringList { "-device", "fd://3", "-proxy", "socks5://u:p@127.0.0.1:1" }
+        << QStringList { "-proxy", "socks5://u:p@127.0.0.1:1" };
+    // A proxy off the loopback would be dialled with the service's own mark:
+    // nothing of such a list passes.
+    for (const QString &proxy : { QStringLiteral("socks5://u:p@203.0.113.7:1080"), QStringLiteral("socks5://u:p@10.8.0.1:1080"),
+                                  QStringLiteral("socks5://u:p@128.0.0.1:1080"), QStringLiteral("socks5://u:p@0177.0.0.1:1080"),
+                                  QStringLiteral("socks5://u:p@127.1:1080"), QStringLiteral("socks5://u:p@localhost:1080"),
+                                  QStringLiteral("socks5://u:p@[::1]:1080"), QStringLiteral("socks5://u:p@127.0.0.1.example:1080"),
+                                  QStringLiteral("socks5://u:p@127.0.0.1:1080@203.0.113.7:1080"),
+                                  QStringLiteral("socks5://u:p@127.0.0.1: 1080"), QStringLiteral("socks5://u:p@127.0.0.1:70000"),
+                                  QStringLiteral("socks5://127.0.0.1:1080"), QStringLiteral("socks5h://u:p@127.0.0.1:1080") }) {
+        QTest::addRow("tun2socks list refused for the proxy %s", qPrintable(proxy))
+            << tun2socks << QStringList { "-device", "tun://ky0", "-proxy", proxy } << QStringList {};
+    }
+    QTest::newRow("tun2socks list refused for a second proxy off the loopback")
+        << tun2socks << QStringList { "-device", "tun://ky0", "-proxy", loopbackProxy, "-proxy", "socks5://u:p@203.0.113.7:1" }
+        << QStringList {};
     QTest::newRow("tun2socks unknown option and its text dropped")
         << tun2socks << QStringList { "-loglevel", "debug", "-device", "tun://a" }
         << QStringList { "-device", "tun://a" };

@@ -1,8 +1,10 @@
 // What the TUN link and tun2socks cost against an application that speaks
 // SOCKS5 to the proxy core itself: TCP throughput and the round trip of a
 // small request, both ways in the same run. The core is Debian's v2ray with
-// a SOCKS5 inbound (with an account, UDP on) and a direct outbound, in a
-// namespace of its own behind a veth; the far ends sit in that namespace.
+// a SOCKS5 inbound on the loopback (with an account, UDP on), as tun2socks
+// takes no proxy elsewhere, and a direct outbound whose sockets carry a mark
+// that routes them over a veth to a namespace of its own, where the far ends
+// sit (the way the service routes the core's sockets past the tunnel).
 // Printed as ratios; the goals (throughput at least half, at most 1 ms more
 // round trip) are checked by the reader, not asserted.
 #include <QElapsedTimer>
@@ -34,7 +36,8 @@ using namespace corvel::tun;
 
 namespace {
 
-constexpr std::uint32_t kCoreAddress = 0x0ad20002;  // 10.210.0.2, the core's side of the veth
+constexpr std::uint32_t kCoreAddress = 0x7f000001;  // 127.0.0.1, the core's inbound
+constexpr std::uint32_t kCoreMark = 0x4b590001;     // the mark of the core's own sockets
 constexpr std::uint32_t kFarAddress = 0x0ad30001;   // 10.211.0.1, the far ends
 constexpr std::uint16_t kCorePort = 1080;
 constexpr std::uint16_t kSinkPort = 5001;
@@ -232,7 +235,9 @@ private slots:
         QString ipError;
         const QByteArray far = m_far.name().toUtf8();
         if (!m_client.ipBatch("link set lo up\nlink add xtv0 type veth peer name xtv1 netns " + far
-                                  + "\naddress add 10.210.0.1/24 dev xtv0\nlink set xtv0 up\n",
+                                  + "\naddress add 10.210.0.1/24 dev xtv0\nlink set xtv0 up\n"
+                                  + "rule add fwmark " + QByteArray::number(kCoreMark) + " lookup 100\n"
+                                  + "route add 10.211.0.0/24 via 10.210.0.2 dev xtv0 table 100\n",
                               &ipError)
             || !m_far.ipBatch("link set lo up\nlink set xtv1 up\naddress add 10.210.0.2/24 dev xtv1\n"
                               "address add 10.211.0.1/32 dev lo\n",
@@ -244,10 +249,12 @@ private slots:
         const QJsonObject config {
             { "log", QJsonObject { { "loglevel", "warning" } } },
             { "inbounds", QJsonArray { QJsonObject {
-                  { "listen", "10.210.0.2" }, { "port", kCorePort }, { "protocol", "socks" },
+                  { "listen", "127.0.0.1" }, { "port", kCorePort }, { "protocol", "socks" },
                   { "settings", QJsonObject { { "auth", "password" }, { "accounts", QJsonArray { account } },
-                                              { "udp", true }, { "ip", "10.210.0.2" } } } } } },
-            { "outbounds", QJsonArray { QJsonObject { { "protocol", "freedom" } } } },
+                                              { "udp", true }, { "ip", "127.0.0.1" } } } } } },
+            { "outbounds", QJsonArray { QJsonObject {
+                  { "protocol", "freedom" },
+                  { "streamSettings", QJsonObject { { "sockopt", QJsonObject { { "mark", qint64(kCoreMark) } } } } } } } },
         };
         QFile file(m_dir.filePath("core.json"));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -255,7 +262,9 @@ private slots:
         file.close();
         m_core.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_core.setStandardOutputFile(QProcess::nullDevice());
-        QCOMPARE(inFar(m_core, v2ray, { "-config", file.fileName() }), QString());
+        ending(m_core);
+        m_core.start(v2ray, { "-config", file.fileName() });
+        QVERIFY(m_core.waitForStarted());
         m_iperfServer.setStandardOutputFile(QProcess::nullDevice());
         QCOMPARE(inFar(m_iperfServer, iperf, { "-s", "-B", "10.211.0.1", "-p", QString::number(kIperfPort) }),
                  QString());
@@ -275,7 +284,7 @@ private slots:
         m_tun2socks.setProcessChannelMode(QProcess::MergedChannels);
         m_tun2socks.start(QStringLiteral(KY_TUN2SOCKS_PROGRAM),
                           { "-device", "tun://tun2", "-proxy",
-                            QStringLiteral("socks5://%1:%2@10.210.0.2:%3").arg(kUser, kPassword).arg(kCorePort) });
+                            QStringLiteral("socks5://%1:%2@127.0.0.1:%3").arg(kUser, kPassword).arg(kCorePort) });
         QByteArray output;
         QVERIFY(QTest::qWaitFor([&] {
             output += m_tun2socks.readAll();
