@@ -130,6 +130,11 @@ void Logger::cleanUp()
     clearLogs(true);
 }
 
+void Logger::cleanUpServiceLog()
+{
+    clearLogs(true);
+}
+
 namespace {
 
 QString readLog(const QString &filePath)

@@ -40,8 +40,12 @@ public:
     // Closes the log file; lines still reach the console.
     static void deInit();
     static void clearLogs(bool isServiceLog);
-    // The "cleanup" command: both logs emptied, the application data folder removed.
+    // The client's "cleanup" command: both logs emptied, the application data folder removed.
     static void cleanUp();
+    // The service's part of it: only the service's own log emptied in the
+    // service's log folder. The service runs as root, so its application data
+    // folder would be one under root's home, which is not the service's.
+    static void cleanUpServiceLog();
 
     // The whole log for export, empty when it cannot be read.
     static QString getLogFile();

@@ -21,7 +21,7 @@ void LoggerServiceLog::clear()
 
 void LoggerServiceLog::cleanUp()
 {
-    Logger::cleanUp();
+    Logger::cleanUpServiceLog();
 }
 
 } // namespace corvel

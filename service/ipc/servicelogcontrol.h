@@ -11,7 +11,8 @@ public:
     virtual void open() = 0;
     virtual void close() = 0;
     virtual void clear() = 0;
-    // Both logs emptied and the application data removed.
+    // The service's own log emptied; nothing else of its log folder, and no
+    // folder anywhere, is removed.
     virtual void cleanUp() = 0;
 };
 
