@@ -1,6 +1,8 @@
 #include "common/openvpn/runnableopenvpnprofile.h"
 
 #include "common/openvpn/openvpnprofilelines.h"
+#include "common/openvpn/openvpnservers.h"
+#include "common/vless/hostname.h"
 
 #include <QHash>
 #include <QObject>
@@ -42,11 +44,6 @@ bool isTransportText(const QString &text)
     return transports.contains(text);
 }
 
-QString transportOf(const QString &text)
-{
-    return text.startsWith(QLatin1String("tcp")) ? QStringLiteral("tcp") : QStringLiteral("udp");
-}
-
 bool isAlgorithmText(const QString &text)
 {
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9-]{1,64}")));
@@ -71,6 +68,8 @@ bool isX509NameText(const QString &text)
 // reads it as a number form of an address ("10.1", "0x7f000001").
 bool isServerHostName(const QString &text)
 {
+    if (isNonCanonicalIpv4Host(text))
+        return false;
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
         QStringLiteral("(?:[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.){0,126}"
                        "[A-Za-z](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?")));
@@ -240,12 +239,10 @@ bool hasOnlyProfileCharacters(const QString &text)
     return true;
 }
 
-// What one open connection block holds so far.
+// The directives one open connection block holds so far.
 struct ConnectionBlock
 {
     QSet<QString> seen;
-    QString proto;
-    bool holdsFirstRemote = false;
 };
 
 class ProfileChecker
@@ -291,7 +288,7 @@ public:
             if (!m_seen.contains(QLatin1String(required)))
                 return setRefusal(Refusal::Missing, QLatin1String(required), 0);
         }
-        if (result.remoteAddress.isEmpty())
+        if (m_servers == 0)
             return setRefusal(Refusal::Missing, QStringLiteral("remote"), 0);
         for (const char *required : { "ca", "cert", "key" }) {
             if (!m_blocks.contains(QLatin1String(required)))
@@ -299,8 +296,6 @@ public:
         }
         if (m_blocks.contains(QStringLiteral("tls-auth")) && m_blocks.contains(QStringLiteral("tls-crypt")))
             return setRefusal(Refusal::Block, QStringLiteral("tls-crypt"), 0);
-        if (result.transport.isEmpty())
-            result.transport = m_proto.isEmpty() ? QStringLiteral("udp") : m_proto;
         result.refusal = Refusal::None;
     }
 
@@ -339,36 +334,15 @@ private:
         // A connection block's directives are its own: each once in it. At
         // the top, "remote" lines are the servers OpenVPN tries in turn.
         QSet<QString> &seen = m_connection ? m_connection->seen : m_seen;
-        if (line.name == QLatin1String("remote") && !m_connection) {
-            if (++m_topLevelRemotes > maxRunnableOpenVpnProfileRemotes)
-                return refuse(Refusal::TooManyRemotes, line.name);
-        } else if (seen.contains(line.name) && !rule->repeatable) {
+        const bool topRemote = line.name == QLatin1String("remote") && !m_connection;
+        if (!topRemote && seen.contains(line.name) && !rule->repeatable)
             return refuse(Refusal::Repeated, line.name);
-        }
+        if (line.name == QLatin1String("remote") && ++m_servers > maxRunnableOpenVpnProfileRemotes)
+            return refuse(Refusal::TooManyRemotes, line.name);
         seen.insert(line.name);
-        if (line.name == QLatin1String("remote")) {
-            remote(line.arguments);
-        } else if (line.name == QLatin1String("proto")) {
-            (m_connection ? m_connection->proto : m_proto) = transportOf(line.arguments.at(0));
-        } else if (line.name == QLatin1String("dhcp-option")) {
+        if (line.name == QLatin1String("dhcp-option"))
             result.dnsServers.append(line.arguments.at(1));
-        }
         return true;
-    }
-
-    // OpenVPN tries its servers in the order written; the first is the one
-    // the profile names.
-    void remote(const QStringList &arguments)
-    {
-        if (!result.remoteAddress.isEmpty())
-            return;
-        const QHostAddress address(arguments.at(0));
-        result.remoteAddress = address.isNull() ? arguments.at(0) : address.toString();
-        result.remotePort = quint16(arguments.at(1).toUInt());
-        if (arguments.size() == 3)
-            result.transport = transportOf(arguments.at(2));
-        if (m_connection)
-            m_connection->holdsFirstRemote = true;
     }
 
     // OpenVPN refuses a connection block without its server.
@@ -376,8 +350,6 @@ private:
     {
         if (!m_connection->seen.contains(QStringLiteral("remote")))
             return refuse(Refusal::Missing, QStringLiteral("remote"));
-        if (m_connection->holdsFirstRemote && result.transport.isEmpty())
-            result.transport = m_connection->proto;
         m_connection.reset();
         return true;
     }
@@ -398,14 +370,33 @@ private:
     }
 
     int m_lineNumber = 0;
-    int m_topLevelRemotes = 0;
+    int m_servers = 0;
     QSet<QString> m_seen;
     QSet<QString> m_blocks;
     QString m_openBlock;
-    QString m_proto;
     std::optional<PemBlockReading> m_pem;
     std::optional<ConnectionBlock> m_connection;
 };
+
+// The servers as OpenVPN reads them; a line it would ignore refuses the
+// profile, so that what is checked here is what OpenVPN runs.
+void takeServers(const QString &text, RunnableOpenVpnProfile &profile)
+{
+    const OpenVpnServerList list = readOpenVpnServers(text);
+    if (!list.isClear() || list.servers.isEmpty()) {
+        profile.refusal = list.conflict == OpenVpnServerList::Conflict::IgnoredBesideConnectionBlocks
+                              ? Refusal::IgnoredBesideConnectionBlocks
+                              : Refusal::Directive;
+        profile.refusedName = list.isClear() ? QStringLiteral("remote") : list.conflictName;
+        profile.refusedLine = list.conflictLine;
+        return;
+    }
+    profile.servers = list.servers;
+    const OpenVpnServer &first = list.servers.first();
+    profile.remoteAddress = first.host;
+    profile.remotePort = first.port;
+    profile.transport = first.transport;
+}
 
 } // namespace
 
@@ -423,6 +414,8 @@ RunnableOpenVpnProfile checkRunnableOpenVpnProfile(const QString &text)
     ProfileChecker checker;
     walkOpenVpnProfileLines(text, [&checker](const OpenVpnProfileLine &line) { return checker.visit(line); });
     checker.finish();
+    if (checker.result.accepted())
+        takeServers(text, checker.result);
     if (!checker.result.accepted()) {
         RunnableOpenVpnProfile verdict;
         verdict.refusal = checker.result.refusal;
@@ -462,6 +455,10 @@ QString describeOpenVpnProfileRefusal(const RunnableOpenVpnProfile &profile)
         return head + QObject::tr("line %1: the profile lists more than %2 servers (\"remote\") to try in turn.")
                               .arg(line)
                               .arg(maxRunnableOpenVpnProfileRemotes);
+    case Refusal::IgnoredBesideConnectionBlocks:
+        return head + QObject::tr("line %1: OpenVPN ignores \"%2\" at the top of a profile with \"connection\" "
+                                  "blocks; write each server and its options inside its block.")
+                          .arg(line, name);
     case Refusal::Block:
         if (profile.refusedName == openVpnConnectionBlock)
             return head + QObject::tr("a \"connection\" block is never closed.");

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/openvpn/openvpnservers.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -17,9 +20,11 @@ struct RunnableOpenVpnProfile
         LineTooLong, // OpenVPN would read the line as more than one
         Directive,   // not among the allowed directives, or its arguments are not
         Repeated,    // a directive allowed once, given twice
-        // More servers at the top (a list OpenVPN tries in turn) than are
-        // taken.
+        // More servers (a list OpenVPN tries in turn) than are taken.
         TooManyRemotes,
+        // A line at the top that OpenVPN ignores beside "connection" blocks:
+        // a "remote", or a server option after the first block.
+        IgnoredBesideConnectionBlocks,
         Block,       // an inline block not allowed, repeated, empty or unclosed
         Missing,     // a required directive or block is absent
     };
@@ -31,8 +36,10 @@ struct RunnableOpenVpnProfile
     QString refusedName;
     int refusedLine = 0; // 1-based; 0 when no line is to blame
 
-    // The first server the profile names, at the top or in its first
-    // connection block: the one OpenVPN tries first.
+    // Every server OpenVPN tries, in order: the "remote" lines at the top, or
+    // the connection blocks' servers when the profile has blocks.
+    QList<OpenVpnServer> servers;
+    // The first of them: the one OpenVPN tries first.
     QString remoteAddress; // canonical dotted IPv4, or the server's DNS name
     quint16 remotePort = 0;
     QString transport; // "udp" or "tcp", of the first server
@@ -41,9 +48,10 @@ struct RunnableOpenVpnProfile
 
 // The profiles OpenVPN may run with administrator rights: a closed set of
 // directives, none of which runs code, names a file or reads from the
-// console; servers given as literal IPv4 addresses or DNS names, a list of
-// them at the top and one in each "connection" block (which holds only the
-// directives OpenVPN reads there); inline "ca", "cert" and "key", and optionally
+// console; servers given as literal IPv4 addresses or DNS names, at most 32,
+// either as a list at the top or one in each "connection" block (which holds
+// only the directives OpenVPN reads there; beside blocks, no server line at
+// the top and no server option after the first block); inline "ca", "cert" and "key", and optionally
 // "tls-auth" or "tls-crypt", each holding one PEM block; IPv4 DNS servers.
 // Every line is read whole as OpenVPN reads it. Pure and thread-safe; the
 // block contents are not copied.
@@ -60,7 +68,7 @@ bool isRunnableOpenVpnDirectiveName(const QString &name, const QString &block = 
 // The largest profile read, in characters.
 inline constexpr qsizetype maxRunnableOpenVpnProfileSize = 131072;
 
-// The most "remote" lines at the top of a profile, tried in turn.
+// The most servers of a profile ("remote" lines), tried in turn.
 inline constexpr int maxRunnableOpenVpnProfileRemotes = 32;
 
 } // namespace corvel

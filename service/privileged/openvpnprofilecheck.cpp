@@ -59,6 +59,7 @@ bool validateOpenVpnConfig(const QString &config, OpenVpnProfileSummary *summary
     if (!profile.accepted())
         return false;
     if (summary) {
+        summary->servers = profile.servers;
         summary->remoteAddress = profile.remoteAddress;
         summary->remotePort = profile.remotePort;
         summary->dnsServer = profile.dnsServers.value(0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/openvpn/openvpnprofilelines.h"
+#include "common/openvpn/openvpnservers.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,12 +9,14 @@
 
 namespace corvel {
 
-// What a profile that passed the check connects to.
+// What a profile that passed the check connects to: every server OpenVPN
+// tries, as it reads the profile, and the first of them.
 struct OpenVpnProfileSummary
 {
     QString remoteAddress;
     quint16 remotePort = 0;
     QString dnsServer;
+    QList<OpenVpnServer> servers;
 };
 
 // The one command line the client's OpenVPN protocol builds, bound to the

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/openvpn/openvpnprofilelines.h"
+#include "common/openvpn/openvpnservers.h"
 #include "common/openvpn/runnableopenvpnprofile.h"
 #include "fuzzsupport.h"
 
@@ -138,11 +139,15 @@ void readConnectionAsOpenVpnDoes(const QList<QByteArray> &lines)
     }
 }
 
-// The servers OpenVPN tries in turn at the top are bounded too.
-void readAsOpenVpnDoes(const QByteArray &text)
+// The servers OpenVPN tries in turn are bounded too. Beside connection
+// blocks it ignores every "remote" at the top and every server option at the
+// top after the first block: the check must have refused such a line. Gives
+// the number of servers OpenVPN tries.
+int readAsOpenVpnDoes(const QByteArray &text)
 {
     const QList<QByteArray> lines = readLikeFgets(text);
     int topLevelRemotes = 0;
+    int connectionBlocks = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QList<QByteArray> words = parseLine(lines.at(i));
         const QByteArray name = directiveName(words);
@@ -152,20 +157,32 @@ void readAsOpenVpnDoes(const QByteArray &text)
             const QByteArray block = name.mid(1, name.size() - 2);
             if (!isAllowedBlock(block))
                 std::abort();
+            if (connectionBlocks > 0 && isOpenVpnServerOption(QString::fromLatin1(block)))
+                std::abort();
             // The block runs to a line that starts, after blanks, with its end tag.
             const QByteArray close = "</" + block + ">";
             QList<QByteArray> content;
             while (++i < lines.size() && !lines.at(i).trimmed().startsWith(close))
                 content.append(lines.at(i));
-            if (block == "connection")
+            if (block == "connection") {
                 readConnectionAsOpenVpnDoes(content);
+                ++connectionBlocks;
+            }
             continue;
         }
         if (!isRunnableOpenVpnDirectiveName(QString::fromLatin1(name)))
             std::abort();
-        if (name == "remote" && ++topLevelRemotes > maxRunnableOpenVpnProfileRemotes)
+        if (connectionBlocks > 0 && isOpenVpnServerOption(QString::fromLatin1(name)))
             std::abort();
+        if (name == "remote")
+            ++topLevelRemotes;
     }
+    if (connectionBlocks > 0 && topLevelRemotes > 0)
+        std::abort();
+    const int servers = connectionBlocks > 0 ? connectionBlocks : topLevelRemotes;
+    if (servers > maxRunnableOpenVpnProfileRemotes)
+        std::abort();
+    return servers;
 }
 
 } // namespace
@@ -175,11 +192,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     kyfuzz::ensureQtApp();
     const QString text = kyfuzz::text(data, size);
     openVpnProfileDirectives(text);
+    readOpenVpnServers(text);
     const RunnableOpenVpnProfile profile = checkRunnableOpenVpnProfile(text);
     describeOpenVpnProfileRefusal(profile);
     if (profile.accepted()) {
         // Accepted text is plain ASCII: its bytes are what OpenVPN reads.
-        readAsOpenVpnDoes(text.toLatin1());
+        if (readAsOpenVpnDoes(text.toLatin1()) != profile.servers.size())
+            std::abort();
         if (profile.remoteAddress.isEmpty() || profile.dnsServers.isEmpty())
             std::abort();
     }

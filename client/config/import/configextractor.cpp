@@ -71,6 +71,10 @@ ExtractedConfig ConfigExtractor::extractWithinAttempt(const QString &input, cons
     // must be the same text, to the checksum of what it holds.
     const QString data = input.trimmed();
 
+    // Refused whole: neither read as its first link nor decoded as one key.
+    if (isPasteOfSeveralLinks(data))
+        return refuseUnrecognised();
+
     ConfigFormat linkFormat = ConfigFormat::Invalid;
     const QJsonObject linkRecord = extractShareLink(data, m_nextServerName, &linkFormat);
     if (!linkRecord.isEmpty()) {

@@ -1,7 +1,9 @@
 #include "client/config/import/openvpnimport.h"
 
 #include "common/openvpn/openvpnprofilelines.h"
+#include "common/openvpn/openvpnservers.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QObject>
@@ -94,21 +96,28 @@ QString openVpnText(const QJsonObject &containerEntry)
 
 QJsonObject processOpenVpnConfig(const QString &text, const QString &description)
 {
-    // Host and DNS servers only from directive lines, as OpenVPN reads them:
-    // a comment or an inline block never names the server. The host is the
-    // first server OpenVPN tries, at the top or in a connection block.
-    QString host;
+    // The host is the first server OpenVPN tries, read as OpenVPN reads the
+    // profile (the connection blocks' servers when it has blocks; never a
+    // comment or an inline block). A profile OpenVPN would read other than
+    // written, or with a server written as a number form of an address, is
+    // refused here as the connection's check refuses it.
+    const OpenVpnServerList servers = readOpenVpnServers(text);
+    if (!servers.isClear()) {
+        qWarning().noquote() << "OpenVPN profile refused: line" << servers.conflictLine << "("
+                             << servers.conflictName << ") is ignored by OpenVPN or names no single server";
+        return {};
+    }
+    if (servers.servers.isEmpty())
+        return {};
+    const QString host = servers.servers.first().host;
+
     QStringList dnsServers;
     for (const OpenVpnProfileLine &directive : openVpnProfileDirectives(text)) {
-        if (directive.name == QLatin1String("remote") && host.isEmpty() && !directive.arguments.isEmpty())
-            host = directive.arguments.first();
-        else if (directive.name == QLatin1String("dhcp-option") && directive.block.isEmpty()
-                 && directive.arguments.size() == 2
-                 && directive.arguments.first() == QLatin1String("DNS") && isIpv4Text(directive.arguments.last()))
+        if (directive.name == QLatin1String("dhcp-option") && directive.block.isEmpty()
+            && directive.arguments.size() == 2 && directive.arguments.first() == QLatin1String("DNS")
+            && isIpv4Text(directive.arguments.last()))
             dnsServers.append(directive.arguments.last());
     }
-    if (host.isEmpty())
-        return {};
 
     const QJsonObject clientPart{{"config", text}};
     const QJsonObject protocol{
@@ -128,6 +137,17 @@ QJsonObject processOpenVpnConfig(const QString &text, const QString &description
     if (dnsServers.size() > 1)
         record.insert("dns2", dnsServers.at(1));
     return record;
+}
+
+bool holdsAmbiguousOpenVpnServers(const QJsonObject &record)
+{
+    for (const QJsonValue &value : record.value("containers").toArray()) {
+        const QJsonObject entry = value.toObject();
+        if (entry.value("container").toString() == kOpenVpnContainer
+            && !readOpenVpnServers(openVpnText(entry)).isClear())
+            return true;
+    }
+    return false;
 }
 
 QString checkForMaliciousWarning(const QJsonObject &record)

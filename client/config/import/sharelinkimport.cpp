@@ -22,38 +22,83 @@ bool isLineBreak(QChar character)
         || character == QChar(0x85) || character == QChar::LineSeparator || character == QChar::ParagraphSeparator;
 }
 
+const QLatin1String kLinkSchemes[] = {QLatin1String("vless://"), QLatin1String("vmess://"),
+                                     QLatin1String("trojan://"), QLatin1String("ss://"),
+                                     QLatin1String("ssd://"), QLatin1String("vpn://")};
+
+// A scheme is read in any letter case, as URLs are ("VLESS://").
+qsizetype linkSchemeLength(QStringView text)
+{
+    for (QLatin1String scheme : kLinkSchemes) {
+        if (text.startsWith(scheme, Qt::CaseInsensitive))
+            return scheme.size();
+    }
+    return 0;
+}
+
 bool startsWithLinkScheme(QStringView text)
 {
-    static const QLatin1String schemes[] = {QLatin1String("vless://"), QLatin1String("vmess://"),
-                                            QLatin1String("trojan://"), QLatin1String("ss://"),
-                                            QLatin1String("ssd://"), QLatin1String("vpn://")};
-    return std::any_of(std::begin(schemes), std::end(schemes),
-                       [text](QLatin1String scheme) { return text.startsWith(scheme); });
+    return linkSchemeLength(text) > 0;
+}
+
+// Characters that editors put in unseen: a link pasted with them around it
+// is the same link.
+bool isInvisible(QChar character)
+{
+    return character == QChar(0x200B) || character == QChar(0x200C) || character == QChar(0x200D)
+        || character == QChar(0x2060) || character == QChar(0xFEFF);
+}
+
+// Where a paste may put one link after the other: white space, line
+// breaks, the list separators of chats and tables, and unseen characters.
+bool isLinkSeparator(QChar character)
+{
+    return character.isSpace() || isLineBreak(character) || isInvisible(character) || character == u','
+        || character == u';' || character == u'|';
+}
+
+QStringView withoutInvisibleEnds(QStringView text)
+{
+    while (!text.isEmpty() && (isInvisible(text.front()) || text.front().isSpace()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && (isInvisible(text.back()) || text.back().isSpace()))
+        text.chop(1);
+    return text;
 }
 
 // One link, on one line. A paste of several links (one a line, as
-// subscription texts list them, or side by side) would otherwise read as
-// one link whose name holds the others, their user ids included; an import
-// stores one server, so such a paste is refused.
+// subscription texts list them, or side by side, apart by any separator)
+// would otherwise read as one link whose name holds the others, their user
+// ids included; an import stores one server, so such a paste is refused.
 bool holdsOneLink(QStringView data)
 {
     if (std::any_of(data.cbegin(), data.cend(), isLineBreak))
         return false;
-    bool first = true;
-    qsizetype word = -1;
-    for (qsizetype i = 0; i <= data.size(); ++i) {
-        const bool blank = i == data.size() || data.at(i).isSpace();
-        if (!blank && word < 0) {
-            word = i;
-        } else if (blank && word >= 0) {
-            if (!first && startsWithLinkScheme(data.sliced(word, i - word)))
-                return false;
-            first = false;
-            word = -1;
-        }
+    for (qsizetype i = 1; i < data.size(); ++i) {
+        if (isLinkSeparator(data.at(i - 1)) && !isLinkSeparator(data.at(i)) && startsWithLinkScheme(data.sliced(i)))
+            return false;
     }
     return true;
 }
+
+} // namespace
+
+bool isPasteOfSeveralLinks(const QString &data)
+{
+    const QStringView link = withoutInvisibleEnds(data);
+    return startsWithLinkScheme(link) && !holdsOneLink(link);
+}
+
+QString linkAsTyped(const QString &data)
+{
+    const QStringView trimmed = withoutInvisibleEnds(data);
+    const qsizetype schemeLength = linkSchemeLength(trimmed);
+    if (schemeLength == 0)
+        return data;
+    return trimmed.first(schemeLength).toString().toLower() + trimmed.sliced(schemeLength).toString();
+}
+
+namespace {
 
 // A link's name as a server's one-line name: a decoded "%0A" or another
 // control character becomes a space.
@@ -73,11 +118,12 @@ QString serverNameOf(const QString &alias)
 
 } // namespace
 
-QJsonObject extractShareLink(const QString &data, const std::function<QString()> &nextServerName,
+QJsonObject extractShareLink(const QString &input, const std::function<QString()> &nextServerName,
                              ConfigFormat *format)
 {
-    if (startsWithLinkScheme(data) && !holdsOneLink(data))
+    if (isPasteOfSeveralLinks(input))
         return {};
+    const QString data = linkAsTyped(input);
 
     // One alias for every attempt, so a failed URI-form vmess link hands its
     // alias to the base64-form attempt.

@@ -13,7 +13,16 @@ namespace corvel {
 // forms, trojan, ss, ssd) and returns the record of the first link that
 // gives a usable Xray document, or an empty object. format receives the
 // record's kind.
-QJsonObject extractShareLink(const QString &data, const std::function<QString()> &nextServerName,
+QJsonObject extractShareLink(const QString &input, const std::function<QString()> &nextServerName,
                              ConfigFormat *format);
+
+// A paste that starts with a link and holds further ones, apart by white
+// space, line breaks, ",", ";", "|" or an unseen character, their schemes in
+// any letter case. An import stores one server: such a paste is refused whole.
+bool isPasteOfSeveralLinks(const QString &data);
+
+// The link with its scheme in lower case and without unseen characters or
+// white space around it; any other text as it is.
+QString linkAsTyped(const QString &data);
 
 } // namespace corvel

@@ -5,9 +5,37 @@
 #include "common/model/serverconfigtype.h"
 #include "common/vless/hostname.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace corvel {
 
 namespace {
+
+// The servers a stored proxy document names (each outbound's "vnext" and
+// "servers" entries) get the host check the record's own server gets.
+bool holdsNumberFormProxyServer(const QJsonObject &record)
+{
+    for (const QJsonValue &value : record.value(QLatin1String("containers")).toArray()) {
+        const QJsonObject entry = value.toObject();
+        for (const char *key : {"xray", "ssxray"}) {
+            const QString text = entry.value(QLatin1String(key)).toObject().value(QLatin1String("last_config")).toString();
+            if (text.isEmpty())
+                continue;
+            const QJsonArray outbounds = QJsonDocument::fromJson(text.toUtf8()).object().value(QLatin1String("outbounds")).toArray();
+            for (const QJsonValue &outbound : outbounds) {
+                const QJsonObject settings = outbound.toObject().value(QLatin1String("settings")).toObject();
+                for (const char *list : {"vnext", "servers"}) {
+                    for (const QJsonValue &server : settings.value(QLatin1String(list)).toArray()) {
+                        if (isNonCanonicalIpv4Host(server.toObject().value(QLatin1String("address")).toString()))
+                            return true;
+                    }
+                }
+            }
+        }
+    }
+    return false;
+}
 
 bool hasFullCredentials(const QJsonObject &record)
 {
@@ -45,7 +73,8 @@ ExtractedConfig checkSystemRecord(const QJsonObject &record)
     }
     // A server written as a number form of an address is a different
     // server to each reader (the SSH client, the proxy core, the window).
-    if (!isStorableRecord(record) || isNonCanonicalIpv4Host(record.value(QLatin1String("hostName")).toString())) {
+    if (!isStorableRecord(record) || isNonCanonicalIpv4Host(record.value(QLatin1String("hostName")).toString())
+        || holdsAmbiguousOpenVpnServers(record) || holdsNumberFormProxyServer(record)) {
         result.errorCode = ErrorCode::ImportInvalidConfigError;
         return result;
     }

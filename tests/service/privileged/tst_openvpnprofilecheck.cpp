@@ -1,9 +1,16 @@
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#include <unistd.h>
 
 #include "openvpnprofiletext.h"
 #include "common/openvpn/runnableopenvpnprofile.h"
 #include "service/privileged/openvpnprofilecheck.h"
+#include "tests/support/fixtureunavailable.h"
 
 using corvel::profiletest::configuratorProfile;
 using corvel::profiletest::pemBlock;
@@ -20,6 +27,10 @@ private slots:
     void refusalNamesItsLine();
     void tooManyServersAreRefusedInTheirOwnWords_data();
     void tooManyServersAreRefusedInTheirOwnWords();
+    void linesOpenVpnIgnoresBesideBlocksAreRefusedInWords_data();
+    void linesOpenVpnIgnoresBesideBlocksAreRefusedInWords();
+    void serversAsOpenVpnReadsThem_data();
+    void serversAsOpenVpnReadsThem();
     void sizeLimitIsExact_data();
     void sizeLimitIsExact();
     void summaryOfAcceptedProfile();
@@ -157,9 +168,10 @@ void TestOpenVpnProfileCheck::checksProfile_data()
         QTest::newRow(qPrintable(QStringLiteral("a further server refused: ") + QLatin1String(line)))
             << ProfileText().text() + QLatin1String(line) + "\n" << false;
     }
+    // Beside connection blocks OpenVPN ignores the servers at the top.
     QTest::newRow("remotes at the top and connection blocks")
         << ProfileText().text() + QStringLiteral("remote vpn2.example 1194\n") + connectionBlock("remote 192.0.2.12 1194\n")
-        << true;
+        << false;
     QTest::newRow("remote loopback") << ProfileText().replace("remote", "remote 127.0.0.1 1194 udp").text() << false;
     QTest::newRow("remote 0.1.2.3") << ProfileText().replace("remote", "remote 0.1.2.3 1194 udp").text() << false;
     QTest::newRow("remote multicast") << ProfileText().replace("remote", "remote 224.0.0.1 1194 udp").text() << false;
@@ -266,7 +278,11 @@ void TestOpenVpnProfileCheck::checksProfile_data()
                                                                  "remote vpn2.example 443 tcp-client\n" })
                                        << true;
     QTest::newRow("connection blocks after a top-level remote")
-        << base.text() + connectionBlock("remote vpn2.example 1194\n") << true;
+        << base.text() + connectionBlock("remote vpn2.example 1194\n") << false;
+    QTest::newRow("32 connection blocks")
+        << withConnectionBlocks(QStringList(32, QStringLiteral("remote 192.0.2.10 1194\n"))) << true;
+    QTest::newRow("33 connection blocks")
+        << withConnectionBlocks(QStringList(33, QStringLiteral("remote 192.0.2.10 1194\n"))) << false;
     QTest::newRow("every connection option")
         << withConnectionBlocks({ "remote 192.0.2.10 1194\nproto tcp-client\nnobind\ntun-mtu 1500\nmssfix 1400\n"
                                   "explicit-exit-notify 2\n" })
@@ -351,8 +367,10 @@ void TestOpenVpnProfileCheck::tooManyServersAreRefusedInTheirOwnWords_data()
     const int next = int(base.count(QLatin1Char('\n'))) + 1;
     const QString tooMany = QStringLiteral("more than 32 servers (\"remote\") to try in turn");
     QTest::newRow("a 33rd server at the top") << base + remoteLines(32) << next + 31 << tooMany;
-    QTest::newRow("a 33rd server after connection blocks")
-        << base + connectionBlock("remote 192.0.2.200 1194\n") + remoteLines(32) << next + 3 + 31 << tooMany;
+    const QString blocksOnly = withConnectionBlocks(QStringList(32, QStringLiteral("remote 192.0.2.10 1194\n")));
+    QTest::newRow("a 33rd connection block")
+        << blocksOnly + connectionBlock("remote 192.0.2.200 1194\n") << int(blocksOnly.count(QLatin1Char('\n'))) + 2
+        << tooMany;
     const QString blocks = withConnectionBlocks({ "remote 192.0.2.10 1194\n" });
     QTest::newRow("two servers in a connection block")
         << blocks + connectionBlock("remote 192.0.2.11 1194\nremote 192.0.2.12 1194\n")
@@ -372,6 +390,179 @@ void TestOpenVpnProfileCheck::tooManyServersAreRefusedInTheirOwnWords()
     const QString described = corvel::describeOpenVpnProfileRefusal(verdict);
     QVERIFY2(described.contains(QStringLiteral("line %1").arg(line)), qPrintable(described));
     QVERIFY2(described.contains(words), qPrintable(described));
+}
+
+// With connection blocks OpenVPN takes its servers from the blocks alone: a
+// "remote" at the top, and a server option at the top after the first
+// block, are lines it ignores. The profile is refused, naming the line.
+void TestOpenVpnProfileCheck::linesOpenVpnIgnoresBesideBlocksAreRefusedInWords_data()
+{
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("line");
+
+    const QString blocks = withConnectionBlocks({ "remote 192.0.2.10 1194\n", "remote 192.0.2.11 443 tcp\n" });
+    const int next = int(blocks.count(QLatin1Char('\n'))) + 1;
+    QTest::newRow("remote at the top before the blocks")
+        << ProfileText().text() + connectionBlock("remote 192.0.2.11 1194\n") << "remote" << 4;
+    QTest::newRow("remote at the top after the blocks") << blocks + "remote 192.0.2.20 1194\n" << "remote" << next;
+    const QString withoutProto = withConnectionBlocks({ "remote 192.0.2.10 1194\n" }).replace("proto udp", "# no proto");
+    QTest::newRow("proto after the blocks")
+        << withoutProto + "proto tcp\n" << "proto" << int(withoutProto.count(QLatin1Char('\n'))) + 1;
+    QString withoutCrypt = blocks;
+    withoutCrypt.remove(QRegularExpression(QStringLiteral("<tls-crypt>\n[^<]*</tls-crypt>\n")));
+    QTest::newRow("tls-crypt block after the blocks")
+        << withoutCrypt + "<tls-crypt>\n" + pemBlock("OpenVPN Static key V1") + "</tls-crypt>\n" << "tls-crypt"
+        << int(withoutCrypt.count(QLatin1Char('\n'))) + 1;
+    QTest::newRow("nobind after the blocks")
+        << QString(blocks).replace("\nnobind\n", "\n# no nobind\n") + "nobind\n" << "nobind" << next;
+    QTest::newRow("explicit-exit-notify after the blocks")
+        << blocks + "explicit-exit-notify 2\n" << "explicit-exit-notify" << next;
+}
+
+void TestOpenVpnProfileCheck::linesOpenVpnIgnoresBesideBlocksAreRefusedInWords()
+{
+    QFETCH(QString, profile);
+    QFETCH(QString, name);
+    QFETCH(int, line);
+
+    QVERIFY(!corvel::validateOpenVpnConfig(profile));
+    const corvel::RunnableOpenVpnProfile verdict = corvel::checkRunnableOpenVpnProfile(profile);
+    QCOMPARE(verdict.refusal, corvel::RunnableOpenVpnProfile::Refusal::IgnoredBesideConnectionBlocks);
+    QCOMPARE(verdict.refusedName, name);
+    QCOMPARE(verdict.refusedLine, line);
+    QVERIFY(verdict.servers.isEmpty());
+    const QString described = corvel::describeOpenVpnProfileRefusal(verdict);
+    QVERIFY2(described.contains(QStringLiteral("line %1: OpenVPN ignores \"%2\"").arg(line).arg(name)),
+             qPrintable(described));
+    // The import reads the same servers and refuses the same line.
+    const corvel::OpenVpnServerList servers = corvel::readOpenVpnServers(profile);
+    QCOMPARE(servers.conflictName, name);
+    QCOMPARE(servers.conflictLine, line);
+}
+
+namespace {
+
+// A server as OpenVPN's own list shows it: "host port transport".
+QStringList serverTexts(const QList<corvel::OpenVpnServer> &servers)
+{
+    QStringList texts;
+    for (const corvel::OpenVpnServer &server : servers)
+        texts << QStringLiteral("%1 %2 %3").arg(server.host).arg(server.port).arg(server.transport);
+    return texts;
+}
+
+// The connection profiles Debian's OpenVPN 2.6 reads from the file, as its
+// "--verb 4" dump lists them before it gives up on the placeholder keys. It
+// runs in a network namespace of its own, without any network.
+std::optional<QStringList> serversOpenVpnReads(const QString &profile, QString &failure)
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("profile.ovpn")));
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(profile.toLatin1()) != profile.size()) {
+        failure = QStringLiteral("cannot write the profile");
+        return std::nullopt;
+    }
+    file.close();
+    QProcess openvpn;
+    openvpn.setProcessChannelMode(QProcess::MergedChannels);
+    openvpn.start(QStringLiteral("unshare"), { QStringLiteral("--net"), QStringLiteral("--kill-child"),
+                                               QStringLiteral("openvpn"), QStringLiteral("--config"), file.fileName(),
+                                               QStringLiteral("--verb"), QStringLiteral("4"),
+                                               QStringLiteral("--suppress-timestamps") });
+    if (!openvpn.waitForFinished(20000)) {
+        openvpn.kill();
+        openvpn.waitForFinished(5000);
+        failure = QStringLiteral("OpenVPN did not end");
+        return std::nullopt;
+    }
+    const QString output = QString::fromLocal8Bit(openvpn.readAll());
+    if (!output.contains(QLatin1String("Connection profiles END"))) {
+        failure = QStringLiteral("OpenVPN listed no connection profiles: ") + output.right(400);
+        return std::nullopt;
+    }
+    // "Connection profiles [n]:" opens each; its "proto", "remote" and
+    // "remote_port" lines follow, indented.
+    QStringList servers;
+    QString proto;
+    QString host;
+    bool inProfile = false;
+    for (const QString &line : output.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Connection profiles ["))) {
+            inProfile = true;
+            continue;
+        }
+        if (!inProfile || !line.startsWith(QLatin1String("  ")))
+            inProfile = false;
+        const QString setting = line.trimmed();
+        if (!inProfile)
+            continue;
+        if (setting.startsWith(QLatin1String("proto = ")))
+            proto = setting.mid(8).startsWith(QLatin1String("tcp")) ? QStringLiteral("tcp") : QStringLiteral("udp");
+        else if (setting.startsWith(QLatin1String("remote = ")))
+            host = setting.mid(9).remove(QLatin1Char('\''));
+        else if (setting.startsWith(QLatin1String("remote_port = ")))
+            servers << QStringLiteral("%1 %2 %3").arg(host, setting.mid(14).remove(QLatin1Char('\'')), proto);
+    }
+    return servers;
+}
+
+} // namespace
+
+// The servers and transports the check and the import take are those
+// OpenVPN 2.6 itself reads from the same file; where they part, the check
+// refuses the line OpenVPN ignores.
+void TestOpenVpnProfileCheck::serversAsOpenVpnReadsThem_data()
+{
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("one remote") << ProfileText().text() << true;
+    QTest::newRow("remotes at the top, proto at the end")
+        << ProfileText().replace("proto", "# proto below").replace("remote", "remote 192.0.2.10 443\nremote 192.0.2.11 1194 udp").text()
+               + "proto tcp\n"
+        << true;
+    QTest::newRow("connection blocks")
+        << withConnectionBlocks({ "remote 192.0.2.10 1194 udp\n", "remote 192.0.2.11 443 tcp-client\n" }) << true;
+    QTest::newRow("the top's proto before the blocks")
+        << withConnectionBlocks({ "remote 192.0.2.10 443\n", "proto udp\nremote 192.0.2.11 1194\n" })
+               .replace("proto udp\nnobind", "proto tcp\nnobind")
+        << true;
+    QTest::newRow("proto and the remote's transport in a block, in either order")
+        << withConnectionBlocks({ "remote 192.0.2.10 1194 udp\nproto tcp\n", "proto tcp\nremote 192.0.2.11 1194 udp\n" })
+        << true;
+    QTest::newRow("remote at the top beside blocks")
+        << ProfileText().text() + connectionBlock("remote 192.0.2.11 1195\n") << false;
+    QTest::newRow("proto after the blocks")
+        << withConnectionBlocks({ "remote 192.0.2.10 1194\n" }).replace("proto udp", "# no proto") + "proto tcp\n"
+        << false;
+    QTest::newRow("remote after the blocks")
+        << withConnectionBlocks({ "remote 192.0.2.10 1194\n" }) + "remote 192.0.2.12 1196 tcp\n" << false;
+}
+
+void TestOpenVpnProfileCheck::serversAsOpenVpnReadsThem()
+{
+    QFETCH(QString, profile);
+    QFETCH(bool, accepted);
+
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("openvpn"), { "/usr/sbin", "/sbin" }).isEmpty())
+        KY_FIXTURE_UNAVAILABLE("Debian's openvpn and root for a network namespace of its own");
+    QString failure;
+    const std::optional<QStringList> openVpn = serversOpenVpnReads(profile, failure);
+    if (!openVpn)
+        KY_FIXTURE_UNAVAILABLE(failure);
+    QVERIFY(!openVpn->isEmpty());
+
+    const corvel::OpenVpnServerList read = corvel::readOpenVpnServers(profile);
+    QCOMPARE(serverTexts(read.servers), *openVpn);
+    QCOMPARE(read.isClear(), accepted);
+    const corvel::RunnableOpenVpnProfile verdict = corvel::checkRunnableOpenVpnProfile(profile);
+    QCOMPARE(verdict.accepted(), accepted);
+    if (accepted) {
+        QCOMPARE(serverTexts(verdict.servers), *openVpn);
+        QCOMPARE(QStringLiteral("%1 %2 %3").arg(verdict.remoteAddress).arg(verdict.remotePort).arg(verdict.transport),
+                 openVpn->first());
+    }
 }
 
 void TestOpenVpnProfileCheck::sizeLimitIsExact_data()
@@ -432,8 +623,16 @@ void TestOpenVpnProfileCheck::serversOfTheProfile_data()
     QTest::newRow("the block's proto")
         << withConnectionBlocks({ "proto tcp-client\nremote 192.0.2.10 443\n", "remote 192.0.2.11 1194\n" })
         << "192.0.2.10" << 443 << "tcp";
-    QTest::newRow("top-level remote before the blocks")
-        << ProfileText().text() + connectionBlock("remote 192.0.2.11 1194 tcp\n") << "10.0.0.1" << 1194 << "udp";
+    // A block starts from the server options at the top before it.
+    QTest::newRow("the top's proto before the blocks")
+        << withConnectionBlocks({ "remote 192.0.2.10 443\n" }).replace("proto udp", "proto tcp") << "192.0.2.10" << 443
+        << "tcp";
+    QTest::newRow("the block's proto over the top's")
+        << ProfileText().replace("remote", "# servers below").replace("proto", "proto tcp").text()
+               + connectionBlock("proto udp\nremote 192.0.2.10 443\n")
+        << "192.0.2.10" << 443 << "udp";
+    QTest::newRow("the remote's transport over the block's proto written before it")
+        << withConnectionBlocks({ "proto tcp\nremote 192.0.2.10 443 udp\n" }) << "192.0.2.10" << 443 << "udp";
     QTest::newRow("remotes at the top: the first")
         << ProfileText().replace("remote", "remote vpn1.example 443 tcp\nremote 192.0.2.11 1194 udp").text()
         << "vpn1.example" << 443 << "tcp";
@@ -576,5 +775,5 @@ void TestOpenVpnProfileCheck::launchArguments()
     QCOMPARE(corvel::validateOpenVpnLaunchArguments(arguments, guid), accepted);
 }
 
-QTEST_APPLESS_MAIN(TestOpenVpnProfileCheck)
+QTEST_GUILESS_MAIN(TestOpenVpnProfileCheck)
 #include "tst_openvpnprofilecheck.moc"

@@ -105,11 +105,16 @@ QJsonObject recordWithContainer(const char *container)
 QString compact(const QJsonObject &object);
 
 // A record of the system's own with an OpenVPN client part that runs a script.
-QJsonObject openVpnSystemRecord()
+QJsonObject openVpnSystemRecordWith(const QString &profile)
 {
-    const QJsonObject openVpn{{"last_config", compact({{"config", "client\nup /tmp/x.sh\n"}})}};
+    const QJsonObject openVpn{{"last_config", compact({{"config", profile}})}};
     return QJsonObject{{"hostName", "h"},
                        {"containers", QJsonArray{QJsonObject{{"container", "corvel-openvpn"}, {"openvpn", openVpn}}}}};
+}
+
+QJsonObject openVpnSystemRecord()
+{
+    return openVpnSystemRecordWith("client\nup /tmp/x.sh\n");
 }
 
 QString compact(const QJsonObject &object)
@@ -211,16 +216,72 @@ void TestConfigExtractor::extractsFromText_data()
             << corvel::exportVpnKey(record) << invalid << ConfigFormat::Corvel << "" << "" << "" << false;
         QTest::newRow(qPrintable(QStringLiteral("Xray document to %1").arg(QLatin1String(host))))
             << xrayDocument(QLatin1String(host)) << invalid << ConfigFormat::Xray << "" << "" << "" << false;
+        // The same host check for a server of an OpenVPN file, pasted or
+        // as the document inside a key.
+        const QString openVpn = QString(openVpnText()).replace("vpn.example.org", QLatin1String(host));
+        QTest::newRow(qPrintable(QStringLiteral("OpenVPN file to %1").arg(QLatin1String(host))))
+            << openVpn << invalid << ConfigFormat::OpenVpn << "" << "" << "" << false;
+        QTest::newRow(qPrintable(QStringLiteral("key holding an OpenVPN file to %1").arg(QLatin1String(host))))
+            << corvel::encodeVpnKey(openVpn.toUtf8(), corvel::VpnKeyForm::Export) << invalid << ConfigFormat::OpenVpn
+            << "" << "" << "" << false;
     }
+    for (const char *host : {"203.0.113.8", "010.0.0.1", "3405803783", "10.1"}) {
+        const bool canonical = QByteArrayView(host) == "203.0.113.8";
+        QJsonObject record = selfHostedRecord();
+        const QJsonObject xray{{"last_config", xrayDocument(QLatin1String(host))}};
+        record.insert("containers", QJsonArray{QJsonObject{{"container", "corvel-xray"}, {"xray", xray}}});
+        QTest::newRow(qPrintable(QStringLiteral("key of a record whose proxy document's server is %1").arg(host)))
+            << corvel::exportVpnKey(record) << (canonical ? ok : invalid) << ConfigFormat::Corvel
+            << (canonical ? "corvel-xray" : "") << (canonical ? "203.0.113.20" : "") << (canonical ? "Mine" : "")
+            << false;
+    }
+    QTest::newRow("key of a record whose OpenVPN profile's server is 010.0.0.1")
+        << corvel::exportVpnKey(openVpnSystemRecordWith("client\ndev tun\nremote 010.0.0.1 1194\n")) << invalid
+        << ConfigFormat::Corvel << "" << "" << "" << false;
+    QTest::newRow("key of a record whose OpenVPN profile OpenVPN reads otherwise")
+        << corvel::exportVpnKey(openVpnSystemRecordWith(
+               "client\ndev tun\nremote 203.0.113.8 1194\n<connection>\nremote 203.0.113.9 1194\n</connection>\n"))
+        << invalid << ConfigFormat::Corvel << "" << "" << "" << false;
+    QTest::newRow("key of a record with an OpenVPN profile")
+        << corvel::exportVpnKey(openVpnSystemRecordWith("client\ndev tun\nremote 203.0.113.8 1194\n")) << ok
+        << ConfigFormat::Corvel << "corvel-openvpn" << "h" << "" << true;
     QTest::newRow("ssd link whose only server is 010.0.0.1")
         << ssdLinkTo({"010.0.0.1"}) << invalid << ConfigFormat::Invalid << "" << "" << "" << false;
     // One import stores one server: a paste of several links is refused, and
     // no link's name ever holds another link or a line break.
-    for (const char *separator : {"\r\n", "\n", "\r", " ", "\t", "\u2028"}) {
-        QTest::newRow(qPrintable("two vless links apart by " + QString::fromUtf8(separator).toUtf8().toHex()))
-            << vlessLink("203.0.113.7") + QString::fromUtf8(separator) + vlessLink("203.0.113.8") << invalid
-            << ConfigFormat::Invalid << "" << "" << "" << false;
+    // (UTF-16 texts taken as they are: a reader of UTF-8 or UTF-16 drops a
+    // leading byte order mark.)
+    for (const char16_t *separator : {u"\r\n", u"\n", u"\r", u" ", u"\t", u"\u2028", u",", u";", u"|", u", ", u" | ",
+                                      u"\u200b", u"\u2060", u"\ufeff"}) {
+        const QString text = QStringView(separator).toString();
+        QTest::newRow(qPrintable("two vless links apart by " + text.toUtf8().toHex()))
+            << vlessLink("203.0.113.7") + text + vlessLink("203.0.113.8") << invalid << ConfigFormat::Invalid << ""
+            << "" << "" << false;
     }
+    QTest::newRow("vless link and an upper-case VLESS link")
+        << vlessLink("203.0.113.7") + " " + QString(vlessLink("203.0.113.8")).replace("vless://", "VLESS://") << invalid
+        << ConfigFormat::Invalid << "" << "" << "" << false;
+    QTest::newRow("vless link and a Trojan link written in mixed case")
+        << vlessLink("203.0.113.7") + "," + "Trojan://" + kCanary + "@203.0.113.13:443?security=tls#t" << invalid
+        << ConfigFormat::Invalid << "" << "" << "" << false;
+    QTest::newRow("two keys apart by a comma")
+        << corvel::exportVpnKey(selfHostedRecord()) + "," + corvel::exportVpnKey(selfHostedRecord()) << invalid
+        << ConfigFormat::Invalid << "" << "" << "" << false;
+    QTest::newRow("two keys apart by a zero-width space")
+        << corvel::exportVpnKey(selfHostedRecord()) + QString::fromUtf8("\u200b")
+               + corvel::exportVpnKey(selfHostedRecord())
+        << invalid << ConfigFormat::Invalid << "" << "" << "" << false;
+    // URL schemes are read in any letter case; unseen characters around a
+    // link are no part of it.
+    QTest::newRow("upper-case VLESS link") << QString(vlessLink("203.0.113.7")).replace("vless://", "VLESS://") << ok
+                                           << ConfigFormat::Xray << "corvel-xray" << "203.0.113.7" << "My Alias"
+                                           << false;
+    QTest::newRow("vless link between zero-width spaces")
+        << QString::fromUtf8("\u200b") + vlessLink("203.0.113.7") + QString::fromUtf8("\u200b") << ok
+        << ConfigFormat::Xray << "corvel-xray" << "203.0.113.7" << "My Alias" << false;
+    QTest::newRow("vless name with a comma")
+        << QString(vlessLink("203.0.113.7")).replace("My%20Alias", "Tokyo,%20JP") << ok << ConfigFormat::Xray
+        << "corvel-xray" << "203.0.113.7" << "Tokyo, JP" << false;
     QTest::newRow("vless link and an ss link")
         << vlessLink("203.0.113.7") + "\n" + ssLink() << invalid << ConfigFormat::Invalid << "" << "" << "" << false;
     QTest::newRow("ss link and a vless link")

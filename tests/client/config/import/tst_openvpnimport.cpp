@@ -22,6 +22,8 @@ private slots:
     void record();
     void noRemoteIsNoRecord_data();
     void noRemoteIsNoRecord();
+    void serversOpenVpnReadsOtherwiseAreNoRecord_data();
+    void serversOpenVpnReadsOtherwiseAreNoRecord();
     void warning_data();
     void warning();
     void longListsAreCutShort_data();
@@ -62,9 +64,10 @@ void TestOpenVpnImport::record_data()
         << "client\ndev tun\n<connection>\n# primary\nremote first.example 1194 udp\n</connection>\n"
            "<connection>\r\nremote 198.51.100.7 443 tcp-client\r\n</connection>\ndhcp-option DNS 10.8.0.1\n"
         << "first.example" << "10.8.0.1" << "";
-    QTest::newRow("top-level remote before the blocks")
-        << "client\nremote top.example 1194\n<connection>\nremote block.example 1194\n</connection>\n"
-        << "top.example" << "" << "";
+    // A block starts from the top's transport; the host is the first block's.
+    QTest::newRow("proto at the top before the blocks")
+        << "client\nproto tcp\n<connection>\nremote block.example 1194\n</connection>\n" << "block.example" << ""
+        << "";
     QTest::newRow("DNS is no connection option")
         << "<connection>\nremote a.example 1\ndhcp-option DNS 9.9.9.9\n</connection>\n" << "a.example" << "" << "";
 }
@@ -80,6 +83,36 @@ void TestOpenVpnImport::noRemoteIsNoRecord_data()
 }
 
 void TestOpenVpnImport::noRemoteIsNoRecord()
+{
+    QFETCH(QString, text);
+    QVERIFY(corvel::processOpenVpnConfig(text, "S").isEmpty());
+}
+
+// A file OpenVPN reads other than written (lines it ignores beside
+// connection blocks) or whose server is a number form of an address is
+// refused, as the connection's check refuses it: the stored host would not
+// be the server OpenVPN tries.
+void TestOpenVpnImport::serversOpenVpnReadsOtherwiseAreNoRecord_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString block = "<connection>\nremote block.example 1194\n</connection>\n";
+    QTest::newRow("top-level remote before the blocks") << "client\nremote top.example 1194\n" + block;
+    QTest::newRow("top-level remote after the blocks") << "client\n" + block + "remote top.example 1194\n";
+    QTest::newRow("proto after the blocks") << "client\n" + block + "proto tcp\n";
+    QTest::newRow("tls-crypt after the blocks")
+        << "client\n" + block + "<tls-crypt>\n-----BEGIN OpenVPN Static key V1-----\n00\n"
+                                "-----END OpenVPN Static key V1-----\n</tls-crypt>\n";
+    for (const char *host : {"010.0.0.1", "203.0.113.010", "3405803783", "0xCB.0.113.9", "10.1", "203.0.113.8."}) {
+        QTest::newRow(qPrintable(QStringLiteral("remote %1").arg(QLatin1String(host))))
+            << QStringLiteral("client\ndev tun\nremote %1 1194\n").arg(QLatin1String(host));
+        QTest::newRow(qPrintable(QStringLiteral("a further remote %1").arg(QLatin1String(host))))
+            << QStringLiteral("client\ndev tun\nremote 203.0.113.8 1194\nremote %1 1194\n").arg(QLatin1String(host));
+        QTest::newRow(qPrintable(QStringLiteral("remote %1 in a connection block").arg(QLatin1String(host))))
+            << QStringLiteral("client\ndev tun\n<connection>\nremote %1 1194\n</connection>\n").arg(QLatin1String(host));
+    }
+}
+
+void TestOpenVpnImport::serversOpenVpnReadsOtherwiseAreNoRecord()
 {
     QFETCH(QString, text);
     QVERIFY(corvel::processOpenVpnConfig(text, "S").isEmpty());
