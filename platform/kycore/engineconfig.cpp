@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include "platform/kycore/outboundset.h"
+
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -299,7 +301,7 @@ public:
         if (const std::optional<QJsonObject> log = translateLog(document.value(QLatin1String("log"))))
             out.insert(QStringLiteral("log"), *log);
         out.insert(QStringLiteral("inbounds"), translateInbounds(document.value(QLatin1String("inbounds")).toArray()));
-        out.insert(QStringLiteral("outbounds"), translateOutbounds(document.value(QLatin1String("outbounds"))));
+        out.insert(QStringLiteral("outbounds"), throughTheConnection(translateOutbounds(document.value(QLatin1String("outbounds")))));
         QJsonObject routing = translateRouting(document.value(QLatin1String("routing")).toObject());
         if (document.contains(QLatin1String("dns"))) {
             QJsonObject dns = translateDns(document.value(QLatin1String("dns")).toObject());
@@ -317,6 +319,9 @@ public:
             if (document.contains(QLatin1String(extra)))
                 drop(QStringLiteral("the \"%1\" section").arg(QLatin1String(extra)));
         }
+        // The outbounds dial past the tunnel: each must lead where the connection goes.
+        if (const QString outbound = outboundSetRefusal(document); !outbound.isEmpty())
+            refuse(outbound);
         if (!m_refused.isEmpty()) {
             result.refusedSetting = m_refused;
             return result;

@@ -13,7 +13,9 @@ namespace corvel {
 // flow over TCP, WebSocket, HTTP/2, mKCP or QUIC with TLS or none, and
 // Shadowsocks with AEAD ciphers. A document that needs anything else cannot
 // be carried and is refused whole, naming the first setting that is missing,
-// so nothing ever runs with a silently weaker or different connection.
+// so nothing ever runs with a silently weaker or different connection. Its
+// outbounds lead only where the connection goes (outboundset.h): a
+// Shadowsocks outbound is refused too.
 //
 // The engine's document is closed: it holds only the fields the client
 // writes, each of its type and form, so nothing in it names a file for the

@@ -126,8 +126,6 @@ private slots:
         QTest::newRow("HTTP/2 with TLS") << vlessOutbound(tls("h2")) << "http";
         QTest::newRow("mKCP without TLS") << vlessOutbound({ { "network", "kcp" } }) << "kcp";
         QTest::newRow("QUIC") << vlessOutbound({ { "network", "quic" } }) << "quic";
-        QTest::newRow("Shadowsocks AES-GCM") << shadowsocks("aes-256-gcm") << "tcp";
-        QTest::newRow("Shadowsocks ChaCha20 IETF") << shadowsocks("chacha20-ietf-poly1305") << "tcp";
     }
     void carriesWhatTheEngineSpeaks()
     {

@@ -88,8 +88,12 @@ public:
         }
     }
 
-    bool start(const QString &configPath, const QJsonObject &stream, quint16 port)
+    // `redirect`: where the server sends all it carries, else where asked.
+    bool start(const QString &configPath, const QJsonObject &stream, quint16 port, const QString &redirect = {})
     {
+        QJsonObject freedom { { "protocol", "freedom" } };
+        if (!redirect.isEmpty())
+            freedom.insert("settings", QJsonObject { { "redirect", redirect } });
         const QJsonObject config {
             { "log", QJsonObject { { "loglevel", "warning" } } },
             { "inbounds", QJsonArray { QJsonObject { { "listen", "127.0.0.1" },
@@ -98,7 +102,7 @@ public:
                                                      { "settings", QJsonObject { { "clients", QJsonArray { QJsonObject { { "id", kUserId } } } },
                                                                                  { "decryption", "none" } } },
                                                      { "streamSettings", stream } } } },
-            { "outbounds", QJsonArray { QJsonObject { { "protocol", "freedom" } } } }
+            { "outbounds", QJsonArray { freedom } }
         };
         QFile file(configPath);
         if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(config).toJson()) <= 0)
@@ -312,6 +316,86 @@ private slots:
         QVERIFY2(refused.contains(QLatin1String("REALITY")), qPrintable(refused));
         QCOMPARE(take(corvel_xray_start()), QStringLiteral("nothing configured"));
         QCOMPARE(engineProcess(), 0);
+    }
+
+    // The engine's outbounds dial with the service's mark, past the tunnel:
+    // one that leads anywhere but to the connection's server is refused
+    // before anything starts (the way around the kill switch it would be).
+    void outboundsPastTheServerAreRefused_data()
+    {
+        QTest::addColumn<QJsonObject>("outbound");
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("freedom") << QJsonObject { { "tag", "direct" }, { "protocol", "freedom" } }
+                                 << "a \"freedom\" outbound that reaches beyond the local networks (outbounds[1])";
+        QTest::newRow("a resolver to an address of its own")
+            << QJsonObject { { "tag", "ky-dns" }, { "protocol", "dns" }, { "settings", QJsonObject { { "address", "127.0.0.1" } } } }
+            << "a DNS outbound with an address of its own (outbounds[1].settings.address)";
+        QJsonObject secondServer = clientDocument("tcp", false, 443, 1).value("outbounds").toArray().at(0).toObject();
+        secondServer.insert("tag", "elsewhere");
+        QTest::newRow("a second VLESS server") << secondServer << "a second VLESS server (outbounds[1])";
+    }
+    void outboundsPastTheServerAreRefused()
+    {
+        QFETCH(QJsonObject, outbound);
+        QFETCH(QString, setting);
+        QJsonObject document = clientDocument("tcp", false, 443, freeTcpPort());
+        QJsonArray outbounds = document.value("outbounds").toArray();
+        outbounds.append(outbound);
+        document.insert("outbounds", outbounds);
+        document.insert("routing", QJsonObject { { "rules", QJsonArray { QJsonObject {
+                                                     { "type", "field" }, { "network", "tcp,udp" },
+                                                     { "outboundTag", outbound.value("tag") } } } } });
+        const QString refused = take(corvel_xray_configure(QJsonDocument(document).toJson().constData()));
+        QCOMPARE(refused, "this build's proxy engine cannot carry " + setting);
+        QCOMPARE(take(corvel_xray_start()), QStringLiteral("nothing configured"));
+        QCOMPARE(engineProcess(), 0);
+    }
+
+    // What the client's resolver outbound passes on (anything but a query
+    // for an address) goes through the VLESS server, never by a dial of its
+    // own: the server sends what it carries to a second listener, and only
+    // that one hears it.
+    void theResolverOutboundDialsThroughTheServer()
+    {
+        QTcpServer asked;
+        QTcpServer behindTheServer;
+        QVERIFY(asked.listen(QHostAddress::LocalHost) && behindTheServer.listen(QHostAddress::LocalHost));
+        const quint16 serverPort = freeTcpPort();
+        const quint16 socksPort = freeTcpPort();
+        VlessServer server;
+        QVERIFY(server.start(work.filePath(QStringLiteral("server.json")), serverStream("tcp", false), serverPort,
+                             QStringLiteral("127.0.0.1:%1").arg(behindTheServer.serverPort())));
+        QJsonObject document = clientDocument("tcp", false, serverPort, socksPort);
+        QJsonArray outbounds = document.value("outbounds").toArray();
+        outbounds.append(QJsonObject { { "tag", "ky-dns" }, { "protocol", "dns" } });
+        document.insert("outbounds", outbounds);
+        document.insert("dns", QJsonObject { { "servers", QJsonArray { "127.0.0.1" } } });
+        document.insert("routing", QJsonObject { { "domainStrategy", "AsIs" },
+                                                 { "rules", QJsonArray {
+                                                       QJsonObject { { "type", "field" }, { "port", QString::number(asked.serverPort()) },
+                                                                     { "network", "tcp" }, { "outboundTag", "ky-dns" } },
+                                                       QJsonObject { { "type", "field" }, { "network", "tcp,udp" },
+                                                                     { "outboundTag", "ky-proxy" } } } } });
+        QCOMPARE(take(corvel_xray_configure(QJsonDocument(document).toJson().constData())), QString());
+        QCOMPARE(take(corvel_xray_start()), QString());
+
+        QTcpSocket client;
+        client.setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), socksPort));
+        client.connectToHost(QHostAddress::LocalHost, asked.serverPort());
+        QVERIFY(client.waitForConnected(kWaitMs));
+        // One message of DNS over TCP that is no question for an address.
+        const QByteArray message("\x00\x0cnot-a-query!", 14);
+        client.write(message);
+        QVERIFY(client.waitForBytesWritten(kWaitMs));
+        QVERIFY(behindTheServer.waitForNewConnection(kWaitMs));
+        QTcpSocket *carried = behindTheServer.nextPendingConnection();
+        QByteArray received;
+        QDeadlineTimer deadline(kWaitMs);
+        while (received.size() < message.size() && !deadline.hasExpired() && carried->waitForReadyRead(200))
+            received += carried->readAll();
+        received += carried->readAll();
+        QCOMPARE(received, message);
+        QVERIFY(!asked.hasPendingConnections());
     }
 
     // Never root: the engine runs as the helper user, with no capability but
