@@ -16,6 +16,7 @@
 #include "client/connection/probes/systemtunnelprobe.h"
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
+#include "common/openvpn/openvpnserveraddresses.h"
 #include "common/openvpn/runnableopenvpnprofile.h"
 #include "common/utils/networkutilities.h"
 #include "platform/network/routetable.h"
@@ -339,10 +340,22 @@ void OpenVpnProtocol::admitStartedOpenVpn(quint64 generation)
     });
 }
 
+// Every IPv4 address of every server OpenVPN may try, as it reads the
+// profile: it falls back to the next server and the next address, and the
+// service takes IPv4 ranges only. A name without one ends the attempt here.
 ErrorCode OpenVpnProtocol::allowServerThroughKillSwitch(IpcInterfaceReplica &replica)
 {
-    const QString server = NetworkUtilities::resolveHostAddress(m_configuration.value(QStringLiteral("hostName")).toString());
-    QRemoteObjectPendingCall reply = replica.addKillSwitchAllowedRange(QStringList { server });
+    const QString profile = m_configuration.value(QStringLiteral("openvpn_config_data"))
+                                .toObject()
+                                .value(QStringLiteral("config"))
+                                .toString();
+    const OpenVpnServerAddresses servers = resolveOpenVpnServerAddresses(checkRunnableOpenVpnProfile(profile).servers);
+    if (!servers.complete()) {
+        qWarning() << "An OpenVPN server name resolves to no IPv4 address: the connection is not started";
+        setLastError(ErrorCode::ServerCheckFailed);
+        return lastError();
+    }
+    QRemoteObjectPendingCall reply = replica.addKillSwitchAllowedRange(servers.ipv4);
     if (!reply.waitForFinished(1000))
         return ErrorCode::CorvelServiceConnectionFailed;
     const QVariant value = reply.returnValue();

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QProcess>
@@ -13,6 +14,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,6 +186,50 @@ class TestOpenVpnProtocol : public QObject
     std::unique_ptr<RecordingIpcService> m_service;
 
     QString lifecycleFolder() const { return m_appData->path(); }
+    QTemporaryDir m_hostsFolder;
+    bool m_ownHostsFile = false;
+
+    // Names of the test's own: its hosts, resolver, sorting and name-source
+    // files on those of /etc, in a mount namespace of this thread's own
+    // (where the protocol resolves), for the rest of the run.
+    QString useOwnHostsFile()
+    {
+        if (m_ownHostsFile)
+            return {};
+        if (::geteuid() != 0)
+            return QStringLiteral("a mount namespace of the test's own needs root");
+        const QByteArray hosts = "127.0.0.1 localhost\n::1 localhost\n"
+                                 "2001:db8::5 dual.kytest\n203.0.113.5 dual.kytest\n203.0.113.6 dual.kytest\n"
+                                 "2001:db8::7 v6only.kytest\n198.51.100.9 second.kytest\n";
+        const QByteArray resolvers = "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n";
+        // IPv6 before IPv4, as a dual-stack uplink sorts them.
+        const QByteArray sorting = "label ::/0 1\nprecedence ::/0 40\nprecedence ::ffff:0:0/96 10\n";
+        // Names from the hosts file alone: no resolver is asked at all.
+        QFile systemSwitch(QStringLiteral("/etc/nsswitch.conf"));
+        if (!systemSwitch.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot read /etc/nsswitch.conf");
+        QByteArray sources;
+        for (const QByteArray &line : systemSwitch.readAll().split('\n'))
+            sources += (line.startsWith("hosts:") ? QByteArray("hosts: files") : line) + '\n';
+        for (const auto &[name, content] : { std::pair { "hosts", hosts }, std::pair { "resolv.conf", resolvers },
+                                             std::pair { "gai.conf", sorting }, std::pair { "nsswitch.conf", sources } }) {
+            QFile file(m_hostsFolder.filePath(QLatin1String(name)));
+            if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+                return QStringLiteral("cannot write %1").arg(file.fileName());
+        }
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(QFile::encodeName(m_hostsFolder.filePath("hosts")).constData(), "/etc/hosts", nullptr, MS_BIND,
+                       nullptr) != 0
+            || ::mount(QFile::encodeName(m_hostsFolder.filePath("resolv.conf")).constData(), "/etc/resolv.conf",
+                       nullptr, MS_BIND, nullptr) != 0
+            || ::mount(QFile::encodeName(m_hostsFolder.filePath("gai.conf")).constData(), "/etc/gai.conf", nullptr,
+                       MS_BIND, nullptr) != 0
+            || ::mount(QFile::encodeName(m_hostsFolder.filePath("nsswitch.conf")).constData(), "/etc/nsswitch.conf",
+                       nullptr, MS_BIND, nullptr) != 0)
+            return QStringLiteral("no mount namespace with a hosts file of the test's own");
+        m_ownHostsFile = true;
+        return {};
+    }
     QString lifecyclePath() const { return m_appData->filePath(OpenVpnProtocol::lifecycleFileName()); }
     // Every call the service received, once the last of them has come.
     QStringList calls() { return serviceCalls(*m_service); }
