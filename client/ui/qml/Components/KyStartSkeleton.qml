@@ -83,7 +83,10 @@ Item {
         }
     }
 
-    // The signed-out home's outline: its title, fields and button.
+    // The signed-out home as the surface draws it: its title, the choices,
+    // the fields with their hints, the keep-signed-in choice and the
+    // buttons, with their words, so the first frame already reads as the
+    // sign-in page.
     Column {
         id: homeOutline
         x: 18
@@ -103,37 +106,107 @@ Item {
         Row {
             spacing: 6
             Repeater {
-                model: 3
+                model: ["登录", "邮箱注册", "账号名注册"]
                 Rectangle {
                     required property int index
+                    required property string modelData
                     width: (homeOutline.width - 12) / 3
-                    height: 44
+                    height: Math.max(44, choiceText.implicitHeight + 16)
                     radius: 12
                     color: index === 0 ? "#E2F1EF" : "#FFFFFF"
                     border.color: index === 0 ? root.kyAccent : root.kyLine
+                    Text {
+                        id: choiceText
+                        anchors.fill: parent
+                        anchors.margins: 8
+                        text: root.kyTr(modelData)
+                        textFormat: Text.PlainText
+                        font.family: root.kyFontFamily
+                        font.pixelSize: 14
+                        font.weight: index === 0 ? Font.DemiBold : Font.Normal
+                        color: index === 0 ? root.kyAccent : root.kyInk
+                        wrapMode: Text.WordWrap
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
                 }
             }
         }
         Repeater {
-            model: 2
+            model: ["邮箱、账号名或账号编码", "密码"]
             Rectangle {
+                required property string modelData
                 width: homeOutline.width
                 height: 48
                 radius: 10
                 color: "#FFFFFF"
                 border.color: root.kyLine
+                Text {
+                    anchors.fill: parent
+                    anchors.leftMargin: 10
+                    anchors.rightMargin: 10
+                    text: root.kyTr(modelData)
+                    textFormat: Text.PlainText
+                    font.family: root.kyFontFamily
+                    font.pixelSize: 14
+                    color: root.kyMuted
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                }
             }
         }
-        // Where the keep-signed-in choice goes.
-        Item {
-            width: 1
+        Row {
             height: 29
+            spacing: 6
+            Rectangle {
+                width: 26
+                height: 26
+                anchors.verticalCenter: parent.verticalCenter
+                radius: 2
+                color: "#FFFFFF"
+                border.color: root.kyLine
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.kyTr("保持登录")
+                textFormat: Text.PlainText
+                font.family: root.kyFontFamily
+                font.pixelSize: 14
+                color: root.kyInk
+            }
         }
         Rectangle {
             width: homeOutline.width
             height: 46
             radius: 15
             color: root.kyAccent
+            Text {
+                anchors.fill: parent
+                text: root.kyTr("登录")
+                textFormat: Text.PlainText
+                font.family: root.kyFontFamily
+                font.pixelSize: 15
+                color: "#FFFFFF"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+        Rectangle {
+            width: homeOutline.width
+            height: 56
+            radius: 12
+            color: "#FFFFFF"
+            border.color: root.kyLine
+            Text {
+                anchors.fill: parent
+                anchors.leftMargin: 14
+                text: root.kyTr("忘记密码？")
+                textFormat: Text.PlainText
+                font.family: root.kyFontFamily
+                font.pixelSize: 15
+                color: root.kyInk
+                verticalAlignment: Text.AlignVCenter
+            }
         }
     }
 }
