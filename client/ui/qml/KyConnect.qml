@@ -36,6 +36,11 @@ QtObject {
     property bool kySwitchOutcomeUnknown: false
     property var kyBeforeImport: []
     property bool kyNativeStartObserved: false
+    // The connection is being restored after it went down without the
+    // user's asking (a dead server, a reconnect, a network change): this
+    // attempt is not the user's, and its end changes none of the user's
+    // choices.
+    property bool kyResuming: false
     property real kyNativeStartAt: 0
     property bool kyWasConnected: false
     property real kyConnectedAt: 0
@@ -273,6 +278,7 @@ QtObject {
             account.kySetNotice(KyRules.texts.serverListLoading)
             return
         }
+        kyResuming = false
         const fallbackOrigin = switching.kyTcpFallbackQueued ? switching.kyTcpFallbackOriginAt : 0
         // The queued fallback becomes this attempt.
         switching.kyTcpFallbackQueued = false
@@ -799,10 +805,15 @@ QtObject {
     function kyFail(message, code) {
         code = typeof code === "string" && code.length > 0 ? code : "CONNECTION_FAILED"
         const phase = account.kyPhase
-        if (KySwitch.fallsBackOn(kyMode(), phase, code) && switching.kyFallbackToTcp()) {
+        // Only the user's own attempt may try TCP once; a connection being
+        // restored keeps the transport the user chose.
+        const resuming = kyResuming
+        kyResuming = false
+        if (!resuming && KySwitch.fallsBackOn(kyMode(), phase, code) && switching.kyFallbackToTcp()) {
             kyRecordFailure(phase, code)
             return
         }
+        switching.kyEndFailedFallback()
         const recovery = switching.kyNodeRecovery
         if (recovery !== null && recovery.state === "queued" && code.indexOf("TUNNEL_") === 0
                 && recovery.target === account.kyRouteNode && (account.kyEndAction.length > 0 || phase === "idle"))
@@ -880,13 +891,21 @@ QtObject {
         const code = Number(match[1])
         if (kyNativeErrorsThisTurn.indexOf(code) >= 0)
             return
+        // A retry under way is not shown beside a give-up: the road words
+        // the attempt's end itself.
+        if (kyRetrying())
+            return
         clock.after(0, function() {
-            if (kyNativeErrorsThisTurn.indexOf(code) < 0)
+            if (kyNativeErrorsThisTurn.indexOf(code) < 0 && !kyRetrying())
                 show(banner)
         })
     }
 
     // ---- The native state ----
+
+    function kyRetrying() {
+        return kyResuming && account.kyPhase === "connecting"
+    }
 
     function kyLeaveConnection() {
         if (!kyWasConnected)
@@ -923,7 +942,12 @@ QtObject {
                 kyNativeStartAt = kyNow()
             kyNativeStartObserved = true
             if (account.kyPhase === "idle" && account.kyAuthenticated) {
-                // Started outside the surface, such as from the tray.
+                // Started outside the surface, such as from the tray, or a
+                // connection restoring itself: a retry, so no earlier
+                // failure stays on the window beside it.
+                kyResuming = true
+                kyClearConnectionFailureBanner()
+                account.kySetError("")
                 kySetPhase("connecting", KyConnectRules.texts.resuming)
                 account.kyAttemptDeadline = kyNow() + KyConnectRules.attemptTimeoutMs
             }
@@ -935,10 +959,12 @@ QtObject {
     function kySyncConnected() {
         if (account.kyPhase === "connecting" && !switching.kyProtocolChecking)
             account.kySwitchDeadline = 0
+        kyResuming = false
         switching.kyFinishNodeRecoveryNotice()
         if (kyMode() === "tcp" && switching.kyTcpFallbackOriginAt > 0) {
+            // The window changed the user's UDP to TCP itself: it says so.
             switching.kyTcpFallbackOriginAt = 0
-            account.kySetNotice("")
+            account.kySetNotice(KySwitch.texts.switchedToTcp)
         }
         kyClearConnectionFailureBanner()
         if (!account.kyAuthenticated) {
@@ -997,16 +1023,32 @@ QtObject {
 
     // ---- The main button and the tray ----
 
+    // The service keeps the kill switch's block with no tunnel (the tunnel
+    // died, the server went, the client or service started again): nothing
+    // reaches the internet until the user connects or disconnects, and the
+    // window says so and offers the disconnect that lifts it.
+    readonly property bool kyKillSwitchHolds: account !== null && connection !== null
+                                              && connection.killSwitchHeld === true
+                                              && connection.isConnected !== true
+                                              && connection.isConnectionInProgress !== true
+                                              && account.kyPhase === "idle" && account.kyEndAction.length === 0
+
+    // The state line under the main button, as a source text.
+    readonly property string kyStateLine: account === null ? ""
+        : (kyKillSwitchHolds ? KyConnectRules.texts.killSwitchHeld
+                             : (account.kyMessage.length > 0 ? account.kyMessage : KyConnectRules.texts.notConnected))
+
     function kyButtonState() {
         return { fallbackQueued: switching.kyTcpFallbackQueued, endAction: account.kyEndAction,
-                 retryReady: account.kyDisconnectRetryReady, connected: kyConnected(), busy: kyBusy() }
+                 retryReady: account.kyDisconnectRetryReady, connected: kyConnected(), busy: kyBusy(),
+                 held: kyKillSwitchHolds }
     }
 
     readonly property string kyMainButtonLabel: account ? KyConnectRules.mainButtonLabel({
         fallbackQueued: switching.kyTcpFallbackQueued, endAction: account.kyEndAction,
         retryReady: account.kyDisconnectRetryReady, connected: connection.isConnected === true,
         busy: connection.isConnectionInProgress === true || account.kyPhase !== "idle" || account.kyImporting
-              || account.kyValidating || switching.kyProtocolChecking }) : ""
+              || account.kyValidating || switching.kyProtocolChecking, held: kyKillSwitchHolds }) : ""
 
     function kyMainButtonActivated() {
         const action = KyConnectRules.mainButtonAction(kyButtonState())

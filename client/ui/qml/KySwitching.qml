@@ -540,7 +540,7 @@ QtObject {
             kyProtocolChecking = false
             kyClearPendingProtocol()
             account.kySetError("")
-            account.kySetNotice("")
+            account.kySetNotice(KySwitch.texts.switchedToTcp)
             return true
         }
         kyTcpFallbackQueued = true
@@ -557,6 +557,19 @@ QtObject {
         account.kySetNotice("")
         kyProtocolChecking = false
         account.kyStop("protocol")
+        return true
+    }
+
+    // The TCP attempt of a fallback ended without a connection, or was
+    // cancelled: the user's UDP choice comes back, so that the next press
+    // tries the location as the user set it. True when it was put back.
+    function kyEndFailedFallback() {
+        if (kyTcpFallbackOriginAt <= 0 || kyTcpFallbackQueued || kyMode() !== "tcp")
+            return false
+        kyTcpFallbackOriginAt = 0
+        if (!account.kySaveText("mode", "udp"))
+            return false
+        account.shell.kyMode = "udp"
         return true
     }
 
@@ -637,6 +650,8 @@ QtObject {
             kyTcpFallbackQueued = false
             kyTcpFallbackOriginAt = 0
         }
+        if (action !== "protocol")
+            kyEndFailedFallback()
         if (action !== "switch" && action !== "node-recovery")
             kyNodeRecovery = null
         // A change that is not this stop's own is dropped.

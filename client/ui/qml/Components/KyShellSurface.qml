@@ -64,8 +64,9 @@ Item {
                     implicitWidth: languageLabel.implicitWidth + 12
                     contentItem: Text {
                         id: languageLabel
-                        text: root.kyLanguageNames[Math.max(0, root.kyLanguageCodes.indexOf(root.kyLanguagePreference))]
-                              + "  \u203A"
+                        // Forward: pointing the reading way, left where the layout mirrors.
+                        text: root.kyDirected(root.kyLanguageNames[Math.max(0, root.kyLanguageCodes.indexOf(
+                                                                      root.kyLanguagePreference))] + "  \u203A")
                         textFormat: Text.PlainText
                         font.family: root.kyFontFamily
                         font.pixelSize: 13
@@ -79,6 +80,7 @@ Item {
                     implicitWidth: 88
                     implicitHeight: 36
                     text: root.kyPage === "home" ? "设置" : "\u2039 返回"
+                    directed: true
                     onActivated: root.kyHeaderButtonActivated()
                 }
             }
@@ -129,7 +131,9 @@ Item {
                         KyConnectionIndicator {
                             objectName: "homeConnectButton"
                             anchors.horizontalCenter: parent.horizontalCenter
-                            visible: root.kySignedIn
+                            // Signed out too while the kill switch's block is
+                            // kept: its disconnect lifts it.
+                            visible: root.kySignedIn || kyAccount.kyConnectFlow.kyKillSwitchHolds
                             connected: ConnectionController.isConnected
                             busy: ConnectionController.isConnectionInProgress || kyAccount.kyPhase !== "idle"
                             interactive: !root.kyBusy
@@ -141,9 +145,9 @@ Item {
                         KyText {
                             objectName: "homeStateText"
                             width: parent.width
-                            visible: root.kySignedIn
+                            visible: root.kySignedIn || kyAccount.kyConnectFlow.kyKillSwitchHolds
                             horizontalAlignment: Text.AlignHCenter
-                            text: root.kyTr(kyAccount.kyMessage.length > 0 ? kyAccount.kyMessage : "未连接")
+                            text: root.kyTr(kyAccount.kyConnectFlow.kyStateLine)
                             font.pixelSize: 16
                             font.weight: Font.DemiBold
                         }

@@ -54,8 +54,9 @@ Item {
             Text {
                 width: implicitWidth + 12
                 height: 36
-                text: root.kyLanguageNames[Math.max(0, root.kyLanguageCodes.indexOf(root.kyLanguagePreference))]
-                      + "  \u203A"
+                // Forward: pointing the reading way, left where the layout mirrors.
+                text: root.kyDirected(root.kyLanguageNames[Math.max(0, root.kyLanguageCodes.indexOf(
+                                                               root.kyLanguagePreference))] + "  \u203A")
                 textFormat: Text.PlainText
                 font.family: root.kyFontFamily
                 font.pixelSize: 13

@@ -20,6 +20,10 @@ var texts = {
     resuming: "正在恢复连接…",
     connected: "已连接",
     notConnected: "未连接",
+    // The service keeps the kill switch's block after a loss the user did
+    // not ask for: nothing reaches the internet until a connect or a
+    // disconnect.
+    killSwitchHeld: "未连接 — 在你连接或断开连接之前，断网保护会阻断互联网",
     stoppingAfterFailure: "Disconnecting, please wait.",
     deviceUnavailable: "未能获取本机设备标识，请重启应用。",
     routeUnconfirmed: "线路配置不完整，未进行更新。请重试或反馈诊断信息。",
@@ -333,13 +337,14 @@ function nativeErrorFailure(code) {
 
 // ---- The main button ----
 
-// state: fallbackQueued, endAction, retryReady, connected, busy.
+// state: fallbackQueued, endAction, retryReady, connected, busy, held (the
+// kill switch's block kept without a tunnel, which the disconnect lifts).
 function mainButtonLabel(state) {
     if (state.fallbackQueued)
         return texts.cancel;
     if (isText(state.endAction))
         return state.retryReady ? texts.retryStop : texts.disconnecting;
-    if (state.connected)
+    if (state.connected || (state.held === true && !state.busy))
         return texts.disconnect;
     return state.busy ? texts.cancel : texts.connect;
 }
@@ -350,7 +355,7 @@ function mainButtonAction(state) {
         return "cancel-fallback";
     if (isText(state.endAction))
         return "repeat-stop";
-    return state.connected || state.busy ? "stop" : "connect";
+    return state.connected || state.busy || state.held === true ? "stop" : "connect";
 }
 
 // ---- Timing ----

@@ -20,6 +20,8 @@ var texts = {
     profileUnbound: "线路配置不完整，未进行更新。请重试或反馈诊断信息。",
     profileIncomplete: "线路配置不完整，请在设置中复制诊断信息。",
     previousRestored: "The selected node failed. Your previous connection is restored.",
+    // The window changed the transport itself: said, never silent.
+    switchedToTcp: "当前网络不支持 UDP，已改用 TCP。",
     cancelConnect: "取消连接",
     timedOut: "请求超时，请重试。"
 };

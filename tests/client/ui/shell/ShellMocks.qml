@@ -7,6 +7,7 @@ QtObject {
     property QtObject connection: QtObject {
         property bool isConnected: false
         property bool isConnectionInProgress: false
+        property bool killSwitchHeld: false
         property string connectionStateText: "Connect"
         property bool kyUpdateStartupPending: false
         property var stored: ({})
@@ -159,6 +160,7 @@ QtObject {
     function reset() {
         connection.isConnected = false
         connection.isConnectionInProgress = false
+        connection.killSwitchHeld = false
         connection.stored = {}
         connection.failWrites = false
         connection.refuseInformation = false

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import "../support"
 import "qrc:/ui/qml/lib/KyConnectRules.js" as KyConnectRules
+import "qrc:/ui/qml/lib/KySwitchRules.js" as KySwitch
 import "qrc:/ui/qml/lib/KyLocationRules.js" as KyLocationRules
 import "qrc:/ui/qml/lib/KyAccountRules.js" as KyRules
 import "qrc:/ui/qml/lib/KyDiagnostics.js" as KyDiagnostics
@@ -274,7 +275,10 @@ TestCase {
             row("fallback queued", { fallbackQueued: true, busy: true }, "取消连接", "cancel-fallback"),
             row("stopping", { endAction: "cancel", busy: true }, "正在断开连接…", "repeat-stop"),
             row("stop unconfirmed", { endAction: "logout", retryReady: true, connected: true }, "重试断开",
-                "repeat-stop")
+                "repeat-stop"),
+            // The kill switch's block kept without a tunnel: the disconnect lifts it.
+            row("block held", { held: true }, "断开连接", "stop"),
+            row("block held, connecting again", { held: true, busy: true }, "取消连接", "stop")
         ]
     }
 
@@ -779,6 +783,51 @@ TestCase {
         }
     }
 
+    // The service keeps the kill switch's block once the tunnel died: the
+    // window says the internet is blocked and offers the disconnect, which
+    // goes to the connection (its disconnect lifts the block); a connect
+    // under way or a connection says what it always says.
+    function test_killSwitchHeldIsSaidAndDisconnectOffered() {
+        const account = connectedAccount()
+        const road = account.kyConnectFlow
+        nativeState(true, false)
+        nativeState(false, true)
+        compare(road.kyStateLine, "已连接")
+        mocks.connection.killSwitchHeld = true
+        compare(road.kyKillSwitchHolds, false)
+        nativeState(false, false)
+        mocks.clock.advance(0)
+        compare(account.kyPhase, "idle")
+        verify(road.kyKillSwitchHolds)
+        compare(road.kyStateLine, KyConnectRules.texts.killSwitchHeld)
+        compare(road.kyMainButtonLabel, "断开连接")
+        mocks.connection.calls = []
+        road.kyMainButtonActivated()
+        verify(mocks.connection.calls.indexOf("closeConnection") >= 0)
+        compare(mocks.connection.calls.indexOf("openConnection"), -1)
+        mocks.clock.advance(0)
+        compare(account.kyPhase, "idle")
+        // The connection learns that the block is lifted.
+        mocks.connection.killSwitchHeld = false
+        compare(road.kyKillSwitchHolds, false)
+        compare(road.kyStateLine, "已断开连接")
+        compare(road.kyMainButtonLabel, "一键连接")
+    }
+
+    // Held and connecting again from the list or the tray: the attempt's own
+    // words, and the button cancels it.
+    function test_killSwitchHeldGivesWayToAConnect() {
+        const account = ready()
+        const road = account.kyConnectFlow
+        mocks.connection.killSwitchHeld = true
+        verify(road.kyKillSwitchHolds)
+        backend()
+        road.kyConnect()
+        compare(road.kyKillSwitchHolds, false)
+        compare(road.kyStateLine, "正在核对最新套餐…")
+        compare(road.kyMainButtonLabel, "取消连接")
+    }
+
     // A slow native connect is not torn down by the budget once started.
     function test_slowNativeConnectKept() {
         const account = connectedAccount()
@@ -1050,6 +1099,90 @@ TestCase {
         drive(account, phaseIs(account, "connecting"), 3000)
         verify(!account.kySwitchFlow.kyTcpFallbackQueued)
         compare(account.kyRouteProtocol, "xray-reality")
+        // Connected over TCP: the window says that it changed the user's UDP.
+        nativeState(true, false)
+        nativeState(false, true)
+        compare(account.kyPhase, "idle")
+        compare(shell.kyNotice, KySwitch.texts.switchedToTcp)
+        compare(shell.kyMode, "tcp")
+    }
+
+    // The TCP attempt of a fallback that finds no route puts the user's UDP
+    // back: the next press asks for the location as the user set it.
+    function test_failedFallbackPutsTheUsersUdpBack() {
+        const account = ready()
+        shell.kyMode = "udp"
+        backend([])
+        account.kyConnectFlow.kyConnect()
+        drive(account, function() {
+            return requestCount("GET", candidatesPath) > 0 && account.kyPhase === "idle"
+                    && !account.kySwitchFlow.kyTcpFallbackQueued
+        }, 5000)
+        compare(shell.kyError, KyConnectRules.texts.noRoute)
+        compare(shell.kyMode, "udp")
+        compare(mocks.connection.stored.mode, "udp")
+        const udpReads = requestCount("GET", "/api/windows/connect-candidates")
+        account.kyConnectFlow.kyConnect()
+        drive(account, function() { return requestCount("GET", "/api/windows/connect-candidates") > udpReads }, 3000)
+        const reads = harness.requests("GET", "/api/windows/connect-candidates")
+        compare(reads[reads.length - 1].target,
+                "/api/windows/connect-candidates?device_id=windows-dev&country=SG&mode=udp")
+    }
+
+    // A connection that went down without the user's asking and is being
+    // restored is no attempt of the user's: its failure keeps the user's
+    // UDP, and no TCP attempt starts by itself.
+    function test_restoredConnectionKeepsTheUsersTransport_data() {
+        return [ { tag: "the route fails", end: "e805", code: "TUNNEL_805" },
+                 { tag: "the tunnel drops", end: "down", code: "TUNNEL_DISCONNECTED" },
+                 { tag: "the restore times out", end: "timeout", code: "CONNECTION_TIMEOUT" } ]
+    }
+
+    function test_restoredConnectionKeepsTheUsersTransport(row) {
+        const account = connectedAccount()
+        nativeState(false, true)
+        shell.kyMode = "udp"
+        nativeState(true, false)
+        compare(account.kyMessage, KyConnectRules.texts.resuming)
+        if (row.end === "e805")
+            mocks.connection.connectionErrorOccurred(805)
+        else if (row.end === "down")
+            nativeState(false, false)
+        else
+            mocks.clock.advance(KyConnectRules.nativeConnectMs + 100)
+        mocks.clock.advance(0)
+        compare(account.kyFailureCode, row.code)
+        verify(!account.kySwitchFlow.kyTcpFallbackQueued)
+        compare(account.kyEndAction === "protocol", false)
+        nativeState(false, false)
+        mocks.clock.advance(0)
+        compare(account.kyPhase, "idle")
+        compare(shell.kyMode, "udp")
+        verify(mocks.connection.stored.mode !== "tcp")
+        compare(mocks.connection.calls.indexOf("openConnection"), -1)
+    }
+
+    // The window never shows a retry beside a give-up: a connection that
+    // restores itself after a failure clears the failure's words, and a
+    // native banner during the retry waits for the road's own.
+    function test_retryNeverBesideAGiveUp() {
+        const account = connectedAccount()
+        nativeState(false, true)
+        mocks.connection.connectionErrorOccurred(805)
+        nativeState(false, false)
+        mocks.clock.advance(0)
+        compare(account.kyPhase, "idle")
+        compare(shell.kyError, KyConnectRules.texts.route805)
+        nativeState(true, false)
+        compare(account.kyMessage, KyConnectRules.texts.resuming)
+        compare(shell.kyError, "")
+        const shown = []
+        account.kyConnectFlow.kyOfferNativeBanner("ErrorCode: 805. The route failed.", function(banner) {
+            shown.push(banner)
+        })
+        mocks.clock.advance(0)
+        compare(shown, [])
+        compare(shell.kyError, "")
     }
 
     // Bad input: defined outcomes, nothing stored twice, no watchdog idle.

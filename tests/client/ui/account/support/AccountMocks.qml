@@ -35,6 +35,7 @@ QtObject {
         property int requestIds: 0
         property bool isConnected: false
         property bool isConnectionInProgress: false
+        property bool killSwitchHeld: false
         property string connectionStateText: "Connect"
         property bool kyUpdateStartupPending: false
         signal connectionStateChanged()
@@ -325,6 +326,7 @@ QtObject {
         connection.requestIds = 0
         connection.isConnected = false
         connection.isConnectionInProgress = false
+        connection.killSwitchHeld = false
         connection.kyUpdateStartupPending = false
         updates.kyStatus = {}
         servers.ids = []

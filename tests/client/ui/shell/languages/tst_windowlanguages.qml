@@ -743,6 +743,17 @@ TestCase {
         return window.kyError === text || window.kyNotice === text
     }
 
+    function heldBlock(name, window) {
+        return { name: name, window: window, page: "home",
+                 reach: function() { ShellMocks.connection.killSwitchHeld = true },
+                 ready: function() {
+                     const line = findChild(surfaceOf(window), "homeStateText")
+                     const button = findChild(surfaceOf(window), "homeConnectButton")
+                     return line !== null && line.visible && button !== null && button.visible
+                             && line.text === window.kyTr(KyConnectRules.texts.killSwitchHeld)
+                 } }
+    }
+
     function dialogShows(window, title) {
         return window.confirmDialog !== null && window.confirmDialog.opened
                 && window.confirmDialog.titleText === title
@@ -955,7 +966,11 @@ TestCase {
             line("feedback failed", signedIn, "help", function() { sendFeedback(failure(500)) }, A.feedbackFailed),
             line("saved list still loading", signedIn, "home", function() {
                 ShellMocks.servers.serverListState = "loading"
-            }, A.serverListLoading)
+            }, A.serverListLoading),
+            // The kill switch's block kept after a tunnel's death, signed in
+            // and out: the state line says so beside the disconnect.
+            heldBlock("kill switch holds the block", signedIn),
+            heldBlock("kill switch holds the block, signed out", signedOut)
         ]
     }
 
@@ -966,6 +981,7 @@ TestCase {
         if (state.dialog)
             state.window.confirmDialog.close()
         connection.failWrites = false
+        connection.killSwitchHeld = false
         connection.refuseReceipts = false
         connection.refuseSessionClear = false
         connection.receipts = []
