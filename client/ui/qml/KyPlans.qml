@@ -230,11 +230,13 @@ QtObject {
     // The plan line: the plan, its state and its end, in the window's language.
     function kyAccountLine(view) {
         let text = ""
+        // A title that names the time left is never shown without it: the
+        // two have a line of their own.
+        const countsDown = KyPlanRules.titleCountsDown(view)
         if (kySubscription !== null)
-            text = kyPlanName(kySubscription.plan) + " · "
+            text = kyPlanName(kySubscription.plan) + (countsDown ? "\n" : " · ")
         text += kyTr(view.title)
-        // A title that names the time left is never shown without it.
-        if (KyPlanRules.titleCountsDown(view))
+        if (countsDown)
             text += " " + kyCountdownOf(view)
         if (view.expiry.length > 0)
             text += kyTr(KyPlanRules.texts.expiryLine) + view.expiry

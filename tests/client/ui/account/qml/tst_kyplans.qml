@@ -274,7 +274,7 @@ AccountTestRoot {
             const expiry = root.inSeconds(account, 86400 * 10)
             plans.kyApplyPlan(root.entitlement(root.subscription("ky_12m", expiry)), "")
             // The time left stands beside its title, never the title alone.
-            compare(plans.kyAccount, KyLocales.vipPlan(12, "zh") + " · 剩余使用时间 " + plans.kyCountdownText()
+            compare(plans.kyAccount, KyLocales.vipPlan(12, "zh") + "\n剩余使用时间 " + plans.kyCountdownText()
                     + "\n到期时间：" + expiry)
             verify(/^\d+天\d\d小时\d\d分钟$/.test(plans.kyCountdownText()), plans.kyCountdownText())
             compare(plans.kyDevicesText(), "已登记设备：2 / 5")
@@ -287,7 +287,7 @@ AccountTestRoot {
             compare(plans.kyDeviceLimit, 0)
             shell.kyLanguage = "en"
             plans.kyApplyPlan(root.entitlement(root.subscription("ky_1m", expiry)), "")
-            compare(plans.kyAccount, "1-month VIP plan · " + shell.kyTr("剩余使用时间") + " " + plans.kyCountdownText()
+            compare(plans.kyAccount, "1-month VIP plan\n" + shell.kyTr("剩余使用时间") + " " + plans.kyCountdownText()
                     + shell.kyTr("\n到期时间：") + expiry)
             shell.kyLanguage = "zh"
         }
@@ -302,14 +302,14 @@ AccountTestRoot {
             compare(plans.kyCountdownText(), "10天05小时07分钟")
             try {
                 shell.kyLanguage = "ar"
-                compare(plans.kyAccount, KyLocales.vipPlan(12, "ar") + " · " + shell.kyTr("剩余使用时间")
+                compare(plans.kyAccount, KyLocales.vipPlan(12, "ar") + "\n" + shell.kyTr("剩余使用时间")
                         + " ١٠ ي ٠٥ س ٠٧ د" + shell.kyTr("\n到期时间：") + expiry)
                 // Arabic writes its numbers in Arabic-Indic digits.
                 compare(plans.kyCountdownText(), "١٠ ي ٠٥ س ٠٧ د")
             } finally {
                 shell.kyLanguage = "zh"
             }
-            compare(plans.kyAccount, KyLocales.vipPlan(12, "zh") + " · 剩余使用时间 10天05小时07分钟\n到期时间：" + expiry)
+            compare(plans.kyAccount, KyLocales.vipPlan(12, "zh") + "\n剩余使用时间 10天05小时07分钟\n到期时间：" + expiry)
         }
 
         function test_paidPlan_data() {
