@@ -49,6 +49,25 @@ void noteAccepted()
     g_lastRefusal.clear();
 }
 
+// A socket that sends what is written at once. The calls to the service are
+// small and the caller waits for each answer: left to the socket, a call
+// would go out only on the event loop's next turn, a poll more on every
+// round trip.
+class PromptLocalSocket : public QLocalSocket
+{
+public:
+    using QLocalSocket::QLocalSocket;
+
+protected:
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        const qint64 written = QLocalSocket::writeData(data, size);
+        if (written > 0)
+            flush();
+        return written;
+    }
+};
+
 // Lets the thread's events run for a moment (a stop may be queued for it).
 void pause(int ms)
 {
@@ -100,7 +119,7 @@ QString IpcClient::checkServiceNow(int waitMs)
 QLocalSocket *IpcClient::openCheckedSocket(const QString &path, QObject *parent, const QDeadlineTimer &deadline)
 {
     for (;;) {
-        auto *socket = new QLocalSocket(parent);
+        auto *socket = new PromptLocalSocket(parent);
         socket->connectToServer(path);
         if (socket->waitForConnected(int(qBound(qint64(1), deadline.remainingTime(), qint64(kConnectWaitMs))))) {
             const ServicePeerVerdict verdict =

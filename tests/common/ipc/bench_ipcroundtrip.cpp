@@ -1,17 +1,35 @@
-// One bool slot of the service interface, called 10,000 times from a replica
-// on a worker thread to the recording service in another process over the
-// local socket; each call waits for its answer, as the protocols' calls do.
-// Prints the median and the 99th percentile of the round trip.
+// One bool slot of the service interface, called from a replica on a worker
+// thread to the recording service in another process over the local socket;
+// each call waits for its answer, as the protocols' calls do. Against it, in
+// the same run, a raw ping-pong over a Unix socket pair with a process that
+// answers each message: the same bytes each way as one call and its answer
+// (counted on the replica's socket), each side blocking in read and write,
+// nothing else. The two take turns in blocks, either going
+// first, and the figure is the median of the blocks' ratios of the medians
+// (goal: 2 or less), beside each side's median and 99th percentile.
 
 #include <QTest>
 
+#include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <csignal>
+#include <optional>
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
+#include "tests/support/benchscale.h"
 #include "workerthread.h"
 #include "tests/support/process/testprocess.h"
 
@@ -19,16 +37,119 @@ using namespace corvel;
 
 namespace {
 
-constexpr int kCalls = 10000;
 constexpr int kWarmUpCalls = 200;
-constexpr qint64 kTargetMedianUs = 200;
-constexpr qint64 kTargetP99Us = 2000;
 
-qint64 percentile(const QList<qint64> &sortedNs, double fraction)
+// Calls per block and blocks per side; the suite runs a short round.
+int callsPerBlock()
 {
-    const qsizetype index = qMin<qsizetype>(sortedNs.size() - 1, qsizetype(fraction * sortedNs.size()));
-    return sortedNs.at(index);
+    return kyFullBenchmark() ? 1000 : 500;
 }
+int blocks()
+{
+    return kyFullBenchmark() ? 10 : 2;
+}
+
+qint64 monotonicNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+template <typename T>
+T percentile(QList<T> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype index = qMin<qsizetype>(values.size() - 1, qsizetype(fraction * values.size()));
+    return values.at(index);
+}
+
+bool readExactly(int fd, char *into, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::read(fd, into, size_t(size));
+        if (n <= 0)
+            return false;
+        into += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool writeExactly(int fd, const char *from, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, from, size_t(size));
+        if (n <= 0)
+            return false;
+        from += n;
+        size -= n;
+    }
+    return true;
+}
+
+// A process at the other end of a Unix socket pair that answers each message
+// of `request` bytes with one of `reply` bytes, until the pair closes.
+class RawPeer
+{
+public:
+    RawPeer(qsizetype request, qsizetype reply) : m_request(request), m_reply(reply)
+    {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+            return;
+        const pid_t parent = ::getpid();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Only what is safe after a fork of a threaded process.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(1);
+            ::close(pair[0]);
+            char buffer[65536];
+            if (request > qsizetype(sizeof buffer) || reply > qsizetype(sizeof buffer))
+                ::_exit(1);
+            while (readExactly(pair[1], buffer, request) && writeExactly(pair[1], buffer, reply)) {
+            }
+            ::_exit(0);
+        }
+        ::close(pair[1]);
+        if (m_pid < 0) {
+            ::close(pair[0]);
+            return;
+        }
+        m_fd = pair[0];
+        m_message = QByteArray(qMax(request, reply), 'k');
+    }
+
+    ~RawPeer()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    bool isReady() const { return m_fd >= 0; }
+
+    // One message and its answer, in nanoseconds; nothing when the peer is gone.
+    std::optional<qint64> roundTrip()
+    {
+        const qint64 start = monotonicNs();
+        if (!writeExactly(m_fd, m_message.constData(), m_request) || !readExactly(m_fd, m_message.data(), m_reply))
+            return std::nullopt;
+        return monotonicNs() - start;
+    }
+
+private:
+    qsizetype m_request;
+    qsizetype m_reply;
+    QByteArray m_message;
+    pid_t m_pid = -1;
+    int m_fd = -1;
+};
 
 } // namespace
 
@@ -47,40 +168,113 @@ private slots:
         QCOMPARE(m_service.readLine().trimmed(), QByteArray("listening"));
     }
 
-    void boolSlotRoundTrip()
+    void boolSlotRoundTripAgainstRawSocket()
     {
         WorkerThread worker;
-        QList<qint64> roundTripsNs;
-        int failures = 0;
+        QSharedPointer<IpcInterfaceReplica> service;
+        QVERIFY(worker.run([&] { service = IpcClient::Interface(); }));
+        QVERIFY2(service && service->isReplicaValid(), "the recording service gave no valid replica");
+
+        // Blocks of calls, each answered before the next; the failure names
+        // the call that got no answer.
+        QString failure;
+        const auto callBlock = [&](int calls, QList<qint64> *roundTripsNs) {
+            return worker.run(
+                [&] {
+                    for (int i = 0; i < calls; ++i) {
+                        const qint64 start = monotonicNs();
+                        QRemoteObjectPendingReply<bool> reply = service->flushDns();
+                        const bool answered = reply.waitForFinished(30000) && reply.returnValue();
+                        const qint64 elapsed = monotonicNs() - start;
+                        if (!answered) {
+                            failure = QStringLiteral("flushDns call %1 of the block got no true answer").arg(i);
+                            return;
+                        }
+                        if (roundTripsNs)
+                            *roundTripsNs << elapsed;
+                    }
+                },
+                300000);
+        };
+        QVERIFY(callBlock(kWarmUpCalls, nullptr));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        // The bytes of one call and its answer on the replica's socket: what
+        // the call sends, and what waits to be read once the answer is in,
+        // before the replica reads it.
+        qsizetype requestBytes = 0;
+        qsizetype replyBytes = 0;
         QVERIFY(worker.run([&] {
-            const QSharedPointer<IpcInterfaceReplica> service = IpcClient::Interface();
-            if (!service || !service->isReplicaValid()) {
-                failures = kCalls;
+            QLocalSocket *socket = service->node() ? service->node()->findChild<QLocalSocket *>() : nullptr;
+            if (!socket || socket->socketDescriptor() < 0) {
+                failure = QStringLiteral("the replica's socket is not found");
                 return;
             }
-            roundTripsNs.reserve(kCalls);
-            QElapsedTimer timer;
-            for (int i = 0; i < kWarmUpCalls + kCalls; ++i) {
-                timer.start();
-                QRemoteObjectPendingReply<bool> reply = service->flushDns();
-                const bool answered = reply.waitForFinished(30000) && reply.returnValue();
-                const qint64 elapsedNs = timer.nsecsElapsed();
-                if (!answered)
-                    ++failures;
-                else if (i >= kWarmUpCalls)
-                    roundTripsNs << elapsedNs;
-            }
-        }, 300000));
-        QCOMPARE(failures, 0);
-        QCOMPARE(roundTripsNs.size(), kCalls);
+            qint64 sent = 0;
+            const QMetaObject::Connection counting
+                    = QObject::connect(socket, &QIODevice::bytesWritten, [&sent](qint64 bytes) { sent += bytes; });
+            QRemoteObjectPendingReply<bool> reply = service->flushDns();
+            socket->flush();
+            pollfd answer { int(socket->socketDescriptor()), POLLIN, 0 };
+            int waiting = 0;
+            if (::poll(&answer, 1, 30000) == 1)
+                ::ioctl(int(socket->socketDescriptor()), FIONREAD, &waiting);
+            const bool answered = reply.waitForFinished(30000) && reply.returnValue();
+            QObject::disconnect(counting);
+            requestBytes = qsizetype(sent);
+            replyBytes = waiting;
+            if (!answered || sent <= 0 || waiting <= 0)
+                failure = QStringLiteral("the call's bytes were not counted (%1 out, %2 back)").arg(sent).arg(waiting);
+        }));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-        std::sort(roundTripsNs.begin(), roundTripsNs.end());
-        const qint64 medianUs = percentile(roundTripsNs, 0.50) / 1000;
-        const qint64 p99Us = percentile(roundTripsNs, 0.99) / 1000;
-        const qint64 maxUs = roundTripsNs.last() / 1000;
-        qInfo("IPC round trip over %d calls: p50 %lld us, p99 %lld us, max %lld us (targets: p50 <= %lld us, p99 <= %lld us: %s)",
-              kCalls, medianUs, p99Us, maxUs, kTargetMedianUs, kTargetP99Us,
-              medianUs <= kTargetMedianUs && p99Us <= kTargetP99Us ? "met" : "NOT met");
+        RawPeer raw(requestBytes, replyBytes);
+        QVERIFY2(raw.isReady(), "no socket pair or no process to answer it");
+        QString rawFailure;
+        const auto rawBlock = [&](int calls, QList<qint64> *roundTripsNs) {
+            for (int i = 0; i < calls; ++i) {
+                const std::optional<qint64> elapsed = raw.roundTrip();
+                if (!elapsed) {
+                    rawFailure = QStringLiteral("raw ping-pong %1 of the block got no answer").arg(i);
+                    return false;
+                }
+                if (roundTripsNs)
+                    *roundTripsNs << *elapsed;
+            }
+            return true;
+        };
+        QVERIFY2(rawBlock(kWarmUpCalls, nullptr), qPrintable(rawFailure));
+
+        const int calls = callsPerBlock();
+        QList<qint64> ipcNs, rawNs;
+        QList<double> ratios;
+        for (int block = 0; block < blocks(); ++block) {
+            QList<qint64> ipcBlock, rawBlockNs;
+            const auto measureIpc = [&] {
+                return callBlock(calls, &ipcBlock) && failure.isEmpty();
+            };
+            const auto measureRaw = [&] { return rawBlock(calls, &rawBlockNs); };
+            bool measured = false;
+            if (block % 2 == 0)
+                measured = measureIpc() && measureRaw();
+            else
+                measured = measureRaw() && measureIpc();
+            QVERIFY2(measured, qPrintable(QStringLiteral("block %1: %2").arg(block).arg(failure.isEmpty() ? rawFailure : failure)));
+            ratios << double(percentile(ipcBlock, 0.5)) / double(percentile(rawBlockNs, 0.5));
+            ipcNs << ipcBlock;
+            rawNs << rawBlockNs;
+        }
+        QVERIFY(worker.run([&] { service.reset(); }));
+
+        QFile load(QStringLiteral("/proc/loadavg"));
+        const QByteArray loadAverage = load.open(QIODevice::ReadOnly) ? load.readAll().trimmed() : QByteArray("?");
+        qInfo("IPC round trip (flushDns, %lld bytes out, %lld back), %d calls: p50 %.1f us, p99 %.1f us; raw Unix "
+              "socket ping-pong of the same bytes: p50 %.1f us, p99 %.1f us; paired ratio of the p50s %.2f (median of "
+              "%lld blocks, goal <= 2); load average %s",
+              static_cast<long long>(requestBytes), static_cast<long long>(replyBytes), int(ipcNs.size()),
+              percentile(ipcNs, 0.5) / 1e3, percentile(ipcNs, 0.99) / 1e3, percentile(rawNs, 0.5) / 1e3,
+              percentile(rawNs, 0.99) / 1e3, percentile(ratios, 0.5), static_cast<long long>(ratios.size()),
+              loadAverage.constData());
     }
 
     void cleanupTestCase()
