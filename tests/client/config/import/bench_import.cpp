@@ -219,11 +219,15 @@ void BenchImport::oneImportAgainstSyncedReplace()
     const auto removeBaseline = qScopeGuard([&] { QFile::remove(baselineFile); });
     int n = 6000 + input;
     QString failure;
+    // From the input's text to the answer; the text is made before the
+    // clock starts (making it compresses and encodes much more than the
+    // import reads).
     const auto importMs = [&]() -> double {
-        const double start = nowMs();
-        importOne(fixture, n);
-        const double ms = nowMs() - start;
+        const QString text = mixedImportInput(n);
         n += 6;
+        const double start = nowMs();
+        fixture.controller->importConfig(fixture.controller->extractConfigFromData(text).config);
+        const double ms = nowMs() - start;
         corvel::waitForImportDiagnostics();
         return ms;
     };
