@@ -288,6 +288,8 @@ using Check = std::function<bool(const QJsonValue &)>;
 class Translator
 {
 public:
+    explicit Translator(const LoopbackPortSource &relayPorts) : m_relayPorts(relayPorts) {}
+
     EngineTranslation run(const QJsonObject &document)
     {
         EngineTranslation result;
@@ -326,6 +328,7 @@ public:
             result.refusedSetting = m_refused;
             return result;
         }
+        relayUnmarkedDials(out);
         result.document = out;
         result.droppedSettings = m_dropped;
         return result;
@@ -971,6 +974,92 @@ private:
         return out;
     }
 
+    // The HTTP/2 outbounds' servers are dialled through relays of the
+    // engine's own (see translateForEngine): for each, a loopback inbound
+    // that hands what it takes to an outbound with the first one's socket
+    // options, by a rule ahead of every other.
+    void relayUnmarkedDials(QJsonObject &out) const
+    {
+        QJsonArray inbounds = out.value(QLatin1String("inbounds")).toArray();
+        QJsonArray outbounds = out.value(QLatin1String("outbounds")).toArray();
+        QStringList tags;
+        for (const QJsonArray &list : { inbounds, outbounds }) {
+            for (const QJsonValue &entry : list)
+                tags << entry.toObject().value(QLatin1String("tag")).toString();
+        }
+        const auto freshTag = [&tags](const QString &stem) {
+            QString tag = stem;
+            for (int n = 2; tags.contains(tag); ++n)
+                tag = stem + u'-' + QString::number(n);
+            tags << tag;
+            return tag;
+        };
+        QJsonArray relayRules;
+        const qsizetype given = outbounds.size();
+        for (qsizetype i = 0; i < given; ++i) {
+            QJsonObject outbound = outbounds.at(i).toObject();
+            QJsonObject stream = outbound.value(QLatin1String("streamSettings")).toObject();
+            if (stream.value(QLatin1String("network")) != QJsonValue(QStringLiteral("http")))
+                continue;
+            const char *listKey = outbound.value(QLatin1String("protocol")) == QJsonValue(QStringLiteral("vless")) ? "vnext" : "servers";
+            QJsonObject settings = outbound.value(QLatin1String("settings")).toObject();
+            QJsonArray servers = settings.value(QLatin1String(listKey)).toArray();
+            if (servers.isEmpty())
+                continue;
+            const QString dialTag = freshTag(QStringLiteral("ky-relay-dial"));
+            QJsonArray relayTags;
+            for (qsizetype s = 0; s < servers.size(); ++s) {
+                QJsonObject server = servers.at(s).toObject();
+                const QJsonValue address = server.value(QLatin1String("address"));
+                const QJsonValue port = server.value(QLatin1String("port"));
+                const quint16 relayPort = m_relayPorts ? m_relayPorts() : 0;
+                const QString relayTag = freshTag(QStringLiteral("ky-relay"));
+                inbounds.append(QJsonObject {
+                    { QStringLiteral("tag"), relayTag },
+                    { QStringLiteral("protocol"), QStringLiteral("dokodemo-door") },
+                    { QStringLiteral("listen"), QStringLiteral("127.0.0.1") },
+                    { QStringLiteral("port"), relayPort },
+                    { QStringLiteral("settings"), QJsonObject { { QStringLiteral("address"), address },
+                                                               { QStringLiteral("port"), port },
+                                                               { QStringLiteral("network"), QStringLiteral("tcp") } } } });
+                relayTags.append(relayTag);
+                // The TLS handshake still names and checks the server itself.
+                QJsonObject tls = stream.value(QLatin1String("tlsSettings")).toObject();
+                if (stream.value(QLatin1String("security")) == QJsonValue(QStringLiteral("tls"))
+                    && tls.value(QLatin1String("serverName")).toString().isEmpty()) {
+                    tls.insert(QStringLiteral("serverName"), address);
+                    stream.insert(QStringLiteral("tlsSettings"), tls);
+                }
+                server.insert(QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+                server.insert(QStringLiteral("port"), relayPort);
+                servers.replace(s, server);
+            }
+            settings.insert(QLatin1String(listKey), servers);
+            outbound.insert(QStringLiteral("settings"), settings);
+            outbound.insert(QStringLiteral("streamSettings"), stream);
+            outbounds.replace(i, outbound);
+            outbounds.append(QJsonObject {
+                { QStringLiteral("tag"), dialTag },
+                { QStringLiteral("protocol"), QStringLiteral("freedom") },
+                { QStringLiteral("streamSettings"),
+                  QJsonObject { { QStringLiteral("sockopt"), stream.value(QLatin1String("sockopt")).toObject() } } } });
+            relayRules.append(QJsonObject { { QStringLiteral("type"), QStringLiteral("field") },
+                                            { QStringLiteral("inboundTag"), relayTags },
+                                            { QStringLiteral("outboundTag"), dialTag } });
+        }
+        if (relayRules.isEmpty())
+            return;
+        QJsonObject routing = out.value(QLatin1String("routing")).toObject();
+        const QJsonArray rules = routing.value(QLatin1String("rules")).toArray();
+        for (const QJsonValue &rule : rules)
+            relayRules.append(rule);
+        routing.insert(QStringLiteral("rules"), relayRules);
+        out.insert(QStringLiteral("routing"), routing);
+        out.insert(QStringLiteral("inbounds"), inbounds);
+        out.insert(QStringLiteral("outbounds"), outbounds);
+    }
+
+    const LoopbackPortSource &m_relayPorts;
     QString m_refused;
     QStringList m_dropped;
 };
@@ -982,9 +1071,9 @@ QString fieldNamingAFile(const QJsonObject &document)
     return fileOrListField(document, QString());
 }
 
-EngineTranslation translateForEngine(const QJsonObject &document)
+EngineTranslation translateForEngine(const QJsonObject &document, const LoopbackPortSource &relayPorts)
 {
-    return Translator().run(document);
+    return Translator(relayPorts).run(document);
 }
 
 QString engineRefusal(const QJsonObject &document)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace corvel {
@@ -37,10 +38,22 @@ struct EngineTranslation
     bool refused() const { return !document.has_value(); }
 };
 
+// Gives a port on the loopback where nothing listens, for a relay of the
+// engine's own; 0 when there is none.
+using LoopbackPortSource = std::function<quint16()>;
+
 // Translates a client document to the engine's form. The engine cannot bind
 // a socket to an interface: an outbound that names one in its socket options
 // must also carry the socket mark that routes it there, or it is refused.
-EngineTranslation translateForEngine(const QJsonObject &document);
+//
+// The engine dials an HTTP/2 server without the outbound's socket options,
+// so that connection would carry no mark and follow the tunnel's routes into
+// the tunnel. Such an outbound dials a relay of the engine's own on the
+// loopback instead (a "dokodemo-door" inbound on a port `relayPorts` gives),
+// whose onward connection to the server leaves by an outbound with the
+// socket options of the first, mark included. Without `relayPorts` the
+// relays get port 0: such a document is for checks, not for the engine.
+EngineTranslation translateForEngine(const QJsonObject &document, const LoopbackPortSource &relayPorts = {});
 
 // The first setting of the document that the engine cannot carry; empty when
 // it carries all of them.

@@ -7,7 +7,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <arpa/inet.h>
 #include <linux/capability.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +61,25 @@ char *text(const std::string &value)
     return ::strdup(value.c_str());
 }
 
+// A loopback port nothing listens on now, for a relay of the engine's own:
+// the system's choice for a socket that is closed again at once.
+quint16 freeLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    quint16 port = 0;
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
 void sendLine(const std::string &line)
 {
     Core &c = core();
@@ -84,7 +107,7 @@ char *corvel_xray_configure(const char *configJson)
     const QJsonDocument parsed = QJsonDocument::fromJson(QByteArray(configJson ? configJson : ""), &error);
     if (error.error != QJsonParseError::NoError || !parsed.isObject())
         return text("the configuration is not a JSON object");
-    const corvel::EngineTranslation translation = corvel::translateForEngine(parsed.object());
+    const corvel::EngineTranslation translation = corvel::translateForEngine(parsed.object(), &freeLoopbackPort);
     if (translation.refused())
         return text("this build's proxy engine cannot carry " + translation.refusedSetting.toStdString());
     for (const QString &dropped : translation.droppedSettings)

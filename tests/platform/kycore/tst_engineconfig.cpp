@@ -134,7 +134,69 @@ private slots:
         const EngineTranslation translation = translateForEngine(documentWith(outbound));
         QVERIFY2(!translation.refused(), qPrintable(translation.refusedSetting));
         QCOMPARE(streamOf(translation).value("network").toString(), network);
-        QCOMPARE(translation.document->value("inbounds").toArray().size(), 1);
+        // The client's inbound, and for HTTP/2 the relay of its dial.
+        QCOMPARE(translation.document->value("inbounds").toArray().size(), network == QLatin1String("http") ? 2 : 1);
+    }
+
+    // The engine dials an HTTP/2 server without the outbound's socket
+    // options: the outbound dials a loopback relay of the engine's own, whose
+    // onward connection to the server carries the mark, by a rule ahead of
+    // the document's own. The handshake still names the server.
+    void anHttp2ServerIsDialledThroughARelayThatCarriesTheMark_data()
+    {
+        QTest::addColumn<QJsonObject>("tlsExtra");
+        QTest::addColumn<QString>("serverName");
+        QTest::newRow("named server") << QJsonObject { { "alpn", QJsonArray { "h2" } } } << "vpn.example";
+        QTest::newRow("server name left open") << QJsonObject {} << "192.0.2.7";
+    }
+    void anHttp2ServerIsDialledThroughARelayThatCarriesTheMark()
+    {
+        QFETCH(QJsonObject, tlsExtra);
+        QFETCH(QString, serverName);
+        QJsonObject stream = tls("h2", tlsExtra);
+        if (tlsExtra.isEmpty())
+            stream.insert("tlsSettings", QJsonObject {});
+        const QJsonObject http { { "path", "/h2" }, { "host", QJsonArray { "vpn.example" } } };
+        stream.insert("httpSettings", http);
+        stream.insert("sockopt", QJsonObject { { "mark", 1264124161.0 } });
+        QJsonObject document = documentWith(vlessOutbound(stream));
+        const QJsonObject ownRule { { "type", "field" }, { "network", "tcp,udp" }, { "outboundTag", "ky-proxy" } };
+        document.insert("routing", QJsonObject { { "rules", QJsonArray { ownRule } } });
+        const EngineTranslation translation = translateForEngine(document, [] { return quint16(40111); });
+        QVERIFY2(!translation.refused(), qPrintable(translation.refusedSetting));
+        const QJsonObject out = *translation.document;
+
+        const QJsonObject server = out.value("outbounds").toArray().at(0).toObject().value("settings").toObject()
+                                       .value("vnext").toArray().at(0).toObject();
+        QCOMPARE(server.value("address").toString(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(server.value("port").toInt(), 40111);
+        QCOMPARE(streamOf(translation).value("tlsSettings").toObject().value("serverName").toString(), serverName);
+        QCOMPARE(streamOf(translation).value("httpSettings").toObject(), http);
+
+        const QJsonArray inbounds = out.value("inbounds").toArray();
+        QCOMPARE(inbounds.size(), 2);
+        const QJsonObject relay = inbounds.at(1).toObject();
+        QCOMPARE(relay.value("protocol").toString(), QStringLiteral("dokodemo-door"));
+        QCOMPARE(relay.value("listen").toString(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(relay.value("port").toInt(), 40111);
+        QCOMPARE(relay.value("settings").toObject(),
+                 (QJsonObject { { "address", "192.0.2.7" }, { "port", 443 }, { "network", "tcp" } }));
+
+        const QJsonArray outbounds = out.value("outbounds").toArray();
+        QCOMPARE(outbounds.size(), 2);
+        const QJsonObject dial = outbounds.at(1).toObject();
+        QCOMPARE(dial.value("protocol").toString(), QStringLiteral("freedom"));
+        QCOMPARE(dial.value("streamSettings").toObject().value("sockopt").toObject().value("mark").toInteger(),
+                 qint64(1264124161));
+
+        const QJsonArray rules = out.value("routing").toObject().value("rules").toArray();
+        QCOMPARE(rules.size(), 2);
+        QCOMPARE(rules.at(0).toObject(), (QJsonObject { { "type", "field" },
+                                                        { "inboundTag", QJsonArray { relay.value("tag") } },
+                                                        { "outboundTag", dial.value("tag") } }));
+        QCOMPARE(rules.at(1).toObject(), ownRule);
+        QVERIFY(relay.value("tag") != inbounds.at(0).toObject().value("tag"));
+        QVERIFY(dial.value("tag") != outbounds.at(0).toObject().value("tag"));
     }
 
     void refusesWhatItCannotCarryByName_data()
