@@ -1,5 +1,7 @@
 #include "service/network/router/linuxrouter.h"
 
+#include <QHash>
+#include <QPair>
 #include <QSet>
 #include <QtEndian>
 
@@ -122,6 +124,10 @@ int LinuxRouter::routeAddList(const QString &gateway, const QStringList &ips)
     }
 
     int count = 0;
+    // A route the list names again is asked of the kernel once and counted
+    // as it was the first time: a list of one address written 5,000 times
+    // costs what a list of one does.
+    QHash<QPair<quint32, quint8>, bool> asked;
     for (const QString &entry : ips) {
         if (!NetworkUtilities::isIpv4AddressOrSubnet(entry)) {
             log().warning() << "Router::routeAddList: invalid route request" << shortened(entry);
@@ -134,16 +140,23 @@ int LinuxRouter::routeAddList(const QString &gateway, const QStringList &ips)
         }
         row.destination = networkOrder(QHostAddress(destination));
         row.prefixLength = prefixLengthOfMask(NetworkUtilities::netmaskFromCidr(entry));
+        const QPair<quint32, quint8> key { row.destination, row.prefixLength };
+        if (const auto earlier = asked.constFind(key); earlier != asked.constEnd()) {
+            count += *earlier ? 1 : 0;
+            continue;
+        }
         const platform::Status created = routes.createIpv4Route(row);
+        bool taken = true;
         if (created) {
-            ++count;
             rememberRoute(destination, row);
         } else if (wasThereAlready(created)) {
             log().debug() << "Router::routeAdd: warning, route already exist:" << destination << gateway;
-            ++count;
         } else {
             log().debug() << "Router::routeAdd: createIpv4Route failed:" << created.failure() << destination << gateway;
+            taken = false;
         }
+        asked.insert(key, taken);
+        count += taken ? 1 : 0;
     }
     log().debug() << QStringLiteral("Router::routeAddList finished, success: %1/%2").arg(count).arg(ips.size());
     if (m_savedRoutes.size() > 500)

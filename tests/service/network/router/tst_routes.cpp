@@ -379,6 +379,21 @@ private slots:
         QCOMPARE(router.routeAddList(kGateway, hostEntries(1)), 1);
     }
 
+    // A route the list names again is asked of the route table once, and
+    // counted each time as the first time: a list of one address written
+    // 5,000 times costs what a list of one does.
+    void repeatedEntriesAreAskedOnce()
+    {
+        InMemoryRouteTable table;
+        RouterLab::addMemoryUplink(table);
+        LinuxRouter router(memoryPlatform(table));
+        const QStringList repeated(5000, QStringLiteral("198.51.100.7"));
+        QCOMPARE(router.routeAddList(kGateway, repeated + QStringList { "198.51.100.7/32", "203.0.113.0/24" }), 5002);
+        QCOMPARE(table.calls("createIpv4Route"), 2);
+        QCOMPARE(router.savedRouteCount(), 2);
+        QVERIFY(router.clearSavedRoutes());
+    }
+
     void connectionManagerIsSuspendedWhileManyRoutesAreSaved()
     {
         ky::test::TestProcess connectionManager;
