@@ -29,6 +29,11 @@ public:
     virtual bool flushDns() = 0;
     virtual bool clearSavedRoutes() = 0;
     virtual bool refreshKillSwitch(bool enabled) = 0;
+    // The user's disconnect: the block the kill switch holds after a
+    // connection's tunnel ended is lifted.
+    virtual bool releaseKillSwitch() = 0;
+    // Whether the service holds that block (false also when it does not answer).
+    virtual bool isKillSwitchHeld() = 0;
 
     // Not waited for.
     virtual void routeAddList(const QString &gateway, const QStringList &addresses) = 0;

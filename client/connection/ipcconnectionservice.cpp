@@ -49,6 +49,16 @@ bool IpcConnectionService::refreshKillSwitch(bool enabled)
     return waitedCall([enabled](IpcInterfaceReplica &replica) { return replica.refreshKillSwitch(enabled); });
 }
 
+bool IpcConnectionService::releaseKillSwitch()
+{
+    return waitedCall([](IpcInterfaceReplica &replica) { return replica.releaseKillSwitch(); });
+}
+
+bool IpcConnectionService::isKillSwitchHeld()
+{
+    return waitedCall([](IpcInterfaceReplica &replica) { return replica.isKillSwitchHeld(); });
+}
+
 void IpcConnectionService::routeAddList(const QString &gateway, const QStringList &addresses)
 {
     IpcClient::withInterface([&](const Replica &replica) { replica->routeAddList(gateway, addresses); });

@@ -12,6 +12,8 @@ public:
     bool flushDns() override;
     bool clearSavedRoutes() override;
     bool refreshKillSwitch(bool enabled) override;
+    bool releaseKillSwitch() override;
+    bool isKillSwitchHeld() override;
     void routeAddList(const QString &gateway, const QStringList &addresses) override;
     void routeDeleteList(const QString &gateway, const QStringList &addresses) override;
     void flushDnsLater(QObject *context, std::function<void(bool flushed)> done) override;

@@ -195,6 +195,10 @@ void VpnConnection::connectToVpn(const QString &serverId, DockerContainer contai
     m_vpnConfiguration = vpnConfiguration;
     appendKillSwitchConfig(m_vpnConfiguration, m_appSettingsRepository);
     appendSplitTunnelingConfig(m_vpnConfiguration, m_appSettingsRepository);
+    // A connection the user makes without the kill switch would never come
+    // up through a block held for an earlier one: choosing it ends the block.
+    if (m_killSwitchHeld && !m_appSettingsRepository->isKillSwitchEnabled())
+        releaseKillSwitchHold();
     // Applications cannot be steered here: the tunnel carries all of them,
     // and the user is told so rather than shown a setting that looks applied.
     if (!m_vpnConfiguration.value(QLatin1String("splitTunnelApps")).toArray().isEmpty())
@@ -346,6 +350,11 @@ void VpnConnection::clearServiceState(const std::function<bool()> &stillCurrent)
 {
     if (m_protocol && m_protocol->stopsAfterFailedStart())
         return;
+    // A tunnel that ended without the user's disconnect leaves the kill
+    // switch's block in place: the window says so.
+    refreshKillSwitchHold();
+    if (!stillCurrent())
+        return;
     flushDnsAndLog();
     if (!stillCurrent())
         return;
@@ -449,6 +458,7 @@ void VpnConnection::disconnectFromVpn()
 {
     ++m_attemptGeneration;
     if (!m_protocol) {
+        releaseKillSwitchHold();
         setConnectionState(Vpn::Disconnected);
         return;
     }
@@ -461,6 +471,11 @@ void VpnConnection::disconnectFromVpn()
         protocol->stop();
     if (!holds())
         return;
+    // The tunnel is gone or going: what the user asked for is the open
+    // network again, so the block the kill switch held goes with it.
+    releaseKillSwitchHold();
+    if (!holds())
+        return;
     if (protocol->isTeardownPending()) {
         // The protocol reports the end itself once its teardown is confirmed.
         setConnectionState(Vpn::Disconnecting);
@@ -471,6 +486,28 @@ void VpnConnection::disconnectFromVpn()
         if (holds())
             dropProtocol();
     }
+}
+
+void VpnConnection::releaseKillSwitchHold()
+{
+    if (!serviceReachable())
+        return;
+    if (m_service->releaseKillSwitch())
+        setKillSwitchHeld(false);
+    else
+        qWarning() << "VpnConnection::disconnectFromVpn: the service did not lift the kill switch's block";
+}
+
+void VpnConnection::refreshKillSwitchHold()
+{
+    if (serviceReachable())
+        setKillSwitchHeld(m_service->isKillSwitchHeld());
+}
+
+void VpnConnection::setKillSwitchHeld(bool held)
+{
+    if (std::exchange(m_killSwitchHeld, held) != held)
+        emit killSwitchHeldChanged(held);
 }
 
 void VpnConnection::reconnectToVpn()
@@ -518,6 +555,8 @@ void VpnConnection::onKillSwitchModeChanged(bool enabled)
         qDebug() << "VpnConnection::onKillSwitchModeChanged: Killswitch refreshed";
     else
         qWarning() << "VpnConnection::onKillSwitchModeChanged: Failed to execute remote refreshKillSwitch call";
+    // The window learns at its start whether a block outlived the last run.
+    refreshKillSwitchHold();
 }
 
 void VpnConnection::disconnectSlots()

@@ -83,6 +83,10 @@ signals:
     void serviceIsNotReady();
     // Something the user should know about the connection that is no error.
     void connectionNotice(QString text);
+    // Whether the service holds the kill switch's block after a tunnel ended
+    // without the user's disconnect; only that disconnect (or a new
+    // connection) ends it. Emitted when what was last learned changes.
+    void killSwitchHeldChanged(bool held);
 
 public slots:
     void setRepositories(SecureServersRepository *serversRepository, SecureAppSettingsRepository *appSettingsRepository);
@@ -92,6 +96,8 @@ public slots:
     void reconnectToVpn();
     void disconnectFromVpn();
     void onKillSwitchModeChanged(bool enabled);
+    // Asks the service whether it holds the kill switch's block.
+    void refreshKillSwitchHold();
     void disconnectSlots();
     void setConnectionState(Vpn::ConnectionState state);
 
@@ -121,6 +127,9 @@ private:
     void clearServiceState(const std::function<bool()> &stillCurrent);
     void routeTunnel(const std::function<bool()> &stillCurrent);
     bool repositoriesReady() const;
+    void setKillSwitchHeld(bool held);
+    // The user's disconnect lifts the block the kill switch holds.
+    void releaseKillSwitchHold();
     bool serviceReachable() const;
 
     SecureServersRepository *m_serversRepository = nullptr;
@@ -144,6 +153,7 @@ private:
     ProtocolFactory m_protocolFactory;
     HostLookup m_hostLookup;
     DelayedCall m_delayedCall;
+    bool m_killSwitchHeld = false;
 };
 
 } // namespace corvel

@@ -145,6 +145,10 @@ public:
     // what a process that died left behind; nothing to do for an engine whose
     // filters end with their process.
     virtual EngineStatus dropLeftovers() { return EngineStatus::Ok; }
+
+    // Every filter stays on the machine when the process ends, a dynamic
+    // session's too: a block that must outlive the process that made it.
+    virtual void keepFiltersAfterExit() {}
 };
 
 } // namespace corvel

@@ -16,7 +16,7 @@ NftablesFilterEngine::NftablesFilterEngine(const QString &sublayerStateFile, std
 NftablesFilterEngine::~NftablesFilterEngine()
 {
     // The rules end with the process that made them, as a dynamic session's do.
-    if (m_published) {
+    if (m_published && !m_keepAfterExit) {
         const platform::Status removed =
                 m_loader->run(QJsonDocument(nftables::removeTable(m_tableName)).toJson(QJsonDocument::Compact));
         if (!removed)
@@ -59,6 +59,8 @@ EngineResult<SessionHandle> NftablesFilterEngine::openSession(bool dynamic)
 
 void NftablesFilterEngine::closeSession(SessionHandle session)
 {
+    if (m_keepAfterExit)
+        return;
     const FilterBook::Snapshot before = m_book.snapshot();
     const qsizetype count = m_book.filters().size();
     m_inTransaction.remove(session);

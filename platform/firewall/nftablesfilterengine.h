@@ -21,8 +21,8 @@ namespace corvel {
 // so always holds the table the kernel holds.
 //
 // The kernel's table outlives the process, unlike a dynamic session: this
-// object removes it when it goes, and a table that a killed process left
-// stays (blocking as it did) until dropLeftovers.
+// object removes it when it goes (unless asked to keep it), and a table that
+// a killed process left stays (blocking as it did) until dropLeftovers.
 class NftablesFilterEngine : public FilterEngine
 {
 public:
@@ -43,6 +43,7 @@ public:
     EngineStatus deleteFilter(SessionHandle session, quint64 filterId) override;
     EngineResult<QByteArray> applicationId(const QString &filePath) override;
     EngineStatus dropLeftovers() override;
+    void keepFiltersAfterExit() override { m_keepAfterExit = true; }
 
     // Whether the kernel holds the table now.
     bool tableExists();
@@ -61,6 +62,7 @@ private:
     QSet<SessionHandle> m_inTransaction;
     std::optional<platform::Failure> m_lastFailure;
     bool m_published = false;
+    bool m_keepAfterExit = false;
 };
 
 } // namespace corvel

@@ -46,17 +46,17 @@ int IpcInterfaceFront::createPrivilegedProcess()
 
 int IpcInterfaceFront::routeAddList(const QString &gw, const QStringList &ips)
 {
-    return onDispatcher<int>(0, [&] { return target->routeAddList(gw, ips); });
+    return onDispatcher<int>(0, [&] { return target->routeAddList(gw, ips, userId); });
 }
 
 bool IpcInterfaceFront::clearSavedRoutes()
 {
-    return onDispatcher<bool>(false, [this] { return target->clearSavedRoutes(); });
+    return onDispatcher<bool>(false, [this] { return target->clearSavedRoutes(userId); });
 }
 
 bool IpcInterfaceFront::routeDeleteList(const QString &gw, const QStringList &ip)
 {
-    return onDispatcher<bool>(false, [&] { return target->routeDeleteList(gw, ip); });
+    return onDispatcher<bool>(false, [&] { return target->routeDeleteList(gw, ip, userId); });
 }
 
 bool IpcInterfaceFront::flushDns()
@@ -104,17 +104,17 @@ bool IpcInterfaceFront::releaseOwnedOpenVpnAdapterLease(const QString &leaseId)
 
 void IpcInterfaceFront::cleanUp()
 {
-    onDispatcher([this] { target->cleanUp(); });
+    onDispatcher([this] { target->cleanUp(userId); });
 }
 
 void IpcInterfaceFront::setLogsEnabled(bool enabled)
 {
-    onDispatcher([this, enabled] { target->setLogsEnabled(enabled); });
+    onDispatcher([this, enabled] { target->setLogsEnabled(enabled, userId); });
 }
 
 void IpcInterfaceFront::clearLogs()
 {
-    onDispatcher([this] { target->clearLogs(); });
+    onDispatcher([this] { target->clearLogs(userId); });
 }
 
 bool IpcInterfaceFront::createTun(const QString &dev, const QString &subnet)
@@ -129,47 +129,57 @@ bool IpcInterfaceFront::deleteTun(const QString &dev)
 
 bool IpcInterfaceFront::StartRoutingIpv6()
 {
-    return onDispatcher<bool>(false, [this] { return target->StartRoutingIpv6(); });
+    return onDispatcher<bool>(false, [this] { return target->StartRoutingIpv6(userId); });
 }
 
 bool IpcInterfaceFront::StopRoutingIpv6()
 {
-    return onDispatcher<bool>(false, [this] { return target->StopRoutingIpv6(); });
+    return onDispatcher<bool>(false, [this] { return target->StopRoutingIpv6(userId); });
 }
 
 bool IpcInterfaceFront::disableKillSwitch()
 {
-    return onDispatcher<bool>(false, [this] { return target->disableKillSwitch(); });
+    return onDispatcher<bool>(false, [this] { return target->disableKillSwitch(userId); });
+}
+
+bool IpcInterfaceFront::releaseKillSwitch()
+{
+    return onDispatcher<bool>(false, [this] { return target->releaseKillSwitch(userId); });
+}
+
+bool IpcInterfaceFront::isKillSwitchHeld()
+{
+    return onDispatcher<bool>(false, [this] { return target->isKillSwitchHeld(); });
 }
 
 bool IpcInterfaceFront::disableAllTraffic()
 {
-    return onDispatcher<bool>(false, [this] { return target->disableAllTraffic(); });
+    return onDispatcher<bool>(false, [this] { return target->disableAllTraffic(userId); });
 }
 
 bool IpcInterfaceFront::refreshKillSwitch(bool enabled)
 {
-    return onDispatcher<bool>(false, [this, enabled] { return target->refreshKillSwitch(enabled); });
+    return onDispatcher<bool>(false, [this, enabled] { return target->refreshKillSwitch(enabled, userId); });
 }
 
 bool IpcInterfaceFront::addKillSwitchAllowedRange(const QStringList &ranges)
 {
-    return onDispatcher<bool>(false, [&] { return target->addKillSwitchAllowedRange(ranges); });
+    return onDispatcher<bool>(false, [&] { return target->addKillSwitchAllowedRange(ranges, userId); });
 }
 
 bool IpcInterfaceFront::resetKillSwitchAllowedRange(const QStringList &ranges)
 {
-    return onDispatcher<bool>(false, [&] { return target->resetKillSwitchAllowedRange(ranges); });
+    return onDispatcher<bool>(false, [&] { return target->resetKillSwitchAllowedRange(ranges, userId); });
 }
 
 bool IpcInterfaceFront::enablePeerTraffic(const QJsonObject &configStr)
 {
-    return onDispatcher<bool>(false, [&] { return target->enablePeerTraffic(configStr); });
+    return onDispatcher<bool>(false, [&] { return target->enablePeerTraffic(configStr, userId); });
 }
 
 bool IpcInterfaceFront::enableKillSwitch(const QJsonObject &excludeAddr, int vpnAdapterIndex)
 {
-    return onDispatcher<bool>(false, [&] { return target->enableKillSwitch(excludeAddr, vpnAdapterIndex); });
+    return onDispatcher<bool>(false, [&] { return target->enableKillSwitch(excludeAddr, vpnAdapterIndex, userId); });
 }
 
 bool IpcInterfaceFront::updateResolvers(const QString &ifname, const QList<QHostAddress> &resolvers)
@@ -184,22 +194,22 @@ bool IpcInterfaceFront::restoreResolvers()
 
 bool IpcInterfaceFront::xrayStart(const QString &config)
 {
-    return waiting<bool>("xrayStart", false, [&] { return target->xrayStart(config); });
+    return waiting<bool>("xrayStart", false, [&] { return target->xrayStart(config, userId); });
 }
 
 bool IpcInterfaceFront::xrayStop()
 {
-    return waiting<bool>("xrayStop", false, [this] { return target->xrayStop(); });
+    return waiting<bool>("xrayStop", false, [this] { return target->xrayStop(userId); });
 }
 
 bool IpcInterfaceFront::startNetworkCheck(const QString &serverIpv4Gateway, const QString &deviceIpv4Address)
 {
-    return onDispatcher<bool>(false, [&] { return target->startNetworkCheck(serverIpv4Gateway, deviceIpv4Address); });
+    return onDispatcher<bool>(false, [&] { return target->startNetworkCheck(serverIpv4Gateway, deviceIpv4Address, userId); });
 }
 
 bool IpcInterfaceFront::stopNetworkCheck()
 {
-    return onDispatcher<bool>(false, [this] { return target->stopNetworkCheck(); });
+    return onDispatcher<bool>(false, [this] { return target->stopNetworkCheck(userId); });
 }
 
 } // namespace corvel

@@ -42,6 +42,8 @@ public:
     bool StartRoutingIpv6() override;
     bool StopRoutingIpv6() override;
     bool disableKillSwitch() override;
+    bool releaseKillSwitch() override;
+    bool isKillSwitchHeld() override;
     bool disableAllTraffic() override;
     bool refreshKillSwitch(bool enabled) override;
     bool addKillSwitchAllowedRange(const QStringList &ranges) override;

@@ -14,6 +14,7 @@
 #include "service/ipc/callbudget.h"
 #include "service/ipc/clientlimits.h"
 #include "service/ipc/processpipe.h"
+#include "service/ipc/protectionowner.h"
 #include "service/ipc/userturns.h"
 #include "service/privileged/ipcserverprocess.h"
 
@@ -39,6 +40,9 @@ struct IpcServerWorkers
     // Its adapter list is taken from ownedTap when left empty.
     PrivilegedProcessEnvironment processEnvironment;
     ClientLimits limits;
+    // Where the owner of the machine-wide protection is kept; the service's
+    // machine settings when left empty.
+    std::optional<ProtectionOwner::Storage> protectionStorage;
 };
 
 // The service's side of the client interface: each call checks that the
@@ -52,7 +56,11 @@ struct IpcServerWorkers
 // (the proxy core, the owned adapter tool) run on the caller's own thread,
 // so that a wait holds no one else. The links a call names must be the
 // caller's own: the service's tunnel of the caller's tun2socks, or the owned
-// adapter while the caller's OpenVPN runs on it.
+// adapter while the caller's OpenVPN runs on it. The machine-wide protection
+// (kill switch, strict mode, proxy core, saved routes, IPv6 block, the
+// network check and the service's log) belongs to the user who set it: a
+// call of another user is refused (ProtectionOwner). Every call that names
+// no caller is refused: each client connection's front passes its user.
 class IpcServer : public IpcInterfaceSource
 {
 public:
@@ -98,28 +106,54 @@ public:
 
     // Any thread: a start waits for the core to be ready; a stop, or a newer
     // start, ends a start under way at once.
-    bool xrayStart(const QString &config) override;
-    bool xrayStop() override;
+    bool xrayStart(const QString &config, quint32 clientUserId);
+    bool xrayStop(quint32 clientUserId);
 
-    int routeAddList(const QString &gw, const QStringList &ips) override;
-    bool clearSavedRoutes() override;
-    bool routeDeleteList(const QString &gw, const QStringList &ip) override;
+    int routeAddList(const QString &gw, const QStringList &ips, quint32 clientUserId);
+    bool clearSavedRoutes(quint32 clientUserId);
+    bool routeDeleteList(const QString &gw, const QStringList &ip, quint32 clientUserId);
     bool flushDns() override;
     void resetIpStack() override;
-    void cleanUp() override;
-    void setLogsEnabled(bool enabled) override;
-    void clearLogs() override;
-    bool StartRoutingIpv6() override;
-    bool StopRoutingIpv6() override;
-    bool disableKillSwitch() override;
-    bool disableAllTraffic() override;
-    bool refreshKillSwitch(bool enabled) override;
-    bool addKillSwitchAllowedRange(const QStringList &ranges) override;
-    bool resetKillSwitchAllowedRange(const QStringList &ranges) override;
-    bool enablePeerTraffic(const QJsonObject &configStr) override;
-    bool enableKillSwitch(const QJsonObject &excludeAddr, int vpnAdapterIndex) override;
-    bool startNetworkCheck(const QString &serverIpv4Gateway, const QString &deviceIpv4Address) override;
-    bool stopNetworkCheck() override;
+    void cleanUp(quint32 clientUserId);
+    void setLogsEnabled(bool enabled, quint32 clientUserId);
+    void clearLogs(quint32 clientUserId);
+    bool StartRoutingIpv6(quint32 clientUserId);
+    bool StopRoutingIpv6(quint32 clientUserId);
+    bool disableKillSwitch(quint32 clientUserId);
+    bool releaseKillSwitch(quint32 clientUserId);
+    bool isKillSwitchHeld() override;
+    bool disableAllTraffic(quint32 clientUserId);
+    bool refreshKillSwitch(bool enabled, quint32 clientUserId);
+    bool addKillSwitchAllowedRange(const QStringList &ranges, quint32 clientUserId);
+    bool resetKillSwitchAllowedRange(const QStringList &ranges, quint32 clientUserId);
+    bool enablePeerTraffic(const QJsonObject &configStr, quint32 clientUserId);
+    bool enableKillSwitch(const QJsonObject &excludeAddr, int vpnAdapterIndex, quint32 clientUserId);
+    bool startNetworkCheck(const QString &serverIpv4Gateway, const QString &deviceIpv4Address, quint32 clientUserId);
+    bool stopNetworkCheck(quint32 clientUserId);
+    // Without the caller's user: refused, as above.
+    bool xrayStart(const QString &) override { return false; }
+    bool xrayStop() override { return false; }
+    int routeAddList(const QString &, const QStringList &) override { return 0; }
+    bool clearSavedRoutes() override { return false; }
+    bool routeDeleteList(const QString &, const QStringList &) override { return false; }
+    void cleanUp() override {}
+    void setLogsEnabled(bool) override {}
+    void clearLogs() override {}
+    bool StartRoutingIpv6() override { return false; }
+    bool StopRoutingIpv6() override { return false; }
+    bool disableKillSwitch() override { return false; }
+    bool releaseKillSwitch() override { return false; }
+    bool disableAllTraffic() override { return false; }
+    bool refreshKillSwitch(bool) override { return false; }
+    bool addKillSwitchAllowedRange(const QStringList &) override { return false; }
+    bool resetKillSwitchAllowedRange(const QStringList &) override { return false; }
+    bool enablePeerTraffic(const QJsonObject &) override { return false; }
+    bool enableKillSwitch(const QJsonObject &, int) override { return false; }
+    bool startNetworkCheck(const QString &, const QString &) override { return false; }
+    bool stopNetworkCheck() override { return false; }
+
+    // Who owns the machine-wide protection now, if anyone.
+    std::optional<quint32> protectionOwner() const { return protection.owner(); }
 
     // One-way switch into stopping: processes refuse to start and report
     // their end to onProcessEvent; the ping loop stops. A second call does nothing.
@@ -171,6 +205,20 @@ private:
     // own, or another's whose tunnel has ended.
     bool mayChange(const LinkClaim &claim, quint32 userId) const;
     void release(int number);
+    // A call on the machine-wide protection: refused (answering `refused`)
+    // while it is another user's; afterwards its owner is settled.
+    template<typename Result, typename Call>
+    Result onProtection(quint32 userId, const char *name, Result refused, Call &&call);
+    void onServiceLog(quint32 userId, const char *name, const std::function<void()> &call);
+    // Whether the protection is free or the user's (or the user is root);
+    // a refusal is logged.
+    bool admits(quint32 userId, const char *name);
+    // The same, for a kill-switch call: afterwards what it left is noted.
+    template<typename Call>
+    bool onKillSwitch(quint32 userId, const char *name, Call &&call);
+    // Main thread: what the kill switch holds now.
+    void noteKillSwitch();
+    void settleProtection();
 
     IpcServerWorkers workers;
     int processCounter = 0;
@@ -180,6 +228,15 @@ private:
     CallBudget budget;
     std::optional<LinkClaim> tunnelAddressClaim;
     std::optional<LinkClaim> resolversClaim;
+    ProtectionOwner protection;
+    // What of the protection is in place: the kill switch's block that
+    // outlives the service (strict mode, a held block), the core, the
+    // saved routes, the IPv6 block, the network check.
+    std::atomic<bool> killSwitchOutlivesTheService { false };
+    std::atomic<bool> coreRunning { false };
+    std::atomic<bool> routesSaved { false };
+    std::atomic<bool> ipv6Blocked { false };
+    std::atomic<bool> networkCheckRunning { false };
     QSet<int> confirmedStoppedProcesses;
     std::function<void()> shutdownCallback;
 };

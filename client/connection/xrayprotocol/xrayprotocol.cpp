@@ -322,6 +322,12 @@ ErrorCode XrayProtocol::startCore(quint64 attempt, const QString &configText)
     const QSharedPointer<IpcInterfaceReplica> service = IpcClient::validInterface();
     if (!service)
         return ErrorCode::CorvelServiceConnectionFailed;
+    // The core's sockets pass a kill switch's block (strict mode, or one held
+    // since an earlier tunnel ended) only towards the server let through.
+    if (!replyConfirmed(service->addKillSwitchAllowedRange({ m_peerAddress }), m_options.waits.replyMs))
+        return failStep(QStringLiteral("traffic_guard_failed"), "The kill switch did not let the server through");
+    if (isStale(attempt))
+        return ErrorCode::CorvelServiceConnectionFailed;
     QRemoteObjectPendingCall call = service->xrayStart(configText);
     const bool answered = call.waitForFinished(m_options.waits.replyMs) && call.error() == QRemoteObjectPendingCall::NoError;
     if (isStale(attempt))

@@ -44,7 +44,19 @@ public:
 
     // Start-up step: blocks everything when the strict setting is on.
     virtual bool initKillSwitch() = 0;
+    // The tunnel's filters go; a held block or strict mode blocks everything
+    // in their place.
     virtual bool disableKillSwitch() = 0;
+    // The user's disconnect: a connection's held block ends (strict mode's
+    // own block stays).
+    virtual bool releaseKillSwitch() = 0;
+    // Whether a connection's block is held until the user's disconnect.
+    virtual bool isKillSwitchHeld() const = 0;
+    virtual bool isStrictKillSwitchEnabled() const = 0;
+    // The last step of the service's stop: a block that must outlive the
+    // service (strict mode, a connection's held block) stays on the machine
+    // when the service ends; otherwise its filters go with it.
+    virtual void leaveKillSwitchPastTheService() {}
     virtual bool disableAllTraffic() = 0;
     virtual bool refreshKillSwitch(bool strict) = 0;
     virtual bool addKillSwitchAllowedRange(const QStringList &ranges) = 0;

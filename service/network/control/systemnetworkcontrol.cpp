@@ -29,7 +29,8 @@ SystemNetworkControl::SystemNetworkControl(QObject *parent)
         resolvers->recoverLeftovers();
 }
 
-// The kill switch's rules end with the service, as a dynamic session's do.
+// The kill switch's rules end with the service, as a dynamic session's do,
+// unless its stop left them in place.
 SystemNetworkControl::~SystemNetworkControl()
 {
     Firewall::closeInstance();
@@ -96,8 +97,8 @@ bool SystemNetworkControl::initKillSwitch()
     const bool held = killSwitch->init();
     // A killed run leaves its rules on the machine, blocking as they did; they
     // go now, unless a strict block that could not be put in their place
-    // needs them to hold.
-    if (held || !killSwitch->isStrictKillSwitchEnabled()) {
+    // needs them to hold (strict mode, or a connection's held block).
+    if (held || !killSwitch->blocksWithoutTunnel()) {
         if (Firewall *firewall = Firewall::create(killSwitch))
             firewall->dropLeftovers();
     }
@@ -107,6 +108,27 @@ bool SystemNetworkControl::initKillSwitch()
 bool SystemNetworkControl::disableKillSwitch()
 {
     return KillSwitch::instance()->disableKillSwitch();
+}
+
+bool SystemNetworkControl::releaseKillSwitch()
+{
+    return KillSwitch::instance()->release();
+}
+
+bool SystemNetworkControl::isKillSwitchHeld() const
+{
+    return KillSwitch::instance()->isHeld();
+}
+
+bool SystemNetworkControl::isStrictKillSwitchEnabled() const
+{
+    return KillSwitch::instance()->isStrictKillSwitchEnabled();
+}
+
+void SystemNetworkControl::leaveKillSwitchPastTheService()
+{
+    if (KillSwitch::instance()->blocksWithoutTunnel())
+        Firewall::leaveInstanceInPlace();
 }
 
 bool SystemNetworkControl::disableAllTraffic()

@@ -30,6 +30,10 @@ public:
     bool restoreResolvers() override;
     bool initKillSwitch() override;
     bool disableKillSwitch() override;
+    bool releaseKillSwitch() override;
+    bool isKillSwitchHeld() const override;
+    bool isStrictKillSwitchEnabled() const override;
+    void leaveKillSwitchPastTheService() override;
     bool disableAllTraffic() override;
     bool refreshKillSwitch(bool strict) override;
     bool addKillSwitchAllowedRange(const QStringList &ranges) override;

@@ -1,6 +1,5 @@
 #include "service/network/firewall/firewall.h"
 
-#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <optional>
@@ -123,6 +122,12 @@ void Firewall::closeInstance()
     delete g_instance;
 }
 
+void Firewall::leaveInstanceInPlace()
+{
+    if (g_instance)
+        g_instance->m_engine.keepFiltersAfterExit();
+}
+
 bool Firewall::initSublayer(FilterEngine &engine, SessionHandle session, const Sublayer &sublayer)
 {
     const EngineStatus lookup = engine.findSublayer(session, sublayer.key);
@@ -208,13 +213,10 @@ bool Firewall::addBaseline()
     if (!runStep([&] { return addFilters(vmToVmPermits(kTopWeight), QStringLiteral("Allow Hyper-V Traffic"), {}); }))
         return false;
 
-    // The service hosts the proxy core, whose traffic must pass whatever else is blocked.
-    const QString ownImage = m_platform.ownImagePath ? m_platform.ownImagePath() : QString();
-    if (ownImage.isEmpty())
-        log().error() << "The path of the running program is not known.";
-    if (!runStep([&] { return allowAppTraffic(ownImage, kTopWeight, QStringLiteral("Allow all for KestrelYard.exe")); }))
-        return false;
-
+    // The service's own sockets (OpenVPN, the proxy core, tun2socks) pass
+    // only where the connection's rules let any socket pass: its server, the
+    // allowed ranges and its DNS servers. A permit of their mark alone would
+    // let any user who starts a core or tun2socks through the service out.
     if (!runStep([&] { return blockTrafficOnPort(kDnsPort, kBaselineWeight, QStringLiteral("Block all DNS")); }))
         return false;
 
@@ -388,16 +390,6 @@ bool Firewall::fallBack()
 bool Firewall::allowDhcpTraffic(quint8 weight, const QString &title)
 {
     return addFilters(dhcpPermits(weight), title, {});
-}
-
-bool Firewall::allowAppTraffic(const QString &path, quint8 weight, const QString &title)
-{
-    const EngineResult<QByteArray> appId = m_engine.applicationId(path);
-    if (!appId.ok()) {
-        log().error() << "Filter engine applicationId failed:" << engineStatusText(appId.status);
-        return false;
-    }
-    return addFilters(appPermits(appId.value, QFileInfo(path).baseName(), weight), title, {});
 }
 
 bool Firewall::allowTrafficOfAdapter(int index, quint8 weight, const QString &title)

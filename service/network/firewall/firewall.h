@@ -48,6 +48,10 @@ public:
     bool dropLeftovers();
     // At the process's end: the session closes and its filters go.
     static void closeInstance();
+    // At the process's end instead: every filter stays on the machine,
+    // blocking as it does, whoever deletes the firewall, until the next
+    // start takes the table over.
+    static void leaveInstanceInPlace();
 
     // Filters added without a peer name, in order.
     const QList<quint64> &activeFilterIds() const { return m_activeFilterIds; }
@@ -62,7 +66,6 @@ private:
     static bool initSublayer(FilterEngine &engine, SessionHandle session, const Sublayer &sublayer);
 
     bool allowDhcpTraffic(quint8 weight, const QString &title);
-    bool allowAppTraffic(const QString &path, quint8 weight, const QString &title);
     bool allowTrafficOfAdapter(int index, quint8 weight, const QString &title);
     bool allowTrafficTo(const CidrAddress &range, quint8 weight, const QString &title, const QString &peer);
     bool allowTrafficToPort(const QString &address, quint16 port, quint8 weight, const QString &title,

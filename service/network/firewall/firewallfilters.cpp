@@ -95,15 +95,6 @@ QList<FilterDraft> dhcpPermits(quint8 weight)
     };
 }
 
-QList<FilterDraft> appPermits(const QByteArray &appId, const QString &baseName, quint8 weight)
-{
-    const FilterCondition app = FilterCondition::equals(ConditionField::AppId, appId);
-    return { draft(FilterLayer::ConnectV4, weight, FilterAction::Permit, { app },
-                   QStringLiteral("Permit (out) IPv4 Traffic of: ") + baseName, true),
-             draft(FilterLayer::AcceptV4, weight, FilterAction::Permit, { app },
-                   QStringLiteral("Permit (in) IPv4 Traffic of: ") + baseName, true) };
-}
-
 QList<FilterDraft> adapterPermits(quint32 interfaceIndex, quint8 weight)
 {
     const FilterCondition adapter = FilterCondition::equals(ConditionField::InterfaceIndex, interfaceIndex);

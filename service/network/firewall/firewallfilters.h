@@ -23,7 +23,6 @@ struct FilterDraft
 
 // The filters of each kind, in the order they are added.
 QList<FilterDraft> dhcpPermits(quint8 weight);
-QList<FilterDraft> appPermits(const QByteArray &appId, const QString &baseName, quint8 weight);
 QList<FilterDraft> adapterPermits(quint32 interfaceIndex, quint8 weight);
 QList<FilterDraft> rangePermits(const CidrAddress &range, quint8 weight);
 QList<FilterDraft> hostPortPermits(const QHostAddress &address, quint16 port, quint8 weight);

@@ -1,6 +1,5 @@
 #include "service/network/firewall/firewallplatform.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QNetworkInterface>
 
@@ -60,7 +59,7 @@ std::shared_ptr<FilterEngine> systemEngine()
 FirewallPlatform FirewallPlatform::system()
 {
     static std::shared_ptr<FilterEngine> engine = systemEngine();
-    return { engine, [] { return QCoreApplication::applicationFilePath(); }, systemLoopbackInterfaces };
+    return { engine, systemLoopbackInterfaces };
 }
 
 } // namespace corvel

@@ -11,13 +11,11 @@
 
 namespace corvel {
 
-// What the firewall takes from the machine: the filter engine, the path of
-// the running program and the loopback interfaces.
+// What the firewall takes from the machine: the filter engine and the
+// loopback interfaces.
 struct FirewallPlatform
 {
     std::shared_ptr<FilterEngine> engine;
-    // Empty when the path cannot be read.
-    std::function<QString()> ownImagePath;
     // The interface rows of type software loopback, in the system's order.
     std::function<QList<NetworkInterfaceRow>()> loopbackInterfaces;
 

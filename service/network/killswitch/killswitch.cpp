@@ -4,9 +4,8 @@
 #include <QScopeGuard>
 #include <QSet>
 
-#include "common/settings/settingslocation.h"
-#include "platform/machinesettings/machinesettings.h"
 #include "service/base/peertraffichooks.h"
+#include "service/base/servicemachinesettings.h"
 #include "service/network/firewall/firewall.h"
 #include "service/network/killswitch/allowedrange.h"
 #include "service/network/killswitch/peertrafficrequest.h"
@@ -16,13 +15,8 @@ namespace corvel {
 namespace {
 
 const QString kStrictFlag = QStringLiteral("strictKillSwitchEnabled");
+const QString kHeldFlag = QStringLiteral("killSwitchHeld");
 constexpr int kBlockEverything = -1;
-
-platform::MachineSettings serviceSettings()
-{
-    return platform::MachineSettings(QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\") + kSettingsOrganization
-                                     + u'\\' + kSettingsApplication);
-}
 
 // The first invalid entry refuses the whole list.
 bool allValid(const QStringList &ranges, const char *rejection)
@@ -73,6 +67,7 @@ KillSwitch *KillSwitch::instance()
 }
 
 KillSwitch::KillSwitch()
+    : m_held(serviceMachineSettings().value(kHeldFlag, false).toBool())
 {
     // A failed firewall step leaves the machine as a disable would.
     Firewall::setFallback([this] { disableKillSwitch(); });
@@ -90,18 +85,31 @@ Firewall *KillSwitch::firewall()
 
 bool KillSwitch::isStrictKillSwitchEnabled() const
 {
-    return serviceSettings().value(kStrictFlag, false).toBool();
+    return serviceMachineSettings().value(kStrictFlag, false).toBool();
 }
 
 bool KillSwitch::writeStrictFlag(bool enabled)
 {
-    platform::MachineSettings settings = serviceSettings();
+    platform::MachineSettings settings = serviceMachineSettings();
     return settings.setValue(kStrictFlag, enabled);
+}
+
+bool KillSwitch::setHeld(bool held)
+{
+    if (m_held == held)
+        return true;
+    platform::MachineSettings settings = serviceMachineSettings();
+    if (!settings.setValue(kHeldFlag, held)) {
+        qWarning().noquote() << "The kill switch's hold could not be stored";
+        return false;
+    }
+    m_held = held;
+    return true;
 }
 
 bool KillSwitch::init()
 {
-    return !isStrictKillSwitchEnabled() || disableAllTraffic();
+    return !blocksWithoutTunnel() || disableAllTraffic();
 }
 
 bool KillSwitch::disableAllTraffic()
@@ -125,21 +133,35 @@ bool KillSwitch::disableKillSwitch()
     Firewall *wall = firewall();
     if (!wall)
         return false;
-    if (!isStrictKillSwitchEnabled()) {
-        if (!wall->disableKillSwitch())
-            return false;
-        m_peerExceptions.clear();
-        m_peerEntryCount = 0;
-        return true;
-    }
-    // The tunnel's exceptions (its server, sites, allowed ranges) go with
-    // it: a strict kill switch without a tunnel lets nothing out.
-    if (!wall->blockEverythingInstead())
+    if (blocksWithoutTunnel())
+        return blockEverythingWithoutTunnel(*wall);
+    if (!wall->disableKillSwitch())
+        return false;
+    // The allowed ranges' filters went too.
+    m_allowedRanges.clear();
+    m_peerExceptions.clear();
+    m_peerEntryCount = 0;
+    return true;
+}
+
+// The tunnel's exceptions (its server, sites, allowed ranges) go with it: a
+// block without a tunnel lets nothing out until the next connection asks.
+bool KillSwitch::blockEverythingWithoutTunnel(Firewall &wall)
+{
+    if (!wall.blockEverythingInstead())
         return false;
     m_allowedRanges.clear();
     m_peerExceptions.clear();
     m_peerEntryCount = 0;
     return true;
+}
+
+bool KillSwitch::release()
+{
+    // Stored first: a service that dies in between must not block again.
+    if (!setHeld(false))
+        return false;
+    return disableKillSwitch();
 }
 
 bool KillSwitch::enableKillSwitch(const QJsonObject &excludeAddr, int vpnAdapterIndex)
@@ -151,6 +173,7 @@ bool KillSwitch::enableKillSwitch(const QJsonObject &excludeAddr, int vpnAdapter
     if (!splitTunnelType) {
         // A kill switch asked for with a mode it cannot honour still blocks.
         qWarning().noquote() << "Refusing a kill switch request with an unknown split-tunnel type";
+        setHeld(true);
         wall->enableKillSwitch(kBlockEverything);
         return false;
     }
@@ -158,6 +181,10 @@ bool KillSwitch::enableKillSwitch(const QJsonObject &excludeAddr, int vpnAdapter
     // would block what the sites leave outside. In strict mode the clean
     // table is the strict block, which no connection's request lifts.
     if (*splitTunnelType != 0 && !disableKillSwitch())
+        return false;
+    // Held before the filters go in: a service that dies between the two
+    // must come back blocking.
+    if (!setHeld(true))
         return false;
     return wall->enableKillSwitch(vpnAdapterIndex);
 }
@@ -168,6 +195,10 @@ bool KillSwitch::refresh(bool enabled)
         qWarning().noquote() << "The strict kill switch setting could not be stored";
     if (isStrictKillSwitchEnabled())
         return disableAllTraffic();
+    // Strict mode off lifts only its own block: a connection's held block,
+    // or its tunnel's filters, stay.
+    if (m_held)
+        return true;
     return disableKillSwitch();
 }
 
@@ -248,7 +279,7 @@ bool KillSwitch::enablePeerTraffic(const QJsonObject &configStr)
     }
     if (peerTrafficWantsKillSwitch(configStr)) {
         Firewall *wall = firewall();
-        if (!wall || !wall->enablePeerTraffic(config)) {
+        if (!wall || !setHeld(true) || !wall->enablePeerTraffic(config)) {
             qWarning().noquote() << "Peer firewall configuration failed";
             return false;
         }

@@ -1,3 +1,4 @@
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +31,8 @@ public:
     bool flushDns() override { return false; }
     bool clearSavedRoutes() override { return false; }
     bool refreshKillSwitch(bool) override { return false; }
+    bool releaseKillSwitch() override { return false; }
+    bool isKillSwitchHeld() override { return false; }
     void routeAddList(const QString &, const QStringList &) override {}
     void routeDeleteList(const QString &, const QStringList &) override {}
     void flushDnsLater(QObject *, std::function<void(bool)> done) override { done(false); }
@@ -281,7 +284,7 @@ private slots:
         QTest::addColumn<int>("endState");
         QTest::addColumn<bool>("cleansUpItself");
         QTest::addColumn<QStringList>("calls");
-        const QStringList both{"flushDns", "clearSavedRoutes"};
+        const QStringList both{"isKillSwitchHeld", "flushDns", "clearSavedRoutes"};
         QTest::newRow("disconnected") << int(Vpn::Disconnected) << false << both;
         QTest::newRow("error") << int(Vpn::Error) << false << both;
         QTest::newRow("a protocol that cleans up itself") << int(Vpn::Error) << true << QStringList{};
@@ -446,7 +449,45 @@ private slots:
     {
         ConnectionRig rig;
         rig.vpn.onKillSwitchModeChanged(false);
-        QCOMPARE(serviceCalls(*m_service), QStringList{"refreshKillSwitch false"});
+        QCOMPARE(serviceCalls(*m_service), QStringList({"refreshKillSwitch false", "isKillSwitchHeld"}));
+    }
+
+    // Only the user's disconnect lifts the block the kill switch holds; a
+    // tunnel that ends by itself leaves it, and the window is told so.
+    void onlyTheUsersDisconnectReleasesTheHold_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("released");
+        QTest::addColumn<QList<bool>>("heldSignals");
+        QTest::newRow("the tunnel died") << "error" << false << QList<bool>{true};
+        QTest::newRow("the tunnel ended") << "disconnected" << false << QList<bool>{true};
+        QTest::newRow("the user disconnected") << "user" << true << QList<bool>{};
+        QTest::newRow("the user disconnected after the tunnel died") << "error, then user" << true
+                                                                     << QList<bool>{true, false};
+    }
+    void onlyTheUsersDisconnectReleasesTheHold()
+    {
+        QFETCH(QString, end);
+        m_service->setAnswer("isKillSwitchHeld", IpcAnswer::value(true));
+        const auto restore = qScopeGuard([this] { m_service->setAnswer("isKillSwitchHeld", IpcAnswer::value(false)); });
+        ConnectionRig rig;
+        connectAndComeUp(rig);
+        settledCalls();
+        m_service->clearCalls();
+        QSignalSpy held(&rig.vpn, &VpnConnection::killSwitchHeldChanged);
+        if (end.startsWith("error"))
+            rig.current()->setConnectionState(Vpn::Error);
+        else if (end == "disconnected")
+            rig.current()->setConnectionState(Vpn::Disconnected);
+        if (end.endsWith("user")) {
+            m_service->setAnswer("isKillSwitchHeld", IpcAnswer::value(false));
+            rig.vpn.disconnectFromVpn();
+        }
+        QTEST(settledCalls().contains("releaseKillSwitch"), "released");
+        QList<bool> signalled;
+        for (const QList<QVariant> &arguments : std::as_const(held))
+            signalled.append(arguments.at(0).toBool());
+        QTEST(signalled, "heldSignals");
     }
 };
 

@@ -22,7 +22,6 @@ inline std::shared_ptr<QStringList> prepareDaemonTest(const QTemporaryDir &dir)
 {
     corvel::Firewall::usePlatform(
         { std::make_shared<corvel::InMemoryFilterEngine>(dir.filePath(QStringLiteral("engine.json"))),
-          [] { return QCoreApplication::applicationFilePath(); },
           [] { return QList<corvel::NetworkInterfaceRow>{}; } });
     auto logged = std::make_shared<QStringList>();
     corvel::setLogObserver([logged](const QString &className, corvel::LogLevel, const QString &message) {

@@ -236,6 +236,16 @@ int main(int argc, char **argv)
             reportAnswer(command, service->addKillSwitchAllowedRange(words.mid(1)));
         } else if (command == QLatin1String("disableKillSwitch") && service) {
             reportAnswer(command, service->disableKillSwitch());
+        } else if (command == QLatin1String("releaseKillSwitch") && service) {
+            reportAnswer(command, service->releaseKillSwitch());
+        } else if (command == QLatin1String("isKillSwitchHeld") && service) {
+            reportAnswer(command, service->isKillSwitchHeld());
+        } else if (command == QLatin1String("disableAllTraffic") && service) {
+            reportAnswer(command, service->disableAllTraffic());
+        } else if (command == QLatin1String("resetKillSwitchAllowedRange") && service) {
+            reportAnswer(command, service->resetKillSwitchAllowedRange(words.mid(1)));
+        } else if (command == QLatin1String("xrayStop") && service) {
+            reportAnswer(command, service->xrayStop());
         } else if (command == QLatin1String("flushDns") && service) {
             reportAnswer(command, service->flushDns());
         } else if (command == QLatin1String("awaitSignal") && service) {

@@ -71,7 +71,8 @@ public:
 struct SlotCase
 {
     const char *name;
-    std::function<QVariant(IpcServer &)> call;
+    // Made as that user.
+    std::function<QVariant(IpcServer &, quint32 caller)> call;
     // Worker calls expected, in order, with their arguments.
     QList<Call> workerCalls;
     // Scripted answer of the last worker (invalid: none scripted).
@@ -81,6 +82,17 @@ struct SlotCase
     bool servesWhileStopping = false;
 };
 
+// The users a front passes for each call.
+constexpr quint32 kCaller = 1000;
+constexpr quint32 kOtherUser = 1001;
+constexpr quint32 kRoot = 0;
+// The calls on the machine-wide protection, which belongs to one user.
+const QList<QByteArray> kOwnedSlots { "routeAddList", "routeDeleteList", "clearSavedRoutes", "cleanUp",
+                                      "setLogsEnabled", "clearLogs", "StartRoutingIpv6", "StopRoutingIpv6",
+                                      "disableKillSwitch", "disableAllTraffic", "refreshKillSwitch",
+                                      "addKillSwitchAllowedRange", "resetKillSwitchAllowedRange", "enablePeerTraffic",
+                                      "enableKillSwitch", "xrayStart", "xrayStop", "startNetworkCheck",
+                                      "stopNetworkCheck" };
 const QJsonObject peerConfig { { "vpnGateway", "10.8.0.1" }, { "killSwitchOption", "true" } };
 const QList<QHostAddress> resolvers { QHostAddress("10.8.0.1"), QHostAddress("1.1.1.1") };
 const QVariantMap adapterState { { "guid", "{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8D}" }, { "ready", true } };
@@ -89,73 +101,73 @@ QList<SlotCase> slotCases()
 {
     const QVariant none;
     return {
-        { "routeAddList", [](IpcServer &s) { return QVariant(s.routeAddList("10.8.0.1", { "1.2.3.4", "5.0.0.0/8" })); },
+        { "routeAddList", [](IpcServer &s, quint32 caller) { return QVariant(s.routeAddList("10.8.0.1", { "1.2.3.4", "5.0.0.0/8" }, caller)); },
           { { "routeAddList", { "10.8.0.1", QStringList { "1.2.3.4", "5.0.0.0/8" } } } }, 1, 1, 0 },
-        { "routeDeleteList some", [](IpcServer &s) { return QVariant(s.routeDeleteList("10.8.0.1", { "1.2.3.4" })); },
+        { "routeDeleteList some", [](IpcServer &s, quint32 caller) { return QVariant(s.routeDeleteList("10.8.0.1", { "1.2.3.4" }, caller)); },
           { { "routeDeleteList", { "10.8.0.1", QStringList { "1.2.3.4" } } } }, 3, true, false },
-        { "routeDeleteList none", [](IpcServer &s) { return QVariant(s.routeDeleteList("10.8.0.1", { "1.2.3.4" })); },
+        { "routeDeleteList none", [](IpcServer &s, quint32 caller) { return QVariant(s.routeDeleteList("10.8.0.1", { "1.2.3.4" }, caller)); },
           { { "routeDeleteList", { "10.8.0.1", QStringList { "1.2.3.4" } } } }, 0, false, false },
-        { "clearSavedRoutes", [](IpcServer &s) { return QVariant(s.clearSavedRoutes()); },
+        { "clearSavedRoutes", [](IpcServer &s, quint32 caller) { return QVariant(s.clearSavedRoutes(caller)); },
           { { "clearSavedRoutes", {} } }, false, false, false },
-        { "flushDns", [](IpcServer &s) { return QVariant(s.flushDns()); }, { { "flushDns", {} } }, true, true, false },
-        { "resetIpStack", [](IpcServer &s) { s.resetIpStack(); return QVariant(); }, { { "resetIpStack", {} } },
+        { "flushDns", [](IpcServer &s, quint32 caller) { return QVariant(s.flushDns()); }, { { "flushDns", {} } }, true, true, false },
+        { "resetIpStack", [](IpcServer &s, quint32 caller) { s.resetIpStack(); return QVariant(); }, { { "resetIpStack", {} } },
           none, none, none },
-        { "checkAndInstallDriver", [](IpcServer &s) { return QVariant(s.checkAndInstallDriver()); },
+        { "checkAndInstallDriver", [](IpcServer &s, quint32 caller) { return QVariant(s.checkAndInstallDriver()); },
           { { "ensureOwnedTapAdapter", {} } }, false, false, false },
-        { "getTapList", [](IpcServer &s) { return QVariant(s.getTapList()); }, { { "ownedTapAdapterList", {} } },
+        { "getTapList", [](IpcServer &s, quint32 caller) { return QVariant(s.getTapList()); }, { { "ownedTapAdapterList", {} } },
           QStringList { "{A}" }, QStringList { "{A}" }, QStringList { "{A}" }, true },
-        { "releaseOwnedOpenVpnAdapter", [](IpcServer &s) { return QVariant(s.releaseOwnedOpenVpnAdapter("{G}")); },
+        { "releaseOwnedOpenVpnAdapter", [](IpcServer &s, quint32 caller) { return QVariant(s.releaseOwnedOpenVpnAdapter("{G}")); },
           { { "releaseOwnedTapAdapterByGuid", { "{G}" } } }, true, true, false },
-        { "ownedOpenVpnAdapterState", [](IpcServer &s) { return QVariant(s.ownedOpenVpnAdapterState()); },
+        { "ownedOpenVpnAdapterState", [](IpcServer &s, quint32 caller) { return QVariant(s.ownedOpenVpnAdapterState()); },
           { { "queryOwnedTapAdapter", {} } }, adapterState, adapterState, QVariantMap() },
-        { "prepareOwnedOpenVpnAdapter", [](IpcServer &s) { return QVariant(s.prepareOwnedOpenVpnAdapter()); },
+        { "prepareOwnedOpenVpnAdapter", [](IpcServer &s, quint32 caller) { return QVariant(s.prepareOwnedOpenVpnAdapter()); },
           { { "prepareOwnedTapAdapter", {} } }, adapterState, adapterState, QVariantMap() },
         { "releaseOwnedOpenVpnAdapterLease",
-          [](IpcServer &s) { return QVariant(s.releaseOwnedOpenVpnAdapterLease("lease-7")); },
+          [](IpcServer &s, quint32 caller) { return QVariant(s.releaseOwnedOpenVpnAdapterLease("lease-7")); },
           { { "releaseOwnedTapAdapterByLease", { "lease-7" } } }, false, false, false },
-        { "cleanUp", [](IpcServer &s) { s.cleanUp(); return QVariant(); },
+        { "cleanUp", [](IpcServer &s, quint32 caller) { s.cleanUp(caller); return QVariant(); },
           { { "logClose", {} }, { "logCleanUp", {} } }, none, none, none, true },
-        { "setLogsEnabled true", [](IpcServer &s) { s.setLogsEnabled(true); return QVariant(); },
+        { "setLogsEnabled true", [](IpcServer &s, quint32 caller) { s.setLogsEnabled(true, caller); return QVariant(); },
           { { "logOpen", {} } }, none, none, none, true },
-        { "setLogsEnabled false", [](IpcServer &s) { s.setLogsEnabled(false); return QVariant(); },
+        { "setLogsEnabled false", [](IpcServer &s, quint32 caller) { s.setLogsEnabled(false, caller); return QVariant(); },
           { { "logClose", {} } }, none, none, none, true },
-        { "clearLogs", [](IpcServer &s) { s.clearLogs(); return QVariant(); }, { { "logClear", {} } },
+        { "clearLogs", [](IpcServer &s, quint32 caller) { s.clearLogs(caller); return QVariant(); }, { { "logClear", {} } },
           none, none, none, true },
         // Without the caller's user no link is the caller's to address, to
         // take back or to give resolvers, and no resolvers its to give back.
-        { "createTun", [](IpcServer &s) { return QVariant(s.createTun("tun0", "10.8.0.2/24")); }, {}, none, false, false },
-        { "deleteTun", [](IpcServer &s) { return QVariant(s.deleteTun("tun0")); }, {}, none, false, false },
-        { "StartRoutingIpv6", [](IpcServer &s) { return QVariant(s.StartRoutingIpv6()); },
+        { "createTun", [](IpcServer &s, quint32 caller) { return QVariant(s.createTun("tun0", "10.8.0.2/24")); }, {}, none, false, false },
+        { "deleteTun", [](IpcServer &s, quint32 caller) { return QVariant(s.deleteTun("tun0")); }, {}, none, false, false },
+        { "StartRoutingIpv6", [](IpcServer &s, quint32 caller) { return QVariant(s.StartRoutingIpv6(caller)); },
           { { "StartRoutingIpv6", {} } }, false, false, false },
-        { "StopRoutingIpv6", [](IpcServer &s) { return QVariant(s.StopRoutingIpv6()); },
+        { "StopRoutingIpv6", [](IpcServer &s, quint32 caller) { return QVariant(s.StopRoutingIpv6(caller)); },
           { { "StopRoutingIpv6", {} } }, true, true, false },
-        { "disableKillSwitch", [](IpcServer &s) { return QVariant(s.disableKillSwitch()); },
+        { "disableKillSwitch", [](IpcServer &s, quint32 caller) { return QVariant(s.disableKillSwitch(caller)); },
           { { "disableKillSwitch", {} } }, false, false, false },
-        { "disableAllTraffic", [](IpcServer &s) { return QVariant(s.disableAllTraffic()); },
+        { "disableAllTraffic", [](IpcServer &s, quint32 caller) { return QVariant(s.disableAllTraffic(caller)); },
           { { "disableAllTraffic", {} } }, true, true, false },
-        { "refreshKillSwitch", [](IpcServer &s) { return QVariant(s.refreshKillSwitch(true)); },
+        { "refreshKillSwitch", [](IpcServer &s, quint32 caller) { return QVariant(s.refreshKillSwitch(true, caller)); },
           { { "refreshKillSwitch", { true } } }, false, false, false },
         { "addKillSwitchAllowedRange",
-          [](IpcServer &s) { return QVariant(s.addKillSwitchAllowedRange({ "10.0.0.0/8", "1.2.3.4" })); },
+          [](IpcServer &s, quint32 caller) { return QVariant(s.addKillSwitchAllowedRange({ "10.0.0.0/8", "1.2.3.4" }, caller)); },
           { { "addKillSwitchAllowedRange", { QStringList { "10.0.0.0/8", "1.2.3.4" } } } }, true, true, false },
         { "resetKillSwitchAllowedRange",
-          [](IpcServer &s) { return QVariant(s.resetKillSwitchAllowedRange({ "192.168.0.0/16" })); },
+          [](IpcServer &s, quint32 caller) { return QVariant(s.resetKillSwitchAllowedRange({ "192.168.0.0/16" }, caller)); },
           { { "resetKillSwitchAllowedRange", { QStringList { "192.168.0.0/16" } } } }, false, false, false },
-        { "enablePeerTraffic", [](IpcServer &s) { return QVariant(s.enablePeerTraffic(peerConfig)); },
+        { "enablePeerTraffic", [](IpcServer &s, quint32 caller) { return QVariant(s.enablePeerTraffic(peerConfig, caller)); },
           { { "enablePeerTraffic", { peerConfig } } }, true, true, false },
-        { "enableKillSwitch", [](IpcServer &s) { return QVariant(s.enableKillSwitch(peerConfig, 12)); },
+        { "enableKillSwitch", [](IpcServer &s, quint32 caller) { return QVariant(s.enableKillSwitch(peerConfig, 12, caller)); },
           { { "enableKillSwitch", { peerConfig, 12 } } }, false, false, false },
-        { "updateResolvers", [](IpcServer &s) { return QVariant(s.updateResolvers("tun0", resolvers)); }, {}, none,
+        { "updateResolvers", [](IpcServer &s, quint32 caller) { return QVariant(s.updateResolvers("tun0", resolvers)); }, {}, none,
           false, false },
-        { "restoreResolvers", [](IpcServer &s) { return QVariant(s.restoreResolvers()); }, {}, none, false, false },
+        { "restoreResolvers", [](IpcServer &s, quint32 caller) { return QVariant(s.restoreResolvers()); }, {}, none, false, false },
         // The runner sees no uplink here: a start is refused, a stop of no core succeeds.
-        { "xrayStart", [](IpcServer &s) { return QVariant(s.xrayStart("{}")); }, {}, none, false, false },
-        { "xrayStop", [](IpcServer &s) { return QVariant(s.xrayStop()); }, {}, none, true, false },
-        { "startNetworkCheck", [](IpcServer &s) { return QVariant(s.startNetworkCheck("10.8.0.1", "10.8.0.2/24")); },
+        { "xrayStart", [](IpcServer &s, quint32 caller) { return QVariant(s.xrayStart("{}", caller)); }, {}, none, false, false },
+        { "xrayStop", [](IpcServer &s, quint32 caller) { return QVariant(s.xrayStop(caller)); }, {}, none, true, false },
+        { "startNetworkCheck", [](IpcServer &s, quint32 caller) { return QVariant(s.startNetworkCheck("10.8.0.1", "10.8.0.2/24", caller)); },
           { { "startNetworkCheck", { "10.8.0.1", "10.8.0.2/24" } } }, none, true, false },
-        { "stopNetworkCheck", [](IpcServer &s) { return QVariant(s.stopNetworkCheck()); },
+        { "stopNetworkCheck", [](IpcServer &s, quint32 caller) { return QVariant(s.stopNetworkCheck(caller)); },
           { { "stopNetworkCheck", {} } }, none, true, false },
-        { "createPrivilegedProcess without a caller", [](IpcServer &s) { return QVariant(s.createPrivilegedProcess()); },
+        { "createPrivilegedProcess without a caller", [](IpcServer &s, quint32 caller) { return QVariant(s.createPrivilegedProcess()); },
           {}, none, -1, -1 },
     };
 }
@@ -188,6 +200,10 @@ private slots:
     void slotReachesWorker();
     void slotWhileStopping_data();
     void slotWhileStopping();
+    void protectionBelongsToItsOwner_data();
+    void protectionBelongsToItsOwner();
+    void protectionIsFreeOnceNothingIsLeft();
+    void aHeldBlockKeepsItsOwnerAcrossARestart();
     void numbersAreNeverReused();
     void noProcessWhileStopping();
     void processPipeAdmitsClientOfSameUser();
@@ -278,6 +294,7 @@ IpcServer &TestIpcServer::makeServer(std::optional<corvel::PrivilegedProcessEnvi
     serverWorkers.clientImagePath = QCoreApplication::applicationFilePath();
     serverWorkers.processEnvironment = *environment;
     serverWorkers.limits = limits;
+    serverWorkers.protectionStorage = corvel::ProtectionOwner::Storage {};
     server = std::make_unique<IpcServer>(serverWorkers);
     return *server;
 }
@@ -311,7 +328,7 @@ void TestIpcServer::slotReachesWorker()
     if (!slot.workerCalls.isEmpty())
         applyAnswer(slot.workerCalls.last().name, slot.answer);
 
-    QCOMPARE(slot.call(ipc), slot.runningResult);
+    QCOMPARE(slot.call(ipc, kCaller), slot.runningResult);
     const QList<Call> calls = allCalls();
     QCOMPARE(names(calls), names(slot.workerCalls));
     for (int i = 0; i < calls.size(); ++i)
@@ -333,8 +350,99 @@ void TestIpcServer::slotWhileStopping()
     if (!slot.workerCalls.isEmpty())
         applyAnswer(slot.workerCalls.last().name, slot.answer);
 
-    QCOMPARE(slot.call(ipc), slot.stoppingResult);
+    QCOMPARE(slot.call(ipc, kCaller), slot.stoppingResult);
     QCOMPARE(names(allCalls()), slot.servesWhileStopping ? names(slot.workerCalls) : QList<QByteArray>());
+}
+
+void TestIpcServer::protectionBelongsToItsOwner_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<quint32>("caller");
+    QTest::addColumn<bool>("admitted");
+    const QList<SlotCase> cases = slotCases();
+    for (int i = 0; i < cases.size(); ++i) {
+        const QByteArray name = QByteArray(cases.at(i).name).split(' ').first();
+        if (!kOwnedSlots.contains(name))
+            continue;
+        QTest::addRow("%s, another user", cases.at(i).name) << i << kOtherUser << false;
+        QTest::addRow("%s, root", cases.at(i).name) << i << kRoot << true;
+        QTest::addRow("%s, the owner", cases.at(i).name) << i << kCaller << true;
+    }
+}
+
+// Once a user's connection holds the kill switch, another user's call on
+// the protection reaches no worker and answers as refused; the owner's and
+// root's are served.
+void TestIpcServer::protectionBelongsToItsOwner()
+{
+    QFETCH(int, index);
+    QFETCH(quint32, caller);
+    QFETCH(bool, admitted);
+    const SlotCase slot = slotCases().at(index);
+    IpcServer &ipc = makeServer();
+    QVERIFY(ipc.enableKillSwitch(peerConfig, 12, kCaller));
+    QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kCaller));
+    network->clearCalls();
+    workers->calls.clear();
+    if (!slot.workerCalls.isEmpty())
+        applyAnswer(slot.workerCalls.last().name, slot.answer);
+
+    if (!admitted)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused, the service's protection belongs to another user"));
+    const QVariant result = slot.call(ipc, caller);
+    QCOMPARE(names(allCalls()), admitted ? names(slot.workerCalls) : QList<QByteArray>());
+    if (!admitted && !slot.servesWhileStopping)
+        QCOMPARE(result, slot.stoppingResult);
+    QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kCaller));
+}
+
+// The owner's disconnect leaves nothing: the next user's call takes the
+// protection, and the former owner's calls are then refused.
+void TestIpcServer::protectionIsFreeOnceNothingIsLeft()
+{
+    IpcServer &ipc = makeServer();
+    QVERIFY(ipc.enableKillSwitch(peerConfig, 12, kCaller));
+    QVERIFY(ipc.StopRoutingIpv6(kCaller));
+    QVERIFY(ipc.disableKillSwitch(kCaller));
+    QVERIFY(ipc.isKillSwitchHeld());
+    QVERIFY(ipc.releaseKillSwitch(kCaller));
+    // The IPv6 block is still the owner's.
+    QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kCaller));
+    QVERIFY(ipc.StartRoutingIpv6(kCaller));
+    QCOMPARE(ipc.protectionOwner(), std::nullopt);
+
+    QVERIFY(ipc.refreshKillSwitch(true, kOtherUser));
+    QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kOtherUser));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused, the service's protection belongs to another user"));
+    QVERIFY(!ipc.refreshKillSwitch(false, kCaller));
+    QCOMPARE(network->calls("refreshKillSwitch").size(), 1);
+}
+
+// The owner of a block that outlives the service is kept on disk: the next
+// run's dispatcher refuses another user as this one did.
+void TestIpcServer::aHeldBlockKeepsItsOwnerAcrossARestart()
+{
+    auto disk = std::make_shared<std::optional<quint32>>();
+    const corvel::ProtectionOwner::Storage storage { [disk] { return *disk; },
+                                                     [disk](std::optional<quint32> kept) {
+                                                         *disk = kept;
+                                                         return true;
+                                                     } };
+    corvel::IpcServerWorkers serverWorkers;
+    serverWorkers.network = network.get();
+    serverWorkers.protectionStorage = storage;
+    {
+        IpcServer first(serverWorkers);
+        QVERIFY(first.enableKillSwitch(peerConfig, 12, kCaller));
+        QCOMPARE(*disk, std::optional<quint32>(kCaller));
+    }
+    IpcServer next(serverWorkers);
+    QCOMPARE(next.protectionOwner(), std::optional<quint32>(kCaller));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused, the service's protection belongs to another user"));
+    QVERIFY(!next.releaseKillSwitch(kOtherUser));
+    QVERIFY(next.releaseKillSwitch(kCaller));
+    QCOMPARE(*disk, std::nullopt);
+    QCOMPARE(next.protectionOwner(), std::nullopt);
 }
 
 void TestIpcServer::numbersAreNeverReused()

@@ -32,6 +32,8 @@ namespace {
 const QString kAdapterGuid = QStringLiteral("{3f2504e0-4f89-41d3-9a0c-0305e82c3301}");
 const QString kUplinkAddress = QStringLiteral("10.231.0.2");
 const char kNoUplink[] = "[xray] no valid uplink; refusing recursive tunnel routing";
+// The user a client connection's front passes.
+constexpr quint32 kCaller = 1000;
 
 // The owned adapter tool as the runner asks it: one scripted "query" answer.
 class ScriptedOwnedTap : public corvel::OwnedTapAdapterControl
@@ -529,18 +531,19 @@ private slots:
         corvel::RecordingNetworkControl network;
         corvel::IpcServerWorkers workers;
         workers.network = &network;
+        workers.protectionStorage = corvel::ProtectionOwner::Storage {};
         corvel::IpcServer ipc(workers);
         setControl({ { "startHangMs", 600000 } });
         const quint64 starts = coreCount("start");
         std::atomic<int> waiting { -1 };
-        std::unique_ptr<QThread> starter(QThread::create([&ipc, &waiting] { waiting = ipc.xrayStart(QStringLiteral("{}")); }));
+        std::unique_ptr<QThread> starter(QThread::create([&ipc, &waiting] { waiting = ipc.xrayStart(QStringLiteral("{}"), kCaller); }));
         starter->start();
         QTRY_VERIFY_WITH_TIMEOUT(coreCount("start") > starts, 30000);
         setControl({});
         if (by == "stop") {
-            QVERIFY(ipc.xrayStop());
+            QVERIFY(ipc.xrayStop(kCaller));
         } else if (by == "start") {
-            QVERIFY(ipc.xrayStart(QStringLiteral("{}")));
+            QVERIFY(ipc.xrayStart(QStringLiteral("{}"), kCaller));
             QVERIFY(!Xray::instance().isCoreStopped());
         } else {
             ipc.beginShutdown([] {});
@@ -566,14 +569,15 @@ private slots:
         corvel::RecordingNetworkControl network;
         corvel::IpcServerWorkers workers;
         workers.network = &network;
+        workers.protectionStorage = corvel::ProtectionOwner::Storage {};
         corvel::IpcServer ipc(workers);
-        QVERIFY(ipc.xrayStart(QStringLiteral("{}")));
+        QVERIFY(ipc.xrayStart(QStringLiteral("{}"), kCaller));
         QVERIFY(!Xray::instance().isCoreStopped());
 
         ipc.beginShutdown([] {});
         const quint64 configures = coreCount("configure");
-        QVERIFY(!ipc.xrayStart(QStringLiteral("{}")));
-        QVERIFY(!ipc.xrayStop());
+        QVERIFY(!ipc.xrayStart(QStringLiteral("{}"), kCaller));
+        QVERIFY(!ipc.xrayStop(kCaller));
         QCOMPARE(coreCount("configure"), configures);
         QVERIFY(!Xray::instance().isCoreStopped());
 

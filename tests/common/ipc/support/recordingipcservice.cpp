@@ -160,6 +160,8 @@ public:
     bool StartRoutingIpv6() override { return answer("StartRoutingIpv6()", {}, true); }
     bool StopRoutingIpv6() override { return answer("StopRoutingIpv6()", {}, true); }
     bool disableKillSwitch() override { return answer("disableKillSwitch()", {}, true); }
+    bool releaseKillSwitch() override { return answer("releaseKillSwitch()", {}, true); }
+    bool isKillSwitchHeld() override { return answer("isKillSwitchHeld()", {}, false); }
     bool disableAllTraffic() override { return answer("disableAllTraffic()", {}, true); }
     bool refreshKillSwitch(bool enabled) override
     {

@@ -6,7 +6,7 @@
 
 namespace corvel::firewalltest {
 
-FirewallFixture::FirewallFixture() : m_ownImagePath(QCoreApplication::applicationFilePath())
+FirewallFixture::FirewallFixture()
 {
     replaceEngine();
     Firewall::setFallback([this] { ++m_fallbacks; });
@@ -26,7 +26,7 @@ FirewallFixture::~FirewallFixture()
 void FirewallFixture::replaceEngine()
 {
     m_engine = std::make_shared<InMemoryFilterEngine>(m_dir.filePath(QStringLiteral("engine.json")));
-    Firewall::usePlatform({ m_engine, [this] { return m_ownImagePath; }, systemLoopbackInterfaces });
+    Firewall::usePlatform({ m_engine, systemLoopbackInterfaces });
 }
 
 Firewall *FirewallFixture::create()

@@ -22,7 +22,6 @@ public:
     void replaceEngine();
     Firewall *create();
     void destroyFirewall();
-    void setOwnImagePath(const QString &path) { m_ownImagePath = path; }
 
     InMemoryFilterEngine &engine() { return *m_engine; }
     Firewall *firewall() { return m_firewall; }
@@ -38,7 +37,6 @@ private:
     QTemporaryDir m_dir;
     std::shared_ptr<InMemoryFilterEngine> m_engine;
     Firewall *m_firewall = nullptr;
-    QString m_ownImagePath;
     int m_fallbacks = 0;
     std::shared_ptr<QStringList> m_logged = std::make_shared<QStringList>();
 };

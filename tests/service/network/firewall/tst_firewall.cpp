@@ -129,7 +129,7 @@ private slots:
         const QList<quint64> blocks = firewall().peerFilterIds().value("killswitch");
         QCOMPARE(firewall().peerFilterIds().keys(), QStringList { "killswitch" });
         QCOMPARE(blocks.size(), 4);
-        const int expected = 4 + 2 + 2 + 4 + 4 * int(loopbacks().size());
+        const int expected = 4 + 2 + 4 + 4 * int(loopbacks().size());
         QCOMPARE(firewall().activeFilterIds().size(), expected);
         QCOMPARE(m_fixture->loggedCount(QStringLiteral("Killswitch on! Rules:%1").arg(expected)), 1);
         QCOMPARE(m_fixture->loggedCount("Enabling Killswitch Using Adapter:-1"), 1);
@@ -143,9 +143,7 @@ private slots:
         }
         QCOMPARE(m_fixture->loggedCount("Filter added: Block Internet:Block traffic to 0.0.0.0/0 "), 1);
         QCOMPARE(m_fixture->loggedCount("Filter added: Allow DHCP Traffic:Allow outbound DHCPv6"), 1);
-        QCOMPARE(m_fixture->loggedCount("Filter added: Allow all for KestrelYard.exe:Permit (out) IPv4 Traffic of: "
-                                        + QFileInfo(QCoreApplication::applicationFilePath()).baseName()),
-                 1);
+        QCOMPARE(m_fixture->logged().filter("Traffic of:").size(), 0);
     }
 
     void killSwitchWithoutAdapterDecisions_data()
@@ -167,8 +165,9 @@ private slots:
         QTest::newRow("DHCPv6 solicit 546 to 547") << out("ff02::1:2", kUdp, 547).withLocalPort(546) << kPermit << dhcp;
         QTest::newRow("DHCPv6 reply") << in("fe80::1", kUdp, 547).withLocalPort(546) << kPermit << dhcp;
         QTest::newRow("DHCPv4 ports over IPv6 are not DHCPv6") << out("ff02::1:2", kUdp, 67).withLocalPort(68) << kBlock << blockAll;
-        QTest::newRow("service's own web") << out("198.51.100.7", kTcp, 443).fromApp(own) << kPermit << "Allow all for KestrelYard.exe";
-        QTest::newRow("service's own DNS") << out("203.0.113.53", kUdp, 53).fromApp(own) << kPermit << "Allow all for KestrelYard.exe";
+        // Its sockets pass only where the connection's rules let any pass.
+        QTest::newRow("service's own web") << out("198.51.100.7", kTcp, 443).fromApp(own) << kBlock << blockAll;
+        QTest::newRow("service's own DNS") << out("203.0.113.53", kUdp, 53).fromApp(own) << kBlock << dns;
         QTest::newRow("traffic between virtual machines")
                 << Packet::frame(PacketDirection::Inbound, kL2FlagVmToVm, kUplink) << kPermit << "Allow Hyper-V Traffic";
         for (const NetworkInterfaceRow &row : loopbacks()) {
@@ -347,9 +346,9 @@ private slots:
         QTest::newRow("adapter: an add") << "adapter" << EngineCall::AddFilter << 3 << 1 << QStringList();
         QTest::newRow("adapter: DHCP add") << "adapter" << EngineCall::AddFilter << 6 << 1 << adapter;
         QTest::newRow("adapter: DHCP begin") << "adapter" << EngineCall::BeginTransaction << 2 << 1 << adapter;
-        QTest::newRow("adapter: own image id") << "adapter" << EngineCall::ApplicationId << 1 << 1
-                                               << adapter + QStringList(4, "Allow DHCP Traffic")
-                                                          + QStringList(2, "Allow Hyper-V Traffic");
+        QTest::newRow("adapter: DNS block add") << "adapter" << EngineCall::AddFilter << 11 << 1
+                                                << adapter + QStringList(4, "Allow DHCP Traffic")
+                                                           + QStringList(2, "Allow Hyper-V Traffic");
         QTest::newRow("adapter: commit") << "adapter" << EngineCall::CommitTransaction << 1 << 0 << QStringList();
         QTest::newRow("adapter: DHCP commit") << "adapter" << EngineCall::CommitTransaction << 2 << 0 << adapter;
         QTest::newRow("blocks: first add") << "blocks" << EngineCall::AddFilter << 1 << 0 << QStringList();
@@ -431,7 +430,8 @@ private slots:
     void failedStepWithoutKillSwitchRemovesFilters()
     {
         Firewall::setFallback({});
-        m_fixture->engine().failCall(EngineCall::ApplicationId);
+        // The DNS block's add, after the adapter's, DHCP's and Hyper-V's ten.
+        m_fixture->engine().failCall(EngineCall::AddFilter, 11);
         QVERIFY(!firewall().enableKillSwitch(int(kVpnAdapter)));
         QVERIFY(m_fixture->engine().filters().isEmpty());
         QVERIFY(firewall().activeFilterIds().isEmpty());
@@ -485,15 +485,6 @@ private slots:
         }
         for (int i = 0; i < probes.size(); ++i)
             QCOMPARE(m_fixture->decide(probes.at(i)).action, before.at(i));
-    }
-
-    void ownImagePathMissing()
-    {
-        m_fixture->setOwnImagePath({});
-        QVERIFY(!firewall().enableKillSwitch(int(kVpnAdapter)));
-        QCOMPARE(m_fixture->loggedCount("The path of the running program is not known."), 1);
-        QVERIFY(m_fixture->logged().filter("Filter engine applicationId failed:").size() == 1);
-        QCOMPARE(m_fixture->fallbacks(), 1);
     }
 
     void dnsEntryThatIsNoAddress()

@@ -50,12 +50,11 @@ public:
     {
         qputenv("KY_MACHINE_SETTINGS_DIR", m_dir.filePath(QStringLiteral("machine")).toUtf8());
         m_engine = std::make_shared<InMemoryFilterEngine>(m_dir.filePath(QStringLiteral("engine.json")));
-        Firewall::usePlatform({ m_engine, [] { return QCoreApplication::applicationFilePath(); },
-                                       systemLoopbackInterfaces });
+        Firewall::usePlatform({ m_engine, systemLoopbackInterfaces });
         setStrict(false);
         // The kill switch outlives the fixtures: what an earlier one let out
-        // goes with a disable.
-        killSwitch().disableKillSwitch();
+        // or held goes with a release.
+        killSwitch().release();
         killSwitch().resetAllowedRange({});
     }
     ~KillSwitchFixture()

@@ -160,10 +160,12 @@ private slots:
         QTest::newRow("reset with a bad entry") << true << QStringList { "10.0.0.0/8", "1.2.3" }
                                                 << Outcome::InvalidRange << before;
         QTest::newRow("reset to everything") << true << QStringList { "0.0.0.0/0" } << Outcome::TooWide << before;
-        QTest::newRow("firewall refuses: old list kept") << false << QStringList { "10.0.0.0/8" }
-                                                         << Outcome::EngineRefuses << before;
-        QTest::newRow("firewall refuses a reset: old list kept") << true << QStringList { "10.0.0.0/8" }
-                                                                 << Outcome::EngineRefuses << before;
+        // The firewall's fallback removes every filter: the list goes with
+        // them, so that no later list brings a range back unasked.
+        QTest::newRow("firewall refuses: the list goes with the filters")
+                << false << QStringList { "10.0.0.0/8" } << Outcome::EngineRefuses << QStringList {};
+        QTest::newRow("firewall refuses a reset: the list goes with the filters")
+                << true << QStringList { "10.0.0.0/8" } << Outcome::EngineRefuses << QStringList {};
     }
 
     void allowedRanges()
@@ -367,21 +369,35 @@ private slots:
                                           << kPermit << kPermit;
         QTest::newRow("disable, strict") << true << true << "disable" << none << 0 << true << false << false << kBlock
                                          << kBlock << kBlock;
-        QTest::newRow("disable, not strict") << false << true << "disable" << none << 0 << false << true << false
-                                             << kPermit << kPermit << kPermit;
+        // A connection's block is held when its tunnel ends, as strict
+        // mode's is, until the user's disconnect releases it.
+        QTest::newRow("disable after a connection, not strict")
+                << false << true << "disable" << none << 0 << false << false << false << kBlock << kBlock << kBlock;
+        QTest::newRow("release after a connection, not strict")
+                << false << true << "release" << none << 0 << false << false << false << kPermit << kPermit << kPermit;
+        QTest::newRow("release after a connection, strict")
+                << true << true << "release" << none << 0 << true << false << false << kBlock << kBlock << kBlock;
         QTest::newRow("disable all traffic") << false << false << "disableAll" << none << 0 << false << false << true
                                              << kBlock << kBlock << kBlock;
-        QTest::newRow("refresh false") << true << true << "refresh false" << none << 0 << false << true << false
+        // Strict mode off lifts only its own block: the connection's stays.
+        QTest::newRow("refresh false, connected") << true << true << "refresh false" << none << 0 << false << true
+                                                  << true << kBlock << kPermit << kPermit;
+        QTest::newRow("refresh false") << true << false << "refresh false" << none << 0 << false << false << true
                                        << kPermit << kPermit << kPermit;
         QTest::newRow("refresh true") << false << false << "refresh true" << none << 0 << true << false << true
                                       << kBlock << kBlock << kBlock;
         // Turning strict on while connected keeps the tunnel working.
         QTest::newRow("refresh true, connected") << false << true << "refresh true" << none << 0 << true << false
                                                  << true << kBlock << kPermit << kPermit;
+        // After an earlier connection the site mode's clean table is the
+        // block that connection held.
         QTest::newRow("enable, type 1") << false << true << "enable" << QJsonObject { { "splitTunnelType", 1 } }
-                                        << int(kVpnAdapter) << false << true << false << kPermit << kPermit << kPermit;
+                                        << int(kVpnAdapter) << false << false << false << kBlock << kPermit << kBlock;
         QTest::newRow("enable, type 2") << false << true << "enable" << QJsonObject { { "splitTunnelType", 2 } }
-                                        << int(kVpnAdapter) << false << true << false << kPermit << kPermit << kPermit;
+                                        << int(kVpnAdapter) << false << false << false << kBlock << kPermit << kBlock;
+        QTest::newRow("enable, type 1, first connection")
+                << false << false << "enable" << QJsonObject { { "splitTunnelType", 1 } } << int(kVpnAdapter) << false
+                << false << true << kPermit << kPermit << kPermit;
         // A site mode's clean table in strict mode is the strict block: the
         // adapter still passes, nothing else.
         QTest::newRow("enable, type 1, strict") << true << true << "enable" << QJsonObject { { "splitTunnelType", 1 } }
@@ -420,6 +436,8 @@ private slots:
             answer = killSwitch.init();
         else if (step == "disable")
             answer = killSwitch.disableKillSwitch();
+        else if (step == "release")
+            answer = killSwitch.release();
         else if (step == "disableAll")
             answer = killSwitch.disableAllTraffic();
         else if (step.startsWith("refresh"))
@@ -622,25 +640,30 @@ private slots:
         }
     }
 
-    // An engine that keeps failing: the firewall's fallback reaches the
-    // disable again, which then gives up instead of calling the firewall.
+    // An engine that fails in the middle of a step: the firewall's fallback
+    // reaches the disable again, which then gives up instead of calling the
+    // firewall once more. The fifth filter added is the first of the
+    // baseline, after the four that block everything.
     void persistentEngineFailure_data()
     {
         QTest::addColumn<QString>("operation");
-        QTest::addColumn<int>("firewallAttempts");
-        QTest::newRow("strict disable") << "disable" << 1;
-        // The start's block fails, its fallback (a disable) tries once more.
-        QTest::newRow("strict init") << "init" << 2;
+        // How many filters the engine is asked for; -1: not counted.
+        QTest::addColumn<int>("addFilterCalls");
+        QTest::newRow("strict disable") << "disable" << 5;
+        // The start's block fails, its fallback (a disable) blocks anew.
+        QTest::newRow("strict init") << "init" << -1;
     }
 
     void persistentEngineFailure()
     {
         QFETCH(QString, operation);
+        QFETCH(int, addFilterCalls);
         KillSwitchFixture::setStrict(true);
         KillSwitch &killSwitch = m_fixture->killSwitch();
-        m_fixture->engine().failEveryCall(EngineCall::ApplicationId);
+        m_fixture->engine().failCall(EngineCall::AddFilter, 5);
         QVERIFY(!(operation == "init" ? killSwitch.init() : killSwitch.disableKillSwitch()));
-        QTEST(m_fixture->engine().callCount(EngineCall::ApplicationId), "firewallAttempts");
+        if (addFilterCalls >= 0)
+            QCOMPARE(m_fixture->engine().callCount(EngineCall::AddFilter), addFilterCalls);
         // What got in before the failing step still blocks.
         QCOMPARE(m_fixture->action(web(kUplink)), kBlock);
         // Nothing is left running: the next disable works once the engine does.

@@ -116,11 +116,13 @@ bool runScenario(const QString &scenario, KillSwitch &killSwitch)
         KillSwitchFixture::setStrict(true);
         return killSwitch.init();
     }
-    if (scenario == "disconnect")
+    if (scenario == "the tunnel ended")
         return openVpnStart(killSwitch) && killSwitch.disableKillSwitch();
+    if (scenario == "disconnect")
+        return openVpnStart(killSwitch) && killSwitch.disableKillSwitch() && killSwitch.release();
     if (scenario == "strict disconnect") {
         KillSwitchFixture::setStrict(true);
-        return killSwitch.init() && openVpnStart(killSwitch) && killSwitch.disableKillSwitch();
+        return killSwitch.init() && openVpnStart(killSwitch) && killSwitch.disableKillSwitch() && killSwitch.release();
     }
     if (scenario == "allowed ranges added")
         return xrayStart(killSwitch, 0) && killSwitch.addAllowedRange({ "192.0.2.64/26", "198.18.0.0/15" });
@@ -151,15 +153,16 @@ private slots:
         // One column per probe, in the order of probes().
         const QList<std::pair<const char *, QList<FilterAction>>> table {
             //                                  web4 up/tun  web6 up/tun  dns tun/other  server  dhcp4/6  lo  own  site  allowed reset
-            { "Xray start",                       { B, P,      B, P,        P, B,          P,      P, P,    P,  P,   B,    B,      B } },
-            { "OpenVPN start",                    { B, P,      B, P,        P, B,          P,      P, P,    P,  P,   B,    B,      B } },
+            { "Xray start",                       { B, P,      B, P,        P, B,          P,      P, P,    P,  B,   B,    B,      B } },
+            { "OpenVPN start",                    { B, P,      B, P,        P, B,          P,      P, P,    P,  B,   B,    B,      B } },
             { "only sites through the tunnel",    { P, P,      P, P,        P, B,          P,      P, P,    P,  P,   B,    P,      P } },
-            { "all but sites through the tunnel", { B, P,      B, P,        P, B,          P,      P, P,    P,  P,   P,    B,      B } },
-            { "strict at service start",          { B, B,      B, B,        B, B,          B,      P, P,    P,  P,   B,    B,      B } },
+            { "all but sites through the tunnel", { B, P,      B, P,        P, B,          P,      P, P,    P,  B,   P,    B,      B } },
+            { "strict at service start",          { B, B,      B, B,        B, B,          B,      P, P,    P,  B,   B,    B,      B } },
+            { "the tunnel ended",                 { B, B,      B, B,        B, B,          B,      P, P,    P,  B,   B,    B,      B } },
             { "disconnect",                       { P, P,      P, P,        P, P,          P,      P, P,    P,  P,   P,    P,      P } },
-            { "strict disconnect",                { B, B,      B, B,        B, B,          B,      P, P,    P,  P,   B,    B,      B } },
-            { "allowed ranges added",             { B, P,      B, P,        P, B,          P,      P, P,    P,  P,   B,    P,      P } },
-            { "allowed ranges added, then reset", { B, P,      B, P,        P, B,          P,      P, P,    P,  P,   B,    P,      B } },
+            { "strict disconnect",                { B, B,      B, B,        B, B,          B,      P, P,    P,  B,   B,    B,      B } },
+            { "allowed ranges added",             { B, P,      B, P,        P, B,          P,      P, P,    P,  B,   B,    P,      P } },
+            { "allowed ranges added, then reset", { B, P,      B, P,        P, B,          P,      P, P,    P,  B,   B,    P,      B } },
         };
         const QList<Probe> packets = probes();
         for (const auto &[scenario, expected] : table) {

@@ -123,7 +123,7 @@ class TestKillSwitchTraffic : public QObject
                 return false;
             stopService();
         } else if (service.state() == QProcess::Running) {
-            if (!drive({ "refreshKillSwitch false" }))
+            if (!drive({ "releaseKillSwitch", "refreshKillSwitch false" }))
                 return false;
         }
         if (!startService())
@@ -176,14 +176,15 @@ class TestKillSwitchTraffic : public QObject
         return route;
     }
 
-    // What the kill switch promises in each state.
+    // What the kill switch promises in each state. The service's own
+    // sockets pass only where the connection lets any socket pass.
     static bool expectedThrough(State state, const QString &destination)
     {
-        if (destination == "loopback" || destination == "DHCP" || destination == "outside, the service's own socket")
+        if (destination == "loopback" || destination == "DHCP")
             return true;
         switch (state) {
         case State::Off: return true;
-        case State::Connected: return destination != "outside";
+        case State::Connected: return destination != "outside" && destination != "outside, the service's own socket";
         case State::StrictFromStart:
         case State::Other: return false;
         }
@@ -283,7 +284,7 @@ private slots:
         QFETCH(QString, steps);
         QVERIFY(startService());
         current = State::Other;
-        QVERIFY(drive({ "refreshKillSwitch false" }));
+        QVERIFY(drive({ "releaseKillSwitch", "refreshKillSwitch false" }));
         if (strict)
             QVERIFY(drive({ "refreshKillSwitch true" }));
         const QJsonObject record = allButSitesRecord();
@@ -319,17 +320,19 @@ private slots:
                                         .arg(trafficprobe::kindName(kind), destination,
                                              through ? QStringLiteral("got through") : QStringLiteral("blocked: ") + why)));
         }
-        QVERIFY(drive({ "refreshKillSwitch false" }));
+        QVERIFY(drive({ "releaseKillSwitch", "refreshKillSwitch false" }));
         QCOMPARE(lab.serviceTable(), QString());
     }
 
-    // Every way a connection or the service ends leaves no rule behind and
-    // lets traffic flow, except a killed service, whose rules hold (failing
-    // closed) until the next start removes them.
+    // The user's disconnect leaves no rule behind and lets traffic flow.
+    // Every other end of a connection (its tunnel's end, the service's stop,
+    // its kill and next start) holds the block, the tunnel's exceptions gone,
+    // until the user's disconnect releases it; the resolvers come back.
     void stopPaths_data()
     {
         QTest::addColumn<QString>("path");
         QTest::newRow("disconnect") << "disconnect";
+        QTest::newRow("the tunnel ended") << "tunnel ended";
         QTest::newRow("service stop") << "stop";
         QTest::newRow("service killed, then started") << "kill";
     }
@@ -346,17 +349,32 @@ private slots:
         QVERIFY(!trafficprobe::getsThrough(Kind::Tcp, outside));
 
         if (path == "disconnect") {
-            QVERIFY(drive({ "restoreResolvers", "disableKillSwitch" }));
-        } else if (path == "stop") {
-            stopService();
-            QCOMPARE(service.exitCode(), 0);
+            QVERIFY(drive({ "restoreResolvers", "disableKillSwitch", "releaseKillSwitch" }));
         } else {
-            killService();
-            QVERIFY2(!lab.serviceTable().isEmpty(), "a killed service's rules stay");
+            if (path == "tunnel ended") {
+                QVERIFY(drive({ "restoreResolvers", "disableKillSwitch" }));
+            } else if (path == "stop") {
+                stopService();
+                QCOMPARE(service.exitCode(), 0);
+            } else {
+                killService();
+                QVERIFY(resolvers().contains("nameserver 10.233.0.1\n"));
+            }
+            QVERIFY2(!lab.serviceTable().isEmpty(), "the block is held");
             QVERIFY(!trafficprobe::getsThrough(Kind::Tcp, outside));
-            QVERIFY(resolvers().contains("nameserver 10.233.0.1\n"));
+            QVERIFY(!trafficprobe::getsThrough(Kind::Dns, outside));
+            // Nor do the connection's exceptions outlive its tunnel (a killed
+            // service's rules stay as they were until its next start).
+            if (path != "kill")
+                QVERIFY(!trafficprobe::getsThrough(Kind::Tcp, routeTo("allowed range")));
             QVERIFY(startService());
+            QVERIFY2(!lab.serviceTable().isEmpty(), "the next start keeps the block");
+            QVERIFY(!trafficprobe::getsThrough(Kind::Tcp, outside));
+            QVERIFY(!trafficprobe::getsThrough(Kind::Tcp, routeTo("allowed range")));
+            QCOMPARE(answer("isKillSwitchHeld"), "true");
+            QVERIFY(drive({ "releaseKillSwitch" }));
         }
+        QCOMPARE(answer("isKillSwitchHeld"), "false");
         QCOMPARE(lab.serviceTable(), QString());
         QCOMPARE(resolvers(), kUserResolvers);
         QString why;

@@ -81,6 +81,7 @@ QJsonObject RecordingNetworkControl::ledger() const
         { QStringLiteral("changedResolvers"), resolvers },
         { QStringLiteral("ipv6Blocked"), ipv6Blocked },
         { QStringLiteral("killSwitch"), killSwitch },
+        { QStringLiteral("killSwitchHeld"), held },
         { QStringLiteral("allowedRanges"), QJsonArray::fromStringList(allowedRanges) },
         { QStringLiteral("peerTrafficEnabled"), peerTrafficEnabled },
         { QStringLiteral("networkCheckRunning"), networkCheckRunning },
@@ -208,7 +209,20 @@ bool RecordingNetworkControl::disableKillSwitch()
 {
     const bool done = recordBool("disableKillSwitch", {});
     if (done) {
-        killSwitch = QStringLiteral("off");
+        killSwitch = held || strict ? QStringLiteral("blockAll") : QStringLiteral("off");
+        peerTrafficEnabled = false;
+        if (held || strict)
+            allowedRanges.clear();
+    }
+    return done;
+}
+
+bool RecordingNetworkControl::releaseKillSwitch()
+{
+    const bool done = recordBool("releaseKillSwitch", {});
+    if (done) {
+        held = false;
+        killSwitch = strict ? QStringLiteral("blockAll") : QStringLiteral("off");
         peerTrafficEnabled = false;
     }
     return done;
@@ -227,8 +241,13 @@ bool RecordingNetworkControl::disableAllTraffic()
 bool RecordingNetworkControl::refreshKillSwitch(bool strict)
 {
     const bool done = recordBool("refreshKillSwitch", { strict });
-    if (done)
-        killSwitch = strict ? QStringLiteral("blockAll") : QStringLiteral("off");
+    if (done) {
+        this->strict = strict;
+        if (strict)
+            killSwitch = QStringLiteral("blockAll");
+        else if (!held)
+            killSwitch = QStringLiteral("off");
+    }
     return done;
 }
 
@@ -255,8 +274,10 @@ bool RecordingNetworkControl::resetKillSwitchAllowedRange(const QStringList &ran
 bool RecordingNetworkControl::enableKillSwitch(const QJsonObject &config, int vpnAdapterIndex)
 {
     const bool done = recordBool("enableKillSwitch", { config, vpnAdapterIndex });
-    if (done)
+    if (done) {
         killSwitch = QStringLiteral("enabled");
+        held = true;
+    }
     return done;
 }
 
@@ -267,6 +288,7 @@ bool RecordingNetworkControl::enablePeerTraffic(const QJsonObject &config)
     const bool filtersSet = recordBool("enablePeerTraffic", { config }) || !peerTrafficWantsKillSwitch(config);
     if (filtersSet) {
         peerTrafficEnabled = true;
+        held = held || peerTrafficWantsKillSwitch(config);
         if (PeerTrafficHooks *hooks = PeerTrafficHooks::registered()) {
             const InterfaceConfig peer = peerTrafficInterfaceConfig(config);
             hooks->prepareActivation(peer, config.value(QStringLiteral("inetAdapterIndex")).toInt());

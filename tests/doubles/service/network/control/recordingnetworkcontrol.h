@@ -59,6 +59,9 @@ public:
     bool restoreResolvers() override;
     bool initKillSwitch() override;
     bool disableKillSwitch() override;
+    bool releaseKillSwitch() override;
+    bool isKillSwitchHeld() const override { return held; }
+    bool isStrictKillSwitchEnabled() const override { return strict; }
     bool disableAllTraffic() override;
     bool refreshKillSwitch(bool strict) override;
     bool addKillSwitchAllowedRange(const QStringList &ranges) override;
@@ -84,6 +87,9 @@ private:
     QMap<QString, QStringList> changedResolvers;
     bool ipv6Blocked = false;
     QString killSwitch = QStringLiteral("off"); // off, blockAll, enabled
+    // Held from a kill switch's enable until the release, as the real one.
+    bool held = false;
+    bool strict = false;
     QStringList allowedRanges;
     bool peerTrafficEnabled = false;
     bool networkCheckRunning = false;
