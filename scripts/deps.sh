@@ -17,11 +17,14 @@ for set in "${@:-build}"; do
     esac
 done
 
+# One query for all of them: a package dpkg does not know is missing too.
+declare -A installed=()
+while read -r pkg status; do
+    [[ "$status" == "install ok installed" ]] && installed["${pkg%%:*}"]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null || true)
 missing=()
 for pkg in "${wanted[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$pkg")
-    fi
+    [[ -n "${installed[$pkg]:-}" ]] || missing+=("$pkg")
 done
 
 if ((${#missing[@]})); then
