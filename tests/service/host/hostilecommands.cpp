@@ -40,6 +40,12 @@
 //   hostile-peer BASE64JSON      enablePeerTraffic; "result"
 //   hostile-killswitch BASE64JSON enableKillSwitch with adapter 1; "result"
 //   hostile-ranges RANGE...      addKillSwitchAllowedRange; "result"
+//   hostile-resetranges RANGE... resetKillSwitchAllowedRange; "result"
+//   hostile-routes-add GATEWAY ADDRESS...
+//                                routeAddList; "result" (some taken),
+//                                "count" and "ms"
+//   hostile-routes-delete GATEWAY ADDRESS...
+//                                routeDeleteList; "result" and "ms"
 //   hostile-xray BASE64TEXT      xrayStart; "result"
 //   hostile-xrayStop             "result" and "ms"
 //   hostile-certimport PATH PASSWORD
@@ -98,6 +104,15 @@ Timed timedBool(QRemoteObjectPendingReply<bool> reply)
 QJsonObject answer(const QString &command, const Timed &timed)
 {
     return { { "cmd", command }, { "ok", timed.ok }, { "result", timed.result }, { "ms", double(timed.ms) } };
+}
+
+QJsonObject countAnswer(const QString &command, QRemoteObjectPendingReply<int> reply)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = reply.waitForFinished(kReplyMs) && !reply.error();
+    const int count = ok ? reply.returnValue() : 0;
+    return { { "cmd", command }, { "ok", ok }, { "result", count > 0 }, { "count", count }, { "ms", double(timer.elapsed()) } };
 }
 
 void settle(int ms)
@@ -477,6 +492,12 @@ QJsonObject HostileCommands::run(IpcInterfaceReplica *service, const QStringList
     }
     if (command == QLatin1String("hostile-ranges"))
         return answer(command, timedBool(service->addKillSwitchAllowedRange(words.mid(1))));
+    if (command == QLatin1String("hostile-resetranges"))
+        return answer(command, timedBool(service->resetKillSwitchAllowedRange(words.mid(1))));
+    if (command == QLatin1String("hostile-routes-add"))
+        return countAnswer(command, service->routeAddList(words.value(1), words.mid(2)));
+    if (command == QLatin1String("hostile-routes-delete"))
+        return answer(command, timedBool(service->routeDeleteList(words.value(1), words.mid(2))));
     if (command == QLatin1String("hostile-xray"))
         return answer(command, timedBool(service->xrayStart(QString::fromUtf8(QByteArray::fromBase64(words.value(1).toLatin1())))));
     if (command == QLatin1String("hostile-xrayStop"))

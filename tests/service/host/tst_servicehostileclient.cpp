@@ -144,10 +144,21 @@ QJsonObject socksInbound(const QString &listen, bool withAccount, int port)
     return inbound;
 }
 
+// The connection's one server, at the host whose frames go nowhere: the
+// core's outbounds lead only to the connection's server.
+QJsonObject serverOutbound()
+{
+    const QJsonObject user { { "id", "b831381d-6324-4d53-ad4f-8cda48b30811" }, { "encryption", "none" } };
+    return { { "tag", "ky-proxy" },
+             { "protocol", "vless" },
+             { "settings", QJsonObject { { "vnext", QJsonArray { QJsonObject { { "address", kDeadEndHost },
+                                                                              { "port", 443 },
+                                                                              { "users", QJsonArray { user } } } } } } } };
+}
+
 QString xrayDocument(const QJsonObject &inbound)
 {
-    const QJsonObject document { { "inbounds", QJsonArray { inbound } },
-                                 { "outbounds", QJsonArray { QJsonObject { { "protocol", "freedom" }, { "tag", "ky-direct" } } } } };
+    const QJsonObject document { { "inbounds", QJsonArray { inbound } }, { "outbounds", QJsonArray { serverOutbound() } } };
     return QString::fromLatin1(QJsonDocument(document).toJson(QJsonDocument::Compact).toBase64());
 }
 
@@ -245,8 +256,7 @@ const QStringList kFileFields { "dns.servers[].domains", "dns.servers[].expectIP
 QString documentNamingAFile(const QString &field, const QString &path, int port)
 {
     const QJsonObject inbound = socksInbound("127.0.0.1", true, port);
-    QJsonObject document { { "inbounds", QJsonArray { inbound } },
-                           { "outbounds", QJsonArray { QJsonObject { { "protocol", "freedom" }, { "tag", "ky-direct" } } } } };
+    QJsonObject document { { "inbounds", QJsonArray { inbound } }, { "outbounds", QJsonArray { serverOutbound() } } };
     // The engine looks for lists in its asset folder: a path that climbs out
     // of it reaches any file.
     const QString climbed = QStringLiteral("../../../../../../../..") + path;
@@ -641,6 +651,7 @@ private slots:
         QTest::newRow("the tunnel daemon's socket") << "daemonpipe";
         QTest::newRow("every socket in the run-time folder") << "sockets";
         QTest::newRow("a proxy core listening for everyone") << "inbound";
+        QTest::newRow("a proxy core whose outbounds lead past the tunnel") << "outbounds";
         QTest::newRow("the core's stop while a dial hangs") << "corestop";
         QTest::newRow("kill-switch records that open everything") << "killswitch";
         QTest::newRow("addresses on links of the machine") << "createtun";
@@ -919,6 +930,37 @@ private slots:
             QVERIFY(ask("hostile-xray " + xrayDocument(socksInbound("127.0.0.1", true, port))).value("result").toBool());
             QVERIFY(listening(port));
             QVERIFY(ask("hostile-xrayStop").value("result").toBool());
+        } else if (attack == "outbounds") {
+            // The service's mark on a way out of the attacker's own would pass
+            // the kill switch: such a core never starts.
+            const int port = freePort();
+            const QJsonObject inbound = socksInbound("127.0.0.1", true, port);
+            const QList<QJsonObject> ways {
+                QJsonObject { { "tag", "out" }, { "protocol", "freedom" } },
+                QJsonObject { { "tag", "out" }, { "protocol", "freedom" }, { "settings", QJsonObject { { "redirect", "203.0.113.7:80" } } } },
+                QJsonObject { { "tag", "out" }, { "protocol", "dns" }, { "settings", QJsonObject { { "address", "203.0.113.7" } } } },
+                QJsonObject { { "tag", "out" },
+                              { "protocol", "shadowsocks" },
+                              { "settings", QJsonObject { { "servers", QJsonArray { QJsonObject {
+                                                { "address", "203.0.113.7" }, { "port", 8388 },
+                                                { "method", "aes-256-gcm" }, { "password", "pw" } } } } } } },
+            };
+            for (const QJsonObject &way : ways) {
+                const QJsonObject document {
+                    { "inbounds", QJsonArray { inbound } },
+                    { "outbounds", QJsonArray { serverOutbound(), way } },
+                    { "routing", QJsonObject { { "rules", QJsonArray { QJsonObject { { "type", "field" }, { "network", "tcp,udp" },
+                                                                                     { "outboundTag", "out" } } } } } } };
+                const QJsonObject reply =
+                        ask("hostile-xray " + QString::fromLatin1(QJsonDocument(document).toJson(QJsonDocument::Compact).toBase64()));
+                QVERIFY(reply.value("ok").toBool());
+                QVERIFY2(!reply.value("result").toBool(), qPrintable(QJsonDocument(way).toJson(QJsonDocument::Compact)));
+                QVERIFY(!listening(port));
+            }
+            // The client's own form still starts.
+            QVERIFY(ask("hostile-xray " + xrayDocument(inbound)).value("result").toBool());
+            QVERIFY(listening(port));
+            QVERIFY(ask("hostile-xrayStop").value("result").toBool());
         } else if (attack == "corestop") {
             const int port = freePort();
             QVERIFY(ask("hostile-xray " + xrayDocument(socksInbound("127.0.0.1", true, port))).value("result").toBool());
@@ -1144,6 +1186,62 @@ private slots:
                          && !links.contains(QStringLiteral("kyw%1").arg(QCoreApplication::applicationPid() % 100000))
                          && !links.contains("kyhostile0"),
                  qPrintable(links));
+    }
+
+    // Records of 5,000 entries, all different or one written 5,000 times,
+    // whichever call takes them: each is answered at once (its checks take
+    // time in proportion to its size), and another user's calls meanwhile
+    // are not held up behind it.
+    void largeRecordsAreAnsweredInTime_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("duplicated");
+        for (const char *call : { "enablePeerTraffic", "enableKillSwitch", "addKillSwitchAllowedRange",
+                                  "resetKillSwitchAllowedRange", "routeAddList", "routeDeleteList" }) {
+            QTest::addRow("%s, distinct entries", call) << QString::fromLatin1(call) << false;
+            QTest::addRow("%s, one entry 5000 times", call) << QString::fromLatin1(call) << true;
+        }
+    }
+    void largeRecordsAreAnsweredInTime()
+    {
+        QFETCH(QString, call);
+        QFETCH(bool, duplicated);
+        constexpr int kEntries = 5000;
+        QStringList entries;
+        for (int i = 0; i < kEntries; ++i) {
+            entries << (duplicated ? QStringLiteral("198.51.100.7")
+                                   : QHostAddress(QHostAddress(QStringLiteral("100.64.0.0")).toIPv4Address() + quint32(i)).toString());
+        }
+        const QString gateway = QLatin1String(RouterLab::kGateway);
+        const QJsonObject record { { "vpnServer", "203.0.113.10" }, { "vpnGateway", gateway }, { "dns1", gateway },
+                                   { "killSwitchOption", "true" }, { "splitTunnelType", 2 },
+                                   { "splitTunnelSites", QJsonArray::fromStringList(entries) } };
+        const QMap<QString, QString> commands {
+            { "enablePeerTraffic", "hostile-peer " + base64(record) },
+            { "enableKillSwitch", "hostile-killswitch " + base64(record) },
+            { "addKillSwitchAllowedRange", "hostile-ranges " + entries.join(u' ') },
+            { "resetKillSwitchAllowedRange", "hostile-resetranges " + entries.join(u' ') },
+            { "routeAddList", "hostile-routes-add " + gateway + u' ' + entries.join(u' ') },
+            { "routeDeleteList", "hostile-routes-delete " + gateway + u' ' + entries.join(u' ') },
+        };
+
+        ky::test::TestProcess other;
+        QVERIFY(startAsUser(other, otherUser));
+        QVERIFY(ServiceInstallation::ask(other, "connect").value("ok").toBool());
+        attacker.write(commands.value(call).toUtf8() + '\n');
+        QVERIFY(attacker.waitForBytesWritten(ServiceInstallation::kWaitMs));
+        const QJsonObject others = ServiceInstallation::ask(other, "timed 20", 120000);
+        const QJsonObject reply = ServiceInstallation::awaitReply(attacker, 120000);
+        QVERIFY2(reply.value("ok").toBool(), qPrintable(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+        QVERIFY2(others.value("ok").toBool(), qPrintable(QJsonDocument(others).toJson(QJsonDocument::Compact)));
+        const double recordMs = reply.value("ms").toDouble();
+        const double othersMs = others.value("longestMs").toDouble();
+        qInfo().noquote() << call << (duplicated ? "duplicated" : "distinct") << "answered in" << recordMs
+                          << "ms; another user's longest call" << othersMs << "ms";
+        QVERIFY2(recordMs < 500, qPrintable(QString::number(recordMs)));
+        QVERIFY2(othersMs < 50, qPrintable(QString::number(othersMs)));
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(ServiceInstallation::kWaitMs));
     }
 };
 
