@@ -3,11 +3,12 @@
 // on the in-memory engine, so the engine's own share is small and the growth
 // with the sites shows. Then the kernel's engine (nftables, in a network
 // namespace of the run's own) against the in-memory one for the same kill
-// switch, and TCP throughput over a veth with the kill switch's rules
-// against none (iperf3). Both are paired: the two sides alternate, each pair
-// gives a ratio, and the median ratio is the figure, so load on the machine
-// that comes and goes falls on both sides alike. Figures go to stderr; the
-// log lines go to stdout.
+// switch, and what the kill switch's rules cost the traffic that walks them:
+// new TCP connections and TCP throughput (iperf3) over a veth, with the rules
+// against none. Each is paired: the two sides alternate, each pair gives a
+// ratio, and the median ratio is the figure, so load on the machine that
+// comes and goes falls on both sides alike. A failed measurement says which
+// side of which pair failed. Figures go to stderr; the log lines go to stdout.
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -24,8 +25,16 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
+#include <thread>
+
+#include <arpa/inet.h>
 #include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include "firewallfixture.h"
 #include "platform/firewall/nftablesfilterengine.h"
@@ -75,8 +84,7 @@ qsizetype recordBytes(const Firewall &firewall)
 // the peer's filters; nanoseconds of the whole.
 qint64 enableOnce(const std::shared_ptr<FilterEngine> &engine, const InterfaceConfig &config, int adapterIndex)
 {
-    Firewall::usePlatform(FirewallPlatform { engine, [] { return QCoreApplication::applicationFilePath(); },
-                                                    [] { return QList<NetworkInterfaceRow>(); } });
+    Firewall::usePlatform(FirewallPlatform { engine, [] { return QList<NetworkInterfaceRow>(); } });
     Firewall *firewall = Firewall::create(nullptr);
     if (!firewall)
         return -1;
@@ -95,26 +103,40 @@ double medianOf(QList<double> values)
     return values.at(values.size() / 2);
 }
 
+// One side of a paired figure: its name, for a failure, and one
+// measurement (0 or less when it failed).
+struct Side
+{
+    const char *name;
+    std::function<double()> measure;
+};
+
 // Measures `pairs` pairs of (baseline, subject), the side that goes first
 // alternating from pair to pair so that neither always meets a warmer or
 // colder machine; the ratios subject / baseline, and each side's figures.
-// A side that fails (0 or less) fails the whole: no ratios.
-QList<double> pairedRatios(int pairs, const std::function<double()> &baseline, const std::function<double()> &subject,
-                           QList<double> *baselines, QList<double> *subjects)
+// A side that fails (0 or less) fails the whole: no ratios, and `failure`
+// names the side and the pair.
+QList<double> pairedRatios(int pairs, const Side &baseline, const Side &subject, QList<double> *baselines,
+                           QList<double> *subjects, QString *failure)
 {
     QList<double> ratios;
     for (int pair = 0; pair < pairs; ++pair) {
         double first = 0;
         double second = 0;
         if (pair % 2 == 0) {
-            first = baseline();
-            second = subject();
+            first = baseline.measure();
+            second = subject.measure();
         } else {
-            second = subject();
-            first = baseline();
+            second = subject.measure();
+            first = baseline.measure();
         }
-        if (first <= 0 || second <= 0)
+        if (first <= 0 || second <= 0) {
+            *failure = QStringLiteral("pair %1 of %2: the measurement %3 failed")
+                               .arg(pair + 1)
+                               .arg(pairs)
+                               .arg(QString::fromLatin1(first <= 0 ? baseline.name : subject.name));
             return {};
+        }
         ratios << second / first;
         *baselines << first;
         *subjects << second;
@@ -131,6 +153,97 @@ double throughput(const QString &serverAddress, int seconds)
         return 0;
     const QJsonObject result = QJsonDocument::fromJson(client.readAllStandardOutput()).object();
     return result.value("end").toObject().value("sum_received").toObject().value("bits_per_second").toDouble();
+}
+
+// A TCP server that answers each connection with one byte and closes it,
+// listening inside a namespace and answering on a thread of its own.
+class ByteServer
+{
+public:
+    // On every address of the namespace.
+    ByteServer(const QString &namespaceName, quint16 port)
+    {
+        TestNetworkNamespace::runIn(namespaceName, [&] {
+            m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        });
+        const int reuse = 1;
+        sockaddr_in at {};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(port);
+        at.sin_addr.s_addr = htonl(INADDR_ANY);
+        if (m_listener < 0 || ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0
+            || ::bind(m_listener, reinterpret_cast<const sockaddr *>(&at), sizeof at) != 0
+            || ::listen(m_listener, 128) != 0)
+            return;
+        m_thread = std::thread([listener = m_listener] {
+            for (;;) {
+                const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (connection < 0) {
+                    if (errno == EINTR || errno == ECONNABORTED)
+                        continue;
+                    return;
+                }
+                const char byte = 'k';
+                (void)!::write(connection, &byte, 1);
+                ::close(connection);
+            }
+        });
+    }
+
+    ~ByteServer()
+    {
+        if (m_listener >= 0)
+            ::shutdown(m_listener, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+
+    bool isListening() const { return m_thread.joinable(); }
+
+private:
+    int m_listener = -1;
+    std::thread m_thread;
+};
+
+// One TCP connection, answered with a byte and closed; false when it was
+// refused or dropped (within the bound: a dropped packet fails it, it does
+// not hang it).
+bool connectOnce(const sockaddr_in &to, int boundSeconds)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    const timeval bound { boundSeconds, 0 };
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    char byte = 0;
+    return ::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0 && ::read(fd, &byte, 1) == 1;
+}
+
+sockaddr_in socketAddress(const QByteArray &address, quint16 port)
+{
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    ::inet_pton(AF_INET, address.constData(), &to.sin_addr);
+    return to;
+}
+
+// New TCP connections per second over `count` connections made one after
+// another; 0 when one failed.
+double connectionsPerSecond(const QByteArray &address, quint16 port, int count)
+{
+    const sockaddr_in to = socketAddress(address, port);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i) {
+        if (!connectOnce(to, 5))
+            return 0;
+    }
+    return double(count) / (double(timer.nsecsElapsed()) / 1e9);
 }
 
 } // namespace
@@ -200,14 +313,24 @@ private slots:
         // Once each before measuring: the first enable loads and allocates what the later ones reuse.
         QVERIFY(kernel() > 0 && memory() > 0);
         QList<double> kernelNs, memoryNs;
-        const QList<double> ratios = pairedRatios(pairCount(), memory, kernel, &memoryNs, &kernelNs);
-        QVERIFY(!ratios.isEmpty());
+        QString failure;
+        const QList<double> ratios = pairedRatios(pairCount(), { "in memory", memory }, { "nftables", kernel },
+                                                  &memoryNs, &kernelNs, &failure);
+        QVERIFY2(!ratios.isEmpty(), qPrintable(failure));
         qInfo("enable with %d sites: nftables %.2f ms, in memory %.2f ms (medians), paired ratio %.2f "
               "(median of %lld, goal <= 2)",
               sites, medianOf(kernelNs) / 1e6, medianOf(memoryNs) / 1e6, medianOf(ratios),
               static_cast<long long>(ratios.size()));
     }
 
+    // The traffic a user's machine sends beside the tunnel while the kill
+    // switch is on (the site split's other addresses): it leaves over the
+    // machine's own link (a veth to the server), not the tunnel's adapter (a
+    // veth of its own), so every outbound packet walks the kill switch's
+    // rules down to the peer's 1,000 site ranges, which it does not match,
+    // and passes; replies come back as established flows. New connections,
+    // one after another, and TCP throughput (iperf3), each with the rules
+    // against none.
     void throughputWithRules()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("iperf3")).isEmpty())
@@ -219,13 +342,19 @@ private slots:
             error = client.enter();
         if (error.isEmpty()) {
             client.ipBatch(QStringLiteral("link add kyb0 type veth peer name kyb1 netns %1\n"
-                                          "addr add 10.95.0.2/24 dev kyb0\nlink set kyb0 up\n")
+                                          "addr add 10.95.0.2/24 dev kyb0\nlink set kyb0 up\n"
+                                          "link add kyt0 type veth peer name kyt1\naddr add 10.96.0.2/24 dev kyt0\n"
+                                          "link set kyt0 up\nlink set kyt1 up\n")
                                    .arg(server.name())
                                    .toLocal8Bit(),
                            &error);
         }
+        // 10.0.0.1 is in the first of the peer's sites, reached over the veth too.
         if (error.isEmpty())
-            server.ipBatch("addr add 10.95.0.1/24 dev kyb1\nlink set kyb1 up\n", &error);
+            client.ipBatch("route add 10.0.0.0/24 dev kyb0\n", &error);
+        if (error.isEmpty())
+            server.ipBatch("addr add 10.95.0.1/24 dev kyb1\naddr add 10.0.0.1/24 dev kyb1\nlink set kyb1 up\n",
+                           &error);
         if (!error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(error);
         ky::test::TestProcess iperfServer;
@@ -235,41 +364,78 @@ private slots:
             iperfServer.kill();
             iperfServer.waitForFinished();
         });
+        // Not one of the sites (10.0.0.0/24 up to 10.3.231.0/24).
+        const QByteArray serverAddress = "10.95.0.1";
+        constexpr quint16 kConnectionPort = 5301;
+        ByteServer byteServer(server.name(), kConnectionPort);
+        QVERIFY2(byteServer.isListening(), "no TCP listener in the server's namespace");
+
         // The server answers once it listens: the first run waits for it.
         const int seconds = kyFullBenchmark() ? 2 : 1;
+        const int connections = kyFullBenchmark() ? 2000 : 300;
         double first = 0;
         for (int attempt = 0; attempt < 50 && first == 0; ++attempt) {
-            first = throughput(QStringLiteral("10.95.0.1"), seconds);
+            first = throughput(QString::fromLatin1(serverAddress), seconds);
             if (first == 0)
                 QTest::qWait(100);
         }
-        QVERIFY(first > 0);
+        QVERIFY2(first > 0, "iperf3 measured nothing without rules");
+        QVERIFY2(connectionsPerSecond(serverAddress, kConnectionPort, connections) > 0,
+                 "the connections without rules failed");
 
-        // The veth stands for the tunnel's adapter: its traffic passes the
-        // kill switch after the peer's 1,000 site filters are in.
         QTemporaryDir state;
         const auto engine = std::make_shared<NftablesFilterEngine>(state.filePath("k.json"), NftablesLoader::system());
-        Firewall::usePlatform(FirewallPlatform { engine, [] { return QCoreApplication::applicationFilePath(); },
-                                                        [] { return QList<NetworkInterfaceRow>(); } });
+        Firewall::usePlatform(FirewallPlatform { engine, [] { return QList<NetworkInterfaceRow>(); } });
         Firewall *firewall = Firewall::create(nullptr);
         QVERIFY(firewall);
         const auto closeFirewall = qScopeGuard([] { Firewall::closeInstance(); });
         const InterfaceConfig peer = peerWithSites(1000);
-        const int adapter = int(::if_nametoindex("kyb0"));
-        const std::function<double()> without = [&] { return throughput(QStringLiteral("10.95.0.1"), seconds); };
-        const std::function<double()> with = [&] {
-            if (!firewall->enableKillSwitch(adapter) || !firewall->enablePeerTraffic(peer))
+        const int tunnelAdapter = int(::if_nametoindex("kyt0"));
+        // A measurement with the kill switch's rules in, which are taken out
+        // again after it; 0 when a step failed.
+        const auto withRules = [&](const std::function<double()> &measure) {
+            if (!firewall->enableKillSwitch(tunnelAdapter) || !firewall->enablePeerTraffic(peer))
                 return 0.0;
-            const double bitsPerSecond = throughput(QStringLiteral("10.95.0.1"), seconds);
-            return firewall->disableKillSwitch() ? bitsPerSecond : 0.0;
+            const double figure = measure();
+            return firewall->disableKillSwitch() ? figure : 0.0;
         };
-        QList<double> withoutRules, withRules;
-        const QList<double> ratios = pairedRatios(pairCount(), without, with, &withoutRules, &withRules);
-        QVERIFY(!ratios.isEmpty());
-        qInfo("TCP over veth: %.2f Gbit/s without rules, %.2f Gbit/s with the kill switch's (medians), paired ratio "
-              "%.3f (median of %lld, goal >= 0.95)",
-              medianOf(withoutRules) / 1e9, medianOf(withRules) / 1e9, medianOf(ratios),
-              static_cast<long long>(ratios.size()));
+        // The rules stand between the machine and the server, down to the
+        // sites: a connection to a site over the machine's own link gets
+        // through without them and not with them.
+        const sockaddr_in site = socketAddress("10.0.0.1", kConnectionPort);
+        QVERIFY2(connectOnce(site, 5), "no connection to the site's address without rules");
+        QVERIFY(firewall->enableKillSwitch(tunnelAdapter) && firewall->enablePeerTraffic(peer));
+        const bool siteReached = connectOnce(site, 1);
+        QVERIFY(firewall->disableKillSwitch());
+        QVERIFY2(!siteReached, "a site was reached beside the tunnel with the kill switch's rules in");
+
+        const std::function<double()> connect = [&] {
+            return connectionsPerSecond(serverAddress, kConnectionPort, connections);
+        };
+        const std::function<double()> bulk = [&] { return throughput(QString::fromLatin1(serverAddress), seconds); };
+        QString failure;
+        QList<double> withoutRules, withTheRules;
+        const QList<double> connectRatios
+                = pairedRatios(pairCount(), { "new connections without rules", connect },
+                               { "new connections with the kill switch's rules", [&] { return withRules(connect); } },
+                               &withoutRules, &withTheRules, &failure);
+        QVERIFY2(!connectRatios.isEmpty(), qPrintable(failure));
+        qInfo("New TCP connections beside the tunnel: %.0f/s without rules, %.0f/s with the kill switch's (1,000 "
+              "sites; medians of %d connections each), paired ratio %.3f (median of %lld, goal >= 0.95)",
+              medianOf(withoutRules), medianOf(withTheRules), connections, medianOf(connectRatios),
+              static_cast<long long>(connectRatios.size()));
+
+        withoutRules.clear();
+        withTheRules.clear();
+        const QList<double> bulkRatios
+                = pairedRatios(pairCount(), { "iperf3 without rules", bulk },
+                               { "iperf3 with the kill switch's rules", [&] { return withRules(bulk); } },
+                               &withoutRules, &withTheRules, &failure);
+        QVERIFY2(!bulkRatios.isEmpty(), qPrintable(failure));
+        qInfo("TCP beside the tunnel: %.2f Gbit/s without rules, %.2f Gbit/s with the kill switch's (medians), paired "
+              "ratio %.3f (median of %lld, goal >= 0.95)",
+              medianOf(withoutRules) / 1e9, medianOf(withTheRules) / 1e9, medianOf(bulkRatios),
+              static_cast<long long>(bulkRatios.size()));
     }
 };
 
