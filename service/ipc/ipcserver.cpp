@@ -16,503 +16,520 @@
 namespace corvel {
 
 IpcServer::IpcServer(IpcServerWorkers workers, QObject *parent)
-    : IpcInterfaceSource(parent), workers(std::move(workers)),
-      protection(this->workers.protectionStorage.value_or(
-          ProtectionOwner::systemStorage())) {
-  if (!this->workers.peerIdentity)
-    this->workers.peerIdentity = &PeerIdentity::system();
-  if (this->workers.clientImagePath.isEmpty())
-    this->workers.clientImagePath = pipeClientImagePath();
-  if (!this->workers.xray)
-    this->workers.xray = &Xray::instance();
-  OwnedTapAdapterControl *ownedTap = this->workers.ownedTap;
-  if (!this->workers.processEnvironment.ownedTapAdapterList && ownedTap)
-    this->workers.processEnvironment.ownedTapAdapterList = [ownedTap] {
-      return ownedTap->ownedTapAdapterList();
-    };
-  connect(this->workers.network, &NetworkControl::connectionLose, this,
-          &IpcInterfaceSource::connectionLose);
-  // A block that outlived the last run keeps its owner; anything else was
-  // undone by that run's stop, or is left over from a killed one.
-  noteKillSwitch();
-  settleProtection();
+    : IpcInterfaceSource(parent)
+    , workers(std::move(workers))
+    , protection(this->workers.protectionStorage.value_or(ProtectionOwner::systemStorage()))
+{
+    if (!this->workers.peerIdentity)
+        this->workers.peerIdentity = &PeerIdentity::system();
+    if (this->workers.clientImagePath.isEmpty())
+        this->workers.clientImagePath = pipeClientImagePath();
+    if (!this->workers.xray)
+        this->workers.xray = &Xray::instance();
+    OwnedTapAdapterControl *ownedTap = this->workers.ownedTap;
+    if (!this->workers.processEnvironment.ownedTapAdapterList && ownedTap)
+        this->workers.processEnvironment.ownedTapAdapterList = [ownedTap] { return ownedTap->ownedTapAdapterList(); };
+    connect(this->workers.network, &NetworkControl::connectionLose, this, &IpcInterfaceSource::connectionLose);
+    // A block that outlived the last run keeps its owner; anything else was
+    // undone by that run's stop, or is left over from a killed one.
+    noteKillSwitch();
+    settleProtection();
 }
 
-IpcServer::~IpcServer() {
-  confirmedStoppedProcesses.clear();
-  // Each pipe's thread ends with its host, process and listener, in that order.
-  processes.clear();
+IpcServer::~IpcServer()
+{
+    confirmedStoppedProcesses.clear();
+    // Each pipe's thread ends with its host, process and listener, in that order.
+    processes.clear();
 }
 
-QString IpcServer::processPipeName(int number) {
-  return InstallationLayout::processSocketPath(number);
+QString IpcServer::processPipeName(int number)
+{
+    return InstallationLayout::processSocketPath(number);
 }
 
-QList<int> IpcServer::processNumbers() const {
-  QList<int> numbers;
-  for (const auto &[number, pipe] : processes)
-    numbers.append(number);
-  return numbers;
+QList<int> IpcServer::processNumbers() const
+{
+    QList<int> numbers;
+    for (const auto &[number, pipe] : processes)
+        numbers.append(number);
+    return numbers;
 }
 
-int IpcServer::createPrivilegedProcess() { return -1; }
-
-int IpcServer::createPrivilegedProcess(quint32 clientUserId) {
-  if (shuttingDown)
+int IpcServer::createPrivilegedProcess()
+{
     return -1;
-  if (processesOf(clientUserId) >= workers.limits.processesPerUser) {
-    qWarning()
-        << "Refusing a privileged process: the user holds as many as it may";
-    return -1;
-  }
-  // Spent whatever happens next: numbers are never reused.
-  const int number = ++processCounter;
-
-  // The folder is the service's own.
-  const QString path = processPipeName(number);
-  QString error;
-  if (!RuntimeFolder::prepare(QFileInfo(path).absolutePath(), &error)) {
-    qDebug().noquote()
-        << QStringLiteral("Unable to start the server: %1.").arg(error);
-    return -1;
-  }
-  auto pipe = std::make_unique<ProcessPipe>(ProcessPipe::Settings{
-      number, clientUserId, workers.clientImagePath, workers.peerIdentity,
-      workers.limits, workers.processEnvironment});
-  if (!pipe->open(path, &error)) {
-    qDebug().noquote()
-        << QStringLiteral("Unable to start the server: %1.").arg(error);
-    return -1;
-  }
-  // Queued: a pipe does not go inside its own signal.
-  connect(
-      pipe.get(), &ProcessPipe::released, this,
-      [this, number] { release(number); }, Qt::QueuedConnection);
-  processes.emplace(number, std::move(pipe));
-  return number;
 }
 
-int IpcServer::processesOf(quint32 userId) const {
-  return int(std::count_if(processes.cbegin(), processes.cend(),
-                           [userId](const auto &entry) {
-                             return entry.second->ownerUserId() == userId;
-                           }));
+int IpcServer::createPrivilegedProcess(quint32 clientUserId)
+{
+    if (shuttingDown)
+        return -1;
+    if (processesOf(clientUserId) >= workers.limits.processesPerUser) {
+        qWarning() << "Refusing a privileged process: the user holds as many as it may";
+        return -1;
+    }
+    // Spent whatever happens next: numbers are never reused.
+    const int number = ++processCounter;
+
+    // The folder is the service's own.
+    const QString path = processPipeName(number);
+    QString error;
+    if (!RuntimeFolder::prepare(QFileInfo(path).absolutePath(), &error)) {
+        qDebug().noquote() << QStringLiteral("Unable to start the server: %1.").arg(error);
+        return -1;
+    }
+    auto pipe = std::make_unique<ProcessPipe>(ProcessPipe::Settings { number, clientUserId, workers.clientImagePath,
+                                                                      workers.peerIdentity, workers.limits,
+                                                                      workers.processEnvironment });
+    if (!pipe->open(path, &error)) {
+        qDebug().noquote() << QStringLiteral("Unable to start the server: %1.").arg(error);
+        return -1;
+    }
+    // Queued: a pipe does not go inside its own signal.
+    connect(pipe.get(), &ProcessPipe::released, this, [this, number] { release(number); }, Qt::QueuedConnection);
+    processes.emplace(number, std::move(pipe));
+    return number;
 }
 
-void IpcServer::release(int number) {
-  processes.erase(number);
-  confirmedStoppedProcesses.remove(number);
+int IpcServer::processesOf(quint32 userId) const
+{
+    return int(std::count_if(processes.cbegin(), processes.cend(),
+                             [userId](const auto &entry) { return entry.second->ownerUserId() == userId; }));
 }
 
-bool IpcServer::admits(quint32 userId, const char *name) {
-  if (protection.admit(userId))
-    return true;
-  qWarning().noquote()
-      << name << ": refused, the service's protection belongs to another user";
-  return false;
+void IpcServer::release(int number)
+{
+    processes.erase(number);
+    confirmedStoppedProcesses.remove(number);
 }
 
-template <typename Result, typename Call>
-Result IpcServer::onProtection(quint32 userId, const char *name, Result refused,
-                               Call &&call) {
-  if (shuttingDown || !admits(userId, name))
-    return refused;
-  const Result result = call();
-  settleProtection();
-  return result;
+bool IpcServer::admits(quint32 userId, const char *name)
+{
+    if (protection.admit(userId))
+        return true;
+    qWarning().noquote() << name << ": refused, the service's protection belongs to another user";
+    return false;
+}
+
+template<typename Result, typename Call>
+Result IpcServer::onProtection(quint32 userId, const char *name, Result refused, Call &&call)
+{
+    if (shuttingDown || !admits(userId, name))
+        return refused;
+    const Result result = call();
+    settleProtection();
+    return result;
+}
+
+template<typename Call>
+bool IpcServer::onKillSwitch(quint32 userId, const char *name, Call &&call)
+{
+    return onProtection<bool>(userId, name, false, [&] {
+        const bool done = call();
+        noteKillSwitch();
+        return done;
+    });
 }
 
 // The service's log is served while it stops, too: its last lines matter.
-void IpcServer::onServiceLog(quint32 userId, const char *name,
-                             const std::function<void()> &call) {
-  if (!workers.log || !admits(userId, name))
-    return;
-  call();
-  settleProtection();
+void IpcServer::onServiceLog(quint32 userId, const char *name, const std::function<void()> &call)
+{
+    if (!workers.log || !admits(userId, name))
+        return;
+    call();
+    settleProtection();
 }
 
-void IpcServer::noteKillSwitch() {
-  killSwitchOutlivesTheService = workers.network->isKillSwitchHeld() ||
-                                 workers.network->isStrictKillSwitchEnabled();
+void IpcServer::noteKillSwitch()
+{
+    killSwitchOutlivesTheService =
+            workers.network->isKillSwitchHeld() || workers.network->isStrictKillSwitchEnabled();
 }
 
-void IpcServer::settleProtection() {
-  const bool outlives = killSwitchOutlivesTheService;
-  protection.settle(outlives || coreRunning || routesSaved || ipv6Blocked ||
-                        networkCheckRunning,
-                    outlives);
+void IpcServer::settleProtection()
+{
+    const bool outlives = killSwitchOutlivesTheService;
+    protection.settle(outlives || coreRunning || routesSaved || ipv6Blocked || networkCheckRunning, outlives);
 }
 
-int IpcServer::routeAddList(const QString &gw, const QStringList &ips,
-                            quint32 clientUserId) {
-  return onProtection<int>(clientUserId, "routeAddList", 0, [&] {
-    const int added = workers.network->routeAddList(gw, ips);
-    routesSaved = routesSaved || added > 0;
-    return added;
-  });
-}
-
-bool IpcServer::clearSavedRoutes(quint32 clientUserId) {
-  return onProtection<bool>(clientUserId, "clearSavedRoutes", false, [this] {
-    const bool cleared = workers.network->clearSavedRoutes();
-    routesSaved = routesSaved && !cleared;
-    return cleared;
-  });
-}
-
-bool IpcServer::routeDeleteList(const QString &gw, const QStringList &ip,
-                                quint32 clientUserId) {
-  return onProtection<bool>(clientUserId, "routeDeleteList", false, [&] {
-    return workers.network->routeDeleteList(gw, ip) != 0;
-  });
-}
-
-bool IpcServer::flushDns() {
-  return !shuttingDown && workers.network->flushDns();
-}
-
-void IpcServer::resetIpStack() {
-  if (!shuttingDown)
-    workers.network->resetIpStack();
-}
-
-bool IpcServer::checkAndInstallDriver() {
-  return !shuttingDown && workers.ownedTap &&
-         workers.ownedTap->ensureOwnedTapAdapter();
-}
-
-QStringList IpcServer::getTapList() {
-  return workers.ownedTap ? workers.ownedTap->ownedTapAdapterList()
-                          : QStringList();
-}
-
-bool IpcServer::releaseOwnedOpenVpnAdapter(const QString &expectedGuid) {
-  return !shuttingDown && workers.ownedTap &&
-         workers.ownedTap->releaseOwnedTapAdapterByGuid(expectedGuid);
-}
-
-QVariantMap IpcServer::ownedOpenVpnAdapterState() {
-  if (shuttingDown || !workers.ownedTap)
-    return {};
-  return workers.ownedTap->queryOwnedTapAdapter();
-}
-
-QVariantMap IpcServer::prepareOwnedOpenVpnAdapter() {
-  if (shuttingDown || !workers.ownedTap)
-    return {};
-  return workers.ownedTap->prepareOwnedTapAdapter();
-}
-
-bool IpcServer::releaseOwnedOpenVpnAdapterLease(const QString &leaseId) {
-  return !shuttingDown && workers.ownedTap &&
-         workers.ownedTap->releaseOwnedTapAdapterByLease(leaseId);
-}
-
-void IpcServer::cleanUp(quint32 clientUserId) {
-  onServiceLog(clientUserId, "cleanUp", [this] {
-    workers.log->close();
-    workers.log->cleanUp();
-  });
-}
-
-void IpcServer::setLogsEnabled(bool enabled, quint32 clientUserId) {
-  onServiceLog(clientUserId, "setLogsEnabled", [this, enabled] {
-    if (enabled)
-      workers.log->open();
-    else
-      workers.log->close();
-  });
-}
-
-void IpcServer::clearLogs(quint32 clientUserId) {
-  onServiceLog(clientUserId, "clearLogs", [this] { workers.log->clear(); });
-}
-
-bool IpcServer::createTun(const QString &, const QString &) { return false; }
-
-bool IpcServer::deleteTun(const QString &) { return false; }
-
-bool IpcServer::updateResolvers(const QString &, const QList<QHostAddress> &) {
-  return false;
-}
-
-bool IpcServer::restoreResolvers() { return false; }
-
-bool IpcServer::createTun(const QString &dev, const QString &subnet,
-                          quint32 clientUserId) {
-  if (shuttingDown)
-    return false;
-  // Only the link the service made for this user's tun2socks gets an
-  // address: any other (the loopback, the uplink, a link made before,
-  // another user's tunnel) is not this caller's to address.
-  if (!isServiceTunnelLink(dev, clientUserId)) {
-    qWarning() << "createTun: refusing a link that is not the caller's tunnel "
-                  "of the service";
-    return false;
-  }
-  // Claimed before the worker runs: a half-made set-up is the caller's to take
-  // back.
-  tunnelAddressClaim = LinkClaim{clientUserId, dev};
-  return workers.network->createTun(dev, subnet);
-}
-
-bool IpcServer::deleteTun(const QString &dev, quint32 clientUserId) {
-  if (shuttingDown)
-    return false;
-  if (!tunnelAddressClaim)
-    return true;
-  const bool otherLinkOfTheCallers =
-      tunnelAddressClaim->userId == clientUserId &&
-      tunnelAddressClaim->link != dev;
-  if (!mayChange(*tunnelAddressClaim, clientUserId) || otherLinkOfTheCallers) {
-    qWarning() << "deleteTun: refusing to take back a tunnel address the "
-                  "caller did not set on that link";
-    return false;
-  }
-  if (!workers.network->deleteTun(dev))
-    return false;
-  tunnelAddressClaim.reset();
-  return true;
-}
-
-bool IpcServer::updateResolvers(const QString &ifname,
-                                const QList<QHostAddress> &resolvers,
-                                quint32 clientUserId) {
-  if (shuttingDown)
-    return false;
-  if (resolversClaim && !mayChange(*resolversClaim, clientUserId)) {
-    qWarning()
-        << "updateResolvers: refusing while another user's resolvers are set";
-    return false;
-  }
-  if (!isCallersLink(ifname, clientUserId)) {
-    qWarning()
-        << "updateResolvers: refusing a link that is not the caller's own";
-    return false;
-  }
-  // The worker keeps what it recorded even when the change fails: so does
-  // the claim, whose restore then clears it.
-  resolversClaim = LinkClaim{clientUserId, ifname};
-  return workers.network->updateResolvers(ifname, resolvers);
-}
-
-bool IpcServer::restoreResolvers(quint32 clientUserId) {
-  if (shuttingDown)
-    return false;
-  if (resolversClaim && !mayChange(*resolversClaim, clientUserId)) {
-    qWarning()
-        << "restoreResolvers: refusing to give back another user's resolvers";
-    return false;
-  }
-  if (!workers.network->restoreResolvers())
-    return false;
-  resolversClaim.reset();
-  return true;
-}
-
-bool IpcServer::mayChange(const LinkClaim &claim, quint32 userId) const {
-  // A claim whose tunnel has ended is left over: anyone may take it back.
-  return claim.userId == userId || !isCallersLink(claim.link, claim.userId);
-}
-
-bool IpcServer::isServiceTunnelLink(const QString &name, quint32 userId) const {
-  return std::any_of(processes.cbegin(), processes.cend(),
-                     [&name, userId](const auto &entry) {
-                       return entry.second->ownerUserId() == userId &&
-                              entry.second->holdsTunLink(name);
-                     });
-}
-
-bool IpcServer::isCallersLink(const QString &name, quint32 userId) const {
-  return std::any_of(processes.cbegin(), processes.cend(),
-                     [&name, userId](const auto &entry) {
-                       return entry.second->ownerUserId() == userId &&
-                              entry.second->holdsLink(name);
-                     });
-}
-
-bool IpcServer::StartRoutingIpv6(quint32 clientUserId) {
-  return onProtection<bool>(clientUserId, "StartRoutingIpv6", false, [this] {
-    const bool lifted = workers.network->startRoutingIpv6();
-    ipv6Blocked = ipv6Blocked && !lifted;
-    return lifted;
-  });
-}
-
-bool IpcServer::StopRoutingIpv6(quint32 clientUserId) {
-  return onProtection<bool>(clientUserId, "StopRoutingIpv6", false, [this] {
-    const bool blocked = workers.network->stopRoutingIpv6();
-    ipv6Blocked = ipv6Blocked || blocked;
-    return blocked;
-  });
-}
-
-template <typename Call>
-bool IpcServer::onKillSwitch(quint32 userId, const char *name, Call &&call) {
-  return onProtection<bool>(userId, name, false, [&] {
-    const bool done = call();
-    noteKillSwitch();
-    return done;
-  });
-}
-
-bool IpcServer::disableKillSwitch(quint32 clientUserId) {
-  return onKillSwitch(clientUserId, "disableKillSwitch",
-                      [&] { return workers.network->disableKillSwitch(); });
-}
-
-bool IpcServer::releaseKillSwitch(quint32 clientUserId) {
-  return onKillSwitch(clientUserId, "releaseKillSwitch",
-                      [&] { return workers.network->releaseKillSwitch(); });
-}
-
-bool IpcServer::isKillSwitchHeld() {
-  return workers.network->isKillSwitchHeld();
-}
-
-bool IpcServer::disableAllTraffic(quint32 clientUserId) {
-  return onKillSwitch(clientUserId, "disableAllTraffic",
-                      [&] { return workers.network->disableAllTraffic(); });
-}
-
-bool IpcServer::refreshKillSwitch(bool enabled, quint32 clientUserId) {
-  return onKillSwitch(clientUserId, "refreshKillSwitch", [&] {
-    return workers.network->refreshKillSwitch(enabled);
-  });
-}
-
-bool IpcServer::addKillSwitchAllowedRange(const QStringList &ranges,
-                                          quint32 clientUserId) {
-  return onKillSwitch(clientUserId, "addKillSwitchAllowedRange", [&] {
-    return workers.network->addKillSwitchAllowedRange(ranges);
-  });
-}
-
-bool IpcServer::resetKillSwitchAllowedRange(const QStringList &ranges,
-                                            quint32 clientUserId) {
-  return onKillSwitch(clientUserId, "resetKillSwitchAllowedRange", [&] {
-    return workers.network->resetKillSwitchAllowedRange(ranges);
-  });
-}
-
-bool IpcServer::enablePeerTraffic(const QJsonObject &configStr,
-                                  quint32 clientUserId) {
-  return onKillSwitch(clientUserId, "enablePeerTraffic", [&] {
-    return workers.network->enablePeerTraffic(configStr);
-  });
-}
-
-bool IpcServer::enableKillSwitch(const QJsonObject &excludeAddr,
-                                 int vpnAdapterIndex, quint32 clientUserId) {
-  return onKillSwitch(clientUserId, "enableKillSwitch", [&] {
-    return workers.network->enableKillSwitch(excludeAddr, vpnAdapterIndex);
-  });
-}
-
-bool IpcServer::xrayStart(const QString &config, quint32 clientUserId) {
-  // Refused too when its turn comes after the stop began, so that the
-  // stop's own stop of the core never misses it.
-  return onProtection<bool>(clientUserId, "xrayStart", false, [&] {
-    const bool started =
-        workers.xray->startXray(config, [this] { return shuttingDown.load(); });
-    // A start that failed leaves no core, whatever ran before it.
-    coreRunning = started;
-    return started;
-  });
-}
-
-bool IpcServer::xrayStop(quint32 clientUserId) {
-  return onProtection<bool>(clientUserId, "xrayStop", false, [this] {
-    const bool stopped = workers.xray->stopXray();
-    coreRunning = coreRunning && !stopped;
-    return stopped;
-  });
-}
-
-bool IpcServer::startNetworkCheck(const QString &serverIpv4Gateway,
-                                  const QString &deviceIpv4Address,
-                                  quint32 clientUserId) {
-  return onProtection<bool>(clientUserId, "startNetworkCheck", false, [&] {
-    workers.network->startNetworkCheck(serverIpv4Gateway, deviceIpv4Address);
-    networkCheckRunning = true;
-    return true;
-  });
-}
-
-bool IpcServer::stopNetworkCheck(quint32 clientUserId) {
-  return onProtection<bool>(clientUserId, "stopNetworkCheck", false, [this] {
-    workers.network->stopNetworkCheck();
-    networkCheckRunning = false;
-    return true;
-  });
-}
-
-void IpcServer::beginShutdown(std::function<void()> onProcessEvent) {
-  if (shuttingDown)
-    return;
-  shuttingDown = true;
-  shutdownCallback = std::move(onProcessEvent);
-  for (const auto &[number, pipe] : processes) {
-    pipe->beginStopping([this] {
-      if (shutdownCallback)
-        shutdownCallback();
+int IpcServer::routeAddList(const QString &gw, const QStringList &ips, quint32 clientUserId)
+{
+    return onProtection<int>(clientUserId, "routeAddList", 0, [&] {
+        const int added = workers.network->routeAddList(gw, ips);
+        routesSaved = routesSaved || added > 0;
+        return added;
     });
-  }
-  workers.network->stopNetworkCheck();
 }
 
-bool IpcServer::shutdownStopXray() {
-  return shuttingDown && workers.xray->stopXray();
+bool IpcServer::clearSavedRoutes(quint32 clientUserId)
+{
+    return onProtection<bool>(clientUserId, "clearSavedRoutes", false, [this] {
+        const bool cleared = workers.network->clearSavedRoutes();
+        routesSaved = routesSaved && !cleared;
+        return cleared;
+    });
 }
 
-bool IpcServer::shutdownRestoreResolvers() {
-  if (!shuttingDown || !workers.network->restoreResolvers())
+bool IpcServer::routeDeleteList(const QString &gw, const QStringList &ip, quint32 clientUserId)
+{
+    return onProtection<bool>(clientUserId, "routeDeleteList", false,
+                              [&] { return workers.network->routeDeleteList(gw, ip) != 0; });
+}
+
+bool IpcServer::flushDns()
+{
+    return !shuttingDown && workers.network->flushDns();
+}
+
+void IpcServer::resetIpStack()
+{
+    if (!shuttingDown)
+        workers.network->resetIpStack();
+}
+
+bool IpcServer::checkAndInstallDriver()
+{
+    return !shuttingDown && workers.ownedTap && workers.ownedTap->ensureOwnedTapAdapter();
+}
+
+QStringList IpcServer::getTapList()
+{
+    return workers.ownedTap ? workers.ownedTap->ownedTapAdapterList() : QStringList();
+}
+
+bool IpcServer::releaseOwnedOpenVpnAdapter(const QString &expectedGuid)
+{
+    return !shuttingDown && workers.ownedTap && workers.ownedTap->releaseOwnedTapAdapterByGuid(expectedGuid);
+}
+
+QVariantMap IpcServer::ownedOpenVpnAdapterState()
+{
+    if (shuttingDown || !workers.ownedTap)
+        return {};
+    return workers.ownedTap->queryOwnedTapAdapter();
+}
+
+QVariantMap IpcServer::prepareOwnedOpenVpnAdapter()
+{
+    if (shuttingDown || !workers.ownedTap)
+        return {};
+    return workers.ownedTap->prepareOwnedTapAdapter();
+}
+
+bool IpcServer::releaseOwnedOpenVpnAdapterLease(const QString &leaseId)
+{
+    return !shuttingDown && workers.ownedTap && workers.ownedTap->releaseOwnedTapAdapterByLease(leaseId);
+}
+
+void IpcServer::cleanUp(quint32 clientUserId)
+{
+    onServiceLog(clientUserId, "cleanUp", [this] {
+        workers.log->close();
+        workers.log->cleanUp();
+    });
+}
+
+void IpcServer::setLogsEnabled(bool enabled, quint32 clientUserId)
+{
+    onServiceLog(clientUserId, "setLogsEnabled", [this, enabled] {
+        if (enabled)
+            workers.log->open();
+        else
+            workers.log->close();
+    });
+}
+
+void IpcServer::clearLogs(quint32 clientUserId)
+{
+    onServiceLog(clientUserId, "clearLogs", [this] { workers.log->clear(); });
+}
+
+bool IpcServer::createTun(const QString &, const QString &)
+{
     return false;
-  resolversClaim.reset();
-  return true;
 }
 
-bool IpcServer::shutdownFlushDns() {
-  return shuttingDown && workers.network->flushDns();
-}
-
-bool IpcServer::allPrivilegedProcessesStopped() {
-  if (!shuttingDown)
+bool IpcServer::deleteTun(const QString &)
+{
     return false;
-  bool allStopped = true;
-  for (const auto &[number, pipe] : processes) {
-    if (confirmedStoppedProcesses.contains(number))
-      continue;
-    if (pipe->confirmStopped())
-      confirmedStoppedProcesses.insert(number);
-    else
-      allStopped = false;
-  }
-  return allStopped;
 }
 
-bool IpcServer::shutdownReleaseOwnedAdapter() {
-  // The tool's own bounds are for a client that waits; the stop has a
-  // service manager's time-out to keep.
-  constexpr int kReleaseWithinMs = 3000;
-  return shuttingDown &&
-         (!workers.ownedTap ||
-          workers.ownedTap->releaseHeldOwnedTapAdapter(kReleaseWithinMs));
-}
-
-bool IpcServer::shutdownClearSavedRoutes() {
-  return shuttingDown && workers.network->clearSavedRoutes();
-}
-
-bool IpcServer::shutdownStartRoutingIpv6() {
-  return shuttingDown && workers.network->startRoutingIpv6();
-}
-
-bool IpcServer::shutdownDisableKillSwitch() {
-  if (!shuttingDown || !workers.network->disableKillSwitch())
+bool IpcServer::updateResolvers(const QString &, const QList<QHostAddress> &)
+{
     return false;
-  workers.network->leaveKillSwitchPastTheService();
-  return true;
+}
+
+bool IpcServer::restoreResolvers()
+{
+    return false;
+}
+
+bool IpcServer::createTun(const QString &dev, const QString &subnet, quint32 clientUserId)
+{
+    if (shuttingDown)
+        return false;
+    // Only the link the service made for this user's tun2socks gets an
+    // address: any other (the loopback, the uplink, a link made before,
+    // another user's tunnel) is not this caller's to address.
+    if (!isServiceTunnelLink(dev, clientUserId)) {
+        qWarning() << "createTun: refusing a link that is not the caller's tunnel of the service";
+        return false;
+    }
+    // Claimed before the worker runs: a half-made set-up is the caller's to take back.
+    tunnelAddressClaim = LinkClaim { clientUserId, dev };
+    return workers.network->createTun(dev, subnet);
+}
+
+bool IpcServer::deleteTun(const QString &dev, quint32 clientUserId)
+{
+    if (shuttingDown)
+        return false;
+    if (!tunnelAddressClaim)
+        return true;
+    const bool otherLinkOfTheCallers = tunnelAddressClaim->userId == clientUserId && tunnelAddressClaim->link != dev;
+    if (!mayChange(*tunnelAddressClaim, clientUserId) || otherLinkOfTheCallers) {
+        qWarning() << "deleteTun: refusing to take back a tunnel address the caller did not set on that link";
+        return false;
+    }
+    if (!workers.network->deleteTun(dev))
+        return false;
+    tunnelAddressClaim.reset();
+    return true;
+}
+
+bool IpcServer::updateResolvers(const QString &ifname, const QList<QHostAddress> &resolvers, quint32 clientUserId)
+{
+    if (shuttingDown)
+        return false;
+    if (resolversClaim && !mayChange(*resolversClaim, clientUserId)) {
+        qWarning() << "updateResolvers: refusing while another user's resolvers are set";
+        return false;
+    }
+    if (!isCallersLink(ifname, clientUserId)) {
+        qWarning() << "updateResolvers: refusing a link that is not the caller's own";
+        return false;
+    }
+    // The worker keeps what it recorded even when the change fails: so does
+    // the claim, whose restore then clears it.
+    resolversClaim = LinkClaim { clientUserId, ifname };
+    return workers.network->updateResolvers(ifname, resolvers);
+}
+
+bool IpcServer::restoreResolvers(quint32 clientUserId)
+{
+    if (shuttingDown)
+        return false;
+    if (resolversClaim && !mayChange(*resolversClaim, clientUserId)) {
+        qWarning() << "restoreResolvers: refusing to give back another user's resolvers";
+        return false;
+    }
+    if (!workers.network->restoreResolvers())
+        return false;
+    resolversClaim.reset();
+    return true;
+}
+
+bool IpcServer::mayChange(const LinkClaim &claim, quint32 userId) const
+{
+    // A claim whose tunnel has ended is left over: anyone may take it back.
+    return claim.userId == userId || !isCallersLink(claim.link, claim.userId);
+}
+
+bool IpcServer::isServiceTunnelLink(const QString &name, quint32 userId) const
+{
+    return std::any_of(processes.cbegin(), processes.cend(), [&name, userId](const auto &entry) {
+        return entry.second->ownerUserId() == userId && entry.second->holdsTunLink(name);
+    });
+}
+
+bool IpcServer::isCallersLink(const QString &name, quint32 userId) const
+{
+    return std::any_of(processes.cbegin(), processes.cend(), [&name, userId](const auto &entry) {
+        return entry.second->ownerUserId() == userId && entry.second->holdsLink(name);
+    });
+}
+
+bool IpcServer::StartRoutingIpv6(quint32 clientUserId)
+{
+    return onProtection<bool>(clientUserId, "StartRoutingIpv6", false, [this] {
+        const bool lifted = workers.network->startRoutingIpv6();
+        ipv6Blocked = ipv6Blocked && !lifted;
+        return lifted;
+    });
+}
+
+bool IpcServer::StopRoutingIpv6(quint32 clientUserId)
+{
+    return onProtection<bool>(clientUserId, "StopRoutingIpv6", false, [this] {
+        const bool blocked = workers.network->stopRoutingIpv6();
+        ipv6Blocked = ipv6Blocked || blocked;
+        return blocked;
+    });
+}
+
+bool IpcServer::disableKillSwitch(quint32 clientUserId)
+{
+    return onKillSwitch(clientUserId, "disableKillSwitch", [this] { return workers.network->disableKillSwitch(); });
+}
+
+bool IpcServer::releaseKillSwitch(quint32 clientUserId)
+{
+    return onKillSwitch(clientUserId, "releaseKillSwitch", [this] { return workers.network->releaseKillSwitch(); });
+}
+
+bool IpcServer::isKillSwitchHeld()
+{
+    return workers.network->isKillSwitchHeld();
+}
+
+bool IpcServer::disableAllTraffic(quint32 clientUserId)
+{
+    return onKillSwitch(clientUserId, "disableAllTraffic", [this] { return workers.network->disableAllTraffic(); });
+}
+
+bool IpcServer::refreshKillSwitch(bool enabled, quint32 clientUserId)
+{
+    return onKillSwitch(clientUserId, "refreshKillSwitch",
+                        [this, enabled] { return workers.network->refreshKillSwitch(enabled); });
+}
+
+bool IpcServer::addKillSwitchAllowedRange(const QStringList &ranges, quint32 clientUserId)
+{
+    return onKillSwitch(clientUserId, "addKillSwitchAllowedRange",
+                        [&] { return workers.network->addKillSwitchAllowedRange(ranges); });
+}
+
+bool IpcServer::resetKillSwitchAllowedRange(const QStringList &ranges, quint32 clientUserId)
+{
+    return onKillSwitch(clientUserId, "resetKillSwitchAllowedRange",
+                        [&] { return workers.network->resetKillSwitchAllowedRange(ranges); });
+}
+
+bool IpcServer::enablePeerTraffic(const QJsonObject &configStr, quint32 clientUserId)
+{
+    return onKillSwitch(clientUserId, "enablePeerTraffic", [&] { return workers.network->enablePeerTraffic(configStr); });
+}
+
+bool IpcServer::enableKillSwitch(const QJsonObject &excludeAddr, int vpnAdapterIndex, quint32 clientUserId)
+{
+    return onKillSwitch(clientUserId, "enableKillSwitch",
+                        [&] { return workers.network->enableKillSwitch(excludeAddr, vpnAdapterIndex); });
+}
+
+bool IpcServer::xrayStart(const QString &config, quint32 clientUserId)
+{
+    // Refused too when its turn comes after the stop began, so that the
+    // stop's own stop of the core never misses it.
+    return onProtection<bool>(clientUserId, "xrayStart", false, [&] {
+        const bool started = workers.xray->startXray(config, [this] { return shuttingDown.load(); });
+        // A start that failed leaves no core, whatever ran before it.
+        coreRunning = started;
+        return started;
+    });
+}
+
+bool IpcServer::xrayStop(quint32 clientUserId)
+{
+    return onProtection<bool>(clientUserId, "xrayStop", false, [this] {
+        const bool stopped = workers.xray->stopXray();
+        coreRunning = coreRunning && !stopped;
+        return stopped;
+    });
+}
+
+bool IpcServer::startNetworkCheck(const QString &serverIpv4Gateway, const QString &deviceIpv4Address,
+                                  quint32 clientUserId)
+{
+    return onProtection<bool>(clientUserId, "startNetworkCheck", false, [&] {
+        workers.network->startNetworkCheck(serverIpv4Gateway, deviceIpv4Address);
+        networkCheckRunning = true;
+        return true;
+    });
+}
+
+bool IpcServer::stopNetworkCheck(quint32 clientUserId)
+{
+    return onProtection<bool>(clientUserId, "stopNetworkCheck", false, [this] {
+        workers.network->stopNetworkCheck();
+        networkCheckRunning = false;
+        return true;
+    });
+}
+
+void IpcServer::beginShutdown(std::function<void()> onProcessEvent)
+{
+    if (shuttingDown)
+        return;
+    shuttingDown = true;
+    shutdownCallback = std::move(onProcessEvent);
+    for (const auto &[number, pipe] : processes) {
+        pipe->beginStopping([this] {
+            if (shutdownCallback)
+                shutdownCallback();
+        });
+    }
+    workers.network->stopNetworkCheck();
+}
+
+bool IpcServer::shutdownStopXray()
+{
+    return shuttingDown && workers.xray->stopXray();
+}
+
+bool IpcServer::shutdownRestoreResolvers()
+{
+    if (!shuttingDown || !workers.network->restoreResolvers())
+        return false;
+    resolversClaim.reset();
+    return true;
+}
+
+bool IpcServer::shutdownFlushDns()
+{
+    return shuttingDown && workers.network->flushDns();
+}
+
+bool IpcServer::allPrivilegedProcessesStopped()
+{
+    if (!shuttingDown)
+        return false;
+    bool allStopped = true;
+    for (const auto &[number, pipe] : processes) {
+        if (confirmedStoppedProcesses.contains(number))
+            continue;
+        if (pipe->confirmStopped())
+            confirmedStoppedProcesses.insert(number);
+        else
+            allStopped = false;
+    }
+    return allStopped;
+}
+
+bool IpcServer::shutdownReleaseOwnedAdapter()
+{
+    // The tool's own bounds are for a client that waits; the stop has a
+    // service manager's time-out to keep.
+    constexpr int kReleaseWithinMs = 3000;
+    return shuttingDown && (!workers.ownedTap || workers.ownedTap->releaseHeldOwnedTapAdapter(kReleaseWithinMs));
+}
+
+bool IpcServer::shutdownClearSavedRoutes()
+{
+    return shuttingDown && workers.network->clearSavedRoutes();
+}
+
+bool IpcServer::shutdownStartRoutingIpv6()
+{
+    return shuttingDown && workers.network->startRoutingIpv6();
+}
+
+bool IpcServer::shutdownDisableKillSwitch()
+{
+    if (!shuttingDown || !workers.network->disableKillSwitch())
+        return false;
+    workers.network->leaveKillSwitchPastTheService();
+    return true;
 }
 
 } // namespace corvel
