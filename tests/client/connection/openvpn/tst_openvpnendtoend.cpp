@@ -97,7 +97,9 @@ class TestOpenVpnEndToEnd : public QObject
         for (const QString &server : firstServers)
             blocks += "<connection>\n# backup below\r\n" + server + "\nnobind\n</connection>\n";
         blocks += "<connection>\nremote " + lab->listenAddress() + " 1194 udp\n</connection>\n";
-        return lab->clientProfile(kResolver).replace("remote " + lab->listenAddress() + " 1194 udp\n", blocks);
+        // After every server option at the top: OpenVPN ignores those
+        // written after a block, and such a profile is refused.
+        return lab->clientProfile(kResolver).remove("remote " + lab->listenAddress() + " 1194 udp\n") + blocks;
     }
 
     // The same servers as further "remote" lines at the top, which OpenVPN
