@@ -3,22 +3,28 @@
 # build-fuzz/ and runs them for a while, starting from the committed corpus.
 # New inputs go to build-fuzz/corpus/<target>/, findings to
 # build-fuzz/findings/<target>/.
-# Usage: scripts/fuzz.sh [--build-only] [--merge] <target|all> [seconds] [jobs]
+# Usage: scripts/fuzz.sh [--build-only|--replay] [--merge] <target|all> [seconds] [jobs]
 #   all           every target of tests/fuzz/CMakeLists.txt, one after another
 #   seconds       fuzzing time of each target (default 60)
 #   jobs          fuzzing processes side by side (libFuzzer -jobs and -workers,
 #                 default 1); KY_BUILD_JOBS sets the build's parallelism
 #   --build-only  builds and stops
+#   --replay      builds, then runs each target once over its committed
+#                 corpus instead of fuzzing (what CI does: scripts/test.sh)
 #   --merge       then copies into tests/fuzz/corpus/<target>/ the inputs that
 #                 reach coverage the committed corpus does not (-merge=1)
+# The packages are checked once per run, not at all when the caller checked
+# them (KY_DEPS_CHECKED=1, as scripts/test.sh does).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-usage="usage: scripts/fuzz.sh [--build-only] [--merge] <target|all> [seconds] [jobs]"
+usage="usage: scripts/fuzz.sh [--build-only|--replay] [--merge] <target|all> [seconds] [jobs]"
 build_only=0
+replay=0
 merge=0
 while [[ "${1:-}" == --* ]]; do
     case "$1" in
         --build-only) build_only=1 ;;
+        --replay) replay=1 ;;
         --merge) merge=1 ;;
         *) echo "$usage" >&2; exit 2 ;;
     esac
@@ -48,8 +54,7 @@ max_len() {
     esac
 }
 
-"$root/scripts/deps.sh" build
-"$root/scripts/deps.sh" fuzz
+[[ "${KY_DEPS_CHECKED:-}" == 1 ]] || "$root/scripts/deps.sh" build fuzz
 
 source "$root/scripts/ccache-env.sh" "$root"
 # Light optimisation and line tables only: the build stays cheap, reports
@@ -62,10 +67,29 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
         -DCMAKE_CXX_FLAGS="$flags" \
         -DKY_BUILD_TESTS=ON -DKY_FUZZ_LIBFUZZER=ON >/dev/null
 fi
-cmake --build "$build" -j "${KY_BUILD_JOBS:-3}" --target "${targets[@]/#/fuzz_}"
+# Every target that can be built is, so one run names all that cannot.
+cmake --build "$build" -j "${KY_BUILD_JOBS:-3}" --target "${targets[@]/#/fuzz_}" -- -k 0
 ((build_only)) && exit 0
 
 export QT_QPA_PLATFORM=offscreen
+if ((replay)); then
+    # Every committed input once (-runs=0 runs the corpus and stops): a
+    # target that crashes, leaks past AddressSanitizer or hangs on one fails.
+    failed=()
+    for name in "${targets[@]}"; do
+        if ! (cd "$build" && "$build/tests/fuzz/fuzz_$name" -runs=0 -timeout=30 -rss_limit_mb=2048 \
+            -max_len="$(max_len "$name")" -detect_leaks=0 "$root/tests/fuzz/corpus/$name" >"$build/replay-$name.log" 2>&1); then
+            tail -n 30 "$build/replay-$name.log" >&2
+            failed+=("$name")
+        fi
+    done
+    if ((${#failed[@]})); then
+        echo "fuzz.sh: the libFuzzer builds of ${failed[*]} failed on their corpus (logs: $build/replay-<target>.log)" >&2
+        exit 1
+    fi
+    echo "fuzz.sh: ${#targets[@]} libFuzzer target(s) ran their corpus"
+    exit 0
+fi
 found=()
 for name in "${targets[@]}"; do
     program="$build/tests/fuzz/fuzz_$name"
