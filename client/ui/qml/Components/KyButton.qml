@@ -10,9 +10,6 @@ AbstractButton {
     property bool visuallyUnavailable: false
     property string unavailableReason: ""
     property bool primary: false
-    // A label that begins with a sign (a chevron) reads in the window's
-    // direction: in a mirrored layout the sign points the other way too.
-    property bool directed: false
     signal activated()
 
     implicitHeight: 46
@@ -35,7 +32,7 @@ AbstractButton {
     }
     contentItem: Text {
         id: buttonLabel
-        text: kyButton.directed ? root.kyDirected(root.kyTr(kyButton.text)) : root.kyTr(kyButton.text)
+        text: root.kyTr(kyButton.text)
         textFormat: Text.PlainText
         font: kyButton.font
         color: kyButton.primary ? "#FFFFFF" : root.kyInk

@@ -61,27 +61,60 @@ Item {
                     objectName: "headerLanguage"
                     visible: root.kyPage !== "checkout"
                     implicitHeight: 36
-                    implicitWidth: languageLabel.implicitWidth + 12
-                    contentItem: Text {
-                        id: languageLabel
-                        // Forward: pointing the reading way, left where the layout mirrors.
-                        text: root.kyDirected(root.kyLanguageNames[Math.max(0, root.kyLanguageCodes.indexOf(
-                                                                      root.kyLanguagePreference))] + "  \u203A")
-                        textFormat: Text.PlainText
-                        font.family: root.kyFontFamily
-                        font.pixelSize: 13
-                        color: root.kyMuted
-                        verticalAlignment: Text.AlignVCenter
+                    implicitWidth: languageRow.implicitWidth + 12
+                    // The chevron is a text of its own: beside words of
+                    // another script's font a mirrored line does not turn it.
+                    contentItem: Item {
+                        Row {
+                            id: languageRow
+                            anchors.centerIn: parent
+                            spacing: 8
+                            Text {
+                                objectName: "headerLanguageName"
+                                text: root.kyLanguageNames[Math.max(0, root.kyLanguageCodes.indexOf(
+                                                                        root.kyLanguagePreference))]
+                                textFormat: Text.PlainText
+                                font.family: root.kyFontFamily
+                                font.pixelSize: 13
+                                color: root.kyMuted
+                            }
+                            Text {
+                                objectName: "headerLanguageChevron"
+                                // Forward: pointing the reading way, left where the layout mirrors.
+                                text: root.kyDirected("\u203A")
+                                textFormat: Text.PlainText
+                                font.family: root.kyFontFamily
+                                font.pixelSize: 13
+                                color: root.kyMuted
+                            }
+                        }
                     }
                     onClicked: root.kyOpenLanguagePage()
                 }
                 KyButton {
+                    id: headerButton
                     objectName: "headerButton"
+                    readonly property bool kyBack: root.kyPage !== "home"
                     implicitWidth: 88
                     implicitHeight: 36
-                    text: root.kyPage === "home" ? "设置" : "\u2039 返回"
-                    directed: true
+                    text: kyBack ? "返回" : "设置"
+                    // Room for the back chevron at the line's start; the
+                    // word stays in the middle either way.
+                    leftPadding: kyBack ? 24 : 12
+                    rightPadding: kyBack ? 24 : 12
                     onActivated: root.kyHeaderButtonActivated()
+                    Text {
+                        objectName: "headerBackChevron"
+                        visible: headerButton.kyBack
+                        anchors.left: parent.left
+                        anchors.leftMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        // Back: pointing to the line's start, right where the layout mirrors.
+                        text: root.kyDirected("\u2039")
+                        textFormat: Text.PlainText
+                        font: headerButton.font
+                        color: root.kyInk
+                    }
                 }
             }
 

@@ -51,17 +51,31 @@ Item {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
-            Text {
+            // The language and its chevron, each a text of its own, as the
+            // surface's header draws them.
+            Row {
                 width: implicitWidth + 12
                 height: 36
-                // Forward: pointing the reading way, left where the layout mirrors.
-                text: root.kyDirected(root.kyLanguageNames[Math.max(0, root.kyLanguageCodes.indexOf(
-                                                               root.kyLanguagePreference))] + "  \u203A")
-                textFormat: Text.PlainText
-                font.family: root.kyFontFamily
-                font.pixelSize: 13
-                color: root.kyMuted
-                verticalAlignment: Text.AlignVCenter
+                spacing: 8
+                Text {
+                    height: parent.height
+                    text: root.kyLanguageNames[Math.max(0, root.kyLanguageCodes.indexOf(root.kyLanguagePreference))]
+                    textFormat: Text.PlainText
+                    font.family: root.kyFontFamily
+                    font.pixelSize: 13
+                    color: root.kyMuted
+                    verticalAlignment: Text.AlignVCenter
+                }
+                Text {
+                    height: parent.height
+                    // Forward: pointing the reading way, left where the layout mirrors.
+                    text: root.kyDirected("\u203A")
+                    textFormat: Text.PlainText
+                    font.family: root.kyFontFamily
+                    font.pixelSize: 13
+                    color: root.kyMuted
+                    verticalAlignment: Text.AlignVCenter
+                }
             }
             Rectangle {
                 width: 88

@@ -375,7 +375,7 @@ private slots:
         QTest::newRow("minimize") << "最小化";
         QTest::newRow("close") << "关闭";
         QTest::newRow("settings") << "设置";
-        QTest::newRow("back") << "‹ 返回";
+        QTest::newRow("back") << "返回";
         QTest::newRow("split tunnelling") << "无法保存分流设置，请重试。";
         QTest::newRow("preparing the route") << "正在准备线路配置…";
         QTest::newRow("disconnected") << "已断开连接";

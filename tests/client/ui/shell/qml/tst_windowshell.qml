@@ -393,8 +393,19 @@ TestCase {
             compare(window.kyLanguage, row.language)
             compare(window.kyMirrored, row.mirrored)
         }
-        const language = findChild(window.contentItem, "headerLanguage")
-        verify(language.contentItem.text.indexOf("\u203A") > 0)
+        // The header's chevrons are texts of their own, which a mirrored
+        // line turns: beside the language's name, in another script's font,
+        // the chevron kept pointing right in Arabic and Persian.
+        const name = findChild(window.contentItem, "headerLanguageName")
+        const chevron = findChild(window.contentItem, "headerLanguageChevron")
+        verify(name.text.length > 0)
+        compare(name.text.indexOf("\u203A"), -1)
+        compare(chevron.text, window.kyMirrored ? "\u200F\u203A" : "\u203A")
+        window.kyOpenPage("settings")
+        const back = findChild(window.contentItem, "headerBackChevron")
+        verify(back.visible)
+        compare(back.text, window.kyMirrored ? "\u200F\u2039" : "\u2039")
+        compare(findChild(window.contentItem, "headerButton").text, "返回")
     }
 
     function test_reresolvedOnActivation() {
