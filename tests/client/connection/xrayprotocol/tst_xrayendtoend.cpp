@@ -5,7 +5,11 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <arpa/inet.h>
 #include <linux/capability.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/childprocess/childconfinement.h"
 #include "tests/client/connection/xray/xrayfixtures.h"
@@ -21,6 +25,8 @@ namespace {
 
 constexpr int kConnectWaitMs = 90000;
 constexpr int kDisconnectWaitMs = 60000;
+// Only a guard against a hang: the answer crosses this machine.
+constexpr int kUdpAnswerWaitMs = 20000;
 
 // The names the reachability check asks for; dnsmasq gives them the server.
 const QStringList kNames { QStringLiteral("check.e2e.test"), QStringLiteral("favicon.e2e.test"),
@@ -50,13 +56,18 @@ QJsonObject inboundWithAccount(const QString &user, const QString &password)
 
 } // namespace
 
+Q_DECLARE_METATYPE(VlessLab::Transport)
+
 // A stored VLESS server connected through the client's connection path
 // against the real service, the proxy core on Debian's v2ray and the real
 // tun2socks, in two network namespaces of the run's own: the tunnel's
 // address, routes and rules land in the client namespace's kernel tables,
 // and requests from the client namespace reach the web server through the
 // tunnel and the VLESS server, or straight when site split tunnelling leaves
-// them out. Everything must be as it was once it is over.
+// them out, and a UDP datagram's answer comes back through the tunnel. An
+// HTTP/2 server sits beyond the client's gateway, where a core connection
+// that is not routed past the tunnel would go into it. Everything must be as
+// it was once it is over.
 class TestXrayEndToEnd : public QObject
 {
     Q_OBJECT
@@ -144,6 +155,31 @@ class TestXrayEndToEnd : public QObject
         return status ? QString::fromLatin1(*status) : QString();
     }
 
+    // One datagram from the client namespace to the lab's UDP echo, sent
+    // once as an application sends it: whether the same bytes came back.
+    bool udpEchoedInClient(const QByteArray &payload)
+    {
+        QByteArray answer;
+        TestNetworkNamespace::runIn(network->clientNamespace(), [&] {
+            const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return;
+            sockaddr_in echo {};
+            echo.sin_family = AF_INET;
+            echo.sin_port = htons(VlessLab::kUdpEchoPort);
+            ::inet_pton(AF_INET, VlessLab::kSiteAddress.toLatin1().constData(), &echo.sin_addr);
+            pollfd wait { fd, POLLIN, 0 };
+            if (::sendto(fd, payload.constData(), size_t(payload.size()), 0, reinterpret_cast<sockaddr *>(&echo), sizeof echo)
+                    == payload.size()
+                && ::poll(&wait, 1, kUdpAnswerWaitMs) == 1) {
+                answer.resize(65536);
+                answer.resize(std::max<ssize_t>(0, ::recv(fd, answer.data(), size_t(answer.size()), MSG_DONTWAIT)));
+            }
+            ::close(fd);
+        });
+        return answer == payload;
+    }
+
     // The interface the client namespace routes the address through.
     QString clientRouteDevice(const QString &address) const
     {
@@ -175,23 +211,25 @@ private slots:
 
     void carriesTrafficThroughTheTunnelAndStopsClean_data()
     {
+        using Transport = VlessLab::Transport;
         QTest::addColumn<QJsonObject>("inbound");
-        QTest::addColumn<bool>("webSocket");
+        QTest::addColumn<Transport>("transport");
         QTest::addColumn<bool>("siteSplit");
-        QTest::newRow("TCP+TLS, all traffic") << inboundWithoutAccount() << false << false;
-        QTest::newRow("WebSocket+TLS, all traffic") << inboundWithoutAccount() << true << false;
-        QTest::newRow("TCP+TLS, site split") << inboundWithoutAccount() << false << true;
+        QTest::newRow("TCP+TLS, all traffic") << inboundWithoutAccount() << Transport::Tcp << false;
+        QTest::newRow("WebSocket+TLS, all traffic") << inboundWithoutAccount() << Transport::WebSocket << false;
+        QTest::newRow("HTTP/2+TLS, all traffic") << inboundWithoutAccount() << Transport::Http2 << false;
+        QTest::newRow("TCP+TLS, site split") << inboundWithoutAccount() << Transport::Tcp << true;
         QTest::newRow("WebSocket+TLS, site split, imported account with separators")
-            << inboundWithAccount("us:er@home/%41", "p@ss:w/rd%") << true << true;
+            << inboundWithAccount("us:er@home/%41", "p@ss:w/rd%") << Transport::WebSocket << true;
     }
     void carriesTrafficThroughTheTunnelAndStopsClean()
     {
         QFETCH(QJsonObject, inbound);
-        QFETCH(bool, webSocket);
+        QFETCH(VlessLab::Transport, transport);
         QFETCH(bool, siteSplit);
         const QJsonArray rulesBefore = clientRules(network->clientNamespace());
         EndToEndRun run;
-        begin(run, VlessLab::serverRecord(VlessLab::clientDocument(inbound, webSocket)),
+        begin(run, VlessLab::serverRecord(VlessLab::clientDocument(inbound, transport), VlessLab::serverAddress(transport)),
               siteSplit ? VlessLab::kSiteAddress : QString());
         if (QTest::currentTestFailed())
             return;
@@ -228,6 +266,11 @@ private slots:
         QTRY_COMPARE(rig->lab.peerOf(QStringLiteral("/listed"), from), EndToEndNetwork::kPeerAddress);
         QTRY_COMPARE(rig->lab.peerOf(QStringLiteral("/other"), from),
                      siteSplit ? EndToEndNetwork::kClientAddress : EndToEndNetwork::kPeerAddress);
+
+        // A UDP datagram crosses the tunnel and its answer comes back.
+        const qsizetype echoedFrom = rig->lab.udpEchoPeers().size();
+        QVERIFY(udpEchoedInClient(QByteArrayLiteral("one datagram, one answer")));
+        QCOMPARE(rig->lab.udpEchoPeers().mid(echoedFrom), QStringList { EndToEndNetwork::kPeerAddress });
 
         // The tunnel's resolvers lie in no network here: an answer came through the tunnel.
         QVERIFY(VlessLab::resolvesInClient(network->clientNamespace(), QStringLiteral("198.51.100.53"), kNames.at(0),

@@ -12,8 +12,12 @@
 #include <QTest>
 
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,21 +29,117 @@
 #include "tests/support/process/testprocess.h"
 #include "tests/support/sourcepath.h"
 
+// A UDP echo in a namespace: every datagram goes back to its sender, whose
+// address is kept, so a test tells one that came through a tunnel from one
+// that came straight. Its thread ends with it.
+class NamespaceUdpEcho
+{
+public:
+    NamespaceUdpEcho() = default;
+    ~NamespaceUdpEcho()
+    {
+        if (m_thread.joinable()) {
+            const char stop = 0;
+            (void)!::write(m_stop[1], &stop, 1);
+            m_thread.join();
+        }
+        for (const int fd : { m_fd, m_stop[0], m_stop[1] }) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    NamespaceUdpEcho(const NamespaceUdpEcho &) = delete;
+    NamespaceUdpEcho &operator=(const NamespaceUdpEcho &) = delete;
+
+    // Empty once it answers at the address and port, else why not.
+    QString start(const QString &nameSpace, const QString &address, quint16 port)
+    {
+        if (::pipe2(m_stop, O_CLOEXEC) != 0)
+            return QStringLiteral("no pipe for the UDP echo");
+        bool bound = false;
+        TestNetworkNamespace::runIn(nameSpace, [&] {
+            m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            sockaddr_in local {};
+            local.sin_family = AF_INET;
+            local.sin_port = htons(port);
+            ::inet_pton(AF_INET, address.toLatin1().constData(), &local.sin_addr);
+            bound = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0;
+        });
+        if (!bound)
+            return QStringLiteral("the UDP echo cannot listen at %1:%2").arg(address).arg(port);
+        m_thread = std::thread([this] { serve(); });
+        return {};
+    }
+
+    // The senders' addresses so far, oldest first.
+    QStringList peers() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_peers;
+    }
+
+private:
+    void serve()
+    {
+        char datagram[65536];
+        for (;;) {
+            pollfd waits[2] = { { m_fd, POLLIN, 0 }, { m_stop[0], POLLIN, 0 } };
+            if (::poll(waits, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (waits[1].revents != 0)
+                return;
+            if ((waits[0].revents & POLLIN) == 0)
+                continue;
+            sockaddr_in from {};
+            socklen_t fromLength = sizeof from;
+            const ssize_t n = ::recvfrom(m_fd, datagram, sizeof datagram, MSG_DONTWAIT,
+                                         reinterpret_cast<sockaddr *>(&from), &fromLength);
+            if (n < 0)
+                continue;
+            char text[INET_ADDRSTRLEN] = {};
+            ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+            {
+                std::lock_guard lock(m_mutex);
+                m_peers << QString::fromLatin1(text);
+            }
+            ::sendto(m_fd, datagram, size_t(n), 0, reinterpret_cast<sockaddr *>(&from), fromLength);
+        }
+    }
+
+    int m_fd = -1;
+    int m_stop[2] = { -1, -1 };
+    mutable std::mutex m_mutex;
+    QStringList m_peers;
+    std::thread m_thread;
+};
+
 // What an end-to-end run of the Xray road needs beyond the end-to-end
 // network: in its server namespace, Debian's v2ray as a VLESS server over
-// TCP+TLS and WebSocket+TLS on the tunnel peer's address (certificates of a
-// test CA of its own, which the client's core trusts through the service's
-// environment), and a plain web server on two addresses outside every
-// private range, which logs the peer of every request. The VLESS server's
-// connections leave from its own address, so the web log tells a request
-// that came through the tunnel from one that came straight from the client.
-// The public resolvers the routing policy names answer inside the server
-// namespace, with the run's names. Every process goes by its pid with the lab.
+// TCP+TLS, WebSocket+TLS and HTTP/2+TLS on the tunnel peer's address
+// (certificates of a test CA of its own, which the client's core trusts
+// through the service's environment), a plain web server on two addresses
+// outside every private range, which logs the peer of every request, and a
+// UDP echo on the first of them, which keeps the peer of every datagram. The
+// VLESS server's connections leave from its own address, so the web log
+// tells a request that came through the tunnel from one that came straight
+// from the client. The public resolvers the routing policy names answer
+// inside the server namespace, with the run's names. Every process goes by
+// its pid with the lab.
 class VlessLab
 {
 public:
+    // The transports of the stored servers, as their share links name them.
+    enum class Transport { Tcp, WebSocket, Http2 };
+
     static constexpr quint16 kTcpTlsPort = 443;
     static constexpr quint16 kWebSocketTlsPort = 8443;
+    static constexpr quint16 kHttp2TlsPort = 8444;
+    // The HTTP/2 server sits beyond the client's gateway, as servers do: a
+    // core socket that is not routed past the tunnel goes into it there,
+    // where on the client's own link it would not.
+    static inline const QString kRoutedPeerAddress = QStringLiteral("198.18.2.10");
+    static constexpr quint16 kUdpEchoPort = 7;
+    static inline const QString kHttp2Path = QStringLiteral("/h2");
     static inline const QString kServerName = QStringLiteral("vless.e2e.test");
     static inline const QString kUserId = QStringLiteral("5783a3e7-e373-51cd-8642-c83782b807c5");
     static inline const QString kSiteAddress = QStringLiteral("198.18.0.80");
@@ -68,11 +168,14 @@ public:
             m_certificate = m_ca.issue(QStringLiteral("vless"), { kServerName }, { EndToEndNetwork::kPeerAddress }, &error);
         if (!error.isEmpty())
             return error;
-        for (const QString &address : { kSiteAddress, kOtherSiteAddress, kPublicResolvers.at(0), kPublicResolvers.at(1) }) {
+        for (const QString &address :
+             { kSiteAddress, kOtherSiteAddress, kRoutedPeerAddress, kPublicResolvers.at(0), kPublicResolvers.at(1) }) {
             if (QString failed = m_network.addServerAddress(address + QStringLiteral("/32")); !failed.isEmpty())
                 return failed;
         }
         if (QString failed = startWeb(); !failed.isEmpty())
+            return failed;
+        if (QString failed = m_udpEcho.start(m_network.serverNamespace(), kSiteAddress, kUdpEchoPort); !failed.isEmpty())
             return failed;
         QStringList resolver { "--keep-in-foreground", "--no-resolv", "--no-hosts", "--conf-file=/dev/null", "--user=root",
                                "--port=53", "--bind-interfaces", "--pid-file=" + m_dir.filePath("resolver.pid") };
@@ -95,6 +198,8 @@ public:
         return probeOptions;
     }
     QString bigFilePath() const { return QStringLiteral("/big"); }
+    // The addresses the UDP echo answered so far.
+    QStringList udpEchoPeers() const { return m_udpEcho.peers(); }
 
     // The web server's requests so far, "peer address uri" each.
     QStringList webRequests() const
@@ -124,22 +229,34 @@ public:
     // The stored server's client document, as an import keeps it.
     static QJsonObject clientDocument(const QJsonObject &inbound, bool webSocket, const QString &security = "tls")
     {
-        QJsonObject stream { { "network", webSocket ? "ws" : "tcp" }, { "security", security } };
+        return clientDocument(inbound, webSocket ? Transport::WebSocket : Transport::Tcp, security);
+    }
+    static QJsonObject clientDocument(const QJsonObject &inbound, Transport transport, const QString &security = "tls")
+    {
+        static const char *const networks[] = { "tcp", "ws", "http" };
+        QJsonObject stream { { "network", networks[int(transport)] }, { "security", security } };
+        QJsonObject tls { { "serverName", kServerName }, { "fingerprint", "chrome" } };
+        // An HTTP/2 link names its ALPN, host and path.
+        if (transport == Transport::Http2) {
+            tls.insert("alpn", QJsonArray { "h2" });
+            stream.insert("httpSettings", QJsonObject { { "path", kHttp2Path }, { "host", QJsonArray { kServerName } } });
+        }
         if (security == QLatin1String("tls"))
-            stream.insert("tlsSettings", QJsonObject { { "serverName", kServerName }, { "fingerprint", "chrome" } });
+            stream.insert("tlsSettings", tls);
         if (security == QLatin1String("reality"))
             stream.insert("realitySettings", QJsonObject { { "serverName", kServerName },
                                                            { "publicKey", "Z84J2IelR9ch3k8VtlVhhs5ycBUlXA7wHBWcBrjqnAw" },
                                                            { "shortId", "6ba85179e30d4fc2" } });
-        if (webSocket)
+        if (transport == Transport::WebSocket)
             stream.insert("wsSettings", QJsonObject { { "path", "/tunnel" }, { "host", kServerName } });
+        const quint16 ports[] = { kTcpTlsPort, kWebSocketTlsPort, kHttp2TlsPort };
         const QJsonObject user { { "id", kUserId }, { "encryption", "none" } };
         const QJsonObject vless {
             { "tag", "proxy" },
             { "protocol", "vless" },
             { "settings", QJsonObject { { "vnext", QJsonArray { QJsonObject {
-                                            { "address", EndToEndNetwork::kPeerAddress },
-                                            { "port", webSocket ? kWebSocketTlsPort : kTcpTlsPort },
+                                            { "address", serverAddress(transport) },
+                                            { "port", ports[int(transport)] },
                                             { "users", QJsonArray { user } } } } } } },
             { "streamSettings", stream }
         };
@@ -148,15 +265,21 @@ public:
                  { "outbounds", QJsonArray { vless, QJsonObject { { "protocol", "freedom" }, { "tag", "direct" } } } } };
     }
 
+    // Where the VLESS server of the transport listens.
+    static QString serverAddress(Transport transport)
+    {
+        return transport == Transport::Http2 ? kRoutedPeerAddress : EndToEndNetwork::kPeerAddress;
+    }
+
     // The stored server record; the resolvers lie outside every network here,
     // so only the tunnel reaches them.
-    static QJsonObject serverRecord(const QJsonObject &document)
+    static QJsonObject serverRecord(const QJsonObject &document, const QString &hostName = EndToEndNetwork::kPeerAddress)
     {
         const QJsonObject container {
             { "container", "corvel-xray" },
             { "xray", QJsonObject { { "last_config", QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact)) } } }
         };
-        return { { "hostName", EndToEndNetwork::kPeerAddress },
+        return { { "hostName", hostName },
                  { "description", "VLESS end to end" },
                  { "dns1", "198.51.100.53" },
                  { "dns2", "198.51.100.54" },
@@ -251,7 +374,12 @@ private:
                   QJsonObject { { "listen", EndToEndNetwork::kPeerAddress }, { "port", kWebSocketTlsPort }, { "protocol", "vless" },
                                 { "settings", clients },
                                 { "streamSettings", QJsonObject { { "network", "ws" }, { "security", "tls" }, { "tlsSettings", tls },
-                                                                  { "wsSettings", QJsonObject { { "path", "/tunnel" } } } } } } } },
+                                                                  { "wsSettings", QJsonObject { { "path", "/tunnel" } } } } } },
+                  QJsonObject { { "listen", kRoutedPeerAddress }, { "port", kHttp2TlsPort }, { "protocol", "vless" },
+                                { "settings", clients },
+                                { "streamSettings", QJsonObject { { "network", "http" }, { "security", "tls" }, { "tlsSettings", tls },
+                                                                  { "httpSettings", QJsonObject { { "path", kHttp2Path },
+                                                                                                  { "host", QJsonArray { kServerName } } } } } } } } },
             { "outbounds", QJsonArray {
                   QJsonObject { { "tag", "out" }, { "protocol", "freedom" }, { "sendThrough", EndToEndNetwork::kPeerAddress } } } }
         };
@@ -293,6 +421,7 @@ private:
     TestCertificateAuthority::Issued m_certificate;
     QTemporaryDir m_dir;
     std::vector<std::unique_ptr<QProcess>> m_processes;
+    NamespaceUdpEcho m_udpEcho;
 };
 
 // The Xray road end to end: the lab in an end-to-end network of its own and
