@@ -84,6 +84,7 @@ ConnectionController::ConnectionController(SecureServersRepository *serversRepos
         return;
     connect(vpnConnection, &VpnConnection::connectionStateChanged, this, &ConnectionController::connectionStateChanged);
     connect(vpnConnection, &VpnConnection::connectionNotice, this, &ConnectionController::connectionNotice);
+    connect(vpnConnection, &VpnConnection::killSwitchHeldChanged, this, &ConnectionController::killSwitchHeldChanged);
     connect(this, &ConnectionController::openConnectionRequested, vpnConnection, &VpnConnection::connectToVpnForIntent,
             Qt::QueuedConnection);
     connect(this, &ConnectionController::closeConnectionRequested, vpnConnection,

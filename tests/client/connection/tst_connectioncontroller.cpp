@@ -316,6 +316,21 @@ private slots:
         QVERIFY(worker.wait(5000));
     }
 
+    // Whether the service keeps the kill switch's block, as the connection
+    // learns it, reaches the window's side of the controller.
+    void killSwitchHoldIsForwarded()
+    {
+        SettingsFixture fixture;
+        VpnConnection vpn(&fixture.servers, &fixture.settings);
+        ConnectionController controller(&fixture.servers, &fixture.settings, &vpn);
+        QSignalSpy held(&controller, &ConnectionController::killSwitchHeldChanged);
+        emit vpn.killSwitchHeldChanged(true);
+        emit vpn.killSwitchHeldChanged(false);
+        QCOMPARE(held.count(), 2);
+        QCOMPARE(held.at(0).at(0).toBool(), true);
+        QCOMPARE(held.at(1).at(0).toBool(), false);
+    }
+
     void killSwitchRequestsNeedAConnection()
     {
         ConnectionController detached(nullptr, nullptr, nullptr);
