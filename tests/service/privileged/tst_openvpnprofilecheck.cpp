@@ -31,6 +31,7 @@ private slots:
     void linesOpenVpnIgnoresBesideBlocksAreRefusedInWords();
     void serversAsOpenVpnReadsThem_data();
     void serversAsOpenVpnReadsThem();
+    void serverOptionsAreThoseOpenVpnIgnoresAfterBlocks();
     void sizeLimitIsExact_data();
     void sizeLimitIsExact();
     void summaryOfAcceptedProfile();
@@ -455,7 +456,8 @@ QStringList serverTexts(const QList<corvel::OpenVpnServer> &servers)
 // The connection profiles Debian's OpenVPN 2.6 reads from the file, as its
 // "--verb 4" dump lists them before it gives up on the placeholder keys. It
 // runs in a network namespace of its own, without any network.
-std::optional<QStringList> serversOpenVpnReads(const QString &profile, QString &failure)
+// OpenVPN's own reading of the profile ("--verb 4"), or nothing.
+std::optional<QString> openVpnReading(const QString &profile, QString &failure)
 {
     QTemporaryDir folder;
     QFile file(folder.filePath(QStringLiteral("profile.ovpn")));
@@ -476,7 +478,15 @@ std::optional<QStringList> serversOpenVpnReads(const QString &profile, QString &
         failure = QStringLiteral("OpenVPN did not end");
         return std::nullopt;
     }
-    const QString output = QString::fromLocal8Bit(openvpn.readAll());
+    return QString::fromLocal8Bit(openvpn.readAll());
+}
+
+std::optional<QStringList> serversOpenVpnReads(const QString &profile, QString &failure)
+{
+    const std::optional<QString> reading = openVpnReading(profile, failure);
+    if (!reading)
+        return std::nullopt;
+    const QString &output = *reading;
     if (!output.contains(QLatin1String("Connection profiles END"))) {
         failure = QStringLiteral("OpenVPN listed no connection profiles: ") + output.right(400);
         return std::nullopt;
@@ -563,6 +573,36 @@ void TestOpenVpnProfileCheck::serversAsOpenVpnReadsThem()
         QCOMPARE(QStringLiteral("%1 %2 %3").arg(verdict.remoteAddress).arg(verdict.remotePort).arg(verdict.transport),
                  openVpn->first());
     }
+}
+
+// The server options the reader refuses at the top after a block are those
+// OpenVPN 2.6 says it ignores there, one line each.
+void TestOpenVpnProfileCheck::serverOptionsAreThoseOpenVpnIgnoresAfterBlocks()
+{
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("openvpn"), { "/usr/sbin", "/sbin" }).isEmpty())
+        KY_FIXTURE_UNAVAILABLE("Debian's openvpn and root for a network namespace of its own");
+    const QStringList lines = {
+        "remote 192.0.2.20 1194", "proto tcp", "port 1195", "rport 1196", "lport 1197", "local 192.0.2.1", "bind",
+        "nobind", "float", "connect-retry 5", "connect-retry-max 3", "connect-timeout 10", "server-poll-timeout 4",
+        "socks-proxy 192.0.2.2 1080", "http-proxy 192.0.2.3 8080", "http-proxy-option VERSION 1.1",
+        "socks-proxy-retry", "http-proxy-retry", "tun-mtu 1400", "tun-mtu-extra 32", "link-mtu 1500",
+        "mssfix 1400", "fragment 1300", "mtu-disc yes", "explicit-exit-notify 2", "key-direction 1",
+        "tls-auth ta.key 1", "tls-crypt tc.key", "tls-crypt-v2 tc2.key",
+    };
+    QString profile = withConnectionBlocks({ "remote 192.0.2.10 1194\n" }).replace("proto udp", "# no proto");
+    profile.replace(QStringLiteral("\nnobind\n"), QStringLiteral("\n"));
+    for (const QString &line : lines)
+        profile += line + QLatin1Char('\n');
+    QString failure;
+    const std::optional<QString> reading = openVpnReading(profile, failure);
+    if (!reading)
+        KY_FIXTURE_UNAVAILABLE(failure);
+    for (const QString &line : lines) {
+        const QString name = line.section(QLatin1Char(' '), 0, 0);
+        QVERIFY2(reading->contains(QStringLiteral("Option '%1' in ").arg(name)), qPrintable(name));
+        QVERIFY2(corvel::isOpenVpnServerOption(name), qPrintable(name));
+    }
+    QCOMPARE(reading->count(QLatin1String("is ignored by previous <connection> blocks")), qsizetype(lines.size()));
 }
 
 void TestOpenVpnProfileCheck::sizeLimitIsExact_data()
