@@ -196,10 +196,10 @@ void TestIpcServerProcess::argumentsAreFiltered()
         KY_FIXTURE_UNAVAILABLE(spaceError);
     IpcServerProcess process(layout.environment({ adapterGuid }));
     process.setProgram(tun2socks);
-    process.setArguments({ "-device", "tun://ky0", "-loglevel", "debug", "-proxy", "socks5://127.0.0.1:1080" });
+    process.setArguments({ "-device", "tun://ky0", "-loglevel", "debug", "-proxy", "socks5://u:p@127.0.0.1:1080" });
     QVERIFY(startAndFinish(process));
     // The link the client named is handed down, made by the service.
-    QCOMPARE(layout.record("tun2socks", "args"), QByteArray("-device\nfd://3\n-proxy\nsocks5://127.0.0.1:1080"));
+    QCOMPARE(layout.record("tun2socks", "args"), QByteArray("-device\nfd://3\n-proxy\nsocks5://u:p@127.0.0.1:1080"));
 }
 
 void TestIpcServerProcess::tun2socksRunsAsTheHelperUserOnALinkOfTheServices()
