@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
@@ -72,6 +73,8 @@ private slots:
             KY_FIXTURE_UNAVAILABLE("the lab's namespaces need root");
         if (QProcess::execute(QStringLiteral("unshare"), { "--pid", "--fork", "--mount-proc", "true" }) != 0)
             KY_FIXTURE_UNAVAILABLE("no pid namespace can be made here");
+        if (QStandardPaths::findExecutable(QStringLiteral("dumb-init")).isEmpty())
+            KY_FIXTURE_UNAVAILABLE("dumb-init is missing (scripts/deps.sh test)");
         QVERIFY(::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0);
     }
 
