@@ -345,8 +345,9 @@ private slots:
         RecordingIpcService &service = *m_service->recording();
         service.clearCalls();
         controller.requestKillSwitchModeChange(true);
-        QTRY_COMPARE(service.calls().size(), 1);
-        QCOMPARE(serviceCalls(service), QStringList{"refreshKillSwitch true"});
+        // Then whether a block outlived the last run, for the window.
+        QTRY_COMPARE(service.calls().size(), 2);
+        QCOMPARE(serviceCalls(service), QStringList({"refreshKillSwitch true", "isKillSwitchHeld"}));
     }
 };
 

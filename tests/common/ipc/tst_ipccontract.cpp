@@ -103,6 +103,8 @@ QList<SlotCase> allSlots()
         { Side::Service, "StartRoutingIpv6()", {}, false },
         { Side::Service, "StopRoutingIpv6()", {}, false },
         { Side::Service, "disableKillSwitch()", {}, false },
+        { Side::Service, "releaseKillSwitch()", {}, false },
+        { Side::Service, "isKillSwitchHeld()", {}, true },
         { Side::Service, "disableAllTraffic()", {}, false },
         { Side::Service, "refreshKillSwitch(bool)", { true }, false },
         { Side::Service, "addKillSwitchAllowedRange(QStringList)", { QStringList { "10.0.0.0/8", "192.168.0.0/16" } }, false },
@@ -252,7 +254,7 @@ private slots:
         QCOMPARE(declaredMethods(IpcInterfaceReplica::staticMetaObject), signaturesOf(Side::Service));
         QCOMPARE(declaredMethods(IpcProcessInterfaceSource::staticMetaObject), signaturesOf(Side::Process));
         QCOMPARE(declaredMethods(IpcProcessInterfaceReplica::staticMetaObject), signaturesOf(Side::Process));
-        QCOMPARE(signaturesOf(Side::Service).size(), 3 + 32);
+        QCOMPARE(signaturesOf(Side::Service).size(), 3 + 34);
         QCOMPARE(signaturesOf(Side::Process).size(), 7 + 19);
     }
 

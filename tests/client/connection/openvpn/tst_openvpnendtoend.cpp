@@ -155,6 +155,17 @@ class TestOpenVpnEndToEnd : public QObject
         QVERIFY(filters->filters.isEmpty());
     }
 
+    // A connection that ended without the user's disconnect leaves the kill
+    // switch's block held; the user's disconnect then lifts it.
+    void releaseTheHeldBlock(EndToEndRun &run)
+    {
+        const std::optional<FilterTable> held = readFilterTable(installation->filterTablePath());
+        QVERIFY(held);
+        QVERIFY2(!held->filters.isEmpty(), "the block is held until the user disconnects");
+        const QJsonObject released = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-disconnect 20000"), 25000);
+        QVERIFY2(released.value("ok").toBool(), qPrintable(compactJson(released)));
+    }
+
     // Ends the driver, checks that nothing of the connection is left, then
     // ends the service as the system does and checks its exit.
     void end(EndToEndRun &run, Tunnel tunnel = Tunnel::Started)
@@ -470,6 +481,7 @@ private slots:
         QVERIFY2(ended.value("ok").toBool(), qPrintable(compactJson(ended)));
         for (const qint64 pid : openvpn)
             QVERIFY(QTest::qWaitFor([pid] { return processGone(pid); }, ServiceInstallation::kWaitMs));
+        releaseTheHeldBlock(run);
         end(run);
         // The next test connects again.
         const QString error = lab->startTunnelServer();
@@ -492,6 +504,7 @@ private slots:
         QVERIFY(!driverStateNames(failed).contains(QStringLiteral("Connected")));
         QCOMPARE(failed.value("lastError").toInt(), 805);
         QVERIFY(lifecycleEvents().contains(QStringLiteral("reachability-probe-failed")));
+        releaseTheHeldBlock(run);
         end(run);
     }
 };

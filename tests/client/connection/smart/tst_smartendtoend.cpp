@@ -334,6 +334,12 @@ private slots:
         QVERIFY(!driverStateNames(failed).contains(QStringLiteral("Connected")));
         QVERIFY2(failed.value("lastError").toInt() != 0, qPrintable(compactJson(failed)));
         QVERIFY(lifecycleEvents().contains(QStringLiteral("smart-underlay-ready")));
+        // The kill switch's block holds after the failed attempt until the
+        // user's disconnect.
+        const std::optional<FilterTable> held = readFilterTable(installation->filterTablePath());
+        QVERIFY(held && !held->filters.isEmpty());
+        const QJsonObject released = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-disconnect 20000"), 25000);
+        QVERIFY2(released.value("ok").toBool(), qPrintable(compactJson(released)));
         end(run);
     }
 };

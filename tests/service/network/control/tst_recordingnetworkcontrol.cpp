@@ -41,11 +41,15 @@ void TestRecordingNetworkControl::recordsCallsAndKeepsLedger()
     QVERIFY(control.restoreResolvers());
     QVERIFY(control.startRoutingIpv6());
     QVERIFY(control.disableKillSwitch());
+    // The connection's block is held until the release.
+    QCOMPARE(control.ledger()["killSwitch"].toString(), QStringLiteral("blockAll"));
+    QVERIFY(control.releaseKillSwitch());
     const QJsonObject after = control.ledger();
     QVERIFY(after["savedRoutes"].toObject().isEmpty());
     QVERIFY(after["changedResolvers"].toObject().isEmpty());
     QCOMPARE(after["ipv6Blocked"].toBool(), false);
     QCOMPARE(after["killSwitch"].toString(), QStringLiteral("off"));
+    QCOMPARE(after["killSwitchHeld"].toBool(), false);
 }
 
 void TestRecordingNetworkControl::answersFromScript()
