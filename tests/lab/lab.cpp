@@ -42,8 +42,9 @@ QString Lab::start()
     if (!m_user.isValid())
         return QStringLiteral("no folder for the client's home");
     say(QStringLiteral("building the network, the OpenVPN server, the web check and the service (about a minute)"));
+    // The service's kill switch puts its real rules in the client namespace's kernel.
     const TunnelLab::Options tunnel{ kOpenVpnAddress, QStringLiteral(KY_TUN2SOCKS_PROGRAM),
-                                     QStringLiteral(KY_ROUTING_RULES) };
+                                     QStringLiteral(KY_ROUTING_RULES), true };
     if (QString error = m_tunnel.start(tunnel); !error.isEmpty())
         return error;
     const QString peer = EndToEndNetwork::kPeerAddress;

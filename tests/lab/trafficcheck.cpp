@@ -7,7 +7,16 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "tests/client/ui/support/tunnellab.h"
+#include "tests/platform/network/testnetworknamespace.h"
 
 namespace {
 
@@ -16,6 +25,9 @@ constexpr int kPings = 3;
 constexpr int kWaitMs = 20000;
 // nginx logs a request once its answer is out: a moment after the client read it.
 constexpr int kLogWaitMs = 5000;
+// The lab's web server, reached over the uplink; a hang guard for its answer.
+constexpr quint16 kOutsidePort = 443;
+constexpr int kOutsideWaitMs = 3000;
 
 } // namespace
 
@@ -29,6 +41,11 @@ QString TrafficCheck::run()
     const QStringList links = m_tunnel.tunLinks();
     if (links.isEmpty())
         return QStringLiteral("no tunnel is up (connect in the client first)");
+    return throughTheTunnel(links) + QStringLiteral("; ") + killSwitchVerdict();
+}
+
+QString TrafficCheck::throughTheTunnel(const QStringList &links)
+{
     QString adapter;
     for (const QString &link : links) {
         if (link != kCoreLink)
@@ -40,6 +57,42 @@ QString TrafficCheck::run()
         return requestThroughCore(QStringLiteral("Xray VLESS"), m_vlessAddress, QStringLiteral("the lab's VLESS server"));
     return requestThroughCore(QStringLiteral("smart mode"), linkAddress(adapter),
                               QStringLiteral("the lab's OpenVPN server (the smart mode's tunnel on %1)").arg(adapter));
+}
+
+// A TCP connection from the client namespace to the lab's web server over
+// the uplink, outside the tunnel: the kill switch refuses it at once.
+QString TrafficCheck::killSwitchVerdict() const
+{
+    const QString target = QStringLiteral("%1:%2").arg(EndToEndNetwork::kServerAddress).arg(kOutsidePort);
+    int error = ETIMEDOUT;
+    TestNetworkNamespace::runIn(m_tunnel.network.clientNamespace(), [&error] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            error = errno;
+            return;
+        }
+        sockaddr_in to {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(kOutsidePort);
+        ::inet_pton(AF_INET, EndToEndNetwork::kServerAddress.toLatin1().constData(), &to.sin_addr);
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0) {
+            error = 0;
+        } else if (errno != EINPROGRESS) {
+            error = errno;
+        } else {
+            pollfd wait { fd, POLLOUT, 0 };
+            if (::poll(&wait, 1, kOutsideWaitMs) == 1) {
+                socklen_t length = sizeof error;
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            }
+        }
+        ::close(fd);
+    });
+    // A reset is an answer from outside as well.
+    if (error == 0 || error == ECONNREFUSED)
+        return QStringLiteral("kill switch: let through (a TCP connection to %1 outside the tunnel was answered)").arg(target);
+    return QStringLiteral("kill switch: blocked (a TCP connection to %1 outside the tunnel: %2)")
+        .arg(target, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 QString TrafficCheck::pingThroughOpenVpn(const QString &link)

@@ -17,10 +17,14 @@ class TrafficCheck
 public:
     TrafficCheck(TunnelLab &tunnel, QString vlessAddress);
 
-    // One line: "ok: ...", "none: ..." or why nothing was checked.
+    // One line: "ok: ...", "none: ..." or why nothing was checked; with a
+    // tunnel up, then "; kill switch: blocked (...)" or "; kill switch: let
+    // through (...)".
     QString run();
 
 private:
+    QString throughTheTunnel(const QStringList &links);
+    QString killSwitchVerdict() const;
     QString pingThroughOpenVpn(const QString &link);
     QString requestThroughCore(const QString &road, const QString &expectedPeer, const QString &server);
     QString counters(const QString &link) const;

@@ -161,6 +161,22 @@ class TestLab : public QObject
             && clickItemUntilDrawn(*lab, display, origin, row, QStringLiteral("homeConnectButton"), mark);
     }
 
+    // Whether the kill switch's table stands in the kernel of the lab's
+    // client namespace, seen from inside the lab's own mount namespace
+    // (where its namespaces' names live).
+    bool killSwitchTableStands() const
+    {
+        static const QRegularExpression named(QStringLiteral("lab: network namespaces: (\\S+) \\(client"));
+        const QString clientNamespace = named.match(lab->standardOutput()).captured(1);
+        const QStringList inside = processesIn(labProcesses);
+        if (clientNamespace.isEmpty() || inside.isEmpty())
+            return false;
+        ky::test::TestProcess nft;
+        nft.start(QStringLiteral("nsenter"), { "--target", inside.first(), "--mount", "ip", "netns", "exec",
+                                               clientNamespace, "nft", "list", "table", "inet", "kestrelyard" });
+        return nft.waitForFinished(kStateWaitMs) && nft.exitStatus() == QProcess::NormalExit && nft.exitCode() == 0;
+    }
+
     // The lab's answer to Enter: the traffic check of the location in use.
     QString checkTraffic()
     {
@@ -279,7 +295,8 @@ private slots:
     // Each location as the lab tells a user to connect it, one after the
     // other: the window reaches Connected after every step, and the lab's
     // traffic check finds the road that location runs carrying traffic
-    // through its server.
+    // through its server, and the kill switch (on by default) blocking what
+    // goes outside the tunnel, with its table in the client namespace's kernel.
     void connectsEachLocationWithTrafficThroughIt_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -308,6 +325,8 @@ private slots:
         const QString traffic = checkTraffic();
         QVERIFY2(traffic.startsWith(QLatin1String("ok: ")) && traffic.contains(road),
                  qPrintable(traffic + u'\n' + lab->standardOutput().right(3000)));
+        QVERIFY2(traffic.contains(QLatin1String("; kill switch: blocked (")), qPrintable(traffic));
+        QVERIFY(killSwitchTableStands());
     }
 
     // Quitting the client ends the lab, which leaves nothing behind.

@@ -59,6 +59,9 @@ public:
         // installation.
         QString tun2socks;
         QString routingRules;
+        // The kill switch's real rules in the client namespace's kernel
+        // (nftables), instead of the test build's table file.
+        bool kernelFilterRules = false;
     };
 
     QString start() { return start(Options()); }
@@ -107,6 +110,10 @@ public:
         QDir().mkpath(dns);
         installation.extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dns);
         installation.extraEnvironment.insert("KY_PHYSICAL_LINKS", network.uplink());
+        if (options.kernelFilterRules) {
+            installation.extraEnvironment.insert("KY_FILTER_TABLE_FILE", QString());
+            installation.extraEnvironment.insert("KY_FIREWALL_NETNS", network.clientNamespace());
+        }
         service.setProcessEnvironment(installation.environment());
         service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         service.setStandardOutputFile(QProcess::nullDevice());
