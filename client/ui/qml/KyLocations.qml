@@ -248,8 +248,15 @@ QtObject {
 
     // The home page's location: the route in use or chosen, by its location
     // name, else the reported city, else the country, else automatic choice.
+    // The route the connect road connected: node, country and the city the
+    // backend named.
+    function kyRoadRoute() {
+        const road = account.kyConnectFlow
+        return road && road.kyRoute ? road.kyRoute : null
+    }
+
     function kyHomeCountryLabel() {
-        const route = connection && connection.isConnected ? kyConnectedRoute : null
+        const route = connection && connection.isConnected ? (kyConnectedRoute || kyRoadRoute()) : null
         const node = route ? String(route.node) : account.kyNode
         const list = kyRouteList
         for (let i = 0; i < list.length; ++i) {

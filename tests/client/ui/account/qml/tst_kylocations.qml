@@ -560,6 +560,16 @@ AccountTestRoot {
             account.kyNode = "C1"
             account.kyCountry = "SG"
             compare(locations.kyHomeCountryLabel(), "Singapore")
+            // Connected by the road to a route the list does not hold (the
+            // client started again): the city the backend named for it.
+            account.kyNode = "J7"
+            account.kyCountry = "JP"
+            account.kyConnectFlow.kyRoute = { node: "J7", country: "JP", city: "Tokyo", protocol: "xray-reality",
+                                              transport: "tcp", endpoint: "", port: 0 }
+            compare(locations.kyHomeCountryLabel(), "Japan")
+            mocks.connection.isConnected = true
+            compare(locations.kyHomeCountryLabel(), "Tokyo")
+            mocks.connection.isConnected = false
             shell.kyLanguage = "zh"
         }
 
