@@ -982,10 +982,17 @@ private:
     {
         QJsonArray inbounds = out.value(QLatin1String("inbounds")).toArray();
         QJsonArray outbounds = out.value(QLatin1String("outbounds")).toArray();
-        QStringList tags;
+        // A tag of the relay's must be new to the document: a rule that
+        // names it would otherwise send other traffic out through the relay.
+        QStringList tags { out.value(QLatin1String("dns")).toObject().value(QLatin1String("tag")).toString() };
         for (const QJsonArray &list : { inbounds, outbounds }) {
             for (const QJsonValue &entry : list)
                 tags << entry.toObject().value(QLatin1String("tag")).toString();
+        }
+        for (const QJsonValue &rule : out.value(QLatin1String("routing")).toObject().value(QLatin1String("rules")).toArray()) {
+            tags << rule.toObject().value(QLatin1String("outboundTag")).toString();
+            for (const QJsonValue &inbound : rule.toObject().value(QLatin1String("inboundTag")).toArray())
+                tags << inbound.toString();
         }
         const auto freshTag = [&tags](const QString &stem) {
             QString tag = stem;

@@ -146,13 +146,19 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("tlsExtra");
         QTest::addColumn<QString>("serverName");
-        QTest::newRow("named server") << QJsonObject { { "alpn", QJsonArray { "h2" } } } << "vpn.example";
-        QTest::newRow("server name left open") << QJsonObject {} << "192.0.2.7";
+        // A rule of the document's own that names the tags the relay would take.
+        QTest::addColumn<QJsonObject>("namingRule");
+        QTest::newRow("named server") << QJsonObject { { "alpn", QJsonArray { "h2" } } } << "vpn.example" << QJsonObject {};
+        QTest::newRow("server name left open") << QJsonObject {} << "192.0.2.7" << QJsonObject {};
+        QTest::newRow("a rule names the relay's tags")
+            << QJsonObject {} << "192.0.2.7"
+            << QJsonObject { { "type", "field" }, { "inboundTag", QJsonArray { "ky-relay" } }, { "outboundTag", "ky-relay-dial" } };
     }
     void anHttp2ServerIsDialledThroughARelayThatCarriesTheMark()
     {
         QFETCH(QJsonObject, tlsExtra);
         QFETCH(QString, serverName);
+        QFETCH(QJsonObject, namingRule);
         QJsonObject stream = tls("h2", tlsExtra);
         if (tlsExtra.isEmpty())
             stream.insert("tlsSettings", QJsonObject {});
@@ -161,7 +167,10 @@ private slots:
         stream.insert("sockopt", QJsonObject { { "mark", 1264124161.0 } });
         QJsonObject document = documentWith(vlessOutbound(stream));
         const QJsonObject ownRule { { "type", "field" }, { "network", "tcp,udp" }, { "outboundTag", "ky-proxy" } };
-        document.insert("routing", QJsonObject { { "rules", QJsonArray { ownRule } } });
+        QJsonArray ownRules { ownRule };
+        if (!namingRule.isEmpty())
+            ownRules.prepend(namingRule);
+        document.insert("routing", QJsonObject { { "rules", ownRules } });
         const EngineTranslation translation = translateForEngine(document, [] { return quint16(40111); });
         QVERIFY2(!translation.refused(), qPrintable(translation.refusedSetting));
         const QJsonObject out = *translation.document;
@@ -190,11 +199,16 @@ private slots:
                  qint64(1264124161));
 
         const QJsonArray rules = out.value("routing").toObject().value("rules").toArray();
-        QCOMPARE(rules.size(), 2);
+        QCOMPARE(rules.size(), ownRules.size() + 1);
         QCOMPARE(rules.at(0).toObject(), (QJsonObject { { "type", "field" },
                                                         { "inboundTag", QJsonArray { relay.value("tag") } },
                                                         { "outboundTag", dial.value("tag") } }));
-        QCOMPARE(rules.at(1).toObject(), ownRule);
+        QCOMPARE(rules.last().toObject(), ownRule);
+        // No rule of the document's own leads to the relay or takes from it.
+        for (qsizetype i = 1; i < rules.size(); ++i) {
+            QVERIFY(rules.at(i).toObject().value("outboundTag") != dial.value("tag"));
+            QVERIFY(!rules.at(i).toObject().value("inboundTag").toArray().contains(relay.value("tag")));
+        }
         QVERIFY(relay.value("tag") != inbounds.at(0).toObject().value("tag"));
         QVERIFY(dial.value("tag") != outbounds.at(0).toObject().value("tag"));
     }
