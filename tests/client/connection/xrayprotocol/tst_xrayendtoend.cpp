@@ -316,6 +316,12 @@ private slots:
         QVERIFY(!driverStateNames(failed).contains(QStringLiteral("Connected")));
         QCOMPARE(failed.value("lastError").toInt(), 805);
         QCOMPARE(shutdownStages().constLast(), QStringLiteral("safe-stop"));
+        // The kill switch's block holds after the failed attempt until the
+        // user's disconnect.
+        const std::optional<FilterTable> held = readFilterTable(rig->installation.filterTablePath());
+        QVERIFY(held && !held->filters.isEmpty());
+        const QJsonObject released = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-disconnect 20000"), 25000);
+        QVERIFY2(released.value("ok").toBool(), QJsonDocument(released).toJson().constData());
         end(run, rulesBefore, {});
     }
 };

@@ -142,8 +142,9 @@ private slots:
         QTRY_COMPARE(protocol->connectionState(), Vpn::Connected);
         QCOMPARE(connectedCount(states), 1);
 
-        QStringList expected { "createPrivilegedProcess", "xrayStart", "setProgram", "setArguments", "start",
-                               "readAllStandardOutput" };
+        // The server is let through the kill switch before the core dials it.
+        QStringList expected { "createPrivilegedProcess", "addKillSwitchAllowedRange", "xrayStart", "setProgram",
+                               "setArguments", "start", "readAllStandardOutput" };
         expected += setUp;
         QCOMPARE(callNames(), expected);
         QCOMPARE(firstCall("setProgram").arguments, QVariantList { 3 });
