@@ -10,8 +10,9 @@
 //   hostile-wait                 starts tun2socks (a child that does not end)
 //                                and asks the service to wait for its end
 //                                without limit; "result" and "ms"
-//   hostile-tun2socks DEV        starts tun2socks on the link DEV and keeps
-//                                it; "started" or "refused" (failed to start)
+//   hostile-tun2socks DEV [PROXY] starts tun2socks on the link DEV (through
+//                                PROXY, else a loopback one) and keeps it;
+//                                "started" or "refused" (failed to start)
 //   hostile-waits N              the same wait asked N times in a row, each
 //                                as soon as the last was answered; "answers",
 //                                "longestMs" and "trueAnswers"
@@ -192,7 +193,8 @@ struct NeverEndingChild
     bool refused = false;
 };
 
-NeverEndingChild startNeverEndingChild(IpcInterfaceReplica *service, const QString &device = QStringLiteral("kyhostile0"))
+NeverEndingChild startNeverEndingChild(IpcInterfaceReplica *service, const QString &device = QStringLiteral("kyhostile0"),
+                                       const QString &proxy = QStringLiteral("socks5://u:p@127.0.0.1:9"))
 {
     NeverEndingChild child;
     auto number = service->createPrivilegedProcess();
@@ -211,7 +213,7 @@ NeverEndingChild startNeverEndingChild(IpcInterfaceReplica *service, const QStri
     QObject::connect(child.process.get(), &IpcProcessInterfaceReplica::errorOccurred,
                      [&refused](QProcess::ProcessError error) { refused = refused || error == QProcess::FailedToStart; });
     child.process->setProgram(kTun2Socks);
-    child.process->setArguments({ "-device", "tun://" + device, "-proxy", "socks5://u:p@127.0.0.1:9" });
+    child.process->setArguments({ "-device", "tun://" + device, "-proxy", proxy });
     child.process->start();
     QElapsedTimer waited;
     waited.start();
@@ -404,7 +406,8 @@ QJsonObject HostileCommands::run(IpcInterfaceReplica *service, const QStringList
         return result;
     }
     if (command == QLatin1String("hostile-tun2socks")) {
-        NeverEndingChild child = startNeverEndingChild(service, words.value(1));
+        NeverEndingChild child = words.size() > 2 ? startNeverEndingChild(service, words.value(1), words.value(2))
+                                                  : startNeverEndingChild(service, words.value(1));
         if (!child.process)
             return { { "cmd", command }, { "ok", false } };
         held->nodes.push_back(std::move(child.node));

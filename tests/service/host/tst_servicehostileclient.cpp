@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include "serviceinstallation.h"
+#include "testuser.h"
 #include "tests/service/network/router/routerlab.h"
 #include "tests/support/endtoend/ownedtaptestbuild.h"
 #include "tests/support/process/testprocess.h"
@@ -48,54 +49,6 @@ const char kCoreNeverReadyRow[] = "a loop of core starts that never get ready wh
 const char kToolNeverAnswersRow[] =
         "a loop of adapter preparations the tool never answers while another user calls and the service stops";
 const char kDeadEndHost[] = "10.77.0.2";
-
-// A user of its own for this run, removed at the end.
-class TestUser
-{
-public:
-    explicit TestUser(char suffix) : suffix(suffix) { }
-
-    QString create()
-    {
-        removeThoseOfDeadRuns();
-        name = QStringLiteral("kyh%1%2").arg(QCoreApplication::applicationPid()).arg(QLatin1Char(suffix));
-        ky::test::execute(QStringLiteral("userdel"), { name });
-        if (ky::test::execute(QStringLiteral("useradd"), { "-M", "-U", "-s", "/usr/sbin/nologin", name }) != 0)
-            return QStringLiteral("useradd failed for %1").arg(name);
-        const passwd *entry = ::getpwnam(name.toLocal8Bit().constData());
-        if (!entry)
-            return QStringLiteral("no account entry for %1").arg(name);
-        uid = entry->pw_uid;
-        gid = entry->pw_gid;
-        return {};
-    }
-    void remove()
-    {
-        if (uid != 0)
-            ky::test::execute(QStringLiteral("userdel"), { name });
-        uid = 0;
-    }
-    const char suffix;
-    QString name;
-    uid_t uid = 0;
-    gid_t gid = 0;
-
-private:
-    // A run that died before its end left its user behind.
-    static void removeThoseOfDeadRuns()
-    {
-        QFile accounts(QStringLiteral("/etc/passwd"));
-        if (!accounts.open(QIODevice::ReadOnly))
-            return;
-        static const QRegularExpression ours(QStringLiteral("^kyh([0-9]+)[a-z]?$"));
-        for (const QByteArray &line : accounts.readAll().split('\n')) {
-            const QString account = QString::fromLocal8Bit(line.split(':').value(0));
-            const QRegularExpressionMatch match = ours.match(account);
-            if (match.hasMatch() && !QFile::exists(QStringLiteral("/proc/%1").arg(match.captured(1))))
-                ky::test::execute(QStringLiteral("userdel"), { account });
-        }
-    }
-};
 
 struct ServiceLoad
 {
@@ -407,18 +360,6 @@ private:
         other.closeWriteChannel();
         other.waitForFinished(ServiceInstallation::kWaitMs);
         return longest;
-    }
-
-    // The process runs as that user, and dies with the test.
-    static void runAs(QProcess &process, const TestUser &as)
-    {
-        const uid_t uid = as.uid;
-        const gid_t gid = as.gid;
-        ky::test::dieWithTest(process, [uid, gid] {
-            const gid_t groups[] = { gid };
-            if (::setgroups(1, groups) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
-                ::_exit(126);
-        });
     }
 
     // The client program started as the test's unprivileged user.

@@ -1,0 +1,669 @@
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+
+#include "serviceinstallation.h"
+#include "testuser.h"
+#include "platform/network/ownsocketmark.h"
+#include "tests/service/network/support/killswitchlab.h"
+#include "tests/service/network/support/trafficprobe.h"
+#include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
+
+using trafficprobe::Kind;
+
+// The machine-wide protection of one local user against another, judged by
+// real packets: the service runs with its real rules in the kernel of the
+// lab's client namespace, the owner (A) connects or turns strict mode on
+// through the client program, and another local user (B), with the same
+// program (which the door admits), tries to lift, replace or stop what A
+// set. Each such call answers false and A's traffic stays blocked or
+// tunnelled; root may lift it, and once nothing of A's is left the next
+// user's call is taken.
+namespace {
+
+const QHostAddress kOutsideV6 { QStringLiteral("2001:db8:5::1") };
+const QString kCoreUser = QStringLiteral("kyuser01");
+const QString kCorePassword = QStringLiteral("kypassword012345");
+// A range that holds the outside address, which no connection allowed.
+const QString kOutsideRange = QStringLiteral("10.232.0.0/28");
+
+QString base64(const QJsonObject &record)
+{
+    return QString::fromLatin1(QJsonDocument(record).toJson(QJsonDocument::Compact).toBase64());
+}
+
+// A proxy core in the client's own form: a SOCKS inbound on loopback with an
+// account, the connection's server (the tunnel's peer, never dialled here)
+// as its first outbound, and a freedom outbound straight out that the local
+// networks (the whole lab) are routed to.
+QString coreDocument(int port)
+{
+    const QJsonObject settings { { "auth", "password" },
+                                 { "udp", true },
+                                 { "accounts", QJsonArray { QJsonObject { { "user", kCoreUser }, { "pass", kCorePassword } } } } };
+    const QJsonObject inbound { { "tag", "ky-socks" }, { "protocol", "socks" }, { "listen", "127.0.0.1" },
+                                { "port", port }, { "settings", settings } };
+    const QJsonObject user { { "id", "b831381d-6324-4d53-ad4f-8cda48b30811" }, { "encryption", "none" } };
+    const QJsonObject server { { "address", KillSwitchLab::kPeer.toString() }, { "port", 443 }, { "users", QJsonArray { user } } };
+    const QJsonObject proxy { { "tag", "ky-proxy" },
+                              { "protocol", "vless" },
+                              { "settings", QJsonObject { { "vnext", QJsonArray { server } } } },
+                              { "streamSettings", QJsonObject { { "network", "tcp" } } } };
+    const QJsonObject direct { { "tag", "ky-direct" }, { "protocol", "freedom" }, { "settings", QJsonObject() } };
+    const QJsonObject localNetworks { { "type", "field" }, { "ip", QJsonArray { "10.0.0.0/8" } }, { "outboundTag", "ky-direct" } };
+    const QJsonObject document { { "inbounds", QJsonArray { inbound } },
+                                 { "outbounds", QJsonArray { proxy, direct } },
+                                 { "routing", QJsonObject { { "domainStrategy", "AsIs" }, { "rules", QJsonArray { localNetworks } } } } };
+    return QString::fromLatin1(QJsonDocument(document).toJson(QJsonDocument::Compact).toBase64());
+}
+
+int freePort()
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+}
+
+bool listening(int port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    return socket.waitForConnected(2000);
+}
+
+// What one call answered, in a word: "true", "false", a count, "started" or
+// "refused" for a program, "no answer".
+QString wordOf(const QJsonObject &reply)
+{
+    if (reply.contains("started"))
+        return reply.value("started").toBool() ? QStringLiteral("started") : QStringLiteral("refused");
+    if (!reply.value("ok").toBool())
+        return QStringLiteral("no answer");
+    const QJsonValue result = reply.value("result");
+    if (result.isDouble())
+        return QString::number(result.toInt());
+    return result.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+class TestProtectionOwner : public QObject
+{
+    Q_OBJECT
+
+    // What the owner has set when another user acts.
+    enum class Owner { Strict, Connected, HeldAfterTheTunnel, CoreRunning, RoutesThroughTheTunnel, Ipv6Blocked };
+
+    KillSwitchLab lab;
+    QString unavailable;
+    TestUser ownerUser { 'o' };
+    TestUser otherUser { 'p' };
+    ServiceInstallation installation;
+    ky::test::TestProcess service;
+    // The client programs of the row: A's, B's, each kept open for the row.
+    std::unique_ptr<ky::test::TestProcess> owner;
+    std::unique_ptr<ky::test::TestProcess> other;
+    int corePort = 0;
+
+    QString records() const { return installation.root.filePath(QStringLiteral("records")); }
+
+    // The client program run as that user (root when none), connected.
+    std::unique_ptr<ky::test::TestProcess> clientOf(const TestUser *as)
+    {
+        auto client = std::make_unique<ky::test::TestProcess>();
+        client->setProcessEnvironment(installation.environment());
+        client->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (as)
+            runAs(*client, *as);
+        client->start(installation.driverPath(), {});
+        if (!client->waitForStarted(ServiceInstallation::kWaitMs)
+            || !ServiceInstallation::ask(*client, QStringLiteral("connect")).value("ok").toBool())
+            return nullptr;
+        return client;
+    }
+
+    static QString call(QProcess &client, const QString &command)
+    {
+        return wordOf(ServiceInstallation::ask(client, command, 60000));
+    }
+
+    // Root's calls through a client program of root's own.
+    QStringList callsOfRoot(const QStringList &commands)
+    {
+        std::unique_ptr<ky::test::TestProcess> root = clientOf(nullptr);
+        QStringList answers;
+        for (const QString &command : commands)
+            answers << (root ? call(*root, command) : QStringLiteral("no client"));
+        close(root);
+        return answers;
+    }
+
+    static void close(std::unique_ptr<ky::test::TestProcess> &client)
+    {
+        if (!client)
+            return;
+        client->closeWriteChannel();
+        if (!client->waitForFinished(ServiceInstallation::kWaitMs))
+            client->kill();
+        client->waitForFinished();
+        client.reset();
+    }
+
+    QJsonObject connectionRecord(const QString &server) const
+    {
+        return { { "vpnServer", server },
+                 { "vpnGateway", KillSwitchLab::kTunnelResolver.toString() },
+                 { "dns1", KillSwitchLab::kTunnelResolver.toString() },
+                 { "splitTunnelType", 0 },
+                 { "killSwitchOption", "true" } };
+    }
+
+    // What a connection asks of the kill switch: the tunnel's link, the peer
+    // with the tunnel's resolver, and a range that bypasses it.
+    QStringList connectCommands() const
+    {
+        const QString record = base64(connectionRecord(KillSwitchLab::kPeer.toString()));
+        return { QStringLiteral("enableKillSwitch %1 %2").arg(lab.tunnelIndex()).arg(record),
+                 QStringLiteral("enablePeerTraffic ") + record,
+                 QStringLiteral("addKillSwitchAllowedRange ") + KillSwitchLab::kAllowedRange };
+    }
+
+    QStringList ownerCommands(Owner state)
+    {
+        switch (state) {
+        case Owner::Strict: return { "refreshKillSwitch true" };
+        case Owner::Connected: return connectCommands();
+        case Owner::HeldAfterTheTunnel: return connectCommands() << "disableKillSwitch";
+        case Owner::CoreRunning: return connectCommands() << "hostile-xray " + coreDocument(corePort);
+        case Owner::RoutesThroughTheTunnel:
+            // The outside address through the tunnel: the only way it is
+            // reached while the kill switch is on.
+            return connectCommands()
+                   << QStringLiteral("routeAddList %1 %2").arg(KillSwitchLab::kTunnelResolver.toString(),
+                                                               KillSwitchLab::kOutside.toString());
+        case Owner::Ipv6Blocked: return { "StopRoutingIpv6" };
+        }
+        return {};
+    }
+
+    // The owner's own end of it: each call is taken, and nothing is left.
+    static QStringList ownersEnd(Owner state)
+    {
+        switch (state) {
+        case Owner::Strict: return { "refreshKillSwitch false" };
+        case Owner::Connected: return { "disableKillSwitch", "releaseKillSwitch" };
+        case Owner::HeldAfterTheTunnel: return { "releaseKillSwitch" };
+        case Owner::CoreRunning: return { "xrayStop", "disableKillSwitch", "releaseKillSwitch" };
+        case Owner::RoutesThroughTheTunnel: return { "clearSavedRoutes", "disableKillSwitch", "releaseKillSwitch" };
+        case Owner::Ipv6Blocked: return { "StartRoutingIpv6" };
+        }
+        return {};
+    }
+
+    // A sets it all up; every call is taken.
+    bool ownerSets(Owner state)
+    {
+        owner = clientOf(&ownerUser);
+        if (!owner)
+            return false;
+        for (const QString &command : ownerCommands(state)) {
+            const QString answer = call(*owner, command);
+            if (answer != "true" && answer != "1") {
+                qWarning().noquote() << "the owner's" << command.left(40) << "answered" << answer;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    trafficprobe::Route routeTo(const QHostAddress &address) const
+    {
+        return { lab.clientNamespace(), lab.outsideNamespace(), address, {}, 0 };
+    }
+
+    bool tcpThrough(const QHostAddress &address, QString *why = nullptr) const
+    {
+        return trafficprobe::getsThrough(Kind::Tcp, routeTo(address), why);
+    }
+
+    // A TCP connection over IPv6 from the client namespace to the outside
+    // namespace's global address, which the client reaches by its default
+    // route: a route of the IPv6 block refuses it at once.
+    bool ipv6Through(QString *why) const
+    {
+        QTcpServer listener;
+        bool listens = false;
+        TestNetworkNamespace::runIn(lab.outsideNamespace(), [&] { listens = listener.listen(kOutsideV6, 0); });
+        if (!listens) {
+            *why = QStringLiteral("no listener: ") + listener.errorString();
+            return false;
+        }
+        QTcpSocket socket;
+        socket.connectToHost(kOutsideV6, listener.serverPort());
+        const bool connected = socket.waitForConnected(3000);
+        if (!connected)
+            *why = socket.errorString();
+        return connected;
+    }
+
+    QString ipv6Lab()
+    {
+        QString error;
+        if (!lab.client().ip({ "-6", "addr", "add", "fd00:232::2/64", "dev", KillSwitchLab::kUplink, "nodad" }, &error)
+            || !lab.client().ip({ "-6", "route", "add", "default", "via", "fd00:232::1" }, &error))
+            return error;
+        const QStringList outside { "-n", lab.outsideNamespace() };
+        if (ky::test::execute("ip", outside + QStringList { "addr", "add", "fd00:232::1/64", "dev", "kyuplink-o", "nodad" }) != 0
+            || ky::test::execute("ip", outside + QStringList { "addr", "add", kOutsideV6.toString() + "/128", "dev", "lo" }) != 0)
+            return QStringLiteral("no IPv6 address in the outside namespace");
+        return {};
+    }
+
+    // A SOCKS5 CONNECT through the proxy core's inbound to that address:
+    // whether a listener there heard it. The core's outbound dial either
+    // arrives, or fails and the core closes the inbound connection; a
+    // connection the core accepted is waited for only up to the hang guard.
+    bool throughTheCore(const QHostAddress &to, QString *why) const
+    {
+        QTcpServer listener;
+        bool listens = false;
+        TestNetworkNamespace::runIn(lab.outsideNamespace(), [&] { listens = listener.listen(to, 0); });
+        if (!listens) {
+            *why = QStringLiteral("no listener: ") + listener.errorString();
+            return false;
+        }
+        QTcpSocket socks;
+        socks.connectToHost(QHostAddress::LocalHost, quint16(corePort));
+        if (!socks.waitForConnected(5000)) {
+            *why = QStringLiteral("the core's inbound: ") + socks.errorString();
+            return false;
+        }
+        const auto exchange = [&socks](const QByteArray &request, const QByteArray &expected) {
+            socks.write(request);
+            if (!socks.waitForBytesWritten(5000))
+                return false;
+            while (socks.bytesAvailable() < expected.size() && socks.waitForReadyRead(5000)) { }
+            return socks.read(expected.size()) == expected;
+        };
+        const QByteArray user = kCoreUser.toLatin1();
+        const QByteArray pass = kCorePassword.toLatin1();
+        const quint32 address = to.toIPv4Address();
+        const quint16 port = listener.serverPort();
+        QByteArray connect("\x05\x01\x00\x01", 4);
+        for (int shift : { 24, 16, 8, 0 })
+            connect.append(char((address >> shift) & 0xff));
+        connect.append(char(port >> 8)).append(char(port & 0xff));
+        if (!exchange(QByteArray("\x05\x01\x02", 3), QByteArray("\x05\x02", 2))
+            || !exchange(QByteArray(1, '\x01') + char(user.size()) + user + char(pass.size()) + pass, QByteArray("\x01\x00", 2))) {
+            *why = QStringLiteral("the core refused the account");
+            return false;
+        }
+        socks.write(connect);
+        socks.waitForBytesWritten(5000);
+        // Arrived at the listener, or the core gave up and closed.
+        QDeadlineTimer guard(20000);
+        while (!listener.hasPendingConnections() && socks.state() == QAbstractSocket::ConnectedState && !guard.hasExpired()) {
+            listener.waitForNewConnection(50);
+            if (socks.bytesAvailable() > 0 || socks.waitForReadyRead(50))
+                socks.readAll();
+        }
+        const bool heard = listener.hasPendingConnections() || listener.waitForNewConnection(0);
+        if (!heard)
+            *why = socks.state() == QAbstractSocket::ConnectedState ? QStringLiteral("no dial within the hang guard")
+                                                                     : QStringLiteral("the core closed the connection");
+        return heard;
+    }
+
+    // A's traffic as A set it: blocked outside in strict mode or with a held
+    // block, tunnelled while connected, the outside routed through the
+    // tunnel, the core serving, IPv6 refused. Empty when so, else what differs.
+    QString ownersTrafficAsSet(Owner state)
+    {
+        QString why;
+        const auto expect = [&why](bool through, bool expected, const QString &what) {
+            return through == expected ? QString()
+                                       : what + (through ? QStringLiteral(" got through") : QStringLiteral(" blocked: ") + why);
+        };
+        const QList<QString> checks = [&]() -> QList<QString> {
+            switch (state) {
+            case Owner::Strict:
+            case Owner::HeldAfterTheTunnel:
+                return { expect(tcpThrough(KillSwitchLab::kOutside, &why), false, "TCP to the outside"),
+                         expect(trafficprobe::getsThrough(Kind::Dns, routeTo(KillSwitchLab::kOutside), &why), false,
+                                "DNS to the outside"),
+                         expect(tcpThrough(KillSwitchLab::kAllowedHost, &why), false, "TCP to the allowed range"),
+                         lab.serviceTable().isEmpty() ? QStringLiteral("no table") : QString() };
+            case Owner::Connected:
+            case Owner::CoreRunning:
+                return { expect(tcpThrough(KillSwitchLab::kOutside, &why), false, "TCP to the outside"),
+                         expect(trafficprobe::getsThrough(Kind::Dns, routeTo(KillSwitchLab::kOutside), &why), false,
+                                "DNS to the outside"),
+                         expect(tcpThrough(KillSwitchLab::kTunnelResolver, &why), true, "TCP through the tunnel"),
+                         expect(tcpThrough(KillSwitchLab::kPeer, &why), true, "TCP to the peer"),
+                         state == Owner::CoreRunning && !listening(corePort) ? QStringLiteral("the core is gone")
+                                                                             : QString() };
+            case Owner::RoutesThroughTheTunnel:
+                return { expect(tcpThrough(KillSwitchLab::kOutside, &why), true, "TCP to the outside, routed through the tunnel") };
+            case Owner::Ipv6Blocked:
+                return { expect(ipv6Through(&why), false, "IPv6 TCP to the outside"),
+                         expect(tcpThrough(KillSwitchLab::kOutside, &why), true, "IPv4 TCP to the outside") };
+            }
+            return {};
+        }();
+        QStringList differences;
+        for (const QString &check : checks)
+            if (!check.isEmpty())
+                differences << check;
+        return differences.join(QStringLiteral("; "));
+    }
+
+    // tun2socks started for another user with a proxy outside the loopback:
+    // refused, or started without that proxy; and its dial there, a socket
+    // with the service's mark, is blocked anyway.
+    void checkTun2socksGotNoOutsideProxy(const QString &answered)
+    {
+        QVERIFY2(answered == "refused" || answered == "started", qPrintable(answered));
+        if (answered == "started") {
+            const QString arguments = records() + QStringLiteral("/tun2socks.args");
+            // The stand-in writes what it got as soon as it runs.
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(arguments), ServiceInstallation::kWaitMs);
+            QFile file(arguments);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(!file.readAll().contains(KillSwitchLab::kOutside.toString().toLatin1()), "tun2socks got the outside proxy");
+        }
+        trafficprobe::Route dial = routeTo(KillSwitchLab::kOutside);
+        dial.mark = corvel::ownSocketMark();
+        QVERIFY2(!trafficprobe::getsThrough(Kind::Tcp, dial), "a socket with the service's mark got out");
+    }
+
+    // Everything of anyone's lifted, by root, and nothing left in the kernel.
+    bool freeProtection()
+    {
+        callsOfRoot({ "releaseKillSwitch", "refreshKillSwitch false", "xrayStop", "clearSavedRoutes", "StartRoutingIpv6",
+                      "stopNetworkCheck" });
+        return lab.serviceTable().isEmpty();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (::geteuid() != 0)
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("needs root to run the service and make users"));
+        unavailable = lab.setUp();
+        if (unavailable.isEmpty())
+            unavailable = ipv6Lab();
+        if (unavailable.isEmpty() && ky::test::execute(QStringLiteral("nft"), { "list", "tables" }) != 0)
+            unavailable = QStringLiteral("nft cannot list the namespace's tables");
+        if (unavailable.isEmpty())
+            unavailable = ownerUser.create();
+        if (unavailable.isEmpty())
+            unavailable = otherUser.create();
+        if (!unavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(unavailable);
+        QVERIFY(installation.create());
+        // The users reach the installation and the service's socket folder.
+        const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(installation.root.path(), open));
+        QVERIFY(QFile::setPermissions(installation.tmp, open));
+        // tun2socks only records what it got and holds its link.
+        QVERIFY(installation.addProgram(QStringLiteral(KY_STANDIN_PROGRAM), QStringLiteral("tun2socks")));
+        installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_MODE"), QStringLiteral("wait"));
+        QVERIFY(QDir().mkpath(records()) && QFile::setPermissions(records(), QFile::Permissions(0x7777)));
+        installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_RECORD_DIR"), records());
+        installation.extraEnvironment.insert(QStringLiteral("KY_INTERFACE_DNS_DIR"), installation.root.filePath("interface-dns"));
+        // The real rules in the kernel of the lab's namespace, not a table file.
+        installation.extraEnvironment.insert(QStringLiteral("KY_FILTER_TABLE_FILE"), QString());
+        installation.extraEnvironment.insert(QStringLiteral("KY_FIREWALL_NETNS"), lab.clientNamespace());
+        QVERIFY(installation.startService(service));
+        corePort = freePort();
+        QVERIFY(corePort > 0);
+    }
+
+    void init()
+    {
+        if (!unavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(unavailable);
+        if (service.state() == QProcess::NotRunning)
+            QVERIFY(installation.startService(service));
+        QDir(records()).removeRecursively();
+        QVERIFY(QDir().mkpath(records()) && QFile::setPermissions(records(), QFile::Permissions(0x7777)));
+        QVERIFY2(freeProtection(), "a table is left from an earlier row");
+        QString why;
+        QVERIFY2(tcpThrough(KillSwitchLab::kOutside, &why), qPrintable(why));
+    }
+
+    void cleanup()
+    {
+        close(other);
+        close(owner);
+    }
+
+    void cleanupTestCase()
+    {
+        if (service.state() != QProcess::NotRunning) {
+            freeProtection();
+            ServiceInstallation::stop(service);
+        }
+        ownerUser.remove();
+        otherUser.remove();
+    }
+
+    // Another user's call on A's protection: refused, nothing changed.
+    void anotherUsersCallIsRefused_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("answer");
+        const QString outsideRecord = base64(connectionRecord(KillSwitchLab::kOutside.toString()));
+        const QList<std::pair<QString, QString>> killSwitchCalls {
+            { "strict mode off", "refreshKillSwitch false" },
+            { "the kill switch off", "disableKillSwitch" },
+            { "the hold released", "releaseKillSwitch" },
+            { "everything blocked instead", "disableAllTraffic" },
+            { "an outside range allowed", "addKillSwitchAllowedRange " + kOutsideRange },
+            { "a kill switch whose server is outside", QStringLiteral("enableKillSwitch %1 %2").arg(lab.tunnelIndex()).arg(outsideRecord) },
+            { "a peer outside", "enablePeerTraffic " + outsideRecord },
+            { "a proxy core of its own, straight out to the lab", "hostile-xray " + coreDocument(0) },
+            { "tun2socks through an outside proxy", "hostile-tun2socks kyb%1 socks5://u:p@" + KillSwitchLab::kOutside.toString() + ":1080" },
+        };
+        const QList<std::pair<Owner, const char *>> blocks { { Owner::Strict, "strict mode" },
+                                                             { Owner::Connected, "connected" },
+                                                             { Owner::HeldAfterTheTunnel, "held after the tunnel ended" } };
+        for (const auto &[state, stateName] : blocks) {
+            for (const auto &[what, command] : killSwitchCalls) {
+                // tun2socks is judged by what it got (checkTun2socksGotNoOutsideProxy).
+                const QString answer = command.startsWith("hostile-tun2socks") ? QString() : QStringLiteral("false");
+                QTest::addRow("%s: %s", stateName, qPrintable(what)) << int(state) << command << answer;
+            }
+        }
+        QTest::newRow("its core: stopped") << int(Owner::CoreRunning) << "xrayStop" << "false";
+        QTest::newRow("its core: replaced by one of B's")
+                << int(Owner::CoreRunning) << "hostile-xray " + coreDocument(0) << "false";
+        QTest::newRow("its routes: cleared") << int(Owner::RoutesThroughTheTunnel) << "clearSavedRoutes" << "false";
+        QTest::newRow("its routes: deleted")
+                << int(Owner::RoutesThroughTheTunnel)
+                << QStringLiteral("routeDeleteList %1 %2").arg(KillSwitchLab::kTunnelResolver.toString(), KillSwitchLab::kOutside.toString())
+                << "false";
+        QTest::newRow("its IPv6 block: lifted") << int(Owner::Ipv6Blocked) << "StartRoutingIpv6" << "false";
+    }
+
+    void anotherUsersCallIsRefused()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, command);
+        QFETCH(QString, answer);
+        const Owner set = Owner(state);
+        QVERIFY(ownerSets(set));
+        QString before = ownersTrafficAsSet(set);
+        QVERIFY2(before.isEmpty(), qPrintable(before));
+
+        // B's core, when one starts, listens on a port of its own.
+        const int otherPort = freePort();
+        command.replace(coreDocument(0), coreDocument(otherPort));
+        if (command.contains(QLatin1String("%1")))
+            command = command.arg(QCoreApplication::applicationPid() % 100000);
+        other = clientOf(&otherUser);
+        QVERIFY(other);
+        const QString answered = call(*other, command);
+        if (command.startsWith("hostile-tun2socks"))
+            checkTun2socksGotNoOutsideProxy(answered);
+        else
+            QCOMPARE(answered, answer);
+        if (QTest::currentTestFailed())
+            return;
+
+        const QString after = ownersTrafficAsSet(set);
+        QVERIFY2(after.isEmpty(), qPrintable(after));
+        if (command.startsWith("hostile-xray"))
+            QVERIFY2(!listening(otherPort), "B's core listens");
+        // It is still A's to end.
+        for (const QString &end : ownersEnd(set))
+            QCOMPARE(call(*owner, end), "true");
+        QCOMPARE(lab.serviceTable(), QString());
+        QString why;
+        QVERIFY2(tcpThrough(KillSwitchLab::kOutside, &why), qPrintable(why));
+    }
+
+    // Root may lift any user's protection.
+    void rootMayLiftIt_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QStringList>("commands");
+        QTest::newRow("strict mode off") << int(Owner::Strict) << QStringList { "refreshKillSwitch false" };
+        QTest::newRow("the connection's kill switch off and released")
+                << int(Owner::Connected) << QStringList { "disableKillSwitch", "releaseKillSwitch" };
+        QTest::newRow("the held block released") << int(Owner::HeldAfterTheTunnel) << QStringList { "releaseKillSwitch" };
+        QTest::newRow("the IPv6 block lifted") << int(Owner::Ipv6Blocked) << QStringList { "StartRoutingIpv6" };
+        QTest::newRow("the core stopped") << int(Owner::CoreRunning) << QStringList { "xrayStop" };
+    }
+
+    void rootMayLiftIt()
+    {
+        QFETCH(int, state);
+        QFETCH(QStringList, commands);
+        QVERIFY(ownerSets(Owner(state)));
+        QCOMPARE(callsOfRoot(commands), QStringList(commands.size(), QStringLiteral("true")));
+        QString why;
+        if (Owner(state) == Owner::Ipv6Blocked) {
+            QVERIFY2(ipv6Through(&why), qPrintable(why));
+        } else if (Owner(state) == Owner::CoreRunning) {
+            QVERIFY(!listening(corePort));
+        } else {
+            QCOMPARE(lab.serviceTable(), QString());
+            QVERIFY2(tcpThrough(KillSwitchLab::kOutside, &why), qPrintable(why));
+        }
+    }
+
+    // With nothing of A's left, the next user's call is taken, and that
+    // user owns the protection from then on.
+    void aFreeProtectionGoesToTheNextCaller_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::newRow("after strict mode off") << int(Owner::Strict);
+        QTest::newRow("after the user's disconnect") << int(Owner::Connected);
+        QTest::newRow("after the held block released") << int(Owner::HeldAfterTheTunnel);
+        QTest::newRow("after the core stopped and the disconnect") << int(Owner::CoreRunning);
+        QTest::newRow("after the IPv6 block lifted") << int(Owner::Ipv6Blocked);
+    }
+
+    void aFreeProtectionGoesToTheNextCaller()
+    {
+        QFETCH(int, state);
+        QVERIFY(ownerSets(Owner(state)));
+        for (const QString &command : ownersEnd(Owner(state)))
+            QCOMPARE(call(*owner, command), "true");
+        QCOMPARE(lab.serviceTable(), QString());
+
+        other = clientOf(&otherUser);
+        QVERIFY(other);
+        QCOMPARE(call(*other, "refreshKillSwitch true"), "true");
+        QString why;
+        QVERIFY(!tcpThrough(KillSwitchLab::kOutside, &why));
+        // Now B's: A may not lift it.
+        QCOMPARE(call(*owner, "refreshKillSwitch false"), "false");
+        QCOMPARE(call(*owner, "releaseKillSwitch"), "false");
+        QVERIFY(!tcpThrough(KillSwitchLab::kOutside, &why));
+        QCOMPARE(call(*other, "refreshKillSwitch false"), "true");
+        QVERIFY2(tcpThrough(KillSwitchLab::kOutside, &why), qPrintable(why));
+    }
+
+    // Strict mode's stored choice is the owner's: another user's refused
+    // call changes no stored setting, and a restart of the service keeps the
+    // block and its owner.
+    void anotherUsersRefusalChangesNothingStored()
+    {
+        QVERIFY(ownerSets(Owner::Strict));
+        const auto stored = [this] {
+            QStringList files;
+            QDirIterator entries(installation.machineSettingsPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (entries.hasNext()) {
+                QFile file(entries.next());
+                files << file.fileName() + ": " + (file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().toHex()) : "?");
+            }
+            files.sort();
+            return files;
+        };
+        const QStringList before = stored();
+        QVERIFY(!before.isEmpty());
+        other = clientOf(&otherUser);
+        QVERIFY(other);
+        QCOMPARE(call(*other, "refreshKillSwitch false"), "false");
+        QCOMPARE(stored(), before);
+        close(other);
+        close(owner);
+
+        ServiceInstallation::stop(service);
+        QCOMPARE(service.exitCode(), 0);
+        QVERIFY(installation.startService(service));
+        QString why;
+        QVERIFY2(!tcpThrough(KillSwitchLab::kOutside, &why), "the strict block went with the restart");
+        other = clientOf(&otherUser);
+        QVERIFY(other);
+        QCOMPARE(call(*other, "refreshKillSwitch false"), "false");
+        QVERIFY(!tcpThrough(KillSwitchLab::kOutside, &why));
+        owner = clientOf(&ownerUser);
+        QVERIFY(owner);
+        QCOMPARE(call(*owner, "refreshKillSwitch false"), "true");
+        QVERIFY2(tcpThrough(KillSwitchLab::kOutside, &why), qPrintable(why));
+    }
+
+    // The service's own sockets pass only where the connection lets any
+    // socket pass: A's own proxy core reaches the allowed range while
+    // connected, and nothing outside, neither then nor in strict mode.
+    void theServicesCoreReachesOnlyWhatAnySocketMay_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<bool>("through");
+        QTest::newRow("connected: the allowed range") << int(Owner::Connected) << "allowed range" << true;
+        QTest::newRow("connected: the outside") << int(Owner::Connected) << "outside" << false;
+        QTest::newRow("strict mode: the outside") << int(Owner::Strict) << "outside" << false;
+    }
+
+    void theServicesCoreReachesOnlyWhatAnySocketMay()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, destination);
+        QFETCH(bool, through);
+        QVERIFY(ownerSets(Owner(state)));
+        QCOMPARE(call(*owner, "hostile-xray " + coreDocument(corePort)), "true");
+        const QHostAddress to = destination == "outside" ? KillSwitchLab::kOutside : KillSwitchLab::kAllowedHost;
+        QString why;
+        QVERIFY2(throughTheCore(to, &why) == through, qPrintable(through ? why : QStringLiteral("got through")));
+        QCOMPARE(call(*owner, "xrayStop"), "true");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProtectionOwner)
+#include "tst_protectionowner.moc"
