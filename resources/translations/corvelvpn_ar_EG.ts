@@ -924,6 +924,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>السطر %1: يذكر الملف أكثر من %2 خادمًا («remote») تُجرَّب بالتناوب.</translation>
     </message>
     <message>
+        <source>line %1: OpenVPN ignores &quot;%2&quot; at the top of a profile with &quot;connection&quot; blocks; write each server and its options inside its block.</source>
+        <translation>السطر %1: يتجاهل OpenVPN ‏«%2» في أعلى ملف تعريف يحوي كتل «connection»؛ اكتب كل خادم وخياراته داخل كتلته.</translation>
+    </message>
+    <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>الكتلة المضمّنة «%1» غير مسموح بها أو لا تحتوي على كتلة PEM واحدة.</translation>
     </message>

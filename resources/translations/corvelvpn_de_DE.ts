@@ -924,6 +924,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>Zeile %1: Das Profil nennt mehr als %2 Server („remote“), die der Reihe nach versucht würden.</translation>
     </message>
     <message>
+        <source>line %1: OpenVPN ignores &quot;%2&quot; at the top of a profile with &quot;connection&quot; blocks; write each server and its options inside its block.</source>
+        <translation>Zeile %1: OpenVPN übergeht „%2“ am Anfang eines Profils mit „connection“-Blöcken; schreiben Sie jeden Server und seine Optionen in seinen Block.</translation>
+    </message>
+    <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>Der eingebettete Block „%1“ ist nicht erlaubt oder enthält nicht genau einen PEM-Block.</translation>
     </message>

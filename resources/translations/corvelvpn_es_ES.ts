@@ -924,6 +924,10 @@ Abre Planes y renovación para ver los planes disponibles.</translation>
         <translation>línea %1: el perfil indica más de %2 servidores («remote») que se probarían por turnos.</translation>
     </message>
     <message>
+        <source>line %1: OpenVPN ignores &quot;%2&quot; at the top of a profile with &quot;connection&quot; blocks; write each server and its options inside its block.</source>
+        <translation>línea %1: OpenVPN ignora «%2» al principio de un perfil con bloques «connection»; escriba cada servidor y sus opciones dentro de su bloque.</translation>
+    </message>
+    <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>el bloque integrado «%1» no está permitido o no contiene un bloque PEM.</translation>
     </message>

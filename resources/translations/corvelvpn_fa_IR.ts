@@ -924,6 +924,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>خط %1: این پروفایل بیش از %2 سرور («remote») را برای امتحانِ به‌نوبت نام می‌برد.</translation>
     </message>
     <message>
+        <source>line %1: OpenVPN ignores &quot;%2&quot; at the top of a profile with &quot;connection&quot; blocks; write each server and its options inside its block.</source>
+        <translation>خط %1: ‏OpenVPN ‏«%2» را در بالای نمایه‌ای که بلوک‌های «connection» دارد نادیده می‌گیرد؛ هر سرور و گزینه‌هایش را درون بلوک خودش بنویسید.</translation>
+    </message>
+    <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>بلوک درون‌خطی «%1» مجاز نیست یا یک بلوک PEM ندارد.</translation>
     </message>

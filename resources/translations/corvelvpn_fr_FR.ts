@@ -924,6 +924,10 @@ Ouvrez Offres et renouvellement pour voir les offres disponibles.</translation>
         <translation>ligne %1 : le profil indique plus de %2 serveurs (« remote ») à essayer à tour de rôle.</translation>
     </message>
     <message>
+        <source>line %1: OpenVPN ignores &quot;%2&quot; at the top of a profile with &quot;connection&quot; blocks; write each server and its options inside its block.</source>
+        <translation>ligne %1 : OpenVPN ignore « %2 » en tête d’un profil comportant des blocs « connection » ; écrivez chaque serveur et ses options dans son bloc.</translation>
+    </message>
+    <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>le bloc intégré « %1 » n’est pas autorisé ou ne contient pas un seul bloc PEM.</translation>
     </message>

@@ -924,6 +924,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>पंक्ति %1: प्रोफ़ाइल बारी-बारी से आज़माने के लिए %2 से अधिक सर्वर (&quot;remote&quot;) बताती है।</translation>
     </message>
     <message>
+        <source>line %1: OpenVPN ignores &quot;%2&quot; at the top of a profile with &quot;connection&quot; blocks; write each server and its options inside its block.</source>
+        <translation>पंक्ति %1: &quot;connection&quot; ब्लॉक वाली प्रोफ़ाइल के शीर्ष पर OpenVPN &quot;%2&quot; को अनदेखा करता है; हर सर्वर और उसके विकल्प उसके अपने ब्लॉक में लिखें।</translation>
+    </message>
+    <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>इनलाइन ब्लॉक &quot;%1&quot; अनुमत नहीं है या उसमें एक PEM ब्लॉक नहीं है।</translation>
     </message>

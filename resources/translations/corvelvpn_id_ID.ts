@@ -924,6 +924,10 @@ Buka Paket dan perpanjangan untuk melihat paket yang tersedia.</translation>
         <translation>baris %1: profil menyebut lebih dari %2 server (&quot;remote&quot;) untuk dicoba bergiliran.</translation>
     </message>
     <message>
+        <source>line %1: OpenVPN ignores &quot;%2&quot; at the top of a profile with &quot;connection&quot; blocks; write each server and its options inside its block.</source>
+        <translation>baris %1: OpenVPN mengabaikan &quot;%2&quot; di bagian atas profil yang memiliki blok &quot;connection&quot;; tulis setiap server dan opsinya di dalam bloknya.</translation>
+    </message>
+    <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>blok sisipan &quot;%1&quot; tidak diizinkan atau tidak berisi satu blok PEM.</translation>
     </message>

@@ -924,6 +924,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>%1 行目：順に試すサーバー（「remote」）が %2 台を超えて指定されています。</translation>
     </message>
     <message>
+        <source>line %1: OpenVPN ignores &quot;%2&quot; at the top of a profile with &quot;connection&quot; blocks; write each server and its options inside its block.</source>
+        <translation>%1 行目: 「connection」ブロックを含むプロファイルの先頭にある「%2」を OpenVPN は無視します。各サーバーとそのオプションはそれぞれのブロック内に書いてください。</translation>
+    </message>
+    <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>インラインブロック「%1」は使用できないか、PEM ブロックが 1 つではありません。</translation>
     </message>

@@ -924,6 +924,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>%1번째 줄: 차례로 시도할 서버(&quot;remote&quot;)가 %2개를 넘습니다.</translation>
     </message>
     <message>
+        <source>line %1: OpenVPN ignores &quot;%2&quot; at the top of a profile with &quot;connection&quot; blocks; write each server and its options inside its block.</source>
+        <translation>%1번째 줄: &quot;connection&quot; 블록이 있는 프로필의 맨 위에 있는 &quot;%2&quot;은(는) OpenVPN이 무시합니다. 각 서버와 그 옵션은 해당 블록 안에 작성하세요.</translation>
+    </message>
+    <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>인라인 블록 &quot;%1&quot;은(는) 허용되지 않거나 PEM 블록이 하나가 아닙니다.</translation>
     </message>

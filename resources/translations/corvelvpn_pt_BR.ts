@@ -924,6 +924,10 @@ Abra Planos e renovação para ver os planos disponíveis.</translation>
         <translation>linha %1: o perfil indica mais de %2 servidores (&quot;remote&quot;) para tentar em sequência.</translation>
     </message>
     <message>
+        <source>line %1: OpenVPN ignores &quot;%2&quot; at the top of a profile with &quot;connection&quot; blocks; write each server and its options inside its block.</source>
+        <translation>linha %1: o OpenVPN ignora &quot;%2&quot; no início de um perfil com blocos &quot;connection&quot;; escreva cada servidor e suas opções dentro do seu bloco.</translation>
+    </message>
+    <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>o bloco embutido &quot;%1&quot; não é permitido ou não contém um bloco PEM.</translation>
     </message>

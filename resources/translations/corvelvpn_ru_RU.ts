@@ -924,6 +924,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>строка %1: профиль указывает больше %2 серверов («remote») для поочерёдных попыток.</translation>
     </message>
     <message>
+        <source>line %1: OpenVPN ignores &quot;%2&quot; at the top of a profile with &quot;connection&quot; blocks; write each server and its options inside its block.</source>
+        <translation>строка %1: OpenVPN пропускает «%2» в начале профиля с блоками «connection»; укажите каждый сервер и его параметры внутри его блока.</translation>
+    </message>
+    <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>встроенный блок «%1» не разрешён или не содержит один блок PEM.</translation>
     </message>

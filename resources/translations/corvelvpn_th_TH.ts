@@ -924,6 +924,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>บรรทัด %1: โปรไฟล์ระบุเซิร์ฟเวอร์ (&quot;remote&quot;) ให้ลองตามลำดับมากกว่า %2 เครื่อง</translation>
     </message>
     <message>
+        <source>line %1: OpenVPN ignores &quot;%2&quot; at the top of a profile with &quot;connection&quot; blocks; write each server and its options inside its block.</source>
+        <translation>บรรทัด %1: OpenVPN จะไม่สนใจ &quot;%2&quot; ที่ส่วนบนของโปรไฟล์ที่มีบล็อก &quot;connection&quot; โปรดเขียนแต่ละเซิร์ฟเวอร์และตัวเลือกของมันไว้ในบล็อกของตนเอง</translation>
+    </message>
+    <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>ไม่อนุญาตบล็อกในบรรทัด &quot;%1&quot; หรือบล็อกนั้นไม่ได้มี PEM หนึ่งบล็อก</translation>
     </message>

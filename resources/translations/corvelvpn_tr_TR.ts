@@ -924,6 +924,10 @@ Kullanılabilir planları görmek için Planlar ve yenileme&apos;yi açın.</tra
         <translation>%1. satır: profil sırayla denenecek %2 sunucudan fazlasını (&quot;remote&quot;) belirtiyor.</translation>
     </message>
     <message>
+        <source>line %1: OpenVPN ignores &quot;%2&quot; at the top of a profile with &quot;connection&quot; blocks; write each server and its options inside its block.</source>
+        <translation>satır %1: OpenVPN, &quot;connection&quot; blokları olan bir profilin başındaki &quot;%2&quot; satırını yok sayar; her sunucuyu ve seçeneklerini kendi bloğunun içine yazın.</translation>
+    </message>
+    <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>&quot;%1&quot; satır içi bloğuna izin verilmiyor veya tek bir PEM bloğu içermiyor.</translation>
     </message>

@@ -924,6 +924,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>рядок %1: профіль вказує понад %2 серверів («remote») для почергових спроб.</translation>
     </message>
     <message>
+        <source>line %1: OpenVPN ignores &quot;%2&quot; at the top of a profile with &quot;connection&quot; blocks; write each server and its options inside its block.</source>
+        <translation>рядок %1: OpenVPN пропускає «%2» на початку профілю з блоками «connection»; вкажіть кожен сервер і його параметри всередині його блоку.</translation>
+    </message>
+    <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>вбудований блок «%1» не дозволено або він не містить один блок PEM.</translation>
     </message>

@@ -924,6 +924,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>سطر %1: پروفائل باری باری آزمانے کے لیے %2 سے زیادہ سرور (&quot;remote&quot;) بتاتی ہے۔</translation>
     </message>
     <message>
+        <source>line %1: OpenVPN ignores &quot;%2&quot; at the top of a profile with &quot;connection&quot; blocks; write each server and its options inside its block.</source>
+        <translation>سطر %1: ‏&quot;connection&quot; بلاکس والی پروفائل کے شروع میں OpenVPN ‏&quot;%2&quot; کو نظر انداز کرتا ہے؛ ہر سرور اور اس کے اختیارات اس کے اپنے بلاک میں لکھیں۔</translation>
+    </message>
+    <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>ان لائن بلاک &quot;%1&quot; کی اجازت نہیں یا اس میں ایک PEM بلاک نہیں۔</translation>
     </message>

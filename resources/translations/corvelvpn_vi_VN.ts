@@ -924,6 +924,10 @@ Mở Gói và gia hạn để xem các gói hiện có.</translation>
         <translation>dòng %1: hồ sơ nêu hơn %2 máy chủ (&quot;remote&quot;) để thử lần lượt.</translation>
     </message>
     <message>
+        <source>line %1: OpenVPN ignores &quot;%2&quot; at the top of a profile with &quot;connection&quot; blocks; write each server and its options inside its block.</source>
+        <translation>dòng %1: OpenVPN bỏ qua &quot;%2&quot; ở đầu hồ sơ có các khối &quot;connection&quot;; hãy viết mỗi máy chủ và các tùy chọn của nó bên trong khối của nó.</translation>
+    </message>
+    <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>khối nội tuyến &quot;%1&quot; không được phép hoặc không chứa đúng một khối PEM.</translation>
     </message>

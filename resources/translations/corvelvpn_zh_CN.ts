@@ -924,6 +924,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>第 %1 行：配置中依次尝试的服务器（“remote”）超过 %2 个。</translation>
     </message>
     <message>
+        <source>line %1: OpenVPN ignores &quot;%2&quot; at the top of a profile with &quot;connection&quot; blocks; write each server and its options inside its block.</source>
+        <translation>第 %1 行：在含有“connection”块的配置文件顶部，OpenVPN 会忽略“%2”；请将每个服务器及其选项写在各自的块内。</translation>
+    </message>
+    <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>不允许内嵌块“%1”，或其中不是一个 PEM 块。</translation>
     </message>

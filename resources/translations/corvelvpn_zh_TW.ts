@@ -924,6 +924,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>第 %1 行：設定檔中依序嘗試的伺服器（“remote”）超過 %2 個。</translation>
     </message>
     <message>
+        <source>line %1: OpenVPN ignores &quot;%2&quot; at the top of a profile with &quot;connection&quot; blocks; write each server and its options inside its block.</source>
+        <translation>第 %1 行：在含有“connection”區塊的設定檔頂部，OpenVPN 會忽略“%2”；請將每部伺服器及其選項寫在各自的區塊內。</translation>
+    </message>
+    <message>
         <source>the inline block &quot;%1&quot; is not allowed or does not hold one PEM block.</source>
         <translation>不允許內嵌塊“%1”，或其中不是一個 PEM 塊。</translation>
     </message>
