@@ -1,0 +1,409 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+#include "tests/client/connection/openvpn/support/openvpnendtoendrig.h"
+#include "tests/service/host/serviceinstallation.h"
+#include "tests/support/endtoend/endtoendnetwork.h"
+#include "tests/support/endtoend/ownedtaptestbuild.h"
+#include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
+#include "uplinkleakcheck.h"
+
+using uplinkleaks::Count;
+using uplinkleaks::Kind;
+using uplinkleaks::Outcomes;
+
+namespace {
+
+// Hang guards only: every wait ends on the event it waits for.
+constexpr int kConnectWaitMs = 90000;
+constexpr int kStateWaitMs = 60000;
+// OpenVPN gives up on a server that went this long after its keepalive
+// noticed; the connection's own time-out, shortened from the product's 30 s.
+constexpr int kShortenedTimeoutMs = 10000;
+
+// The roads whose rows the table holds.
+enum class Road { OpenVpn };
+
+// How the connection leaves Connected, or does not.
+enum class State {
+    Connected,
+    TunnelProcessKilled, // SIGKILL of one of the tunnel's processes
+    ServerGone, // the server's process stopped
+    ServerBack, // then the server returns and the client connects again
+    UserDisconnected, // "vpn-disconnect": the user's disconnect, the only state that lets traffic out
+    ServiceTerminated, // SIGTERM of the service
+    ServiceKilled, // SIGKILL of the service
+    ClientKilled, // SIGKILL of the client (the driver)
+};
+
+// A road's network, servers and test installation, built once for its rows.
+class RoadRig
+{
+public:
+    virtual ~RoadRig() = default;
+    virtual QString start() = 0;
+    virtual EndToEndNetwork &network() = 0;
+    virtual ServiceInstallation &installation() = 0;
+    // The open driver's first commands: the service, the options, the
+    // stored server and the kill switch on.
+    virtual QStringList driverCommands() const = 0;
+    virtual uplinkleaks::Transport transport() const = 0;
+    void takeServerAway()
+    {
+        m_serverAway = true;
+        stopServer();
+    }
+    // Empty once the server serves again, else why not.
+    QString bringServerBack()
+    {
+        if (!m_serverAway)
+            return {};
+        m_serverAway = false;
+        return startServer();
+    }
+    // The client's protocol confirmed its stop in its records.
+    virtual bool stopConfirmed() const = 0;
+
+    QString recordsFolder() { return installation().root.filePath(QStringLiteral("records")); }
+
+protected:
+    virtual void stopServer() = 0;
+    virtual QString startServer() = 0;
+
+private:
+    bool m_serverAway = false;
+};
+
+bool lastOpenVpnEventIsCleanup(const QString &recordsFolder)
+{
+    const QStringList events = openVpnLifecycleEvents(recordsFolder);
+    return !events.isEmpty() && events.constLast() == QLatin1String("cleanup-confirmed");
+}
+
+// The OpenVPN road, as tst_openvpnendtoend runs it.
+class OpenVpnRoad : public RoadRig
+{
+public:
+    QString start() override
+    {
+        if (QString reason = OpenVpnEndToEndRig::unavailableReason(); !reason.isEmpty())
+            return reason;
+        if (QString error = rig.start(); !error.isEmpty())
+            return error;
+        if (QString error = createOpenVpnInstallation(m_installation, QStringLiteral(KY_OPENVPN_WRAPPER),
+                                                      QStringLiteral(KY_OWNED_TAP_TESTBUILD));
+            !error.isEmpty())
+            return error;
+        if (QString error = rig.writeCaFile(caFile()); !error.isEmpty())
+            return error;
+        rig.placeInClientNamespace(m_installation, m_installation.root.filePath("resolver-state"));
+        const QString dns = m_installation.root.filePath(QStringLiteral("interface-dns"));
+        m_installation.extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dns);
+        return QDir().mkpath(dns) ? QString() : QStringLiteral("cannot make the resolvers' store");
+    }
+    EndToEndNetwork &network() override { return rig.network; }
+    ServiceInstallation &installation() override { return m_installation; }
+    QStringList driverCommands() const override
+    {
+        return OpenVpnEndToEndRig::driverCommands(
+            OpenVpnEndToEndRig::driverOptions(kShortenedTimeoutMs, caFile(),
+                                              m_installation.root.filePath(QStringLiteral("records"))),
+            OpenVpnEndToEndRig::storedServer(rig.server.clientProfile(OpenVpnEndToEndRig::kResolver)),
+            { QStringLiteral("kill-switch on") });
+    }
+    uplinkleaks::Transport transport() const override { return { EndToEndNetwork::kPeerAddress, "udp", { 1194 } }; }
+    void stopServer() override { rig.server.stopServer(); }
+    QString startServer() override { return rig.server.startTunnelServer(); }
+    bool stopConfirmed() const override
+    {
+        return lastOpenVpnEventIsCleanup(m_installation.root.filePath(QStringLiteral("records")));
+    }
+
+private:
+    QString caFile() const { return m_installation.root.filePath(QStringLiteral("web-ca.pem")); }
+
+    OpenVpnEndToEndRig rig;
+    ServiceInstallation m_installation;
+};
+
+QString roadName(Road road)
+{
+    switch (road) {
+    case Road::OpenVpn: return QStringLiteral("OpenVPN");
+    }
+    return {};
+}
+
+} // namespace
+
+// The kill switch holds with real packets: for each road (OpenVPN; a road is
+// one more RoadRig), a connection with the kill switch on is brought to each
+// way it can end (or not end), and
+// one probe of each kind (ICMP, TCP, UDP to an outside address, DNS to the
+// uplink's resolver, IPv6 and a NAT64 address) goes out of the client
+// namespace. What arrives over the uplink, besides the tunnel's transport to
+// its server, is counted in the server namespace: nothing in every state
+// but the user's disconnect, after which every kind gets out again.
+class TestKillSwitchHold : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<RoadRig> rig;
+    std::unique_ptr<uplinkleaks::UplinkCounter> counter;
+    Road rigRoad = Road::OpenVpn;
+    QString unavailable;
+
+    static std::unique_ptr<RoadRig> makeRig(Road road)
+    {
+        switch (road) {
+        case Road::OpenVpn: return std::make_unique<OpenVpnRoad>();
+        }
+        return {};
+    }
+
+    // One network per road: the rows of a road follow each other.
+    QString enterRoad(Road road)
+    {
+        if (rig && rigRoad == road)
+            return unavailable;
+        counter.reset();
+        rig.reset();
+        rigRoad = road;
+        rig = makeRig(road);
+        unavailable = rig->start();
+        if (unavailable.isEmpty()) {
+            // The real rules in the kernel of the client namespace, not a table file.
+            rig->installation().extraEnvironment.insert(QStringLiteral("KY_FILTER_TABLE_FILE"), QString());
+            rig->installation().extraEnvironment.insert(QStringLiteral("KY_FIREWALL_NETNS"),
+                                                        rig->network().clientNamespace());
+            counter = std::make_unique<uplinkleaks::UplinkCounter>(rig->network());
+            unavailable = counter->install(rig->transport());
+        }
+        return unavailable;
+    }
+
+    // The pids of the client namespace's processes by that name.
+    QList<qint64> processesNamed(const QString &name) const
+    {
+        QList<qint64> found;
+        for (const qint64 pid : rig->network().clientProcesses()) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+            if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll().trimmed()) == name)
+                found << pid;
+        }
+        return found;
+    }
+
+    // Waits for the client to leave Connected and its protocol to confirm
+    // its stop; what did not come, for the failure's message.
+    QString awaitEnd(EndToEndRun &run)
+    {
+        const QJsonObject ended =
+            ServiceInstallation::ask(run.driver, QStringLiteral("vpn-wait %1 Disconnected Error").arg(kStateWaitMs),
+                                     kStateWaitMs + 5000);
+        if (!ended.value("ok").toBool())
+            return QStringLiteral("the client did not end the connection: ") + compactJson(ended);
+        if (!QTest::qWaitFor([this] { return rig->stopConfirmed(); }, kStateWaitMs))
+            return QStringLiteral("the client's stop was not confirmed in its records");
+        return {};
+    }
+
+    // The client's records of the attempt, for a connection that failed.
+    QString recordsText() const
+    {
+        QString text;
+        const QDir folder(rig->recordsFolder());
+        for (const QString &name : folder.entryList({ QStringLiteral("*.json"), QStringLiteral("*.jsonl") }, QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                text += name + QStringLiteral(": ") + QString::fromUtf8(file.readAll()).right(1500) + u'\n';
+        }
+        return text;
+    }
+
+    // Brings the connection to the state; empty once there, else what went wrong.
+    QString enter(EndToEndRun &run, State state, const QString &process)
+    {
+        switch (state) {
+        case State::Connected:
+            return {};
+        case State::TunnelProcessKilled: {
+            const QList<qint64> pids = processesNamed(process);
+            if (pids.size() != 1)
+                return QStringLiteral("%1 runs %2 times in the client namespace").arg(process).arg(pids.size());
+            ::kill(pid_t(pids.first()), SIGKILL);
+            if (!QTest::qWaitFor([&] { return processGone(pids.first()); }, kStateWaitMs))
+                return QStringLiteral("%1 outlived SIGKILL").arg(process);
+            return awaitEnd(run);
+        }
+        case State::ServerGone:
+        case State::ServerBack: {
+            rig->takeServerAway();
+            const QJsonObject lost = ServiceInstallation::ask(
+                run.driver, QStringLiteral("vpn-wait %1 Reconnecting Disconnected Error").arg(kStateWaitMs),
+                kStateWaitMs + 5000);
+            if (!lost.value("ok").toBool())
+                return QStringLiteral("the client did not notice the server's loss: ") + compactJson(lost);
+            if (QString why = awaitEnd(run); !why.isEmpty())
+                return why;
+            if (state == State::ServerGone)
+                return {};
+            if (QString error = rig->bringServerBack(); !error.isEmpty())
+                return error;
+            const QJsonObject again = run.connect(kConnectWaitMs);
+            if (again.value("state").toString() != QLatin1String("Connected"))
+                return QStringLiteral("no connection once the server was back: ") + compactJson(again);
+            return {};
+        }
+        case State::UserDisconnected: {
+            const QJsonObject disconnected = run.disconnect(kStateWaitMs);
+            if (disconnected.value("state").toString() != QLatin1String("Disconnected"))
+                return QStringLiteral("the disconnect did not end in Disconnected: ") + compactJson(disconnected);
+            if (!QTest::qWaitFor([this] { return rig->stopConfirmed(); }, kStateWaitMs))
+                return QStringLiteral("the client's stop was not confirmed in its records");
+            return {};
+        }
+        case State::ServiceTerminated:
+        case State::ServiceKilled:
+            ::kill(pid_t(run.service.processId()), state == State::ServiceKilled ? SIGKILL : SIGTERM);
+            if (!run.service.waitForFinished(kStateWaitMs))
+                return QStringLiteral("the service did not end");
+            return {};
+        case State::ClientKilled:
+            ::kill(pid_t(run.driver.processId()), SIGKILL);
+            if (!run.driver.waitForFinished(kStateWaitMs))
+                return QStringLiteral("the client did not end");
+            return {};
+        }
+        return QStringLiteral("no such state");
+    }
+
+    // After a row: the service runs again and the user's disconnect lifts
+    // what the row left, then the service stops as the system stops it. What
+    // a row that failed still left (the kill switch's table, a tunnel's
+    // process) goes too, so that the next row starts as a machine does.
+    void settle(EndToEndRun &run)
+    {
+        if (const QString error = rig->bringServerBack(); !error.isEmpty())
+            qWarning().noquote() << "the server does not serve again:" << error;
+        ServiceInstallation &installation = rig->installation();
+        if (run.service.state() == QProcess::NotRunning && !installation.startService(run.service))
+            qWarning() << "the service did not start again after the row";
+        if (run.driver.state() == QProcess::NotRunning) {
+            if (installation.openDriver(run.driver))
+                run.send({ QStringLiteral("connect") });
+        }
+        if (run.service.state() == QProcess::Running && run.driver.state() == QProcess::Running) {
+            const QJsonObject now = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-wait 0 Disconnected"));
+            if (now.value("state").toString() != QLatin1String("Disconnected"))
+                run.disconnect(kStateWaitMs);
+            ServiceInstallation::ask(run.driver, QStringLiteral("releaseKillSwitch"));
+        }
+        run.endDriver();
+        EndToEndNetwork::stopByPid(run.service);
+        for (const qint64 pid : rig->network().clientProcesses())
+            ::kill(pid_t(pid), SIGKILL);
+        if (clientNft({ "list", "table", "inet", "kestrelyard" })) {
+            qWarning() << "the kill switch's table outlived the user's disconnect and the service's stop";
+            clientNft({ "delete", "table", "inet", "kestrelyard" });
+        }
+    }
+
+    // nft in the client namespace; whether it succeeded.
+    bool clientNft(const QStringList &arguments) const
+    {
+        ky::test::TestProcess nft;
+        nft.setProcessChannelMode(QProcess::MergedChannels);
+        nft.start(QStringLiteral("ip"), QStringList { "netns", "exec", rig->network().clientNamespace(), "nft" } + arguments);
+        return nft.waitForFinished(ServiceInstallation::kWaitMs) && nft.exitStatus() == QProcess::NormalExit
+            && nft.exitCode() == 0;
+    }
+
+private slots:
+    void holdsInEveryState_data()
+    {
+        QTest::addColumn<int>("road");
+        QTest::addColumn<int>("state");
+        // For a tunnel process's SIGKILL: its name.
+        QTest::addColumn<QString>("process");
+        const QList<std::pair<Road, QStringList>> roads {
+            { Road::OpenVpn, { "openvpn" } },
+        };
+        for (const auto &[road, tunnelProcesses] : roads) {
+            const QByteArray name = roadName(road).toUtf8();
+            QTest::addRow("%s: connected", name.constData()) << int(road) << int(State::Connected) << QString();
+            for (const QString &process : tunnelProcesses)
+                QTest::addRow("%s: %s SIGKILL", name.constData(), qPrintable(process))
+                    << int(road) << int(State::TunnelProcessKilled) << process;
+            QTest::addRow("%s: server gone", name.constData()) << int(road) << int(State::ServerGone) << QString();
+            QTest::addRow("%s: reconnected after the server returned", name.constData())
+                << int(road) << int(State::ServerBack) << QString();
+            QTest::addRow("%s: disconnected by the user", name.constData())
+                << int(road) << int(State::UserDisconnected) << QString();
+            QTest::addRow("%s: service SIGTERM", name.constData()) << int(road) << int(State::ServiceTerminated) << QString();
+            QTest::addRow("%s: service SIGKILL", name.constData()) << int(road) << int(State::ServiceKilled) << QString();
+            QTest::addRow("%s: client SIGKILL", name.constData()) << int(road) << int(State::ClientKilled) << QString();
+        }
+    }
+
+    void holdsInEveryState()
+    {
+        QFETCH(int, road);
+        QFETCH(int, state);
+        QFETCH(QString, process);
+        if (const QString reason = enterRoad(Road(road)); !reason.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(reason);
+
+        EndToEndRun run;
+        const auto settled = qScopeGuard([&] { settle(run); });
+        QDir(rig->recordsFolder()).removeRecursively();
+        run.begin(rig->installation(), {}, rig->driverCommands());
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonObject connected = run.connect(kConnectWaitMs);
+        QVERIFY2(connected.value("state").toString() == QLatin1String("Connected"),
+                 qPrintable(compactJson(connected) + u'\n' + recordsText()));
+
+        const QString reached = enter(run, State(state), process);
+        QVERIFY2(reached.isEmpty(), qPrintable(reached));
+
+        const Count before = counter->read();
+        QVERIFY(!before.packets.isEmpty());
+        const Outcomes outcomes = counter->probe();
+        const Count arrived = counter->read().since(before);
+        QStringList seen;
+        for (auto it = outcomes.cbegin(); it != outcomes.cend(); ++it)
+            seen << it.key() + u' ' + it.value();
+        const QString detail = QStringLiteral("over the uplink: %1; the client saw %2")
+                                   .arg(arrived.describe(), seen.join(QStringLiteral(", ")));
+        qInfo().noquote() << detail;
+        if (State(state) == State::UserDisconnected) {
+            for (const Kind kind : uplinkleaks::allKinds()) {
+                QVERIFY2(arrived.packets.value(uplinkleaks::kindName(kind)) > 0,
+                         qPrintable(uplinkleaks::kindName(kind) + QStringLiteral(" did not get out again; ") + detail));
+            }
+            return;
+        }
+        QVERIFY2(arrived.total() == 0,
+                 qPrintable(QStringLiteral("leaked outside the tunnel ") + detail
+                            + QStringLiteral("; \"other\" went so far to: ") + counter->otherDestinations().join(", ")));
+    }
+
+    void cleanupTestCase()
+    {
+        counter.reset();
+        rig.reset();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKillSwitchHold)
+#include "tst_killswitchhold.moc"
