@@ -223,6 +223,24 @@ private:
         };
     }
 
+    // A stop while connected leaves the machine as it was before the
+    // connection but for the kill switch's block, which holds until the
+    // user's disconnect: through the service started again, that lifts it.
+    void verifyTheBlockHeldThenRelease(const QStringList &before)
+    {
+        QStringList held = machineState();
+        QCOMPARE(held.takeLast(), QStringLiteral("nft table inet kestrelyard\n"));
+        QCOMPARE(held, before.mid(0, before.size() - 1));
+        systemctl({ "reset-failed", kUnit });
+        const SystemdContainer::Result start = systemctl({ "start", kUnit });
+        QVERIFY2(start.ok(), (start.text() + unitReport()).constData());
+        const QList<QJsonObject> released = installation.drive(installation.driverPath(),
+                                                               { QStringLiteral("connect"), QStringLiteral("releaseKillSwitch") });
+        QVERIFY(released.size() == 2 && released.last().value(QStringLiteral("result")).toBool());
+        QVERIFY2(service({ QStringLiteral("-t") }).ok(), unitReport().constData());
+        QCOMPARE(machineState(), before);
+    }
+
     QString startFixture()
     {
         if (QString error = productinstallation::layOutVar(); !error.isEmpty())
@@ -425,7 +443,8 @@ private slots:
     }
 
     // -t while connected: the service's stop undoes the tunnel's changes,
-    // OpenVPN's routes included (it is asked to end, so it takes them back).
+    // OpenVPN's routes included (it is asked to end, so it takes them back),
+    // but the kill switch's block holds past it until the user disconnects.
     void terminateWhileConnectedUndoesTheTunnel()
     {
         const QStringList before = machineState();
@@ -438,8 +457,8 @@ private slots:
         QCOMPARE(property("ActiveState"), QStringLiteral("inactive"));
         QCOMPARE(property("Result"), QStringLiteral("success"));
         run.endDriver();
-        QCOMPARE(machineState(), before);
         QCOMPARE(text(container->run({ "readlink", "/etc/resolv.conf" }).output).trimmed(), rig->resolverFile());
+        verifyTheBlockHeldThenRelease(before);
     }
 
     // A stop while connected undoes the tunnel's changes step by step. A
@@ -486,16 +505,16 @@ private slots:
         endClient();
         QVERIFY(run.driver.waitForFinished(SystemdContainer::kWaitMs));
         // Nothing of the tunnel is left in the client namespace, the owned
-        // adapter the client never gave back included; the resolver file is
-        // the rig's again.
-        QCOMPARE(machineState(), before);
+        // adapter the client never gave back included, but the kill switch's
+        // block; the resolver file is the rig's again.
         QCOMPARE(text(container->run({ "readlink", "/etc/resolv.conf" }).output).trimmed(), rig->resolverFile());
+        verifyTheBlockHeldThenRelease(before);
     }
 
     // A step that keeps failing holds the stop only for the stop's budget
     // (shortened in this test build): then the stop gives it up and still
-    // runs every later step, so the tunnel's routes, the IPv6 block, the
-    // owned adapter and the kill switch's tables go, long before systemd's
+    // runs every later step, so the tunnel's routes, the IPv6 block and the
+    // owned adapter go (the kill switch's block holds), long before systemd's
     // stop time-out would kill the service with them in place. The unit
     // fails with the exit code that says the stop is incomplete.
     void stopGivesUpAStepThatKeepsFailing()
@@ -511,7 +530,7 @@ private slots:
         auto endClientOnFailure = qScopeGuard(endClient);
         // The resolver file cannot be put back for as long as the stop lasts.
         QVERIFY(container->run({ "mount", "--bind", "/etc/machine-id", "/etc/resolv.conf" }).ok());
-        const auto unmount = qScopeGuard([this] { container->run({ "umount", "/etc/resolv.conf" }); });
+        auto unmount = qScopeGuard([this] { container->run({ "umount", "/etc/resolv.conf" }); });
 
         systemctl({ "stop", kUnit });
         QVERIFY2(property("ActiveState") == QLatin1String("failed"), unitReport().constData());
@@ -525,7 +544,9 @@ private slots:
         endClientOnFailure.dismiss();
         endClient();
         QVERIFY(run.driver.waitForFinished(SystemdContainer::kWaitMs));
-        QCOMPARE(machineState(), before);
+        unmount.dismiss();
+        QVERIFY(container->run({ "umount", "/etc/resolv.conf" }).ok());
+        verifyTheBlockHeldThenRelease(before);
         QVERIFY(systemctl({ "reset-failed", kUnit }).ok());
     }
 
