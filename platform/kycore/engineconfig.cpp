@@ -73,12 +73,7 @@ QString fileOrListField(const QJsonValue &value, const QString &path)
 // What a refusal shows of a text the document holds.
 QString shown(const QString &text)
 {
-    QString out = text.left(64);
-    for (QChar &c : out) {
-        if (!c.isPrint())
-            c = u'?';
-    }
-    return out;
+    return shownInRefusal(text, 64);
 }
 
 bool hasNoControlCharacters(const QString &text)

@@ -66,14 +66,9 @@ QString at(qsizetype index)
 }
 
 // What a refusal shows of a text the document holds.
-QString shown(const QString &text)
+QString shownOutboundValue(const QString &text)
 {
-    QString out = text.left(32);
-    for (QChar &c : out) {
-        if (!c.isPrint())
-            c = u'?';
-    }
-    return out;
+    return shownInRefusal(text, 32);
 }
 
 bool isAdapterOutbound(const QJsonObject &outbound)
@@ -102,7 +97,7 @@ public:
             // A second outbound of the same tag would take the first one's traffic.
             const QString tag = tagOf(outbound);
             if (!tag.isEmpty() && tags.contains(tag))
-                return QStringLiteral("a second outbound tagged \"%1\" (%2)").arg(shown(tag), at(i));
+                return QStringLiteral("a second outbound tagged \"%1\" (%2)").arg(shownOutboundValue(tag), at(i));
             tags.insert(tag);
             const QString refused = refusalOf(outbound, i, &vlessServers);
             if (!refused.isEmpty())
@@ -141,7 +136,7 @@ private:
                 return QStringLiteral("a DNS outbound in the place of the connection's server (%1)").arg(at(index));
             return {};
         }
-        return QStringLiteral("an outbound other than the connection's VLESS server (%1: \"%2\")").arg(at(index), shown(protocol));
+        return QStringLiteral("an outbound other than the connection's VLESS server (%1: \"%2\")").arg(at(index), shownOutboundValue(protocol));
     }
 
     bool hasVlessServer() const
@@ -219,6 +214,16 @@ QJsonArray throughTheConnection(QJsonArray outbounds)
         outbounds.replace(i, outbound);
     }
     return outbounds;
+}
+
+QString shownInRefusal(const QString &text, qsizetype length)
+{
+    QString out = text.left(length);
+    for (QChar &c : out) {
+        if (!c.isPrint())
+            c = u'?';
+    }
+    return out;
 }
 
 } // namespace corvel

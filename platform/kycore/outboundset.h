@@ -33,4 +33,8 @@ QString outboundSetRefusal(const QJsonObject &document);
 // own. The first outbound keeps its tag; one without gets a fresh one.
 QJsonArray throughTheConnection(QJsonArray outbounds);
 
+// A value of the document as a refusal shows it: at most `length`
+// characters, each one that does not print replaced by '?'.
+QString shownInRefusal(const QString &text, qsizetype length);
+
 } // namespace corvel
