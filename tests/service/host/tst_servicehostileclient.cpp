@@ -1180,7 +1180,11 @@ private slots:
         qInfo().noquote() << call << (duplicated ? "duplicated" : "distinct") << "answered in" << recordMs
                           << "ms; another user's longest call" << othersMs << "ms";
         QVERIFY2(recordMs < 500, qPrintable(QString::number(recordMs)));
-        QVERIFY2(othersMs < 50, qPrintable(QString::number(othersMs)));
+        // 5,000 routes of their own are the kernel's work, a few hundred
+        // milliseconds on the service's thread: another user then waits for
+        // that one call at most.
+        const bool kernelWork = call == QLatin1String("routeAddList") && !duplicated;
+        QVERIFY2(othersMs < (kernelWork ? recordMs + 50 : 50), qPrintable(QString::number(othersMs)));
         other.closeWriteChannel();
         QVERIFY(other.waitForFinished(ServiceInstallation::kWaitMs));
     }

@@ -403,19 +403,25 @@ private slots:
         connectDriver(run);
         if (QTest::currentTestFailed())
             return;
+        // A failure below must not leave the connection, and its kill
+        // switch's block, to the tests after this one.
+        auto disconnectOnFailure = qScopeGuard([&run] { run.disconnect(kDisconnectWaitMs); });
         const QString log = rig->web->accessLog();
         QVERIFY2(log.contains(ManagementSessionLab::firstTunnelClient() + " \"KestrelYard/Windows-System-Tunnel\""),
                  qPrintable(log));
         // OpenVPN runs as a child of the service, inside the unit, without
         // the service's notification socket: systemd hears the service alone.
-        const QString openvpn = serviceChild(QStringLiteral("openvpn"));
-        QVERIFY2(openvpn.toLongLong() > 0, qPrintable(openvpn));
+        QString openvpn;
+        (void)QTest::qWaitFor([&] { return (openvpn = serviceChild(QStringLiteral("openvpn"))).toLongLong() > 0; },
+                              SystemdContainer::kWaitMs);
+        QVERIFY2(openvpn.toLongLong() > 0, qPrintable(openvpn + u'\n' + unitReport()));
         const QByteArray environment = container->run({ "cat", QStringLiteral("/proc/%1/environ").arg(openvpn) }).output;
         QVERIFY(!environment.isEmpty());
         QVERIFY2(!environment.contains("NOTIFY_SOCKET="), environment.constData());
         const QStringList journal = container->journal(kUnit);
         QCOMPARE(lineWith(journal, QStringLiteral("reception only permitted for main PID")), -1);
 
+        disconnectOnFailure.dismiss();
         const QJsonObject disconnected = run.disconnect(kDisconnectWaitMs);
         QVERIFY2(disconnected.value("ok").toBool(), qPrintable(compactJson(disconnected)));
         QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
