@@ -71,7 +71,10 @@ QString stateConnectedLocalAddress(const QString &line)
     return parts.at(3);
 }
 
-std::optional<PushedTunnelSettings> parsePushReply(const QString &line)
+namespace {
+
+// The options of a PUSH_REPLY line, without the quote that may close it.
+std::optional<QString> pushedOptions(const QString &line)
 {
     static const QString marker = QStringLiteral("PUSH_REPLY,");
     const qsizetype start = line.indexOf(marker);
@@ -80,6 +83,17 @@ std::optional<PushedTunnelSettings> parsePushReply(const QString &line)
     QString options = line.mid(start + marker.size());
     if (options.endsWith(QLatin1Char('\'')))
         options.chop(1);
+    return options;
+}
+
+} // namespace
+
+std::optional<PushedTunnelSettings> parsePushReply(const QString &line)
+{
+    const std::optional<QString> pushed = pushedOptions(line);
+    if (!pushed)
+        return std::nullopt;
+    const QString &options = *pushed;
 
     QString topology = QStringLiteral("net30");
     std::optional<QStringList> ifconfig;
@@ -134,13 +148,10 @@ std::optional<PushedTunnelSettings> parsePushReply(const QString &line)
 
 std::optional<int> pushedPingSeconds(const QString &line)
 {
-    static const QString marker = QStringLiteral("PUSH_REPLY,");
-    const qsizetype start = line.indexOf(marker);
-    if (start < 0)
+    const std::optional<QString> pushed = pushedOptions(line);
+    if (!pushed)
         return std::nullopt;
-    QString options = line.mid(start + marker.size());
-    if (options.endsWith(QLatin1Char('\'')))
-        options.chop(1);
+    const QString &options = *pushed;
     std::optional<int> seconds;
     for (const QString &option : options.split(QLatin1Char(','))) {
         const QStringList pieces = option.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
