@@ -112,6 +112,28 @@ QString profileWithDns(const QString &dnsServer)
                                    QStringLiteral("dhcp-option DNS ") + dnsServer);
 }
 
+// What the client has written to OpenVPN's side of the management channel
+// so far; receive() waits (a hang guard only) until it holds the text.
+class ManagementCommands
+{
+public:
+    explicit ManagementCommands(QLocalSocket &openVpn) : openVpn(openVpn) {}
+
+    bool receive(const QByteArray &expected)
+    {
+        QDeadlineTimer deadline(5000);
+        while (!received.contains(expected) && !deadline.hasExpired()) {
+            QTest::qWait(10);
+            received += openVpn.readAll();
+        }
+        return received.contains(expected);
+    }
+
+private:
+    QLocalSocket &openVpn;
+    QByteArray received;
+};
+
 // OpenVPN's side of the management channel: this process, which runs as
 // root and which the service names as the OpenVPN it started.
 bool connectAsOpenVpn(QLocalSocket &openVpn, const OpenVpnProtocol &protocol)
@@ -840,20 +862,12 @@ private slots:
 
         QLocalSocket openvpn;
         QVERIFY(connectAsOpenVpn(openvpn, protocol));
-        QByteArray commands;
-        const auto receive = [&](const QByteArray &expected) {
-            QDeadlineTimer deadline(5000);
-            while (!commands.contains(expected) && !deadline.hasExpired()) {
-                QTest::qWait(10);
-                commands += openvpn.readAll();
-            }
-            return commands.contains(expected);
-        };
+        ManagementCommands commands(openvpn);
         openvpn.write(">INFO:OpenVPN Management Interface Version 5 -- type 'help' for more info\r\n");
-        QVERIFY(receive("state on\nlog on\n"));
+        QVERIFY(commands.receive("state on\nlog on\n"));
         openvpn.write((pushed + kConnected).toUtf8());
         QTRY_COMPARE(protocol.connectionState(), Vpn::Connected);
-        QVERIFY(receive("bytecount 1\n"));
+        QVERIFY(commands.receive("bytecount 1\n"));
 
         const auto silent = [&] {
             return events(lifecycleRecords(lifecyclePath())).contains(QStringLiteral("server-silent"));
@@ -872,7 +886,7 @@ private slots:
             QCOMPARE(protocol.connectionState(), Vpn::Connected);
         } else {
             QCOMPARE(now - 1000 - lastHeard, qint64(limitMs));
-            QVERIFY(receive("signal SIGUSR1\n"));
+            QVERIFY(commands.receive("signal SIGUSR1\n"));
             openvpn.write(">STATE:1700000009,RECONNECTING,SIGUSR1,,,,,\r\n");
             QTRY_COMPARE(protocol.connectionState(), Vpn::Reconnecting);
         }
@@ -967,25 +981,17 @@ private slots:
 
         QLocalSocket openvpn;
         QVERIFY(connectAsOpenVpn(openvpn, protocol));
-        QByteArray commands;
-        const auto receive = [&](const QByteArray &expected) {
-            QDeadlineTimer deadline(5000);
-            while (!commands.contains(expected) && !deadline.hasExpired()) {
-                QTest::qWait(10);
-                commands += openvpn.readAll();
-            }
-            return commands.contains(expected);
-        };
+        ManagementCommands commands(openvpn);
         QSignalSpy errors(&protocol, &VpnProtocol::protocolError);
         QSignalSpy bytes(&protocol, &VpnProtocol::bytesChanged);
         QSignalSpy addresses(&protocol, &VpnProtocol::tunnelAddressesUpdated);
 
         openvpn.write(">INFO:OpenVPN Management Interface Version 5 -- type 'help' for more info\r\n");
-        QVERIFY(receive("state on\nlog on\n"));
+        QVERIFY(commands.receive("state on\nlog on\n"));
         m_service->clearCalls();
         openvpn.write((kPushed + kConnected).toUtf8());
         QTRY_COMPARE(protocol.connectionState(), Vpn::Connected);
-        QVERIFY(receive("bytecount 1\n"));
+        QVERIFY(commands.receive("bytecount 1\n"));
         QCOMPARE(calls(), QStringList({ "StopRoutingIpv6", "enablePeerTraffic " }));
         QCOMPARE(addresses.count(), 1);
         QCOMPARE(addresses.at(0), QVariantList({ "10.8.0.1", "10.8.0.6" }));
@@ -1020,7 +1026,7 @@ private slots:
         protocol.stop();
         QCOMPARE(protocol.connectionState(), Vpn::Disconnected);
         QVERIFY(!protocol.isTeardownPending());
-        QVERIFY(receive("signal SIGTERM\n"));
+        QVERIFY(commands.receive("signal SIGTERM\n"));
         QCOMPARE(calls(), QStringList({ "waitForFinished 1500", "stopAndConfirm",
                                         "releaseOwnedOpenVpnAdapterLease " + kLease, "clearSavedRoutes", "flushDns",
                                         "StartRoutingIpv6", "disableKillSwitch" }));
