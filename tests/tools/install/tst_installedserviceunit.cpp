@@ -184,6 +184,14 @@ private:
     {
         return text(container->run({ "pgrep", "--exact", "--parent", property("MainPID"), program }).output).trimmed();
     }
+    // The same, waited for: on a loaded machine the client can report its
+    // connection while the service's child is being started again.
+    QString waitForServiceChild(const QString &program) const
+    {
+        QString child;
+        (void)QTest::qWaitFor([&] { return (child = serviceChild(program)).toLongLong() > 0; }, SystemdContainer::kWaitMs);
+        return child;
+    }
     // The state -v prints after the name and path.
     QString versionState() const
     {
@@ -221,6 +229,16 @@ private:
             ::kill(pid_t(client), SIGKILL);
             ::kill(pid_t(launcher), SIGCONT);
         };
+    }
+    // A test that failed while connected must not leave its tunnel or its
+    // block to the next: the unit is stopped and the block released.
+    void leaveNothingConnected()
+    {
+        container->run({ "umount", "/etc/resolv.conf" });
+        systemctl({ "stop", kUnit });
+        systemctl({ "reset-failed", kUnit });
+        systemctl({ "start", kUnit });
+        installation.drive(installation.driverPath(), { QStringLiteral("connect"), QStringLiteral("releaseKillSwitch") });
     }
 
     // A stop while connected leaves the machine as it was before the
@@ -411,9 +429,7 @@ private slots:
                  qPrintable(log));
         // OpenVPN runs as a child of the service, inside the unit, without
         // the service's notification socket: systemd hears the service alone.
-        QString openvpn;
-        (void)QTest::qWaitFor([&] { return (openvpn = serviceChild(QStringLiteral("openvpn"))).toLongLong() > 0; },
-                              SystemdContainer::kWaitMs);
+        const QString openvpn = waitForServiceChild(QStringLiteral("openvpn"));
         QVERIFY2(openvpn.toLongLong() > 0, qPrintable(openvpn + u'\n' + unitReport()));
         const QByteArray environment = container->run({ "cat", QStringLiteral("/proc/%1/environ").arg(openvpn) }).output;
         QVERIFY(!environment.isEmpty());
@@ -480,9 +496,12 @@ private slots:
         startConnectedWithTheClientHeld(run, before, endClient);
         if (QTest::currentTestFailed())
             return;
-        auto endClientOnFailure = qScopeGuard(endClient);
-        const QString openvpn = serviceChild(QStringLiteral("openvpn"));
-        QVERIFY2(openvpn.toLongLong() > 0, qPrintable(openvpn));
+        auto endClientOnFailure = qScopeGuard([&] {
+            endClient();
+            leaveNothingConnected();
+        });
+        const QString openvpn = waitForServiceChild(QStringLiteral("openvpn"));
+        QVERIFY2(openvpn.toLongLong() > 0, qPrintable(openvpn + u'\n' + unitReport()));
         QVERIFY(container->run({ "mount", "--bind", "/etc/machine-id", "/etc/resolv.conf" }).ok());
 
         QVERIFY(systemctl({ "stop", "--no-block", kUnit }).ok());
@@ -533,7 +552,10 @@ private slots:
         startConnectedWithTheClientHeld(run, before, endClient);
         if (QTest::currentTestFailed())
             return;
-        auto endClientOnFailure = qScopeGuard(endClient);
+        auto endClientOnFailure = qScopeGuard([&] {
+            endClient();
+            leaveNothingConnected();
+        });
         // The resolver file cannot be put back for as long as the stop lasts.
         QVERIFY(container->run({ "mount", "--bind", "/etc/machine-id", "/etc/resolv.conf" }).ok());
         auto unmount = qScopeGuard([this] { container->run({ "umount", "/etc/resolv.conf" }); });
