@@ -1,45 +1,34 @@
 #include "platform/network/netlinkaddresssubscription.h"
 
-#include "platform/netlink/netlinkreader.h"
+#include "platform/netlink/netlinklistener.h"
 #include "platform/network/routemessages.h"
 
-#include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace corvel {
 
 platform::Result<std::unique_ptr<NetlinkAddressSubscription>> NetlinkAddressSubscription::start(AddressChangeCallback callback)
 {
-    // Made on the caller's thread, so it listens in the caller's namespace.
-    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (fd < 0)
-        return platform::Failure::system("socket", errno);
-    sockaddr_nl local {};
-    local.nl_family = AF_NETLINK;
-    local.nl_groups = RTMGRP_IPV4_IFADDR;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof(local)) != 0) {
-        const platform::Failure failure = platform::Failure::system("bind", errno);
-        ::close(fd);
-        return failure;
-    }
+    // Opened on the caller's thread, so it listens in the caller's namespace.
+    platform::Result<std::unique_ptr<platform::NetlinkListener>> listener =
+            platform::NetlinkListener::open(RTMGRP_IPV4_IFADDR);
+    if (!listener)
+        return listener.failure();
     const int wake = ::eventfd(0, EFD_CLOEXEC);
-    if (wake < 0) {
-        const platform::Failure failure = platform::Failure::system("eventfd", errno);
-        ::close(fd);
-        return failure;
-    }
-    return std::unique_ptr<NetlinkAddressSubscription>(new NetlinkAddressSubscription(fd, wake, std::move(callback)));
+    if (wake < 0)
+        return platform::Failure::system("eventfd", errno);
+    return std::unique_ptr<NetlinkAddressSubscription>(
+            new NetlinkAddressSubscription(std::move(listener).value(), wake, std::move(callback)));
 }
 
-NetlinkAddressSubscription::NetlinkAddressSubscription(int socket, int wake, AddressChangeCallback callback)
-    : m_socket(socket), m_wake(wake), m_callback(std::move(callback)), m_thread([this] { run(); })
+NetlinkAddressSubscription::NetlinkAddressSubscription(std::unique_ptr<platform::NetlinkListener> listener, int wake,
+                                                       AddressChangeCallback callback)
+    : m_listener(std::move(listener)), m_wake(wake), m_callback(std::move(callback)), m_thread([this] { run(); })
 {
 }
 
@@ -48,15 +37,13 @@ NetlinkAddressSubscription::~NetlinkAddressSubscription()
     const quint64 one = 1;
     [[maybe_unused]] const ssize_t written = ::write(m_wake, &one, sizeof(one));
     m_thread.join();
-    ::close(m_socket);
     ::close(m_wake);
 }
 
 void NetlinkAddressSubscription::run()
 {
-    alignas(nlmsghdr) char buffer[16384];
     for (;;) {
-        pollfd waits[2] = { { m_socket, POLLIN, 0 }, { m_wake, POLLIN, 0 } };
+        pollfd waits[2] = { { m_listener->descriptor(), POLLIN, 0 }, { m_wake, POLLIN, 0 } };
         if (::poll(waits, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -64,15 +51,14 @@ void NetlinkAddressSubscription::run()
         }
         if (waits[1].revents)
             return;
-        const ssize_t received = ::recv(m_socket, buffer, sizeof(buffer), MSG_DONTWAIT);
-        if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == ENOBUFS))
-            continue;
-        if (received <= 0)
-            return;
-        for (const nlmsghdr &message : platform::NetlinkMessages(buffer, size_t(received))) {
+        // Reports the kernel dropped are not made up: the subscriber hears of
+        // those it delivered.
+        const auto read = m_listener->readPending([this](const nlmsghdr &message) {
             for (const UnicastAddressChange &change : route_messages::addressChangesOf(message))
                 m_callback(change);
-        }
+        });
+        if (!read)
+            return;
     }
 }
 

@@ -3,13 +3,18 @@
 #include "platform/faults/result.h"
 #include "platform/network/routetable.h"
 
+#include <memory>
 #include <thread>
 
 namespace corvel {
 
+namespace platform {
+class NetlinkListener;
+}
+
 // IPv4 address notifications of the calling thread's network namespace,
-// read on a thread of their own from a netlink socket that listens to the
-// kernel's address group.
+// read on a thread of their own from a netlink listener of the kernel's
+// address group.
 class NetlinkAddressSubscription : public AddressChangeSubscription
 {
 public:
@@ -17,10 +22,11 @@ public:
     ~NetlinkAddressSubscription() override;
 
 private:
-    NetlinkAddressSubscription(int socket, int wake, AddressChangeCallback callback);
+    NetlinkAddressSubscription(std::unique_ptr<platform::NetlinkListener> listener, int wake,
+                               AddressChangeCallback callback);
     void run();
 
-    int m_socket;
+    std::unique_ptr<platform::NetlinkListener> m_listener;
     int m_wake;
     AddressChangeCallback m_callback;
     std::thread m_thread;

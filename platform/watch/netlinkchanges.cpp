@@ -1,5 +1,6 @@
 #include "platform/watch/netlinkchanges.h"
 
+#include "platform/netlink/netlinklistener.h"
 #include "platform/netlink/netlinkreader.h"
 
 #include <QDir>
@@ -39,30 +40,20 @@ NetlinkChanges::NetlinkChanges(QObject *parent) : QObject(parent)
     connect(&m_burst, &QTimer::timeout, this, &NetlinkChanges::changed);
 }
 
-NetlinkChanges::~NetlinkChanges()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+NetlinkChanges::~NetlinkChanges() = default;
 
 Status NetlinkChanges::start()
 {
-    if (m_fd >= 0)
+    if (m_listener)
         return {};
-    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
-    if (fd < 0)
-        return Failure::system("socket", errno);
-    sockaddr_nl local {};
-    local.nl_family = AF_NETLINK;
-    local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof(local)) != 0) {
-        const Failure failure = Failure::system("bind", errno);
-        ::close(fd);
-        return failure;
-    }
-    m_fd = fd;
+    Result<std::unique_ptr<NetlinkListener>> listener =
+            NetlinkListener::open(RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE
+                                  | RTMGRP_IPV6_ROUTE);
+    if (!listener)
+        return listener.failure();
+    m_listener = std::move(listener).value();
     seedLinks();
-    m_notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    m_notifier = new QSocketNotifier(qintptr(m_listener->descriptor()), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &NetlinkChanges::readMessages);
     return {};
 }
@@ -88,24 +79,17 @@ void NetlinkChanges::seedLinks()
 
 void NetlinkChanges::readMessages()
 {
-    alignas(nlmsghdr) char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::recv(m_fd, buffer, sizeof(buffer), 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && errno == ENOBUFS) {
-            // Reports were lost: something surely changed.
+    const Result<NetlinkListener::Delivery> read = m_listener->readPending([this](const nlmsghdr &message) {
+        const QByteArray bytes(reinterpret_cast<const char *>(&message), int(message.nlmsg_len));
+        if (isChange(bytes, isTunnelLink, m_links))
             m_burst.start();
-            continue;
-        }
-        if (got <= 0)
-            return;
-        for (const nlmsghdr &message : NetlinkMessages(buffer, size_t(got))) {
-            const QByteArray bytes(reinterpret_cast<const char *>(&message), int(message.nlmsg_len));
-            if (isChange(bytes, isTunnelLink, m_links))
-                m_burst.start();
-        }
-    }
+    });
+    // A broken socket would wake the notifier for ever.
+    if (!read)
+        m_notifier->setEnabled(false);
+    // Reports were lost: something surely changed.
+    else if (*read == NetlinkListener::Delivery::SomeLost)
+        m_burst.start();
 }
 
 bool NetlinkChanges::isChange(const QByteArray &bytes, const std::function<bool(int)> &linkIsTunnel,

@@ -6,12 +6,16 @@
 
 #include "platform/faults/result.h"
 
+#include <memory>
+
 class QSocketNotifier;
 
 namespace corvel::platform {
 
-// The kernel's reports of the machine's network, read from an rtnetlink
-// socket: a link that comes up or goes down, an address that comes or goes
+class NetlinkListener;
+
+// The kernel's reports of the machine's network, read from a netlink
+// listener of its link, address and route groups: a link that comes up or goes down, an address that comes or goes
 // and a default route that changes. The service's own tunnels (TUN and TAP
 // links) are not the machine's network and are passed over. A burst of
 // reports (a link that comes back brings its addresses and routes) is one
@@ -42,7 +46,7 @@ private:
     void readMessages();
     void seedLinks();
 
-    int m_fd = -1;
+    std::unique_ptr<NetlinkListener> m_listener;
     QSocketNotifier *m_notifier = nullptr;
     QTimer m_burst;
     QHash<int, bool> m_links;

@@ -3,6 +3,7 @@
 
 #include <linux/rtnetlink.h>
 #include <net/if.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/devices/linknetlink.h"
+#include "platform/netlink/netlinklistener.h"
 #include "platform/netlink/netlinkreader.h"
 #include "platform/netlink/netlinkrequest.h"
 #include "platform/netlink/routenetlink.h"
@@ -25,6 +27,23 @@ namespace {
 
 // No such link in a namespace of the test's own, which holds only lo.
 constexpr quint32 kMissingLink = 9999;
+// Only a guard against a hang: the kernel reports a change before `ip` ends.
+constexpr int kReportWaitMs = 5000;
+
+// The types of the reports a listener holds now, waiting for the first.
+platform::Result<std::vector<quint16>> waitingReports(platform::NetlinkListener &listener,
+                                                      platform::NetlinkListener::Delivery *delivery = nullptr)
+{
+    pollfd readable { listener.descriptor(), POLLIN, 0 };
+    ::poll(&readable, 1, kReportWaitMs);
+    std::vector<quint16> types;
+    const auto read = listener.readPending([&](const nlmsghdr &message) { types.push_back(message.nlmsg_type); });
+    if (!read)
+        return read.failure();
+    if (delivery)
+        *delivery = *read;
+    return types;
+}
 
 Ipv4Route routeOn(quint32 interfaceIndex, const char *destination)
 {
@@ -132,6 +151,62 @@ private slots:
         QVERIFY(!request.complete());
         platform::RouteNetlink netlink;
         QCOMPARE(outcome(netlink.apply(request)), QStringLiteral("RTM_NEWROUTE EMSGSIZE"));
+    }
+
+    // A listener hears the groups it joined in the namespace it was opened
+    // in, and a read with nothing waiting answers at once.
+    void listenerReadsTheReportsOfItsGroups()
+    {
+        if (!unavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(unavailable);
+        auto listener = platform::NetlinkListener::open(RTMGRP_IPV4_IFADDR);
+        QVERIFY(listener);
+        int none = 0;
+        const auto idle = (*listener)->readPending([&](const nlmsghdr &) { ++none; });
+        QVERIFY(idle);
+        QCOMPARE(*idle, platform::NetlinkListener::Delivery::Complete);
+        QCOMPARE(none, 0);
+
+        QVERIFY(space.run(QStringLiteral("addr add 10.95.0.1/24 dev lo")));
+        const auto added = waitingReports(**listener);
+        QVERIFY(added);
+        // Its routes are reports of a group not joined.
+        QCOMPARE(*added, std::vector<quint16> { RTM_NEWADDR });
+        QVERIFY(space.run(QStringLiteral("addr del 10.95.0.1/24 dev lo")));
+        const auto removed = waitingReports(**listener);
+        QVERIFY(removed);
+        QCOMPARE(*removed, std::vector<quint16> { RTM_DELADDR });
+    }
+
+    // Reports the kernel dropped for a full buffer are said to be lost, and
+    // the listener goes on with those that follow.
+    void listenerTellsOfLostReports()
+    {
+        if (!unavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(unavailable);
+        auto listener = platform::NetlinkListener::open(RTMGRP_IPV4_IFADDR);
+        QVERIFY(listener);
+        const int smallest = 1;
+        QCOMPARE(::setsockopt((*listener)->descriptor(), SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest), 0);
+        QByteArray commands;
+        for (int host = 1; host <= 64; ++host)
+            commands += QByteArray("addr add 10.94.0.") + QByteArray::number(host) + "/32 dev lo\n";
+        QVERIFY(space.ipBatch(commands));
+        platform::NetlinkListener::Delivery delivery = platform::NetlinkListener::Delivery::Complete;
+        const auto flooded = waitingReports(**listener, &delivery);
+        QVERIFY(flooded);
+        QCOMPARE(delivery, platform::NetlinkListener::Delivery::SomeLost);
+        QVERIFY(flooded->size() < 64);
+
+        QVERIFY(space.run(QStringLiteral("addr add 10.93.0.1/32 dev lo")));
+        const auto after = waitingReports(**listener, &delivery);
+        QVERIFY(after);
+        QCOMPARE(delivery, platform::NetlinkListener::Delivery::Complete);
+        QCOMPARE(*after, std::vector<quint16> { RTM_NEWADDR });
+        QByteArray cleanup = "addr del 10.93.0.1/32 dev lo\n";
+        for (int host = 1; host <= 64; ++host)
+            cleanup += QByteArray("addr del 10.94.0.") + QByteArray::number(host) + "/32 dev lo\n";
+        QVERIFY(space.ipBatch(cleanup));
     }
 
     // The reader stops at an attribute that claims more than its message
