@@ -4,7 +4,7 @@
 
 namespace corvel {
 
-ResolverCache::FlushResult MachineResolverCache::flush(const QString &)
+ResolverCache::FlushResult MachineResolverCache::flush()
 {
     MachineResolvers *resolvers = MachineResolvers::system();
     if (!resolvers)

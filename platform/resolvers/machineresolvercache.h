@@ -9,7 +9,7 @@ namespace corvel {
 class MachineResolverCache : public ResolverCache
 {
 public:
-    FlushResult flush(const QString &systemDirectory) override;
+    FlushResult flush() override;
 
     static MachineResolverCache &instance();
 };

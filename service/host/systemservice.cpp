@@ -10,7 +10,6 @@
 #include "platform/system/peeridentity.h"
 #include "service/host/quitonsignals.h"
 #include "service/network/firewall/firewallplatform.h"
-#include "service/network/router/connectionmanagersuspension.h"
 
 namespace corvel {
 
@@ -59,8 +58,7 @@ void SystemService::start()
     // The state earlier builds kept in root's per-user data folder moves into
     // the machine data folder before anything reads it.
     moveEarlierState(InstallationLayout::machineDataFolder(), InstallationLayout::earlierServiceDataFolders(),
-                     { QString::fromLatin1(FirewallPlatform::kFilterBookFileName),
-                       QString::fromLatin1(ConnectionManagerSuspension::kMarkerFileName) });
+                     { QString::fromLatin1(FirewallPlatform::kFilterBookFileName) });
     QCoreApplication *app = application();
     signals_ = new QuitOnSignals([this] { requestStop(); });
     server = new LocalServer(settings.parts ? settings.parts() : LocalServerParts{});

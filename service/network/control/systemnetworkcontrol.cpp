@@ -21,9 +21,6 @@ SystemNetworkControl::SystemNetworkControl(QObject *parent)
     connect(&watcher, &NetworkWatcher::wakeup, this, &NetworkControl::wakeup);
     connect(&OwnedDns::ownedDnsCommandEvents(), &OwnedDns::OwnedDnsCommandEvents::released, this,
             &NetworkControl::ownedDnsCommandFinished);
-    // A service that ended while it held the connection manager suspended
-    // lifts that first.
-    Router::resumeLeftSuspension();
     // Resolvers that a run which died had changed come back first.
     if (MachineResolvers *resolvers = MachineResolvers::system())
         resolvers->recoverLeftovers();

@@ -9,13 +9,9 @@
 
 #include "common/logging/classloggers.h"
 #include "common/utils/networkutilities.h"
-#include "platform/faults/systemerrors.h"
-#include "platform/installation/installationlayout.h"
 #include "platform/network/resolvercache.h"
 #include "platform/resolvers/machineresolvercache.h"
-#include "platform/system/serviceprocesses.h"
 #include "service/network/dns/owneddnscommand.h"
-#include "service/network/dns/systemtools.h"
 
 namespace corvel {
 
@@ -25,7 +21,6 @@ RouterPlatform RouterPlatform::system()
     platform.resolverCache = &MachineResolverCache::instance();
     platform.dns = DnsPlatform::system();
     platform.routes = &RouteTable::writableSystem();
-    platform.serviceProcesses = &ServiceProcesses::system();
     return platform;
 }
 
@@ -42,10 +37,6 @@ RouterPlatform completed(RouterPlatform platform)
         platform.resolverCache = &MachineResolverCache::instance();
     if (!platform.routes)
         platform.routes = &RouteTable::writableSystem();
-    if (!platform.serviceProcesses)
-        platform.serviceProcesses = &ServiceProcesses::system();
-    if (platform.dataFolder.isEmpty())
-        platform.dataFolder = InstallationLayout::machineDataFolder();
     return platform;
 }
 
@@ -77,11 +68,6 @@ QString shortened(const QString &entry)
 LinuxRouter &LinuxRouter::Instance()
 {
     static LinuxRouter router(RouterPlatform::system());
-    ServiceProcesses &processes = *router.m_platform.serviceProcesses;
-    if (!processes.available())
-        log().debug() << "LinuxRouter::Instance: the service processes cannot be suspended here";
-    if (!processes.enableDebugPrivilege())
-        log().debug() << "LinuxRouter::Instance: no right to reach another service's process";
     return router;
 }
 
@@ -89,7 +75,6 @@ LinuxRouter::LinuxRouter(const RouterPlatform &platform, QObject *parent)
     : QObject(parent)
     , m_platform(completed(platform))
     , m_dnsUtil(new LinuxDnsUtils(platform.dns, this))
-    , m_connectionManager(*m_platform.serviceProcesses, m_platform.dataFolder)
     , m_ipv6Block(*m_platform.routes)
     , m_tunnelAddress(*m_platform.routes, m_platform.addressWaitMs)
 {
@@ -159,8 +144,6 @@ int LinuxRouter::routeAddList(const QString &gateway, const QStringList &ips)
         count += taken ? 1 : 0;
     }
     log().debug() << QStringLiteral("Router::routeAddList finished, success: %1/%2").arg(count).arg(ips.size());
-    if (m_savedRoutes.size() > 500)
-        suspendConnectionManager(true);
     return count;
 }
 
@@ -239,20 +222,9 @@ bool LinuxRouter::clearSavedRoutes()
             ++it;
         }
     }
-    suspendConnectionManager(false);
     log().debug() << "Router::clearSavedRoutes: confirmed" << removed << "of" << noted << "remaining"
                   << m_savedRoutes.size();
     return m_savedRoutes.isEmpty();
-}
-
-void LinuxRouter::suspendConnectionManager(bool suspend)
-{
-    m_connectionManager.set(suspend);
-}
-
-void LinuxRouter::resumeLeftSuspension()
-{
-    m_connectionManager.set(false);
 }
 
 bool LinuxRouter::createTun(const QString &interfaceAlias, const QString &address)
@@ -279,10 +251,7 @@ bool LinuxRouter::flushDns()
 {
     if (OwnedDns::ownedDnsCommandPending())
         return false;
-    const std::optional<QString> systemDirectory = readableSystemDirectory();
-    if (!systemDirectory)
-        return false;
-    switch (m_platform.resolverCache->flush(*systemDirectory)) {
+    switch (m_platform.resolverCache->flush()) {
     case ResolverCache::FlushResult::Flushed:
         return true;
     case ResolverCache::FlushResult::Failed:
@@ -290,12 +259,8 @@ bool LinuxRouter::flushDns()
     case ResolverCache::FlushResult::NothingCached:
         log().info() << "The machine keeps no resolver cache: nothing to flush";
         return true;
-    case ResolverCache::FlushResult::Missing:
-        break;
     }
-    const std::optional<QString> ipconfig = systemToolPath(QStringLiteral("ipconfig"));
-    return ipconfig
-           && OwnedDns::runOwnedDnsCommand(*ipconfig, { QStringLiteral("/flushdns") }, m_platform.flushBudgetMs);
+    return false;
 }
 
 void LinuxRouter::resetIpStack()

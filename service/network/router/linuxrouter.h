@@ -8,31 +8,21 @@
 
 #include "platform/network/routetable.h"
 #include "service/network/dns/linuxdnsutils.h"
-#include "service/network/router/connectionmanagersuspension.h"
 #include "service/network/router/ipv6block.h"
 #include "service/network/router/tunneladdress.h"
 
 namespace corvel {
 
 class ResolverCache;
-class ServiceProcesses;
 
 // What the routing object reaches on the machine, and how long it waits.
 struct RouterPlatform
 {
-    static constexpr int kFlushBudgetMs = 3000;
-
     ResolverCache *resolverCache = nullptr;
     DnsPlatform dns;
     RouteTable *routes = nullptr;
-    ServiceProcesses *serviceProcesses = nullptr;
-    // Where the service keeps what must outlive it; empty: the machine data folder.
-    QString dataFolder;
     // For the tunnel address to become usable.
     int addressWaitMs = TunnelAddress::kWaitMs;
-    // The resolver cache flush through ipconfig, when the system lacks the
-    // flush function.
-    int flushBudgetMs = kFlushBudgetMs;
 
     static RouterPlatform system();
 };
@@ -63,7 +53,7 @@ public:
     // Deletes the routes through the gateway to these destinations, whoever
     // made them; answers how many.
     int routeDeleteList(const QString &gateway, const QStringList &ips);
-    // True when no remembered route is left; resumes the connection manager.
+    // True when no remembered route is left.
     bool clearSavedRoutes();
     bool createTun(const QString &interfaceAlias, const QString &address);
     // The device goes with tun2socks; what stays is the address's own rule.
@@ -72,14 +62,11 @@ public:
     bool StopRoutingIpv6();
     // Lifts it.
     bool StartRoutingIpv6();
-    // At start: a suspension that an earlier run left in force is lifted.
-    void resumeLeftSuspension();
 
     int savedRouteCount() const { return int(m_savedRoutes.size()); }
-    const ConnectionManagerSuspension &connectionManager() const { return m_connectionManager; }
 
-    // False while an owned DNS command runs; ipconfig only when the system
-    // has no flush function.
+    // False while an owned DNS command runs; a machine that keeps no
+    // resolver cache has nothing stale and answers true.
     bool flushDns();
     // Linux keeps no IP-stack or socket-catalogue state to reset: logs so.
     void resetIpStack();
@@ -92,13 +79,11 @@ public:
 private:
     void rememberRoute(const QString &destination, const Ipv4Route &route);
     void forgetRoute(const Ipv4Route &route);
-    void suspendConnectionManager(bool suspend);
 
     RouterPlatform m_platform;
     LinuxDnsUtils *m_dnsUtil = nullptr;
     // By the destination address as the request wrote it.
     QMultiMap<QString, Ipv4Route> m_savedRoutes;
-    ConnectionManagerSuspension m_connectionManager;
     Ipv6Block m_ipv6Block;
     TunnelAddress m_tunnelAddress;
 };

@@ -39,11 +39,6 @@ bool Router::StartRoutingIpv6()
     return LinuxRouter::Instance().StartRoutingIpv6();
 }
 
-void Router::resumeLeftSuspension()
-{
-    LinuxRouter::Instance().resumeLeftSuspension();
-}
-
 bool Router::flushDns()
 {
     return LinuxRouter::Instance().flushDns();

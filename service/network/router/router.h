@@ -20,7 +20,6 @@ public:
     static bool deleteTun(const QString &interfaceAlias);
     static bool StopRoutingIpv6();
     static bool StartRoutingIpv6();
-    static void resumeLeftSuspension();
     static bool flushDns();
     static void resetIpStack();
     static bool updateResolvers(const QString &interfaceAlias, const QList<QHostAddress> &resolvers);

@@ -2,10 +2,9 @@
 
 namespace corvel {
 
-ResolverCache::FlushResult ScriptedResolverCache::flush(const QString &systemDirectory)
+ResolverCache::FlushResult ScriptedResolverCache::flush()
 {
     ++m_flushCount;
-    m_lastSystemDirectory = systemDirectory;
     return m_result;
 }
 

@@ -8,16 +8,14 @@ namespace corvel {
 class ScriptedResolverCache : public ResolverCache
 {
 public:
-    FlushResult flush(const QString &systemDirectory) override;
+    FlushResult flush() override;
 
     void setResult(FlushResult result) { m_result = result; }
     int flushCount() const { return m_flushCount; }
-    QString lastSystemDirectory() const { return m_lastSystemDirectory; }
 
 private:
     FlushResult m_result = FlushResult::Flushed;
     int m_flushCount = 0;
-    QString m_lastSystemDirectory;
 };
 
 } // namespace corvel

@@ -159,39 +159,32 @@ private slots:
         QVERIFY(tools->calls(kIpconfig).isEmpty());
     }
 
-    void flushDnsFallsBackOnlyWhenTheFunctionIsMissing_data()
+    void flushDnsAnswersTheResolverCacheAlone_data()
     {
         QTest::addColumn<int>("cache");
-        QTest::addColumn<QString>("ipconfigScript");
         QTest::addColumn<bool>("expected");
-        QTest::addColumn<QStringList>("ipconfigCalls");
-        QTest::newRow("flushed") << int(ResolverCache::FlushResult::Flushed) << "* exit=0" << true << QStringList{};
-        QTest::newRow("flush fails") << int(ResolverCache::FlushResult::Failed) << "* exit=0" << false << QStringList{};
-        QTest::newRow("missing, ipconfig succeeds")
-            << int(ResolverCache::FlushResult::Missing) << "* exit=0" << true << QStringList{ "/flushdns" };
-        QTest::newRow("missing, ipconfig fails")
-            << int(ResolverCache::FlushResult::Missing) << "* exit=1" << false << QStringList{ "/flushdns" };
+        QTest::newRow("flushed") << int(ResolverCache::FlushResult::Flushed) << true;
+        QTest::newRow("flush fails") << int(ResolverCache::FlushResult::Failed) << false;
+        QTest::newRow("nothing cached") << int(ResolverCache::FlushResult::NothingCached) << true;
     }
 
-    void flushDnsFallsBackOnlyWhenTheFunctionIsMissing()
+    // The cache's own flush is the whole job: no system tool starts, even
+    // when the flush fails.
+    void flushDnsAnswersTheResolverCacheAlone()
     {
         QFETCH(int, cache);
-        QFETCH(QString, ipconfigScript);
         QFETCH(bool, expected);
-        QFETCH(QStringList, ipconfigCalls);
         ScriptedResolverCache resolverCache;
         resolverCache.setResult(ResolverCache::FlushResult(cache));
         RouterPlatform platform;
         platform.resolverCache = &resolverCache;
         LinuxRouter router(platform);
-        tools->script(kIpconfig, { ipconfigScript });
+        tools->script(kIpconfig, { "* exit=0" });
 
         QCOMPARE(router.flushDns(), expected);
         QCOMPARE(resolverCache.flushCount(), 1);
-        QCOMPARE(resolverCache.lastSystemDirectory(), tools->systemDirectory());
-        QCOMPARE(tools->calls(kIpconfig), ipconfigCalls);
-        if (!ipconfigCalls.isEmpty())
-            QCOMPARE(tools->startedAs(kIpconfig), ipconfig());
+        QVERIFY(!OwnedDns::ownedDnsCommandPending());
+        QVERIFY(tools->calls(kIpconfig).isEmpty());
     }
 
     void flushDnsIsRefusedWhileACommandRuns()

@@ -71,7 +71,6 @@ private:
     {
         RouterPlatform platform;
         platform.routes = &table;
-        platform.dataFolder = scratch.path();
         return platform;
     }
 

@@ -16,7 +16,6 @@
 #include <net/if.h>
 
 #include "platform/network/linuxroutetable.h"
-#include "platform/system/linuxserviceprocesses.h"
 #include "service/network/router/linuxrouter.h"
 #include "service/network/router/tunneladdress.h"
 #include "tests/doubles/platform/network/inmemoryroutetable.h"
@@ -58,46 +57,6 @@ QStringList hostEntries(int count, int offset = 0)
     return entries;
 }
 
-// The process table's state letter of a process ("S", "T"...).
-QString processState(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray text = stat.readAll();
-    return QString::fromLatin1(text.mid(text.lastIndexOf(')') + 2, 1));
-}
-
-// The kernel stops and continues a process when it next runs: wait for it.
-bool reachesState(qint64 pid, bool stopped)
-{
-    QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
-        if ((processState(pid) == QLatin1String("T")) == stopped)
-            return true;
-        QThread::msleep(5);
-    }
-    return false;
-}
-
-class CountingServiceProcesses : public LinuxServiceProcesses
-{
-public:
-    using LinuxServiceProcesses::LinuxServiceProcesses;
-    platform::Status suspend(qint64 processId) override
-    {
-        ++suspensions;
-        return LinuxServiceProcesses::suspend(processId);
-    }
-    platform::Status resume(qint64 processId) override
-    {
-        ++resumptions;
-        return LinuxServiceProcesses::resume(processId);
-    }
-    int suspensions = 0;
-    int resumptions = 0;
-};
-
 } // namespace
 
 class TestRoutes : public QObject
@@ -114,7 +73,6 @@ private:
     {
         RouterPlatform platform;
         platform.routes = &linuxTable;
-        platform.dataFolder = scratch.filePath(QStringLiteral("data"));
         return platform;
     }
 
@@ -122,7 +80,6 @@ private:
     {
         RouterPlatform platform;
         platform.routes = &table;
-        platform.dataFolder = scratch.filePath(QStringLiteral("data"));
         platform.addressWaitMs = addressWaitMs;
         return platform;
     }
@@ -394,60 +351,6 @@ private slots:
         QVERIFY(router.clearSavedRoutes());
     }
 
-    void connectionManagerIsSuspendedWhileManyRoutesAreSaved()
-    {
-        ky::test::TestProcess connectionManager;
-        connectionManager.start(QStringLiteral("sleep"), { QStringLiteral("600") });
-        QVERIFY(connectionManager.waitForStarted());
-        const qint64 pid = connectionManager.processId();
-        const auto stop = qScopeGuard([&connectionManager, pid] {
-            ::kill(pid_t(pid), SIGCONT);
-            ::kill(pid_t(pid), SIGKILL);
-            connectionManager.waitForFinished();
-        });
-        const QString registrations = scratch.filePath(QStringLiteral("services"));
-        QVERIFY(LinuxServiceProcesses::registerService(registrations, QStringLiteral("wcmSvc"), pid));
-        CountingServiceProcesses processes(registrations);
-
-        InMemoryRouteTable table;
-        RouterLab::addMemoryUplink(table);
-        RouterPlatform platform = memoryPlatform(table);
-        platform.serviceProcesses = &processes;
-        const QString marker = QDir(platform.dataFolder).filePath(QStringLiteral("wcmsvc-suspended"));
-        {
-            LinuxRouter router(platform);
-            QCOMPARE(router.routeAddList(kGateway, hostEntries(500)), 500);
-            QCOMPARE(processes.suspensions, 0);
-            QCOMPARE(router.routeAddList(kGateway, hostEntries(1, 500)), 1);
-            QCOMPARE(processes.suspensions, 1);
-            QVERIFY(reachesState(pid, true));
-            QVERIFY(QFileInfo::exists(marker));
-            QCOMPARE(QFile::permissions(marker), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
-            QCOMPARE(router.routeAddList(kGateway, hostEntries(5, 501)), 5);
-            QCOMPARE(processes.suspensions, 1);
-
-            // Nothing saved any more, and the clear still resumes it.
-            QCOMPARE(router.routeDeleteList(kGateway, hostEntries(506)), 506);
-            QCOMPARE(router.savedRouteCount(), 0);
-            QVERIFY(router.clearSavedRoutes());
-            QCOMPARE(processes.resumptions, 1);
-            QVERIFY(reachesState(pid, false));
-            QVERIFY(!QFileInfo::exists(marker));
-
-            // Suspended again, and the service is killed without clearing.
-            QCOMPARE(router.routeAddList(kGateway, hostEntries(501)), 501);
-            QVERIFY(reachesState(pid, true));
-        }
-        QVERIFY(QFileInfo::exists(marker));
-        LinuxRouter restarted(platform);
-        restarted.resumeLeftSuspension();
-        QVERIFY(reachesState(pid, false));
-        QVERIFY(!QFileInfo::exists(marker));
-        QCOMPARE(processes.resumptions, 2);
-        // Nothing is due any more: no further resume.
-        QVERIFY(restarted.clearSavedRoutes());
-        QCOMPARE(processes.resumptions, 2);
-    }
 
     void ipv6BlockInMemory_data()
     {
