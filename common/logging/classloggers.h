@@ -19,7 +19,6 @@ inline Logger linuxDaemon(QStringLiteral("LinuxDaemon"));
 inline Logger daemonLocalServer(QStringLiteral("DaemonLocalServer"));
 inline Logger daemonLocalServerConnection(QStringLiteral("DaemonLocalServerConnection"));
 inline Logger networkWatcher(QStringLiteral("NetworkWatcher"));
-inline Logger wlanNetworkWatcher(QStringLiteral("WlanNetworkWatcher"));
 inline Logger pingHelper(QStringLiteral("PingHelper"));
 inline Logger dnsPingSender(QStringLiteral("DnsPingSender"));
 inline Logger icmpPingSender(QStringLiteral("IcmpPingSender"));

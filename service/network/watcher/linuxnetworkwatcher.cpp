@@ -41,7 +41,7 @@ void LinuxNetworkWatcher::initialize()
 void LinuxNetworkWatcher::reportChange()
 {
     if (isActive())
-        emit networkChanged(QString());
+        emit networkChanged();
 }
 
 } // namespace corvel

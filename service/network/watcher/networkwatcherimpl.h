@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
 
 #include <atomic>
 
@@ -13,16 +12,6 @@ class NetworkWatcherImpl : public QObject
     Q_OBJECT
 
 public:
-    enum TransportType {
-        TransportType_Unknown = 0,
-        TransportType_Ethernet = 1,
-        TransportType_WiFi = 2,
-        TransportType_Cellular = 3,
-        TransportType_Other = 4,
-        TransportType_None = 5,
-    };
-    Q_ENUM(TransportType)
-
     using QObject::QObject;
 
     virtual void initialize() = 0;
@@ -31,8 +20,7 @@ public:
     bool isActive() const { return active; }
 
 signals:
-    void unsecuredNetwork(const QString &networkName, const QString &networkId);
-    void networkChanged(const QString &newBSSID);
+    void networkChanged();
     void wakeup();
 
 private:
