@@ -6,9 +6,7 @@
 #include <QJsonParseError>
 #include <QRandomGenerator>
 
-#include "platform/system/logicaldrives.h"
 #include "platform/system/processlist.h"
-#include "platform/system/systemdirectory.h"
 
 namespace corvel {
 
@@ -66,39 +64,12 @@ QString Utils::wireGuardServiceExecutable()
     return executable(QStringLiteral("wireguard/wireguard-service"), true);
 }
 
-QString Utils::certutilExecutable()
-{
-    return SystemDirectory::program(QStringLiteral("certutil"));
-}
-
 bool Utils::initializePath(const QString &path)
 {
     if (QDir().mkpath(path))
         return true;
     qWarning().noquote() << QStringLiteral("Cannot initialize path: '%1'").arg(path);
     return false;
-}
-
-QString Utils::freeDriveLetter()
-{
-    return freeDriveLetter(LogicalDrives::system());
-}
-
-QString Utils::freeDriveLetter(const LogicalDrives &drives)
-{
-    const DriveMask used = drives.usedDrives();
-    if (used.mask == 0) {
-        qDebug() << "Utils::freeDriveLetter: usedDrives named no drive. Error code:" << used.errorCode;
-        return {};
-    }
-    const QString letters = QStringLiteral("FGHIJKLMNOPQRSTUVWXYZ");
-    for (auto letter = letters.crbegin(); letter != letters.crend(); ++letter) {
-        const int bit = letter->unicode() - 'A';
-        if (!(used.mask & (1u << bit)))
-            return QString(*letter);
-    }
-    qDebug() << "Can't find free drive letter";
-    return {};
 }
 
 QString Utils::getRandomString(int length)

@@ -9,7 +9,6 @@
 
 namespace corvel {
 
-class LogicalDrives;
 class ProcessList;
 
 class Utils : public QObject
@@ -32,14 +31,9 @@ public:
     static QString openVpnExecutable();
     static QString tun2socksExecutable();
     static QString wireGuardServiceExecutable();
-    static QString certutilExecutable();
 
     // Creates the folder with every missing parent; an existing one is fine.
     static bool initializePath(const QString &path);
-
-    // The last unused drive letter from Z down to F, empty when none is free.
-    static QString freeDriveLetter();
-    static QString freeDriveLetter(const LogicalDrives &drives);
 
     // Characters drawn from A-Z, a-z and 0-9 by the system's secure generator.
     static QString getRandomString(int length);

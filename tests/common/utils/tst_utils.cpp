@@ -11,23 +11,13 @@
 #include "common/utils/ipv6blocklist.h"
 #include "common/utils/utils.h"
 #include "tests/doubles/platform/system/inmemoryprocesslist.h"
-#include "platform/system/logicaldrives.h"
 #include "platform/system/signalconsolecontrol.h"
-#include "platform/system/systemdirectory.h"
 #include "tests/doubles/platform/system/inmemoryprocesslist.h"
 #include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
 namespace {
-
-quint32 drives(const QString &letters)
-{
-    quint32 mask = 0;
-    for (const QChar letter : letters)
-        mask |= 1u << (letter.unicode() - 'A');
-    return mask;
-}
 
 class RecordingConsole : public ConsoleControl
 {
@@ -119,24 +109,6 @@ private slots:
     {
         QVERIFY(Utils::executable("openvpn", true).startsWith(QCoreApplication::applicationDirPath() + "/openvpn"));
         QVERIFY(Utils::executable("openvpn", false).startsWith("openvpn"));
-    }
-
-    void freeDriveLetter_data()
-    {
-        QTest::addColumn<quint32>("mask");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("C D Z used") << drives("CDZ") << "Y";
-        QTest::newRow("only C") << drives("C") << "Z";
-        QTest::newRow("F to Z used") << drives("CFGHIJKLMNOPQRSTUVWXYZ") << "";
-        QTest::newRow("all but F") << drives("GHIJKLMNOPQRSTUVWXYZ") << "F";
-        QTest::newRow("A to E are never offered") << drives("FGHIJKLMNOPQRSTUVWXYZ") << "";
-        QTest::newRow("read failed") << 0u << "";
-    }
-    void freeDriveLetter()
-    {
-        QFETCH(quint32, mask);
-        QFETCH(QString, expected);
-        QCOMPARE(Utils::freeDriveLetter(FixedLogicalDrives(DriveMask { mask, 5 })), expected);
     }
 
     void getRandomString_data()
@@ -273,19 +245,6 @@ private slots:
         QCOMPARE(Utils::openVpnExecutable(), folder + "/openvpn");
         QCOMPARE(Utils::tun2socksExecutable(), folder + "/tun2socks");
         QCOMPARE(Utils::wireGuardServiceExecutable(), folder + "/wireguard/wireguard-service");
-    }
-
-    void systemProgramsComeFromTheSystemFolder()
-    {
-        // Never from an environment value, set or not.
-        qputenv("windir", "/elsewhere");
-        QCOMPARE(Utils::certutilExecutable(), QCoreApplication::applicationDirPath() + "/system32/certutil");
-        qunsetenv("windir");
-        QCOMPARE(Utils::certutilExecutable(), QCoreApplication::applicationDirPath() + "/system32/certutil");
-        SystemDirectory::setPath("/opt/stand-in/system32");
-        QCOMPARE(Utils::certutilExecutable(), QStringLiteral("/opt/stand-in/system32/certutil"));
-        SystemDirectory::setPath({});
-        QVERIFY(QFileInfo(Utils::certutilExecutable()).isAbsolute());
     }
 
     void errorText_data()

@@ -1,7 +1,6 @@
 #include <QTest>
 
 #include "platform/system/linuxprocesslist.h"
-#include "platform/system/logicaldrives.h"
 
 using namespace corvel;
 
@@ -17,12 +16,6 @@ private slots:
         // Names only, never paths.
         for (const QString &name : snapshot.executableNames)
             QVERIFY2(!name.contains('/'), qPrintable(name));
-    }
-
-    void systemDriveOnly()
-    {
-        const DriveMask drives = LogicalDrives::system().usedDrives();
-        QCOMPARE(drives.mask, 1u << 2);
     }
 };
 
