@@ -44,7 +44,7 @@ bool verifyUpdateFile(const QString &path, const QString &sha256, qint64 bytes, 
 
 bool acceptsSignature(const platform::CodeSignatureReport &report, const QString &expectedSigner)
 {
-    if (report.trustResult != platform::hresult::Ok)
+    if (!report.trust)
         return false;
     const std::optional<platform::CodeSignatureReport::Signer> &signer = report.firstSigner;
     if (!signer || signer->hasError || signer->chainLength <= 0)

@@ -241,7 +241,7 @@ CodeSignatureReport AppendedSignatureCheck::check(const QString &, int descripto
 
     StorePointer store = makeStore(m_trustFiles);
     if (!store) {
-        report.trustResult = signature_trust::UntrustedChain;
+        report.trust = Failure::refused("X509_STORE", "the trust anchors or revocation lists cannot be read");
         return report;
     }
     CMS_set1_signers_certs(cms.get(), nullptr, 0);
@@ -269,13 +269,13 @@ CodeSignatureReport AppendedSignatureCheck::check(const QString &, int descripto
     signer.hasError = !intact || signer.chainLength == 0 || !codeSigning;
     report.firstSigner = signer;
     if (!intact)
-        report.trustResult = signature_trust::BadDigest;
+        report.trust = Failure::refused("CMS_verify", "the signature does not match the signed bytes");
     else if (signer.chainLength == 0)
-        report.trustResult = signature_trust::UntrustedChain;
+        report.trust = Failure::refused("X509_verify_cert", "the signer's chain does not end at a trust anchor");
     else if (!codeSigning)
-        report.trustResult = signature_trust::WrongUsage;
+        report.trust = Failure::refused("X509_check_purpose", "the signer's certificate is not for code signing");
     else
-        report.trustResult = hresult::Ok;
+        report.trust = Status();
 
     if (tokenBytes > 0)
         report.counterSigners.append(checkTimeStamp(store.get(), tokenDer, CMS_SignerInfo_get0_signature(first)));

@@ -5,21 +5,15 @@
 
 #include <optional>
 
-#include "platform/faults/hresult.h"
+#include "platform/faults/result.h"
 
 namespace corvel::platform {
 
-// Trust verdicts of a code-signature check, with the system's numbers.
-namespace signature_trust {
-constexpr HResult NoSignature = HResult(0x800B0100);
-constexpr HResult BadDigest = HResult(0x80096010);
-constexpr HResult UntrustedChain = HResult(0x800B010A);
-constexpr HResult WrongUsage = HResult(0x800B0110);
-} // namespace signature_trust
-
-// What the system's code-signature check tells about one file: the trust
-// verdict, the first signer and the counter-signers (time-stamps) of that
-// signer. The caller decides which of it it requires.
+// What the code-signature check tells about one file: whether the signature
+// is intact over the signed bytes and its signer trusted for code signing
+// (else the step that refused it and why), the first signer and the
+// counter-signers (time-stamps) of that signer. The caller decides which of
+// it it requires.
 struct CodeSignatureReport
 {
     struct Signer
@@ -31,8 +25,8 @@ struct CodeSignatureReport
         QString commonName;
     };
 
-    // hresult::Ok when the signature is intact and its signer trusted.
-    HResult trustResult = signature_trust::NoSignature;
+    // A file is untrusted until a check says otherwise.
+    Status trust = Failure::refused("signature block", "the file carries no readable signature block");
     std::optional<Signer> firstSigner;
     QList<Signer> counterSigners;
 };

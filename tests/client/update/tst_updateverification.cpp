@@ -29,7 +29,7 @@ const QString kPreflightAnswer = QStringLiteral(
 CodeSignatureReport trustedReport()
 {
     CodeSignatureReport report;
-    report.trustResult = platform::hresult::Ok;
+    report.trust = platform::Status();
     report.firstSigner = CodeSignatureReport::Signer { false, 3, kSigner };
     report.counterSigners = { CodeSignatureReport::Signer { false, 2, QStringLiteral("Time Stamps") } };
     return report;
@@ -229,7 +229,7 @@ void TestUpdateVerification::signatureRulesOverReports_data()
         return report;
     };
     QTest::newRow("all hold") << trustedReport() << true;
-    QTest::newRow("untrusted") << edited([](auto &r) { r.trustResult = platform::signature_trust::UntrustedChain; })
+    QTest::newRow("untrusted") << edited([](auto &r) { r.trust = platform::Failure::refused("X509_verify_cert", "untrusted"); })
                                << false;
     QTest::newRow("no signer") << edited([](auto &r) { r.firstSigner.reset(); }) << false;
     QTest::newRow("signer error") << edited([](auto &r) { r.firstSigner->hasError = true; }) << false;
