@@ -15,9 +15,10 @@ inline const QString migrationVersion = QStringLiteral("5.0.2");
 // The day the version was built, as the version text shows it.
 inline const QString buildDate = QStringLiteral("Nov 22 2026");
 
-inline const QString applicationUserModelId = QStringLiteral("KestrelYard.Windows.Client");
-inline const QString applicationUserModelIdKey =
-    QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes\\AppUserModelId\\KestrelYard.Windows.Client");
+// The desktop entry's file name without ".desktop": the install lays
+// "<name>.desktop" where desktops read entries, and the window names it so
+// the desktop shows the entry's name and icon for it.
+inline const QString desktopFileName = QStringLiteral("kestrelyard");
 inline const QString instanceServerName = QStringLiteral("KestrelYardInstance");
 
 } // namespace corvel::client_identity

@@ -19,10 +19,7 @@
 #include "client/ui/migrations.h"
 #include "client/ui/privateprobes.h"
 #include "client/ui/singleinstance.h"
-#include "common/settings/inisettingsguard.h"
-#include "platform/shell/applicationid.h"
 #include "platform/shell/foregroundpermission.h"
-#include "platform/shell/registrysettings.h"
 
 namespace corvel {
 
@@ -38,26 +35,6 @@ void setIdentity()
     QCoreApplication::setOrganizationName(client_identity::organizationName);
     QGuiApplication::setApplicationDisplayName(client_identity::displayName);
     QCoreApplication::setApplicationVersion(client_identity::version);
-}
-
-// The desktop entry that groups the client's windows under its name and icon.
-// Written only when it differs, so a usual start does not wait on the disk.
-// A failed write changes nothing else.
-void writeApplicationIdEntry()
-{
-    // The entry is a settings file in the user's folder: a value QSettings
-    // cannot read within its bytes is taken out before QSettings reads it.
-    setAsideUnreadableSettingsValues(platform::registrySettingsFile(client_identity::applicationUserModelIdKey));
-    const std::unique_ptr<QSettings> entry = platform::openRegistrySettings(client_identity::applicationUserModelIdKey);
-    if (!entry)
-        return;
-    const QString iconUri = QCoreApplication::applicationDirPath() + QStringLiteral("/ky-product.ico");
-    if (entry->value(QStringLiteral("DisplayName")) == client_identity::displayName
-        && entry->value(QStringLiteral("IconUri")) == iconUri)
-        return;
-    entry->setValue(QStringLiteral("DisplayName"), client_identity::displayName);
-    entry->setValue(QStringLiteral("IconUri"), iconUri);
-    entry->sync();
 }
 
 // The icon is a PNG and is read as one: left to find the format itself, the
@@ -132,7 +109,6 @@ int runClient(int argc, char **argv, const ClientBuild &build)
     Migrations migrations(client_identity::migrationVersion);
     migrations.doMigrations();
     platform::allowAnyProcessToSetForeground();
-    platform::setCurrentProcessApplicationId(client_identity::applicationUserModelId);
 
     // The checkout's browser plugin, loaded later, draws with a shared context.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -162,11 +138,8 @@ int runClient(int argc, char **argv, const ClientBuild &build)
     // Set while the window compiles, before it exists.
     application.setWindowIcon(productIcon());
     application.loadFonts();
-    // Neither the desktop entry nor the TLS library is seen in the first frame.
-    QObject::connect(&application, &CorvelApplication::startedAfterFirstFrame, &application, [] {
-        writeApplicationIdEntry();
-        warmUpTls();
-    });
+    // The TLS library is not seen in the first frame.
+    QObject::connect(&application, &CorvelApplication::startedAfterFirstFrame, &application, [] { warmUpTls(); });
     application.init();
 
     qInfo("Started %s version %s %s", qPrintable(client_identity::applicationName),

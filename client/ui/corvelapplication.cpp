@@ -42,7 +42,7 @@ std::atomic<bool> g_forceQuit = false;
 CorvelApplication::CorvelApplication(int &argc, char **argv, const ClientBuild &build)
     : QApplication(argc, argv), m_build(build), m_commandLine(build)
 {
-    setDesktopFileName(client_identity::applicationName);
+    setDesktopFileName(client_identity::desktopFileName);
     setQuitOnLastWindowClosed(false);
     m_settings = new SecureQSettings(client_identity::organizationName, client_identity::applicationName, this, true);
     m_networkManager = new QNetworkAccessManager(this);

@@ -5,34 +5,49 @@
 #include <QFileInfo>
 #include <QSettings>
 
-#include "platform/machinesettings/registrykeyfile.h"
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/testhooks/testhooks.h"
 
 namespace corvel::platform {
 
 namespace {
 
-const QString kMachineHive = QStringLiteral("HKEY_LOCAL_MACHINE");
+constexpr mode_t kFolderMode = 0755;
+constexpr mode_t kFileMode = 0644;
 
-constexpr QFileDevice::Permissions kFolderPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-        | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-        | QFileDevice::ExeOther;
-constexpr QFileDevice::Permissions kFilePermissions =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-
-// Every folder from the machine folder down to the key's own is created, and
-// made writable by its owner only, whatever the process's umask.
-bool makeKeyFolder(const QString &root, const QString &keyFolder)
+// The folder is made when missing, writable by its owner only whatever the
+// process's umask; one that exists is left as it is.
+Status makeFolder(const QString &folder)
 {
-    if (!QDir().mkpath(keyFolder))
-        return false;
-    for (QString folder = keyFolder; folder.startsWith(root); folder = QFileInfo(folder).path()) {
-        if (!QFile::setPermissions(folder, kFolderPermissions))
-            return false;
-        if (folder == root)
-            break;
+    if (QFileInfo(folder).isDir())
+        return {};
+    const QString parent = QFileInfo(folder).path();
+    if (parent != folder) {
+        if (Status made = makeFolder(parent); !made)
+            return made;
     }
-    return true;
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), kFolderMode) != 0)
+        return Failure::system("mkdir", errno);
+    if (::chmod(path.constData(), kFolderMode) != 0)
+        return Failure::system("chmod", errno);
+    return {};
+}
+
+Status settingsStatus(const QSettings &settings, std::string_view call)
+{
+    switch (settings.status()) {
+    case QSettings::NoError:
+        return {};
+    case QSettings::AccessError:
+        return Failure::refused(call, "the file cannot be read or written");
+    case QSettings::FormatError:
+        return Failure::refused(call, "the file is not a settings file");
+    }
+    return Failure::refused(call, "unknown settings status");
 }
 
 } // namespace
@@ -40,30 +55,70 @@ bool makeKeyFolder(const QString &root, const QString &keyFolder)
 QString MachineSettings::folder()
 {
     const QString overridden = KY_TEST_HOOK_SETTING("KY_MACHINE_SETTINGS_DIR");
-    return overridden.isEmpty() ? QStringLiteral(KY_MACHINE_SETTINGS_DIR) : overridden;
+    return QDir::cleanPath(overridden.isEmpty() ? QStringLiteral(KY_MACHINE_SETTINGS_DIR) : overridden);
 }
 
-MachineSettings::MachineSettings(const QString &registryPath)
-    : m_file(registryKeyFile(QDir::cleanPath(folder()), kMachineHive, registryPath))
+MachineSettings::MachineSettings(const QString &filePath)
+    : m_file(QDir::cleanPath(filePath))
 {
 }
 
 QVariant MachineSettings::value(const QString &name, const QVariant &fallback) const
 {
-    if (!isValid() || !QFile::exists(m_file))
+    if (!QFile::exists(m_file))
         return fallback;
     const QSettings settings(m_file, QSettings::IniFormat);
-    return settings.value(name, fallback);
+    return settings.status() == QSettings::NoError ? settings.value(name, fallback) : fallback;
 }
 
-bool MachineSettings::setValue(const QString &name, const QVariant &value)
+Status MachineSettings::setValue(const QString &name, const QVariant &value)
 {
-    if (!isValid() || !makeKeyFolder(QDir::cleanPath(folder()), QFileInfo(m_file).path()))
-        return false;
+    return write({ { name, value } });
+}
+
+Status MachineSettings::write(const QVariantMap &values)
+{
+    if (Status made = makeFolder(QFileInfo(m_file).path()); !made)
+        return made;
     QSettings settings(m_file, QSettings::IniFormat);
-    settings.setValue(name, value);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        settings.setValue(it.key(), it.value());
     settings.sync();
-    return settings.status() == QSettings::NoError && QFile::setPermissions(m_file, kFilePermissions);
+    if (Status synced = settingsStatus(settings, "QSettings::sync"); !synced)
+        return synced;
+    if (::chmod(QFile::encodeName(m_file).constData(), kFileMode) != 0)
+        return Failure::system("chmod", errno);
+    return {};
+}
+
+Status MachineSettings::moveFrom(const QString &earlierFile, const QString &earlierTop)
+{
+    if (!QFileInfo(earlierFile).isFile())
+        return {};
+    const QSettings earlier(earlierFile, QSettings::IniFormat);
+    if (Status read = settingsStatus(earlier, "QSettings read"); !read)
+        return read;
+    QVariantMap missing;
+    {
+        const QSettings current(m_file, QSettings::IniFormat);
+        for (const QString &name : earlier.allKeys()) {
+            if (!current.contains(name))
+                missing.insert(name, earlier.value(name));
+        }
+    }
+    if (!missing.isEmpty()) {
+        if (Status written = write(missing); !written)
+            return written;
+    }
+    if (::unlink(QFile::encodeName(earlierFile).constData()) != 0)
+        return Failure::system("unlink", errno);
+    // Folders that still hold something stay.
+    const QString top = QDir::cleanPath(earlierTop);
+    for (QString folder = QFileInfo(earlierFile).path(); folder.startsWith(top); folder = QFileInfo(folder).path()) {
+        if (!QDir().rmdir(folder) || folder == top)
+            break;
+    }
+    return {};
 }
 
 } // namespace corvel::platform

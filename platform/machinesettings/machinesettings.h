@@ -3,30 +3,39 @@
 #include <QString>
 #include <QVariant>
 
+#include "platform/faults/result.h"
+
 namespace corvel::platform {
 
-// The machine-wide registry (HKEY_LOCAL_MACHINE) that the service keeps its
-// few values in: one settings file per key under the machine folder, which
-// the build fixes (the test build lets KY_MACHINE_SETTINGS_DIR override it).
-// What is written can be changed by the writing user only.
+// A settings file of machine-wide values (name=value lines) that root keeps
+// in the service's state folder, which the build fixes (the test build lets
+// KY_MACHINE_SETTINGS_DIR override it). What is written can be changed by
+// the writing user only.
 class MachineSettings
 {
 public:
     static QString folder();
 
-    // `registryPath` like "HKEY_LOCAL_MACHINE\Software\Maker\Product".
-    explicit MachineSettings(const QString &registryPath);
+    explicit MachineSettings(const QString &filePath);
 
-    // False for a path outside the machine hive or one that cannot be a file.
-    bool isValid() const { return !m_file.isEmpty(); }
     QString filePath() const { return m_file; }
 
-    // Read from the file at every call; `fallback` when the value or the file is missing.
+    // Read from the file at every call; `fallback` when the value or the file
+    // is missing or the file cannot be read.
     QVariant value(const QString &name, const QVariant &fallback = {}) const;
-    // True once the value is on disk.
-    bool setValue(const QString &name, const QVariant &value);
+    // Done once the value is on disk.
+    Status setValue(const QString &name, const QVariant &value);
+
+    // Takes over the values of the file an earlier version kept elsewhere:
+    // the ones this file lacks are written here, then the earlier file goes,
+    // and with it every folder from its own up to `earlierTop` that it leaves
+    // empty. Nothing to do without an earlier file; one that cannot be read,
+    // or a write that fails, leaves both files as they were.
+    Status moveFrom(const QString &earlierFile, const QString &earlierTop);
 
 private:
+    Status write(const QVariantMap &values);
+
     QString m_file;
 };
 

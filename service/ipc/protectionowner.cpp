@@ -26,7 +26,7 @@ std::optional<quint32> storedOwner()
 bool storeOwner(std::optional<quint32> owner)
 {
     platform::MachineSettings settings = serviceMachineSettings();
-    return settings.setValue(kOwnerKey, owner ? qint64(*owner) : kNobody);
+    return settings.setValue(kOwnerKey, owner ? qint64(*owner) : kNobody).ok();
 }
 
 } // namespace

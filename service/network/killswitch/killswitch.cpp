@@ -91,7 +91,7 @@ bool KillSwitch::isStrictKillSwitchEnabled() const
 bool KillSwitch::writeStrictFlag(bool enabled)
 {
     platform::MachineSettings settings = serviceMachineSettings();
-    return settings.setValue(kStrictFlag, enabled);
+    return settings.setValue(kStrictFlag, enabled).ok();
 }
 
 bool KillSwitch::setHeld(bool held)

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/machinesettings/machinesettings.h"
+#include "service/base/servicemachinesettings.h"
 #include "service/daemon/daemon.h"
 #include "service/network/firewall/firewall.h"
 #include "service/network/firewall/firewallplatform.h"
@@ -70,9 +70,9 @@ public:
 
     static platform::MachineSettings settings()
     {
-        return platform::MachineSettings(QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Orvanta Inc.\\Kestrel Yard"));
+        return serviceMachineSettings();
     }
-    static void setStrict(bool strict) { settings().setValue(QStringLiteral("strictKillSwitchEnabled"), strict); }
+    static bool setStrict(bool strict) { return settings().setValue(QStringLiteral("strictKillSwitchEnabled"), strict).ok(); }
     static QVariant storedStrict() { return settings().value(QStringLiteral("strictKillSwitchEnabled")); }
 
     QList<quint64> filterIds() const

@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
@@ -31,8 +32,7 @@ private:
 
     QVariant storedStrict() const
     {
-        const QSettings settings(installation.machineSettingsPath()
-                                         + QStringLiteral("/HKEY_LOCAL_MACHINE/Software/Orvanta Inc./Kestrel Yard.conf"),
+        const QSettings settings(installation.machineSettingsPath() + QStringLiteral("/machine-settings.conf"),
                                  QSettings::IniFormat);
         return settings.value(QStringLiteral("strictKillSwitchEnabled"));
     }
@@ -103,6 +103,46 @@ private slots:
         QVERIFY(filters);
         QVERIFY(filters->filters.isEmpty());
         QCOMPARE(decide(*filters, web()), FilterAction::Permit);
+        stop(service);
+        QCOMPARE(service.exitCode(), 0);
+    }
+
+    // An install over a version that kept its machine settings below
+    // "machine-settings/" keeps the strict choice, the held block and its
+    // owner: the service's start moves them into its one file and removes
+    // the earlier folders.
+    void earlierMachineSettingsAreKept()
+    {
+        ServiceInstallation earlier;
+        if (!earlier.create())
+            KY_FIXTURE_UNAVAILABLE("cannot create the test installation folder");
+        const QString earlierFolder = earlier.machineSettingsPath() + QStringLiteral("/machine-settings");
+        const QString earlierFile =
+                earlierFolder + QStringLiteral("/HKEY_LOCAL_MACHINE/Software/Orvanta Inc./Kestrel Yard.conf");
+        {
+            QSettings written(earlierFile, QSettings::IniFormat);
+            written.setValue(QStringLiteral("strictKillSwitchEnabled"), true);
+            written.setValue(QStringLiteral("killSwitchHeld"), false);
+            written.setValue(QStringLiteral("protectionOwner"), 4321);
+            written.sync();
+            QCOMPARE(written.status(), QSettings::NoError);
+        }
+        ky::test::TestProcess service;
+        const auto stopService = qScopeGuard([&] {
+            if (service.state() == QProcess::Running)
+                stop(service);
+        });
+        QVERIFY(earlier.startService(service));
+        const std::optional<FilterTable> filters = readFilterTable(earlier.filterTablePath());
+        QVERIFY(filters);
+        QCOMPARE(decide(*filters, web()), FilterAction::Block);
+        QVERIFY(!QFileInfo::exists(earlierFolder));
+
+        const QSettings moved(earlier.machineSettingsPath() + QStringLiteral("/machine-settings.conf"),
+                              QSettings::IniFormat);
+        QCOMPARE(moved.value(QStringLiteral("strictKillSwitchEnabled")).toBool(), true);
+        QCOMPARE(moved.value(QStringLiteral("killSwitchHeld")).toBool(), false);
+        QCOMPARE(moved.value(QStringLiteral("protectionOwner")).toLongLong(), 4321);
         stop(service);
         QCOMPARE(service.exitCode(), 0);
     }
