@@ -55,7 +55,7 @@ const QHash<QString, Kind> &knownSettings()
 // legacy default index that is only ever read.
 bool isQuietlySkipped(const QString &key)
 {
-    static const QSet<QString> skipped{QStringLiteral("AppPlatform"), QStringLiteral("Conf/autoStart"),
+    static const QSet<QString> skipped{restorablebackup::platformKey, QStringLiteral("Conf/autoStart"),
                                        QStringLiteral("Conf/encrypted"), QStringLiteral("Conf/installationUuid"),
                                        QStringLiteral("Servers/defaultServerIndex")};
     return skipped.contains(key);
@@ -139,11 +139,41 @@ std::optional<QJsonValue> storedForm(Kind kind, const QJsonValue &value)
     return std::nullopt;
 }
 
+// The earlier name of this platform in this client's backups.
+const QString kEarlierPlatformName = QStringLiteral("Windows");
+
+bool isThisPlatformsPath(const QJsonValue &app)
+{
+    const QString path = app.toObject().value(QStringLiteral("appPath")).toString();
+    return path.startsWith(u'/') && !path.contains(u'\\');
+}
+
+bool listsOnlyThisPlatformsPaths(const QJsonObject &backup)
+{
+    for (auto it = backup.begin(); it != backup.end(); ++it) {
+        if (knownSettings().value(it.key(), Kind::Flag) != Kind::AppList)
+            continue;
+        const QJsonArray apps = it.value().toArray();
+        if (!std::all_of(apps.begin(), apps.end(), isThisPlatformsPath))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool backupAppsAreThisPlatforms(const QJsonObject &backup)
+{
+    const QJsonValue platform = backup.value(restorablebackup::platformKey);
+    if (platform.isUndefined() || platform == QJsonValue(restorablebackup::thisPlatform))
+        return true;
+    return platform == QJsonValue(kEarlierPlatformName) && listsOnlyThisPlatformsPaths(backup);
+}
 
 QJsonObject restorableSettings(const QJsonObject &backup)
 {
     QJsonObject settings;
+    const bool appsAreThisPlatforms = backupAppsAreThisPlatforms(backup);
     for (auto it = backup.begin(); it != backup.end(); ++it) {
         const QString &key = it.key();
         if (isQuietlySkipped(key))
@@ -151,6 +181,10 @@ QJsonObject restorableSettings(const QJsonObject &backup)
         const auto known = knownSettings().constFind(key);
         if (known == knownSettings().constEnd()) {
             qWarning().noquote() << "The backup's key" << key.left(80) << "is not a setting of this client; skipped";
+            continue;
+        }
+        if (known.value() == Kind::AppList && !appsAreThisPlatforms) {
+            qWarning().noquote() << "The backup's" << key << "lists another platform's applications; skipped";
             continue;
         }
         const std::optional<QJsonValue> value = storedForm(known.value(), it.value());

@@ -15,8 +15,6 @@ namespace corvel {
 namespace {
 // What the window shows as the gateway while the development one is chosen.
 const QString kDevEndpointText = QStringLiteral("Dev endpoint");
-const QString kAppPlatformKey = QStringLiteral("AppPlatform");
-const QString kThisPlatform = QStringLiteral("Windows");
 const QString kAutoStartKey = QStringLiteral("Conf/autoStart");
 constexpr int kLoggingDays = 14;
 
@@ -211,7 +209,7 @@ void SettingsController::checkIfNeedDisableLogs()
 QByteArray SettingsController::backupAppConfig() const
 {
     QJsonObject backup = QJsonDocument::fromJson(m_appSettingsRepository->backupAppConfig()).object();
-    backup.insert(kAppPlatformKey, kThisPlatform);
+    backup.insert(restorablebackup::platformKey, restorablebackup::thisPlatform);
     backup.insert(kAutoStartKey, isAutoStartEnabled());
     backup.insert(QStringLiteral("Conf/killSwitchEnabled"), isKillSwitchEnabled());
     backup.insert(QStringLiteral("Conf/strictKillSwitchEnabled"), isStrictKillSwitchEnabled());
@@ -239,7 +237,7 @@ void SettingsController::emitRestoredSplitTunneling(const QJsonObject &backup)
     // Only the "all except" list is offered on this platform.
     emit appSplitTunnelingRouteModeChanged(AppsRouteMode::VpnAllExceptApps);
     // Application paths of another platform mean nothing here.
-    if (backup.contains(kAppPlatformKey) && backup.value(kAppPlatformKey).toString() != kThisPlatform)
+    if (!backupAppsAreThisPlatforms(backup))
         emit appSplitTunnelingClearAppsList();
     emit appSplitTunnelingToggled(appsEnabled);
 

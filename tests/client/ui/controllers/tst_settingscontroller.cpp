@@ -282,7 +282,7 @@ private slots:
         QVERIFY2(document.contains("\n    \""), "indented");
         const QJsonObject backup = QJsonDocument::fromJson(document).object();
         QVERIFY(!backup.contains("Conf/installationUuid"));
-        QCOMPARE(backup.value("AppPlatform"), QJsonValue("Windows"));
+        QCOMPARE(backup.value("AppPlatform"), QJsonValue("Linux"));
         QCOMPARE(backup.value("Conf/autoStart"), QJsonValue(true));
         QCOMPARE(backup.value("Conf/killSwitchEnabled"), QJsonValue(true));
         QCOMPARE(backup.value("Conf/strictKillSwitchEnabled"), QJsonValue(true));
@@ -397,6 +397,57 @@ private slots:
             QVERIFY2(!m_settings->store()->contains(key), key);
         restart();
         QCOMPARE(controller()->getInstallationUuid(false), uuid);
+    }
+
+    // A backup's applications count only where they are programs of this
+    // platform: a Windows backup's drive-letter paths are neither taken nor
+    // kept, while a backup that an earlier version of this client made here
+    // (it named its platform "Windows") gives its list back.
+    void restoredApplications_data()
+    {
+        QTest::addColumn<QString>("platform"); // empty: none named
+        QTest::addColumn<QString>("appPath");
+        QTest::addColumn<QStringList>("listed"); // the application paths listed after the restore
+
+        const QString here = QStringLiteral("/usr/bin/editor");
+        QTest::newRow("this platform") << "Linux" << here << QStringList{here};
+        QTest::newRow("none named") << "" << here << QStringList{here};
+        QTest::newRow("earlier version here") << "Windows" << here << QStringList{here};
+        QTest::newRow("Windows") << "Windows" << "C:/Program Files/Editor/editor.exe" << QStringList();
+        QTest::newRow("Windows, backslashes") << "Windows" << "C:\\Editor\\editor.exe" << QStringList();
+        QTest::newRow("Windows, a share") << "Windows" << "\\\\host\\share\\editor.exe" << QStringList();
+        QTest::newRow("another platform") << "Android" << here << QStringList();
+    }
+
+    void restoredApplications()
+    {
+        QFETCH(QString, platform);
+        QFETCH(QString, appPath);
+        QFETCH(QStringList, listed);
+
+        auto settings = controller();
+        IpSplitTunnelingController sites(m_appSettings.get());
+        AppSplitTunnelingController apps(m_appSettings.get());
+        QObject context;
+        connectSettingsToSplitTunneling(settings.get(), &sites, &apps, &context);
+        apps.setRouteMode(AppsRouteMode::VpnAllExceptApps);
+        QVERIFY(apps.addApp({QStringLiteral("Before"), QString(), QStringLiteral("/usr/bin/before")}));
+
+        QJsonObject backup{{"Conf/appsRouteMode", 2},
+                           {"Conf/ExceptApps", QJsonArray{QJsonObject{{"appName", "Editor"}, {"packageName", ""},
+                                                                      {"appPath", appPath}}}}};
+        if (!platform.isEmpty())
+            backup.insert("AppPlatform", platform);
+        QCOMPARE(int(settings->restoreAppConfigFromData(QJsonDocument(backup).toJson())), 0);
+
+        const auto paths = [](const QList<InstalledAppInfo> &list) {
+            QStringList found;
+            for (const InstalledAppInfo &app : list)
+                found << app.appPath;
+            return found;
+        };
+        QCOMPARE(paths(apps.getAppsList()), listed);
+        QCOMPARE(paths(m_appSettings->vpnApps(AppsRouteMode::VpnAllExceptApps)), listed);
     }
 
     void clearSettingsKeepsTheInstallation()
