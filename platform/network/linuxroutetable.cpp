@@ -48,7 +48,8 @@ QString interfaceName(quint32 index)
 class InterfaceQuery
 {
 public:
-    explicit InterfaceQuery(const QString &name) : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    explicit InterfaceQuery(const QString &name)
+        : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)), m_socketError(m_fd < 0 ? errno : 0)
     {
         qstrncpy(m_request.ifr_name, name.toLocal8Bit().constData(), IFNAMSIZ);
     }
@@ -60,16 +61,20 @@ public:
     InterfaceQuery(const InterfaceQuery &) = delete;
     InterfaceQuery &operator=(const InterfaceQuery &) = delete;
 
-    std::optional<uint> flags()
+    platform::Result<uint> flags()
     {
-        if (m_fd < 0 || ::ioctl(m_fd, SIOCGIFFLAGS, &m_request) != 0)
-            return std::nullopt;
+        if (m_fd < 0)
+            return platform::Failure::system("socket", m_socketError);
+        if (::ioctl(m_fd, SIOCGIFFLAGS, &m_request) != 0)
+            return platform::Failure::system("SIOCGIFFLAGS", errno);
         return uint(ushort(m_request.ifr_flags));
     }
-    std::optional<int> arpType()
+    platform::Result<int> arpType()
     {
-        if (m_fd < 0 || ::ioctl(m_fd, SIOCGIFHWADDR, &m_request) != 0)
-            return std::nullopt;
+        if (m_fd < 0)
+            return platform::Failure::system("socket", m_socketError);
+        if (::ioctl(m_fd, SIOCGIFHWADDR, &m_request) != 0)
+            return platform::Failure::system("SIOCGIFHWADDR", errno);
         return int(m_request.ifr_hwaddr.sa_family);
     }
     // Drivers of physical devices name the bus address the device sits on;
@@ -87,6 +92,7 @@ public:
 
 private:
     int m_fd;
+    int m_socketError;
     ifreq m_request {};
 };
 
@@ -118,13 +124,13 @@ quint32 ianaType(int arpType)
 
 struct MetricSetting
 {
-    QUuid guid;
+    QString linkName;
     bool automatic = true;
     quint32 metric = 0;
 };
 
-// The IPv4 metric settings written through this backend, by LUID. A link
-// that is deleted and another that takes its index differ by GUID.
+// The IPv4 metric settings written through this backend, by link index. A
+// link that is deleted and another that takes its index differ by name.
 class MetricTable
 {
 public:
@@ -133,23 +139,23 @@ public:
         static MetricTable table;
         return table;
     }
-    MetricSetting setting(InterfaceLuid luid, const QUuid &guid) const
+    MetricSetting setting(quint32 index, const QString &linkName) const
     {
         QMutexLocker locker(&m_mutex);
-        const auto found = m_settings.constFind(luid);
-        if (found == m_settings.cend() || found->guid != guid)
-            return MetricSetting { guid, true, 0 };
+        const auto found = m_settings.constFind(index);
+        if (found == m_settings.cend() || found->linkName != linkName)
+            return MetricSetting { linkName, true, 0 };
         return *found;
     }
-    void set(InterfaceLuid luid, const MetricSetting &setting)
+    void set(quint32 index, const MetricSetting &setting)
     {
         QMutexLocker locker(&m_mutex);
-        m_settings.insert(luid, setting);
+        m_settings.insert(index, setting);
     }
 
 private:
     mutable QMutex m_mutex;
-    QHash<InterfaceLuid, MetricSetting> m_settings;
+    QHash<quint32, MetricSetting> m_settings;
 };
 
 // The links of the calling thread's namespace, by index.
@@ -184,6 +190,28 @@ QHash<QString, QList<Ipv4AddressWithPrefix>> ipv4AddressesByLink()
     return addresses;
 }
 
+// The row of the link with this index and name, or the query that failed.
+platform::Result<NetworkInterfaceRow> linkRow(quint32 index, const QString &name)
+{
+    InterfaceQuery query(name);
+    platform::Result<uint> flags = query.flags();
+    if (!flags)
+        return flags.failure();
+    platform::Result<int> arpType = query.arpType();
+    if (!arpType)
+        return arpType.failure();
+
+    NetworkInterfaceRow row;
+    row.index = index;
+    row.name = name;
+    row.type = ianaType(*arpType);
+    row.hardware = query.sitsOnABus() || isDeclaredPhysical(name);
+    row.operationalUp = (*flags & IFF_UP) && (*flags & IFF_RUNNING);
+    row.guid = LinuxRouteTable::guidForLinkName(name);
+    row.loopback = *flags & IFF_LOOPBACK;
+    return row;
+}
+
 } // namespace
 
 LinuxRouteTable::LinuxRouteTable() : m_dnsStore(InterfaceDnsStore::system())
@@ -198,16 +226,6 @@ QUuid LinuxRouteTable::guidForLinkName(const QString &name)
 {
     const platform::LinkGuid guid = platform::guidForLinkName(name.toStdString());
     return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char *>(guid.data()), qsizetype(guid.size())));
-}
-
-InterfaceLuid LinuxRouteTable::luidFor(quint32 type, quint32 index)
-{
-    return (InterfaceLuid(type & 0xFFFF) << 48) | (InterfaceLuid(index & 0xFFFFFF) << 24);
-}
-
-quint32 LinuxRouteTable::indexOfLuid(InterfaceLuid luid)
-{
-    return quint32((luid >> 24) & 0xFFFFFF);
 }
 
 namespace {
@@ -341,22 +359,21 @@ std::optional<NetworkInterfaceRow> LinuxRouteTable::interfaceRow(quint32 index) 
     const QString name = interfaceName(index);
     if (name.isEmpty())
         return std::nullopt;
-    InterfaceQuery query(name);
-    const std::optional<uint> flags = query.flags();
-    const std::optional<int> arpType = query.arpType();
-    if (!flags || !arpType)
+    platform::Result<NetworkInterfaceRow> row = linkRow(index, name);
+    if (!row)
         return std::nullopt;
+    return std::move(row).value();
+}
 
-    NetworkInterfaceRow row;
-    row.index = index;
-    row.name = name;
-    row.type = ianaType(*arpType);
-    row.hardware = query.sitsOnABus() || isDeclaredPhysical(name);
-    row.operationalUp = (*flags & IFF_UP) && (*flags & IFF_RUNNING);
-    row.luid = luidFor(row.type, index);
-    row.guid = guidForLinkName(name);
-    row.loopback = *flags & IFF_LOOPBACK;
-    return row;
+platform::Result<NetworkInterfaceRow> LinuxRouteTable::interfaceRowByName(const QString &name) const
+{
+    const QByteArray encoded = name.toLocal8Bit();
+    if (name.isEmpty() || encoded.size() >= IF_NAMESIZE)
+        return platform::Failure::system("if_nametoindex", ENODEV);
+    const quint32 index = if_nametoindex(encoded.constData());
+    if (index == 0)
+        return platform::Failure::system("if_nametoindex", errno != 0 ? errno : ENODEV);
+    return linkRow(index, name);
 }
 
 std::optional<Ipv4InterfaceRow> LinuxRouteTable::ipv4InterfaceRow(quint32 index) const
@@ -366,10 +383,9 @@ std::optional<Ipv4InterfaceRow> LinuxRouteTable::ipv4InterfaceRow(quint32 index)
         return std::nullopt;
     Ipv4InterfaceRow row;
     row.index = index;
-    const std::optional<NetworkInterfaceRow> link = interfaceRow(index);
-    if (link) {
-        const MetricSetting setting = MetricTable::instance().setting(link->luid, link->guid);
-        row.luid = link->luid;
+    const QString name = interfaceName(index);
+    if (!name.isEmpty()) {
+        const MetricSetting setting = MetricTable::instance().setting(index, name);
         row.automaticMetric = setting.automatic;
         row.metric = setting.metric;
     }
@@ -411,59 +427,6 @@ std::optional<quint32> LinuxRouteTable::bestInterfaceFor(const QHostAddress &des
     return std::nullopt;
 }
 
-std::optional<InterfaceLuid> LinuxRouteTable::luidFromName(const QString &name) const
-{
-    const quint32 index = if_nametoindex(name.toLocal8Bit().constData());
-    if (index == 0)
-        return std::nullopt;
-    const std::optional<NetworkInterfaceRow> row = interfaceRow(index);
-    if (!row)
-        return std::nullopt;
-    return row->luid;
-}
-
-std::optional<InterfaceLuid> LinuxRouteTable::luidFromGuid(const QUuid &guid) const
-{
-    if (guid.isNull())
-        return std::nullopt;
-    for (const auto &[index, name] : linkNames()) {
-        if (guidForLinkName(name) == guid)
-            return luidFromName(name);
-    }
-    return std::nullopt;
-}
-
-std::optional<NetworkInterfaceRow> LinuxRouteTable::interfaceRowByLuid(InterfaceLuid luid) const
-{
-    const std::optional<NetworkInterfaceRow> row = interfaceRow(indexOfLuid(luid));
-    if (!row || row->luid != luid)
-        return std::nullopt;
-    return row;
-}
-
-std::optional<QString> LinuxRouteTable::nameFromLuid(InterfaceLuid luid) const
-{
-    const std::optional<NetworkInterfaceRow> row = interfaceRowByLuid(luid);
-    if (!row)
-        return std::nullopt;
-    return row->name;
-}
-
-std::optional<QUuid> LinuxRouteTable::guidFromLuid(InterfaceLuid luid) const
-{
-    const std::optional<NetworkInterfaceRow> row = interfaceRowByLuid(luid);
-    if (!row)
-        return std::nullopt;
-    return row->guid;
-}
-
-std::optional<Ipv4InterfaceRow> LinuxRouteTable::ipv4InterfaceRowByLuid(InterfaceLuid luid) const
-{
-    if (!interfaceRowByLuid(luid))
-        return std::nullopt;
-    return ipv4InterfaceRow(indexOfLuid(luid));
-}
-
 std::optional<QList<NetworkInterfaceRow>> LinuxRouteTable::interfaceTable() const
 {
     QList<NetworkInterfaceRow> rows;
@@ -487,7 +450,6 @@ std::optional<QList<AdapterEntry>> LinuxRouteTable::adapterTable() const
         adapter.guidName = bracedGuidText(row->guid);
         adapter.name = name;
         adapter.index = index;
-        adapter.luid = row->luid;
         adapter.operationalUp = row->operationalUp;
         adapter.ipv4Addresses = addresses.value(name);
         adapter.ipv4DnsServers = m_dnsStore.servers(row->guid);
@@ -496,13 +458,13 @@ std::optional<QList<AdapterEntry>> LinuxRouteTable::adapterTable() const
     return adapters;
 }
 
-bool LinuxRouteTable::setIpv4InterfaceMetric(InterfaceLuid luid, bool automatic, quint32 metric)
+platform::Status LinuxRouteTable::setIpv4InterfaceMetric(quint32 index, bool automatic, quint32 metric)
 {
-    const std::optional<NetworkInterfaceRow> row = interfaceRowByLuid(luid);
-    if (!row)
-        return false;
-    MetricTable::instance().set(luid, MetricSetting { row->guid, automatic, automatic ? 0 : metric });
-    return true;
+    const QString name = interfaceName(index);
+    if (index == 0 || name.isEmpty())
+        return platform::Failure::system("if_indextoname", ENODEV);
+    MetricTable::instance().set(index, MetricSetting { name, automatic, automatic ? 0 : metric });
+    return {};
 }
 
 const RouteTable &RouteTable::system()

@@ -6,13 +6,13 @@
 
 namespace corvel {
 
-// The kernel's main IPv4 table and the interfaces of the network
-// namespace the calling thread is in. A link's GUID is a name-based UUID of
-// its name and its LUID is made from its type and index, so every process
-// maps a link alike without shared state. Linux has no IPv4 metric per
-// interface: the settings written here live in a table of this backend's
-// own. DNS servers come from the interface DNS store. An IPv6 route of the
-// kernel's default priority reads as metric 0, and metric 0 is written so.
+// The kernel's main IPv4 table and the links of the network namespace the
+// calling thread is in. A link's GUID is a name-based UUID of its name, so
+// every process names a link alike without shared state. Linux has no IPv4
+// metric per link: the settings written here live in a table of this
+// backend's own, by link index and name. DNS servers come from the interface
+// DNS store. An IPv6 route of the kernel's default priority reads as metric
+// 0, and metric 0 is written so.
 class LinuxRouteTable : public RouteTable
 {
 public:
@@ -25,15 +25,10 @@ public:
     std::optional<Ipv4InterfaceRow> ipv4InterfaceRow(quint32 index) const override;
     std::optional<quint32> bestInterfaceFor(const QHostAddress &destination) const override;
 
-    std::optional<InterfaceLuid> luidFromName(const QString &name) const override;
-    std::optional<InterfaceLuid> luidFromGuid(const QUuid &guid) const override;
-    std::optional<QString> nameFromLuid(InterfaceLuid luid) const override;
-    std::optional<QUuid> guidFromLuid(InterfaceLuid luid) const override;
-    std::optional<NetworkInterfaceRow> interfaceRowByLuid(InterfaceLuid luid) const override;
-    std::optional<Ipv4InterfaceRow> ipv4InterfaceRowByLuid(InterfaceLuid luid) const override;
+    platform::Result<NetworkInterfaceRow> interfaceRowByName(const QString &name) const override;
     std::optional<QList<NetworkInterfaceRow>> interfaceTable() const override;
     std::optional<QList<AdapterEntry>> adapterTable() const override;
-    bool setIpv4InterfaceMetric(InterfaceLuid luid, bool automatic, quint32 metric) override;
+    platform::Status setIpv4InterfaceMetric(quint32 index, bool automatic, quint32 metric) override;
     platform::Status createIpv4Route(const Ipv4Route &route) override;
     platform::Status deleteIpv4Route(const Ipv4Route &route) override;
     std::optional<QList<Ipv6Route>> ipv6Routes() const override;
@@ -54,8 +49,6 @@ public:
 
     // The GUID every process derives for a link of this name.
     static QUuid guidForLinkName(const QString &name);
-    static InterfaceLuid luidFor(quint32 type, quint32 index);
-    static quint32 indexOfLuid(InterfaceLuid luid);
 
 private:
     InterfaceDnsStore m_dnsStore;

@@ -13,7 +13,8 @@
 
 namespace corvel {
 
-// Who made a route, as the IP helper numbers it.
+// Who made a route, in this table's own numbers (the kernel's tags map onto
+// them when a route is read or written).
 namespace routeprotocol {
 inline constexpr quint32 kOther = 1;
 inline constexpr quint32 kLocal = 2;
@@ -79,7 +80,8 @@ public:
 // Runs on a thread of the table's own, never on the subscriber's.
 using AddressChangeCallback = std::function<void(const UnicastAddressChange &)>;
 
-// Interface types as the interface MIB numbers them.
+// Link types in the interface MIB's numbers, which the link's ARP hardware
+// type maps onto.
 namespace iftype {
 inline constexpr quint32 kOther = 1;
 inline constexpr quint32 kEthernet = 6;
@@ -89,10 +91,7 @@ inline constexpr quint32 kWireless = 71;
 inline constexpr quint32 kTunnel = 131;
 } // namespace iftype
 
-// The 64-bit locally unique identifier of an interface. It carries the
-// interface type in its top 16 bits and an index of its own below.
-using InterfaceLuid = quint64;
-
+// One link of the network namespace, named by its index and its name.
 struct NetworkInterfaceRow
 {
     quint32 index = 0;
@@ -100,7 +99,8 @@ struct NetworkInterfaceRow
     quint32 type = iftype::kOther;
     bool hardware = false;
     bool operationalUp = false;
-    InterfaceLuid luid = 0;
+    // The name-based UUID of the link's name (the form the owned adapter's
+    // record and the proxy core's adapter check carry).
     QUuid guid;
     // Flagged as the loopback interface (its type may still say otherwise).
     bool loopback = false;
@@ -111,7 +111,6 @@ struct Ipv4InterfaceRow
     quint32 index = 0;
     quint32 metric = 0;
     bool connected = false;
-    InterfaceLuid luid = 0;
     // The system chooses the metric; metric then reports its choice.
     bool automaticMetric = true;
 };
@@ -122,20 +121,21 @@ struct Ipv4AddressWithPrefix
     int prefixLength = 32;
 };
 
-// One row of the adapter table: what the tunnel checks read of an adapter.
+// One row of the adapter table: what the tunnel checks read of a link.
 struct AdapterEntry
 {
-    QString guidName; // the interface GUID in braces, lower case
+    QString guidName; // the link's GUID in braces, lower case
     QString name;
     quint32 index = 0;
-    InterfaceLuid luid = 0;
     bool operationalUp = false;
     QList<Ipv4AddressWithPrefix> ipv4Addresses;
     QList<QHostAddress> ipv4DnsServers;
 };
 
-// The routes and interface rows that the uplink choice and the route lookups
-// read. Every read can fail on its own; nullopt says it did.
+// The links, addresses and routes of the network namespace, as rtnetlink
+// shows them: links by index and name. Every read can fail on its own;
+// nullopt says it did, and the look-ups by name answer the failed call and
+// its errno.
 class RouteTable
 {
 public:
@@ -155,21 +155,15 @@ public:
     // as bestInterfaceFor.
     virtual std::optional<quint32> bestInterfaceFrom(const QHostAddress &source, const QHostAddress &destination) const;
 
-    // Conversions between the three identities of an interface.
-    virtual std::optional<InterfaceLuid> luidFromName(const QString &name) const = 0;
-    virtual std::optional<InterfaceLuid> luidFromGuid(const QUuid &guid) const = 0;
-    virtual std::optional<QString> nameFromLuid(InterfaceLuid luid) const = 0;
-    virtual std::optional<QUuid> guidFromLuid(InterfaceLuid luid) const = 0;
-
-    virtual std::optional<NetworkInterfaceRow> interfaceRowByLuid(InterfaceLuid luid) const = 0;
-    virtual std::optional<Ipv4InterfaceRow> ipv4InterfaceRowByLuid(InterfaceLuid luid) const = 0;
+    // The link of this name; ENODEV when there is none.
+    virtual platform::Result<NetworkInterfaceRow> interfaceRowByName(const QString &name) const = 0;
     // Every interface, for checks that one is gone.
     virtual std::optional<QList<NetworkInterfaceRow>> interfaceTable() const = 0;
     virtual std::optional<QList<AdapterEntry>> adapterTable() const = 0;
 
-    // Writes the IPv4 metric setting of an interface: automatic, or the given
-    // manual metric.
-    virtual bool setIpv4InterfaceMetric(InterfaceLuid luid, bool automatic, quint32 metric) = 0;
+    // Writes the IPv4 metric setting of a link: automatic, or the given
+    // manual metric; ENODEV when there is no such link.
+    virtual platform::Status setIpv4InterfaceMetric(quint32 index, bool automatic, quint32 metric) = 0;
 
     // The writes answer the failed call and its errno: EEXIST when the route
     // or address is there already, ESRCH or ENOENT when the route to delete

@@ -65,7 +65,7 @@ Ipv4PriorityStatus Ipv4MetricPin::applyPriority(const OwnedAdapterOwnerKey &owne
         return stillOwnedBy(owner, true) ? Ipv4PriorityStatus::SafelyNotApplied : Ipv4PriorityStatus::Uncertain;
 
     const OwnedAdapterInterface &snapshot = found.snapshot;
-    if (snapshot.luid == 0 || snapshot.index == 0 || snapshot.guid.compare(guid, Qt::CaseInsensitive) != 0)
+    if (snapshot.index == 0 || snapshot.guid.compare(guid, Qt::CaseInsensitive) != 0)
         return Ipv4PriorityStatus::Uncertain;
     if (!takeFor(owner, snapshot) || !m_saved.sameInterfaceAs(snapshot))
         return Ipv4PriorityStatus::Uncertain;

@@ -10,7 +10,6 @@ namespace corvel {
 struct OwnedAdapterInterface
 {
     QString guid; // the text it was looked up by
-    InterfaceLuid luid = 0;
     quint32 index = 0;
     bool automaticMetric = false;
     quint32 metric = 0;
@@ -38,8 +37,8 @@ struct OwnedAdapterLookup
     bool succeeded() const { return failure == Failure::None; }
 };
 
-// Looks the owned adapter's interface up by GUID and writes its IPv4 metric,
-// making sure each time that it is still the same software interface.
+// Looks the owned adapter's link up by the GUID of its name and writes its
+// IPv4 metric, making sure each time that it is still the same software link.
 class OwnedAdapterInterfaces
 {
 public:

@@ -9,14 +9,14 @@ namespace corvel {
 
 namespace {
 
+// The link's GUID as the owned adapter's record names it: the name-based
+// UUID of the link's name, read with the link's row.
 QUuid interfaceGuid(const QString &name, const RouteTable &routes)
 {
-    const QUuid direct(name);
-    if (!direct.isNull() || name.isEmpty())
-        return direct;
-    const std::optional<InterfaceLuid> luid = routes.luidFromName(name);
-    const std::optional<QUuid> guid = luid ? routes.guidFromLuid(*luid) : std::nullopt;
-    return guid.value_or(QUuid());
+    if (name.isEmpty())
+        return QUuid();
+    const platform::Result<NetworkInterfaceRow> row = routes.interfaceRowByName(name);
+    return row ? row->guid : QUuid();
 }
 
 } // namespace

@@ -19,8 +19,8 @@ struct InterfaceInventoryEntry
     bool running = false;
 };
 
-// Every interface of the machine. The GUID is the interface's name when
-// that is a GUID, else found through the name's LUID.
+// Every interface of the machine. The GUID is the name-based UUID of the
+// link's name, the null GUID for a link that could not be read.
 QList<InterfaceInventoryEntry> machineInterfaceInventory(const RouteTable &routes);
 
 } // namespace corvel

@@ -100,10 +100,9 @@ TunnelProof proveTunnelInTables(const RouteTable &table, const TunnelProofExpect
         const QUuid entryGuid = QUuid::fromString(entry.guidName);
         if (entryGuid.isNull() || entryGuid != guid)
             continue;
-        // The interface row must describe the very same interface.
-        const std::optional<NetworkInterfaceRow> row = table.interfaceRowByLuid(entry.luid);
-        if (!row || guid.isNull() || row->guid != guid || entry.index == 0 || entry.index != row->index
-            || entry.luid == 0 || entry.luid != row->luid)
+        // The link's row must describe the very same link.
+        const std::optional<NetworkInterfaceRow> row = entry.index == 0 ? std::nullopt : table.interfaceRow(entry.index);
+        if (!row || guid.isNull() || row->guid != guid || entry.index != row->index || entry.name != row->name)
             return {};
         TunnelProofAdapter adapter;
         adapter.name = entry.guidName;

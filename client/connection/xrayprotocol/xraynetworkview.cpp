@@ -9,17 +9,12 @@ namespace corvel {
 
 namespace {
 
-// The interface's GUID: its name when that is one, else through its LUID.
+// The link's GUID as the owned adapter's record names it: the name-based
+// UUID of the link's name, read with the link's row.
 QUuid interfaceGuid(const QString &name)
 {
-    const QUuid named(name);
-    if (!named.isNull())
-        return named;
-    const RouteTable &table = RouteTable::system();
-    const std::optional<InterfaceLuid> luid = table.luidFromName(name);
-    if (!luid)
-        return QUuid();
-    return table.guidFromLuid(*luid).value_or(QUuid());
+    const platform::Result<NetworkInterfaceRow> row = RouteTable::system().interfaceRowByName(name);
+    return row ? row->guid : QUuid();
 }
 
 } // namespace

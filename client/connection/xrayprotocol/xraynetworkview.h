@@ -22,7 +22,7 @@ struct XrayNetworkView
         bool upAndRunning = false;
         QStringList addresses; // text form of every address entry
         bool loopback = false;
-        QUuid guid;            // null when the system names none
+        QUuid guid;            // of the link's name; null when the link could not be read
     };
 
     std::function<QList<Interface>()> interfaces;

@@ -12,7 +12,7 @@ struct Claims
     QMutex mutex;
     quint64 nextInstance = 1;
     quint64 operationOwner = 0;
-    QHash<QUuid, quint64> interfaceOwners;
+    QHash<QString, quint64> interfaceOwners;
 };
 
 Claims &claims()
@@ -45,27 +45,27 @@ void endOperation(quint64 instance)
         claims().operationOwner = 0;
 }
 
-bool claimInterface(const QUuid &interfaceGuid, quint64 instance)
+bool claimInterface(const QString &linkName, quint64 instance)
 {
     QMutexLocker lock(&claims().mutex);
-    const quint64 owner = claims().interfaceOwners.value(interfaceGuid, 0);
+    const quint64 owner = claims().interfaceOwners.value(linkName, 0);
     if (owner != 0 && owner != instance)
         return false;
-    claims().interfaceOwners.insert(interfaceGuid, instance);
+    claims().interfaceOwners.insert(linkName, instance);
     return true;
 }
 
-quint64 interfaceOwner(const QUuid &interfaceGuid)
+quint64 interfaceOwner(const QString &linkName)
 {
     QMutexLocker lock(&claims().mutex);
-    return claims().interfaceOwners.value(interfaceGuid, 0);
+    return claims().interfaceOwners.value(linkName, 0);
 }
 
-void releaseInterface(const QUuid &interfaceGuid, quint64 instance)
+void releaseInterface(const QString &linkName, quint64 instance)
 {
     QMutexLocker lock(&claims().mutex);
-    if (claims().interfaceOwners.value(interfaceGuid, 0) == instance)
-        claims().interfaceOwners.remove(interfaceGuid);
+    if (claims().interfaceOwners.value(linkName, 0) == instance)
+        claims().interfaceOwners.remove(linkName);
 }
 
 } // namespace corvel::DnsResolverClaims

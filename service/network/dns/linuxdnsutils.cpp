@@ -1,8 +1,6 @@
 #include "service/network/dns/linuxdnsutils.h"
 
 #include "common/logging/classloggers.h"
-#include "platform/faults/systemerrors.h"
-#include "platform/network/interfacednssettings.h"
 #include "platform/resolvers/machineresolvers.h"
 #include "service/network/dns/dnsresolverclaims.h"
 #include "service/network/dns/owneddnscommand.h"
@@ -21,23 +19,12 @@ bool isIpAddress(const QHostAddress &address)
     return address.protocol() == QAbstractSocket::IPv4Protocol || address.protocol() == QAbstractSocket::IPv6Protocol;
 }
 
-QString joinedAddresses(const QList<QHostAddress> &resolvers, QAbstractSocket::NetworkLayerProtocol family)
-{
-    QStringList texts;
-    for (const QHostAddress &resolver : resolvers) {
-        if (resolver.protocol() == family)
-            texts.append(resolver.toString());
-    }
-    return texts.join(QLatin1Char(','));
-}
-
 } // namespace
 
 DnsPlatform DnsPlatform::system()
 {
     DnsPlatform platform;
     platform.routes = &RouteTable::system();
-    platform.settingsFunction = InterfaceDnsSettings::lookup();
     platform.machine = MachineResolvers::system();
     return platform;
 }
@@ -53,8 +40,6 @@ LinuxDnsUtils::LinuxDnsUtils(const DnsPlatform &platform, QObject *parent)
 {
     if (!m_platform.routes)
         m_platform.routes = &RouteTable::system();
-    if (!m_platform.settingsFunction)
-        m_platform.settingsFunction = InterfaceDnsSettings::lookup();
     log().debug() << "LinuxDnsUtils created.";
 }
 
@@ -63,7 +48,7 @@ LinuxDnsUtils::~LinuxDnsUtils()
     // Even when the restore fails the claim goes with this instance: nobody
     // could restore through it any more, and a claim left behind would keep
     // the other instance off that interface for good.
-    if (!restoreResolvers() && m_recordedLuid != 0)
+    if (!restoreResolvers() && m_recordedIndex != 0)
         forgetRecordedInterface();
     log().debug() << "LinuxDnsUtils destroyed.";
 }
@@ -94,7 +79,7 @@ bool LinuxDnsUtils::restoreResolvers()
 
 bool LinuxDnsUtils::isRecorded(const NetworkInterfaceRow &row) const
 {
-    return row.luid == m_recordedLuid && row.index == m_recordedIndex && row.guid == m_recordedGuid;
+    return row.index == m_recordedIndex && row.name == m_recordedName;
 }
 
 bool LinuxDnsUtils::update(const QString &interfaceAlias, const QList<QHostAddress> &resolvers)
@@ -105,37 +90,31 @@ bool LinuxDnsUtils::update(const QString &interfaceAlias, const QList<QHostAddre
             return false;
         }
     }
-    const std::optional<InterfaceLuid> luid = m_platform.routes->luidFromName(interfaceAlias);
-    if (!luid) {
-        log().error() << "Failed to resolve LUID for" << interfaceAlias;
-        return false;
-    }
-    const std::optional<NetworkInterfaceRow> row = m_platform.routes->interfaceRowByLuid(*luid);
+    const platform::Result<NetworkInterfaceRow> row = m_platform.routes->interfaceRowByName(interfaceAlias);
     if (!row) {
-        log().error() << "Failed to resolve interface for" << interfaceAlias;
+        log().error() << "No link" << interfaceAlias.left(64) << "to set resolvers on:" << row.failure();
         return false;
     }
-    if (*luid == 0 || row->luid == 0 || row->index == 0)
+    if (row->index == 0)
         return false;
-    if (m_recordedLuid != 0 && !isRecorded(*row))
+    if (m_recordedIndex != 0 && !isRecorded(*row))
         return false;
-    if (!DnsResolverClaims::claimInterface(row->guid, m_instance))
+    if (!DnsResolverClaims::claimInterface(row->name, m_instance))
         return false;
 
-    m_recordedLuid = row->luid;
-    m_recordedGuid = row->guid;
+    m_recordedName = row->name;
     m_recordedIndex = row->index;
     log().debug() << "Configuring DNS for" << interfaceAlias;
     // The record and the claim stay even when this fails, so that a restore
-    // still clears whatever part was set.
-    return apply(*row, resolvers);
+    // still gives back whatever part was set.
+    return apply(row->index, resolvers);
 }
 
 bool LinuxDnsUtils::restore()
 {
-    if (m_recordedLuid == 0)
+    if (m_recordedIndex == 0)
         return true;
-    const std::optional<NetworkInterfaceRow> row = m_platform.routes->interfaceRowByLuid(m_recordedLuid);
+    const std::optional<NetworkInterfaceRow> row = m_platform.routes->interfaceRow(m_recordedIndex);
     if (!row || !isRecorded(*row)) {
         // An interface that is gone took its settings with it. Keeping the
         // record would refuse every later tunnel until the service restarts.
@@ -148,20 +127,17 @@ bool LinuxDnsUtils::restore()
                     return false;
                 }
             }
-            log().debug() << "The configured interface is gone; nothing to restore";
-            // A store that keeps the settings by the interface's identity
-            // outlives the interface: what was set there goes too.
-            applyWithSettingsFunction(m_recordedGuid, {});
+            log().debug() << "The configured link is gone; nothing to restore";
             forgetRecordedInterface();
             return true;
         }
         if (!row)
-            log().error() << "Failed to resolve interface entry:" << quint64(platform::system_error::NotFound);
+            log().error() << "The configured link" << m_recordedName << "could not be read; its resolvers stay";
         return false;
     }
-    if (DnsResolverClaims::interfaceOwner(m_recordedGuid) != m_instance)
+    if (DnsResolverClaims::interfaceOwner(m_recordedName) != m_instance)
         return false;
-    if (!apply(*row, {}))
+    if (!apply(row->index, {}))
         return false;
     forgetRecordedInterface();
     return true;
@@ -182,43 +158,26 @@ bool LinuxDnsUtils::recordedInterfaceExists() const
 
 void LinuxDnsUtils::forgetRecordedInterface()
 {
-    DnsResolverClaims::releaseInterface(m_recordedGuid, m_instance);
-    m_recordedLuid = 0;
-    m_recordedGuid = QUuid();
+    DnsResolverClaims::releaseInterface(m_recordedName, m_instance);
+    m_recordedName.clear();
     m_recordedIndex = 0;
 }
 
-bool LinuxDnsUtils::apply(const NetworkInterfaceRow &row, const QList<QHostAddress> &resolvers)
+bool LinuxDnsUtils::apply(quint32 linkIndex, const QList<QHostAddress> &resolvers)
 {
-    const bool set = applyWithSettingsFunction(row.guid, resolvers);
-    if (!set || !m_platform.machine)
-        return set;
-    // The interface's servers take effect only where the machine's programs
-    // read theirs; an empty list gives the machine its own back.
-    const QString error = resolvers.isEmpty() ? m_platform.machine->revert(row.index)
-                                              : m_platform.machine->apply(row.index, resolvers);
+    if (!m_platform.machine) {
+        log().warning() << "No resolver configuration may be changed here: the link's resolvers stay as they are";
+        return true;
+    }
+    // The link's servers answer every name while it is up; an empty list
+    // gives the machine its own back.
+    const QString error = resolvers.isEmpty() ? m_platform.machine->revert(linkIndex)
+                                              : m_platform.machine->apply(linkIndex, resolvers);
     if (!error.isEmpty()) {
         log().error() << "Failed to apply the resolvers through" << m_platform.machine->name() << error;
         return false;
     }
     return true;
-}
-
-bool LinuxDnsUtils::applyWithSettingsFunction(const QUuid &interfaceGuid, const QList<QHostAddress> &resolvers)
-{
-    DnsInterfaceSettings settings;
-    settings.flags = DnsInterfaceSettings::kNameServer;
-    settings.nameServers = joinedAddresses(resolvers, QAbstractSocket::IPv4Protocol);
-    const quint32 ipv4Result = m_platform.settingsFunction->set(interfaceGuid, settings);
-    if (ipv4Result != 0)
-        log().error() << "Failed to configure IPv4 resolvers:" << quint64(ipv4Result);
-
-    settings.flags |= DnsInterfaceSettings::kIpv6;
-    settings.nameServers = joinedAddresses(resolvers, QAbstractSocket::IPv6Protocol);
-    const quint32 ipv6Result = m_platform.settingsFunction->set(interfaceGuid, settings);
-    if (ipv6Result != 0)
-        log().error() << "Failed to configure IPv6 resolvers" << quint64(ipv6Result);
-    return ipv4Result == 0 && ipv6Result == 0;
 }
 
 } // namespace corvel

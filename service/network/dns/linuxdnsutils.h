@@ -1,31 +1,29 @@
 #pragma once
 
-#include <QUuid>
+#include <QString>
 
 #include "platform/network/routetable.h"
 #include "service/network/dns/dnsutils.h"
 
 namespace corvel {
 
-class InterfaceDnsSettings;
 class MachineResolvers;
 
 // What the resolver settings reach on the machine.
 struct DnsPlatform
 {
     const RouteTable *routes = nullptr;
-    // The per-interface settings function; null: the machine's.
-    InterfaceDnsSettings *settingsFunction = nullptr;
-    // Where the machine's programs take their resolvers from; null: only
-    // the interface's own settings change.
+    // Where the machine's programs take their resolvers from, per link
+    // (resolved's SetLinkDNS/RevertLink, or resolv.conf); null where no
+    // resolver configuration may be changed, and then nothing is set.
     MachineResolvers *machine = nullptr;
 
-    // This machine's route table and settings function.
+    // This machine's route table and resolvers.
     static DnsPlatform system();
 };
 
-// The resolvers of one tunnel interface, inside the service. An instance
-// claims one interface with its first update and keeps it until a restore
+// The resolvers of one tunnel link, inside the service. An instance
+// claims one link with its first update and keeps it until a restore
 // succeeds; the process-wide claims keep two instances off one interface and
 // let one resolver operation run at a time, so a call that comes in while the
 // service's own DNS command runs returns false at once.
@@ -42,8 +40,8 @@ public:
     bool updateResolvers(const QString &interfaceAlias, const QList<QHostAddress> &resolvers) override;
     bool restoreResolvers() override;
 
-    // The interface this instance configured, 0 when none.
-    InterfaceLuid recordedLuid() const { return m_recordedLuid; }
+    // The index of the link this instance configured, 0 when none.
+    quint32 recordedLinkIndex() const { return m_recordedIndex; }
 
 private:
     template<typename Operation>
@@ -53,12 +51,12 @@ private:
     bool recordedInterfaceExists() const;
     void forgetRecordedInterface();
     bool isRecorded(const NetworkInterfaceRow &row) const;
-    bool apply(const NetworkInterfaceRow &row, const QList<QHostAddress> &resolvers);
-    bool applyWithSettingsFunction(const QUuid &interfaceGuid, const QList<QHostAddress> &resolvers);
+    bool apply(quint32 linkIndex, const QList<QHostAddress> &resolvers);
 
     DnsPlatform m_platform;
-    InterfaceLuid m_recordedLuid = 0;
-    QUuid m_recordedGuid;
+    // A link is named by index and name together: another link that takes
+    // the index after a deletion is not the one configured.
+    QString m_recordedName;
     quint32 m_recordedIndex = 0;
     quint64 m_instance = 0;
     bool m_busy = false;

@@ -8,7 +8,6 @@
 
 #include "common/logging/classloggers.h"
 #include "common/utils/networkutilities.h"
-#include "platform/faults/systemerrors.h"
 #include "platform/network/routetable.h"
 
 namespace corvel {
@@ -75,10 +74,9 @@ bool TunnelAddress::create(const QString &interfaceAlias, const QString &address
         return false;
     }
     const QHostAddress wanted(addressText);
-    const std::optional<InterfaceLuid> luid = m_routes.luidFromName(interfaceAlias);
-    const std::optional<NetworkInterfaceRow> row = luid ? m_routes.interfaceRowByLuid(*luid) : std::nullopt;
+    const platform::Result<NetworkInterfaceRow> row = m_routes.interfaceRowByName(interfaceAlias);
     if (!row) {
-        tunnelLog().error() << "Failed to convert luid: " << platform::system_error::InvalidParameter;
+        tunnelLog().error() << "createTun: no link" << interfaceAlias.left(64) << row.failure();
         return false;
     }
 

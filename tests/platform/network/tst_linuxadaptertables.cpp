@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <linux/if_tun.h>
 #include <net/if.h>
@@ -78,7 +79,6 @@ private slots:
         QVERIFY(adapter);
         QCOMPARE(adapter->index, index);
         QCOMPARE(adapter->name, m_link);
-        QCOMPARE(adapter->luid, LinuxRouteTable::luidFor(iftype::kTunnel, index));
         QCOMPARE(adapter->ipv4Addresses.size(), 1);
         QCOMPARE(adapter->ipv4Addresses.first().address, kAddress);
         QCOMPARE(adapter->ipv4Addresses.first().prefixLength, 24);
@@ -91,26 +91,29 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!adapterByGuid(table, guid)->operationalUp, 30000);
     }
 
-    void identitiesConvertBothWays()
+    // A link is found by its name, with the GUID every process derives from
+    // the name alone; a name that no link has answers the call and ENODEV.
+    void linkIsFoundByName()
     {
         const LinuxRouteTable table(InterfaceDnsStore(m_scratch.filePath("dns")));
         const QUuid guid = LinuxRouteTable::guidForLinkName(m_link);
-        const std::optional<InterfaceLuid> luid = table.luidFromName(m_link);
-        QVERIFY(luid && *luid != 0);
-        QCOMPARE(table.luidFromGuid(guid), luid);
-        QCOMPARE(table.nameFromLuid(*luid), std::optional<QString>(m_link));
-        QCOMPARE(table.guidFromLuid(*luid), std::optional<QUuid>(guid));
-        const std::optional<NetworkInterfaceRow> row = table.interfaceRowByLuid(*luid);
+        const platform::Result<NetworkInterfaceRow> row = table.interfaceRowByName(m_link);
         QVERIFY(row);
+        QCOMPARE(row->index, if_nametoindex(m_link.toLocal8Bit().constData()));
+        QCOMPARE(row->name, m_link);
         QCOMPARE(row->guid, guid);
         QCOMPARE(row->type, iftype::kTunnel);
         QVERIFY(!row->hardware);
-        QCOMPARE(row->index, LinuxRouteTable::indexOfLuid(*luid));
-        // Another process derives the same GUID from the name alone.
+        QCOMPARE(table.interfaceRow(row->index)->guid, guid);
         QCOMPARE(LinuxRouteTable::guidForLinkName(m_link), guid);
         QVERIFY(LinuxRouteTable::guidForLinkName(m_link + "x") != guid);
-        QVERIFY(!table.interfaceRowByLuid(*luid + 1));
-        QVERIFY(!table.luidFromGuid(QUuid::createUuid()));
+
+        const platform::Result<NetworkInterfaceRow> missing = table.interfaceRowByName(m_link + "x");
+        QVERIFY(!missing);
+        QCOMPARE(missing.failure().call(), std::string("if_nametoindex"));
+        QVERIFY(missing.failure().is(ENODEV));
+        QVERIFY(!table.interfaceRowByName(QString()));
+        QVERIFY(!table.interfaceRowByName(QString(IF_NAMESIZE, QLatin1Char('k'))));
     }
 
     // A virtual link counts as hardware only when the test declared it physical.
@@ -136,16 +139,18 @@ private slots:
     void ipv4MetricSettingIsKept()
     {
         LinuxRouteTable table(InterfaceDnsStore(m_scratch.filePath("dns")));
-        const InterfaceLuid luid = *table.luidFromName(m_link);
-        QVERIFY(table.ipv4InterfaceRowByLuid(luid)->automaticMetric);
-        QVERIFY(table.setIpv4InterfaceMetric(luid, false, 1));
-        Ipv4InterfaceRow row = *table.ipv4InterfaceRowByLuid(luid);
+        const quint32 index = table.interfaceRowByName(m_link)->index;
+        QVERIFY(table.ipv4InterfaceRow(index)->automaticMetric);
+        QVERIFY(table.setIpv4InterfaceMetric(index, false, 1));
+        Ipv4InterfaceRow row = *table.ipv4InterfaceRow(index);
         QVERIFY(!row.automaticMetric);
         QCOMPARE(row.metric, 1u);
-        QCOMPARE(row.luid, luid);
-        QVERIFY(table.setIpv4InterfaceMetric(luid, true, 0));
-        QVERIFY(table.ipv4InterfaceRowByLuid(luid)->automaticMetric);
-        QVERIFY(!table.setIpv4InterfaceMetric(luid + 1, false, 1));
+        QCOMPARE(row.index, index);
+        QVERIFY(table.setIpv4InterfaceMetric(index, true, 0));
+        QVERIFY(table.ipv4InterfaceRow(index)->automaticMetric);
+        const platform::Status unknown = table.setIpv4InterfaceMetric(0, false, 1);
+        QVERIFY(!unknown);
+        QVERIFY(unknown.failure().is(ENODEV));
     }
 
     void dnsServersComeFromTheStore()
@@ -168,7 +173,7 @@ private slots:
         QVERIFY(m_namespace->ip({ "link", "delete", m_link }));
         QVERIFY(!interfaceTableHas(table, guid));
         QVERIFY(!adapterByGuid(table, bracedGuidText(guid)));
-        QVERIFY(!table.luidFromGuid(guid));
+        QVERIFY(!table.interfaceRowByName(m_link));
     }
 
     void routeTableReadsEveryRoute()

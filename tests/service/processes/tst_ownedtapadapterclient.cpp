@@ -18,7 +18,6 @@ namespace {
 const QString kGuid = QStringLiteral("{3f2504e0-4f89-41d3-9a0c-0305e82c3301}");
 const QString kLease = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString kOtherLease = QStringLiteral("fedcba9876543210fedcba9876543210");
-constexpr InterfaceLuid kLuid = 0x0035000007000000;
 constexpr quint32 kIndex = 7;
 
 // The log lines of the code under test, as written.
@@ -98,9 +97,9 @@ private slots:
         QFETCH(bool, succeeded);
         QFETCH(bool, metricOneAfter);
         m_standIn->setScenarios(scenarios);
-        m_table->setFault(kLuid, fault);
+        m_table->setFault(kIndex, fault);
         if (manualMetricOne)
-            QVERIFY(m_table->setIpv4InterfaceMetric(kLuid, false, 1));
+            QVERIFY(m_table->setIpv4InterfaceMetric(kIndex, false, 1));
 
         const QVariantMap map = m_client->prepareOwnedTapAdapter();
         QCOMPARE(map.value("ipv4PriorityStatus").toString(), status);
@@ -124,7 +123,7 @@ private slots:
         QVERIFY(m_client->pin().saved().automaticMetric);
 
         // Someone changes the metric between two connections.
-        QVERIFY(m_table->setIpv4InterfaceMetric(kLuid, false, 9));
+        QVERIFY(m_table->setIpv4InterfaceMetric(kIndex, false, 9));
         QCOMPARE(m_client->prepareOwnedTapAdapter().value("ipv4PriorityStatus").toString(), QStringLiteral("applied"));
         QVERIFY(m_client->pin().saved().automaticMetric);
         QCOMPARE(m_table->ipv4InterfaceRow(kIndex)->metric, 1u);
@@ -138,7 +137,7 @@ private slots:
 
     void metricOneSavedOnlyForANewOwner()
     {
-        QVERIFY(m_table->setIpv4InterfaceMetric(kLuid, false, 1));
+        QVERIFY(m_table->setIpv4InterfaceMetric(kIndex, false, 1));
         QCOMPARE(m_client->prepareOwnedTapAdapter().value("ipv4PriorityStatus").toString(), QStringLiteral("applied"));
         QVERIFY(!m_client->pin().saved().automaticMetric);
         QCOMPARE(m_client->pin().saved().metric, 1u);
@@ -205,7 +204,7 @@ private slots:
     {
         m_standIn->setScenarios({ { "*", "ready" }, { "remove-owned", "fail" } });
         m_client->prepareOwnedTapAdapter();
-        m_table->setFault(kLuid, Fault::SetFails);
+        m_table->setFault(kIndex, Fault::SetFails);
         QVERIFY(!m_client->releaseOwnedTapAdapterByGuid(kGuid));
         QVERIFY(g_messages.contains("Owned UDP adapter release: original IPv4 metric not confirmed after failed removal"));
     }
@@ -214,7 +213,7 @@ private slots:
     {
         m_client->prepareOwnedTapAdapter();
         const QString otherGuid = QStringLiteral("{aaaaaaaa-4f89-41d3-9a0c-0305e82c3301}");
-        addAdapter(true, 20, otherGuid, kLuid + (1 << 24), kIndex + 1);
+        addAdapter(true, 20, otherGuid, kIndex + 1);
         const QJsonObject other { { "scenario", "ready" }, { "guid", otherGuid }, { "leaseId", kOtherLease } };
         m_standIn->setScenarios({ { "*", other } });
 
@@ -383,18 +382,15 @@ private slots:
     }
 
 private:
-    void addAdapter(bool automatic, quint32 metric, const QString &guid = kGuid, InterfaceLuid luid = kLuid,
-                    quint32 index = kIndex)
+    void addAdapter(bool automatic, quint32 metric, const QString &guid = kGuid, quint32 index = kIndex)
     {
         NetworkInterfaceRow row;
         row.index = index;
         row.name = QStringLiteral("owned%1").arg(index);
         row.type = iftype::kPropVirtual;
-        row.luid = luid;
         row.guid = QUuid::fromString(guid);
         Ipv4InterfaceRow ipv4;
         ipv4.index = index;
-        ipv4.luid = luid;
         ipv4.automaticMetric = automatic;
         ipv4.metric = metric;
         m_table->addInterface(row, ipv4);

@@ -157,12 +157,10 @@ quint32 networkOrder(const char *address)
 }
 void fillTunnelTables(InMemoryRouteTable &table)
 {
-    const InterfaceLuid uplink = (InterfaceLuid(iftype::kEthernet) << 48) | (InterfaceLuid(2) << 24);
-    table.addInterface({ 2, "eth0", iftype::kEthernet, true, true, uplink, QUuid::createUuid() }, { 2, 0, true, uplink });
+    table.addInterface({ 2, "eth0", iftype::kEthernet, true, true, QUuid::createUuid() }, { 2, 0, true });
     table.addRoute({ 0, 0, true, networkOrder("192.168.1.1"), 2, 0 });
-    const InterfaceLuid adapter = (InterfaceLuid(iftype::kTunnel) << 48) | (InterfaceLuid(kAdapterIndex) << 24);
-    table.addInterface({ kAdapterIndex, "kyt", iftype::kTunnel, false, true, adapter, QUuid::fromString(kGuid) },
-                       { kAdapterIndex, 0, true, adapter });
+    table.addInterface({ kAdapterIndex, "kyt", iftype::kTunnel, false, true, QUuid::fromString(kGuid) },
+                       { kAdapterIndex, 0, true });
     table.setIpv4Addresses(kAdapterIndex, { { QHostAddress(QStringLiteral("10.8.0.6")), 24 } });
     table.setDnsServers(kAdapterIndex, { QHostAddress(QStringLiteral("192.168.7.53")) });
     table.addRoute({ networkOrder("0.0.0.0"), 1, true, networkOrder("10.8.0.1"), kAdapterIndex, 0 });

@@ -139,9 +139,8 @@ private slots:
         QFETCH(bool, proven);
 
         InMemoryRouteTable table;
-        const InterfaceLuid luid = (InterfaceLuid(iftype::kTunnel) << 48) | (InterfaceLuid(kIndex) << 24);
-        table.addInterface({ kIndex, "kyt", iftype::kTunnel, false, true, luid, QUuid::fromString(kGuid) },
-                           { kIndex, 0, true, luid });
+        table.addInterface({ kIndex, "kyt", iftype::kTunnel, false, true, QUuid::fromString(kGuid) },
+                           { kIndex, 0, true });
         table.setIpv4Addresses(kIndex, { { QHostAddress(kLocal), 24 } });
         table.setDnsServers(kIndex, { QHostAddress(kDns) });
         table.addRoute({ networkOrder("0.0.0.0"), 1, true, networkOrder(kGateway), kIndex, 0 });
@@ -151,13 +150,11 @@ private slots:
         if (fault == "routes")
             table.setRoutesReadable(false);
         if (fault == "mismatch")
-            table.setFault(luid, InMemoryRouteTable::Fault::Mismatch);
+            table.setFault(kIndex, InMemoryRouteTable::Fault::Mismatch);
         if (fault == "row")
             table.failInterfaceRow(kIndex);
         if (fault == "twin") {
-            const InterfaceLuid twin = (InterfaceLuid(iftype::kTunnel) << 48) | (InterfaceLuid(9) << 24);
-            table.addInterface({ 9, "kyt2", iftype::kTunnel, false, true, twin, QUuid::fromString(kGuid) },
-                               { 9, 0, true, twin });
+            table.addInterface({ 9, "kyt2", iftype::kTunnel, false, true, QUuid::fromString(kGuid) }, { 9, 0, true });
         }
 
         const TunnelProof proof = proveTunnelInTables(table, expectation());

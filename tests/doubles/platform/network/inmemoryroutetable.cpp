@@ -244,14 +244,21 @@ std::optional<QList<Ipv4Route>> InMemoryRouteTable::ipv4Routes() const
 
 std::optional<NetworkInterfaceRow> InMemoryRouteTable::interfaceRow(quint32 index) const
 {
-    if (m_failingInterfaceRows.contains(index) || !m_interfaces.contains(index))
+    if (m_failingInterfaceRows.contains(index) || !m_interfaces.contains(index)
+        || faultOf(index) == Fault::Transient)
         return std::nullopt;
-    return m_interfaces.value(index);
+    NetworkInterfaceRow row = m_interfaces.value(index);
+    if (faultOf(index) == Fault::Mismatch) {
+        // Another link took the place between two look-ups.
+        row.guid = QUuid::createUuidV5(row.guid, QStringLiteral("other"));
+        row.name += QStringLiteral("-other");
+    }
+    return row;
 }
 
 std::optional<Ipv4InterfaceRow> InMemoryRouteTable::ipv4InterfaceRow(quint32 index) const
 {
-    if (m_failingIpv4Rows.contains(index) || !m_ipv4Rows.contains(index))
+    if (m_failingIpv4Rows.contains(index) || !m_ipv4Rows.contains(index) || faultOf(index) == Fault::Transient)
         return std::nullopt;
     return m_ipv4Rows.value(index);
 }
@@ -275,67 +282,16 @@ std::optional<quint32> InMemoryRouteTable::bestInterfaceFor(const QHostAddress &
     return best->interfaceIndex;
 }
 
-const NetworkInterfaceRow *InMemoryRouteTable::rowByLuid(InterfaceLuid luid) const
+platform::Result<NetworkInterfaceRow> InMemoryRouteTable::interfaceRowByName(const QString &name) const
 {
     for (const NetworkInterfaceRow &row : m_interfaces) {
-        if (luid != 0 && row.luid == luid)
-            return &row;
+        if (row.name != name)
+            continue;
+        if (faultOf(row.index) == Fault::Transient || m_failingInterfaceRows.contains(row.index))
+            return platform::Failure::system("SIOCGIFFLAGS", EAGAIN);
+        return row;
     }
-    return nullptr;
-}
-
-std::optional<InterfaceLuid> InMemoryRouteTable::luidFromName(const QString &name) const
-{
-    for (const NetworkInterfaceRow &row : m_interfaces) {
-        if (row.name == name)
-            return row.luid;
-    }
-    return std::nullopt;
-}
-
-std::optional<InterfaceLuid> InMemoryRouteTable::luidFromGuid(const QUuid &guid) const
-{
-    for (const NetworkInterfaceRow &row : m_interfaces) {
-        if (!guid.isNull() && row.guid == guid && faultOf(row.luid) != Fault::Transient)
-            return row.luid;
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> InMemoryRouteTable::nameFromLuid(InterfaceLuid luid) const
-{
-    if (const NetworkInterfaceRow *row = rowByLuid(luid))
-        return row->name;
-    return std::nullopt;
-}
-
-std::optional<QUuid> InMemoryRouteTable::guidFromLuid(InterfaceLuid luid) const
-{
-    if (const NetworkInterfaceRow *row = rowByLuid(luid))
-        return row->guid;
-    return std::nullopt;
-}
-
-std::optional<NetworkInterfaceRow> InMemoryRouteTable::interfaceRowByLuid(InterfaceLuid luid) const
-{
-    const NetworkInterfaceRow *row = rowByLuid(luid);
-    if (!row || faultOf(luid) == Fault::Transient || m_failingInterfaceRows.contains(row->index))
-        return std::nullopt;
-    NetworkInterfaceRow answer = *row;
-    if (faultOf(luid) == Fault::Mismatch) {
-        // Another adapter took the place between two look-ups.
-        answer.guid = QUuid::createUuidV5(row->guid, QStringLiteral("other"));
-        answer.luid = luid + 1;
-    }
-    return answer;
-}
-
-std::optional<Ipv4InterfaceRow> InMemoryRouteTable::ipv4InterfaceRowByLuid(InterfaceLuid luid) const
-{
-    const NetworkInterfaceRow *row = rowByLuid(luid);
-    if (!row || faultOf(luid) == Fault::Transient)
-        return std::nullopt;
-    return ipv4InterfaceRow(row->index);
+    return platform::Failure::system("if_nametoindex", ENODEV);
 }
 
 std::optional<QList<NetworkInterfaceRow>> InMemoryRouteTable::interfaceTable() const
@@ -355,7 +311,6 @@ std::optional<QList<AdapterEntry>> InMemoryRouteTable::adapterTable() const
         adapter.guidName = bracedGuidText(row.guid);
         adapter.name = row.name;
         adapter.index = row.index;
-        adapter.luid = row.luid;
         adapter.operationalUp = row.operationalUp;
         adapter.ipv4Addresses = m_addresses.value(row.index);
         adapter.ipv4DnsServers = m_dnsServers.value(row.index);
@@ -364,19 +319,20 @@ std::optional<QList<AdapterEntry>> InMemoryRouteTable::adapterTable() const
     return adapters;
 }
 
-bool InMemoryRouteTable::setIpv4InterfaceMetric(InterfaceLuid luid, bool automatic, quint32 metric)
+platform::Status InMemoryRouteTable::setIpv4InterfaceMetric(quint32 index, bool automatic, quint32 metric)
 {
     ++m_ipv4SetCount;
-    const NetworkInterfaceRow *row = rowByLuid(luid);
-    if (!row || !m_ipv4Rows.contains(row->index) || faultOf(luid) == Fault::SetFails)
-        return false;
-    if (faultOf(luid) == Fault::SetIgnored)
-        return true;
-    Ipv4InterfaceRow &ipv4 = m_ipv4Rows[row->index];
+    if (!m_interfaces.contains(index) || !m_ipv4Rows.contains(index))
+        return platform::Failure::system("setIpv4InterfaceMetric", ENODEV);
+    if (faultOf(index) == Fault::SetFails)
+        return platform::Failure::system("setIpv4InterfaceMetric", EIO);
+    if (faultOf(index) == Fault::SetIgnored)
+        return {};
+    Ipv4InterfaceRow &ipv4 = m_ipv4Rows[index];
     ipv4.automaticMetric = automatic;
     if (!automatic)
         ipv4.metric = metric;
-    return true;
+    return {};
 }
 
 platform::Status InMemoryRouteTable::routeTunnelSource(const QHostAddress &, quint32 interfaceIndex)

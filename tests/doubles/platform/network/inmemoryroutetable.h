@@ -25,8 +25,8 @@ public:
     // How a look-up or a write of one interface misbehaves.
     enum class Fault {
         None,
-        Transient,     // LUID and row look-ups by GUID or LUID fail
-        Mismatch,      // the row by LUID answers another interface's identity
+        Transient,     // the row look-ups by name and in the interface table fail
+        Mismatch,      // the row by index answers another link's identity
         SetFails,      // writing the IPv4 metric setting fails
         SetIgnored,    // writing it reports success and changes nothing
     };
@@ -38,7 +38,7 @@ public:
     void setInterfaceTableReadable(bool readable) { m_interfaceTableReadable = readable; }
     void failInterfaceRow(quint32 index) { m_failingInterfaceRows.insert(index); }
     void failIpv4InterfaceRow(quint32 index) { m_failingIpv4Rows.insert(index); }
-    void setFault(InterfaceLuid luid, Fault fault) { m_faults.insert(luid, fault); }
+    void setFault(quint32 index, Fault fault) { m_faults.insert(index, fault); }
     void setDnsServers(quint32 index, const QList<QHostAddress> &servers) { m_dnsServers.insert(index, servers); }
     void setIpv4Addresses(quint32 index, const QList<Ipv4AddressWithPrefix> &addresses) { m_addresses.insert(index, addresses); }
     int ipv4SetCount() const { return m_ipv4SetCount; }
@@ -66,15 +66,10 @@ public:
     // Longest prefix first, then the lowest metric.
     std::optional<quint32> bestInterfaceFor(const QHostAddress &destination) const override;
 
-    std::optional<InterfaceLuid> luidFromName(const QString &name) const override;
-    std::optional<InterfaceLuid> luidFromGuid(const QUuid &guid) const override;
-    std::optional<QString> nameFromLuid(InterfaceLuid luid) const override;
-    std::optional<QUuid> guidFromLuid(InterfaceLuid luid) const override;
-    std::optional<NetworkInterfaceRow> interfaceRowByLuid(InterfaceLuid luid) const override;
-    std::optional<Ipv4InterfaceRow> ipv4InterfaceRowByLuid(InterfaceLuid luid) const override;
+    platform::Result<NetworkInterfaceRow> interfaceRowByName(const QString &name) const override;
     std::optional<QList<NetworkInterfaceRow>> interfaceTable() const override;
     std::optional<QList<AdapterEntry>> adapterTable() const override;
-    bool setIpv4InterfaceMetric(InterfaceLuid luid, bool automatic, quint32 metric) override;
+    platform::Status setIpv4InterfaceMetric(quint32 index, bool automatic, quint32 metric) override;
     platform::Status createIpv4Route(const Ipv4Route &route) override;
     platform::Status deleteIpv4Route(const Ipv4Route &route) override;
     std::optional<QList<Ipv6Route>> ipv6Routes() const override;
@@ -103,8 +98,7 @@ private:
     qsizetype ipv6RouteIndex(const Ipv6Route &route) const;
     // Counts the write; its failure when the schedule plans one.
     platform::Status write(std::string_view operation) const;
-    const NetworkInterfaceRow *rowByLuid(InterfaceLuid luid) const;
-    Fault faultOf(InterfaceLuid luid) const { return m_faults.value(luid, Fault::None); }
+    Fault faultOf(quint32 index) const { return m_faults.value(index, Fault::None); }
 
     // In table order; the index finds a route by name without a scan.
     std::map<quint64, Ipv4Route> m_routes;
@@ -125,7 +119,7 @@ private:
     QHash<quint32, Ipv4InterfaceRow> m_ipv4Rows;
     QHash<quint32, QList<QHostAddress>> m_dnsServers;
     QHash<quint32, QList<Ipv4AddressWithPrefix>> m_addresses;
-    QHash<InterfaceLuid, Fault> m_faults;
+    QHash<quint32, Fault> m_faults;
     QSet<quint32> m_failingInterfaceRows;
     QSet<quint32> m_failingIpv4Rows;
     bool m_routesReadable = true;

@@ -1,3 +1,4 @@
+#include <QHash>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <QTest>
@@ -6,7 +7,7 @@
 #include <memory>
 
 #include "common/logging/logobserver.h"
-#include "platform/network/interfacednssettings.h"
+#include "platform/resolvers/machineresolvers.h"
 #include "platform/network/linuxroutetable.h"
 #include "service/network/dns/linuxdnsutils.h"
 #include "service/network/dns/owneddnscommand.h"
@@ -33,10 +34,43 @@ NetworkInterfaceRow tunnelRow(quint32 index, const QString &name)
     row.name = name;
     row.type = iftype::kPropVirtual;
     row.operationalUp = true;
-    row.luid = LinuxRouteTable::luidFor(iftype::kPropVirtual, index);
-    row.guid = LinuxRouteTable::guidForLinkName(name);
     return row;
 }
+
+// The machine's resolvers per link as a test sees them: every call is
+// recorded, and the next answers can be scripted.
+class RecordingMachineResolvers : public MachineResolvers
+{
+public:
+    struct Call
+    {
+        quint32 linkIndex = 0;
+        QList<QHostAddress> servers; // empty: a revert
+    };
+
+    QString apply(quint32 linkIndex, const QList<QHostAddress> &servers) override
+    {
+        calls.append(Call { linkIndex, servers });
+        const QString error = scripted.isEmpty() ? QString() : scripted.takeFirst();
+        if (error.isEmpty())
+            links.insert(linkIndex, servers);
+        return error;
+    }
+    QString revert(quint32 linkIndex) override
+    {
+        calls.append(Call { linkIndex, {} });
+        const QString error = scripted.isEmpty() ? QString() : scripted.takeFirst();
+        if (error.isEmpty())
+            links.remove(linkIndex);
+        return error;
+    }
+    FlushResult flush() override { return FlushResult::NothingCached; }
+    QString name() const override { return QStringLiteral("the recorded resolvers"); }
+
+    QList<Call> calls;
+    QStringList scripted;
+    QHash<quint32, QList<QHostAddress>> links;
+};
 
 // What the resolver code logged, in order.
 class LogMessages
@@ -66,17 +100,15 @@ class TestDnsResolvers : public QObject
 
 private:
     std::unique_ptr<CommandStandIns> tools;
-    std::unique_ptr<QTemporaryDir> storeDir;
-    std::unique_ptr<InterfaceDnsStore> store;
-    std::unique_ptr<StoreInterfaceDnsSettings> function;
+    std::unique_ptr<RecordingMachineResolvers> machine;
     InMemoryRouteTable table;
 
-    // The table above and the recording settings function.
+    // The table above and the recording resolvers.
     DnsPlatform platform()
     {
         DnsPlatform p;
         p.routes = &table;
-        p.settingsFunction = function.get();
+        p.machine = machine.get();
         return p;
     }
 
@@ -89,11 +121,9 @@ private slots:
     void init()
     {
         tools = std::make_unique<CommandStandIns>();
-        storeDir = std::make_unique<QTemporaryDir>();
-        if (!tools->isReady() || !storeDir->isValid())
+        if (!tools->isReady())
             KY_FIXTURE_UNAVAILABLE("cannot lay out the system folder with the tool stand-ins");
-        store = std::make_unique<InterfaceDnsStore>(storeDir->path());
-        function = std::make_unique<StoreInterfaceDnsSettings>(*store, true);
+        machine = std::make_unique<RecordingMachineResolvers>();
         table = InMemoryRouteTable();
         table.addInterface(tunnelRow(7, "tun-a"), {});
         table.addInterface(tunnelRow(8, "tun-b"), {});
@@ -105,45 +135,50 @@ private slots:
         QVERIFY(waitUntilReleased());
     }
 
-    void settingsFunctionMakesOneCallPerFamily()
+    // Both families go to the link in one call, in the order given; an empty
+    // list gives the machine its own back.
+    void resolversAreSetOnTheLinkOnce()
     {
-        const QUuid guid = LinuxRouteTable::guidForLinkName("tun-a");
         LinuxDnsUtils dns(platform());
         QVERIFY(dns.updateResolvers("tun-a", { kFirst, kIpv6, kSecond }));
-        const QList<StoreInterfaceDnsSettings::Call> calls = function->calls();
-        QCOMPARE(calls.size(), 2);
-        QCOMPARE(calls[0].interfaceGuid, guid);
-        QCOMPARE(calls[0].flags, DnsInterfaceSettings::kNameServer);
-        QCOMPARE(calls[0].nameServers, QString("10.0.0.1,10.0.0.2"));
-        QCOMPARE(calls[1].flags, DnsInterfaceSettings::kNameServer | DnsInterfaceSettings::kIpv6);
-        QCOMPARE(calls[1].nameServers, QString("fd00::1"));
-        QCOMPARE(store->servers(guid), (QList<QHostAddress>{ kFirst, kSecond }));
-        QCOMPARE(store->ipv6Servers(guid), QList<QHostAddress>{ kIpv6 });
+        QCOMPARE(machine->calls.size(), 1);
+        QCOMPARE(machine->calls[0].linkIndex, 7u);
+        QCOMPARE(machine->calls[0].servers, (QList<QHostAddress>{ kFirst, kIpv6, kSecond }));
+        QCOMPARE(dns.recordedLinkIndex(), 7u);
 
-        // An empty list clears both families.
-        function->clearCalls();
         QVERIFY(dns.updateResolvers("tun-a", {}));
-        QCOMPARE(function->calls().size(), 2);
-        QCOMPARE(function->calls()[0].nameServers, QString());
-        QCOMPARE(function->calls()[1].nameServers, QString());
-        QVERIFY(store->servers(guid).isEmpty());
-        QVERIFY(store->ipv6Servers(guid).isEmpty());
+        QCOMPARE(machine->calls.size(), 2);
+        QVERIFY(machine->calls[1].servers.isEmpty());
+        QVERIFY(machine->links.isEmpty());
     }
 
     void failedApplyKeepsTheClaimForARestore()
     {
-        const QUuid guid = LinuxRouteTable::guidForLinkName("tun-a");
         LinuxDnsUtils dns(platform());
         LogMessages log;
-        // IPv4 refused, IPv6 still set: both calls are always made.
-        function->scriptResults({ 5 });
+        machine->scripted = { QStringLiteral("SetLinkDNS refused") };
         QVERIFY(!dns.updateResolvers("tun-a", { kFirst, kIpv6 }));
-        QVERIFY(log.contains("Failed to configure IPv4 resolvers:"));
-        QCOMPARE(function->calls().size(), 2);
-        QCOMPARE(store->ipv6Servers(guid), QList<QHostAddress>{ kIpv6 });
-        QVERIFY(dns.recordedLuid() != 0);
+        QVERIFY(log.contains("Failed to apply the resolvers through the recorded resolvers SetLinkDNS refused"));
+        QCOMPARE(dns.recordedLinkIndex(), 7u);
         QVERIFY(dns.restoreResolvers());
-        QVERIFY(store->ipv6Servers(guid).isEmpty());
+        QCOMPARE(machine->calls.size(), 2);
+        QCOMPARE(machine->calls[1].linkIndex, 7u);
+        QVERIFY(machine->calls[1].servers.isEmpty());
+        QCOMPARE(dns.recordedLinkIndex(), 0u);
+    }
+
+    // Where no resolver configuration may be changed the link keeps its
+    // resolvers, and nothing else records them instead.
+    void withoutMachineResolversNothingIsSet()
+    {
+        DnsPlatform bare;
+        bare.routes = &table;
+        LinuxDnsUtils dns(bare);
+        LogMessages log;
+        QVERIFY(dns.updateResolvers("tun-a", { kFirst }));
+        QVERIFY(log.contains("No resolver configuration may be changed here"));
+        QVERIFY(machine->calls.isEmpty());
+        QVERIFY(dns.restoreResolvers());
     }
 
     void claimRules_data()
@@ -157,11 +192,10 @@ private slots:
     void claimRules()
     {
         QFETCH(QString, rule);
-        const QUuid guidB = LinuxRouteTable::guidForLinkName("tun-b");
         LinuxDnsUtils first(platform());
         LinuxDnsUtils second(platform());
         QVERIFY(first.updateResolvers("tun-a", { kFirst }));
-        function->clearCalls();
+        machine->calls.clear();
         bool refused = false;
 
         if (rule == "second interface") {
@@ -170,7 +204,6 @@ private slots:
             refused = !second.updateResolvers("tun-a", { kSecond }) && !second.updateResolvers("tun-a", {});
         } else {
             ScriptedResolverCache cache;
-            cache.setResult(ResolverCache::FlushResult::Missing);
             RouterPlatform routerPlatform;
             routerPlatform.resolverCache = &cache;
             routerPlatform.dns = platform();
@@ -178,15 +211,17 @@ private slots:
             tools->script("ipconfig", { "* sleep=hold" });
             QTimer::singleShot(0, this, [&] {
                 refused = !second.updateResolvers("tun-b", { kSecond }) && !first.restoreResolvers()
-                          && !router.updateResolvers("tun-b", { kSecond });
+                          && !router.updateResolvers("tun-b", { kSecond }) && !router.flushDns();
                 tools->release("ipconfig");
             });
-            QVERIFY(router.flushDns());
+            QVERIFY(OwnedDns::runOwnedDnsCommand(tools->systemDirectory() + QStringLiteral("/ipconfig"), { "held" },
+                                                 kGenerousBudgetMs));
+            QCOMPARE(cache.flushCount(), 0);
         }
         QVERIFY(refused);
-        QVERIFY(function->calls().isEmpty());
-        QVERIFY(store->servers(guidB).isEmpty());
-        QCOMPARE(first.recordedLuid(), table.luidFromName("tun-a").value());
+        QVERIFY(machine->calls.isEmpty());
+        QVERIFY(!machine->links.contains(8));
+        QCOMPARE(first.recordedLinkIndex(), 7u);
     }
 
     void badInputChangesNothing_data()
@@ -195,7 +230,7 @@ private slots:
         QTest::addColumn<QString>("resolver");
         QTest::addColumn<QString>("logged");
         QTest::newRow("not an IP address") << "tun-a" << "dns.example" << "Invalid DNS resolver; current DNS retained";
-        QTest::newRow("unknown alias") << "tun-x" << "10.0.0.1" << "Failed to resolve LUID for";
+        QTest::newRow("unknown alias") << "tun-x" << "10.0.0.1" << "No link tun-x to set resolvers on: if_nametoindex failed with ENODEV";
         QTest::newRow("interface index 0") << "zero" << "10.0.0.1" << "";
     }
 
@@ -210,13 +245,14 @@ private slots:
         LogMessages log;
         LinuxDnsUtils dns(platform());
         QVERIFY(!dns.updateResolvers(alias, { kFirst, QHostAddress(resolver) }));
-        QVERIFY(function->calls().isEmpty());
+        QVERIFY(machine->calls.isEmpty());
         if (!logged.isEmpty())
             QVERIFY2(log.contains(logged), qPrintable(log.lines.join('\n')));
     }
 
     // A tunnel link that was deleted took its settings with it; it must not
-    // keep the resolvers of every later tunnel from being set.
+    // keep the resolvers of every later tunnel from being set, and the
+    // machine gets its own resolvers back.
     void vanishedInterfaceIsForgotten()
     {
         TestNetworkNamespace network(QStringLiteral("dns"));
@@ -224,30 +260,22 @@ private slots:
         if (!failure.isEmpty())
             KY_FIXTURE_UNAVAILABLE(failure);
         QVERIFY(network.run("tuntap add dev kydns0 mode tun"));
-        const LinuxRouteTable linuxTable(*store);
+        const LinuxRouteTable linuxTable;
         DnsPlatform linuxPlatform;
         linuxPlatform.routes = &linuxTable;
-        linuxPlatform.settingsFunction = function.get();
+        linuxPlatform.machine = machine.get();
         LinuxDnsUtils dns(linuxPlatform);
 
         QVERIFY(dns.updateResolvers("kydns0", { kFirst }));
-        const std::optional<QList<AdapterEntry>> adapters = linuxTable.adapterTable();
-        QVERIFY(adapters);
-        const auto adapter = std::find_if(adapters->cbegin(), adapters->cend(),
-                                          [](const AdapterEntry &entry) { return entry.name == "kydns0"; });
-        QVERIFY(adapter != adapters->cend());
-        QCOMPARE(adapter->ipv4DnsServers, QList<QHostAddress>{ kFirst });
-
-        const QUuid guid(adapter->guidName);
-        QCOMPARE(store->servers(guid), QList<QHostAddress>{ kFirst });
+        const quint32 index = dns.recordedLinkIndex();
+        QVERIFY(index != 0);
+        QCOMPARE(linuxTable.interfaceRowByName("kydns0")->index, index);
+        QCOMPARE(machine->links.value(index), QList<QHostAddress>{ kFirst });
 
         QVERIFY(network.run("tuntap del dev kydns0 mode tun"));
         QVERIFY(dns.restoreResolvers());
-        QCOMPARE(dns.recordedLuid(), InterfaceLuid(0));
-        // The store keeps settings by the interface's identity, beyond the
-        // interface: nothing of them is left.
-        QVERIFY(store->servers(guid).isEmpty());
-        QVERIFY(store->ipv6Servers(guid).isEmpty());
+        QCOMPARE(dns.recordedLinkIndex(), 0u);
+        QVERIFY(!machine->links.contains(index));
 
         QVERIFY(network.run("tuntap add dev kydns1 mode tun"));
         QVERIFY(dns.updateResolvers("kydns1", { kSecond }));
@@ -268,19 +296,19 @@ private slots:
         QFETCH(QString, doubt);
         LinuxDnsUtils dns(platform());
         QVERIFY(dns.updateResolvers("tun-a", { kFirst }));
-        const InterfaceLuid luid = dns.recordedLuid();
+        const quint32 index = dns.recordedLinkIndex();
         if (doubt == "unreadable") {
             table.removeInterface(7);
             table.setInterfaceTableReadable(false);
         } else {
-            table.setFault(luid, doubt == "transient" ? InMemoryRouteTable::Fault::Transient : InMemoryRouteTable::Fault::Mismatch);
+            table.setFault(index, doubt == "transient" ? InMemoryRouteTable::Fault::Transient : InMemoryRouteTable::Fault::Mismatch);
         }
         QVERIFY(!dns.restoreResolvers());
-        QCOMPARE(dns.recordedLuid(), luid);
+        QCOMPARE(dns.recordedLinkIndex(), index);
         QVERIFY(!dns.updateResolvers("tun-b", { kFirst }));
 
         table.setInterfaceTableReadable(true);
-        table.setFault(luid, InMemoryRouteTable::Fault::None);
+        table.setFault(index, InMemoryRouteTable::Fault::None);
         QVERIFY(dns.restoreResolvers());
     }
 };

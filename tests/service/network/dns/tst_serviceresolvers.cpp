@@ -1,19 +1,22 @@
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
 
-#include "platform/network/interfacednsstore.h"
-#include "platform/network/linuxroutetable.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 
-// The running service sets and gives back an interface's resolvers on the
-// machine, through the settings function over the DNS store. The interface is
-// the client's own tunnel: the link the service makes for its tun2socks (a
-// stand-in that only holds it), in a network namespace of the test's own.
+// The running service sets and gives back a link's resolvers on the machine,
+// where the machine's programs read them: here the resolver file of a mount
+// namespace of the test's own. The link is the client's own tunnel: the link
+// the service makes for its tun2socks (a stand-in that only holds it), in a
+// network namespace of the test's own.
 class TestServiceResolvers : public QObject
 {
     Q_OBJECT
@@ -22,9 +25,34 @@ private:
     static inline const QString kTunnel = QStringLiteral("kyres0");
     ServiceInstallation installation;
     TestNetworkNamespace space { QStringLiteral("resolvers") };
+    QTemporaryDir resolverDir;
+    static inline const QByteArray kUserResolvers = QByteArrayLiteral("nameserver 198.51.100.1\n");
 
     QString records() const { return installation.root.filePath(QStringLiteral("records")); }
-    QString dnsStore() const { return installation.root.filePath(QStringLiteral("interface-dns")); }
+
+    static QByteArray resolvers()
+    {
+        QFile file(QStringLiteral("/etc/resolv.conf"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The service gets a resolver file of the test's own: the test's mount
+    // namespace, with a file of its own on /etc/resolv.conf.
+    QString ownResolverFile()
+    {
+        const QString own = resolverDir.filePath(QStringLiteral("resolv.conf"));
+        QFile file(own);
+        if (!resolverDir.isValid() || !file.open(QIODevice::WriteOnly)
+            || file.write(kUserResolvers) != kUserResolvers.size())
+            return QStringLiteral("cannot write %1").arg(own);
+        file.close();
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(QFile::encodeName(own).constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+            return QStringLiteral("no mount namespace with a resolver file of the test's own");
+        installation.extraEnvironment.insert(QStringLiteral("KY_RESOLVER_STATE_DIR"), resolverDir.filePath("state"));
+        installation.extraEnvironment.insert(QStringLiteral("KY_RESOLVER_TEST_FILE"), own);
+        return {};
+    }
 
     bool drive(const QStringList &commands)
     {
@@ -40,31 +68,27 @@ private slots:
             KY_FIXTURE_UNAVAILABLE("the service makes the tunnel's link only as root");
         if (const QString error = space.enter(); !error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(error);
+        if (const QString error = ownResolverFile(); !error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
         if (!installation.create() || !QDir().mkpath(records())
             || !QFile::setPermissions(records(), QFile::Permissions(0x7777))
             || !installation.addProgram(QStringLiteral(KY_STANDIN_PROGRAM), QStringLiteral("tun2socks")))
             KY_FIXTURE_UNAVAILABLE("cannot lay out the test installation folder");
         installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_MODE"), QStringLiteral("wait"));
         installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_RECORD_DIR"), records());
-        // The service's DNS store finds its folder through the environment
-        // the service inherits.
-        qputenv("KY_INTERFACE_DNS_DIR", dnsStore().toUtf8());
     }
 
     void resolversReachTheMachine()
     {
-        const QUuid guid = corvel::LinuxRouteTable::guidForLinkName(kTunnel);
-        const corvel::InterfaceDnsStore store(dnsStore());
-
         ky::test::TestProcess service;
         QVERIFY(installation.startService(service));
         QVERIFY(drive({ "tunnel " + kTunnel, "updateResolvers " + kTunnel + " 192.0.2.53 fd00::53" }));
-        QCOMPARE(store.servers(guid), QList<QHostAddress>{ QHostAddress("192.0.2.53") });
-        QCOMPARE(store.ipv6Servers(guid), QList<QHostAddress>{ QHostAddress("fd00::53") });
+        QVERIFY2(resolvers().contains("nameserver 192.0.2.53\n"), resolvers().constData());
+        QVERIFY2(resolvers().contains("nameserver fd00::53\n"), resolvers().constData());
+        QVERIFY(!resolvers().contains("198.51.100.1"));
 
         QVERIFY(drive({ "restoreResolvers" }));
-        QVERIFY(store.servers(guid).isEmpty());
-        QVERIFY(store.ipv6Servers(guid).isEmpty());
+        QCOMPARE(resolvers(), kUserResolvers);
 
         ::kill(pid_t(service.processId()), SIGTERM);
         QVERIFY(service.waitForFinished(ServiceInstallation::kWaitMs));

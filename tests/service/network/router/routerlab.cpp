@@ -89,7 +89,6 @@ void RouterLab::addMemoryUplink(corvel::InMemoryRouteTable &table)
     uplink.index = 2;
     uplink.name = QStringLiteral("eth0");
     uplink.type = corvel::iftype::kEthernet;
-    uplink.luid = 0x6000002000000;
     corvel::Ipv4InterfaceRow uplinkIpv4;
     uplinkIpv4.index = 2;
     uplinkIpv4.metric = 25;

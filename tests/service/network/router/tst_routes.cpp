@@ -34,7 +34,6 @@ void addLoopback(InMemoryRouteTable &table, quint32 index, quint32 type, bool fl
     loopback.index = index;
     loopback.name = QStringLiteral("lo");
     loopback.type = type;
-    loopback.luid = 0x18000001000000;
     loopback.loopback = flagged;
     table.addInterface(loopback, Ipv4InterfaceRow { index });
 }
@@ -45,7 +44,6 @@ void addTun(InMemoryRouteTable &table)
     tun.index = 7;
     tun.name = QStringLiteral("tun9");
     tun.type = iftype::kTunnel;
-    tun.luid = 0x83000007000000;
     table.addInterface(tun, Ipv4InterfaceRow { 7 });
 }
 
@@ -433,7 +431,8 @@ private slots:
         QTest::newRow("usable at the last check") << "tun9" << int(A::NeverNotified) << 2 << true << "";
         QTest::newRow("never usable") << "tun9" << int(A::NeverNotified) << 0 << false
                                       << "Timeout of waiting for IP assignment for tun9 device";
-        QTest::newRow("unknown alias") << "tun8" << int(A::UsableAtOnce) << 0 << false << "Failed to convert luid: ";
+        QTest::newRow("unknown alias") << "tun8" << int(A::UsableAtOnce) << 0 << false
+                                       << "createTun: no link tun8 if_nametoindex failed with ENODEV";
     }
 
     void tunnelAddress()
