@@ -7,10 +7,12 @@
 
 namespace corvel {
 
-// The DNS servers set on each interface. Linux keeps no such setting per
-// link, so whoever sets an interface's resolvers records them here, one file
-// per interface GUID and address family, and every process reads the same
-// folder.
+// The DNS server OpenVPN pushed for its link, as its up hook found it and
+// before the service sets any resolver: the client's proof of the tunnel
+// reads it from the adapter table. One file per link (named by the GUID of
+// the link's name) and address family in a run-time folder every process
+// reads; the hook's down step clears it. The resolvers the service sets on a
+// link are not recorded here: resolved (or resolv.conf) keeps those.
 class InterfaceDnsStore
 {
 public:
