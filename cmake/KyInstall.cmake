@@ -1,8 +1,9 @@
 # cmake --install <build> puts the product into its program folder,
 # CMAKE_INSTALL_PREFIX ("/opt/KestrelYard"): the programs side by side, as the
 # service finds the tools it starts beside itself and admits only the client
-# beside it. The systemd unit, the desktop entry and the icon go into the
-# program folder too; "KestrelYard-service -i" registers the unit with systemd.
+# beside it. The systemd unit goes into the program folder too
+# ("KestrelYard-service -i" registers it with systemd); the desktop entry and
+# its icon go where desktops and the icon theme read them.
 
 set(KY_UPDATE_TRUST_ANCHORS "" CACHE FILEPATH
     "PEM file with the trust anchors (and their revocation lists) of update installers; none: self-update refuses")
@@ -60,10 +61,16 @@ string(REPLACE "%" "%%" SERVICE_EXECUTABLE "${ky_service_program}")
 set(SERVICE_DESCRIPTION "Kestrel Yard connection service")
 configure_file(${PROJECT_SOURCE_DIR}/platform/service/kestrelyard-service.service.in
                ${PROJECT_BINARY_DIR}/install/KestrelYard-service.service @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/install/KestrelYard-service.service DESTINATION share COMPONENT product)
+
+# The entry's file name is the desktop file name the client gives its windows
+# (client_identity::desktopFileName), so the desktop shows its name and icon
+# for them.
+set(KY_DESKTOP_DATA_DIR /usr/share CACHE PATH "Where desktops read application entries and the icon theme its icons")
 set(CLIENT_EXECUTABLE ${CMAKE_INSTALL_PREFIX}/KestrelYard)
 configure_file(${PROJECT_SOURCE_DIR}/resources/desktop/kestrelyard.desktop.in
                ${PROJECT_BINARY_DIR}/install/kestrelyard.desktop @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/install/KestrelYard-service.service
-              ${PROJECT_BINARY_DIR}/install/kestrelyard.desktop
-              ${PROJECT_SOURCE_DIR}/resources/desktop/kestrelyard.svg
-        DESTINATION share COMPONENT product)
+install(FILES ${PROJECT_BINARY_DIR}/install/kestrelyard.desktop
+        DESTINATION ${KY_DESKTOP_DATA_DIR}/applications COMPONENT product)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/kestrelyard.svg
+        DESTINATION ${KY_DESKTOP_DATA_DIR}/icons/hicolor/scalable/apps COMPONENT product)

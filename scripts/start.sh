@@ -92,18 +92,20 @@ for program in "${pinned_programs[@]}"; do
         install -m 0755 "$root/build-app/bin/$program" "$stage$prefix/$program"
     fi
 done
+# The desktop entry and its icon lie outside the program folder, where
+# desktops read them.
 changed=0
 while IFS= read -r -d '' file; do
-    target="$prefix/${file#"$stage$prefix"/}"
+    target="${file#"$stage"}"
     cmp -s "$file" "$target" && continue
     install -D -m "$(stat -c %a "$file")" "$file" "$target"
     changed=$((changed + 1))
-done < <(find "$stage$prefix" -type f -print0)
+done < <(find "$stage" -type f -print0)
 rm -rf "$stage"
 if ((changed)); then
-    say "installed: $changed file(s) new or changed in $prefix"
+    say "installed: $changed file(s) new or changed ($prefix, the desktop entry and its icon)"
 else
-    say "$prefix is up to date"
+    say "$prefix, the desktop entry and its icon are up to date"
 fi
 app="$prefix/KestrelYard"
 service="$prefix/KestrelYard-service"

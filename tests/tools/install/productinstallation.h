@@ -22,12 +22,15 @@
 // The product as "cmake --install --component product" lays it out in its
 // program folder, for a test that runs it inside a root of the run's own
 // (runInOwnNamespaces with fresh /opt, /run and /var). The test defines
-// KY_CMAKE_COMMAND, KY_BUILD_TREE, KY_PROGRAM_FOLDER and, through
+// KY_CMAKE_COMMAND, KY_BUILD_TREE, KY_PROGRAM_FOLDER, KY_DESKTOP_DATA_DIR and, through
 // ky_test_runs_service, KY_CLIENT_DRIVER.
 namespace productinstallation {
 
 inline const QString kProgramFolder = QStringLiteral(KY_PROGRAM_FOLDER);
 inline const QString kRuntimeFolder = QStringLiteral("/run/kestrelyard");
+// Where the install lays the desktop entry and its icon: the run's own too.
+inline const QString kDesktopEntryFolder = QStringLiteral(KY_DESKTOP_DATA_DIR "/applications");
+inline const QString kIconFolder = QStringLiteral(KY_DESKTOP_DATA_DIR "/icons/hicolor/scalable/apps");
 
 // Runs a program to its end; its standard output, or why it failed.
 inline bool runProgram(const QString &program, const QStringList &arguments, QString *output,
@@ -71,7 +74,7 @@ inline QString installProduct()
 
 // Runs the test class in the run's own root: pid and mount namespaces with
 // the program folder's parent, the run-time and the machine's data folders
-// fresh, the network namespaces' files with them; the source and build trees
+// and the folders of the desktop entry and its icon fresh, the network namespaces' files with them; the source and build trees
 // "cmake --install" reads from stay, wherever they lie. Where that cannot be,
 // the class is built with the reason (not empty) and must touch none of them.
 template <typename Test>
@@ -87,7 +90,8 @@ int runInProductRoot(const std::string &name, int argc, char **argv)
     if (QFileInfo(kProgramFolder).path() == QLatin1String("/"))
         return runTests(QStringLiteral("the program folder lies in /, which the run cannot lay anew"));
     const OwnNamespaces own { name,
-                              { QFileInfo(kProgramFolder).path().toStdString(), "/run", "/var", "/etc/netns" },
+                              { QFileInfo(kProgramFolder).path().toStdString(), "/run", "/var", "/etc/netns",
+                                kDesktopEntryFolder.toStdString(), kIconFolder.toStdString() },
                               testRunFolders() };
     return runInOwnNamespaces(own, [&runTests](const std::string &refused) {
         return runTests(QString::fromStdString(refused));

@@ -7,13 +7,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "client/base/clientidentity.h"
 #include "tests/support/process/testprocess.h"
 
 // The product as "cmake --install" lays it out, under a root of the test's
 // own: every program side by side in the program folder, the owned adapter
 // tool byte for byte as built (its digest is pinned in the service), the
-// systemd unit and desktop entry naming the program folder, and programs
-// that start from there.
+// systemd unit and desktop entry naming the program folder, the entry and its
+// icon where the desktop reads them, and programs that start from there.
 
 namespace {
 
@@ -67,8 +68,6 @@ private slots:
         QTest::newRow("routing rules") << "ky-routing-rules.json" << false;
         QTest::newRow("adapter package") << "tap/OemVista.inf" << false;
         QTest::newRow("unit") << "share/KestrelYard-service.service" << false;
-        QTest::newRow("desktop entry") << "share/kestrelyard.desktop" << false;
-        QTest::newRow("icon") << "share/kestrelyard.svg" << false;
     }
     void programsSideBySide()
     {
@@ -102,8 +101,25 @@ private slots:
     {
         const QString unit = readText(m_folder + QStringLiteral("/share/KestrelYard-service.service"));
         QVERIFY(unit.split('\n').contains(QStringLiteral("ExecStart=\"" KY_PROGRAM_FOLDER "/KestrelYard-service\"")));
-        const QString desktop = readText(m_folder + QStringLiteral("/share/kestrelyard.desktop"));
-        QVERIFY(desktop.split('\n').contains(QStringLiteral("Exec=" KY_PROGRAM_FOLDER "/KestrelYard")));
+    }
+
+    // The desktop entry lies where desktops read entries, under the name the
+    // client gives its windows, and names an icon the icon theme finds; the
+    // program folder holds neither.
+    void desktopEntryWhereDesktopsRead()
+    {
+        const QString dataFolder = m_root.path() + QStringLiteral(KY_DESKTOP_DATA_DIR);
+        const QString entryPath = dataFolder + QStringLiteral("/applications/")
+            + corvel::client_identity::desktopFileName + QStringLiteral(".desktop");
+        const QStringList entry = readText(entryPath).split('\n');
+        QVERIFY2(entry.contains(QStringLiteral("[Desktop Entry]")), qPrintable(entryPath));
+        QVERIFY(entry.contains(QStringLiteral("Exec=" KY_PROGRAM_FOLDER "/KestrelYard")));
+        QVERIFY(entry.contains(QStringLiteral("Icon=kestrelyard")));
+        const QFileInfo icon(dataFolder + QStringLiteral("/icons/hicolor/scalable/apps/kestrelyard.svg"));
+        QVERIFY2(icon.isFile(), qPrintable(icon.filePath()));
+        QVERIFY(!icon.isExecutable());
+        QVERIFY(!QFileInfo::exists(m_folder + QStringLiteral("/share/kestrelyard.desktop")));
+        QVERIFY(!QFileInfo::exists(m_folder + QStringLiteral("/share/kestrelyard.svg")));
     }
 
     // The installed service finds its proxy-core library beside itself.
@@ -114,6 +130,28 @@ private slots:
         QVERIFY(service.waitForFinished(60000));
         QCOMPARE(service.exitStatus(), QProcess::NormalExit);
         QCOMPARE(service.exitCode(), 0);
+    }
+
+    // Last: the uninstall script takes away what the install laid, the
+    // desktop entry and its icon with the program folder.
+    void uninstallRemovesWhatTheInstallLaid()
+    {
+        ky::test::TestProcess uninstall;
+        uninstall.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DESTDIR"), m_root.path());
+        environment.insert(QStringLiteral("KY_INSTALL_PREFIX"), QStringLiteral(KY_PROGRAM_FOLDER));
+        uninstall.setProcessEnvironment(environment);
+        uninstall.start(QStringLiteral(KY_UNINSTALL_SCRIPT), {});
+        QVERIFY(uninstall.waitForFinished(60000));
+        const QByteArray output = uninstall.readAll();
+        QVERIFY2(uninstall.exitStatus() == QProcess::NormalExit && uninstall.exitCode() == 0, output.constData());
+
+        const QString dataFolder = m_root.path() + QStringLiteral(KY_DESKTOP_DATA_DIR);
+        QVERIFY(!QFileInfo::exists(m_folder));
+        QVERIFY(!QFileInfo::exists(dataFolder + QStringLiteral("/applications/")
+                                   + corvel::client_identity::desktopFileName + QStringLiteral(".desktop")));
+        QVERIFY(!QFileInfo::exists(dataFolder + QStringLiteral("/icons/hicolor/scalable/apps/kestrelyard.svg")));
     }
 
 private:
