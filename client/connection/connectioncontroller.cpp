@@ -16,7 +16,7 @@
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureserversrepository.h"
 #include "common/utils/utils.h"
-#include "platform/kycore/engineconfig.h"
+#include "common/enginedocument/engineconfig.h"
 #include "platform/system/processlist.h"
 
 namespace corvel {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,7 +16,7 @@
 #include "common/logging/logger.h"
 #include "common/utils/networkutilities.h"
 #include "common/vless/vlesspeer.h"
-#include "platform/kycore/engineconfig.h"
+#include "common/enginedocument/engineconfig.h"
 #include "platform/kycore/kycoremodule.h"
 #include "platform/network/interfacesocketbinding.h"
 #include "platform/network/routetable.h"
@@ -38,13 +39,6 @@ constexpr int kGiveWaySliceMs = 20;
 QJsonObject sockoptOf(const QJsonObject &outbound)
 {
     return outbound.value(QLatin1String("streamSettings")).toObject().value(QLatin1String("sockopt")).toObject();
-}
-
-// Logs the core's error text, then hands it back to the core.
-void releaseError(char *error, const char *what)
-{
-    qDebug().noquote() << what + QString::fromUtf8(error);
-    corvel_xray_free(error);
 }
 
 // The client's configuration with the core's log settings of our own.
@@ -104,6 +98,35 @@ void Xray::setEnvironment(XrayEnvironment value)
     environment = std::move(value);
 }
 
+const KyCoreExports *Xray::loadCore()
+{
+    const QString path = environment.coreLibrary.isEmpty()
+            ? QCoreApplication::applicationDirPath() + QStringLiteral("/libKYCore.so")
+            : environment.coreLibrary;
+    if (const KyCoreExports *loaded = core.load(); loaded && path == loadedCorePath)
+        return loaded;
+    const platform::Result<KyCoreExports> loaded = loadKyCoreModule(QFile::encodeName(path).toStdString());
+    if (!loaded) {
+        qWarning().noquote() << "[xray] the core library" << path
+                             << "cannot be loaded:" << QString::fromStdString(loaded.failure().text());
+        return nullptr;
+    }
+    // Another library knows nothing of the callback the last one was given.
+    if (loaded->setSocketCallback != loadedCore.setSocketCallback)
+        socketCallbackRegistered = false;
+    loadedCore = *loaded;
+    loadedCorePath = path;
+    core = &loadedCore;
+    return &loadedCore;
+}
+
+// Logs the core's error text, then hands it back to the core.
+void Xray::releaseError(char *error, const char *what) const
+{
+    qDebug().noquote() << what + QString::fromUtf8(error);
+    core.load()->release(error);
+}
+
 QJsonObject Xray::diagnosticsRecord() const
 {
     QMutexLocker lock(&mutex);
@@ -125,9 +148,11 @@ bool Xray::stopRunningCore()
 {
     if (coreStopped)
         return true;
-    if (char *error = corvel_xray_stop()) {
+    // A core runs only from a loaded library.
+    const KyCoreExports *loaded = core.load();
+    if (char *error = loaded->stop()) {
         qWarning() << "[xray] core shutdown unconfirmed";
-        corvel_xray_free(error);
+        loaded->release(error);
         return false;
     }
     if (!clearCoreSocketRoutes()) {
@@ -182,8 +207,11 @@ void Xray::takeTurn()
     // A start under way may wait in the core for its readiness: the core's
     // stop ends that wait, and the start gives up.
     while (!turn.tryLock(kGiveWaySliceMs)) {
-        if (char *error = corvel_xray_stop())
-            corvel_xray_free(error);
+        const KyCoreExports *loaded = core.load();
+        if (!loaded)
+            continue;
+        if (char *error = loaded->stop())
+            loaded->release(error);
     }
 }
 
@@ -232,7 +260,7 @@ bool Xray::bindProxyAdapters(const QJsonObject &config)
 
 quint32 Xray::coreReports() const
 {
-    const corvel_xray_reports_v1_fn reports = environment.reportsExport ? environment.reportsExport() : findReportsExport();
+    const corvel_xray_reports_v1_fn reports = environment.reportsExport ? environment.reportsExport() : core.load()->reports;
     // A core that cannot say makes every report its exports describe.
     return reports ? reports() : CORVEL_XRAY_REPORTS_SOCKETS | CORVEL_XRAY_REPORTS_PHASES;
 }
@@ -241,9 +269,10 @@ bool Xray::registerSocketCallback()
 {
     if (socketCallbackRegistered)
         return true;
-    if (char *error = corvel_xray_setsockcallback(&Xray::onCoreSocket, this)) {
+    const KyCoreExports *loaded = core.load();
+    if (char *error = loaded->setSocketCallback(&Xray::onCoreSocket, this)) {
         qWarning() << "[xray] socket controller registration failed";
-        corvel_xray_free(error);
+        loaded->release(error);
         return false;
     }
     socketCallbackRegistered = true;
@@ -304,6 +333,9 @@ bool Xray::startInTurn(const QJsonObject &configObject, const std::function<bool
         return false;
     if (!coreStopped && !stopRunningCore())
         return false;
+    const KyCoreExports *exports = loadCore();
+    if (!exports)
+        return false;
 
     const QString folder = environment.logFolder ? environment.logFolder() : Logger::serviceLogDir();
     const quint32 reports = coreReports();
@@ -340,11 +372,11 @@ bool Xray::startInTurn(const QJsonObject &configObject, const std::function<bool
     }
 
     const corvel_xray_setphasehandler_v1_fn setPhaseHandler =
-            environment.phaseHandlerExport ? environment.phaseHandlerExport() : findPhaseHandlerExport();
+            environment.phaseHandlerExport ? environment.phaseHandlerExport() : exports->setPhaseHandler;
     if (!setPhaseHandler)
         return false;
     setPhaseHandler(&Xray::onCoreLogLine, this, currentGeneration());
-    corvel_xray_setloghandler(&Xray::onCoreLogLine, this);
+    exports->setLogHandler(&Xray::onCoreLogLine, this);
 
     recordConfigShape(configObject, uplink.name(), uplink.humanReadableName());
     // Left over by a run that ended without its stop.
@@ -358,14 +390,14 @@ bool Xray::startInTurn(const QJsonObject &configObject, const std::function<bool
     const QByteArray coreText = coreConfigText(routed);
 
     coreStopped = false;
-    if (char *error = corvel_xray_configure(coreText.constData())) {
+    if (char *error = exports->configure(coreText.constData())) {
         releaseError(error, "[xray] configuration failed: ");
         return false;
     }
     // A newer request that came meanwhile stops whatever starts from here on.
     if (superseded())
         return false;
-    if (char *error = corvel_xray_start()) {
+    if (char *error = exports->start()) {
         releaseError(error, "[xray] failed to start: ");
         return false;
     }

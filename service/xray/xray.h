@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/kycore/kycore.h"
+#include "platform/kycore/kycoremodule.h"
 #include "service/xray/interfaceinventory.h"
 #include "service/xray/xrayattemptdiagnostics.h"
 
@@ -26,6 +26,10 @@ struct XrayEnvironment
     OwnedTapAdapterControl *ownedTap = nullptr;
     std::function<QString()> logFolder;
     std::function<QList<InterfaceInventoryEntry>()> interfaces;
+    // The proxy-core library's file; empty: libKYCore.so beside the program.
+    QString coreLibrary;
+    // What stands for the library's later exports; each left empty is the
+    // library's own.
     std::function<corvel_xray_setphasehandler_v1_fn()> phaseHandlerExport;
     std::function<corvel_xray_reports_v1_fn()> reportsExport;
 };
@@ -72,6 +76,10 @@ private:
 
     // One start or stop at a time; one under way gives way to this one.
     void takeTurn();
+    // The exports of the library the environment names, loaded at the first
+    // start from it; null when it cannot be loaded.
+    const KyCoreExports *loadCore();
+    void releaseError(char *error, const char *what) const;
     bool startInTurn(const QJsonObject &config, const std::function<bool()> &superseded);
     bool stopRunningCore();
     bool bindProxyAdapters(const QJsonObject &config);
@@ -85,6 +93,10 @@ private:
     void postToMainThread(std::function<void()> work);
 
     XrayEnvironment environment;
+    KyCoreExports loadedCore;
+    QString loadedCorePath;
+    // Set once the library is loaded; read by a request that waits for its turn.
+    std::atomic<const KyCoreExports *> core { nullptr };
     // Held by the start or stop under way.
     QMutex turn;
     // Each start and stop takes the next number: a start that is no longer

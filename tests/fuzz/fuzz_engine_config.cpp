@@ -2,7 +2,7 @@
 #include <QJsonDocument>
 
 #include "fuzzsupport.h"
-#include "platform/kycore/engineconfig.h"
+#include "common/enginedocument/engineconfig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "platform/childprocess/childconfinement.h"
-#include "platform/kycore/engineconfig.h"
+#include "common/enginedocument/engineconfig.h"
 #include "tools/kycore/engineprocess.h"
 
 namespace {

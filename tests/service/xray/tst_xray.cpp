@@ -162,6 +162,8 @@ class TestXray : public QObject
         env.routes = routes;
         env.ownedTap = &ownedTap;
         env.logFolder = [this] { return logFolder(); };
+        // The stand-in this test links and drives.
+        env.coreLibrary = QStringLiteral(KY_CORE_STANDIN_LIBRARY);
         return env;
     }
 
@@ -482,6 +484,24 @@ private slots:
         QVERIFY(!Xray::instance().startXray(QStringLiteral("{}")));
         QCOMPARE(coreCount("configure"), configures);
         QVERIFY(Xray::instance().isCoreStopped());
+    }
+
+    void aCoreLibraryThatCannotBeLoadedRefusesTheStart()
+    {
+        corvel::XrayEnvironment env = environment(&loopbackUplink);
+        env.coreLibrary = folder.filePath(QStringLiteral("absent/libKYCore.so"));
+        Xray::instance().setEnvironment(env);
+        const quint64 configures = coreCount("configure");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[xray\\] the core library .*absent/libKYCore\\.so cannot be loaded: dlopen refused: .+")));
+        QVERIFY(!Xray::instance().startXray(QStringLiteral("{}")));
+        QCOMPARE(coreCount("configure"), configures);
+        QVERIFY(Xray::instance().isCoreStopped());
+
+        // The library the environment names again runs the next start.
+        useLoopbackUplink();
+        QVERIFY(Xray::instance().startXray(QStringLiteral("{}")));
+        QCOMPARE(coreCount("configure"), configures + 1);
+        QVERIFY(Xray::instance().stopXray());
     }
 
     void coreReportsOfTheAttemptAreRecorded()

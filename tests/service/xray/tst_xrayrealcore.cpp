@@ -43,6 +43,8 @@ private slots:
         corvel::XrayEnvironment env;
         env.routes = &loopbackUplink;
         env.logFolder = [this] { return folder.path(); };
+        // The library this test links and asks directly too.
+        env.coreLibrary = QStringLiteral(KY_CORE_LIBRARY);
         Xray::instance().setEnvironment(env);
     }
 

@@ -3,7 +3,7 @@
 #include <QJsonObject>
 #include <QTest>
 
-#include "platform/kycore/engineconfig.h"
+#include "common/enginedocument/engineconfig.h"
 
 using namespace corvel;
 

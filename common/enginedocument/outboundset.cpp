@@ -1,4 +1,4 @@
-#include "platform/kycore/outboundset.h"
+#include "common/enginedocument/outboundset.h"
 
 #include <QHostAddress>
 #include <QPair>

@@ -1,10 +1,10 @@
-#include "platform/kycore/engineconfig.h"
+#include "common/enginedocument/engineconfig.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QRegularExpression>
 
-#include "platform/kycore/outboundset.h"
+#include "common/enginedocument/outboundset.h"
 
 #include <algorithm>
 #include <functional>
