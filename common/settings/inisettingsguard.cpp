@@ -1,6 +1,6 @@
 #include "common/settings/inisettingsguard.h"
 
-#include "common/settings/iniescapes.h"
+#include "common/settings/inivalueunescaper.h"
 #include "common/settings/settingsvariantstream.h"
 
 #include <QDataStream>
@@ -11,7 +11,6 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QSettings>
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
@@ -21,9 +20,6 @@
 namespace corvel {
 
 namespace {
-
-using iniescapes::hexValue;
-using iniescapes::simpleEscape;
 
 // What QSettings' INI reader makes of each byte of a line: spaces it skips
 // before a line, and the bytes that end a line or mean something in it.
@@ -111,112 +107,6 @@ bool readIniLine(QByteArrayView data, qsizetype &dataPos, IniLine &line)
     return line.length > 0;
 }
 
-void chopTrailingSpaces(QString &text, qsizetype limit)
-{
-    qsizetype n = text.size();
-    while (n > limit && (text.at(n - 1) == u' ' || text.at(n - 1) == u'\t'))
-        --n;
-    text.truncate(n);
-}
-
-// The texts QSettings unescapes from a value: one, or the elements of a
-// list. Runs of plain bytes are UTF-8 to one decoder, which carries an
-// incomplete sequence on into the next run and drops a byte order mark
-// before the first.
-QStringList unescapedValue(QByteArrayView text)
-{
-    const qsizetype size = text.size();
-    QStringDecoder fromUtf8(QStringDecoder::Utf8);
-    QStringList elements;
-    QString current;
-    bool isList = false;
-    bool inQuotes = false;
-    bool quoted = false;
-    // Trailing spaces are dropped only after the last escape, quote or comma.
-    qsizetype chopLimit = 0;
-    // A value that ends inside an escape keeps its trailing spaces.
-    bool cutShort = false;
-    qsizetype i = 0;
-    const auto skipSpaces = [&] {
-        while (i < size && (text[i] == ' ' || text[i] == '\t'))
-            ++i;
-        chopLimit = current.size();
-    };
-    // The digits of a "\x" or octal escape; false when the text ends in them.
-    const auto numericEscape = [&](char16_t value, int base) {
-        for (;;) {
-            const int digit = i < size ? hexValue(text[i]) : -1;
-            if (i >= size || digit < 0 || digit >= base) {
-                current += QChar(value);
-                chopLimit = current.size();
-                return i < size;
-            }
-            value = char16_t(value * base + digit);
-            ++i;
-        }
-    };
-    skipSpaces();
-    while (i < size && !cutShort) {
-        const char ch = text[i];
-        if (ch == '\\') {
-            if (++i >= size) {
-                cutShort = true;
-                break;
-            }
-            const char code = text[i++];
-            if (const char16_t mapped = simpleEscape(code)) {
-                current += QChar(mapped);
-            } else if (code == 'x') {
-                if (i >= size) {
-                    cutShort = true;
-                    break;
-                }
-                if (hexValue(text[i]) >= 0) {
-                    cutShort = !numericEscape(0, 16);
-                    continue;
-                }
-                // "\x" without digits is dropped.
-            } else if (code >= '0' && code <= '7') {
-                cutShort = !numericEscape(char16_t(code - '0'), 8);
-                continue;
-            } else if (code == '\n' || code == '\r') {
-                // A continued line: its line end, of one or two characters, is dropped.
-                if (i < size && (text[i] == '\n' || text[i] == '\r') && text[i] != code)
-                    ++i;
-            }
-            // Any other escaped character is dropped.
-            chopLimit = current.size();
-        } else if (ch == '"') {
-            ++i;
-            quoted = true;
-            inQuotes = !inQuotes;
-            if (!inQuotes)
-                skipSpaces();
-        } else if (ch == ',' && !inQuotes) {
-            if (!quoted)
-                chopTrailingSpaces(current, chopLimit);
-            isList = true;
-            elements.append(current);
-            current.clear();
-            quoted = false;
-            ++i;
-            skipSpaces();
-        } else {
-            qsizetype end = i + 1;
-            while (end < size && text[end] != '\\' && text[end] != '"' && text[end] != ',')
-                ++end;
-            current += fromUtf8(text.sliced(i, end - i));
-            i = end;
-        }
-    }
-    if (!cutShort && !quoted)
-        chopTrailingSpaces(current, chopLimit);
-    if (!isList)
-        elements.clear();
-    elements.append(current);
-    return elements;
-}
-
 // Whether QSettings reads the text within its bytes: any text but one it
 // hands to QDataStream, and such a one that is bounded.
 bool isReadableText(const QString &text)
@@ -299,7 +189,7 @@ QList<SettingsTextLine> findUnreadableSettingsValues(QByteArrayView text)
         if (data[line.start] == '[' || line.equals < 0)
             continue;
         const QByteArrayView value = data.sliced(line.equals + 1, line.start + line.length - line.equals - 1);
-        const QStringList texts = unescapedValue(value);
+        const QStringList texts = unescapeIniValue(value).elements;
         if (!std::all_of(texts.cbegin(), texts.cend(), isReadableText))
             found.append({ offset + line.start, line.length });
     }

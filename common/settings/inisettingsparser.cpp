@@ -1,11 +1,12 @@
 #include "common/settings/inisettingsparser.h"
 
 #include "common/settings/iniescapes.h"
+#include "common/settings/inivalueunescaper.h"
 #include "common/settings/settingsvariantstream.h"
 
 #include <QStringList>
 
-#include <array>
+#include <algorithm>
 #include <cstring>
 
 namespace corvel {
@@ -13,25 +14,10 @@ namespace corvel {
 namespace {
 
 using iniescapes::hexValue;
-using iniescapes::simpleEscape;
-
-// Characters a value's text runs on through: ASCII that is no escape, quote,
-// list separator or comment.
-constexpr std::array<bool, 256> kPlainInValue = [] {
-    std::array<bool, 256> plain{};
-    for (int ch = 0; ch < 0x80; ++ch)
-        plain[ch] = ch != '\\' && ch != '"' && ch != ',' && ch != ';';
-    return plain;
-}();
 
 bool isLineSpace(char ch)
 {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
-}
-
-int octValue(char ch)
-{
-    return ch >= '0' && ch <= '7' ? ch - '0' : -1;
 }
 
 struct Line
@@ -104,158 +90,6 @@ bool appendUnescapedKey(QByteArrayView key, QString &result)
     return true;
 }
 
-// Where unescaped characters go: UTF-16 text, or bytes as Latin-1 text
-// gives them (a character beyond it as "?").
-class TextSink
-{
-public:
-    explicit TextSink(qsizetype capacity) : m_text(capacity, Qt::Uninitialized), m_out(m_text.data()) { }
-    void put(char16_t unit) { *m_out++ = QChar(unit); }
-    void putAscii(const char *from, qsizetype count)
-    {
-        for (qsizetype n = 0; n < count; ++n)
-            *m_out++ = QLatin1Char(from[n]);
-    }
-    qsizetype size() const { return m_out - m_text.constData(); }
-    char16_t at(qsizetype index) const { return m_text.at(index).unicode(); }
-    void truncate(qsizetype size) { m_out = m_text.data() + size; }
-    QString take()
-    {
-        m_text.truncate(size());
-        return std::move(m_text);
-    }
-
-private:
-    QString m_text;
-    QChar *m_out;
-};
-
-class ByteSink
-{
-public:
-    explicit ByteSink(qsizetype capacity) : m_bytes(capacity, Qt::Uninitialized), m_out(m_bytes.data()) { }
-    void put(char16_t unit) { *m_out++ = unit < 0x100 ? char(unit) : '?'; }
-    void putAscii(const char *from, qsizetype count)
-    {
-        std::memcpy(m_out, from, size_t(count));
-        m_out += count;
-    }
-    qsizetype size() const { return m_out - m_bytes.constData(); }
-    char16_t at(qsizetype index) const { return quint8(m_bytes.at(index)); }
-    void truncate(qsizetype size) { m_out = m_bytes.data() + size; }
-    QByteArray take()
-    {
-        m_bytes.truncate(size());
-        return std::move(m_bytes);
-    }
-
-private:
-    QByteArray m_bytes;
-    char *m_out;
-};
-
-bool isSpaceOrTab(char16_t unit)
-{
-    return unit == u' ' || unit == u'\t';
-}
-
-// One element of a value: unescaped into the sink until a separating comma
-// or the end. False for what is not understood.
-template<typename Sink>
-bool unescapeElement(QByteArrayView text, qsizetype &i, Sink &sink, bool *endedByComma)
-{
-    const qsizetype size = text.size();
-    bool inQuotes = false;
-    bool quoted = false;
-    const auto skipSpaces = [&] {
-        while (i < size && (text[i] == ' ' || text[i] == '\t'))
-            ++i;
-    };
-    skipSpaces();
-    // Trailing spaces are dropped, but only those after the last escape or quote.
-    qsizetype chopLimit = sink.size();
-    *endedByComma = false;
-    while (i < size) {
-        const char ch = text[i];
-        if (ch == '\\') {
-            if (i + 1 >= size)
-                return false;
-            const char code = text[i + 1];
-            i += 2;
-            if (const char16_t mapped = simpleEscape(code)) {
-                sink.put(mapped);
-            } else if (code == 'x' && i < size && hexValue(text[i]) >= 0) {
-                char16_t value = 0;
-                for (int digit; i < size && (digit = hexValue(text[i])) >= 0; ++i)
-                    value = char16_t((value << 4) + digit);
-                sink.put(value);
-            } else if (octValue(code) >= 0) {
-                char16_t value = char16_t(octValue(code));
-                for (int digit; i < size && (digit = octValue(text[i])) >= 0; ++i)
-                    value = char16_t((value << 3) + digit);
-                sink.put(value);
-            } else {
-                return false;
-            }
-            chopLimit = sink.size();
-        } else if (ch == '"') {
-            ++i;
-            quoted = true;
-            inQuotes = !inQuotes;
-            if (!inQuotes) {
-                skipSpaces();
-                chopLimit = sink.size();
-            }
-        } else if (ch == ',' && !inQuotes) {
-            ++i;
-            *endedByComma = true;
-            break;
-        } else if (ch == ';' && !inQuotes) {
-            return false; // QSettings takes the rest of the line for a comment
-        } else if (kPlainInValue[quint8(ch)]) {
-            qsizetype end = i + 1;
-            while (end < size && kPlainInValue[quint8(text[end])])
-                ++end;
-            sink.putAscii(text.data() + i, end - i);
-            i = end;
-        } else {
-            // A run of plain text, up to the next character that means something.
-            qsizetype end = i + 1;
-            bool ascii = quint8(ch) < 0x80;
-            while (end < size) {
-                const char next = text[end];
-                if (next == '\\' || next == '"' || next == ',' || next == ';')
-                    break;
-                ascii = ascii && quint8(next) < 0x80;
-                ++end;
-            }
-            const QByteArrayView run = text.sliced(i, end - i);
-            if (ascii) {
-                sink.putAscii(run.data(), run.size());
-            } else {
-                // QSettings decodes such runs as UTF-8, carrying an incomplete
-                // sequence into the next run: only whole, valid text is taken.
-                const QString decoded = QString::fromUtf8(run);
-                if (decoded.toUtf8() != run)
-                    return false;
-                for (const QChar unit : decoded)
-                    sink.put(unit.unicode());
-            }
-            i = end;
-        }
-    }
-    // QSettings would have read on into the next line.
-    if (inQuotes)
-        return false;
-    if (!quoted) {
-        qsizetype n = sink.size();
-        while (n > chopLimit && isSpaceOrTab(sink.at(n - 1)))
-            --n;
-        sink.truncate(n);
-    }
-    return true;
-}
-
 const QLatin1StringView kByteArrayStart("@ByteArray(");
 const QLatin1StringView kStringStart("@String(");
 const QLatin1StringView kInvalid("@Invalid()");
@@ -313,10 +147,10 @@ std::optional<QVariant> listToVariant(const QStringList &texts, bool &overstated
 // into bytes: no UTF-16 copy of megabytes.
 std::optional<QVariant> byteArrayValue(QByteArrayView text)
 {
-    qsizetype i = 0;
-    ByteSink sink(text.size());
-    bool endedByComma = false;
-    if (!unescapeElement(text, i, sink, &endedByComma) || endedByComma)
+    IniByteSink sink(text.size());
+    IniValueUnescaper unescaper(text, sink);
+    const IniValueElement element = unescaper.nextElement();
+    if (element.endedByComma || !element.endsWithItsLine())
         return std::nullopt;
     QByteArray bytes = sink.take();
     if (!bytes.endsWith(')'))
@@ -341,26 +175,12 @@ std::optional<QVariant> parseValue(QByteArrayView text, bool &overstated)
 {
     if (startsAsByteArray(text))
         return byteArrayValue(text);
-    // The elements of a list one after another in one text.
-    TextSink sink(text.size());
-    QList<qsizetype> ends;
-    qsizetype i = 0;
-    bool endedByComma = true;
-    while (endedByComma) {
-        if (!unescapeElement(text, i, sink, &endedByComma))
-            return std::nullopt;
-        ends.append(sink.size());
-    }
-    const QString all = sink.take();
-    if (ends.size() == 1)
-        return textToVariant(all, overstated);
-    QStringList elements;
-    qsizetype begin = 0;
-    for (const qsizetype end : ends) {
-        elements.append(all.sliced(begin, end - begin));
-        begin = end;
-    }
-    return listToVariant(elements, overstated);
+    IniValueTexts texts = unescapeIniValue(text);
+    if (!texts.wholeLine)
+        return std::nullopt;
+    if (texts.elements.size() == 1)
+        return textToVariant(texts.elements.front(), overstated);
+    return listToVariant(texts.elements, overstated);
 }
 
 // The prefix of the keys below a section header: empty for the general one.

@@ -70,11 +70,7 @@ class TestIniSettingsGuard : public QObject
 
     QString newFile(const QByteArray &text)
     {
-        const QString fileName = m_dir.filePath(QStringLiteral("read-%1.ini").arg(++m_files));
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-            qFatal("the test file cannot be written");
-        return fileName;
+        return settingsFileOf(m_dir.filePath(QStringLiteral("read-%1.ini").arg(++m_files)), text);
     }
 
     // What QSettings reads from the text.

@@ -61,12 +61,8 @@ class TestIniSettingsParser : public QObject
     // QSettings keeps what it wrote to a file in memory.
     QVariantMap qsettingsReading(const QByteArray &text, QSettings::Status *status = nullptr)
     {
-        const QString fileName = m_dir.filePath(QStringLiteral("read-%1.ini").arg(++m_files));
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-            qFatal("the test file cannot be written");
-        file.close();
-        QSettings reader(fileName, QSettings::IniFormat);
+        QSettings reader(settingsFileOf(m_dir.filePath(QStringLiteral("read-%1.ini").arg(++m_files)), text),
+                         QSettings::IniFormat);
         QVariantMap values;
         for (const QString &key : reader.allKeys())
             values.insert(key, reader.value(key));
@@ -230,8 +226,8 @@ private slots:
         QTest::newRow("line without equals") << QByteArray("[S]\ngarbage\n") << false;
         QTest::newRow("unclosed section") << QByteArray("[S\na=1\n") << false;
         QTest::newRow("empty key") << QByteArray("[S]\n=1\n") << false;
-        QTest::newRow("unknown escape") << QByteArray("[S]\na=\\q\n") << false;
-        QTest::newRow("broken utf-8") << QByteArray("[S]\na=\xc3\n") << false;
+        QTest::newRow("unknown escape") << QByteArray("[S]\na=\\q\n") << true;
+        QTest::newRow("broken utf-8") << QByteArray("[S]\na=\xc3\n") << true;
         QTest::newRow("bad key escape") << QByteArray("[S]\na%zz=1\n") << false;
         QTest::newRow("empty key part") << QByteArray("[S]\na\\\\b=1\n") << false;
         QTest::newRow("rectangle form") << QByteArray("[S]\na=@Rect(1 2 3 4)\n") << false;
