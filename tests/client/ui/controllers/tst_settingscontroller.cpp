@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include <functional>
+#include <tuple>
 
 #include "client/ui/controllers/appsplittunnelingcontroller.h"
 #include "client/ui/controllers/ipsplittunnelingcontroller.h"
@@ -51,6 +52,28 @@ QString entryText(const QString &fileName)
 
 Q_DECLARE_METATYPE(Read)
 Q_DECLARE_METATYPE(Write)
+
+// The settings controller wired to both split-tunnelling controllers, as the
+// window has them.
+class WiredControllers
+{
+public:
+    WiredControllers(std::unique_ptr<SettingsController> controller, SecureAppSettingsRepository *repository)
+        : m_settings(std::move(controller)), m_sites(repository), m_apps(repository)
+    {
+        connectSettingsToSplitTunneling(m_settings.get(), &m_sites, &m_apps, &m_context);
+    }
+    std::tuple<std::unique_ptr<SettingsController> &, IpSplitTunnelingController &, AppSplitTunnelingController &> parts()
+    {
+        return {m_settings, m_sites, m_apps};
+    }
+
+private:
+    std::unique_ptr<SettingsController> m_settings;
+    IpSplitTunnelingController m_sites;
+    AppSplitTunnelingController m_apps;
+    QObject m_context;
+};
 
 // The settings values behind the settings pages, over the real repositories,
 // the user's autostart entry and the version resource.
@@ -347,11 +370,8 @@ private slots:
         QFETCH(bool, autoStart);
         QFETCH(bool, autoConnect);
 
-        auto settings = controller();
-        IpSplitTunnelingController sites(m_appSettings.get());
-        AppSplitTunnelingController apps(m_appSettings.get());
-        QObject context;
-        connectSettingsToSplitTunneling(settings.get(), &sites, &apps, &context);
+        WiredControllers wired(controller(), m_appSettings.get());
+        auto [settings, sites, apps] = wired.parts();
         const QString uuid = settings->getInstallationUuid(true);
 
         if (backup.isEmpty()) {
@@ -425,11 +445,8 @@ private slots:
         QFETCH(QString, appPath);
         QFETCH(QStringList, listed);
 
-        auto settings = controller();
-        IpSplitTunnelingController sites(m_appSettings.get());
-        AppSplitTunnelingController apps(m_appSettings.get());
-        QObject context;
-        connectSettingsToSplitTunneling(settings.get(), &sites, &apps, &context);
+        WiredControllers wired(controller(), m_appSettings.get());
+        auto [settings, sites, apps] = wired.parts();
         apps.setRouteMode(AppsRouteMode::VpnAllExceptApps);
         QVERIFY(apps.addApp({QStringLiteral("Before"), QString(), QStringLiteral("/usr/bin/before")}));
 
