@@ -19,7 +19,6 @@ constexpr quint8 kExceptionWeight = 13;
 // answers on loopback and forwards under the same rules, so the block must
 // not cut the machine off from it. Loopback traffic never leaves the machine.
 constexpr quint8 kLoopbackWeight = kBaselineWeight + 1;
-constexpr quint8 kTopWeight = 15;
 constexpr quint16 kDnsPort = 53;
 const QString kKillSwitchPeer = QStringLiteral("killswitch");
 
@@ -159,42 +158,52 @@ bool Firewall::initSublayer(FilterEngine &engine, SessionHandle session, const S
     return true;
 }
 
+// The whole kill switch, adapter or blocks and the baseline, goes in as one
+// transaction: the kernel takes it in one table load, and a step that fails
+// leaves the table as it was.
 bool Firewall::enableKillSwitch(int adapterIndex)
 {
     log().info() << QStringLiteral("Enabling Killswitch Using Adapter:") + QString::number(adapterIndex);
-
-    if (adapterIndex < 0) {
-        // Outside a transaction: each block takes effect as soon as it is added.
-        if (!addBlockEverything())
-            return false;
-    } else if (!runStep([&] {
-                   return allowTrafficOfAdapter(adapterIndex, kBaselineWeight, QStringLiteral("Allow usage of VPN Adapter"));
-               })) {
-        return false;
-    }
-    return addBaseline();
+    if (adapterIndex < 0)
+        return installBlockEverything(false);
+    const bool enabled = changeInOneTransaction(
+            [&] {
+                return allowTrafficOfAdapter(adapterIndex, kBaselineWeight, QStringLiteral("Allow usage of VPN Adapter"))
+                        && addBaseline();
+            },
+            OnFailure::FallBack);
+    if (enabled)
+        logRuleCount();
+    return enabled;
 }
 
 bool Firewall::blockEverythingInstead()
 {
     log().info() << QStringLiteral("Enabling Killswitch Using Adapter:") + QString::number(-1);
-    if (!beginTransaction())
-        return false;
-    const QList<quint64> active = std::exchange(m_activeFilterIds, {});
-    const QMap<QString, QList<quint64>> peers = std::exchange(m_peerFilterIds, {});
-    const QList<quint64> bypass = std::exchange(m_bypassFilterIds, {});
-    deleteFilters(peers, active, bypass);
-    if (!addBlockEverything() || !commitTransaction()) {
-        if (m_transactionOpen) {
-            m_engine.abortTransaction(m_engineSession);
-            m_transactionOpen = false;
-        }
-        m_activeFilterIds = active;
-        m_peerFilterIds = peers;
-        m_bypassFilterIds = bypass;
-        return false;
+    return installBlockEverything(true);
+}
+
+// No fallback: falling back from a block that failed would lift what blocks
+// now. When the baseline fails once the blocks are in, the blocks go in
+// alone, so the block holds even without the exceptions beside it.
+bool Firewall::installBlockEverything(bool replacingTheRest)
+{
+    bool blocksAdded = false;
+    const auto build = [&](bool withBaseline) {
+        if (replacingTheRest)
+            deleteFilters(takeRecords());
+        if (!addBlockEverything())
+            return false;
+        blocksAdded = true;
+        return !withBaseline || addBaseline();
+    };
+    if (changeInOneTransaction([&] { return build(true); }, OnFailure::Report)) {
+        logRuleCount();
+        return true;
     }
-    return addBaseline();
+    if (blocksAdded)
+        changeInOneTransaction([&] { return build(false); }, OnFailure::Report);
+    return false;
 }
 
 bool Firewall::addBlockEverything()
@@ -205,33 +214,29 @@ bool Firewall::addBlockEverything()
                               kKillSwitchPeer);
 }
 
-// What every kill switch lets through or blocks besides its adapter rule.
+// What every kill switch lets through or blocks besides its adapter rule,
+// inside the caller's transaction.
 bool Firewall::addBaseline()
 {
-    if (!runStep([&] { return allowDhcpTraffic(kBaselineWeight, QStringLiteral("Allow DHCP Traffic")); }))
+    if (!allowDhcpTraffic(kBaselineWeight, QStringLiteral("Allow DHCP Traffic")))
         return false;
-    if (!runStep([&] { return addFilters(vmToVmPermits(kTopWeight), QStringLiteral("Allow Hyper-V Traffic"), {}); }))
-        return false;
-
     // The service's own sockets (OpenVPN, the proxy core, tun2socks) pass
     // only where the connection's rules let any socket pass: its server, the
     // allowed ranges and its DNS servers. A permit of their mark alone would
     // let any user who starts a core or tun2socks through the service out.
-    if (!runStep([&] { return blockTrafficOnPort(kDnsPort, kBaselineWeight, QStringLiteral("Block all DNS")); }))
+    if (!blockTrafficOnPort(kDnsPort, kBaselineWeight, QStringLiteral("Block all DNS")))
         return false;
-
     const QList<NetworkInterfaceRow> loopbacks =
             m_platform.loopbackInterfaces ? m_platform.loopbackInterfaces() : QList<NetworkInterfaceRow>();
-    if (!runStep([&] {
-            return std::all_of(loopbacks.cbegin(), loopbacks.cend(), [&](const NetworkInterfaceRow &row) {
-                return allowTrafficOfAdapter(int(row.index), kLoopbackWeight,
-                                             QStringLiteral("Allow Loopback traffic on device %1").arg(row.name));
-            });
-        }))
-        return false;
+    return std::all_of(loopbacks.cbegin(), loopbacks.cend(), [&](const NetworkInterfaceRow &row) {
+        return allowTrafficOfAdapter(int(row.index), kLoopbackWeight,
+                                     QStringLiteral("Allow Loopback traffic on device %1").arg(row.name));
+    });
+}
 
+void Firewall::logRuleCount()
+{
     log().debug() << QStringLiteral("Killswitch on! Rules:") + QString::number(m_activeFilterIds.size());
-    return true;
 }
 
 bool Firewall::enablePeerTraffic(const InterfaceConfig &config)
@@ -318,37 +323,67 @@ bool Firewall::disableKillSwitch()
 {
     if (!beginTransaction())
         return false;
-    deleteFilters(m_peerFilterIds, m_activeFilterIds, m_bypassFilterIds);
+    deleteFilters(records());
     if (!commitTransaction()) {
         m_engine.abortTransaction(m_engineSession);
         return false;
     }
-    m_peerFilterIds.clear();
-    m_activeFilterIds.clear();
-    m_bypassFilterIds.clear();
+    takeRecords();
     log().debug() << "Firewall Disabled!";
     return true;
 }
 
 // Single deletes may fail for filters that are gone already; what counts is the commit.
-void Firewall::deleteFilters(const QMap<QString, QList<quint64>> &peers, const QList<quint64> &active,
-                             const QList<quint64> &bypass)
+void Firewall::deleteFilters(const Records &records)
 {
-    for (const QList<quint64> &ids : peers) {
+    for (const QList<quint64> &ids : records.peers) {
         for (const quint64 id : ids)
             m_engine.deleteFilter(m_engineSession, id);
     }
-    for (const QList<quint64> *ids : { &active, &bypass }) {
+    for (const QList<quint64> *ids : { &records.active, &records.bypass }) {
         for (const quint64 id : *ids)
             m_engine.deleteFilter(m_engineSession, id);
     }
 }
 
-bool Firewall::runStep(const std::function<bool()> &builder)
+Firewall::Records Firewall::records() const
 {
+    return { m_activeFilterIds, m_peerFilterIds, m_bypassFilterIds };
+}
+
+Firewall::Records Firewall::takeRecords()
+{
+    return { std::exchange(m_activeFilterIds, {}), std::exchange(m_peerFilterIds, {}),
+             std::exchange(m_bypassFilterIds, {}) };
+}
+
+void Firewall::restoreRecords(const Records &records)
+{
+    m_activeFilterIds = records.active;
+    m_peerFilterIds = records.peers;
+    m_bypassFilterIds = records.bypass;
+}
+
+// A builder that fails, or a commit the engine refuses, leaves the records
+// as the engine's table stays: as they were before.
+bool Firewall::changeInOneTransaction(const std::function<bool()> &builder, OnFailure onFailure)
+{
+    const Records before = records();
+    const auto failed = [&] {
+        if (m_transactionOpen) {
+            m_engine.abortTransaction(m_engineSession);
+            m_transactionOpen = false;
+        }
+        restoreRecords(before);
+        return onFailure == OnFailure::FallBack ? fallBack() : false;
+    };
     if (!beginTransaction() || !builder())
-        return fallBack();
-    return commitTransaction();
+        return failed();
+    if (!commitTransaction()) {
+        restoreRecords(before);
+        return false;
+    }
+    return true;
 }
 
 // A commit that fails leaves no transaction open.

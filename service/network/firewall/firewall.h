@@ -75,15 +75,29 @@ private:
     bool addFilters(const QList<firewall_filters::FilterDraft> &drafts, const QString &title, const QString &peer);
     bool addFilter(Filter filter, const QString &title, const QString &description, const QString &peer);
 
+    // The ids of the filters installed, as the three records hold them.
+    struct Records
+    {
+        QList<quint64> active;
+        QMap<QString, QList<quint64>> peers;
+        QList<quint64> bypass;
+    };
+    enum class OnFailure { Report, FallBack };
+
+    bool installBlockEverything(bool replacingTheRest);
     bool addBlockEverything();
     bool addBaseline();
-    void deleteFilters(const QMap<QString, QList<quint64>> &peers, const QList<quint64> &active,
-                       const QList<quint64> &bypass);
+    void logRuleCount();
+    void deleteFilters(const Records &records);
+    Records records() const;
+    Records takeRecords();
+    void restoreRecords(const Records &records);
     bool addPeerFilters(const InterfaceConfig &config);
     bool allowDnsServer(const QString &server, const InterfaceConfig &config);
     bool replaceBypassFilters(const QStringList &ranges, QList<quint64> &added);
-    // A step of its own: begin, the builder, commit.
-    bool runStep(const std::function<bool()> &builder);
+    // One change of the table: begin, the builder, one commit; what failed
+    // is taken back, and a failed begin or builder falls back when asked.
+    bool changeInOneTransaction(const std::function<bool()> &builder, OnFailure onFailure);
     bool beginTransaction();
     bool commitTransaction();
     bool fallBack();

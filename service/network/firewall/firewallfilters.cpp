@@ -142,13 +142,4 @@ QList<FilterDraft> rangeBlocks(const CidrAddress &range, quint8 weight)
                         range.toString() + u' ');
 }
 
-QList<FilterDraft> vmToVmPermits(quint8 weight)
-{
-    const FilterCondition vmToVm = FilterCondition::equals(ConditionField::L2Flags, kL2FlagVmToVm);
-    return { draft(FilterLayer::OutboundMacFrame, weight, FilterAction::Permit, { vmToVm },
-                   QStringLiteral("Permit Hyper-V => Hyper-V outbound")),
-             draft(FilterLayer::InboundMacFrame, weight, FilterAction::Permit, { vmToVm },
-                   QStringLiteral("Permit Hyper-V => Hyper-V inbound")) };
-}
-
 } // namespace corvel::firewall_filters

@@ -28,6 +28,5 @@ QList<FilterDraft> rangePermits(const CidrAddress &range, quint8 weight);
 QList<FilterDraft> hostPortPermits(const QHostAddress &address, quint16 port, quint8 weight);
 QList<FilterDraft> portBlocks(quint16 port, quint8 weight);
 QList<FilterDraft> rangeBlocks(const CidrAddress &range, quint8 weight);
-QList<FilterDraft> vmToVmPermits(quint8 weight);
 
 } // namespace corvel::firewall_filters

@@ -129,7 +129,7 @@ private slots:
         const QList<quint64> blocks = firewall().peerFilterIds().value("killswitch");
         QCOMPARE(firewall().peerFilterIds().keys(), QStringList { "killswitch" });
         QCOMPARE(blocks.size(), 4);
-        const int expected = 4 + 2 + 4 + 4 * int(loopbacks().size());
+        const int expected = 4 + 4 + 4 * int(loopbacks().size());
         QCOMPARE(firewall().activeFilterIds().size(), expected);
         QCOMPARE(m_fixture->loggedCount(QStringLiteral("Killswitch on! Rules:%1").arg(expected)), 1);
         QCOMPARE(m_fixture->loggedCount("Enabling Killswitch Using Adapter:-1"), 1);
@@ -168,8 +168,9 @@ private slots:
         // Its sockets pass only where the connection's rules let any pass.
         QTest::newRow("service's own web") << out("198.51.100.7", kTcp, 443).fromApp(own) << kBlock << blockAll;
         QTest::newRow("service's own DNS") << out("203.0.113.53", kUdp, 53).fromApp(own) << kBlock << dns;
+        // Frames are no IP traffic: no rule of the kill switch meets them.
         QTest::newRow("traffic between virtual machines")
-                << Packet::frame(PacketDirection::Inbound, kL2FlagVmToVm, kUplink) << kPermit << "Allow Hyper-V Traffic";
+                << Packet::frame(PacketDirection::Inbound, kL2FlagVmToVm, kUplink) << kPermit << "";
         for (const NetworkInterfaceRow &row : loopbacks()) {
             const QString title = QStringLiteral("Allow Loopback traffic on device %1").arg(row.name);
             QTest::addRow("loopback %s out", qPrintable(row.name)) << out("127.0.0.1", kTcp, 8080, row.index) << kPermit << title;
@@ -341,18 +342,19 @@ private slots:
         QTest::addColumn<int>("fallbacks");
         QTest::addColumn<QStringList>("installedAfter");
 
-        const QStringList adapter(4, "Allow usage of VPN Adapter");
+        // The kill switch goes in as one transaction: whatever step fails,
+        // none of its filters stays.
         QTest::newRow("adapter: begin") << "adapter" << EngineCall::BeginTransaction << 1 << 1 << QStringList();
         QTest::newRow("adapter: an add") << "adapter" << EngineCall::AddFilter << 3 << 1 << QStringList();
-        QTest::newRow("adapter: DHCP add") << "adapter" << EngineCall::AddFilter << 6 << 1 << adapter;
-        QTest::newRow("adapter: DHCP begin") << "adapter" << EngineCall::BeginTransaction << 2 << 1 << adapter;
-        QTest::newRow("adapter: DNS block add") << "adapter" << EngineCall::AddFilter << 11 << 1
-                                                << adapter + QStringList(4, "Allow DHCP Traffic")
-                                                           + QStringList(2, "Allow Hyper-V Traffic");
+        QTest::newRow("adapter: DHCP add") << "adapter" << EngineCall::AddFilter << 6 << 1 << QStringList();
+        QTest::newRow("adapter: DNS block add") << "adapter" << EngineCall::AddFilter << 9 << 1 << QStringList();
         QTest::newRow("adapter: commit") << "adapter" << EngineCall::CommitTransaction << 1 << 0 << QStringList();
-        QTest::newRow("adapter: DHCP commit") << "adapter" << EngineCall::CommitTransaction << 2 << 0 << adapter;
         QTest::newRow("blocks: first add") << "blocks" << EngineCall::AddFilter << 1 << 0 << QStringList();
-        QTest::newRow("blocks: IPv6 add") << "blocks" << EngineCall::AddFilter << 3 << 0 << QStringList(2, "Block Internet");
+        QTest::newRow("blocks: IPv6 add") << "blocks" << EngineCall::AddFilter << 3 << 0 << QStringList();
+        // Once the blocks are in, a failure beside them leaves the blocks alone in place.
+        QTest::newRow("blocks: DHCP add") << "blocks" << EngineCall::AddFilter << 6 << 0 << QStringList(4, "Block Internet");
+        QTest::newRow("blocks: commit") << "blocks" << EngineCall::CommitTransaction << 1 << 0
+                                        << QStringList(4, "Block Internet");
         QTest::newRow("peer: begin") << "peer" << EngineCall::BeginTransaction << 1 << 1 << QStringList();
         QTest::newRow("peer: range add") << "peer" << EngineCall::AddFilter << 2 << 1 << QStringList();
         QTest::newRow("peer: DNS add") << "peer" << EngineCall::AddFilter << 5 << 1 << QStringList();
@@ -427,11 +429,43 @@ private slots:
         QVERIFY(m_fixture->engine().filters().isEmpty());
     }
 
+    // Each change of the kill switch reaches the engine as one commit, so
+    // the kernel's engine loads its table once per change.
+    void oneCommitPerChange_data()
+    {
+        QTest::addColumn<QString>("operation");
+        for (const char *operation : { "adapter", "blocks", "block everything instead", "peer", "ranges", "disable" })
+            QTest::newRow(operation) << QString::fromLatin1(operation);
+    }
+
+    void oneCommitPerChange()
+    {
+        QFETCH(QString, operation);
+        Firewall &fw = firewall();
+        QVERIFY(fw.enableKillSwitch(int(kVpnAdapter)));
+        const int commitsBefore = m_fixture->engine().callCount(EngineCall::CommitTransaction);
+        bool result = false;
+        if (operation == "adapter")
+            result = fw.enableKillSwitch(int(kVpnAdapter));
+        else if (operation == "blocks")
+            result = fw.enableKillSwitch(-1);
+        else if (operation == "block everything instead")
+            result = fw.blockEverythingInstead();
+        else if (operation == "peer")
+            result = fw.enablePeerTraffic(peerConfig());
+        else if (operation == "ranges")
+            result = fw.allowTrafficRanges({ "10.0.0.0/8", "192.168.0.0/16" });
+        else if (operation == "disable")
+            result = fw.disableKillSwitch();
+        QVERIFY(result);
+        QCOMPARE(m_fixture->engine().callCount(EngineCall::CommitTransaction) - commitsBefore, 1);
+    }
+
     void failedStepWithoutKillSwitchRemovesFilters()
     {
         Firewall::setFallback({});
-        // The DNS block's add, after the adapter's, DHCP's and Hyper-V's ten.
-        m_fixture->engine().failCall(EngineCall::AddFilter, 11);
+        // The DNS block's add, after the adapter's and DHCP's eight.
+        m_fixture->engine().failCall(EngineCall::AddFilter, 9);
         QVERIFY(!firewall().enableKillSwitch(int(kVpnAdapter)));
         QVERIFY(m_fixture->engine().filters().isEmpty());
         QVERIFY(firewall().activeFilterIds().isEmpty());
