@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/browser/browserruntime.h"
-#include "platform/faults/systemerrors.h"
 
 namespace corvel::platform {
 
@@ -10,18 +9,21 @@ namespace corvel::platform {
 class AbsentBrowserRuntime : public BrowserRuntime
 {
 public:
-    HResult installedVersion(QString &) override { return notInstalled(); }
-    HResult initializeApartment() override { return notInstalled(); }
+    Result<QString> installedVersion() override { return notInstalled("installedVersion"); }
+    Status initializeApartment() override { return notInstalled("initializeApartment"); }
     void releaseApartment() override {}
     std::unique_ptr<BrowserHostWindow> createHiddenWindow(const QString &) override { return nullptr; }
-    HResult requestEnvironment(const QString &, EnvironmentCompletion) override { return notInstalled(); }
-    HResult requestEmbeddedEnvironment(const EmbeddedOptions &, EnvironmentCompletion) override
+    Status requestEnvironment(const QString &, EnvironmentCompletion) override
     {
-        return notInstalled();
+        return notInstalled("requestEnvironment");
+    }
+    Status requestEmbeddedEnvironment(const EmbeddedOptions &, EnvironmentCompletion) override
+    {
+        return notInstalled("requestEmbeddedEnvironment");
     }
 
 private:
-    static HResult notInstalled() { return hresult::fromSystemError(system_error::FileNotFound); }
+    static Failure notInstalled(std::string_view call) { return Failure::refused(call, "this build has no Qt WebEngine"); }
 };
 
 } // namespace corvel::platform

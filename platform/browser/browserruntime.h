@@ -5,15 +5,22 @@
 #include <QString>
 #include <QUrl>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include "platform/faults/hresult.h"
+#include "platform/faults/result.h"
 
 class QObject;
 
 namespace corvel::platform {
+
+// What a runtime answers for a call it does not offer.
+inline Failure notOffered(std::string_view call)
+{
+    return Failure::system(call, ENOTSUP);
+}
 
 // The top-level window a browser controller lives in.
 class BrowserHostWindow
@@ -72,46 +79,47 @@ public:
 class BrowserView
 {
 public:
-    using ScriptCompletion = std::function<void(HResult, const QString &json)>;
+    // The script's result as JSON text, or why it did not run.
+    using ScriptCompletion = std::function<void(Result<QString> json)>;
 
     virtual ~BrowserView() = default;
     // The sink stays the view's until the view goes.
-    virtual HResult setEvents(BrowserViewEvents *events) = 0;
-    virtual HResult navigate(const QUrl &url) = 0;
-    virtual HResult stop() = 0;
+    virtual Status setEvents(BrowserViewEvents *events) = 0;
+    virtual Status navigate(const QUrl &url) = 0;
+    virtual Status stop() = 0;
     // Runs the script in the page's own world; the completion carries its
     // result as JSON text ("null" for none).
-    virtual HResult executeScript(const QString &script, ScriptCompletion done) = 0;
+    virtual Status executeScript(const QString &script, ScriptCompletion done) = 0;
     // As executeScript, in a world of the client's own, apart from the
     // page's scripts; it runs while those are switched off.
-    virtual HResult executeIsolatedScript(const QString &script, ScriptCompletion done) = 0;
+    virtual Status executeIsolatedScript(const QString &script, ScriptCompletion done) = 0;
     // Only requests the filter lets through go out; the others fail. The
     // filter sees each request's URL and method. Null removes it.
     using RequestFilter = std::function<bool(const QUrl &url, const QByteArray &method)>;
-    virtual HResult setRequestFilter(RequestFilter allow) = 0;
+    virtual Status setRequestFilter(RequestFilter allow) = 0;
 };
 
-// What a page may do; each switch answers its own result.
+// What a page may do; each switch answers whether it was done.
 class BrowserSettings
 {
 public:
     virtual ~BrowserSettings() = default;
-    virtual HResult setScriptEnabled(bool enabled) = 0;
-    virtual HResult setHostObjectsAllowed(bool allowed) = 0;
-    virtual HResult setWebMessagesEnabled(bool enabled) = 0;
+    virtual Status setScriptEnabled(bool enabled) = 0;
+    virtual Status setHostObjectsAllowed(bool allowed) = 0;
+    virtual Status setWebMessagesEnabled(bool enabled) = 0;
 };
 
 // The store of cookies, site storage, cache and service workers a controller uses.
 class BrowserProfile
 {
 public:
-    using ClearCompletion = std::function<void(HResult)>;
+    using ClearCompletion = std::function<void(Status)>;
 
     virtual ~BrowserProfile() = default;
-    // Clears what every site stored, service workers included. A failing
-    // result means the request was refused and the completion never comes;
+    // Clears what every site stored, service workers included. A failure
+    // means the request was refused and the completion never comes;
     // otherwise the completion comes later, through the event loop.
-    virtual HResult clearSiteData(ClearCompletion done) = 0;
+    virtual Status clearSiteData(ClearCompletion done) = 0;
 };
 
 // One browser view inside a host window.
@@ -119,23 +127,23 @@ class BrowserController
 {
 public:
     virtual ~BrowserController() = default;
-    virtual HResult setVisible(bool visible) = 0;
+    virtual Status setVisible(bool visible) = 0;
     // Null when the runtime lacks that interface.
     virtual BrowserSettings *settings() = 0;
     virtual BrowserProfile *profile() = 0;
-    virtual HResult close() = 0;
+    virtual Status close() = 0;
 
     // What an embedded, visible controller offers beside the probe's needs.
     // Null when the runtime lacks that interface.
     virtual BrowserView *view() { return nullptr; }
     // Turns off developer tools, context menus, script dialogs, password and
     // form filling and the browser's own shortcuts.
-    virtual HResult lockDownFeatures() { return hresult::NoInterface; }
+    virtual Status lockDownFeatures() { return notOffered("lockDownFeatures"); }
     // The page's area inside its child window.
-    virtual HResult setBounds(const QRect &) { return hresult::NoInterface; }
-    virtual HResult notifyParentWindowMoved() { return hresult::NoInterface; }
-    virtual HResult moveFocusIntoContent() { return hresult::NoInterface; }
-    virtual HResult setBackgroundColor(const QColor &) { return hresult::NoInterface; }
+    virtual Status setBounds(const QRect &) { return notOffered("setBounds"); }
+    virtual Status notifyParentWindowMoved() { return notOffered("notifyParentWindowMoved"); }
+    virtual Status moveFocusIntoContent() { return notOffered("moveFocusIntoContent"); }
+    virtual Status setBackgroundColor(const QColor &) { return notOffered("setBackgroundColor"); }
 };
 
 struct ControllerOptions
@@ -151,16 +159,16 @@ struct ControllerOptions
 class BrowserEnvironment
 {
 public:
-    using ControllerCompletion = std::function<void(HResult, std::unique_ptr<BrowserController>)>;
+    using ControllerCompletion = std::function<void(Status, std::unique_ptr<BrowserController>)>;
 
     virtual ~BrowserEnvironment() = default;
     // Options for a private controller; none when this runtime cannot make one.
     virtual std::optional<ControllerOptions> privateControllerOptions() = 0;
-    // A failing result means the request was refused and the completion never
+    // A failure means the request was refused and the completion never
     // comes; otherwise it comes later, through the event loop, with a result
     // and, on success, the controller (which a faulty runtime may leave out).
-    virtual HResult requestController(BrowserHostWindow &parent, const ControllerOptions &options,
-                                      ControllerCompletion done) = 0;
+    virtual Status requestController(BrowserHostWindow &parent, const ControllerOptions &options,
+                                     ControllerCompletion done) = 0;
 };
 
 // The browser runtime installed on the machine. Everything runs on the one
@@ -169,18 +177,18 @@ public:
 class BrowserRuntime
 {
 public:
-    using EnvironmentCompletion = std::function<void(HResult, std::unique_ptr<BrowserEnvironment>)>;
+    using EnvironmentCompletion = std::function<void(Status, std::unique_ptr<BrowserEnvironment>)>;
 
     virtual ~BrowserRuntime() = default;
-    // The installed runtime's version text; a failing result when none is installed.
-    virtual HResult installedVersion(QString &version) = 0;
+    // The installed runtime's version text; a failure when none is installed.
+    virtual Result<QString> installedVersion() = 0;
     // The calling thread becomes the runtime's single user-interface thread.
-    virtual HResult initializeApartment() = 0;
+    virtual Status initializeApartment() = 0;
     virtual void releaseApartment() = 0;
     // A hidden 1-by-1 pixel window with the title; null when it cannot be made.
     virtual std::unique_ptr<BrowserHostWindow> createHiddenWindow(const QString &title) = 0;
     // As for requestController: a refused request, or a completion later.
-    virtual HResult requestEnvironment(const QString &dataFolder, EnvironmentCompletion done) = 0;
+    virtual Status requestEnvironment(const QString &dataFolder, EnvironmentCompletion done) = 0;
 
     // What a visible, embedded browser needs beside that.
     struct EmbeddedOptions
@@ -196,11 +204,11 @@ public:
         return nullptr;
     }
     // As requestEnvironment, with the options. An empty language is refused.
-    virtual HResult requestEmbeddedEnvironment(const EmbeddedOptions &options, EnvironmentCompletion done)
+    virtual Status requestEmbeddedEnvironment(const EmbeddedOptions &options, EnvironmentCompletion done)
     {
         Q_UNUSED(options);
         Q_UNUSED(done);
-        return hresult::NoInterface;
+        return notOffered("requestEmbeddedEnvironment");
     }
 };
 

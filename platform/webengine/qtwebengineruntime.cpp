@@ -11,9 +11,10 @@
 #include <QWebEngineView>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
-#include <unistd.h>
+#include <cerrno>
 
-#include "platform/faults/systemerrors.h"
+#include "platform/browser/enginestart.h"
+
 
 namespace corvel::platform {
 
@@ -31,13 +32,6 @@ bool onApplicationThread()
            && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-// Chromium ends the whole process when run as root with its sandbox on.
-bool engineCanStart()
-{
-    return ::geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")
-           || qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox"));
-}
-
 void later(QObject *context, std::function<void()> call)
 {
     QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
@@ -48,23 +42,23 @@ class Settings : public BrowserSettings
 public:
     explicit Settings(QWebEnginePage &page) : m_page(page) {}
 
-    HResult setScriptEnabled(bool enabled) override
+    Status setScriptEnabled(bool enabled) override
     {
         m_page.settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, enabled);
-        return hresult::Ok;
+        return {};
     }
     // Host objects and web messages both reach the page through a web
     // channel; a page without one has neither.
-    HResult setHostObjectsAllowed(bool allowed) override { return allowChannel(allowed); }
-    HResult setWebMessagesEnabled(bool enabled) override { return allowChannel(enabled); }
+    Status setHostObjectsAllowed(bool allowed) override { return allowChannel(allowed); }
+    Status setWebMessagesEnabled(bool enabled) override { return allowChannel(enabled); }
 
 private:
-    HResult allowChannel(bool allowed)
+    Status allowChannel(bool allowed)
     {
         if (allowed)
-            return hresult::fromSystemError(system_error::NotSupported);
+            return notOffered("QWebEnginePage::setWebChannel");
         m_page.setWebChannel(nullptr);
-        return hresult::Ok;
+        return {};
     }
     QWebEnginePage &m_page;
 };
@@ -74,7 +68,7 @@ class Profile : public BrowserProfile
 public:
     explicit Profile(QWebEngineProfile &profile) : m_profile(profile) {}
 
-    HResult clearSiteData(ClearCompletion done) override
+    Status clearSiteData(ClearCompletion done) override
     {
         QWebEngineCookieStore *cookies = m_profile.cookieStore();
         auto *watch = new QObject(&m_profile);
@@ -87,7 +81,7 @@ public:
                              if (cookie.name() != kClearBarrierName)
                                  return;
                              watch->deleteLater();
-                             done(hresult::Ok);
+                             done(Status());
                          });
         cookies->deleteAllCookies();
         m_profile.clearHttpCache();
@@ -96,7 +90,7 @@ public:
         barrier.setDomain(kClearBarrierUrl.host());
         barrier.setPath(QStringLiteral("/"));
         cookies->setCookie(barrier, kClearBarrierUrl);
-        return hresult::Ok;
+        return {};
     }
 
 private:
@@ -124,19 +118,19 @@ public:
     QWebEnginePage *page() const override { return m_page; }
     QWebEngineView *view() const override { return m_view; }
 
-    HResult setVisible(bool visible) override
+    Status setVisible(bool visible) override
     {
         if (!m_view)
-            return hresult::fromSystemError(system_error::InvalidState);
+            return Failure::refused("QWebEngineView::setVisible", "the view is gone");
         m_view->setVisible(visible);
-        return hresult::Ok;
+        return {};
     }
     BrowserSettings *settings() override { return m_page ? &m_settings : nullptr; }
     BrowserProfile *profile() override { return &m_profileAccess; }
-    HResult close() override
+    Status close() override
     {
         delete m_view;
-        return hresult::Ok;
+        return {};
     }
 
 private:
@@ -154,12 +148,12 @@ public:
 
     std::optional<ControllerOptions> privateControllerOptions() override { return ControllerOptions { true, {} }; }
 
-    HResult requestController(BrowserHostWindow &parent, const ControllerOptions &options,
-                              ControllerCompletion done) override
+    Status requestController(BrowserHostWindow &parent, const ControllerOptions &options,
+                             ControllerCompletion done) override
     {
         auto *window = dynamic_cast<QtHostWindow *>(&parent);
         if (!window || !window->widget())
-            return hresult::InvalidArgument;
+            return Failure::system("requestController", EINVAL);
         std::unique_ptr<QWebEngineProfile> profile;
         if (options.inPrivate) {
             profile = std::make_unique<QWebEngineProfile>();
@@ -181,13 +175,14 @@ public:
                                  return;
                              QObject::disconnect(page, &QWebEnginePage::loadFinished, nullptr, nullptr);
                              if (ok)
-                                 done(hresult::Ok, std::move(ready));
+                                 done(Status(), std::move(ready));
                              else
-                                 done(hresult::Fail, nullptr);
+                                 done(Failure::refused("QWebEnginePage::loadFinished", "the blank first page failed"),
+                                      nullptr);
                          }, Qt::QueuedConnection);
         m_pending.push_back(std::move(controller));
         page->setUrl(kBlankPage);
-        return hresult::Ok;
+        return {};
     }
 
 private:
@@ -223,15 +218,14 @@ QtHostWindow::~QtHostWindow()
     delete m_widget;
 }
 
-HResult QtWebEngineRuntime::installedVersion(QString &version)
+Result<QString> QtWebEngineRuntime::installedVersion()
 {
-    version = QString::fromLatin1(qWebEngineChromiumVersion());
-    return version.isEmpty() ? hresult::fromSystemError(system_error::FileNotFound) : hresult::Ok;
+    return engineVersion(qWebEngineChromiumVersion());
 }
 
-HResult QtWebEngineRuntime::initializeApartment()
+Status QtWebEngineRuntime::initializeApartment()
 {
-    return onApplicationThread() ? hresult::Ok : hresult::Fail;
+    return onApplicationThread() ? Status() : notOnApplicationThread("initializeApartment");
 }
 
 void QtWebEngineRuntime::releaseApartment()
@@ -245,16 +239,16 @@ std::unique_ptr<BrowserHostWindow> QtWebEngineRuntime::createHiddenWindow(const 
     return std::make_unique<QtHostWindow>(title);
 }
 
-HResult QtWebEngineRuntime::requestEnvironment(const QString &dataFolder, EnvironmentCompletion done)
+Status QtWebEngineRuntime::requestEnvironment(const QString &dataFolder, EnvironmentCompletion done)
 {
-    if (!engineCanStart())
-        return hresult::AccessDenied;
+    if (Status start = engineMayStart("requestEnvironment"); !start)
+        return start;
     if (!QDir(dataFolder).exists())
-        return hresult::fromSystemError(system_error::PathNotFound);
+        return Failure::system("requestEnvironment", ENOENT);
     later(QCoreApplication::instance(), [dataFolder, done = std::move(done)] {
-        done(hresult::Ok, std::make_unique<Environment>(dataFolder));
+        done(Status(), std::make_unique<Environment>(dataFolder));
     });
-    return hresult::Ok;
+    return {};
 }
 
 } // namespace corvel::platform

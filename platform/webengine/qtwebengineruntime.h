@@ -17,11 +17,11 @@ namespace corvel::platform {
 class QtWebEngineRuntime : public BrowserRuntime
 {
 public:
-    HResult installedVersion(QString &version) override;
-    HResult initializeApartment() override;
+    Result<QString> installedVersion() override;
+    Status initializeApartment() override;
     void releaseApartment() override;
     std::unique_ptr<BrowserHostWindow> createHiddenWindow(const QString &title) override;
-    HResult requestEnvironment(const QString &dataFolder, EnvironmentCompletion done) override;
+    Status requestEnvironment(const QString &dataFolder, EnvironmentCompletion done) override;
 };
 
 // The widget window behind a host window of this runtime.

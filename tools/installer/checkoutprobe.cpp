@@ -4,11 +4,12 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
+#include "common/checkout/checkoutfailurecode.h"
 #include "platform/browser/browserversion.h"
-#include "platform/faults/systemerrors.h"
 #include "platform/system/processelevation.h"
 #include "tools/installer/messagepump.h"
 
@@ -24,18 +25,24 @@ const QByteArray kInitializeOption = QByteArrayLiteral("--initialize");
 struct Probe
 {
     bool done = false;
-    HResult hresult = hresult::Pending;
+    Status outcome;
     QByteArray stage = QByteArrayLiteral("environment");
     std::unique_ptr<BrowserEnvironment> environment;
     std::unique_ptr<BrowserController> controller;
 
-    void finish(const char *reached, HResult result)
+    void finish(const char *reached, Status result)
     {
         stage = reached;
-        hresult = result;
+        outcome = std::move(result);
         done = true;
     }
 };
+
+// A completion that reports success but leaves out what it was to make.
+Failure madeNothing(std::string_view call)
+{
+    return Failure::system(call, EFAULT);
+}
 
 // A folder of a unique name in the temporary folder, open to this user only.
 QString makePrivateDataFolder(const QString &temporaryFolder)
@@ -56,54 +63,56 @@ const char *boolean(bool value)
 
 // The steps after the controller exists: hidden, no script, no bridge to the
 // host, and the profile's site data cleared.
-void onController(const std::shared_ptr<Probe> &probe, HResult result, std::unique_ptr<BrowserController> controller)
+// What the controller's switches answer is not part of the report: the probe
+// navigates nowhere and closes the controller when it has its answer.
+void onController(const std::shared_ptr<Probe> &probe, Status result, std::unique_ptr<BrowserController> controller)
 {
     if (probe->done)
         return;
-    if (hresult::failed(result) || !controller) {
-        probe->finish("controller", hresult::failed(result) ? result : hresult::InvalidPointer);
+    if (!result || !controller) {
+        probe->finish("controller", result ? Status(madeNothing("controller")) : std::move(result));
         return;
     }
     probe->controller = std::move(controller);
-    probe->controller->setVisible(false);
+    (void)probe->controller->setVisible(false);
     BrowserSettings *settings = probe->controller->settings();
     BrowserProfile *profile = settings ? probe->controller->profile() : nullptr;
     if (!settings || !profile) {
-        probe->finish("required-interface", hresult::NoInterface);
+        probe->finish("required-interface", notOffered(settings ? "profile" : "settings"));
         return;
     }
-    settings->setScriptEnabled(false);
-    settings->setHostObjectsAllowed(false);
-    settings->setWebMessagesEnabled(false);
-    const HResult clear = profile->clearSiteData([probe](HResult cleared) {
+    (void)settings->setScriptEnabled(false);
+    (void)settings->setHostObjectsAllowed(false);
+    (void)settings->setWebMessagesEnabled(false);
+    Status clear = profile->clearSiteData([probe](Status cleared) {
         if (!probe->done)
-            probe->finish("private-controller", cleared);
+            probe->finish("private-controller", std::move(cleared));
     });
-    if (hresult::failed(clear))
-        probe->finish("private-profile-clear", clear);
+    if (!clear)
+        probe->finish("private-profile-clear", std::move(clear));
 }
 
-void onEnvironment(const std::shared_ptr<Probe> &probe, BrowserHostWindow &window, HResult result,
+void onEnvironment(const std::shared_ptr<Probe> &probe, BrowserHostWindow &window, Status result,
                    std::unique_ptr<BrowserEnvironment> environment)
 {
     if (probe->done)
         return;
-    if (hresult::failed(result) || !environment) {
-        probe->finish("environment", hresult::failed(result) ? result : hresult::InvalidPointer);
+    if (!result || !environment) {
+        probe->finish("environment", result ? Status(madeNothing("environment")) : std::move(result));
         return;
     }
     probe->environment = std::move(environment);
     const std::optional<ControllerOptions> options = probe->environment->privateControllerOptions();
     if (!options || !options->inPrivate) {
-        probe->finish("private-options", hresult::NoInterface);
+        probe->finish("private-options", notOffered("privateControllerOptions"));
         return;
     }
-    const HResult request = probe->environment->requestController(
-        window, *options, [probe](HResult made, std::unique_ptr<BrowserController> controller) {
-            onController(probe, made, std::move(controller));
+    Status request = probe->environment->requestController(
+        window, *options, [probe](Status made, std::unique_ptr<BrowserController> controller) {
+            onController(probe, std::move(made), std::move(controller));
         });
-    if (hresult::failed(request))
-        probe->finish("controller-request", request);
+    if (!request)
+        probe->finish("controller-request", std::move(request));
 }
 
 } // namespace
@@ -138,16 +147,16 @@ int CheckoutProbe::run(const QList<QByteArray> &arguments)
 
 bool CheckoutProbe::runtimeIsCompatible()
 {
-    QString version;
-    if (hresult::failed(m_runtime.installedVersion(version)) || version.isEmpty())
+    const Result<QString> version = m_runtime.installedVersion();
+    if (!version || version->isEmpty())
         return false;
-    const std::optional<int> order = compareBrowserVersions(version, QString::fromLatin1(checkout_probe::minimumVersion));
+    const std::optional<int> order = compareBrowserVersions(*version, QString::fromLatin1(checkout_probe::minimumVersion));
     return order && *order >= 0;
 }
 
 int CheckoutProbe::initialize()
 {
-    if (hresult::failed(m_runtime.initializeApartment()))
+    if (!m_runtime.initializeApartment())
         return checkout_probe::apartmentFailed;
     // The folder is left behind: the runtime may still hold files in it for
     // a moment after the controller is gone.
@@ -164,32 +173,33 @@ int CheckoutProbe::initialize()
 
     const auto probe = std::make_shared<Probe>();
     BrowserHostWindow &host = *window;
-    const HResult request = m_runtime.requestEnvironment(
-        dataFolder, [probe, &host](HResult result, std::unique_ptr<BrowserEnvironment> environment) {
-            onEnvironment(probe, host, result, std::move(environment));
+    Status request = m_runtime.requestEnvironment(
+        dataFolder, [probe, &host](Status result, std::unique_ptr<BrowserEnvironment> environment) {
+            onEnvironment(probe, host, std::move(result), std::move(environment));
         });
-    if (hresult::failed(request))
-        probe->finish("environment-request", request);
+    if (!request)
+        probe->finish("environment-request", std::move(request));
 
     const qint64 started = m_pump.now();
     while (!probe->done) {
         m_pump.waitAndDispatch(int(m_timing.pumpWait.count()));
         if (!probe->done && m_pump.now() - started > m_timing.limit.count())
-            probe->finish("timeout", hresult::fromSystemError(system_error::Timeout));
+            probe->finish("timeout", Failure::system("initialization", ETIMEDOUT));
     }
 
-    writeLine(QByteArrayLiteral("{\"initialized\":") + boolean(!hresult::failed(probe->hresult)) + ",\"stage\":\""
-              + probe->stage + "\",\"hresult\":\"" + QByteArray::fromStdString(hresult::hex(probe->hresult))
+    // The installer reads the outcome as a number of its own ("hresult").
+    writeLine(QByteArrayLiteral("{\"initialized\":") + boolean(probe->outcome.ok()) + ",\"stage\":\""
+              + probe->stage + "\",\"hresult\":\"" + checkout_failure_code::of(probe->outcome)
               + "\",\"elevated\":" + boolean(m_elevated)
               + ",\"navigationPerformed\":false,\"accountActions\":false,\"externalBrowserOpened\":false}");
 
     if (probe->controller)
-        probe->controller->close();
+        (void)probe->controller->close();
     probe->controller.reset();
     probe->environment.reset();
     window.reset();
     m_runtime.releaseApartment();
-    return hresult::failed(probe->hresult) ? checkout_probe::initializationFailed : checkout_probe::compatible;
+    return probe->outcome ? checkout_probe::compatible : checkout_probe::initializationFailed;
 }
 
 void CheckoutProbe::writeLine(const QByteArray &line)

@@ -18,7 +18,9 @@
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
 
-#include <unistd.h>
+#include <cerrno>
+
+#include "platform/browser/enginestart.h"
 
 namespace corvel::platform {
 
@@ -36,13 +38,6 @@ bool onApplicationThread()
 {
     return qobject_cast<QGuiApplication *>(QCoreApplication::instance())
            && QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
-// Chromium ends the whole process when run as root with its sandbox on.
-bool engineCanStart()
-{
-    return ::geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")
-           || qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox"));
 }
 
 bool isWebScheme(const QUrl &url)
@@ -170,7 +165,7 @@ public:
     Q_INVOKABLE void done(const QJSValue &result)
     {
         if (m_done)
-            std::exchange(m_done, nullptr)(hresult::Ok, jsonText(result.toVariant()));
+            std::exchange(m_done, nullptr)(jsonText(result.toVariant()));
         deleteLater();
     }
 
@@ -196,6 +191,12 @@ private:
     BrowserView::RequestFilter m_allow;
 };
 
+// The refusal of a call on a view, page or profile that is already gone.
+Failure viewGone(std::string_view call)
+{
+    return Failure::refused(call, "the web view is gone");
+}
+
 QQuickWebEngineProfile *profileOf(QQuickItem *view)
 {
     return view ? view->property("profile").value<QQuickWebEngineProfile *>() : nullptr;
@@ -208,51 +209,55 @@ class View : public BrowserView
 public:
     View(QQuickItem *view, Bridge *bridge) : m_view(view), m_bridge(bridge) {}
 
-    HResult setEvents(BrowserViewEvents *events) override
+    Status setEvents(BrowserViewEvents *events) override
     {
         if (!m_bridge)
-            return hresult::Fail;
+            return viewGone("setEvents");
         m_bridge->events = events;
-        return hresult::Ok;
+        return {};
     }
-    HResult navigate(const QUrl &url) override
+    Status navigate(const QUrl &url) override
     {
-        return m_view && m_view->setProperty("url", url) ? hresult::Ok : hresult::Fail;
+        if (!m_view || !m_view->setProperty("url", url))
+            return viewGone("WebEngineView.url");
+        return {};
     }
-    HResult stop() override
+    Status stop() override
     {
-        return m_view && QMetaObject::invokeMethod(m_view, "stop") ? hresult::Ok : hresult::Fail;
+        if (!m_view || !QMetaObject::invokeMethod(m_view, "stop"))
+            return viewGone("WebEngineView.stop");
+        return {};
     }
-    HResult executeScript(const QString &script, ScriptCompletion done) override
+    Status executeScript(const QString &script, ScriptCompletion done) override
     {
         QJSValue callback = replyCallback(std::move(done));
         if (callback.isUndefined()
             || !QMetaObject::invokeMethod(m_view, "runJavaScript", Q_ARG(QString, script), Q_ARG(QJSValue, callback)))
-            return hresult::Fail;
-        return hresult::Ok;
+            return viewGone("WebEngineView.runJavaScript");
+        return {};
     }
-    HResult executeIsolatedScript(const QString &script, ScriptCompletion done) override
+    Status executeIsolatedScript(const QString &script, ScriptCompletion done) override
     {
         QJSValue callback = replyCallback(std::move(done));
         if (callback.isUndefined()
             || !QMetaObject::invokeMethod(m_view, "runJavaScript", Q_ARG(QString, script),
                                           Q_ARG(quint32, kIsolatedWorld), Q_ARG(QJSValue, callback)))
-            return hresult::Fail;
-        return hresult::Ok;
+            return viewGone("WebEngineView.runJavaScript");
+        return {};
     }
     // The filter sits on the profile, which the environment's pages share:
     // it goes when this page's controller closes.
-    HResult setRequestFilter(RequestFilter allow) override
+    Status setRequestFilter(RequestFilter allow) override
     {
         QQuickWebEngineProfile *profile = profileOf(m_view);
         if (!profile)
-            return hresult::Fail;
+            return viewGone("WebEngineProfile.setUrlRequestInterceptor");
         removeRequestFilter();
         if (allow) {
             m_filter = new FilteringInterceptor(std::move(allow), profile);
             profile->setUrlRequestInterceptor(m_filter);
         }
-        return hresult::Ok;
+        return {};
     }
     void removeRequestFilter()
     {
@@ -285,14 +290,14 @@ class Profile : public BrowserProfile
 {
 public:
     explicit Profile(QQuickItem *view) : m_view(view) {}
-    HResult clearSiteData(ClearCompletion done) override
+    Status clearSiteData(ClearCompletion done) override
     {
         QQuickWebEngineProfile *profile = profileOf(m_view);
         if (!profile || !profile->cookieStore())
-            return hresult::Fail;
+            return viewGone("WebEngineProfile.cookieStore");
         profile->cookieStore()->deleteAllCookies();
-        QMetaObject::invokeMethod(profile, [done = std::move(done)] { done(hresult::Ok); }, Qt::QueuedConnection);
-        return hresult::Ok;
+        QMetaObject::invokeMethod(profile, [done = std::move(done)] { done(Status()); }, Qt::QueuedConnection);
+        return {};
     }
 
 private:
@@ -305,13 +310,25 @@ class Settings : public BrowserSettings
 {
 public:
     explicit Settings(QQuickItem *view) : m_view(view) {}
-    HResult setScriptEnabled(bool enabled) override
+    Status setScriptEnabled(bool enabled) override
     {
         QObject *settings = m_view ? m_view->property("settings").value<QObject *>() : nullptr;
-        return settings && settings->setProperty("javascriptEnabled", enabled) ? hresult::Ok : hresult::Fail;
+        if (!settings || !settings->setProperty("javascriptEnabled", enabled))
+            return viewGone("WebEngineSettings.javascriptEnabled");
+        return {};
     }
-    HResult setHostObjectsAllowed(bool allowed) override { return allowed ? hresult::NoInterface : hresult::Ok; }
-    HResult setWebMessagesEnabled(bool enabled) override { return enabled ? hresult::NoInterface : hresult::Ok; }
+    Status setHostObjectsAllowed(bool allowed) override { return withoutWebChannel(allowed); }
+    Status setWebMessagesEnabled(bool enabled) override { return withoutWebChannel(enabled); }
+
+private:
+    static Status withoutWebChannel(bool wanted)
+    {
+        if (wanted)
+            return notOffered("WebEngineView.webChannel");
+        return {};
+    }
+
+public:
 
 private:
     QPointer<QQuickItem> m_view;
@@ -353,16 +370,16 @@ public:
     }
     ~Controller() override { close(); }
 
-    HResult setVisible(bool visible) override
+    Status setVisible(bool visible) override
     {
         if (!m_view)
-            return hresult::Fail;
+            return viewGone("WebEngineView.visible");
         m_view->setVisible(visible);
-        return hresult::Ok;
+        return {};
     }
     BrowserSettings *settings() override { return &m_settings; }
     BrowserProfile *profile() override { return &m_profile; }
-    HResult close() override
+    Status close() override
     {
         m_viewAccess.removeRequestFilter();
         if (m_bridge)
@@ -371,25 +388,32 @@ public:
             m_view->setVisible(false);
             m_view->deleteLater();
         }
-        return hresult::Ok;
+        return {};
     }
     BrowserView *view() override { return &m_viewAccess; }
     // Qt WebEngine offers no developer tools, password or form filling
     // unless asked; menus and dialogs are dropped by the view itself.
-    HResult lockDownFeatures() override { return m_view ? hresult::Ok : hresult::Fail; }
-    // The view fills its child window.
-    HResult setBounds(const QRect &) override { return hresult::Ok; }
-    HResult notifyParentWindowMoved() override { return hresult::Ok; }
-    HResult moveFocusIntoContent() override
+    Status lockDownFeatures() override
     {
         if (!m_view)
-            return hresult::Fail;
-        m_view->forceActiveFocus(Qt::OtherFocusReason);
-        return hresult::Ok;
+            return viewGone("lockDownFeatures");
+        return {};
     }
-    HResult setBackgroundColor(const QColor &color) override
+    // The view fills its child window.
+    Status setBounds(const QRect &) override { return {}; }
+    Status notifyParentWindowMoved() override { return {}; }
+    Status moveFocusIntoContent() override
     {
-        return m_view && m_view->setProperty("backgroundColor", color) ? hresult::Ok : hresult::Fail;
+        if (!m_view)
+            return viewGone("WebEngineView.forceActiveFocus");
+        m_view->forceActiveFocus(Qt::OtherFocusReason);
+        return {};
+    }
+    Status setBackgroundColor(const QColor &color) override
+    {
+        if (!m_view || !m_view->setProperty("backgroundColor", color))
+            return viewGone("WebEngineView.backgroundColor");
+        return {};
     }
 
 private:
@@ -411,24 +435,24 @@ public:
 
     std::optional<ControllerOptions> privateControllerOptions() override { return ControllerOptions { true, {} }; }
 
-    HResult requestController(BrowserHostWindow &parent, const ControllerOptions &options,
-                              ControllerCompletion done) override
+    Status requestController(BrowserHostWindow &parent, const ControllerOptions &options,
+                             ControllerCompletion done) override
     {
         auto *child = dynamic_cast<ChildWindow *>(&parent);
         QQuickItem *container = child ? child->item() : nullptr;
         if (!container || !options.inPrivate)
-            return hresult::InvalidArgument;
+            return Failure::system("requestController", EINVAL);
         QQmlEngine *engine = qmlEngine(container->parentItem());
         if (!engine)
             engine = m_ownEngine();
         QQuickWebEngineProfile *profile = sharedProfile(engine);
         if (!profile)
-            return hresult::Fail;
+            return Failure::refused("CheckoutProfile.qml", "the profile could not be made");
         Page page = takePremadePage(container);
         if (!page.view)
             page = makePage(engine, profile, container);
         if (!page.view)
-            return hresult::Fail;
+            return Failure::refused("CheckoutWebView.qml", "the view could not be made");
         // A named profile is the anonymous one, whose prepared page a
         // purchase may adopt with a new page: that page is made now, so its
         // renderer has started by then. It never loads anything before.
@@ -440,13 +464,13 @@ public:
             m_deliveries,
             [container = QPointer<QQuickItem>(container), view = page.view, bridge = page.bridge, done] {
                 if (!container || !view) {
-                    done(hresult::Fail, nullptr);
+                    done(viewGone("requestController"), nullptr);
                     return;
                 }
-                done(hresult::Ok, std::make_unique<Controller>(container, view, bridge));
+                done(Status(), std::make_unique<Controller>(container, view, bridge));
             },
             Qt::QueuedConnection);
-        return hresult::Ok;
+        return {};
     }
 
     ~Environment() override
@@ -544,15 +568,14 @@ QQmlEngine *QuickWebEngineRuntime::ownEngine()
     return m_engine;
 }
 
-HResult QuickWebEngineRuntime::installedVersion(QString &version)
+Result<QString> QuickWebEngineRuntime::installedVersion()
 {
-    version = QString::fromLatin1(qWebEngineChromiumVersion());
-    return version.isEmpty() ? hresult::Fail : hresult::Ok;
+    return engineVersion(qWebEngineChromiumVersion());
 }
 
-HResult QuickWebEngineRuntime::initializeApartment()
+Status QuickWebEngineRuntime::initializeApartment()
 {
-    return onApplicationThread() ? hresult::Ok : hresult::Fail;
+    return onApplicationThread() ? Status() : notOnApplicationThread("initializeApartment");
 }
 
 void QuickWebEngineRuntime::releaseApartment()
@@ -564,9 +587,9 @@ std::unique_ptr<BrowserHostWindow> QuickWebEngineRuntime::createHiddenWindow(con
     return nullptr;
 }
 
-HResult QuickWebEngineRuntime::requestEnvironment(const QString &, EnvironmentCompletion)
+Status QuickWebEngineRuntime::requestEnvironment(const QString &, EnvironmentCompletion)
 {
-    return hresult::NoInterface;
+    return notOffered("requestEnvironment");
 }
 
 std::unique_ptr<BrowserChildWindow> QuickWebEngineRuntime::createChildWindow(QObject *hostItem)
@@ -577,19 +600,21 @@ std::unique_ptr<BrowserChildWindow> QuickWebEngineRuntime::createChildWindow(QOb
     return std::make_unique<ChildWindow>(host);
 }
 
-HResult QuickWebEngineRuntime::requestEmbeddedEnvironment(const EmbeddedOptions &options, EnvironmentCompletion done)
+Status QuickWebEngineRuntime::requestEmbeddedEnvironment(const EmbeddedOptions &options, EnvironmentCompletion done)
 {
     if (options.language.isEmpty())
-        return hresult::InvalidArgument;
-    if (!engineCanStart() || !onApplicationThread())
-        return hresult::AccessDenied;
+        return Failure::system("requestEmbeddedEnvironment", EINVAL);
+    if (Status start = engineMayStart("requestEmbeddedEnvironment"); !start)
+        return start;
+    if (!onApplicationThread())
+        return notOnApplicationThread("requestEmbeddedEnvironment");
     QMetaObject::invokeMethod(
         m_deliveries.get(),
         [this, options, done = std::move(done)] {
-            done(hresult::Ok, std::make_unique<Environment>(options, m_deliveries.get(), [this] { return ownEngine(); }));
+            done(Status(), std::make_unique<Environment>(options, m_deliveries.get(), [this] { return ownEngine(); }));
         },
         Qt::QueuedConnection);
-    return hresult::Ok;
+    return {};
 }
 
 } // namespace corvel::platform

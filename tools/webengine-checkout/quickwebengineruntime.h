@@ -17,14 +17,14 @@ public:
     QuickWebEngineRuntime();
     ~QuickWebEngineRuntime() override;
 
-    HResult installedVersion(QString &version) override;
-    HResult initializeApartment() override;
+    Result<QString> installedVersion() override;
+    Status initializeApartment() override;
     void releaseApartment() override;
     // The probe's hidden window is the widget runtime's; none here.
     std::unique_ptr<BrowserHostWindow> createHiddenWindow(const QString &title) override;
-    HResult requestEnvironment(const QString &dataFolder, EnvironmentCompletion done) override;
+    Status requestEnvironment(const QString &dataFolder, EnvironmentCompletion done) override;
     std::unique_ptr<BrowserChildWindow> createChildWindow(QObject *hostItem) override;
-    HResult requestEmbeddedEnvironment(const EmbeddedOptions &options, EnvironmentCompletion done) override;
+    Status requestEmbeddedEnvironment(const EmbeddedOptions &options, EnvironmentCompletion done) override;
 
 private:
     QQmlEngine *ownEngine();

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QUrlQuery>
 
+#include <cerrno>
+
 #include "client/account/checkout/billingreadiness.h"
 #include "client/account/checkout/checkoutclock.h"
 #include "client/account/checkout/checkoutpolicy.h"
@@ -17,20 +19,17 @@
 #include "client/account/origins/backendorigins.h"
 #include "platform/browser/embeddedbrowserplugin.h"
 #include "platform/checkout/checkoutruntime.h"
-#include "platform/faults/lasterror.h"
-#include "platform/faults/systemerrors.h"
 #include "platform/system/interactivesession.h"
 
 namespace corvel {
 
-using platform::HResult;
-namespace hresult = platform::hresult;
+using platform::Failure;
+using platform::Status;
 
 namespace {
 
 constexpr int kLayoutIntervalMs = 100;
 const QColor kLoadingSurface(0xF4, 0xF7, 0xF5);
-constexpr HResult kTimeout = hresult::fromSystemError(platform::system_error::Timeout);
 
 struct RuntimeSlot
 {
@@ -44,9 +43,22 @@ RuntimeSlot &runtimeSlot()
     return slot;
 }
 
-QString hexText(HResult result)
+// A step of the checkout's own that did not go as it must; the record
+// names the stage, the log the step.
+Failure stepFailed(std::string_view step)
 {
-    return QString::number(quint32(result), 16);
+    return Failure::refused(step, "the checkout cannot go on");
+}
+
+Failure timedOut(std::string_view wait)
+{
+    return Failure::system(wait, ETIMEDOUT);
+}
+
+// A runtime's refusal that the record names only by its stage.
+void logRefusal(const char *what, const Failure &refusal)
+{
+    qWarning("KY checkout %s failed: %s", what, refusal.text().c_str());
 }
 
 // The checkout URL with exactly one "ky_payment_locale", the pages' language.
@@ -134,50 +146,48 @@ void Checkout::begin()
 {
     if (m_closing)
         return;
-    if (!m_childWindow) {
-        const std::uint32_t error = platform::lastSystemError();
-        return failure(QStringLiteral("window-create"), error ? hresult::fromSystemError(error) : hresult::Fail);
-    }
+    if (!m_childWindow)
+        return failure(QStringLiteral("window-create"), stepFailed("createChildWindow"));
     if (!m_profileDir.isValid())
-        return failure(QStringLiteral("private-profile"), hresult::AccessDenied);
+        return failure(QStringLiteral("private-profile"), Failure::system("QTemporaryDir", EACCES));
     if (!checkoutHostSupported())
-        return failure(QStringLiteral("unsupported-host"), hresult::AccessDenied);
+        return failure(QStringLiteral("unsupported-host"), Failure::system("processHasInteractiveSession", EACCES));
     if (m_preparation && m_preparationStatus != PreparationStatus::Pending)
-        return failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+        return failure(QStringLiteral("checkout-initialization"), stepFailed("preparation"));
     const quint64 generation = m_generation;
     // A prepared page is never revealed: its own limit runs from construction.
     if (!m_preparation) {
         m_clock.singleShot(kInitialLoadTimeoutMs, this, [this, generation] {
             if (current(generation) && !m_revealed)
-                failure(QStringLiteral("initial-load-timeout"), kTimeout);
+                failure(QStringLiteral("initial-load-timeout"), timedOut("initial load"));
         });
     }
-    const HResult apartment = m_runtime.initializeApartment();
-    if (hresult::failed(apartment))
-        return failure(QStringLiteral("com-initialization"), apartment);
+    if (const Status thread = m_runtime.initializeApartment(); !thread)
+        return failure(QStringLiteral("com-initialization"), thread.failure());
     m_apartmentInitialized = true;
     const QString language = m_preparation ? checkoutBrowserLanguage(m_locale) : paymentLocaleFromUrl(m_url);
     if (language.isEmpty())
-        return failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+        return failure(QStringLiteral("checkout-initialization"), stepFailed("browser language"));
     m_url = withPaymentLocale(m_url, language);
     QPointer<Checkout> self(this);
-    const HResult request = m_runtime.requestEmbeddedEnvironment(
+    const Status request = m_runtime.requestEmbeddedEnvironment(
         { m_profileDir.path(), language },
-        [self, generation](HResult result, std::unique_ptr<platform::BrowserEnvironment> environment) {
+        [self, generation](Status result, std::unique_ptr<platform::BrowserEnvironment> environment) {
             if (self && self->current(generation))
                 self->environmentCompleted(result, std::move(environment));
         });
-    if (hresult::failed(request)) {
-        qWarning("KY checkout environment creation failed %s", qPrintable(hexText(request)));
-        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+    if (!request) {
+        logRefusal("environment creation", request.failure());
+        failure(QStringLiteral("checkout-initialization"), stepFailed("requestEmbeddedEnvironment"));
     }
 }
 
-void Checkout::environmentCompleted(HResult result, std::unique_ptr<platform::BrowserEnvironment> environment)
+void Checkout::environmentCompleted(const Status &result, std::unique_ptr<platform::BrowserEnvironment> environment)
 {
-    if (hresult::failed(result) || !environment) {
-        qWarning("KY checkout environment initialization failed %s", qPrintable(hexText(result)));
-        return failure(QStringLiteral("environment-create"), hresult::failed(result) ? result : hresult::Fail);
+    if (!result || !environment) {
+        const Failure cause = result ? stepFailed("environment") : result.failure();
+        logRefusal("environment initialization", cause);
+        return failure(QStringLiteral("environment-create"), cause);
     }
     m_environment = std::move(environment);
     reportStage(6);
@@ -188,10 +198,10 @@ void Checkout::environmentCompleted(HResult result, std::unique_ptr<platform::Br
         options = anonymousOptions(*options);
     QPointer<Checkout> self(this);
     const quint64 generation = m_generation;
-    const HResult request =
+    const Status request =
         options ? m_environment->requestController(
                       *m_childWindow, *options,
-                      [self, generation](HResult result, std::unique_ptr<platform::BrowserController> controller) {
+                      [self, generation](Status result, std::unique_ptr<platform::BrowserController> controller) {
                           if (self && self->current(generation)) {
                               self->controllerCompleted(result, std::move(controller));
                           } else if (controller) {
@@ -199,25 +209,27 @@ void Checkout::environmentCompleted(HResult result, std::unique_ptr<platform::Br
                               controller->close();
                           }
                       })
-                : hresult::NoInterface;
-    if (hresult::failed(request))
-        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+                : Status(platform::notOffered("privateControllerOptions"));
+    if (!request) {
+        logRefusal("controller request", request.failure());
+        failure(QStringLiteral("checkout-initialization"), stepFailed("requestController"));
+    }
 }
 
-void Checkout::controllerCompleted(HResult result, std::unique_ptr<platform::BrowserController> controller)
+void Checkout::controllerCompleted(const Status &result, std::unique_ptr<platform::BrowserController> controller)
 {
-    if (hresult::failed(result) || !controller)
-        return failure(QStringLiteral("controller-create"), hresult::failed(result) ? result : hresult::Fail);
+    if (!result || !controller)
+        return failure(QStringLiteral("controller-create"), result ? stepFailed("controller") : result.failure());
     m_controller = std::move(controller);
     m_controllerGeneration = m_generation;
-    if (hresult::failed(m_controller->setVisible(false)) || !configureController())
-        return failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+    if (!m_controller->setVisible(false) || !configureController())
+        return failure(QStringLiteral("checkout-initialization"), stepFailed("controller set-up"));
     QPointer<Checkout> self(this);
     reportStage(7);
     if (!self || m_closing)
         return;
-    if (hresult::failed(m_view->navigate(m_url)))
-        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+    if (!m_view->navigate(m_url))
+        failure(QStringLiteral("checkout-initialization"), stepFailed("navigate"));
 }
 
 bool Checkout::configureController()
@@ -225,20 +237,20 @@ bool Checkout::configureController()
     m_view = m_controller->view();
     if (!m_view || !secureSettings())
         return false;
-    if (hresult::failed(m_controller->setBackgroundColor(kLoadingSurface)))
+    if (!m_controller->setBackgroundColor(kLoadingSurface))
         return false;
     if (m_preparation) {
         const QPointer<Checkout> self(this);
         const quint64 generation = m_controllerGeneration;
         const QString locale = m_locale;
-        const HResult filter = m_view->setRequestFilter([self, generation, locale](const QUrl &url,
+        const Status filter = m_view->setRequestFilter([self, generation, locale](const QUrl &url,
                                                                                    const QByteArray &method) {
             // A controller left over from before an adoption fetches nothing more.
             if (!self || self->m_controllerGeneration != generation || self->m_closing || !self->m_preparation)
                 return false;
             return isAllowedPreparationResource(url, method, locale);
         });
-        return !hresult::failed(filter) && !hresult::failed(m_controller->setBounds(QRect(0, 0, 400, 600)));
+        return filter && m_controller->setBounds(QRect(0, 0, 400, 600));
     }
     m_lastRect = {};
     m_shown = false;
@@ -249,11 +261,9 @@ bool Checkout::configureController()
 bool Checkout::secureSettings()
 {
     platform::BrowserSettings *settings = m_controller->settings();
-    return settings && !hresult::failed(settings->setHostObjectsAllowed(false))
-           && !hresult::failed(settings->setWebMessagesEnabled(false))
-           && !hresult::failed(m_controller->lockDownFeatures())
-           && !hresult::failed(settings->setScriptEnabled(!m_preparation))
-           && !hresult::failed(m_view->setEvents(this));
+    return settings && settings->setHostObjectsAllowed(false) && settings->setWebMessagesEnabled(false)
+           && m_controller->lockDownFeatures() && settings->setScriptEnabled(!m_preparation)
+           && m_view->setEvents(this);
 }
 
 bool Checkout::navigationStarting(const Navigation &navigation)
@@ -265,7 +275,7 @@ bool Checkout::navigationStarting(const Navigation &navigation)
         return false;
     }
     if (!navigation.id) {
-        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+        failure(QStringLiteral("checkout-initialization"), stepFailed("navigation id"));
         return false;
     }
     m_navigationId = *navigation.id;
@@ -295,7 +305,7 @@ void Checkout::contentLoading(std::optional<quint64> id, std::optional<bool> err
     if (m_closing)
         return;
     if (!id || !errorPage || (*id == m_navigationId && *errorPage))
-        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+        failure(QStringLiteral("checkout-initialization"), stepFailed("content loading"));
 }
 
 bool Checkout::isCurrentDocument(std::optional<quint64> id)
@@ -303,7 +313,7 @@ bool Checkout::isCurrentDocument(std::optional<quint64> id)
     if (m_closing || !adoptionStillCurrent())
         return false;
     if (!id) {
-        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+        failure(QStringLiteral("checkout-initialization"), stepFailed("document id"));
         return false;
     }
     return *id == m_navigationId;
@@ -326,7 +336,7 @@ void Checkout::navigationCompleted(std::optional<quint64> id, std::optional<bool
     if (!isCurrentDocument(id))
         return;
     if (!succeeded || !*succeeded)
-        return failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+        return failure(QStringLiteral("checkout-initialization"), stepFailed("navigation"));
     if (m_preparation)
         return preparePublicResources();
     QPointer<Checkout> self(this);
@@ -350,8 +360,8 @@ void Checkout::newWindowRequested(const QUrl &target)
         return;
     if (!isCheckoutNavigationAllowed(target))
         return block();
-    if (hresult::failed(m_view->navigate(target)))
-        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+    if (!m_view->navigate(target))
+        failure(QStringLiteral("checkout-initialization"), stepFailed("navigate"));
 }
 
 void Checkout::externalSchemeRequested(const QUrl &)
@@ -394,35 +404,35 @@ void Checkout::runReadinessProbe(quint64 navigation)
         return;
     QPointer<Checkout> self(this);
     const quint64 generation = m_generation;
-    const HResult request = m_view->executeScript(
-        billingReadinessScript(), [self, generation, navigation](HResult result, const QString &json) {
+    const Status request = m_view->executeScript(
+        billingReadinessScript(), [self, generation, navigation](platform::Result<QString> json) {
             if (self && self->current(generation))
-                self->readinessAnswered(navigation, result, json);
+                self->readinessAnswered(navigation, json);
         });
-    if (hresult::failed(request))
-        failure(QStringLiteral("billing-readiness-probe"), request);
+    if (!request)
+        failure(QStringLiteral("billing-readiness-probe"), request.failure());
 }
 
-void Checkout::readinessAnswered(quint64 navigation, HResult result, const QString &json)
+void Checkout::readinessAnswered(quint64 navigation, const platform::Result<QString> &json)
 {
     if (!m_billingPage || navigation != m_navigationId || !adoptionStillCurrent())
         return;
     std::optional<QJsonObject> probe;
-    if (!hresult::failed(result))
-        probe = scriptResultObject(json, kMaxReadinessChars);
+    if (json)
+        probe = scriptResultObject(*json, kMaxReadinessChars);
     BillingReadiness readiness = BillingReadiness::NotYet;
     if (probe) {
         recordCheckoutReadiness(*probe);
         readiness = evaluateBillingReadiness(*probe, !m_billingReady);
     }
     if (readiness == BillingReadiness::Failed)
-        return failure(QStringLiteral("billing-bootstrap-failed"), hresult::Fail);
+        return failure(QStringLiteral("billing-bootstrap-failed"), stepFailed("billing bootstrap"));
     if (readiness == BillingReadiness::Ready) {
         m_billingReady = true;
         return reveal(true);
     }
     if (m_clock.elapsedMs() - m_navigationStartedMs > kReadinessTimeoutMs)
-        return failure(QStringLiteral("billing-readiness-timeout"), kTimeout);
+        return failure(QStringLiteral("billing-readiness-timeout"), timedOut("billing readiness"));
     const quint64 generation = m_generation;
     m_clock.singleShot(kReadinessRetryMs, this, [this, generation, navigation] {
         if (current(generation))
@@ -462,17 +472,17 @@ void Checkout::collectTiming(quint64 run, int attempt)
                     self->collectTiming(run, attempt + 1);
             });
     };
-    const HResult request = m_view->executeScript(
-        websiteTimingScript(), [self, generation, run, retry](HResult result, const QString &json) {
+    const Status request = m_view->executeScript(
+        websiteTimingScript(), [self, generation, run, retry](platform::Result<QString> json) {
             if (!self || !self->current(generation) || run != self->m_timingRun)
                 return;
-            const QJsonObject timing = hresult::failed(result) ? QJsonObject() : websiteTimingFromResult(json);
+            const QJsonObject timing = json ? websiteTimingFromResult(*json) : QJsonObject();
             if (!timing.isEmpty())
                 self->m_callbacks.onTiming(timing);
             if (!timing.contains(QLatin1String("content_layout_frame")))
                 retry();
         });
-    if (hresult::failed(request))
+    if (!request)
         retry();
 }
 
@@ -542,11 +552,11 @@ void Checkout::reportStage(int stage)
         m_callbacks.onStage(stage);
 }
 
-void Checkout::failure(const QString &stage, HResult result)
+void Checkout::failure(const QString &stage, const Failure &cause)
 {
     if (m_closing)
         return;
-    recordCheckoutFailure(stage, result);
+    recordCheckoutFailure(stage, cause);
     fail();
 }
 
@@ -581,7 +591,7 @@ void Checkout::armPreparationTimeout()
     m_clock.singleShot(kPreparationTimeoutMs, this, [this] {
         if (m_preparation && m_preparationStatus == PreparationStatus::Pending) {
             m_preparationStatus = PreparationStatus::Failed;
-            failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+            failure(QStringLiteral("checkout-initialization"), stepFailed("preparation time limit"));
         }
     });
 }
@@ -600,16 +610,16 @@ void Checkout::preparePublicResources()
     m_publicResourcesStarted = true;
     QPointer<Checkout> self(this);
     const quint64 generation = m_generation;
-    const HResult request =
-        m_view->executeIsolatedScript(publicResourcesScript(), [self, generation](HResult result, const QString &json) {
+    const Status request =
+        m_view->executeIsolatedScript(publicResourcesScript(), [self, generation](platform::Result<QString> json) {
             if (!self || !self->current(generation) || !self->m_preparation)
                 return;
-            if (hresult::failed(result) || json != QLatin1String("true"))
-                return self->failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+            if (!json || *json != QLatin1String("true"))
+                return self->failure(QStringLiteral("checkout-initialization"), stepFailed("public resources"));
             self->pollPublicResources(0);
         });
-    if (hresult::failed(request))
-        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+    if (!request)
+        failure(QStringLiteral("checkout-initialization"), stepFailed("executeIsolatedScript"));
 }
 
 void Checkout::pollPublicResources(int attempt)
@@ -617,16 +627,16 @@ void Checkout::pollPublicResources(int attempt)
     if (m_closing || !m_preparation || !m_view)
         return;
     if (attempt >= kPublicResourcePolls)
-        return failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+        return failure(QStringLiteral("checkout-initialization"), stepFailed("public resources"));
     QPointer<Checkout> self(this);
     const quint64 generation = m_generation;
-    const HResult request = m_view->executeIsolatedScript(
-        publicResourcesPollScript(), [self, generation, attempt](HResult result, const QString &json) {
+    const Status request = m_view->executeIsolatedScript(
+        publicResourcesPollScript(), [self, generation, attempt](platform::Result<QString> json) {
             if (!self || !self->current(generation) || !self->m_preparation)
                 return;
-            if (hresult::failed(result) || json == QLatin1String("-1"))
-                return self->failure(QStringLiteral("checkout-initialization"), hresult::Fail);
-            if (json == QLatin1String("1")) {
+            if (!json || *json == QLatin1String("-1"))
+                return self->failure(QStringLiteral("checkout-initialization"), stepFailed("public resources"));
+            if (*json == QLatin1String("1")) {
                 if (self->m_preparationStatus == PreparationStatus::Pending)
                     self->m_preparationStatus = PreparationStatus::Ready;
                 return;
@@ -636,8 +646,8 @@ void Checkout::pollPublicResources(int attempt)
                     self->pollPublicResources(attempt + 1);
             });
         });
-    if (hresult::failed(request))
-        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+    if (!request)
+        failure(QStringLiteral("checkout-initialization"), stepFailed("executeIsolatedScript"));
 }
 
 bool Checkout::matchesPreparation(const QString &locale, double scope) const
@@ -692,25 +702,25 @@ bool Checkout::adopt(QQuickItem *host, const QUrl &url, double scope, Callbacks 
         if (m_adoptClearing)
             abandonAdoption();
         else if (!m_revealed)
-            failure(QStringLiteral("initial-load-timeout"), kTimeout);
+            failure(QStringLiteral("initial-load-timeout"), timedOut("initial load"));
     });
     const std::optional<platform::ControllerOptions> options = m_environment->privateControllerOptions();
-    const HResult request =
+    const Status request =
         options ? m_environment->requestController(
                       *m_childWindow, anonymousOptions(*options),
-                      [self, generation](HResult result, std::unique_ptr<platform::BrowserController> controller) {
+                      [self, generation](Status result, std::unique_ptr<platform::BrowserController> controller) {
                           if (self)
                               self->adoptedControllerCompleted(generation, result, std::move(controller));
                           else if (controller)
                               controller->close();
                       })
-                : hresult::NoInterface;
-    if (hresult::failed(request))
+                : Status(platform::notOffered("privateControllerOptions"));
+    if (!request)
         abandonAdoption();
     return true;
 }
 
-void Checkout::adoptedControllerCompleted(quint64 generation, HResult result,
+void Checkout::adoptedControllerCompleted(quint64 generation, const Status &result,
                                           std::unique_ptr<platform::BrowserController> controller)
 {
     if (m_closing || !m_adoptClearing || generation != m_generation || !purchaseCurrent()) {
@@ -722,11 +732,11 @@ void Checkout::adoptedControllerCompleted(quint64 generation, HResult result,
             abandonAdoption();
         return;
     }
-    if (hresult::failed(result) || !controller) {
+    if (!result || !controller) {
         m_controller->close();
         return abandonAdoption();
     }
-    if (hresult::failed(controller->setVisible(false)) || hresult::failed(m_controller->close())) {
+    if (!controller->setVisible(false) || !m_controller->close()) {
         controller->close();
         return abandonAdoption();
     }
@@ -743,21 +753,20 @@ void Checkout::adoptedControllerCompleted(quint64 generation, HResult result,
     if (!self || m_closing)
         return;
     platform::BrowserProfile *profile = m_controller->profile();
-    const HResult request =
-        profile ? profile->clearSiteData([self, generation](HResult cleared) {
-            if (self)
-                self->adoptedSiteDataCleared(generation, cleared);
-        })
-                : hresult::NoInterface;
-    if (hresult::failed(request))
+    const Status request = profile ? profile->clearSiteData([self, generation](Status cleared) {
+        if (self)
+            self->adoptedSiteDataCleared(generation, cleared);
+    })
+                                   : Status(platform::notOffered("profile"));
+    if (!request)
         abandonAdoption();
 }
 
-void Checkout::adoptedSiteDataCleared(quint64 generation, HResult result)
+void Checkout::adoptedSiteDataCleared(quint64 generation, const Status &result)
 {
     if (m_closing)
         return;
-    if (!m_adoptClearing || generation != m_generation || !purchaseCurrent() || hresult::failed(result))
+    if (!m_adoptClearing || generation != m_generation || !purchaseCurrent() || !result)
         return abandonAdoption();
     QPointer<Checkout> self(this);
     reportStage(13);
@@ -768,8 +777,8 @@ void Checkout::adoptedSiteDataCleared(quint64 generation, HResult result)
     m_layoutTimer.start();
     syncLayout();
     m_adoptClearing = false;
-    if (hresult::failed(m_view->navigate(m_url)))
-        failure(QStringLiteral("checkout-initialization"), hresult::Fail);
+    if (!m_view->navigate(m_url))
+        failure(QStringLiteral("checkout-initialization"), stepFailed("navigate"));
 }
 
 bool Checkout::adoptionStillCurrent()
@@ -786,7 +795,7 @@ void Checkout::abandonAdoption()
     m_adoptNavigating = false;
     if (m_closing)
         return;
-    recordCheckoutFailure(QStringLiteral("checkout-initialization"), hresult::Fail);
+    recordCheckoutFailure(QStringLiteral("checkout-initialization"), stepFailed("adoption"));
     QPointer<Checkout> self(this);
     fail();
     if (!self)
@@ -843,8 +852,10 @@ QString secureCheckoutEnvironmentStatus()
     if (!checkoutHostSupported())
         return checkoutRuntimeText(CheckoutRuntime::UnsupportedHost);
     platform::BrowserRuntime *runtime = checkoutBrowserRuntime();
-    QString version;
-    const bool available = runtime && !hresult::failed(runtime->installedVersion(version)) && !version.isEmpty();
+    const bool available = runtime && [runtime] {
+        const platform::Result<QString> version = runtime->installedVersion();
+        return version && !version->isEmpty();
+    }();
     return checkoutRuntimeText(available ? CheckoutRuntime::Available : CheckoutRuntime::Missing);
 }
 

@@ -99,8 +99,8 @@ private:
     Checkout(QQuickItem *host, const QUrl &url, Callbacks callbacks, platform::BrowserRuntime &runtime,
              CheckoutClock &clock, std::optional<Preparation> preparation);
     void begin();
-    void environmentCompleted(platform::HResult result, std::unique_ptr<platform::BrowserEnvironment> environment);
-    void controllerCompleted(platform::HResult result, std::unique_ptr<platform::BrowserController> controller);
+    void environmentCompleted(const platform::Status &result, std::unique_ptr<platform::BrowserEnvironment> environment);
+    void controllerCompleted(const platform::Status &result, std::unique_ptr<platform::BrowserController> controller);
     bool configureController();
     bool secureSettings();
 
@@ -119,7 +119,7 @@ private:
     bool isCurrentDocument(std::optional<quint64> id);
     void startReadinessProbe(quint64 navigation);
     void runReadinessProbe(quint64 navigation);
-    void readinessAnswered(quint64 navigation, platform::HResult result, const QString &json);
+    void readinessAnswered(quint64 navigation, const platform::Result<QString> &json);
     void startTiming();
     void collectTiming(quint64 run, int attempt);
     void reveal(bool ready);
@@ -130,9 +130,9 @@ private:
     void preparePublicResources();
     void pollPublicResources(int attempt);
     bool canAdopt(const QQuickItem *host, const QUrl &url, double scope) const;
-    void adoptedControllerCompleted(quint64 generation, platform::HResult result,
+    void adoptedControllerCompleted(quint64 generation, const platform::Status &result,
                                     std::unique_ptr<platform::BrowserController> controller);
-    void adoptedSiteDataCleared(quint64 generation, platform::HResult result);
+    void adoptedSiteDataCleared(quint64 generation, const platform::Status &result);
     bool purchaseCurrent() const { return m_isCurrent && m_isCurrent(); }
     // While an adopted purchase navigates: whether it is still current; if
     // not, the adoption is abandoned.
@@ -146,7 +146,7 @@ private:
     void setState(const QString &state);
     void reportStage(int stage);
     // Records the failure, then fails.
-    void failure(const QString &stage, platform::HResult result);
+    void failure(const QString &stage, const platform::Failure &cause);
     void fail();
     void block();
     // Fails or blocks: nothing more is shown or handled; the owner closes the object.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "common/checkout/checkoutfailurecode.h"
 #include "common/records/jsonobjectfile.h"
 
 namespace corvel {
@@ -14,10 +15,10 @@ QString checkoutRecordFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
-void recordCheckoutFailure(const QString &stage, platform::HResult result)
+void recordCheckoutFailure(const QString &stage, const platform::Failure &cause)
 {
     const QJsonObject record { { QStringLiteral("stage"), stage },
-                               { QStringLiteral("hresult"), QString::number(quint32(result), 16) },
+                               { QStringLiteral("hresult"), QString::fromLatin1(checkout_failure_code::of(cause)) },
                                { QStringLiteral("externalBrowserOpened"), false } };
     writeJsonObjectFile(checkoutRecordFolder(), kCheckoutFailureFile, record);
 }

@@ -3,7 +3,7 @@
 #include <QJsonObject>
 #include <QString>
 
-#include "platform/faults/hresult.h"
+#include "platform/faults/failure.h"
 
 namespace corvel {
 
@@ -14,8 +14,9 @@ inline const QString kCheckoutReadinessFile = QStringLiteral("ky-payment-readine
 
 QString checkoutRecordFolder();
 
-// The last failure: its stage word and result, as "80004005".
-void recordCheckoutFailure(const QString &stage, platform::HResult result);
+// The last failure: its stage word and its cause as the record's readers
+// number it ("hresult": "80004005", see checkoutfailurecode.h).
+void recordCheckoutFailure(const QString &stage, const platform::Failure &cause);
 
 // The flags of a readiness probe's answer that go into the record: the known
 // booleans, and the image counts when each is a finite number from 0 to 100.

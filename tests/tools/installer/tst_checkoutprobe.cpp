@@ -149,23 +149,23 @@ void TestCheckoutProbe::runsAsAProcess_data()
         const char *stage;
         const char *hresult;
     } failures[] = {
-        { "environment-request=80070005", "environment-request", "80070005" },
-        { "environment=80004005", "environment", "80004005" },
+        { "environment-request=EACCES", "environment-request", "80070005" },
+        { "environment=refused", "environment", "80004005" },
         { "environment=none", "environment", "80004003" },
         { "private-options=none", "private-options", "80004002" },
-        { "controller-request=8007000e", "controller-request", "8007000e" },
-        { "controller=80070057", "controller", "80070057" },
+        { "controller-request=ENOMEM", "controller-request", "8007000e" },
+        { "controller=EINVAL", "controller", "80070057" },
         { "controller=none", "controller", "80004003" },
         { "required-interface=settings", "required-interface", "80004002" },
         { "required-interface=profile", "required-interface", "80004002" },
-        { "private-profile-clear=80070020", "private-profile-clear", "80070020" },
-        { "clear=80004004", "private-controller", "80004004" },
+        { "private-profile-clear=EBUSY", "private-profile-clear", "80070020" },
+        { "clear=ECANCELED", "private-controller", "80004004" },
     };
     for (const auto &failure : failures)
         QTest::addRow("%s", failure.scenario) << false << current + u';' + QLatin1String(failure.scenario) << initialize
                                               << false << 46 << resultLine(false, failure.stage, failure.hresult);
 
-    QTest::newRow("apartment fails") << false << current + ";apartment=80010106" << initialize << false << 43
+    QTest::newRow("apartment fails") << false << current + ";apartment=EBUSY" << initialize << false << 43
                                      << QByteArray();
     QTest::newRow("no temporary folder") << false << current << initialize << true << 44 << QByteArray();
     QTest::newRow("window fails") << false << current + ";window=fail" << initialize << false << 45 << QByteArray();

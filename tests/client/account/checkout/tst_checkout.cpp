@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <cerrno>
 #include <memory>
 
 #include "client/account/checkout/checkout.h"
@@ -45,8 +46,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         bool ready = false;
         f.record().scriptAnswer = [&](const QString &script) {
-            return std::make_pair(platform::hresult::Ok,
-                                  script == billingReadinessScript() ? json(probe(ready)) : QStringLiteral("null"));
+            return platform::Result<QString>(script == billingReadinessScript() ? json(probe(ready))
+                                                                               : QStringLiteral("null"));
         };
         f.open();
         QTRY_COMPARE(f.stages, (QList<int> { 6, 7 }));
@@ -141,12 +142,12 @@ private slots:
         QTest::addColumn<QString>("hresult");
         QTest::newRow("no child window") << "" << "childWindow" << true << "window-create" << "80004005";
         QTest::newRow("system account") << "" << "" << false << "unsupported-host" << "80070005";
-        QTest::newRow("apartment") << "apartment=80004005" << "" << true << "com-initialization" << "80004005";
+        QTest::newRow("apartment") << "apartment=refused" << "" << true << "com-initialization" << "80004005";
         QTest::newRow("environment refused") << "" << "embeddedEnvironment" << true << "checkout-initialization"
                                              << "80004005";
-        QTest::newRow("environment fails") << "environment=800705b4" << "" << true << "environment-create"
+        QTest::newRow("environment fails") << "environment=ETIMEDOUT" << "" << true << "environment-create"
                                            << "800705b4";
-        QTest::newRow("controller fails") << "controller=80070005" << "" << true << "controller-create" << "80070005";
+        QTest::newRow("controller fails") << "controller=EACCES" << "" << true << "controller-create" << "80070005";
         QTest::newRow("controller missing") << "controller=none" << "" << true << "controller-create" << "80004005";
         QTest::newRow("navigation refused") << "" << "navigate" << true << "checkout-initialization" << "80004005";
         QTest::newRow("handlers refused") << "" << "setEvents" << true << "checkout-initialization" << "80004005";
@@ -162,7 +163,7 @@ private slots:
         setInteractiveSessionForTests(interactive);
         Fixture f(scenario);
         if (!refused.isEmpty())
-            f.record().refusedCalls.insert(refused, platform::hresult::Fail);
+            f.record().refusedCalls.insert(refused, EIO);
         f.open();
         QTRY_COMPARE(f.states, QStringList { "error" });
         setInteractiveSessionForTests(true);
@@ -192,7 +193,7 @@ private slots:
     {
         Fixture f;
         f.record().scriptAnswer = [](const QString &) {
-            return std::make_pair(platform::hresult::Ok, json(probe(false)));
+            return platform::Result<QString>(json(probe(false)));
         };
         f.open();
         QTRY_COMPARE(f.stages.size(), 2);
@@ -244,7 +245,7 @@ private slots:
         QFETCH(QString, state);
         QFETCH(bool, recorded);
         Fixture f;
-        f.record().scriptAnswer = [answer](const QString &) { return std::make_pair(platform::hresult::Ok, answer); };
+        f.record().scriptAnswer = [answer](const QString &) { return platform::Result<QString>(answer); };
         f.open();
         QTRY_COMPARE(f.stages.size(), 2);
         QVERIFY(f.startNavigation(1, f.record().navigations.first()));
@@ -260,7 +261,7 @@ private slots:
     void probeRefused()
     {
         Fixture f;
-        f.record().refusedCalls.insert("executeScript", platform::HResult(0x80070057));
+        f.record().refusedCalls.insert("executeScript", EINVAL);
         f.open();
         QTRY_COMPARE(f.stages.size(), 2);
         QVERIFY(f.startNavigation(1, f.record().navigations.first()));
@@ -287,12 +288,12 @@ private slots:
         int timingCalls = 0;
         f.record().scriptAnswer = [&](const QString &script) {
             if (script == billingReadinessScript())
-                return std::make_pair(platform::hresult::Ok, json(probe(true)));
+                return platform::Result<QString>(json(probe(true)));
             ++timingCalls;
             QJsonObject timing { { "session_ready", 12.345 }, { "unknown", 1 } };
             if (layoutFrame && timingCalls >= attempts + 1)
                 timing["content_layout_frame"] = 40;
-            return std::make_pair(platform::hresult::Ok, json(timing));
+            return platform::Result<QString>(json(timing));
         };
         f.open();
         QTRY_COMPARE(f.stages.size(), 2);

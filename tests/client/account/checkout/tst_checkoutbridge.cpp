@@ -30,10 +30,10 @@ struct BridgeRig : Fixture
         setCheckoutBrowserRuntime(&runtime);
         record().scriptAnswer = [](const QString &script) {
             if (script == publicResourcesScript())
-                return std::make_pair(platform::hresult::Ok, QStringLiteral("true"));
+                return platform::Result<QString>(QStringLiteral("true"));
             if (script == publicResourcesPollScript())
-                return std::make_pair(platform::hresult::Ok, QStringLiteral("1"));
-            return std::make_pair(platform::hresult::Ok, QStringLiteral("null"));
+                return platform::Result<QString>(QStringLiteral("1"));
+            return platform::Result<QString>(QStringLiteral("null"));
         };
     }
     // The checkouts go before the runtime they were made on.

@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cerrno>
 #include <limits>
 
 #include "client/account/checkout/billingreadiness.h"
@@ -404,20 +405,25 @@ private slots:
 
     void failureRecord_data()
     {
+        // The cause's errno; 0 for a refusal in words. The record keeps the
+        // numbers its readers parse.
         QTest::addColumn<QString>("stage");
-        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("errorNumber");
         QTest::addColumn<QString>("hresult");
-        QTest::newRow("E_FAIL") << "checkout-initialization" << int(0x80004005) << "80004005";
-        QTest::newRow("time-out") << "initial-load-timeout" << int(0x800705B4) << "800705b4";
-        QTest::newRow("access denied") << "unsupported-host" << int(0x80070005) << "80070005";
-        QTest::newRow("small") << "window-create" << 5 << "5";
+        QTest::newRow("refused in words") << "checkout-initialization" << 0 << "80004005";
+        QTest::newRow("time-out") << "initial-load-timeout" << int(ETIMEDOUT) << "800705b4";
+        QTest::newRow("access denied") << "unsupported-host" << int(EACCES) << "80070005";
+        QTest::newRow("invalid argument") << "billing-readiness-probe" << int(EINVAL) << "80070057";
+        QTest::newRow("out of memory") << "controller-create" << int(ENOMEM) << "8007000e";
+        QTest::newRow("an errno without a number of its own") << "window-create" << int(ENODEV) << "80004005";
     }
     void failureRecord()
     {
         QFETCH(QString, stage);
-        QFETCH(int, result);
+        QFETCH(int, errorNumber);
         QFETCH(QString, hresult);
-        recordCheckoutFailure(stage, result);
+        recordCheckoutFailure(stage, errorNumber ? platform::Failure::system("call", errorNumber)
+                                                 : platform::Failure::refused("call", "no"));
         const QJsonObject expected { { "stage", stage }, { "hresult", hresult }, { "externalBrowserOpened", false } };
         QCOMPARE(readRecord(kCheckoutFailureFile), expected);
     }
@@ -425,14 +431,14 @@ private slots:
     // A record that cannot be written leaves the old one as it was.
     void failedWriteKeepsTheOldRecord()
     {
-        recordCheckoutFailure(QStringLiteral("checkout-initialization"), int(0x80004005));
+        recordCheckoutFailure(QStringLiteral("checkout-initialization"), platform::Failure::refused("navigate", "no"));
         const QString folder = checkoutRecordFolder();
         const QString blocked = folder + QStringLiteral("-kept");
         QDir().rename(folder, blocked);
         QFile blocker(folder); // the folder is a file now
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        recordCheckoutFailure(QStringLiteral("window-create"), 5);
+        recordCheckoutFailure(QStringLiteral("window-create"), platform::Failure::system("createChildWindow", EIO));
         QVERIFY(QFile::remove(folder));
         QVERIFY(QDir().rename(blocked, folder));
         QCOMPARE(readRecord(kCheckoutFailureFile).value("stage").toString(), QStringLiteral("checkout-initialization"));

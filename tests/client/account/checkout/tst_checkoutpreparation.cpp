@@ -25,10 +25,10 @@ struct Prepared : Fixture
     {
         record().scriptAnswer = [this](const QString &script) {
             if (script == publicResourcesScript())
-                return std::make_pair(platform::hresult::Ok, preparerAnswer);
+                return platform::Result<QString>(preparerAnswer);
             if (script == publicResourcesPollScript())
-                return std::make_pair(platform::hresult::Ok, pollAnswer);
-            return std::make_pair(platform::hresult::Ok, json(probe(true)));
+                return platform::Result<QString>(pollAnswer);
+            return platform::Result<QString>(json(probe(true)));
         };
     }
     // Prepared, loaded and, unless the poll says otherwise, ready.

@@ -3,7 +3,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
-#include "platform/faults/systemerrors.h"
+#include <cerrno>
 
 namespace corvel::platform {
 
@@ -61,55 +61,53 @@ public:
             m_context.record->events = nullptr;
     }
 
-    HResult setEvents(BrowserViewEvents *events) override
+    Status setEvents(BrowserViewEvents *events) override
     {
-        if (const HResult refused = record().refusal(QStringLiteral("setEvents")))
+        if (Status refused = record().refusal(QStringLiteral("setEvents")); !refused)
             return refused;
         m_events = record().events = events;
-        return hresult::Ok;
+        return {};
     }
-    HResult navigate(const QUrl &url) override
+    Status navigate(const QUrl &url) override
     {
-        if (const HResult refused = record().refusal(QStringLiteral("navigate")))
+        if (Status refused = record().refusal(QStringLiteral("navigate")); !refused)
             return refused;
         record().navigations.append(url);
-        return hresult::Ok;
+        return {};
     }
-    HResult stop() override
+    Status stop() override
     {
-        if (const HResult refused = record().refusal(QStringLiteral("stop")))
+        if (Status refused = record().refusal(QStringLiteral("stop")); !refused)
             return refused;
         ++record().stops;
-        return hresult::Ok;
+        return {};
     }
-    HResult executeScript(const QString &script, ScriptCompletion done) override
+    Status executeScript(const QString &script, ScriptCompletion done) override
     {
-        if (const HResult refused = record().refusal(QStringLiteral("executeScript")))
+        if (Status refused = record().refusal(QStringLiteral("executeScript")); !refused)
             return refused;
         record().scripts.append(script);
         const Context context = m_context;
         m_context.deliver(QStringLiteral("script"), [context, script, done = std::move(done)] {
-            if (context.record->scriptAnswer) {
-                const auto [result, json] = context.record->scriptAnswer(script);
-                done(result, json);
-            } else {
-                done(hresult::Ok, QStringLiteral("null"));
-            }
+            if (context.record->scriptAnswer)
+                done(context.record->scriptAnswer(script));
+            else
+                done(QStringLiteral("null"));
         });
-        return hresult::Ok;
+        return {};
     }
-    HResult executeIsolatedScript(const QString &script, ScriptCompletion done) override
+    Status executeIsolatedScript(const QString &script, ScriptCompletion done) override
     {
         ++record().isolatedScripts;
         return executeScript(script, std::move(done));
     }
-    HResult setRequestFilter(RequestFilter allow) override
+    Status setRequestFilter(RequestFilter allow) override
     {
-        if (const HResult refused = record().refusal(QStringLiteral("setRequestFilter")))
+        if (Status refused = record().refusal(QStringLiteral("setRequestFilter")); !refused)
             return refused;
         record().requestFilterSet = bool(allow);
         record().requestFilter = std::move(allow);
-        return hresult::Ok;
+        return {};
     }
 
 private:
@@ -135,15 +133,15 @@ class Settings : public BrowserSettings
 {
 public:
     explicit Settings(ScriptedBrowserRecord &record) : m_record(record) {}
-    HResult setScriptEnabled(bool enabled) override { return set(m_record.scriptEnabled, enabled); }
-    HResult setHostObjectsAllowed(bool allowed) override { return set(m_record.hostObjectsAllowed, allowed); }
-    HResult setWebMessagesEnabled(bool enabled) override { return set(m_record.webMessagesEnabled, enabled); }
+    Status setScriptEnabled(bool enabled) override { return set(m_record.scriptEnabled, enabled); }
+    Status setHostObjectsAllowed(bool allowed) override { return set(m_record.hostObjectsAllowed, allowed); }
+    Status setWebMessagesEnabled(bool enabled) override { return set(m_record.webMessagesEnabled, enabled); }
 
 private:
-    static HResult set(bool &value, bool wanted)
+    static Status set(bool &value, bool wanted)
     {
         value = wanted;
-        return hresult::Ok;
+        return {};
     }
     ScriptedBrowserRecord &m_record;
 };
@@ -153,16 +151,16 @@ class Profile : public BrowserProfile
 public:
     explicit Profile(const Context &context) : m_context(context) {}
 
-    HResult clearSiteData(ClearCompletion done) override
+    Status clearSiteData(ClearCompletion done) override
     {
-        if (hresult::failed(m_context.scenario.clearRequest))
+        if (!m_context.scenario.clearRequest)
             return m_context.scenario.clearRequest;
         const Context context = m_context;
         m_context.deliver(QStringLiteral("clear"), [context, done = std::move(done)] {
-            context.record->siteDataCleared = !hresult::failed(context.scenario.clearCompletion);
+            context.record->siteDataCleared = context.scenario.clearCompletion.ok();
             done(context.scenario.clearCompletion);
         });
-        return hresult::Ok;
+        return {};
     }
 
 private:
@@ -181,12 +179,12 @@ public:
     }
     ~Controller() override { --m_context.record->liveControllers; }
 
-    HResult setVisible(bool visible) override
+    Status setVisible(bool visible) override
     {
-        if (const HResult refused = m_context.record->refusal(QStringLiteral("setVisible")))
+        if (Status refused = m_context.record->refusal(QStringLiteral("setVisible")); !refused)
             return refused;
         m_context.record->controllerVisible = visible;
-        return hresult::Ok;
+        return {};
     }
     BrowserSettings *settings() override
     {
@@ -196,29 +194,29 @@ public:
     {
         return m_context.scenario.missingInterface == QLatin1String("profile") ? nullptr : &m_profile;
     }
-    HResult close() override
+    Status close() override
     {
         if (!std::exchange(m_closed, true))
             ++m_context.record->controllersClosed;
         m_context.record->controllerClosed = true;
-        return hresult::Ok;
+        return {};
     }
 
     BrowserView *view() override { return &m_view; }
-    HResult lockDownFeatures() override { return set(QStringLiteral("lockDownFeatures"), record().lockedDown, true); }
-    HResult setBounds(const QRect &bounds) override
+    Status lockDownFeatures() override { return set(QStringLiteral("lockDownFeatures"), record().lockedDown, true); }
+    Status setBounds(const QRect &bounds) override
     {
         return set(QStringLiteral("setBounds"), record().bounds, bounds);
     }
-    HResult notifyParentWindowMoved() override
+    Status notifyParentWindowMoved() override
     {
         return set(QStringLiteral("notifyParentWindowMoved"), record().parentMoves, record().parentMoves + 1);
     }
-    HResult moveFocusIntoContent() override
+    Status moveFocusIntoContent() override
     {
         return set(QStringLiteral("moveFocusIntoContent"), record().focusMovesIn, record().focusMovesIn + 1);
     }
-    HResult setBackgroundColor(const QColor &color) override
+    Status setBackgroundColor(const QColor &color) override
     {
         return set(QStringLiteral("setBackgroundColor"), record().backgroundColor, color);
     }
@@ -226,12 +224,12 @@ public:
 private:
     ScriptedBrowserRecord &record() { return *m_context.record; }
     template<typename T>
-    HResult set(const QString &call, T &field, const T &value)
+    Status set(const QString &call, T &field, const T &value)
     {
-        if (const HResult refused = record().refusal(call))
+        if (Status refused = record().refusal(call); !refused)
             return refused;
         field = value;
-        return hresult::Ok;
+        return {};
     }
 
     Context m_context;
@@ -254,38 +252,57 @@ public:
         return ControllerOptions { true, {} };
     }
 
-    HResult requestController(BrowserHostWindow &, const ControllerOptions &options, ControllerCompletion done) override
+    Status requestController(BrowserHostWindow &, const ControllerOptions &options, ControllerCompletion done) override
     {
-        if (hresult::failed(m_context.scenario.controllerRequest))
+        if (!m_context.scenario.controllerRequest)
             return m_context.scenario.controllerRequest;
         m_context.record->controllerInPrivate = options.inPrivate;
         m_context.record->profileName = options.profileName;
         const Context context = m_context;
         m_context.deliver(QStringLiteral("controller"), [context, done = std::move(done)] {
             const BrowserScenario &scenario = context.scenario;
-            const bool made = !hresult::failed(scenario.controller) && !scenario.controllerMissing;
+            const bool made = scenario.controller && !scenario.controllerMissing;
             done(scenario.controller, made ? std::make_unique<Controller>(context) : nullptr);
         });
-        return hresult::Ok;
+        return {};
     }
 
 private:
     Context m_context;
 };
 
-bool parseResult(const QString &text, HResult &result)
+// An errno's name, as "EACCES", or "refused": the failure of that call.
+bool parseResult(const QString &call, const QString &text, Status &result)
 {
-    return hresult::parseHex(text.toStdString(), result);
+    if (text == QLatin1String("refused")) {
+        result = Failure::refused(call.toStdString(), "the scenario refuses");
+        return true;
+    }
+    for (int errorNumber = 1; errorNumber < 256; ++errorNumber) {
+        if (QString::fromStdString(errorName(errorNumber)) == text) {
+            result = Failure::system(call.toStdString(), errorNumber);
+            return true;
+        }
+    }
+    return false;
 }
 
-// A result, or "none" for a success that leaves its object out.
-bool parseCompletion(const QString &text, HResult &result, bool &missing)
+// A failure, or "none" for a success that leaves its object out.
+bool parseCompletion(const QString &call, const QString &text, Status &result, bool &missing)
 {
     missing = text == QLatin1String("none");
-    return missing || parseResult(text, result);
+    return missing || parseResult(call, text, result);
 }
 
 } // namespace
+
+Status ScriptedBrowserRecord::refusal(const QString &call) const
+{
+    const auto refused = refusedCalls.constFind(call);
+    if (refused == refusedCalls.cend())
+        return {};
+    return Failure::system(call.toStdString(), *refused);
+}
 
 void ScriptedBrowserRecord::deliverHeld()
 {
@@ -307,25 +324,25 @@ std::optional<BrowserScenario> BrowserScenario::parse(const QString &text)
         if (key == QLatin1String("version"))
             scenario.version = value;
         else if (key == QLatin1String("apartment"))
-            known = parseResult(value, scenario.apartment);
+            known = parseResult(key, value, scenario.apartment);
         else if (key == QLatin1String("window"))
             known = scenario.windowFails = value == QLatin1String("fail");
         else if (key == QLatin1String("environment-request"))
-            known = parseResult(value, scenario.environmentRequest);
+            known = parseResult(key, value, scenario.environmentRequest);
         else if (key == QLatin1String("environment"))
-            known = parseCompletion(value, scenario.environment, scenario.environmentMissing);
+            known = parseCompletion(key, value, scenario.environment, scenario.environmentMissing);
         else if (key == QLatin1String("private-options"))
             known = scenario.privateOptionsMissing = value == QLatin1String("none");
         else if (key == QLatin1String("controller-request"))
-            known = parseResult(value, scenario.controllerRequest);
+            known = parseResult(key, value, scenario.controllerRequest);
         else if (key == QLatin1String("controller"))
-            known = parseCompletion(value, scenario.controller, scenario.controllerMissing);
+            known = parseCompletion(key, value, scenario.controller, scenario.controllerMissing);
         else if (key == QLatin1String("required-interface"))
             known = (scenario.missingInterface = value) == QLatin1String("settings") || value == QLatin1String("profile");
         else if (key == QLatin1String("private-profile-clear"))
-            known = parseResult(value, scenario.clearRequest);
+            known = parseResult(key, value, scenario.clearRequest);
         else if (key == QLatin1String("clear"))
-            known = parseResult(value, scenario.clearCompletion);
+            known = parseResult(key, value, scenario.clearCompletion);
         else if (key == QLatin1String("silent"))
             known = QStringList { QStringLiteral("environment"), QStringLiteral("controller"), QStringLiteral("clear") }
                         .contains(scenario.silentCompletion = value);
@@ -345,20 +362,19 @@ ScriptedBrowserRuntime::ScriptedBrowserRuntime(BrowserScenario scenario)
 
 ScriptedBrowserRuntime::~ScriptedBrowserRuntime() = default;
 
-HResult ScriptedBrowserRuntime::installedVersion(QString &version)
+Result<QString> ScriptedBrowserRuntime::installedVersion()
 {
     if (!m_scenario.version)
-        return hresult::fromSystemError(system_error::FileNotFound);
-    version = *m_scenario.version;
-    return hresult::Ok;
+        return Failure::system("installedVersion", ENOENT);
+    return *m_scenario.version;
 }
 
-HResult ScriptedBrowserRuntime::initializeApartment()
+Status ScriptedBrowserRuntime::initializeApartment()
 {
-    if (hresult::failed(m_scenario.apartment))
+    if (!m_scenario.apartment)
         return m_scenario.apartment;
     ++m_record->apartments;
-    return hresult::Ok;
+    return {};
 }
 
 void ScriptedBrowserRuntime::releaseApartment()
@@ -374,18 +390,18 @@ std::unique_ptr<BrowserHostWindow> ScriptedBrowserRuntime::createHiddenWindow(co
     return std::make_unique<Window>(m_record);
 }
 
-HResult ScriptedBrowserRuntime::requestEnvironment(const QString &dataFolder, EnvironmentCompletion done)
+Status ScriptedBrowserRuntime::requestEnvironment(const QString &dataFolder, EnvironmentCompletion done)
 {
-    if (hresult::failed(m_scenario.environmentRequest))
+    if (!m_scenario.environmentRequest)
         return m_scenario.environmentRequest;
     m_record->dataFolder = dataFolder;
     const Context context { m_scenario, m_record, m_deliveries.get() };
     context.deliver(QStringLiteral("environment"), [context, done = std::move(done)] {
         const BrowserScenario &scenario = context.scenario;
-        const bool made = !hresult::failed(scenario.environment) && !scenario.environmentMissing;
+        const bool made = scenario.environment && !scenario.environmentMissing;
         done(scenario.environment, made ? std::make_unique<Environment>(context) : nullptr);
     });
-    return hresult::Ok;
+    return {};
 }
 
 std::unique_ptr<BrowserChildWindow> ScriptedBrowserRuntime::createChildWindow(QObject *)
@@ -395,11 +411,11 @@ std::unique_ptr<BrowserChildWindow> ScriptedBrowserRuntime::createChildWindow(QO
     return std::make_unique<ChildWindow>(m_record);
 }
 
-HResult ScriptedBrowserRuntime::requestEmbeddedEnvironment(const EmbeddedOptions &options, EnvironmentCompletion done)
+Status ScriptedBrowserRuntime::requestEmbeddedEnvironment(const EmbeddedOptions &options, EnvironmentCompletion done)
 {
     if (options.language.isEmpty())
-        return hresult::InvalidArgument;
-    if (const HResult refused = m_record->refusal(QStringLiteral("embeddedEnvironment")))
+        return Failure::system("requestEmbeddedEnvironment", EINVAL);
+    if (Status refused = m_record->refusal(QStringLiteral("embeddedEnvironment")); !refused)
         return refused;
     m_record->language = options.language;
     return requestEnvironment(options.dataFolder, std::move(done));

@@ -14,34 +14,35 @@ namespace corvel::platform {
 // What a scripted runtime answers, step by step. Its text form is a list of
 // "key=value" pairs joined by ";":
 //   version=<text>                 the installed version (absent: no runtime)
-//   apartment=<hex>                the apartment fails with that result
+//   apartment=<errno>              the apartment fails with that error
 //   window=fail                    the hidden window cannot be made
-//   environment-request=<hex>      the environment request is refused
-//   environment=<hex>|none         the environment completes with a failure,
+//   environment-request=<errno>    the environment request is refused
+//   environment=<errno>|none       the environment completes with a failure,
 //                                  or successfully without an environment
 //   private-options=none           no private controller options
-//   controller-request=<hex>       the controller request is refused
-//   controller=<hex>|none          as environment, for the controller
+//   controller-request=<errno>     the controller request is refused
+//   controller=<errno>|none        as environment, for the controller
 //   required-interface=settings|profile   the controller lacks it
-//   private-profile-clear=<hex>    the site-data clear is refused
-//   clear=<hex>                    the clear completes with that result
+//   private-profile-clear=<errno>  the site-data clear is refused
+//   clear=<errno>                  the clear completes with that error
 //   silent=environment|controller|clear   that completion never comes
-// <hex> is a result of eight hexadecimal digits.
+// <errno> is an error's name, as "EACCES", or "refused" for a refusal in
+// words.
 struct BrowserScenario
 {
     std::optional<QString> version;
-    HResult apartment = hresult::Ok;
+    Status apartment;
     bool windowFails = false;
-    HResult environmentRequest = hresult::Ok;
-    HResult environment = hresult::Ok;
+    Status environmentRequest;
+    Status environment;
     bool environmentMissing = false;
     bool privateOptionsMissing = false;
-    HResult controllerRequest = hresult::Ok;
-    HResult controller = hresult::Ok;
+    Status controllerRequest;
+    Status controller;
     bool controllerMissing = false;
     QString missingInterface;
-    HResult clearRequest = hresult::Ok;
-    HResult clearCompletion = hresult::Ok;
+    Status clearRequest;
+    Status clearCompletion;
     QString silentCompletion;
 
     // None when the text is not a scenario.
@@ -92,16 +93,16 @@ struct ScriptedBrowserRecord
     // "executeScript", "setEvents", "setRequestFilter", "lockDownFeatures",
     // "setBounds", "notifyParentWindowMoved", "moveFocusIntoContent",
     // "setBackgroundColor", "setVisible", "childWindow",
-    // "embeddedEnvironment") is refused with its result.
-    QHash<QString, HResult> refusedCalls;
-    // A script's completion: its result and JSON text.
-    std::function<std::pair<HResult, QString>(const QString &script)> scriptAnswer;
+    // "embeddedEnvironment") fails with that errno.
+    QHash<QString, int> refusedCalls;
+    // A script's completion: its JSON text, or its failure.
+    std::function<Result<QString>(const QString &script)> scriptAnswer;
     // While set, environment, controller and script completions wait in
     // heldCompletions until a test delivers them.
     bool holdCompletions = false;
     QList<std::function<void()>> heldCompletions;
 
-    HResult refusal(const QString &call) const { return refusedCalls.value(call, hresult::Ok); }
+    Status refusal(const QString &call) const;
     // Runs what is held now, in order; what those completions hold anew
     // waits for the next call.
     void deliverHeld();
@@ -118,13 +119,13 @@ public:
     const ScriptedBrowserRecord &record() const { return *m_record; }
     ScriptedBrowserRecord &record() { return *m_record; }
 
-    HResult installedVersion(QString &version) override;
-    HResult initializeApartment() override;
+    Result<QString> installedVersion() override;
+    Status initializeApartment() override;
     void releaseApartment() override;
     std::unique_ptr<BrowserHostWindow> createHiddenWindow(const QString &title) override;
-    HResult requestEnvironment(const QString &dataFolder, EnvironmentCompletion done) override;
+    Status requestEnvironment(const QString &dataFolder, EnvironmentCompletion done) override;
     std::unique_ptr<BrowserChildWindow> createChildWindow(QObject *hostItem) override;
-    HResult requestEmbeddedEnvironment(const EmbeddedOptions &options, EnvironmentCompletion done) override;
+    Status requestEmbeddedEnvironment(const EmbeddedOptions &options, EnvironmentCompletion done) override;
 
 private:
     BrowserScenario m_scenario;
