@@ -15,6 +15,7 @@
 #include "client/connection/openvpn/openvpnlines.h"
 #include "client/connection/probes/systemtunnelprobe.h"
 #include "common/ipc/ipcclient.h"
+#include "common/ipc/killswitchrecord.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 #include "common/openvpn/openvpnserveraddresses.h"
 #include "common/openvpn/runnableopenvpnprofile.h"
@@ -552,14 +553,17 @@ bool OpenVpnProtocol::prepareRouting(IpcInterfaceReplica &replica, int adapterIn
 
     if (optionIsSet(m_configuration.value(QStringLiteral("killSwitchOption")))) {
         m_firewallApplied = true;
-        if (!confirmed(replica.enableKillSwitch(m_configuration, adapterIndex), m_waits.serviceReplyMs) || !current())
+        if (!confirmed(replica.enableKillSwitch(killswitch_record::killSwitch(m_configuration), adapterIndex),
+                       m_waits.serviceReplyMs)
+            || !current())
             return false;
     }
     m_ipv6RoutingStopped = true;
     if (!confirmed(replica.StopRoutingIpv6(), m_waits.serviceReplyMs) || !current())
         return false;
     m_firewallApplied = true;
-    if (!confirmed(replica.enablePeerTraffic(m_configuration), m_waits.serviceReplyMs) || !current())
+    if (!confirmed(replica.enablePeerTraffic(killswitch_record::peerTraffic(m_configuration)), m_waits.serviceReplyMs)
+        || !current())
         return false;
     // Names resolve through the tunnel's resolver while connected: with the
     // kill switch on, the uplink's resolver is out of reach. Over an Xray

@@ -17,6 +17,7 @@
 #include "common/core/protocolprops.h"
 #include "common/core/startupconstants.h"
 #include "common/ipc/ipcclient.h"
+#include "common/ipc/killswitchrecord.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 #include "common/utils/networkutilities.h"
 #include "common/vless/vlesspeer.h"
@@ -479,9 +480,8 @@ ErrorCode XrayProtocol::setupTunnelRouting(IpcInterfaceReplica &replica, quint64
         return kStale;
 
     if (textReadsTrue(rawConfiguration().value(QLatin1String("killSwitchOption")).toString())) {
-        QJsonObject exclude = rawConfiguration();
-        exclude.insert(QLatin1String("vpnServer"), m_peerAddress);
-        if (!replyConfirmed(replica.enableKillSwitch(exclude, vpnAdapterIndex), waitMs))
+        if (!replyConfirmed(replica.enableKillSwitch(killswitch_record::killSwitch(rawConfiguration()), vpnAdapterIndex),
+                            waitMs))
             return failStep(QStringLiteral("traffic_guard_failed"), "Failed to enable killswitch");
         if (isStale(attempt))
             return kStale;
@@ -520,7 +520,7 @@ ErrorCode XrayProtocol::setupTunnelRouting(IpcInterfaceReplica &replica, quint64
     peer.insert(QLatin1String("vpnAdapterIndex"), vpnAdapterIndex);
     peer.insert(QLatin1String("vpnGateway"), m_vpnGateway);
     peer.insert(QLatin1String("vpnServer"), m_peerAddress);
-    if (!replyConfirmed(replica.enablePeerTraffic(peer), waitMs))
+    if (!replyConfirmed(replica.enablePeerTraffic(killswitch_record::peerTraffic(peer)), waitMs))
         return failStep(QStringLiteral("peer_routes_failed"), "Failed to enable peer traffic");
     recordPhase(QStringLiteral("peer_routes_ready"));
     if (isStale(attempt))

@@ -166,21 +166,29 @@ bool KillSwitch::release()
 
 bool KillSwitch::enableKillSwitch(const QJsonObject &excludeAddr, int vpnAdapterIndex)
 {
+    const std::optional<SplitTunnelType> splitTunnelType = readSplitTunnelType(excludeAddr);
+    if (!splitTunnelType) {
+        Firewall *wall = firewall();
+        // A kill switch asked for with a mode it cannot honour still blocks.
+        qWarning().noquote() << "Refusing a kill switch request with an unknown split-tunnel type";
+        if (wall) {
+            setHeld(true);
+            wall->enableKillSwitch(kBlockEverything);
+        }
+        return false;
+    }
+    return enableKillSwitch(*splitTunnelType, vpnAdapterIndex);
+}
+
+bool KillSwitch::enableKillSwitch(SplitTunnelType splitTunnelType, int vpnAdapterIndex)
+{
     Firewall *wall = firewall();
     if (!wall)
         return false;
-    const std::optional<int> splitTunnelType = peerTrafficSplitTunnelType(excludeAddr);
-    if (!splitTunnelType) {
-        // A kill switch asked for with a mode it cannot honour still blocks.
-        qWarning().noquote() << "Refusing a kill switch request with an unknown split-tunnel type";
-        setHeld(true);
-        wall->enableKillSwitch(kBlockEverything);
-        return false;
-    }
     // Site modes start from a clean table: the filters of a full tunnel
     // would block what the sites leave outside. In strict mode the clean
     // table is the strict block, which no connection's request lifts.
-    if (*splitTunnelType != 0 && !disableKillSwitch())
+    if (splitTunnelType != SplitTunnelType::AllSites && !disableKillSwitch())
         return false;
     // Held before the filters go in: a service that dies between the two
     // must come back blocking.
@@ -262,11 +270,19 @@ bool KillSwitch::applyAllowedRanges(const QStringList &ranges, const char *tooWi
 
 bool KillSwitch::enablePeerTraffic(const QJsonObject &configStr)
 {
-    if (!isValidPeerTrafficRequest(configStr)) {
+    QString refusal;
+    const std::optional<PeerTrafficRequest> request = PeerTrafficRequest::read(configStr, &refusal);
+    if (!request) {
         qWarning().noquote() << "Refusing a peer traffic request that is not one server, narrow sites and plain DNS servers";
+        qDebug().noquote() << "The peer traffic request was refused:" << refusal;
         return false;
     }
-    const InterfaceConfig config = peerTrafficInterfaceConfig(configStr);
+    return enablePeerTraffic(*request);
+}
+
+bool KillSwitch::enablePeerTraffic(const PeerTrafficRequest &request)
+{
+    const InterfaceConfig config = request.interfaceConfig();
     const QStringList exceptions = permittedOutsideTheTunnel(config);
     const qsizetype entries = filteredEntries(config, exceptions);
     if (holdsTooMany(m_allowedRanges.size(), entries)) {
@@ -277,7 +293,7 @@ bool KillSwitch::enablePeerTraffic(const QJsonObject &configStr)
         qWarning().noquote() << "Refusing a peer traffic request that opens half an address family or more";
         return false;
     }
-    if (peerTrafficWantsKillSwitch(configStr)) {
+    if (request.wantsKillSwitch) {
         Firewall *wall = firewall();
         if (!wall || !setHeld(true) || !wall->enablePeerTraffic(config)) {
             qWarning().noquote() << "Peer firewall configuration failed";
@@ -288,8 +304,8 @@ bool KillSwitch::enablePeerTraffic(const QJsonObject &configStr)
         m_peerEntryCount += entries;
     }
     if (PeerTrafficHooks *hooks = PeerTrafficHooks::registered()) {
-        hooks->prepareActivation(config, configStr.value(QStringLiteral("inetAdapterIndex")).toInt());
-        hooks->applySplitTunnel(config, configStr.value(QStringLiteral("vpnAdapterIndex")).toInt());
+        hooks->prepareActivation(config, request.uplinkAdapterIndex);
+        hooks->applySplitTunnel(config, request.tunnelAdapterIndex);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "service/network/killswitch/ipv4coverage.h"
+#include "service/network/killswitch/peertrafficrequest.h"
 
 namespace corvel {
 
@@ -53,12 +54,18 @@ public:
     bool release();
     // A negative index blocks everything, another permits that adapter.
     // Holds the block from then on.
+    // The client's record is read once here; one whose split-tunnel type is
+    // unknown still blocks everything and answers false.
     bool enableKillSwitch(const QJsonObject &excludeAddr, int vpnAdapterIndex);
+    bool enableKillSwitch(SplitTunnelType splitTunnelType, int vpnAdapterIndex);
     // Stores the strict flag, then applies it; a held block stays.
     bool refresh(bool enabled);
     bool addAllowedRange(const QStringList &ranges);
     bool resetAllowedRange(const QStringList &ranges);
+    // The client's record is read once into a request, refused whole when
+    // any part of it is.
     bool enablePeerTraffic(const QJsonObject &configStr);
+    bool enablePeerTraffic(const PeerTrafficRequest &request);
 
     QStringList allowedRanges() const { return m_allowedRanges; }
 

@@ -16,8 +16,6 @@ namespace {
 // server, the second one would leak queries past it.
 const QString kCorvelDns = QStringLiteral("172.29.172.254");
 
-enum SplitTunnelType { AllSites = 0, OnlyForwardSites = 1, AllExceptSites = 2 };
-
 // A site is one destination or a network of them; anything wider than a /8
 // would open most of the address space outside the tunnel (a default route
 // is never a site).
@@ -29,6 +27,7 @@ const QString kSitesKey = QStringLiteral("splitTunnelSites");
 const QString kPrimaryDnsKey = QStringLiteral("dns1");
 const QString kSecondaryDnsKey = QStringLiteral("dns2");
 const QString kAllowedDnsKey = QStringLiteral("allowedDnsServers");
+const QString kAppsKey = QStringLiteral("splitTunnelApps");
 
 QStringList leadingTexts(const QJsonValue &value)
 {
@@ -94,67 +93,92 @@ bool sitesNarrowEnough(const QJsonValue &value)
     return true;
 }
 
+bool asksForKillSwitch(const QJsonValue &option)
+{
+    if (option.isBool())
+        return option.toBool();
+    const QString text = option.toString();
+    return !text.isEmpty() && text != QLatin1String("0") && text.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+}
+
 } // namespace
 
-std::optional<int> peerTrafficSplitTunnelType(const QJsonObject &request)
+std::optional<SplitTunnelType> readSplitTunnelType(const QJsonObject &record)
 {
-    const QJsonValue value = request.value(kTypeKey);
+    const QJsonValue value = record.value(kTypeKey);
     if (value.isUndefined())
-        return AllSites;
+        return SplitTunnelType::AllSites;
     if (!value.isDouble())
         return std::nullopt;
     const double number = value.toDouble();
-    for (const int type : { int(AllSites), int(OnlyForwardSites), int(AllExceptSites) }) {
-        if (number == double(type))
+    for (const SplitTunnelType type :
+         { SplitTunnelType::AllSites, SplitTunnelType::OnlyForwardSites, SplitTunnelType::AllExceptSites }) {
+        if (number == double(int(type)))
             return type;
     }
     return std::nullopt;
 }
 
-bool isValidPeerTrafficRequest(const QJsonObject &request)
+std::optional<PeerTrafficRequest> PeerTrafficRequest::read(const QJsonObject &record, QString *refusal)
 {
-    return serverHost(request.value(kServerKey)) && peerTrafficSplitTunnelType(request)
-        && sitesNarrowEnough(request.value(kSitesKey)) && dnsServersArePlainHosts(request);
+    const auto refuse = [refusal](const char *reason) -> std::optional<PeerTrafficRequest> {
+        if (refusal)
+            *refusal = QString::fromLatin1(reason);
+        return std::nullopt;
+    };
+    for (const QString &key : { kSitesKey, kAllowedDnsKey, kAppsKey }) {
+        if (record.value(key).toArray().size() > kMaxListEntries)
+            return refuse("a list names more entries than the kill switch filters at once");
+    }
+    const std::optional<QString> server = serverHost(record.value(kServerKey));
+    if (!server)
+        return refuse("the server is not one unicast IPv4 host");
+    const std::optional<SplitTunnelType> type = readSplitTunnelType(record);
+    if (!type)
+        return refuse("the split-tunnel type is unknown");
+    if (!sitesNarrowEnough(record.value(kSitesKey)))
+        return refuse("a site is wider than a /8");
+    if (!dnsServersArePlainHosts(record))
+        return refuse("a DNS server is not one plain unicast IPv4 address");
+
+    PeerTrafficRequest request;
+    request.server = *server;
+    request.splitTunnelType = *type;
+    if (*type != SplitTunnelType::AllSites)
+        request.sites = validSites(record.value(kSitesKey));
+    request.primaryDnsServer = record.value(kPrimaryDnsKey).toString();
+    request.secondaryDnsServer = record.value(kSecondaryDnsKey).toString();
+    request.allowedDnsServers = leadingTexts(record.value(kAllowedDnsKey));
+    request.gateway = record.value(QStringLiteral("vpnGateway")).toString();
+    request.appsOutsideTheTunnel = leadingTexts(record.value(kAppsKey));
+    request.wantsKillSwitch = asksForKillSwitch(record.value(QStringLiteral("killSwitchOption")));
+    request.uplinkAdapterIndex = record.value(QStringLiteral("inetAdapterIndex")).toInt();
+    request.tunnelAdapterIndex = record.value(QStringLiteral("vpnAdapterIndex")).toInt();
+    return request;
 }
 
-InterfaceConfig peerTrafficInterfaceConfig(const QJsonObject &request)
+InterfaceConfig PeerTrafficRequest::interfaceConfig() const
 {
     InterfaceConfig config;
-    config.primaryDnsServer = request.value(kPrimaryDnsKey).toString();
+    config.primaryDnsServer = primaryDnsServer;
     if (!config.primaryDnsServer.contains(kCorvelDns))
-        config.secondaryDnsServer = request.value(kSecondaryDnsKey).toString();
+        config.secondaryDnsServer = secondaryDnsServer;
     config.serverPublicKey = QStringLiteral("openvpn");
-    config.serverIpv4Gateway = request.value(QStringLiteral("vpnGateway")).toString();
-    config.serverIpv4AddrIn = serverHost(request.value(kServerKey)).value_or(QString());
-    config.excludedAddresses.append(config.serverIpv4AddrIn);
-
-    // An unknown type adds no ranges; a caller checks the request first.
-    const int splitTunnelType = peerTrafficSplitTunnelType(request).value_or(-1);
-    const QStringList sites = splitTunnelType == OnlyForwardSites || splitTunnelType == AllExceptSites
-            ? validSites(request.value(kSitesKey))
-            : QStringList();
-    if (splitTunnelType == AllSites || splitTunnelType == AllExceptSites) {
+    config.serverIpv4Gateway = gateway;
+    config.serverIpv4AddrIn = server;
+    config.excludedAddresses.append(server);
+    if (splitTunnelType == SplitTunnelType::AllSites || splitTunnelType == SplitTunnelType::AllExceptSites) {
         config.allowedIPAddressRanges.append(CidrAddress(QHostAddress(QStringLiteral("0.0.0.0")), 0));
         config.allowedIPAddressRanges.append(CidrAddress(QHostAddress(QStringLiteral("::")), 0));
-    } else if (splitTunnelType == OnlyForwardSites) {
+    } else {
         for (const QString &site : sites)
             config.allowedIPAddressRanges.append(CidrAddress(site));
     }
-    if (splitTunnelType == AllExceptSites)
+    if (splitTunnelType == SplitTunnelType::AllExceptSites)
         config.excludedAddresses.append(sites);
-
-    config.vpnDisabledApps = leadingTexts(request.value(QStringLiteral("splitTunnelApps")));
-    config.allowedDnsServers = leadingTexts(request.value(kAllowedDnsKey));
+    config.vpnDisabledApps = appsOutsideTheTunnel;
+    config.allowedDnsServers = allowedDnsServers;
     return config;
-}
-
-bool peerTrafficWantsKillSwitch(const QJsonObject &request)
-{
-    const QJsonValue option = request.value(QStringLiteral("killSwitchOption"));
-    if (option.isBool())
-        return option.toBool();
-    const QString text = option.toString();
-    return !text.isEmpty() && text != QLatin1String("0") && text.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
 }
 
 } // namespace corvel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QStringList>
 
 #include <optional>
 
@@ -8,26 +9,52 @@
 
 namespace corvel {
 
-// The tunnel interface that a peer-traffic request of the client describes:
-// DNS servers, gateway, server, the ranges of its split-tunnel type and what
-// stays outside the tunnel. A site that is no IPv4 address or range is
-// skipped with a warning, and a range's host bits are cleared, so that a
-// broken entry never turns into a wide-open range.
-// A request the service acts on: "vpnServer" is exactly one unicast IPv4
-// host (bare or /32), "splitTunnelType" is absent or one of the three types,
-// no site is wider than a /8, and every DNS server it names ("dns1", "dns2",
-// "allowedDnsServers") is one unicast IPv4 address written plainly. Anything
-// else is refused as a whole.
-bool isValidPeerTrafficRequest(const QJsonObject &request);
+enum class SplitTunnelType { AllSites = 0, OnlyForwardSites = 1, AllExceptSites = 2 };
 
-// "splitTunnelType": 0 when absent, the type when it is 0, 1 or 2; none for
-// any other value, a text included.
-std::optional<int> peerTrafficSplitTunnelType(const QJsonObject &request);
+// A connection's request to let its peer's traffic past the kill switch, read
+// once from the client's record and checked as a whole; everything after
+// works on this value.
+struct PeerTrafficRequest
+{
+    // The most sites, DNS servers or apps one request names: no more than the
+    // kill switch filters at once.
+    static constexpr qsizetype kMaxListEntries = 4096;
 
-InterfaceConfig peerTrafficInterfaceConfig(const QJsonObject &request);
+    QString server; // one unicast IPv4 host
+    SplitTunnelType splitTunnelType = SplitTunnelType::AllSites;
+    QStringList sites; // IPv4 addresses and ranges, none wider than a /8
+    QString primaryDnsServer; // empty: none
+    QString secondaryDnsServer;
+    QStringList allowedDnsServers;
+    QString gateway;
+    QStringList appsOutsideTheTunnel;
+    bool wantsKillSwitch = false;
+    int uplinkAdapterIndex = 0;
+    int tunnelAdapterIndex = 0;
 
-// "killSwitchOption" asks for the per-peer filters: JSON true, or a text
-// other than empty, "0" or "false" in any letter case.
-bool peerTrafficWantsKillSwitch(const QJsonObject &request);
+    // The tunnel interface it describes: DNS servers, gateway, server, the
+    // ranges of its split-tunnel type and what stays outside the tunnel.
+    InterfaceConfig interfaceConfig() const;
+
+    // The client's record as a request; none, with the reason, when any part
+    // of it is refused:
+    // - "vpnServer" is exactly one unicast IPv4 host (bare or /32);
+    // - "splitTunnelType" is absent (all sites) or one of the three types;
+    // - "splitTunnelSites" holds no site wider than a /8; an entry that is no
+    //   IPv4 address or range is skipped with a warning, and a range's host
+    //   bits are cleared, so that a broken entry never turns into a wide-open
+    //   range;
+    // - every DNS server it names ("dns1", "dns2", "allowedDnsServers") is
+    //   one unicast IPv4 address written plainly ("dns1" and "dns2" may also
+    //   be absent or empty);
+    // - no list holds more than kMaxListEntries entries.
+    // "killSwitchOption" asks for the per-peer filters: JSON true, or a text
+    // other than empty, "0" or "false" in any letter case.
+    static std::optional<PeerTrafficRequest> read(const QJsonObject &record, QString *refusal = nullptr);
+};
+
+// "splitTunnelType" of a kill-switch request: all sites when absent, the type
+// when it is 0, 1 or 2; none for any other value, a text included.
+std::optional<SplitTunnelType> readSplitTunnelType(const QJsonObject &record);
 
 } // namespace corvel

@@ -474,6 +474,9 @@ private slots:
         const QStringList server { "203.0.113.10" };
         const QStringList none;
         const QJsonArray sites { "10.0.0.0/8", "192.168.1.77/24", "10.0.0.0/abc", "1.2.3.4", 5 };
+        QJsonArray overLongList;
+        for (qsizetype i = 0; i <= PeerTrafficRequest::kMaxListEntries; ++i)
+            overLongList.append("9.9.9.9");
         auto row = [](const char *name, const QJsonObject &changes) -> QTestData & {
             return QTest::newRow(name) << peerRequest(changes);
         };
@@ -549,6 +552,10 @@ private slots:
                      { "allowed DNS empty", { { "allowedDnsServers", QJsonArray { "" } } } },
                      { "allowed DNS IPv6", { { "allowedDnsServers", QJsonArray { "9.9.9.9", "::1" } } } },
                      { "allowed DNS a network", { { "allowedDnsServers", QJsonArray { "9.9.9.0/24" } } } },
+                     // Longer lists than the kill switch filters at once, whatever their type.
+                     { "more sites than the bound", { { "splitTunnelSites", overLongList } } },
+                     { "more allowed DNS servers than the bound", { { "allowedDnsServers", overLongList } } },
+                     { "more apps than the bound", { { "splitTunnelApps", overLongList } } },
              }) {
             QJsonObject request = changes;
             request.insert("killSwitchOption", "true");
@@ -643,13 +650,14 @@ private slots:
     // An engine that fails in the middle of a step: the firewall's fallback
     // reaches the disable again, which then gives up instead of calling the
     // firewall once more. The fifth filter added is the first of the
-    // baseline, after the four that block everything.
+    // baseline, after the four that block everything; the four blocks then
+    // go in alone.
     void persistentEngineFailure_data()
     {
         QTest::addColumn<QString>("operation");
         // How many filters the engine is asked for; -1: not counted.
         QTest::addColumn<int>("addFilterCalls");
-        QTest::newRow("strict disable") << "disable" << 5;
+        QTest::newRow("strict disable") << "disable" << 9;
         // The start's block fails, its fallback (a disable) blocks anew.
         QTest::newRow("strict init") << "init" << -1;
     }

@@ -285,14 +285,16 @@ bool RecordingNetworkControl::enableKillSwitch(const QJsonObject &config, int vp
 // the tunnel daemon's per-peer hooks run, as the kill switch calls them.
 bool RecordingNetworkControl::enablePeerTraffic(const QJsonObject &config)
 {
-    const bool filtersSet = recordBool("enablePeerTraffic", { config }) || !peerTrafficWantsKillSwitch(config);
+    const std::optional<PeerTrafficRequest> request = PeerTrafficRequest::read(config);
+    const bool wantsKillSwitch = request && request->wantsKillSwitch;
+    const bool filtersSet = recordBool("enablePeerTraffic", { config }) || !wantsKillSwitch;
     if (filtersSet) {
         peerTrafficEnabled = true;
-        held = held || peerTrafficWantsKillSwitch(config);
-        if (PeerTrafficHooks *hooks = PeerTrafficHooks::registered()) {
-            const InterfaceConfig peer = peerTrafficInterfaceConfig(config);
-            hooks->prepareActivation(peer, config.value(QStringLiteral("inetAdapterIndex")).toInt());
-            hooks->applySplitTunnel(peer, config.value(QStringLiteral("vpnAdapterIndex")).toInt());
+        held = held || wantsKillSwitch;
+        if (PeerTrafficHooks *hooks = PeerTrafficHooks::registered(); hooks && request) {
+            const InterfaceConfig peer = request->interfaceConfig();
+            hooks->prepareActivation(peer, request->uplinkAdapterIndex);
+            hooks->applySplitTunnel(peer, request->tunnelAdapterIndex);
         }
     }
     return filtersSet;
