@@ -34,8 +34,6 @@ endforeach()
 install(TARGETS ${ky_installed_programs} RUNTIME DESTINATION . COMPONENT product)
 install(TARGETS ${ky_installed_libraries} LIBRARY DESTINATION . COMPONENT product)
 install(FILES ${KY_PROGRAM_DIR}/ky-routing-rules.json DESTINATION . COMPONENT product)
-# ky-owned-tap makes the adapter only with its package in "tap" beside it.
-install(FILES ${PROJECT_SOURCE_DIR}/resources/tap/OemVista.inf DESTINATION tap COMPONENT product)
 
 if(KY_UPDATE_TRUST_ANCHORS)
     if(NOT EXISTS ${KY_UPDATE_TRUST_ANCHORS})

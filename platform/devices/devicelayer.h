@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/faults/failure.h"
 #include "platform/faults/systemerrors.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,11 @@ constexpr std::uint32_t PropertyString = 0x12;
 constexpr std::uint32_t deviceDriverLoaded = 0x2;
 constexpr std::uint32_t installNeedsRestart = 0x80;
 constexpr std::uint32_t installNeedsReboot = 0x100;
+
+// The answer of a call the kernel refused: lastFailure() names the call and
+// its errno. No other answer of the layer has this number, so an errno never
+// reads as one of the layer's own answers.
+inline constexpr std::uint32_t kernelRefused = 0xFFFFFFFF;
 
 enum class DeviceProperty { FriendlyName, HardwareIds, Driver };
 
@@ -90,10 +97,9 @@ public:
     virtual std::uint32_t removeDevice(const DeviceRef &device) = 0;
     virtual std::uint32_t changeState(const DeviceRef &device, bool enable) = 0;
     virtual std::uint32_t installFlags(const DeviceRef &device, std::uint32_t &flags) = 0;
-    virtual std::uint32_t stageDriverPackage(const std::string &infPath) = 0;
 
-    // The error of the last failed call.
-    virtual std::uint32_t lastError() const = 0;
+    // The kernel's refusal behind the last kernelRefused answer.
+    virtual std::optional<Failure> lastFailure() const = 0;
 };
 
 // Releases a device set on every path out of a scope.

@@ -1,6 +1,5 @@
 #include "platform/devices/linuxlinkdevicelayer.h"
 
-#include "platform/faults/lasterror.h"
 #include "platform/linkguid/linkguid.h"
 
 #include <fcntl.h>
@@ -186,15 +185,6 @@ std::string LinuxLinkDeviceLayer::linkNameOf(const std::u16string &instanceId)
     return ownedLinkPrefix + text.substr(prefix.size());
 }
 
-std::uint32_t LinuxLinkDeviceLayer::fail(std::uint32_t error)
-{
-    if (error != 0) {
-        m_lastError = error;
-        setLastSystemError(error);
-    }
-    return error;
-}
-
 LinuxLinkDeviceLayer::Member *LinuxLinkDeviceLayer::member(const DeviceRef &device)
 {
     const auto set = m_sets.find(device.set);
@@ -205,9 +195,8 @@ LinuxLinkDeviceLayer::Member *LinuxLinkDeviceLayer::member(const DeviceRef &devi
 
 std::uint32_t LinuxLinkDeviceLayer::fail(const Failure &failure)
 {
-    // The tool reports a number: the kernel's errno stands for the target's
-    // code. Words alone carry none, and a failure never reads as 0.
-    return fail(std::uint32_t(failure.errorNumber() != 0 ? failure.errorNumber() : EIO));
+    m_lastFailure = failure;
+    return kernelRefused;
 }
 
 std::uint32_t LinuxLinkDeviceLayer::refresh(Member &member)
@@ -663,16 +652,6 @@ std::uint32_t LinuxLinkDeviceLayer::installFlags(const DeviceRef &device, std::u
     if (set == m_sets.end() || device.index >= set->second.size())
         return fail(system_error::NoSuchDeviceInstance);
     flags = 0;
-    return 0;
-}
-
-std::uint32_t LinuxLinkDeviceLayer::stageDriverPackage(const std::string &)
-{
-    // The kernel's TUN driver is the driver: staging only checks it can be opened.
-    const int fd = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return fail(std::uint32_t(errno));
-    ::close(fd);
     return 0;
 }
 

@@ -52,8 +52,7 @@ public:
     std::uint32_t removeDevice(const DeviceRef &device) override;
     std::uint32_t changeState(const DeviceRef &device, bool enable) override;
     std::uint32_t installFlags(const DeviceRef &device, std::uint32_t &flags) override;
-    std::uint32_t stageDriverPackage(const std::string &infPath) override;
-    std::uint32_t lastError() const override { return m_lastError; }
+    std::optional<Failure> lastFailure() const override { return m_lastFailure; }
 
 private:
     // A link of a set, or an element not yet registered as a link.
@@ -68,7 +67,8 @@ private:
         std::optional<std::u16string> leaseMarker;
     };
 
-    std::uint32_t fail(std::uint32_t error);
+    // The layer's own refusal, or the kernel's (answered as kernelRefused).
+    static std::uint32_t fail(std::uint32_t error) { return error; }
     std::uint32_t fail(const Failure &failure);
     std::uint32_t listLinks(std::vector<LinkFacts> &links);
     Member *member(const DeviceRef &device);
@@ -84,7 +84,7 @@ private:
     std::map<std::uint64_t, DeviceRef> m_keys;
     DeviceSet m_nextSet = 1;
     std::uint64_t m_nextKey = 1;
-    std::uint32_t m_lastError = 0;
+    std::optional<Failure> m_lastFailure;
 };
 
 } // namespace corvel::platform

@@ -14,13 +14,6 @@ namespace {
 
 constexpr char netCfgInstanceId[] = "NetCfgInstanceId";
 
-// The last error of a failed call, never 0: a failure must not read as success.
-std::uint32_t lastErrorOf(DeviceLayer &devices)
-{
-    const auto error = devices.lastError();
-    return error != 0 ? error : system_error::InvalidParameter;
-}
-
 // %NAME% replaced by the environment's value; unknown names stay as written.
 WideText expandEnvironment(const WideText &text)
 {
@@ -76,8 +69,8 @@ std::uint32_t get_net_adapter_guid(DeviceContext &context, const DeviceRef &devi
     if (!adapterGuid || attempts < 1)
         return system_error::BadArguments;
     DriverKey key;
-    if (context.devices.openDriverKey(device, key) != 0)
-        return lastErrorOf(context.devices);
+    if (const auto error = context.devices.openDriverKey(device, key))
+        return error;
     struct CloseKey
     {
         DeviceLayer &devices;
@@ -112,16 +105,17 @@ std::uint32_t stampCreatedDevice(DeviceContext &context, const DeviceRef &device
     if (!record || !isValidOwnerRecord(*record) || record->phase != OwnerPhase::Preparing)
         return system_error::InvalidState;
     WideText instanceId;
-    if (context.devices.instanceId(device, instanceIdCapacity, instanceId) != 0)
-        return lastErrorOf(context.devices);
+    if (const auto error = context.devices.instanceId(device, instanceIdCapacity, instanceId))
+        return error;
     if (priorInstanceIdsContain(*record, instanceId))
         return system_error::AlreadyExists;
-    if (context.devices.setLeaseMarker(device, device_type::PropertyString, toUtf16Bytes(record->leaseId, true)) != 0)
-        return lastErrorOf(context.devices);
+    if (const auto error =
+            context.devices.setLeaseMarker(device, device_type::PropertyString, toUtf16Bytes(record->leaseId, true)))
+        return error;
     OwnerRecord stamped = *record;
     stamped.instanceId = instanceId;
     try {
-        writeOwnerRecord(context.registry, stamped);
+        writeOwnerRecord(context.ownerRecords, stamped);
     } catch (const StageError &) {
         return system_error::WriteFault;
     }
@@ -137,30 +131,30 @@ std::uint32_t tap_create_adapter(DeviceContext &context, const char16_t *descrip
         return system_error::BadArguments;
     DeviceLayer &devices = context.devices;
     DeviceSet set = 0;
-    if (devices.createEmptyNetworkSet(set) != 0)
-        return lastErrorOf(devices);
+    if (const auto error = devices.createEmptyNetworkSet(set))
+        return error;
     ScopedDeviceSet release(devices, set);
 
     WideText className;
-    if (devices.networkClassName(className) != 0)
-        return lastErrorOf(devices);
+    if (const auto error = devices.networkClassName(className))
+        return error;
     DeviceRef device;
-    if (devices.createElement(set, description ? WideText(description) : WideText(), device) != 0)
-        return lastErrorOf(devices);
-    if (devices.setProperty(device, DeviceProperty::HardwareIds, toUtf16Bytes(hardwareId, true)) != 0)
-        return lastErrorOf(devices);
+    if (const auto error = devices.createElement(set, description ? WideText(description) : WideText(), device))
+        return error;
+    if (const auto error = devices.setProperty(device, DeviceProperty::HardwareIds, toUtf16Bytes(hardwareId, true)))
+        return error;
     if (!description)
         return system_error::BadArguments;
-    if (devices.setProperty(device, DeviceProperty::FriendlyName, toUtf16Bytes(description, true)) != 0)
-        return lastErrorOf(devices);
+    if (const auto error = devices.setProperty(device, DeviceProperty::FriendlyName, toUtf16Bytes(description, true)))
+        return error;
     if (const auto error = stampCreatedDevice(context, device))
         return error;
-    if (devices.registerDevice(device) != 0)
-        return lastErrorOf(devices);
+    if (const auto error = devices.registerDevice(device))
+        return error;
     reachedDurableStep(context, "device-registered");
 
     *restartNeeded = false;
-    std::uint32_t installError = devices.installBestDriver(device, *restartNeeded) != 0 ? lastErrorOf(devices) : 0;
+    std::uint32_t installError = devices.installBestDriver(device, *restartNeeded);
     if (installError == 0)
         installError = get_net_adapter_guid(context, device, adapterGuidAttempts, adapterGuid);
     if (installError != 0) {
@@ -178,8 +172,8 @@ std::uint32_t execute_on_first_adapter(DeviceContext &context, const char16_t *m
         return system_error::BadArguments;
     DeviceLayer &devices = context.devices;
     DeviceSet set = 0;
-    if (devices.openNetworkDevices(true, machineName ? WideText(machineName) : WideText(), set) != 0)
-        return lastErrorOf(devices);
+    if (const auto error = devices.openNetworkDevices(true, machineName ? WideText(machineName) : WideText(), set))
+        return error;
     ScopedDeviceSet release(devices, set);
     for (std::size_t index = 0;; ++index) {
         DeviceRef device;
@@ -197,16 +191,16 @@ std::uint32_t execute_on_first_adapter(DeviceContext &context, const char16_t *m
 
 std::uint32_t delete_device(DeviceContext &context, DeviceSet set, const DeviceRef &device, bool *restartNeeded)
 {
-    if (context.devices.removeDevice(device) != 0)
-        return lastErrorOf(context.devices);
+    if (const auto error = context.devices.removeDevice(device))
+        return error;
     return check_reboot(context, set, device, restartNeeded);
 }
 
 std::uint32_t change_device_state(DeviceContext &context, DeviceSet set, const DeviceRef &device, bool enable,
                                   bool *restartNeeded)
 {
-    if (context.devices.changeState(device, enable) != 0)
-        return lastErrorOf(context.devices);
+    if (const auto error = context.devices.changeState(device, enable))
+        return error;
     return check_reboot(context, set, device, restartNeeded);
 }
 
@@ -215,8 +209,8 @@ std::uint32_t check_reboot(DeviceContext &context, DeviceSet, const DeviceRef &d
     if (!restartNeeded)
         return system_error::BadArguments;
     std::uint32_t flags = 0;
-    if (context.devices.installFlags(device, flags) != 0)
-        return lastErrorOf(context.devices);
+    if (const auto error = context.devices.installFlags(device, flags))
+        return error;
     if (flags & (installNeedsReboot | installNeedsRestart))
         *restartNeeded = true;
     return 0;

@@ -59,8 +59,8 @@ WideText readDeviceRegistryProperty(DeviceLayer &devices, const DeviceRef &devic
     if (size > maxDevicePropertyBytes)
         raiseStage("device-property-size");
     std::vector<std::uint8_t> data;
-    if (devices.readProperty(device, property, size, data) != 0)
-        raiseStage("device-property");
+    if (const auto error = devices.readProperty(device, property, size, data))
+        raiseDeviceStage(devices, "device-property", error);
     data.resize(size, 0);
     WideText characters = fromUtf16Bytes(data);
     characters.resize(size / 2 + 2, u'\0');
@@ -70,8 +70,8 @@ WideText readDeviceRegistryProperty(DeviceLayer &devices, const DeviceRef &devic
 std::vector<AdapterEntry> scanNetAdapters(DeviceLayer &devices)
 {
     DeviceSet set = 0;
-    if (devices.openNetworkDevices(false, {}, set) != 0)
-        raiseStage("enumerate-adapters");
+    if (const auto error = devices.openNetworkDevices(false, {}, set))
+        raiseDeviceStage(devices, "enumerate-adapters", error);
     ScopedDeviceSet release(devices, set);
 
     std::vector<AdapterEntry> entries;
@@ -80,11 +80,11 @@ std::vector<AdapterEntry> scanNetAdapters(DeviceLayer &devices)
         if (const auto error = devices.deviceAt(set, index, device)) {
             if (error == system_error::NoMoreItems)
                 break;
-            raiseStage("enumerate-next");
+            raiseDeviceStage(devices, "enumerate-next", error);
         }
         AdapterEntry entry;
-        if (devices.instanceId(device, instanceIdCapacity, entry.instanceId) != 0)
-            raiseStage("device-instance");
+        if (const auto error = devices.instanceId(device, instanceIdCapacity, entry.instanceId))
+            raiseDeviceStage(devices, "device-instance", error);
         entry.friendlyName = firstString(readDeviceRegistryProperty(devices, device, DeviceProperty::FriendlyName));
         entry.leaseMarker = readLeaseMarker(devices, device);
         entry.hardwareIds = splitMultiString(readDeviceRegistryProperty(devices, device, DeviceProperty::HardwareIds));

@@ -6,10 +6,6 @@
 #include <chrono>
 #include <functional>
 
-namespace corvel::platform {
-class RegistryStore;
-}
-
 namespace corvel::ownedtap {
 
 using Sleeper = std::function<void(std::chrono::milliseconds)>;
@@ -17,13 +13,13 @@ using Sleeper = std::function<void(std::chrono::milliseconds)>;
 // the process there).
 using DurableStepHook = std::function<void(const char *step)>;
 
-// What the device routines work with: the device layer, the registry holding
-// the owner record, the wait between GUID queries, and the record that the
+// What the device routines work with: the device layer, the store of the
+// owner record, the wait between GUID queries, and the record that the
 // creation hook stamps while one creation runs.
 struct DeviceContext
 {
     platform::DeviceLayer &devices;
-    platform::RegistryStore &registry;
+    const OwnerRecordStore &ownerRecords;
     Sleeper sleep;
     OwnerRecord *boundRecord = nullptr;
     DurableStepHook durableStep;

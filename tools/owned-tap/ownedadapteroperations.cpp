@@ -27,7 +27,7 @@ OwnerRecord freshRecord(const std::vector<AdapterEntry> &entries)
 
 OwnedAdapterOperations::OwnedAdapterOperations(const OwnedTapMachine &machine)
     : m_machine(machine)
-    , m_context{machine.devices, machine.registry, machine.sleep, nullptr, machine.durableStep}
+    , m_context{machine.devices, machine.ownerRecords, machine.sleep, nullptr, machine.durableStep}
 {
 }
 
@@ -41,13 +41,13 @@ OwnedAdapterOperations::Scan OwnedAdapterOperations::scan(const OwnerRecord &rec
 
 void OwnedAdapterOperations::ensureOwnedAdapter()
 {
-    OwnerRecord record = readOwnerRecord(m_context.registry);
+    OwnerRecord record = readOwnerRecord(m_context.ownerRecords);
     Scan current = scan(record);
     if (current.adapterClass() == OwnedAdapterClass::Mismatch)
         raiseStage("owner-mismatch");
     if (current.adapterClass() == OwnedAdapterClass::NoOwner) {
         record = freshRecord(current.entries);
-        writeOwnerRecord(m_context.registry, record);
+        writeOwnerRecord(m_context.ownerRecords, record);
         reachedDurableStep(m_context, "record-preparing");
         current.location = locateOwnedAdapter(record, current.entries);
     }
@@ -68,13 +68,6 @@ void OwnedAdapterOperations::ensureOwnedAdapter()
 
 void OwnedAdapterOperations::createOwnedAdapter(OwnerRecord &record)
 {
-    const std::string package = ownedAppDirectory(m_machine) + "/tap/OemVista.inf";
-    if (resolveFinalPath(package) != package)
-        raiseStage("driver-package-path");
-    const auto staged = m_context.devices.stageDriverPackage(package);
-    if (staged != 0 && staged != system_error::AlreadyExists)
-        raiseStage("stage-driver-package", staged);
-
     const WideText description = ownedAdapterName(record.leaseId);
     bool restartNeeded = false;
     GuidBytes adapterGuid{};
@@ -84,7 +77,7 @@ void OwnedAdapterOperations::createOwnedAdapter(OwnerRecord &record)
         created = tap_create_adapter(m_context, description.c_str(), tapHardwareId, &restartNeeded, &adapterGuid);
     }
     if (created != 0 || restartNeeded)
-        raiseStage("create-owned-adapter", created);
+        raiseDeviceStage(m_context.devices, "create-owned-adapter", created);
 }
 
 void OwnedAdapterOperations::completePendingDevice(OwnerRecord &record, Scan &current)
@@ -101,7 +94,7 @@ void OwnedAdapterOperations::completePendingDevice(OwnerRecord &record, Scan &cu
     record.phase = OwnerPhase::Owned;
     record.adapterGuid = current.located().adapterGuid;
     record.instanceId = current.located().instanceId;
-    writeOwnerRecord(m_context.registry, record);
+    writeOwnerRecord(m_context.ownerRecords, record);
     reachedDurableStep(m_context, "record-owned");
 }
 
@@ -119,7 +112,7 @@ void OwnedAdapterOperations::waitUntilReady(const OwnerRecord &record, const Sca
             },
             &restartNeeded);
         if (enabled != 0 || restartNeeded)
-            raiseStage("enable-owned-adapter", enabled);
+            raiseDeviceStage(m_context.devices, "enable-owned-adapter", enabled);
     }
     for (int check = 1;; ++check) {
         const Scan now = scan(record);
@@ -137,7 +130,7 @@ void OwnedAdapterOperations::waitUntilReady(const OwnerRecord &record, const Sca
 void OwnedAdapterOperations::removeOwnedAdapter(const std::optional<WideText> &expectedGuid,
                                                 const std::optional<WideText> &leaseId)
 {
-    const OwnerRecord record = readOwnerRecord(m_context.registry);
+    const OwnerRecord record = readOwnerRecord(m_context.ownerRecords);
     const Scan current = scan(record);
     if (leaseId) {
         if (record.phase == OwnerPhase::None) {
@@ -167,7 +160,7 @@ void OwnedAdapterOperations::removeOwnedAdapter(const std::optional<WideText> &e
         removeLocatedDevice(record, current);
         waitUntilGone(current.located());
     }
-    clearOwnerRecord(m_context.registry);
+    clearOwnerRecord(m_context.ownerRecords);
 }
 
 void OwnedAdapterOperations::removeLocatedDevice(const OwnerRecord &record, const Scan &current)
@@ -180,25 +173,25 @@ void OwnedAdapterOperations::removeLocatedDevice(const OwnerRecord &record, cons
         bool restartNeeded = false;
         const auto removed = execute_on_first_adapter(m_context, nullptr, &*adapterGuid, delete_device, &restartNeeded);
         if (removed != 0 || restartNeeded)
-            raiseStage("remove-owned-adapter", removed);
+            raiseDeviceStage(m_context.devices, "remove-owned-adapter", removed);
         return;
     }
     if (current.adapterClass() != OwnedAdapterClass::PendingDevice)
         raiseStage("pending-removal-owner");
     DeviceLayer &devices = m_context.devices;
     DeviceSet set = 0;
-    if (devices.createEmptyNetworkSet(set) != 0)
-        raiseStage("remove-pending-set");
+    if (const auto error = devices.createEmptyNetworkSet(set))
+        raiseDeviceStage(devices, "remove-pending-set", error);
     ScopedDeviceSet release(devices, set);
     DeviceRef opened;
-    if (devices.openByInstanceId(set, device.instanceId, opened) != 0)
-        raiseStage("remove-pending-open");
+    if (const auto error = devices.openByInstanceId(set, device.instanceId, opened))
+        raiseDeviceStage(devices, "remove-pending-open", error);
     const Scan recheck = scan(record);
     if (recheck.adapterClass() != OwnedAdapterClass::PendingDevice
         || !equalIgnoringCase(recheck.located().instanceId, device.instanceId))
         raiseStage("remove-pending-recheck");
-    if (devices.removeDevice(opened) != 0)
-        raiseStage("remove-pending-device");
+    if (const auto error = devices.removeDevice(opened))
+        raiseDeviceStage(devices, "remove-pending-device", error);
 }
 
 void OwnedAdapterOperations::waitUntilGone(const AdapterEntry &device)
@@ -221,7 +214,7 @@ void OwnedAdapterOperations::waitUntilGone(const AdapterEntry &device)
 
 OwnerReport OwnedAdapterOperations::finalReport(OwnedTapOperation operation, const std::optional<WideText> &leaseId)
 {
-    const OwnerRecord record = readOwnerRecord(m_context.registry);
+    const OwnerRecord record = readOwnerRecord(m_context.ownerRecords);
     const Scan current = scan(record);
     if (current.adapterClass() == OwnedAdapterClass::Mismatch)
         raiseStage("query-owner-mismatch");

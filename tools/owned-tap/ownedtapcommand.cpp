@@ -1,6 +1,5 @@
 #include "tools/owned-tap/ownedtapcommand.h"
 
-#include "platform/faults/lasterror.h"
 #include "platform/machine/machinewidelock.h"
 #include "tools/owned-tap/callercheck.h"
 #include "tools/owned-tap/stageerror.h"
@@ -55,10 +54,14 @@ void printReport(std::FILE *out, const OwnerReport &report)
     std::fflush(out);
 }
 
-int reportFailure(std::FILE *err, const char *what)
+// The stage word, and the failed call with its errno and the system's words
+// for it where the kernel refused one.
+int reportFailure(std::FILE *err, const char *what, const std::optional<platform::Failure> &cause = std::nullopt)
 {
-    const unsigned long error = platform::lastSystemError();
-    std::fprintf(err, "KY owned adapter: %s (Windows %lu)\n", what, error);
+    if (cause)
+        std::fprintf(err, "KY owned adapter: %s (%s)\n", what, cause->text().c_str());
+    else
+        std::fprintf(err, "KY owned adapter: %s\n", what);
     std::fflush(err);
     return 2;
 }
@@ -113,7 +116,7 @@ int runOwnedTap(int argc, const char *const *argv, const OwnedTapMachine &machin
         lock.release();
         return 0;
     } catch (const StageError &error) {
-        return reportFailure(err, error.what());
+        return reportFailure(err, error.what(), error.cause());
     } catch (const std::exception &error) {
         return reportFailure(err, error.what());
     }

@@ -8,10 +8,10 @@
 
 namespace corvel::ownedtap {
 
-OwnedTapMachine OwnedTapMachine::installed(platform::DeviceLayer &devices, platform::RegistryStore &registry)
+OwnedTapMachine OwnedTapMachine::installed(platform::DeviceLayer &devices, platform::RecordFile &ownerRecord)
 {
     return {devices,
-            registry,
+            {ownerRecord, earlierOwnerRecordPath(defaultStateFolder())},
             platform::programFilesFolder(),
             platform::machineLockFolder(),
             platform::callerIsAdministrator,

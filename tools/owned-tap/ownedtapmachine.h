@@ -8,13 +8,13 @@
 namespace corvel::ownedtap {
 
 // Everything one run of the tool asks of the machine: the devices, the
-// registry of the owner record, where programs are installed, the folder of
+// store of the owner record, where programs are installed, the folder of
 // the machine-wide lock, who the caller is and which file runs, how to wait,
 // and the hooks test builds use to stop at a chosen point.
 struct OwnedTapMachine
 {
     platform::DeviceLayer &devices;
-    platform::RegistryStore &registry;
+    OwnerRecordStore ownerRecords;
     std::string programFilesFolder;
     std::string lockFolder;
     std::function<bool()> isAdministrator;
@@ -25,7 +25,7 @@ struct OwnedTapMachine
     DurableStepHook durableStep;
 
     // The installed tool: the build's folders, the real caller and file.
-    static OwnedTapMachine installed(platform::DeviceLayer &devices, platform::RegistryStore &registry);
+    static OwnedTapMachine installed(platform::DeviceLayer &devices, platform::RecordFile &ownerRecord);
 };
 
 } // namespace corvel::ownedtap

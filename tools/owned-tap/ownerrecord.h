@@ -3,11 +3,13 @@
 #include "tools/owned-tap/guid.h"
 #include "tools/owned-tap/widetext.h"
 
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace corvel::platform {
-class RegistryStore;
+class RecordFile;
 }
 
 namespace corvel::ownedtap {
@@ -26,18 +28,30 @@ struct OwnerRecord
 };
 
 inline constexpr char16_t ownerIdentity[] = u"ky.windows.owned-openvpn-tap.v1";
-inline constexpr char ownerKey[] = "SOFTWARE\\KestrelYard\\OpenVpnUdpAdapter";
-inline constexpr char ownerValue[] = "Record";
-inline constexpr char ownerKeySecurity[] = "D:P(A;;KA;;;SY)(A;;KA;;;BA)(A;;KR;;;BU)";
 inline constexpr std::size_t maxPriorInstanceIds = 4096;
 inline constexpr std::size_t maxOwnerRecordBytes = 1048576;
 
+// Where the record lives: a plain file of the service's state folder, and
+// where an earlier install kept it (its registry store's value file), read
+// once and moved into the file.
+struct OwnerRecordStore
+{
+    platform::RecordFile &file;
+    std::filesystem::path earlierRecord;
+};
+
+// The record file and the earlier record under a state folder.
+std::filesystem::path ownerRecordPath(const std::filesystem::path &stateFolder);
+std::filesystem::path earlierOwnerRecordPath(const std::filesystem::path &stateFolder);
+// The service's state folder.
+std::filesystem::path defaultStateFolder();
+
 bool isValidOwnerRecord(const OwnerRecord &record);
-OwnerRecord readOwnerRecord(platform::RegistryStore &registry);
-void writeOwnerRecord(platform::RegistryStore &registry, const OwnerRecord &record);
-void clearOwnerRecord(platform::RegistryStore &registry);
-// The stored form of a record: UTF-16LE strings, each with its NUL, then one more NUL.
-std::vector<std::uint8_t> ownerRecordBytes(const OwnerRecord &record);
+OwnerRecord readOwnerRecord(const OwnerRecordStore &store);
+void writeOwnerRecord(const OwnerRecordStore &store, const OwnerRecord &record);
+void clearOwnerRecord(const OwnerRecordStore &store);
+// The stored form of a record: one line per field, UTF-8, each line ended.
+std::string ownerRecordText(const OwnerRecord &record);
 
 using GuidSource = std::function<std::optional<GuidBytes>()>;
 WideText newLeaseId(const GuidSource &generate = systemRandomGuid);

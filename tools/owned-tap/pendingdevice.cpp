@@ -11,12 +11,12 @@ void installPendingDevice(DeviceContext &context, const OwnerRecord &record, con
 {
     DeviceLayer &devices = context.devices;
     DeviceSet set = 0;
-    if (devices.createEmptyNetworkSet(set) != 0)
-        raiseStage("pending-device-set");
+    if (const auto error = devices.createEmptyNetworkSet(set))
+        raiseDeviceStage(devices, "pending-device-set", error);
     ScopedDeviceSet release(devices, set);
     DeviceRef device;
-    if (devices.openByInstanceId(set, pending.instanceId, device) != 0)
-        raiseStage("pending-device-open");
+    if (const auto error = devices.openByInstanceId(set, pending.instanceId, device))
+        raiseDeviceStage(devices, "pending-device-open", error);
 
     const auto entries = scanNetAdapters(devices);
     const auto located = locateOwnedAdapter(record, entries);
@@ -25,8 +25,8 @@ void installPendingDevice(DeviceContext &context, const OwnerRecord &record, con
         raiseStage("pending-device-recheck");
 
     bool restartNeeded = false;
-    if (devices.installBestDriver(device, restartNeeded) != 0 || restartNeeded)
-        raiseStage("pending-device-driver");
+    if (const auto error = devices.installBestDriver(device, restartNeeded); error != 0 || restartNeeded)
+        raiseDeviceStage(devices, "pending-device-driver", error);
 }
 
 void restorePendingName(DeviceContext &context, const OwnerRecord &record)
@@ -38,15 +38,15 @@ void restorePendingName(DeviceContext &context, const OwnerRecord &record)
         raiseStage("pending-name-identity");
 
     DeviceSet set = 0;
-    if (devices.createEmptyNetworkSet(set) != 0)
-        raiseStage("pending-name-set");
+    if (const auto error = devices.createEmptyNetworkSet(set))
+        raiseDeviceStage(devices, "pending-name-set", error);
     ScopedDeviceSet release(devices, set);
     DeviceRef device;
-    if (devices.openByInstanceId(set, entries[located.index].instanceId, device) != 0
-        || devices.setProperty(device, DeviceProperty::FriendlyName,
-                               toUtf16Bytes(ownedAdapterName(record.leaseId), true))
-               != 0)
-        raiseStage("pending-name-restore");
+    if (const auto error = devices.openByInstanceId(set, entries[located.index].instanceId, device))
+        raiseDeviceStage(devices, "pending-name-restore", error);
+    if (const auto error = devices.setProperty(device, DeviceProperty::FriendlyName,
+                                               toUtf16Bytes(ownedAdapterName(record.leaseId), true)))
+        raiseDeviceStage(devices, "pending-name-restore", error);
 }
 
 } // namespace corvel::ownedtap

@@ -1,22 +1,29 @@
 #pragma once
 
-#include "platform/faults/lasterror.h"
+#include "platform/devices/devicelayer.h"
+#include "platform/faults/failure.h"
 
-#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace corvel::ownedtap {
 
-// A failure of the tool, named by the stage word its caller reports.
+// A failure of the tool, named by the stage word its caller reports, with the
+// system call behind it where one failed.
 class StageError : public std::runtime_error
 {
 public:
-    explicit StageError(const std::string &stageWord)
+    explicit StageError(const std::string &stageWord, std::optional<platform::Failure> cause = std::nullopt)
         : std::runtime_error(stageWord)
+        , m_cause(std::move(cause))
     {
     }
     std::string stageWord() const { return what(); }
+    const std::optional<platform::Failure> &cause() const { return m_cause; }
+
+private:
+    std::optional<platform::Failure> m_cause;
 };
 
 [[noreturn]] inline void raiseStage(const char *stageWord)
@@ -24,12 +31,21 @@ public:
     throw StageError(stageWord);
 }
 
-// The failed call's error becomes the error reported with the stage.
-[[noreturn]] inline void raiseStage(const char *stageWord, std::uint32_t error)
+[[noreturn]] inline void raiseStage(const char *stageWord, const platform::Failure &cause)
 {
-    if (error != 0)
-        platform::setLastSystemError(error);
-    throw StageError(stageWord);
+    throw StageError(stageWord, cause);
+}
+
+// The stage fails on the device layer's answer; a refusal of the kernel's
+// goes with it as its cause.
+[[noreturn]] inline void raiseDeviceStage(const platform::DeviceLayer &devices, const char *stageWord,
+                                          std::uint32_t answer)
+{
+    const std::optional<platform::Failure> cause =
+        answer == platform::kernelRefused ? devices.lastFailure() : std::nullopt;
+    if (cause)
+        raiseStage(stageWord, *cause);
+    raiseStage(stageWord);
 }
 
 } // namespace corvel::ownedtap

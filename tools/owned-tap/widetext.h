@@ -7,7 +7,7 @@
 
 namespace corvel::ownedtap {
 
-// Texts of the registry and the device layer are UTF-16, as on the target.
+// Texts of the device layer and the owner record are UTF-16.
 using WideText = std::u16string;
 
 WideText lowerCased(std::u16string_view text);

@@ -7,25 +7,20 @@
 #include "tests/service/host/serviceinstallation.h"
 
 // Puts the owned adapter tool's test build beside the service with what it
-// needs: the adapter package in "tap", a registry and a lock folder of the
+// needs: a state folder for its owner record and a lock folder of the
 // run's own. The installation must lie under "Program Files", where the
 // tool accepts to run from. Empty on success, else why not.
 inline QString installOwnedTapTestBuild(ServiceInstallation &installation, const QString &testBuild)
 {
-    const QString tapFolder = installation.folder + QStringLiteral("/tap");
-    QFile package(tapFolder + QStringLiteral("/OemVista.inf"));
-    if (!QDir().mkpath(tapFolder) || !package.open(QIODevice::WriteOnly)
-        || package.write("; the kernel's TUN driver needs no package\n") < 0)
-        return QStringLiteral("cannot write the adapter package");
     const QString locks = installation.root.filePath(QStringLiteral("locks"));
-    if (!QDir().mkpath(installation.root.filePath(QStringLiteral("registry"))) || !QDir().mkpath(locks)
+    if (!QDir().mkpath(installation.root.filePath(QStringLiteral("state"))) || !QDir().mkpath(locks)
         || !QFile::setPermissions(locks, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        return QStringLiteral("cannot make the tool's registry and lock folders");
+        return QStringLiteral("cannot make the tool's state and lock folders");
     if (!installation.addProgram(testBuild, QStringLiteral("ky-owned-tap")))
         return QStringLiteral("cannot install the tool's test build");
     installation.extraEnvironment.insert("KY_OWNED_TAP_TEST_PROGRAM_FILES",
                                          installation.root.filePath(QStringLiteral("Program Files")));
-    installation.extraEnvironment.insert("KY_OWNED_TAP_TEST_REGISTRY", installation.root.filePath("registry"));
+    installation.extraEnvironment.insert("KY_OWNED_TAP_TEST_STATE", installation.root.filePath("state"));
     installation.extraEnvironment.insert("KY_OWNED_TAP_TEST_LOCKS", locks);
     return {};
 }

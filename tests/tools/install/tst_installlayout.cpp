@@ -66,7 +66,6 @@ private slots:
             QTest::newRow(program) << QString::fromLatin1(program) << true;
         QTest::newRow("proxy core") << "libKYCore.so" << false;
         QTest::newRow("routing rules") << "ky-routing-rules.json" << false;
-        QTest::newRow("adapter package") << "tap/OemVista.inf" << false;
         QTest::newRow("unit") << "share/KestrelYard-service.service" << false;
     }
     void programsSideBySide()

@@ -4,7 +4,7 @@
 // durable step. Never shipped.
 //
 // KY_OWNED_TAP_TEST_PROGRAM_FILES  the Program Files folder
-// KY_OWNED_TAP_TEST_REGISTRY       the registry root
+// KY_OWNED_TAP_TEST_STATE          the state folder of the owner record
 // KY_OWNED_TAP_TEST_LOCKS          the folder of the machine-wide lock
 // KY_OWNED_TAP_TEST_DEVICES        a fake's state file (else the links)
 // KY_OWNED_TAP_TEST_PAUSE          a folder: "paused" is made there once the
@@ -12,7 +12,7 @@
 // KY_OWNED_TAP_TEST_END_AFTER      a durable step's name: exit 70 right after it
 
 #include "platform/devices/linuxlinkdevicelayer.h"
-#include "platform/registry/registrystore.h"
+#include "platform/recordfile/recordfile.h"
 #include "tests/doubles/platform/devices/statefiledevicelayer.h"
 #include "tools/owned-tap/ownedtapcommand.h"
 
@@ -45,11 +45,12 @@ int main(int argc, char *argv[])
         devices = std::make_unique<platform::LinuxLinkDeviceLayer>();
     else
         devices = std::make_unique<platform::StateFileDeviceLayer>(stateFile);
-    const std::string registryRoot = environment("KY_OWNED_TAP_TEST_REGISTRY");
-    platform::RegistryStore registry(registryRoot.empty() ? platform::RegistryStore::defaultRoot()
-                                                          : std::filesystem::path(registryRoot));
+    const std::string stateFolder = environment("KY_OWNED_TAP_TEST_STATE");
+    const std::filesystem::path state = stateFolder.empty() ? ownedtap::defaultStateFolder() : std::filesystem::path(stateFolder);
+    platform::DiskRecordFile ownerRecord(ownedtap::ownerRecordPath(state));
 
-    auto machine = ownedtap::OwnedTapMachine::installed(*devices, registry);
+    auto machine = ownedtap::OwnedTapMachine::installed(*devices, ownerRecord);
+    machine.ownerRecords.earlierRecord = ownedtap::earlierOwnerRecordPath(state);
     if (const std::string folder = environment("KY_OWNED_TAP_TEST_PROGRAM_FILES"); !folder.empty())
         machine.programFilesFolder = folder;
     if (const std::string folder = environment("KY_OWNED_TAP_TEST_LOCKS"); !folder.empty())

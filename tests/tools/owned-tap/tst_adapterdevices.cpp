@@ -1,6 +1,8 @@
 #include <QTest>
 
-#include "platform/registry/registrystore.h"
+#include <cerrno>
+
+#include "tests/doubles/platform/recordfile/scheduledrecordfile.h"
 #include "tests/doubles/platform/devices/statefiledevicelayer.h"
 #include "tools/owned-tap/adapterclassification.h"
 #include "tools/owned-tap/adapterdevices.h"
@@ -76,7 +78,8 @@ class TestAdapterDevices : public QObject
 private:
     QTemporaryDir m_dir;
     int m_run = 0;
-    std::unique_ptr<RegistryStore> m_registry;
+    std::unique_ptr<ScheduledRecordFile> m_recordFile;
+    std::unique_ptr<OwnerRecordStore> m_records;
     std::unique_ptr<StateFileDeviceLayer> m_devices;
     std::unique_ptr<DeviceContext> m_context;
     int m_sleeps = 0;
@@ -90,10 +93,11 @@ private slots:
     void init()
     {
         ++m_run;
-        m_registry = std::make_unique<RegistryStore>(runPath("registry"));
+        m_recordFile = std::make_unique<ScheduledRecordFile>(runPath("owner"));
+        m_records = std::make_unique<OwnerRecordStore>(OwnerRecordStore{*m_recordFile, {}});
         m_devices = std::make_unique<StateFileDeviceLayer>(runPath("devices.state"));
         m_sleeps = 0;
-        m_context.reset(new DeviceContext{*m_devices, *m_registry,
+        m_context.reset(new DeviceContext{*m_devices, *m_records,
                                           [this](std::chrono::milliseconds delay) {
                                               QCOMPARE(delay.count(), 1000);
                                               ++m_sleeps;
@@ -378,13 +382,13 @@ private slots:
         QTest::newRow("guid never") << "no-guid" << 2u << 29 << false << true;
         QTest::newRow("guid not a GUID") << "bad-guid" << 13u << 0 << false << true;
         QTest::newRow("guid of another type") << "guid-type" << 1630u << 0 << false << true;
-        QTest::newRow("install fails") << "install-fails" << 1u << 0 << false << true;
+        QTest::newRow("install fails") << "install-fails" << uint(kernelRefused) << 0 << false << true;
         QTest::newRow("instance id among prior ids") << "prior-id" << 183u << 0 << false << false;
         QTest::newRow("no bound record") << "unbound" << 5023u << 0 << false << false;
         QTest::newRow("owned record bound") << "owned-bound" << 5023u << 0 << false << false;
         QTest::newRow("record write fails") << "write-fails" << 29u << 0 << false << false;
-        QTest::newRow("lease marker fails") << "marker-fails" << 31u << 0 << false << false;
-        QTest::newRow("registration fails") << "register-fails" << 31u << 0 << false << true;
+        QTest::newRow("lease marker fails") << "marker-fails" << uint(kernelRefused) << 0 << false << false;
+        QTest::newRow("registration fails") << "register-fails" << uint(kernelRefused) << 0 << false << true;
         QTest::newRow("no hardware id") << "no-hardware-id" << 160u << 0 << false << false;
     }
 
@@ -397,7 +401,7 @@ private slots:
         QFETCH(bool, recordStamped);
         m_devices->addDevice(fakeDevice(u"PCI\\VEN_8086&DEV_15B8\\3&1"));
         OwnerRecord owner = record(OwnerPhase::Preparing);
-        writeOwnerRecord(*m_registry, owner);
+        writeOwnerRecord(*m_records, owner);
 
         DriverInstallOutcome outcome;
         if (setup.startsWith("guid-") && setup != "guid-type")
@@ -416,7 +420,7 @@ private slots:
         if (setup == "owned-bound")
             owner.phase = OwnerPhase::Owned;
         if (setup == "write-fails")
-            m_registry->failures().failNext("set-value", 5);
+            m_recordFile->failures().failNext("replace", EIO);
         if (setup == "marker-fails")
             m_devices->failures().failOn("set-lease-marker", 1, 31);
         if (setup == "register-fails")
@@ -439,7 +443,7 @@ private slots:
         // A separate run sees what this one left behind.
         StateFileDeviceLayer nextRun(runPath("devices.state"));
         QCOMPARE(nextRun.devices().size(), std::size_t(deviceRemains ? 2 : 1));
-        const OwnerRecord stored = readOwnerRecord(*m_registry);
+        const OwnerRecord stored = readOwnerRecord(*m_records);
         QCOMPARE(stored.instanceId.empty(), !recordStamped);
         if (!deviceRemains)
             return;
@@ -458,7 +462,7 @@ private slots:
     void createAsksForRestart()
     {
         OwnerRecord owner = record(OwnerPhase::Preparing, {}, {}, {});
-        writeOwnerRecord(*m_registry, owner);
+        writeOwnerRecord(*m_records, owner);
         DriverInstallOutcome outcome;
         outcome.restartNeeded = true;
         m_devices->setDriverInstallOutcome(outcome);
@@ -503,9 +507,13 @@ private slots:
         QVERIFY(!m_devices->findDevice(u"PCI\\TARGET"));
         QCOMPARE(execute_on_first_adapter(*m_context, nullptr, &targetGuid, delete_device, &restart), 2u);
 
-        m_devices->failures().failNext("remove", 5);
+        // The kernel's refusal is its own answer, its errno kept beside it: an
+        // EACCES never reads as one of the layer's answers.
+        m_devices->failures().failNext("remove", EACCES);
         const GuidBytes nearGuid = *parseBracedGuid(u"{BBBBBBBB-0000-0000-0000-000000000002}");
-        QCOMPARE(execute_on_first_adapter(*m_context, nullptr, &nearGuid, delete_device, &restart), 5u);
+        QCOMPARE(execute_on_first_adapter(*m_context, nullptr, &nearGuid, delete_device, &restart), kernelRefused);
+        QVERIFY(m_devices->lastFailure() && m_devices->lastFailure()->is(EACCES));
+        QCOMPARE(m_devices->lastFailure()->call(), std::string("remove"));
         QCOMPARE(execute_on_first_adapter(*m_context, u"OTHERHOST", &nearGuid, delete_device, &restart), 1210u);
     }
 

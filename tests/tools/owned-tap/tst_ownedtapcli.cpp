@@ -14,11 +14,11 @@
 
 #include "common/ownedadapter/ownedadapterstate.h"
 #include "platform/network/linuxroutetable.h"
+#include "platform/recordfile/recordfile.h"
 #include "service/processes/ownedtapadapterclient.h"
 #include "service/processes/ownedtaptoolrunner.h"
 #include "support/openvpnnamespacelab.h"
 #include "support/testpki.h"
-#include "platform/registry/registrystore.h"
 #include "tools/owned-tap/ownerrecord.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/fixtureunavailable.h"
@@ -45,7 +45,7 @@ struct ToolRun
     {
         const QString line = QString::fromUtf8(err);
         const QString prefix = QStringLiteral("KY owned adapter: ");
-        return line.startsWith(prefix) ? line.mid(prefix.size()).section(QLatin1String(" (Windows "), 0, 0) : line;
+        return line.startsWith(prefix) ? line.mid(prefix.size()).trimmed().section(QLatin1String(" ("), 0, 0) : line;
     }
 };
 
@@ -102,7 +102,7 @@ private:
     QJsonObject linkNamed(const QString &name) const;
     QStringList ownedLinkNames() const;
     QByteArray storedRecord() const;
-    bool ownerKeyExists() const;
+    bool ownerRecordExists() const;
     bool deleteLink(const QString &name) const { return m_namespace->ip({ "link", "delete", name }); }
 
     std::unique_ptr<TestNetworkNamespace> m_namespace;
@@ -111,7 +111,7 @@ private:
     QString m_installed;
     QString m_elsewhere;
     QString m_junctionFiles;
-    QString m_registry;
+    QString m_state;
     QString m_locks;
 };
 
@@ -128,32 +128,27 @@ void TestOwnedTapCli::initTestCase()
     if (!error.isEmpty())
         KY_FIXTURE_UNAVAILABLE(error);
 
-    // Under /tmp, so "nobody" can reach the installed copy and the registry.
+    // Under /tmp, so "nobody" can reach the installed copy and the owner record.
     m_root = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/ky-otap-XXXXXX"));
     QVERIFY(m_root->isValid());
     const QString root = m_root->path();
     QVERIFY(::chmod(QFile::encodeName(root).constData(), 0755) == 0);
     m_programFiles = root + "/Program Files";
     const QString appFolder = m_programFiles + "/KestrelYard";
-    QVERIFY(makeFolder(appFolder + "/tap", 0755) && makeFolder(appFolder, 0755) && makeFolder(m_programFiles, 0755));
+    QVERIFY(makeFolder(appFolder, 0755) && makeFolder(m_programFiles, 0755));
     m_installed = appFolder + "/ky-owned-tap";
     QVERIFY(install(QStringLiteral(KY_OWNED_TAP_TESTBUILD), m_installed));
-    QFile package(appFolder + "/tap/OemVista.inf");
-    QVERIFY(package.open(QIODevice::WriteOnly));
-    package.write("; the kernel's TUN driver needs no package\n");
-    package.close();
 
     // A copy elsewhere, and a Program Files folder whose KestrelYard is a link to it.
-    QVERIFY(makeFolder(root + "/elsewhere/tap", 0755) && makeFolder(root + "/elsewhere", 0755));
+    QVERIFY(makeFolder(root + "/elsewhere", 0755));
     m_elsewhere = root + "/elsewhere/ky-owned-tap";
     QVERIFY(install(QStringLiteral(KY_OWNED_TAP_TESTBUILD), m_elsewhere));
-    QVERIFY(QFile::copy(appFolder + "/tap/OemVista.inf", root + "/elsewhere/tap/OemVista.inf"));
     m_junctionFiles = root + "/Junction Files";
     QVERIFY(makeFolder(m_junctionFiles, 0755));
     QVERIFY(QFile::link(root + "/elsewhere", m_junctionFiles + "/KestrelYard"));
 
-    m_registry = root + "/registry";
-    QVERIFY(makeFolder(m_registry, 0755));
+    m_state = root + "/state";
+    QVERIFY(makeFolder(m_state, 0755));
     m_locks = root + "/locks";
     QVERIFY(makeFolder(m_locks, 0700));
 }
@@ -166,17 +161,17 @@ void TestOwnedTapCli::cleanupTestCase()
 
 void TestOwnedTapCli::cleanup()
 {
-    // Every test starts from a clean namespace and registry.
+    // Every test starts from a clean namespace and no owner record.
     for (const QString &name : ownedLinkNames())
         deleteLink(name);
-    QDir(m_registry + "/SOFTWARE").removeRecursively();
+    QFile::remove(QString::fromStdString(ownerRecordPath(m_state.toStdString())));
 }
 
 QProcessEnvironment TestOwnedTapCli::toolEnvironment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("KY_OWNED_TAP_TEST_PROGRAM_FILES", m_programFiles);
-    environment.insert("KY_OWNED_TAP_TEST_REGISTRY", m_registry);
+    environment.insert("KY_OWNED_TAP_TEST_STATE", m_state);
     environment.insert("KY_OWNED_TAP_TEST_LOCKS", m_locks);
     return environment;
 }
@@ -252,18 +247,13 @@ QStringList TestOwnedTapCli::ownedLinkNames() const
 
 QByteArray TestOwnedTapCli::storedRecord() const
 {
-    corvel::platform::RegistryStore registry(m_registry.toStdString());
-    corvel::platform::RegistryType type {};
-    std::vector<std::uint8_t> data;
-    if (registry.readValue(ownerKey, ownerValue, type, data) != 0)
-        return {};
-    return QByteArray(reinterpret_cast<const char *>(data.data()), qsizetype(data.size()));
+    QFile record(QString::fromStdString(ownerRecordPath(m_state.toStdString())));
+    return record.open(QIODevice::ReadOnly) ? record.readAll() : QByteArray();
 }
 
-bool TestOwnedTapCli::ownerKeyExists() const
+bool TestOwnedTapCli::ownerRecordExists() const
 {
-    corvel::platform::RegistryStore registry(m_registry.toStdString());
-    return registry.openKey(ownerKey) == 0;
+    return QFileInfo::exists(QString::fromStdString(ownerRecordPath(m_state.toStdString())));
 }
 
 void TestOwnedTapCli::argumentErrors_data()
@@ -292,7 +282,7 @@ void TestOwnedTapCli::argumentErrors()
     const ToolRun run = runTool(arguments);
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.out.isEmpty());
-    QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("KY owned adapter: %1 (Windows 0)\n").arg(stage));
+    QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("KY owned adapter: %1\n").arg(stage));
 }
 
 void TestOwnedTapCli::cleanQueryForEveryCaller()
@@ -350,7 +340,7 @@ void TestOwnedTapCli::callerAndLocationChecks()
         QCOMPARE(refused.stage(), stage);
     }
     QVERIFY(ownedLinkNames().isEmpty());
-    QVERIFY(!QDir(m_registry + "/SOFTWARE").exists());
+    QVERIFY(!ownerRecordExists());
     const ToolRun query = runTool({ "query" }, extra, asNobody, program);
     QCOMPARE(query.exitCode, 0);
     QCOMPARE(query.out, kCleanLine);
@@ -366,7 +356,7 @@ void TestOwnedTapCli::deliverableIgnoresTestOverrides()
     QCOMPARE(refused.stage(), QDir("/opt/KestrelYard").exists() ? QStringLiteral("installed-helper-required")
                                                                  : QStringLiteral("open-owned-path"));
     const ToolRun arguments = runAt(QStringLiteral(KY_OWNED_TAP_DELIVERABLE), { "frob" });
-    QCOMPARE(QString::fromUtf8(arguments.err), QStringLiteral("KY owned adapter: unknown-operation (Windows 0)\n"));
+    QCOMPARE(QString::fromUtf8(arguments.err), QStringLiteral("KY owned adapter: unknown-operation\n"));
     QVERIFY(ownedLinkNames().isEmpty());
 }
 
@@ -407,7 +397,7 @@ void TestOwnedTapCli::ensureMakesOneReadyLinkAndRemovalsDeleteIt()
         QCOMPARE(removed.exitCode, 0);
         QCOMPARE(removed.out, kCleanLine);
         QVERIFY(ownedLinkNames().isEmpty());
-        QVERIFY(!ownerKeyExists());
+        QVERIFY(!ownerRecordExists());
     }
 }
 
@@ -417,7 +407,7 @@ void TestOwnedTapCli::unknownLeaseRemovalChangesNothing()
     QCOMPARE(removed.exitCode, 0);
     QCOMPARE(removed.out, kCleanLine);
     QVERIFY(ownedLinkNames().isEmpty());
-    QVERIFY(!QDir(m_registry + "/SOFTWARE").exists());
+    QVERIFY(!ownerRecordExists());
 }
 
 void TestOwnedTapCli::strayMarkedLinkFailsQuery()
@@ -487,7 +477,7 @@ void TestOwnedTapCli::ensureResumesAfterEachDurableStep()
     QCOMPARE(removed.exitCode, 0);
     QCOMPARE(removed.out, kCleanLine);
     QVERIFY(ownedLinkNames().isEmpty());
-    QVERIFY(!ownerKeyExists());
+    QVERIFY(!ownerRecordExists());
 }
 
 void TestOwnedTapCli::damagedOwnerRecordChangesNothing()
@@ -497,16 +487,12 @@ void TestOwnedTapCli::damagedOwnerRecordChangesNothing()
     damaged.phase = OwnerPhase::Preparing;
     damaged.identity = ownerIdentity;
     damaged.leaseId = u"0123456789abcdef0123456789abcdef";
-    auto bytes = ownerRecordBytes(damaged);
-    const std::vector<std::uint8_t> preparing = toUtf16Bytes(u"PREPARING", false);
-    const auto at = std::search(bytes.begin(), bytes.end(), preparing.begin(), preparing.end());
-    QVERIFY(at != bytes.end());
-    const std::vector<std::uint8_t> lower = toUtf16Bytes(u"preparing", false);
-    std::copy(lower.begin(), lower.end(), at);
-    corvel::platform::RegistryStore registry(m_registry.toStdString());
-    QCOMPARE(registry.createKey(ownerKey, ownerKeySecurity), 0u);
-    QCOMPARE(registry.setValue(ownerKey, ownerValue, corvel::platform::RegistryType::MultiString, bytes), 0u);
-    QCOMPARE(registry.flushKey(ownerKey), 0u);
+    std::string text = ownerRecordText(damaged);
+    const std::size_t at = text.find("\nPREPARING\n");
+    QVERIFY(at != std::string::npos);
+    text.replace(at, 11, "\npreparing\n");
+    corvel::platform::DiskRecordFile file(ownerRecordPath(m_state.toStdString()));
+    QVERIFY(file.replace(text));
     const QByteArray before = storedRecord();
 
     for (const QString &operation : { QStringLiteral("query"), QStringLiteral("ensure"), QStringLiteral("remove-owned") }) {
@@ -547,7 +533,7 @@ void TestOwnedTapCli::serviceClientContract()
     QVERIFY(digest.addData(&tool));
     const corvel::OwnedTapToolRunner runner({ m_installed, digest.result().toHex(), corvel::OwnedTapWaits() });
     const QProcessEnvironment environment = toolEnvironment();
-    for (const char *name : { "KY_OWNED_TAP_TEST_PROGRAM_FILES", "KY_OWNED_TAP_TEST_REGISTRY", "KY_OWNED_TAP_TEST_LOCKS" })
+    for (const char *name : { "KY_OWNED_TAP_TEST_PROGRAM_FILES", "KY_OWNED_TAP_TEST_STATE", "KY_OWNED_TAP_TEST_LOCKS" })
         qputenv(name, environment.value(name).toUtf8());
     auto validated = [&](const QString &command, const QString &argument) {
         QString word;
@@ -586,7 +572,7 @@ void TestOwnedTapCli::serviceClientContract()
     const QString lease = client.prepareOwnedTapAdapter().value("leaseId").toString();
     QVERIFY(client.releaseOwnedTapAdapterByLease(lease));
     QVERIFY(ownedLinkNames().isEmpty());
-    for (const char *name : { "KY_OWNED_TAP_TEST_PROGRAM_FILES", "KY_OWNED_TAP_TEST_REGISTRY", "KY_OWNED_TAP_TEST_LOCKS" })
+    for (const char *name : { "KY_OWNED_TAP_TEST_PROGRAM_FILES", "KY_OWNED_TAP_TEST_STATE", "KY_OWNED_TAP_TEST_LOCKS" })
         qunsetenv(name);
 }
 
@@ -606,11 +592,11 @@ void TestOwnedTapCli::openVpnTunnelRunsOverTheLink()
         + "<ca>\n" + pki.caCert() + "</ca>\n<cert>\n" + pki.serverCert() + "</cert>\n<key>\n" + pki.serverKey() + "</key>\n";
     QVERIFY2(lab.startServer(server, &log), qPrintable(log));
 
-    // The tool makes its link in the client's namespace, with a registry of its own.
-    QTemporaryDir registry(QStringLiteral("/tmp/ky-otap-ovpn-XXXXXX"));
+    // The tool makes its link in the client's namespace, with an owner record of its own.
+    QTemporaryDir state(QStringLiteral("/tmp/ky-otap-ovpn-XXXXXX"));
     ky::test::TestProcess process;
     QProcessEnvironment environment = toolEnvironment();
-    environment.insert("KY_OWNED_TAP_TEST_REGISTRY", registry.path());
+    environment.insert("KY_OWNED_TAP_TEST_STATE", state.path());
     process.setProcessEnvironment(environment);
     process.start("ip", { "netns", "exec", lab.clientNamespace(), m_installed, "ensure" });
     QVERIFY(process.waitForFinished(60000));

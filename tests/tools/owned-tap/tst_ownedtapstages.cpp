@@ -5,9 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
-#include "platform/registry/registrystore.h"
+#include "tests/doubles/platform/recordfile/scheduledrecordfile.h"
 #include "tests/doubles/platform/devices/statefiledevicelayer.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tools/owned-tap/adapterclassification.h"
@@ -29,8 +30,8 @@ struct RunResult
     QByteArray err;
     QString stage() const
     {
-        const QString line = QString::fromUtf8(err);
-        return line.section(QLatin1String(": "), 1).section(QLatin1String(" (Windows "), 0, 0);
+        const QString line = QString::fromUtf8(err).trimmed();
+        return line.section(QLatin1String(": "), 1).section(QLatin1String(" ("), 0, 0);
     }
 };
 
@@ -71,16 +72,16 @@ private slots:
     void init();
     void stageWords_data();
     void stageWords();
-    void createdAdapterErrorIsTheReportedNumber();
+    void createdAdapterErrorIsTheKernelsErrno();
 
 private:
     RunResult run(const QStringList &arguments);
     void ensureOwned();
     void makeScene(const QString &scene);
-    OwnerRecord record() { return readOwnerRecord(*m_registry); }
+    OwnerRecord record() { return readOwnerRecord(m_machine->ownerRecords); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RegistryStore> m_registry;
+    std::unique_ptr<ScheduledRecordFile> m_recordFile;
     std::unique_ptr<StateFileDeviceLayer> m_devices;
     std::unique_ptr<OwnedTapMachine> m_machine;
     QString m_module;
@@ -101,19 +102,17 @@ void TestOwnedTapStages::init()
     // The tool compares final paths: the folders are named as they resolve.
     m_base = QFileInfo(m_dir->path()).canonicalFilePath();
     const QString app = m_base + "/Program Files/KestrelYard";
-    QVERIFY(QDir().mkpath(app + "/tap"));
+    QVERIFY(QDir().mkpath(app));
     m_module = app + "/ky-owned-tap";
-    for (const QString &file : { m_module, app + "/tap/OemVista.inf" }) {
-        QFile touch(file);
-        QVERIFY(touch.open(QIODevice::WriteOnly));
-    }
+    QFile module(m_module);
+    QVERIFY(module.open(QIODevice::WriteOnly));
     QVERIFY(QDir().mkpath(m_dir->filePath("locks")));
     QVERIFY(::chmod(QFile::encodeName(m_dir->filePath("locks")).constData(), 0700) == 0);
-    m_registry = std::make_unique<RegistryStore>(m_dir->filePath("registry").toStdString());
+    m_recordFile = std::make_unique<ScheduledRecordFile>(ownerRecordPath(m_dir->filePath("state").toStdString()));
     m_devices = std::make_unique<StateFileDeviceLayer>();
     m_devices->addDevice(ordinaryNic());
     m_machine = std::make_unique<OwnedTapMachine>(OwnedTapMachine {
-        *m_devices, *m_registry, (m_base + "/Program Files").toStdString(), (m_base + "/locks").toStdString(),
+        *m_devices, { *m_recordFile, {} }, (m_base + "/Program Files").toStdString(), (m_base + "/locks").toStdString(),
         [] { return true; },
         [this](std::size_t, std::string &path) {
             path = m_module.toStdString();
@@ -167,7 +166,7 @@ void TestOwnedTapStages::makeScene(const QString &scene)
         pending.leaseId = widen(kOtherLease.toStdString());
         pending.instanceId = u"ROOT\\NET\\0000";
         pending.priorInstanceIds = { ordinaryNic().instanceId };
-        writeOwnerRecord(*m_registry, pending);
+        writeOwnerRecord(m_machine->ownerRecords, pending);
         FakeDevice device;
         device.instanceId = pending.instanceId;
         device.status = 0;
@@ -205,18 +204,12 @@ void TestOwnedTapStages::makeScene(const QString &scene)
         m_machine->modulePath = [](std::size_t, std::string &) { return std::size_t(0); };
     } else if (scene == "no-program-files") {
         m_machine->programFilesFolder.clear();
-    } else if (scene == "package-is-a-link") {
-        const QString package = m_base + "/Program Files/KestrelYard/tap/OemVista.inf";
-        QVERIFY(QFile::remove(package));
-        QVERIFY(QFile::link(m_dir->filePath("locks"), package));
-    } else if (scene == "no-package") {
-        QVERIFY(QFile::remove(m_base + "/Program Files/KestrelYard/tap/OemVista.inf"));
+    } else if (scene == "no-module") {
+        QVERIFY(QFile::remove(m_module));
     } else if (scene == "restart-after-install") {
         m_devices->setDriverInstallOutcome({true, true, std::nullopt, 0});
     } else if (scene == "damaged-record") {
-        QCOMPARE(m_registry->createKey(ownerKey, ownerKeySecurity), 0u);
-        QCOMPARE(m_registry->setValue(ownerKey, ownerValue, RegistryType::String, {'x', 0, 0, 0}), 0u);
-        QCOMPARE(m_registry->flushKey(ownerKey), 0u);
+        QVERIFY(m_recordFile->replace("x"));
     } else {
         QCOMPARE(scene, QStringLiteral("clean"));
     }
@@ -226,7 +219,7 @@ void TestOwnedTapStages::stageWords_data()
 {
     QTest::addColumn<QString>("scene");
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("failing"); // "devices|registry:operation:occurrence"
+    QTest::addColumn<QString>("failing"); // "devices|record:operation:occurrence"
     QTest::addColumn<QString>("stage");
 
     const QStringList ensure { "ensure" };
@@ -240,8 +233,7 @@ void TestOwnedTapStages::stageWords_data()
     row("program-files", "no-program-files", ensure);
     row("lock-security", "open-lock-folder", ensure);
     row("owner-lock", "lock-file-is-folder", ensure);
-    row("open-owned-path", "no-package", ensure);
-    row("driver-package-path", "package-is-a-link", ensure);
+    row("open-owned-path", "no-module", ensure);
     row("enumerate-adapters", "clean", ensure, "devices:open-devices:1");
     row("enumerate-next", "clean", ensure, "devices:enumerate:1");
     row("device-instance", "clean", ensure, "devices:instance-id:1");
@@ -249,7 +241,6 @@ void TestOwnedTapStages::stageWords_data()
     row("device-property-size", "oversized-name", query);
     row("adapter-count", "4097-devices", query);
     row("owner-mismatch", "mismatch", ensure);
-    row("stage-driver-package", "clean", ensure, "devices:stage-driver:1");
     row("create-owned-adapter", "restart-after-install", ensure);
     row("pending-device-set", "pending", ensure, "devices:create-set:1");
     row("pending-device-open", "pending", ensure, "devices:open-by-id:1");
@@ -270,14 +261,10 @@ void TestOwnedTapStages::stageWords_data()
     row("remove-pending-device", "pending", remove, "devices:remove:1");
     row("query-owner-mismatch", "mismatch", query);
     row("query-missing-record-marker-still-present", "stray-marker", query);
-    row("read-owner-key", "owned", query, "registry:open:1");
     row("owner-record-format", "damaged-record", query);
-    row("read-owner-record", "owned", query, "registry:read-value:1");
-    row("write-owner-key", "clean", ensure, "registry:create-key:1");
-    row("flush-owner-record", "clean", ensure, "registry:flush:1");
-    row("clear-owner-key", "owned", remove, "registry:open:2");
-    row("clear-owner-record", "owned", remove, "registry:delete-value:1");
-    row("clear-empty-owner-key", "owned", remove, "registry:delete-key:1");
+    row("read-owner-record", "owned", query, "record:read:1");
+    row("flush-owner-record", "clean", ensure, "record:replace:1");
+    row("clear-owner-record", "owned", remove, "record:remove:1");
 }
 
 void TestOwnedTapStages::stageWords()
@@ -289,22 +276,28 @@ void TestOwnedTapStages::stageWords()
     makeScene(scene);
     if (!failing.isEmpty()) {
         const QStringList parts = failing.split(':');
-        FailureSchedule &failures = parts[0] == "devices" ? m_devices->failures() : m_registry->failures();
-        failures.failOn(parts[1].toStdString(), parts[2].toInt(), system_error::AccessDenied);
+        FailureSchedule &failures = parts[0] == "devices" ? m_devices->failures() : m_recordFile->failures();
+        failures.failOn(parts[1].toStdString(), parts[2].toInt(), EACCES);
     }
     const RunResult failed = run(arguments);
     QCOMPARE(failed.stage(), stage);
     QCOMPARE(failed.exitCode, 2);
     QVERIFY(failed.out.isEmpty());
-    QVERIFY(failed.err.endsWith(")\n"));
+    // The line names the stage, and the failed call with its errno where the
+    // system refused one; never a number of another system's.
+    QVERIFY(failed.err.startsWith("KY owned adapter: " + stage.toUtf8()));
+    if (!failing.isEmpty())
+        QVERIFY2(failed.err.endsWith(" failed with EACCES: Permission denied)\n"), failed.err.constData());
+    QVERIFY(!failed.err.contains("Windows"));
 }
 
-void TestOwnedTapStages::createdAdapterErrorIsTheReportedNumber()
+void TestOwnedTapStages::createdAdapterErrorIsTheKernelsErrno()
 {
-    m_devices->failures().failOn("register", 1, 1234);
+    m_devices->failures().failOn("register", 1, EIO);
     const RunResult failed = run({ "ensure" });
     QCOMPARE(failed.exitCode, 2);
-    QCOMPARE(QString::fromUtf8(failed.err), QStringLiteral("KY owned adapter: create-owned-adapter (Windows 1234)\n"));
+    QCOMPARE(QString::fromUtf8(failed.err),
+             QStringLiteral("KY owned adapter: create-owned-adapter (register failed with EIO: Input/output error)\n"));
     // The Preparing record stays; the next run resumes from it.
     QCOMPARE(record().phase, OwnerPhase::Preparing);
     QCOMPARE(run({ "ensure" }).exitCode, 0);

@@ -1,16 +1,18 @@
 #include <QTest>
-#include <QRandomGenerator>
+#include <QTemporaryDir>
 
-#include "platform/registry/registrystore.h"
+#include "tests/doubles/platform/recordfile/scheduledrecordfile.h"
 #include "tools/owned-tap/ownerrecord.h"
 #include "stageof.h"
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <fstream>
+
 using namespace corvel;
 using namespace corvel::ownedtap;
-using corvel::platform::RegistryStore;
-using corvel::platform::RegistryType;
+using corvel::platform::ScheduledRecordFile;
 
 namespace {
 
@@ -25,36 +27,40 @@ OwnerRecord preparingRecord()
     return record;
 }
 
-std::vector<std::uint8_t> multiString(const QStringList &strings)
-{
-    std::vector<std::uint8_t> bytes;
-    for (const QString &text : strings) {
-        const auto encoded = toUtf16Bytes(text.toStdU16String(), true);
-        bytes.insert(bytes.end(), encoded.begin(), encoded.end());
-    }
-    bytes.push_back(0);
-    bytes.push_back(0);
-    return bytes;
-}
-
-QStringList validStrings()
+QStringList validLines()
 {
     return {QString::fromStdU16String(ownerIdentity), "PREPARING", QString::fromStdU16String(lease), "-", "-"};
 }
 
-void store(RegistryStore &registry, RegistryType type, const std::vector<std::uint8_t> &bytes)
+QByteArray linesText(const QStringList &lines)
 {
-    QCOMPARE(registry.createKey(ownerKey, "D:"), 0u);
-    QCOMPARE(registry.setValue(ownerKey, ownerValue, type, bytes), 0u);
-    QCOMPARE(registry.flushKey(ownerKey), 0u);
+    return (lines.join('\n') + '\n').toUtf8();
 }
 
-std::vector<std::uint8_t> storedBytes(RegistryStore &registry)
+// The earlier install's stored value: its type, then the strings as UTF-16LE,
+// each ended by a NUL, and one more NUL.
+QByteArray earlierValue(const QStringList &strings, std::uint32_t type = 7)
 {
-    RegistryType type = RegistryType::None;
-    std::vector<std::uint8_t> bytes;
-    registry.readValue(ownerKey, ownerValue, type, bytes);
-    return bytes;
+    QByteArray bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes.append(char(type >> (8 * i)));
+    for (const QString &text : strings) {
+        const auto encoded = toUtf16Bytes(text.toStdU16String(), true);
+        bytes.append(reinterpret_cast<const char *>(encoded.data()), qsizetype(encoded.size()));
+    }
+    return bytes.append(2, '\0');
+}
+
+QByteArray contentOf(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return QByteArray::fromStdString(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+void writeFile(const std::filesystem::path &path, const QByteArray &bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
 }
 
 } // namespace
@@ -64,16 +70,19 @@ class TestOwnerRecord : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<RegistryStore> m_registry;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::filesystem::path m_state;
+    std::unique_ptr<ScheduledRecordFile> m_file;
+    std::unique_ptr<OwnerRecordStore> m_store;
 
 private slots:
     void init()
     {
-        QVERIFY(m_dir.isValid());
-        m_registry = std::make_unique<RegistryStore>(
-            std::filesystem::path(m_dir.path().toStdString()) / QTest::currentTestFunction()
-            / std::to_string(QRandomGenerator::global()->generate()));
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_state = std::filesystem::path(m_dir->path().toStdString()) / "state";
+        m_file = std::make_unique<ScheduledRecordFile>(ownerRecordPath(m_state));
+        m_store = std::make_unique<OwnerRecordStore>(OwnerRecordStore{*m_file, earlierOwnerRecordPath(m_state)});
     }
 
     void roundTrip_data()
@@ -84,9 +93,12 @@ private slots:
         QTest::addColumn<QStringList>("priorIds");
         QTest::newRow("preparing with placeholders") << 1 << "" << "" << QStringList();
         QTest::newRow("preparing with instance id")
-            << 1 << "ROOT\\NET\\0001" << "" << QStringList{"PCI\\VEN_8086&DEV_1", "ROOT\\NET\\0000"};
+            << 1 << "ROOT\\NET\\0001" << "" << QStringList{"LINUX\\NET\\eth0", "ROOT\\NET\\0000"};
         QTest::newRow("owned") << 2 << "ROOT\\NET\\0001" << "{4D36E972-E325-11CE-BFC1-08002BE10318}"
                                << QStringList{"ROOT\\NET\\0000"};
+        // A link's name is bytes; each reads back as it was.
+        QTest::newRow("bytes beyond ASCII")
+            << 1 << "" << "" << QStringList{QString::fromStdU16String(u"LINUX\\NET\\e\u00e9\u00ff")};
     }
 
     void roundTrip()
@@ -102,8 +114,8 @@ private slots:
         for (const QString &id : priorIds)
             record.priorInstanceIds.push_back(id.toStdU16String());
 
-        writeOwnerRecord(*m_registry, record);
-        const OwnerRecord back = readOwnerRecord(*m_registry);
+        writeOwnerRecord(*m_store, record);
+        const OwnerRecord back = readOwnerRecord(*m_store);
         QCOMPARE(int(back.phase), phase);
         QVERIFY(back.identity == record.identity);
         QVERIFY(back.leaseId == record.leaseId);
@@ -112,173 +124,196 @@ private slots:
         QVERIFY(back.priorInstanceIds == record.priorInstanceIds);
     }
 
-    void storedBytesAreTheMultiString()
+    void storedTextIsOneLinePerField()
     {
         OwnerRecord record = preparingRecord();
         record.priorInstanceIds = {u"ROOT\\NET\\0000"};
-        writeOwnerRecord(*m_registry, record);
-        const auto bytes = storedBytes(*m_registry);
-        const QByteArray expected = QByteArray::fromHex(
-            "6b0079002e00770069006e0064006f00770073002e006f0077006e00650064002d006f00700065006e00760070006e002d0074"
-            "00610070002e0076003100000050005200450050004100520049004e00470000003000310032003300340035003600370038"
-            "003900610062006300640065006600300031003200330034003500360037003800390061006200630064006500660000002d"
-            "0000002d00000052004f004f0054005c004e00450054005c00300030003000300000000000");
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())), expected);
+        writeOwnerRecord(*m_store, record);
+        QCOMPARE(contentOf(m_file->path()), linesText(validLines() << "ROOT\\NET\\0000"));
     }
 
     void noRecordReadsAsNone()
     {
-        QCOMPARE(int(readOwnerRecord(*m_registry).phase), int(OwnerPhase::None));
-        QCOMPARE(m_registry->createKey(ownerKey, ownerKeySecurity), 0u);
-        QCOMPARE(int(readOwnerRecord(*m_registry).phase), int(OwnerPhase::None));
+        QCOMPARE(int(readOwnerRecord(*m_store).phase), int(OwnerPhase::None));
+        QVERIFY(!std::filesystem::exists(m_file->path()));
     }
 
-    // Damaged stored values: each gives its stage word, never a crash.
-    void damagedValue_data()
+    // Damaged stored files: each gives its stage word, never a crash, and
+    // stays as it was.
+    void damagedFile_data()
     {
-        QTest::addColumn<int>("type");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("stageWord");
-        auto raw = [](const std::vector<std::uint8_t> &bytes) {
-            return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
-        };
-        const int multi = int(RegistryType::MultiString);
-        QTest::newRow("two bytes") << multi << QByteArray(2, 'k') << "owner-record-format";
-        QTest::newRow("over 1 MiB") << multi << QByteArray(1048578, 'k') << "owner-record-format";
-        QTest::newRow("text value") << int(RegistryType::String) << raw(multiString(validStrings()))
-                                    << "owner-record-format";
-        QStringList four = validStrings();
+        QTest::newRow("empty") << QByteArray() << "owner-record-format";
+        QTest::newRow("over 1 MiB") << QByteArray(1048577, 'k') << "owner-record-format";
+        QTest::newRow("no last line end") << linesText(validLines()).chopped(1) << "owner-record-format";
+        QTest::newRow("empty line") << linesText(validLines() << "") << "owner-record-format";
+        QTest::newRow("NUL in a field") << linesText(validLines() << QString(QChar(u'\0'))) << "owner-record-format";
+        QTest::newRow("broken UTF-8") << linesText(validLines()).append("\xff\n") << "owner-record-format";
+        QStringList four = validLines();
         four.removeLast();
-        QTest::newRow("four strings") << multi << raw(multiString(four)) << "owner-record-fields";
-        QStringList emptyFourth = validStrings();
-        emptyFourth[3].clear();
-        QTest::newRow("empty fourth") << multi << raw(multiString(emptyFourth)) << "owner-record-fields";
-        QStringList lowerPhase = validStrings();
+        QTest::newRow("four fields") << linesText(four) << "owner-record-fields";
+        QStringList lowerPhase = validLines();
         lowerPhase[1] = "preparing";
-        QTest::newRow("lower-case phase") << multi << raw(multiString(lowerPhase)) << "owner-record-phase";
-        QStringList upperLease = validStrings();
+        QTest::newRow("lower-case phase") << linesText(lowerPhase) << "owner-record-phase";
+        QStringList upperLease = validLines();
         upperLease[2] = upperLease[2].toUpper();
-        QTest::newRow("upper-case lease") << multi << raw(multiString(upperLease)) << "owner-record-identity";
-        QStringList otherIdentity = validStrings();
+        QTest::newRow("upper-case lease") << linesText(upperLease) << "owner-record-identity";
+        QStringList otherIdentity = validLines();
         otherIdentity[0] = "ky.windows.owned-openvpn-tap.v2";
-        QTest::newRow("foreign identity") << multi << raw(multiString(otherIdentity)) << "owner-record-identity";
-        QStringList tooMany = validStrings();
+        QTest::newRow("foreign identity") << linesText(otherIdentity) << "owner-record-identity";
+        QStringList tooMany = validLines();
         for (int i = 0; i < 4097; ++i)
             tooMany << QString("ROOT\\NET\\%1").arg(i);
-        QTest::newRow("4097 prior ids") << multi << raw(multiString(tooMany)) << "owner-record-identity";
-        QStringList exactly = validStrings();
+        QTest::newRow("4097 prior ids") << linesText(tooMany) << "owner-record-identity";
+        QStringList exactly = validLines();
         for (int i = 0; i < 4096; ++i)
             exactly << QString("ROOT\\NET\\%1").arg(i);
-        QTest::newRow("4096 prior ids") << multi << raw(multiString(exactly)) << "";
-        // Without its closing NULs the list still ends at the buffer's end.
-        auto truncated = multiString(validStrings());
-        truncated.resize(truncated.size() - 4);
-        QTest::newRow("truncated multi-string") << multi << raw(truncated) << "";
-        truncated.resize(truncated.size() - 1);
-        QTest::newRow("odd byte count") << multi << raw(truncated) << "owner-record-fields";
+        QTest::newRow("4096 prior ids") << linesText(exactly) << "";
     }
 
-    void damagedValue()
+    void damagedFile()
     {
-        QFETCH(int, type);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, stageWord);
-        store(*m_registry, RegistryType(type), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-        QCOMPARE(stageOf([&] { readOwnerRecord(*m_registry); }), stageWord);
-        QCOMPARE(storedBytes(*m_registry).size(), std::size_t(bytes.size()));
+        writeFile(m_file->path(), bytes);
+        QCOMPARE(stageOf([&] { readOwnerRecord(*m_store); }), stageWord);
+        QCOMPARE(contentOf(m_file->path()), bytes);
     }
 
-    // Failures of the registry on each path: the stage word, and the stored
-    // value as it was before.
-    void registryFailure_data()
+    // Failures of the file on each path: the stage word, the failed call with
+    // its errno, and the stored record as it was before.
+    void fileFailure_data()
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("stageWord");
-        QTest::newRow("open for reading") << "read" << "open" << "read-owner-key";
-        QTest::newRow("query") << "read" << "query-value" << "owner-record-format";
-        QTest::newRow("read") << "read" << "read-value" << "read-owner-record";
+        QTest::newRow("read") << "read" << "read" << "read-owner-record";
         QTest::newRow("invalid record") << "write-invalid" << "" << "write-owner-identity";
-        QTest::newRow("create key") << "write" << "create-key" << "write-owner-key";
-        QTest::newRow("set") << "write" << "set-value" << "flush-owner-record";
-        QTest::newRow("flush") << "write" << "flush" << "flush-owner-record";
-        QTest::newRow("open for clearing") << "clear" << "open" << "clear-owner-key";
-        QTest::newRow("delete value") << "clear" << "delete-value" << "clear-owner-record";
-        QTest::newRow("flush clearing") << "clear" << "flush" << "clear-owner-record";
-        QTest::newRow("delete key") << "clear" << "delete-key" << "clear-empty-owner-key";
-        QTest::newRow("count fails: key stays") << "clear" << "count" << "";
+        QTest::newRow("line break in a field") << "write-line-break" << "" << "write-owner-identity";
+        QTest::newRow("replace") << "write" << "replace" << "flush-owner-record";
+        QTest::newRow("remove") << "clear" << "remove" << "clear-owner-record";
     }
 
-    void registryFailure()
+    void fileFailure()
     {
         QFETCH(QString, action);
         QFETCH(QString, operation);
         QFETCH(QString, stageWord);
         OwnerRecord old = preparingRecord();
         old.priorInstanceIds = {u"ROOT\\NET\\0000"};
-        writeOwnerRecord(*m_registry, old);
-        const auto before = storedBytes(*m_registry);
+        writeOwnerRecord(*m_store, old);
+        const QByteArray before = contentOf(m_file->path());
 
         if (!operation.isEmpty())
-            m_registry->failures().failNext(operation.toStdString(), platform::system_error::AccessDenied);
+            m_file->failures().failNext(operation.toStdString(), EACCES);
         OwnerRecord next = preparingRecord();
         next.leaseId = u"ffffffffffffffffffffffffffffffff";
         if (action == "write-invalid")
             next.leaseId = u"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF";
-        const QString word = stageOf([&] {
+        if (action == "write-line-break")
+            next.priorInstanceIds = {u"ROOT\\NET\\0000\nOWNED"};
+        std::optional<platform::Failure> cause;
+        try {
             if (action == "read")
-                readOwnerRecord(*m_registry);
+                readOwnerRecord(*m_store);
             else if (action == "clear")
-                clearOwnerRecord(*m_registry);
+                clearOwnerRecord(*m_store);
             else
-                writeOwnerRecord(*m_registry, next);
-        });
-        QCOMPARE(word, stageWord);
-        // A deletion is done once asked for; only its flush failed.
-        const bool deletedBeforeFailure = stageWord == "clear-empty-owner-key" || (operation == "flush" && action == "clear");
-        if (!stageWord.isEmpty() && !deletedBeforeFailure)
-            QVERIFY(storedBytes(*m_registry) == before);
-        if (operation == "count")
-            QCOMPARE(m_registry->openKey(ownerKey), 0u);
-    }
-
-    void clearingKeepsOtherValues()
-    {
-        writeOwnerRecord(*m_registry, preparingRecord());
-        QCOMPARE(m_registry->setValue(ownerKey, "Other", RegistryType::Dword, {1, 0, 0, 0}), 0u);
-        QCOMPARE(m_registry->flushKey(ownerKey), 0u);
-        clearOwnerRecord(*m_registry);
-        QCOMPARE(m_registry->openKey(ownerKey), 0u);
-        RegistryType type = RegistryType::None;
-        std::size_t size = 0;
-        QCOMPARE(m_registry->queryValue(ownerKey, ownerValue, type, size), platform::system_error::FileNotFound);
-        QCOMPARE(m_registry->queryValue(ownerKey, "Other", type, size), 0u);
-        QCOMPARE(int(readOwnerRecord(*m_registry).phase), int(OwnerPhase::None));
-
-        QCOMPARE(m_registry->deleteValue(ownerKey, "Other"), 0u);
-        clearOwnerRecord(*m_registry); // no record, but an empty key: it goes
-        QCOMPARE(m_registry->openKey(ownerKey), platform::system_error::FileNotFound);
-        clearOwnerRecord(*m_registry); // nothing left to clear
-    }
-
-    void keyIsWritableByRootOnly()
-    {
-        writeOwnerRecord(*m_registry, preparingRecord());
-        QCOMPARE(m_registry->securityDescriptor(ownerKey), std::string(ownerKeySecurity));
-        const auto keyFolder = m_registry->root() / "SOFTWARE" / "KestrelYard" / "OpenVpnUdpAdapter";
-        struct stat info{};
-        QCOMPARE(::stat(keyFolder.c_str(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0755));
-        for (const auto &entry : std::filesystem::directory_iterator(keyFolder)) {
-            QCOMPARE(::stat(entry.path().c_str(), &info), 0);
-            QCOMPARE(info.st_mode & 0022, mode_t(0));
+                writeOwnerRecord(*m_store, next);
+            QFAIL("no stage failed");
+        } catch (const StageError &error) {
+            QCOMPARE(QString::fromStdString(error.stageWord()), stageWord);
+            cause = error.cause();
         }
+        QCOMPARE(cause.has_value(), !operation.isEmpty());
+        if (cause)
+            QVERIFY(cause->is(EACCES));
+        QCOMPARE(contentOf(m_file->path()), before);
+    }
 
-        // An existing key keeps the descriptor it has.
-        RegistryStore other(m_registry->root());
-        QCOMPARE(other.createKey("SOFTWARE\\Else", "D:(A;;KA;;;WD)"), 0u);
-        QCOMPARE(other.createKey("SOFTWARE\\Else", ownerKeySecurity), 0u);
-        QCOMPARE(other.securityDescriptor("SOFTWARE\\Else"), std::string("D:(A;;KA;;;WD)"));
+    void clearingRemovesTheFile()
+    {
+        writeOwnerRecord(*m_store, preparingRecord());
+        clearOwnerRecord(*m_store);
+        QVERIFY(!std::filesystem::exists(m_file->path()));
+        QCOMPARE(int(readOwnerRecord(*m_store).phase), int(OwnerPhase::None));
+        clearOwnerRecord(*m_store); // nothing left to clear
+    }
+
+    void fileIsWritableByRootOnly()
+    {
+        const mode_t mask = ::umask(0);
+        writeOwnerRecord(*m_store, preparingRecord());
+        ::umask(mask);
+        struct stat info{};
+        QCOMPARE(::stat(m_file->path().c_str(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0644));
+        QCOMPARE(::stat(m_state.c_str(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0755));
+        QVERIFY(!std::filesystem::exists(m_file->path().string() + ".tmp"));
+    }
+
+    // An install over an earlier one keeps its adapter: the earlier record
+    // is read once, moved into the file, and its value and key go.
+    void earlierRecordMovesOnce()
+    {
+        const QStringList owned = {QString::fromStdU16String(ownerIdentity), "OWNED", QString::fromStdU16String(lease),
+                                   "ROOT\\NET\\0003", "{4D36E972-E325-11CE-BFC1-08002BE10318}", "ROOT\\NET\\0000"};
+        const std::filesystem::path earlier = earlierOwnerRecordPath(m_state);
+        writeFile(earlier, earlierValue(owned));
+        writeFile(earlier.parent_path() / ".security", "D:P(A;;KA;;;SY)");
+
+        const OwnerRecord moved = readOwnerRecord(*m_store);
+        QCOMPARE(int(moved.phase), int(OwnerPhase::Owned));
+        QVERIFY(moved.instanceId == u"ROOT\\NET\\0003");
+        QVERIFY(moved.adapterGuid == u"{4D36E972-E325-11CE-BFC1-08002BE10318}");
+        QVERIFY(moved.priorInstanceIds == std::vector<WideText>{u"ROOT\\NET\\0000"});
+        QCOMPARE(contentOf(m_file->path()), linesText(owned));
+        QVERIFY(!std::filesystem::exists(earlier));
+        QVERIFY(!std::filesystem::exists(earlier.parent_path()));
+
+        // From now on the file alone holds the record.
+        clearOwnerRecord(*m_store);
+        QCOMPARE(int(readOwnerRecord(*m_store).phase), int(OwnerPhase::None));
+    }
+
+    void damagedEarlierRecordChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("stageWord");
+        QTest::newRow("too short") << QByteArray(6, '\0') << "earlier-owner-record";
+        QTest::newRow("text value") << earlierValue(validLines(), 1) << "earlier-owner-record";
+        QStringList four = validLines();
+        four.removeLast();
+        QTest::newRow("four strings") << earlierValue(four) << "owner-record-fields";
+        QStringList upperLease = validLines();
+        upperLease[2] = upperLease[2].toUpper();
+        QTest::newRow("upper-case lease") << earlierValue(upperLease) << "owner-record-identity";
+    }
+
+    void damagedEarlierRecordChangesNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, stageWord);
+        const std::filesystem::path earlier = earlierOwnerRecordPath(m_state);
+        writeFile(earlier, bytes);
+        QCOMPARE(stageOf([&] { readOwnerRecord(*m_store); }), stageWord);
+        QCOMPARE(contentOf(earlier), bytes);
+        QVERIFY(!std::filesystem::exists(m_file->path()));
+    }
+
+    // The earlier record stays until the file holds it.
+    void earlierRecordStaysWhenTheMoveFails()
+    {
+        const std::filesystem::path earlier = earlierOwnerRecordPath(m_state);
+        const QByteArray bytes = earlierValue(validLines());
+        writeFile(earlier, bytes);
+        m_file->failures().failNext("replace", ENOSPC);
+        QCOMPARE(stageOf([&] { readOwnerRecord(*m_store); }), QString("flush-owner-record"));
+        QCOMPARE(contentOf(earlier), bytes);
+        QCOMPARE(int(readOwnerRecord(*m_store).phase), int(OwnerPhase::Preparing));
+        QVERIFY(!std::filesystem::exists(earlier));
     }
 
     void leaseIds()

@@ -1,7 +1,5 @@
 #include "tests/doubles/platform/devices/statefiledevicelayer.h"
 
-#include "platform/faults/lasterror.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -126,18 +124,13 @@ std::shared_ptr<FakeDevice> StateFileDeviceLayer::registeredDevice(const std::u1
     return nullptr;
 }
 
-std::uint32_t StateFileDeviceLayer::fail(std::uint32_t error)
-{
-    if (error != 0) {
-        m_lastError = error;
-        setLastSystemError(error);
-    }
-    return error;
-}
-
 std::uint32_t StateFileDeviceLayer::check(const char *operation)
 {
-    return fail(m_failures.next(operation));
+    const std::uint32_t errorNumber = m_failures.next(operation);
+    if (errorNumber == 0)
+        return 0;
+    m_lastFailure = Failure::system(operation, int(errorNumber));
+    return kernelRefused;
 }
 
 StateFileDeviceLayer::Member *StateFileDeviceLayer::member(const DeviceRef &device)
@@ -517,25 +510,12 @@ std::uint32_t StateFileDeviceLayer::installFlags(const DeviceRef &device, std::u
     return 0;
 }
 
-std::uint32_t StateFileDeviceLayer::stageDriverPackage(const std::string &infPath)
-{
-    if (const auto error = check("stage-driver"))
-        return error;
-    if (std::find(m_staged.begin(), m_staged.end(), infPath) != m_staged.end())
-        return fail(183);
-    m_staged.push_back(infPath);
-    persist();
-    return 0;
-}
-
 // State file: one word-separated line per fact, hex for every value.
 bool StateFileDeviceLayer::save() const
 {
     if (m_stateFile.empty())
         return true;
     std::ostringstream out;
-    for (const auto &path : m_staged)
-        out << "staged " << toHex(asciiBytes(path)) << '\n';
     for (const auto &device : m_devices) {
         out << "device " << toHex(utf16(device->instanceId)) << ' ' << device->present << ' ' << device->enabled
             << ' ' << device->driverKeyOpens << ' ' << device->status << ' ' << device->problem << ' '
@@ -578,12 +558,7 @@ void StateFileDeviceLayer::load()
         std::istringstream words(line);
         std::string kind;
         words >> kind;
-        if (kind == "staged") {
-            std::string hex;
-            words >> hex;
-            const auto bytes = fromHex(hex);
-            m_staged.emplace_back(bytes.begin(), bytes.end());
-        } else if (kind == "device") {
+        if (kind == "device") {
             auto device = std::make_shared<FakeDevice>();
             std::string id;
             words >> id >> device->present >> device->enabled >> device->driverKeyOpens >> device->status

@@ -46,7 +46,7 @@ struct DriverInstallOutcome
 
 // The device layer as an in-memory set of devices kept in a state file, so
 // separate runs of the tool see the same devices. Every operation can be made
-// to fail at any occurrence.
+// to fail at any occurrence, as the kernel refusing it with a chosen errno.
 class StateFileDeviceLayer : public DeviceLayer
 {
 public:
@@ -61,7 +61,6 @@ public:
     void setNextGeneratedInstanceId(const std::u16string &instanceId) { m_nextGeneratedId = instanceId; }
     void setDriverInstallOutcome(const DriverInstallOutcome &outcome) { m_installOutcome = outcome; }
     std::size_t openSets() const { return m_sets.size(); }
-    std::vector<std::string> stagedPackages() const { return m_staged; }
     bool save() const;
 
     static std::vector<std::uint8_t> text(const std::u16string &value, bool withTerminator = true);
@@ -96,8 +95,7 @@ public:
     std::uint32_t removeDevice(const DeviceRef &device) override;
     std::uint32_t changeState(const DeviceRef &device, bool enable) override;
     std::uint32_t installFlags(const DeviceRef &device, std::uint32_t &flags) override;
-    std::uint32_t stageDriverPackage(const std::string &infPath) override;
-    std::uint32_t lastError() const override { return m_lastError; }
+    std::optional<Failure> lastFailure() const override { return m_lastFailure; }
 
 private:
     struct Member
@@ -105,7 +103,8 @@ private:
         std::shared_ptr<FakeDevice> device;
         bool registered = true;
     };
-    std::uint32_t fail(std::uint32_t error);
+    static std::uint32_t fail(std::uint32_t error) { return error; }
+    // A scheduled failure is the kernel refusing the operation with that errno.
     std::uint32_t check(const char *operation);
     Member *member(const DeviceRef &device);
     std::shared_ptr<FakeDevice> registeredDevice(const std::u16string &instanceId) const;
@@ -125,8 +124,7 @@ private:
     std::uint32_t m_installs = 0;
     std::optional<std::u16string> m_nextGeneratedId;
     DriverInstallOutcome m_installOutcome;
-    std::vector<std::string> m_staged;
-    std::uint32_t m_lastError = 0;
+    std::optional<Failure> m_lastFailure;
 };
 
 } // namespace corvel::platform

@@ -75,9 +75,9 @@ QByteArray paddedTo(const Scenario &s, int size)
                   QStringLiteral(",\"padding\":\"%1\"").arg(padding));
 }
 
-[[noreturn]] void fail(const char *stage, unsigned long code)
+[[noreturn]] void fail(const char *stage)
 {
-    std::fprintf(stderr, "KY owned adapter: %s (Windows %lu)\n", stage, code);
+    std::fprintf(stderr, "KY owned adapter: %s\n", stage);
     std::exit(2);
 }
 
@@ -90,7 +90,7 @@ Scenario scenarioFor(const QString &command)
         return scenario;
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        fail("scenario", 2);
+        fail("scenario");
     const QJsonObject all = QJsonDocument::fromJson(file.readAll()).object();
     const QJsonValue entry = all.contains(command) ? all.value(command) : all.value(QStringLiteral("*"));
     if (entry.isString()) {
@@ -119,17 +119,17 @@ void waitAtGate()
     const QString gate = qEnvironmentVariable("KY_OWNED_TAP_STANDIN_GATE");
     QFile started(gate + QStringLiteral("/started"));
     if (gate.isEmpty() || !started.open(QIODevice::WriteOnly))
-        fail("gate", 2);
+        fail("gate");
     started.close();
     // Woken by the folder's changes; asked again after each, and once after
     // the watch is set, so an "open" made in between is seen.
     const int changes = ::inotify_init1(IN_CLOEXEC);
     if (changes < 0 || ::inotify_add_watch(changes, QFile::encodeName(gate).constData(), IN_CREATE | IN_MOVED_TO) < 0)
-        fail("gate", 2);
+        fail("gate");
     alignas(inotify_event) char events[4096];
     while (!QFile::exists(gate + QStringLiteral("/open"))) {
         if (::read(changes, events, sizeof events) < 0 && errno != EINTR)
-            fail("gate", 2);
+            fail("gate");
     }
     ::close(changes);
 }
@@ -155,7 +155,7 @@ QByteArray answerFor(const Scenario &s)
     if (name == QLatin1String("crash"))
         std::abort();
     if (name == QLatin1String("fail"))
-        fail("device", 5);
+        fail("device");
     if (name == QLatin1String("size-1024"))
         return paddedTo(s, 1024);
     if (name == QLatin1String("size-1025"))
@@ -179,7 +179,7 @@ QByteArray answerFor(const Scenario &s)
         waitAtGate();
         return owned(s, true, s.guid);
     }
-    fail("scenario", 87);
+    fail("scenario");
 }
 
 } // namespace
@@ -190,11 +190,11 @@ int main(int argc, char *argv[])
     const QStringList arguments = app.arguments().mid(1);
     logRun(arguments);
     if (arguments.isEmpty() || arguments.size() > 2)
-        fail("arguments", 87);
+        fail("arguments");
     const QString command = arguments.first();
     const bool knownCommand = command == QLatin1String("query") || command == QLatin1String("ensure") || isRemoval(command);
     if (!knownCommand || isRemoval(command) != (arguments.size() == 2))
-        fail("arguments", 87);
+        fail("arguments");
 
     const QByteArray line = answerFor(scenarioFor(command));
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
