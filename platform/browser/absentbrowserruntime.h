@@ -10,8 +10,7 @@ class AbsentBrowserRuntime : public BrowserRuntime
 {
 public:
     Result<QString> installedVersion() override { return notInstalled("installedVersion"); }
-    Status initializeApartment() override { return notInstalled("initializeApartment"); }
-    void releaseApartment() override {}
+    Status checkApplicationThread() override { return notInstalled("checkApplicationThread"); }
     std::unique_ptr<BrowserHostWindow> createHiddenWindow(const QString &) override { return nullptr; }
     Status requestEnvironment(const QString &, EnvironmentCompletion) override
     {

@@ -172,7 +172,7 @@ public:
 };
 
 // The browser runtime installed on the machine. Everything runs on the one
-// thread that initialised the apartment; completions are delivered by its
+// thread the application runs on; completions are delivered by its
 // event loop.
 class BrowserRuntime
 {
@@ -182,9 +182,9 @@ public:
     virtual ~BrowserRuntime() = default;
     // The installed runtime's version text; a failure when none is installed.
     virtual Result<QString> installedVersion() = 0;
-    // The calling thread becomes the runtime's single user-interface thread.
-    virtual Status initializeApartment() = 0;
-    virtual void releaseApartment() = 0;
+    // Whether the calling thread is the application's, the one thread the
+    // engine runs on; every other call is made there.
+    virtual Status checkApplicationThread() = 0;
     // A hidden 1-by-1 pixel window with the title; null when it cannot be made.
     virtual std::unique_ptr<BrowserHostWindow> createHiddenWindow(const QString &title) = 0;
     // As for requestController: a refused request, or a completion later.

@@ -223,13 +223,9 @@ Result<QString> QtWebEngineRuntime::installedVersion()
     return engineVersion(qWebEngineChromiumVersion());
 }
 
-Status QtWebEngineRuntime::initializeApartment()
+Status QtWebEngineRuntime::checkApplicationThread()
 {
-    return onApplicationThread() ? Status() : notOnApplicationThread("initializeApartment");
-}
-
-void QtWebEngineRuntime::releaseApartment()
-{
+    return onApplicationThread() ? Status() : notOnApplicationThread("checkApplicationThread");
 }
 
 std::unique_ptr<BrowserHostWindow> QtWebEngineRuntime::createHiddenWindow(const QString &title)

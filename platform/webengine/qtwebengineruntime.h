@@ -18,8 +18,7 @@ class QtWebEngineRuntime : public BrowserRuntime
 {
 public:
     Result<QString> installedVersion() override;
-    Status initializeApartment() override;
-    void releaseApartment() override;
+    Status checkApplicationThread() override;
     std::unique_ptr<BrowserHostWindow> createHiddenWindow(const QString &title) override;
     Status requestEnvironment(const QString &dataFolder, EnvironmentCompletion done) override;
 };

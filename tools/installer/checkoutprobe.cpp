@@ -156,20 +156,16 @@ bool CheckoutProbe::runtimeIsCompatible()
 
 int CheckoutProbe::initialize()
 {
-    if (!m_runtime.initializeApartment())
-        return checkout_probe::apartmentFailed;
+    if (!m_runtime.checkApplicationThread())
+        return checkout_probe::wrongThread;
     // The folder is left behind: the runtime may still hold files in it for
     // a moment after the controller is gone.
     const QString dataFolder = makePrivateDataFolder(m_temporaryFolder);
-    if (dataFolder.isEmpty()) {
-        m_runtime.releaseApartment();
+    if (dataFolder.isEmpty())
         return checkout_probe::dataFolderFailed;
-    }
     std::unique_ptr<BrowserHostWindow> window = m_runtime.createHiddenWindow(QLatin1String(checkout_probe::windowTitle));
-    if (!window) {
-        m_runtime.releaseApartment();
+    if (!window)
         return checkout_probe::windowFailed;
-    }
 
     const auto probe = std::make_shared<Probe>();
     BrowserHostWindow &host = *window;
@@ -198,7 +194,6 @@ int CheckoutProbe::initialize()
     probe->controller.reset();
     probe->environment.reset();
     window.reset();
-    m_runtime.releaseApartment();
     return probe->outcome ? checkout_probe::compatible : checkout_probe::initializationFailed;
 }
 

@@ -17,7 +17,7 @@ class MessagePump;
 namespace checkout_probe {
 constexpr int compatible = 0;
 constexpr int runtimeUnusable = 42;
-constexpr int apartmentFailed = 43;
+constexpr int wrongThread = 43;
 constexpr int dataFolderFailed = 44;
 constexpr int windowFailed = 45;
 constexpr int initializationFailed = 46;

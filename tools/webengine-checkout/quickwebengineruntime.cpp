@@ -573,13 +573,9 @@ Result<QString> QuickWebEngineRuntime::installedVersion()
     return engineVersion(qWebEngineChromiumVersion());
 }
 
-Status QuickWebEngineRuntime::initializeApartment()
+Status QuickWebEngineRuntime::checkApplicationThread()
 {
-    return onApplicationThread() ? Status() : notOnApplicationThread("initializeApartment");
-}
-
-void QuickWebEngineRuntime::releaseApartment()
-{
+    return onApplicationThread() ? Status() : notOnApplicationThread("checkApplicationThread");
 }
 
 std::unique_ptr<BrowserHostWindow> QuickWebEngineRuntime::createHiddenWindow(const QString &)

@@ -18,8 +18,7 @@ public:
     ~QuickWebEngineRuntime() override;
 
     Result<QString> installedVersion() override;
-    Status initializeApartment() override;
-    void releaseApartment() override;
+    Status checkApplicationThread() override;
     // The probe's hidden window is the widget runtime's; none here.
     std::unique_ptr<BrowserHostWindow> createHiddenWindow(const QString &title) override;
     Status requestEnvironment(const QString &dataFolder, EnvironmentCompletion done) override;

@@ -135,8 +135,6 @@ Checkout::~Checkout()
     m_controller.reset();
     m_environment.reset();
     m_childWindow.reset();
-    if (m_apartmentInitialized)
-        m_runtime.releaseApartment();
     if (m_callbacks.onClosed)
         m_callbacks.onClosed();
     m_profileDir.remove();
@@ -162,9 +160,9 @@ void Checkout::begin()
                 failure(QStringLiteral("initial-load-timeout"), timedOut("initial load"));
         });
     }
-    if (const Status thread = m_runtime.initializeApartment(); !thread)
+    // The record's stage keeps the name its readers know.
+    if (const Status thread = m_runtime.checkApplicationThread(); !thread)
         return failure(QStringLiteral("com-initialization"), thread.failure());
-    m_apartmentInitialized = true;
     const QString language = m_preparation ? checkoutBrowserLanguage(m_locale) : paymentLocaleFromUrl(m_url);
     if (language.isEmpty())
         return failure(QStringLiteral("checkout-initialization"), stepFailed("browser language"));

@@ -163,7 +163,6 @@ private:
     QTemporaryDir m_profileDir;
     std::unique_ptr<platform::BrowserChildWindow> m_childWindow;
     QTimer m_layoutTimer;
-    bool m_apartmentInitialized = false;
     bool m_closing = false;
     bool m_shown = false;
     bool m_revealed = false;

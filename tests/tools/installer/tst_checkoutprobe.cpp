@@ -165,7 +165,7 @@ void TestCheckoutProbe::runsAsAProcess_data()
         QTest::addRow("%s", failure.scenario) << false << current + u';' + QLatin1String(failure.scenario) << initialize
                                               << false << 46 << resultLine(false, failure.stage, failure.hresult);
 
-    QTest::newRow("apartment fails") << false << current + ";apartment=EBUSY" << initialize << false << 43
+    QTest::newRow("not the application's thread") << false << current + ";thread=EBUSY" << initialize << false << 43
                                      << QByteArray();
     QTest::newRow("no temporary folder") << false << current << initialize << true << 44 << QByteArray();
     QTest::newRow("window fails") << false << current + ";window=fail" << initialize << false << 45 << QByteArray();
@@ -225,7 +225,7 @@ void TestCheckoutProbe::silentCompletionEndsInTimeoutAtTheLimit()
     QCOMPARE(record.windowTitle, QStringLiteral("KYVPN private payment initialization check"));
     QVERIFY(QFileInfo(record.dataFolder).isDir());
     QVERIFY(QFileInfo(record.dataFolder).fileName().startsWith(QLatin1String("KYP")));
-    QCOMPARE(record.liveControllers + record.liveEnvironments + record.liveWindows + record.apartments, 0);
+    QCOMPARE(record.liveControllers + record.liveEnvironments + record.liveWindows, 0);
     if (silent == QLatin1String("clear")) {
         QVERIFY(record.controllerInPrivate);
         QVERIFY(!record.controllerVisible);

@@ -142,7 +142,8 @@ private slots:
         QTest::addColumn<QString>("hresult");
         QTest::newRow("no child window") << "" << "childWindow" << true << "window-create" << "80004005";
         QTest::newRow("system account") << "" << "" << false << "unsupported-host" << "80070005";
-        QTest::newRow("apartment") << "apartment=refused" << "" << true << "com-initialization" << "80004005";
+        QTest::newRow("not the application's thread") << "thread=refused" << "" << true << "com-initialization"
+                                                      << "80004005";
         QTest::newRow("environment refused") << "" << "embeddedEnvironment" << true << "checkout-initialization"
                                              << "80004005";
         QTest::newRow("environment fails") << "environment=ETIMEDOUT" << "" << true << "environment-create"
@@ -327,7 +328,6 @@ private slots:
         QVERIFY(f.record().controllerClosed);
         QCOMPARE(f.record().liveControllers, 0);
         QCOMPARE(f.record().liveChildWindows, 0);
-        QCOMPARE(f.record().apartments, 0);
         QCOMPARE(f.states, QStringList());
     }
 

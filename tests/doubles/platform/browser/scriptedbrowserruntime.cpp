@@ -323,8 +323,8 @@ std::optional<BrowserScenario> BrowserScenario::parse(const QString &text)
         bool known = true;
         if (key == QLatin1String("version"))
             scenario.version = value;
-        else if (key == QLatin1String("apartment"))
-            known = parseResult(key, value, scenario.apartment);
+        else if (key == QLatin1String("thread"))
+            known = parseResult(key, value, scenario.thread);
         else if (key == QLatin1String("window"))
             known = scenario.windowFails = value == QLatin1String("fail");
         else if (key == QLatin1String("environment-request"))
@@ -369,17 +369,9 @@ Result<QString> ScriptedBrowserRuntime::installedVersion()
     return *m_scenario.version;
 }
 
-Status ScriptedBrowserRuntime::initializeApartment()
+Status ScriptedBrowserRuntime::checkApplicationThread()
 {
-    if (!m_scenario.apartment)
-        return m_scenario.apartment;
-    ++m_record->apartments;
-    return {};
-}
-
-void ScriptedBrowserRuntime::releaseApartment()
-{
-    --m_record->apartments;
+    return m_scenario.thread;
 }
 
 std::unique_ptr<BrowserHostWindow> ScriptedBrowserRuntime::createHiddenWindow(const QString &title)

@@ -14,7 +14,7 @@ namespace corvel::platform {
 // What a scripted runtime answers, step by step. Its text form is a list of
 // "key=value" pairs joined by ";":
 //   version=<text>                 the installed version (absent: no runtime)
-//   apartment=<errno>              the apartment fails with that error
+//   thread=<errno>                 the thread check fails with that error
 //   window=fail                    the hidden window cannot be made
 //   environment-request=<errno>    the environment request is refused
 //   environment=<errno>|none       the environment completes with a failure,
@@ -31,7 +31,7 @@ namespace corvel::platform {
 struct BrowserScenario
 {
     std::optional<QString> version;
-    Status apartment;
+    Status thread;
     bool windowFails = false;
     Status environmentRequest;
     Status environment;
@@ -52,7 +52,6 @@ struct BrowserScenario
 // What the scripted runtime saw; shared by everything it made.
 struct ScriptedBrowserRecord
 {
-    int apartments = 0;         // initialised and not yet released
     int liveWindows = 0;
     int liveEnvironments = 0;
     int liveControllers = 0;
@@ -120,8 +119,7 @@ public:
     ScriptedBrowserRecord &record() { return *m_record; }
 
     Result<QString> installedVersion() override;
-    Status initializeApartment() override;
-    void releaseApartment() override;
+    Status checkApplicationThread() override;
     std::unique_ptr<BrowserHostWindow> createHiddenWindow(const QString &title) override;
     Status requestEnvironment(const QString &dataFolder, EnvironmentCompletion done) override;
     std::unique_ptr<BrowserChildWindow> createChildWindow(QObject *hostItem) override;
