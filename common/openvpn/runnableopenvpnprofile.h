@@ -65,7 +65,7 @@ QString describeOpenVpnProfileRefusal(const RunnableOpenVpnProfile &profile);
 // for tests that read a profile another way.
 bool isRunnableOpenVpnDirectiveName(const QString &name, const QString &block = QString());
 
-// The largest profile read, in characters.
+// The largest profile read, in characters (and, by the service, in bytes).
 inline constexpr qsizetype maxRunnableOpenVpnProfileSize = 131072;
 
 // The most servers of a profile ("remote" lines), tried in turn.

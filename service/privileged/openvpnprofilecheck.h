@@ -2,6 +2,7 @@
 
 #include "common/openvpn/openvpnprofilelines.h"
 #include "common/openvpn/openvpnservers.h"
+#include "common/openvpn/runnableopenvpnprofile.h"
 
 #include <QString>
 #include <QStringList>
@@ -36,7 +37,8 @@ bool validateOpenVpnConfig(const QString &config, OpenVpnProfileSummary *summary
 // something between.
 bool hasSinglePemBlock(const QString &content, const QString &label);
 
-// The largest profile the service reads, in characters and in bytes.
-inline constexpr qsizetype maxOpenVpnProfileSize = 131072;
+// The largest profile the service reads, in characters and in bytes: the
+// client's own limit, so that what the client runs the service reads.
+inline constexpr qsizetype maxOpenVpnProfileSize = maxRunnableOpenVpnProfileSize;
 
 } // namespace corvel
