@@ -168,7 +168,7 @@ IpcClient::IpcClient()
 IpcClient::~IpcClient()
 {
     QPointer<QRemoteObjectNode> node = m_interface ? m_interface->node() : nullptr;
-    m_remoteAccess.reset();
+    m_ikev2.reset();
     m_interface.reset();
     if (node)
         QCoreApplication::sendPostedEvents(node, QEvent::DeferredDelete);
@@ -176,7 +176,7 @@ IpcClient::~IpcClient()
 
 void IpcClient::makeNode()
 {
-    m_remoteAccess.reset();
+    m_ikev2.reset();
     auto *node = new QRemoteObjectNode;
     IpcInterfaceReplica *replica = node->acquire<IpcInterfaceReplica>();
     // The node goes with the last handle on its replica: a caller may still
@@ -208,7 +208,7 @@ bool IpcClient::connectToService(const QDeadlineTimer &deadline)
     return true;
 }
 
-QSharedPointer<IpcRemoteAccessInterfaceReplica> IpcClient::RemoteAccessInterface()
+QSharedPointer<IpcIkev2InterfaceReplica> IpcClient::Ikev2Interface()
 {
     const QDeadlineTimer deadline(waits().serviceMs);
     IpcClient *client = Instance();
@@ -216,12 +216,12 @@ QSharedPointer<IpcRemoteAccessInterfaceReplica> IpcClient::RemoteAccessInterface
     QRemoteObjectNode *node = client->m_interface ? client->m_interface->node() : nullptr;
     if (!node)
         return {};
-    if (!client->m_remoteAccess) {
+    if (!client->m_ikev2) {
         // Holding the main replica keeps the node alive as long as this one.
-        client->m_remoteAccess.reset(node->acquire<IpcRemoteAccessInterfaceReplica>(),
-                                     [keep = client->m_interface](IpcRemoteAccessInterfaceReplica *replica) { delete replica; });
+        client->m_ikev2.reset(node->acquire<IpcIkev2InterfaceReplica>(),
+                              [keep = client->m_interface](IpcIkev2InterfaceReplica *replica) { delete replica; });
     }
-    const QSharedPointer<IpcRemoteAccessInterfaceReplica> replica = client->m_remoteAccess;
+    const QSharedPointer<IpcIkev2InterfaceReplica> replica = client->m_ikev2;
     if (!replica->waitForSource(int(qMax<qint64>(1, deadline.remainingTime()))) || !replica->isReplicaValid())
         return {};
     return replica;

@@ -13,7 +13,7 @@
 
 class IpcInterfaceReplica;
 class IpcProcessInterfaceReplica;
-class IpcRemoteAccessInterfaceReplica;
+class IpcIkev2InterfaceReplica;
 class QLocalSocket;
 
 namespace corvel {
@@ -68,9 +68,9 @@ public:
     // handle deletes the replica, then its node.
     static QSharedPointer<IpcProcessInterfaceReplica> CreatePrivilegedProcess();
 
-    // This thread's remote-access replica on the main pipe when the service
-    // answers within the wait and the replica is valid, else null.
-    static QSharedPointer<IpcRemoteAccessInterfaceReplica> RemoteAccessInterface();
+    // This thread's IKEv2 replica on the main pipe when the service answers
+    // within the wait and the replica is valid, else null.
+    static QSharedPointer<IpcIkev2InterfaceReplica> Ikev2Interface();
 
     // The process number in an answer to createPrivilegedProcess: a positive
     // integer; anything else (0, -1, another type) is no process.
@@ -98,7 +98,7 @@ private:
     void makeNode();
 
     QSharedPointer<IpcInterfaceReplica> m_interface;
-    QSharedPointer<IpcRemoteAccessInterfaceReplica> m_remoteAccess;
+    QSharedPointer<IpcIkev2InterfaceReplica> m_ikev2;
     QPointer<QLocalSocket> m_socket;
     bool m_nodeUsed = false;
 };

@@ -37,7 +37,7 @@ public:
     // charon's configuration for our child: the plugins it needs (ESP
     // through a TUN device, as the kernel may have no IPsec of its own), its
     // control socket at the folder's root, retransmissions that give up
-    // within a dial's time-out, and no file of the machine read.
+    // within a connection's time-out, and no file of the machine read.
     static QByteArray configuration();
     static QStringList plugins();
 

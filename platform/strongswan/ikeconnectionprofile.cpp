@@ -5,17 +5,14 @@
 
 namespace corvel::platform {
 
-QByteArray IkeConnectionProfile::connectionName(const QString &entryName)
+QByteArray IkeConnectionProfile::connectionName(std::uint64_t id)
 {
-    QByteArray name = "kestrelyard-";
-    for (const QChar c : entryName.left(64))
-        name.append(c.isLetterOrNumber() && c.unicode() < 128 ? char(c.toLatin1()) : '-');
-    return name;
+    return "kestrelyard-" + QByteArray::number(quint64(id));
 }
 
 bool IkeConnectionProfile::isServerAddress(const QString &host)
 {
-    if (host.isEmpty() || host.size() > RemoteAccessEntry::kMaxPhoneNumberLength)
+    if (host.isEmpty() || host.size() > kMaxServerLength)
         return false;
     QHostAddress address;
     if (address.setAddress(host))
@@ -32,41 +29,15 @@ bool IkeConnectionProfile::isServerAddress(const QString &host)
     return name.match(host).hasMatch() && topLevel.match(last).capturedStart() == 0;
 }
 
-bool IkeConnectionProfile::isDialable(const RemoteAccessEntry &entry)
-{
-    using namespace entryvalue;
-    return entry.type == kTypeVpn && entry.vpnStrategy == kStrategyIkev2Only
-           && (entry.options2 & kOption2RequireMachineCertificates) != 0
-           && (entry.netProtocols & kNetProtocolsIpAndIpv6) != 0 && isServerAddress(entry.localPhoneNumber);
-}
-
-std::optional<ViciMessage> IkeConnectionProfile::loadConnMessage(const QString &entryName,
-                                                                 const RemoteAccessEntry &entry,
+std::optional<ViciMessage> IkeConnectionProfile::loadConnMessage(const QByteArray &name, const QString &server,
                                                                  const IkeClientCredentials &credentials)
 {
-    if (!isDialable(entry) || credentials.certificate.isEmpty() || credentials.authorities.isEmpty())
+    if (!isServerAddress(server) || credentials.certificate.isEmpty() || credentials.authorities.isEmpty())
         return std::nullopt;
-    using namespace entryvalue;
-    const bool ipv4 = entry.netProtocols & 4;
-    const bool ipv6 = entry.netProtocols & 8;
-    QList<QByteArray> virtualAddresses;
-    QList<QByteArray> remoteSelectors;
-    if (ipv4) {
-        virtualAddresses << "0.0.0.0";
-        remoteSelectors << "0.0.0.0/0";
-    }
-    if (ipv6) {
-        virtualAddresses << "::";
-        remoteSelectors << "::/0";
-    }
-
-    const QByteArray name = connectionName(entryName);
     ViciMessage child;
     child.addList("esp_proposals", { ikeproposal::kEsp });
-    // Without the default route only the server itself is reached through
-    // the tunnel, as charon's own default selector has it.
-    if (entry.options & kOptionRemoteDefaultGateway)
-        child.addList("remote_ts", remoteSelectors);
+    // Everything goes through the tunnel, not only the server itself.
+    child.addList("remote_ts", { "0.0.0.0/0", "::/0" });
     child.add("start_action", "none");
     child.add("dpd_action", "clear");
     child.add("close_action", "none");
@@ -84,11 +55,11 @@ std::optional<ViciMessage> IkeConnectionProfile::loadConnMessage(const QString &
 
     ViciMessage connection;
     connection.add("version", "2");
-    connection.addList("remote_addrs", { entry.localPhoneNumber.toUtf8() });
-    connection.addList("vips", virtualAddresses);
+    connection.addList("remote_addrs", { server.toUtf8() });
+    connection.addList("vips", { "0.0.0.0", "::" });
     connection.addList("proposals", { ikeproposal::kIke });
     connection.add("dpd_delay", QByteArray::number(kDeadPeerDelaySeconds) + "s");
-    // A second dial replaces the first, never stacks a second SA.
+    // A new connection with the same identities replaces the old one, never stacks a second SA.
     connection.add("unique", "replace");
     connection.add("keyingtries", "1");
     connection.addSection("local", local);

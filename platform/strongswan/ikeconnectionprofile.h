@@ -4,9 +4,9 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
-#include "platform/remoteaccess/remoteaccess.h"
 #include "platform/strongswan/vicimessage.h"
 
 namespace corvel::platform {
@@ -22,35 +22,29 @@ struct IkeClientCredentials
     QByteArray keyId;             // charon's identifier of the loaded key
 };
 
-// What the system's IPsec settings of an entry become. The system names on
-// the left, charon's proposals on the right:
-//   EncryptionMethod AES256, IntegrityCheckMethod SHA256, DHGroup Group14
-//       -> IKE aes256-sha256-modp2048
-//   CipherTransformConstants and AuthenticationTransformConstants GCMAES128,
-//   PfsGroup PFS2048 -> ESP aes128gcm16-modp2048
+// The proposals the servers this client connects to accept.
 namespace ikeproposal {
 inline constexpr char kIke[] = "aes256-sha256-modp2048";
 inline constexpr char kEsp[] = "aes128gcm16-modp2048";
 } // namespace ikeproposal
 
-// The phone-book entry as a charon connection (the message of load-conn).
+// One connection to a server as charon's load-conn message: all traffic,
+// IPv4 and IPv6, through the tunnel, with addresses the server hands out.
 class IkeConnectionProfile
 {
 public:
     // How often charon checks that a silent server is still there.
     static constexpr int kDeadPeerDelaySeconds = 10;
+    // The longest DNS name.
+    static constexpr int kMaxServerLength = 253;
 
-    // charon's name for the entry's connection and its one child: the entry
-    // name with everything but letters and digits replaced.
-    static QByteArray connectionName(const QString &entryName);
+    // charon's name for the connection and its one child.
+    static QByteArray connectionName(std::uint64_t id);
     // A server text charon takes as one address or host name, nothing else.
     static bool isServerAddress(const QString &host);
-    // Only what this client dials: an IKEv2-only VPN entry that requires the
-    // machine's certificate, with a server address.
-    static bool isDialable(const RemoteAccessEntry &entry);
 
-    // Null when the entry is not dialable or the credentials are incomplete.
-    static std::optional<ViciMessage> loadConnMessage(const QString &entryName, const RemoteAccessEntry &entry,
+    // Null when the server is no address or the credentials are incomplete.
+    static std::optional<ViciMessage> loadConnMessage(const QByteArray &name, const QString &server,
                                                       const IkeClientCredentials &credentials);
 };
 

@@ -4,7 +4,7 @@
 
 namespace corvel {
 
-// The folder of the system's own programs (certutil, ipconfig...).
+// The folder of the system's own programs (ipconfig...).
 // System programs are started by absolute path from here, never through an
 // environment variable or a bare name. Here it is the stand-in layout's
 // "system32" folder beside the service program; tests point it elsewhere.

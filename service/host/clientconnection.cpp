@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "service/host/ipcinterfacefront.h"
-#include "service/host/remoteaccessfront.h"
+#include "service/host/ikev2front.h"
 #include "service/ipc/boundedmessagedevice.h"
 #include "service/ipc/ipcserver.h"
 
@@ -31,24 +31,25 @@ public:
         auto *front = new IpcInterfaceFront(settings.dispatcher, settings.userId, host.get());
         front->setAbandonTest([connectionGoes] { return connectionGoes->load(); });
         IpcServer *dispatcher = settings.dispatcher;
-        remoteAccessFront = new IpcRemoteAccessFront(
-                settings.remoteAccess, [dispatcher] { return dispatcher->isShuttingDown(); }, host.get());
-        remoteAccessFront->setDialBudget(&dispatcher->callBudget(), settings.userId);
+        ikev2Front = new IpcIkev2Front(
+                settings.ikeConnections, settings.userId, [dispatcher] { return dispatcher->isShuttingDown(); },
+                host.get());
+        ikev2Front->setConnectBudget(&dispatcher->callBudget());
         // The connection goes with its host, after it.
         auto *device = new BoundedMessageDevice(socket, settings.maxMessageBytes, host.get());
         host->addHostSideConnection(device);
         host->enableRemoting(front);
-        host->enableRemoting(remoteAccessFront);
+        host->enableRemoting(ikev2Front);
         connect(device, &BoundedMessageDevice::disconnected, this, [this] {
             ClientConnection *to = owner;
             QMetaObject::invokeMethod(to, [to] { emit to->released(); }, Qt::QueuedConnection);
         });
     }
 
-    void deliver(quint64 handle, quint32 state, quint32 error)
+    void deliver(quint64 connection, quint32 state, quint32 end)
     {
-        if (remoteAccessFront)
-            remoteAccessFront->deliver(handle, state, error);
+        if (ikev2Front)
+            ikev2Front->deliver(connection, state, end);
     }
 
 private:
@@ -57,7 +58,7 @@ private:
     const std::atomic<bool> &going;
     ClientConnection *owner;
     std::unique_ptr<QRemoteObjectHost> host;
-    IpcRemoteAccessFront *remoteAccessFront = nullptr;
+    IpcIkev2Front *ikev2Front = nullptr;
 };
 
 ClientConnection::ClientConnection(QLocalSocket *socket, Settings settings)
@@ -87,11 +88,11 @@ void ClientConnection::interrupt()
     thread.requestInterruption();
 }
 
-void ClientConnection::deliverDialState(quint64 handle, quint32 state, quint32 error)
+void ClientConnection::deliverIkev2State(quint64 ikev2Connection, quint32 state, quint32 end)
 {
     ClientConnectionServer *connection = server;
     QMetaObject::invokeMethod(
-            connection, [connection, handle, state, error] { connection->deliver(handle, state, error); },
+            connection, [connection, ikev2Connection, state, end] { connection->deliver(ikev2Connection, state, end); },
             Qt::QueuedConnection);
 }
 

@@ -12,7 +12,7 @@ namespace corvel {
 class ClientConnectionServer;
 class IpcServer;
 namespace platform {
-class StrongSwanRemoteAccess;
+class IkeConnections;
 }
 
 // One client admitted on the main socket, served on a thread of its own: its
@@ -32,7 +32,7 @@ public:
     {
         quint32 userId = 0;
         IpcServer *dispatcher = nullptr;
-        platform::StrongSwanRemoteAccess *remoteAccess = nullptr;
+        platform::IkeConnections *ikeConnections = nullptr;
         quint32 maxMessageBytes = 0;
     };
 
@@ -45,8 +45,8 @@ public:
     // The service stops: a call that waits ends at once, and so does every
     // one that follows.
     void interrupt();
-    // A dial's state, sent on when the dial is this connection's.
-    void deliverDialState(quint64 handle, quint32 state, quint32 error);
+    // An IKEv2 connection's state, sent on when the connection is this client's.
+    void deliverIkev2State(quint64 connection, quint32 state, quint32 end);
 
 signals:
     // The client went: the connection may go.

@@ -16,7 +16,7 @@
 #include "common/logging/classloggers.h"
 #include "platform/installation/runtimefolder.h"
 #include "platform/strongswan/charondaemon.h"
-#include "platform/strongswan/strongswanremoteaccess.h"
+#include "platform/strongswan/ikeconnections.h"
 #include "platform/system/peeridentity.h"
 #include "service/base/pipepeercheck.h"
 #include "service/host/clientconnection.h"
@@ -24,7 +24,6 @@
 #include "service/ipc/servicelogcontrol.h"
 #include "service/network/control/networkcontrol.h"
 #include "service/network/killswitch/killswitch.h"
-#include "service/privileged/clientcertificatebundle.h"
 #include "service/privileged/ipcserverprocess.h"
 
 namespace corvel {
@@ -56,10 +55,10 @@ QString shutdownActivity(quint32 number)
     }
 }
 
-LocalServerParts withRemoteAccess(LocalServerParts parts)
+LocalServerParts withIkeConnections(LocalServerParts parts)
 {
-    if (!parts.remoteAccess)
-        parts.remoteAccess = std::make_shared<platform::StrongSwanRemoteAccess>(
+    if (!parts.ikeConnections)
+        parts.ikeConnections = std::make_shared<platform::IkeConnections>(
             std::make_shared<platform::CharonDaemon>(platform::CharonDaemon::serviceSettings()));
     return parts;
 }
@@ -67,19 +66,6 @@ LocalServerParts withRemoteAccess(LocalServerParts parts)
 IpcServerWorkers workersFor(const LocalServerParts &parts)
 {
     IpcServerWorkers workers;
-    // The certificate utility's import goes into the IKE daemon, which
-    // holds the key in memory only; the certificate and its authorities
-    // travel with the connection. It runs on the process pipe's thread.
-    std::weak_ptr<platform::StrongSwanRemoteAccess> remoteAccess = parts.remoteAccess;
-    workers.processEnvironment.importCertificate = [remoteAccess](const QByteArray &pkcs12, const QString &password) {
-        const std::shared_ptr<platform::StrongSwanRemoteAccess> target = remoteAccess.lock();
-        const std::optional<ClientCertificateBundle> bundle = ClientCertificateBundle::open(pkcs12, password);
-        if (!target || !bundle) {
-            qWarning() << "The client certificate is not one client certificate with its key and its CA";
-            return false;
-        }
-        return target->loadClientCredentials(bundle->privateKey, bundle->certificate, bundle->authorities) == 0;
-    };
     workers.network = parts.network;
     workers.ownedTap = parts.ownedTap;
     workers.log = parts.log;
@@ -98,7 +84,7 @@ void warnCleanupIncomplete()
 
 LocalServer::LocalServer(LocalServerParts parts, QObject *parent)
     : QObject(parent)
-    , parts(withRemoteAccess(std::move(parts)))
+    , parts(withIkeConnections(std::move(parts)))
     , ipcServer(workersFor(this->parts), this)
     , daemonServer(this->parts.daemonPipe)
     , daemon([] { return KillSwitch::instance()->disableKillSwitch(); })
@@ -109,15 +95,16 @@ LocalServer::LocalServer(LocalServerParts parts, QObject *parent)
         this->parts.clientImagePath = pipeClientImagePath();
 
     QPointer<LocalServer> self(this);
-    this->parts.remoteAccess->setDialObserver([self](platform::ConnectionHandle handle, std::uint32_t state,
-                                                     std::uint32_t error) {
-        // From the dial's thread to this one; the application outlives the
-        // server, whose end the pointer tells.
+    this->parts.ikeConnections->setStateObserver([self](platform::IkeConnectionId connection,
+                                                        platform::IkeConnectionState state,
+                                                        platform::IkeConnectionEnd end) {
+        // From the connection's thread to this one; the application outlives
+        // the server, whose end the pointer tells.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, handle, state, error] {
+            [self, connection, state = quint32(state), end = quint32(end)] {
                 if (self)
-                    self->deliverDialState(handle, state, error);
+                    self->deliverIkev2State(connection, state, end);
             },
             Qt::QueuedConnection);
     });
@@ -288,7 +275,7 @@ void LocalServer::acceptConnection()
     }
     socket->setParent(nullptr);
     auto connection = std::make_unique<ClientConnection>(
-            socket, ClientConnection::Settings { *userId, &ipcServer, parts.remoteAccess.get(),
+            socket, ClientConnection::Settings { *userId, &ipcServer, parts.ikeConnections.get(),
                                                  parts.limits.maxMainMessageBytes });
     // Queued: a connection does not go inside its own signal.
     ClientConnection *released = connection.get();
@@ -313,10 +300,10 @@ int LocalServer::connectionsOf(quint32 userId) const
                              [userId](const auto &connection) { return connection->userId() == userId; }));
 }
 
-void LocalServer::deliverDialState(quint64 handle, quint32 state, quint32 error)
+void LocalServer::deliverIkev2State(quint64 ikev2Connection, quint32 state, quint32 end)
 {
     for (const std::unique_ptr<ClientConnection> &connection : connections)
-        connection->deliverDialState(handle, state, error);
+        connection->deliverIkev2State(ikev2Connection, state, end);
 }
 
 bool LocalServer::runStep(quint32 number)
@@ -327,7 +314,7 @@ bool LocalServer::runStep(quint32 number)
     case 3: return ipcServer.shutdownFlushDns();
     // The IKE daemon is a privileged child too: its connections and the
     // client's key are unloaded and it ends with the others.
-    case kChildrenStep: return ipcServer.allPrivilegedProcessesStopped() && parts.remoteAccess->shutdown();
+    case kChildrenStep: return ipcServer.allPrivilegedProcessesStopped() && parts.ikeConnections->shutdown();
     // Its user has ended; no client can give it back any more.
     case 5: return ipcServer.shutdownReleaseOwnedAdapter();
     case 6: return ipcServer.shutdownClearSavedRoutes();
@@ -363,7 +350,7 @@ void LocalServer::beginShutdown()
     // What a client waits for ends now; its connection still answers.
     for (const std::unique_ptr<ClientConnection> &connection : connections)
         connection->interrupt();
-    parts.remoteAccess->beginShutdown();
+    parts.ikeConnections->beginShutdown();
     step = 1;
 }
 

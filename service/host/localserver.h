@@ -21,7 +21,7 @@ namespace corvel {
 class ClientConnection;
 class NetworkControl;
 namespace platform {
-class StrongSwanRemoteAccess;
+class IkeConnections;
 }
 class PeerIdentity;
 class ServiceLogControl;
@@ -45,8 +45,8 @@ struct LocalServerParts
     // How long a service already holding the name has to answer.
     int liveServiceProbeMs = 500;
     ClientLimits limits;
-    // The IKEv2 phone book and its dials; the service's own on strongSwan when empty.
-    std::shared_ptr<platform::StrongSwanRemoteAccess> remoteAccess;
+    // The IKEv2 connections; the service's own in its charon when empty.
+    std::shared_ptr<platform::IkeConnections> ikeConnections;
 };
 
 // The service's root object: the main pipe with its peer check, one
@@ -104,8 +104,8 @@ private:
     void beginShutdown();
     void abandonStep(quint32 number);
 
-    // Hands a dial's state to the connections' fronts, on this thread.
-    void deliverDialState(quint64 handle, quint32 state, quint32 error);
+    // Hands an IKEv2 connection's state to the client connections' fronts, on this thread.
+    void deliverIkev2State(quint64 connection, quint32 state, quint32 end);
 
     LocalServerParts parts;
     std::shared_ptr<QLocalServer> listener;

@@ -119,19 +119,6 @@ QStringList filterTun2Socks(const QStringList &arguments)
     return filterByRules(rules, arguments);
 }
 
-// The one list the IKEv2 certificate import sends; nothing else passes.
-QStringList filterCertificateImport(const QStringList &arguments)
-{
-    const bool importForm = arguments.size() == 6
-                            && arguments.at(0) == QLatin1String("-f")
-                            && arguments.at(1) == QLatin1String("-importpfx")
-                            && arguments.at(2) == QLatin1String("-p")
-                            && !arguments.at(4).isEmpty()
-                            && QDir::isAbsolutePath(arguments.at(4))
-                            && arguments.at(5) == QLatin1String("NoExport");
-    return importForm ? arguments : QStringList();
-}
-
 } // namespace
 
 QStringList sanitizeArguments(PermittedProcess program, const QStringList &arguments)
@@ -141,8 +128,6 @@ QStringList sanitizeArguments(PermittedProcess program, const QStringList &argum
         return filterByRules(openVpnRules(), arguments);
     case PermittedProcess::Tun2Socks:
         return filterTun2Socks(arguments);
-    case PermittedProcess::CertUtil:
-        return filterCertificateImport(arguments);
     case PermittedProcess::WireGuard:
         break;
     }

@@ -11,11 +11,9 @@
 
 #include "platform/childprocess/childconfinement.h"
 #include "platform/childprocess/childdescriptor.h"
-#include "platform/childprocess/sealedmemoryfile.h"
 #include "platform/network/linuxroutetable.h"
 #include "platform/testhooks/pausepoint.h"
 #include "service/privileged/argumentfilter.h"
-#include "service/privileged/certificateimportcheck.h"
 #include "service/privileged/managementsocket.h"
 #include "service/privileged/openvpnprofilecheck.h"
 #include "service/privileged/regularfilereader.h"
@@ -25,9 +23,7 @@ namespace corvel {
 
 namespace {
 
-// Where the certificate utility finds the checked copy of its file, and
-// OpenVPN the management socket that was checked.
-constexpr int kCertificateDescriptor = 3;
+// Where OpenVPN finds the management socket that was checked.
 constexpr int kManagementSocketDescriptor = 3;
 // Where tun2socks finds the link made for it.
 constexpr int kTunDescriptor = 3;
@@ -180,23 +176,12 @@ void IpcServerProcess::start()
         refuseStart();
         return;
     }
-    if (programId == int(PermittedProcess::CertUtil) && environment.importCertificate) {
-        importCertificateInService();
-        return;
-    }
-    SealedMemoryFile certificate;
-    if (programId == int(PermittedProcess::CertUtil) && !prepareCertificateImport(certificate)) {
-        qWarning() << "IpcServerProcess refused the certificate import: the file is not a single client certificate";
-        refuseStart();
-        return;
-    }
 
     startedProgramId = programId;
     publishStart();
     process->start(QIODevice::ReadWrite);
     // The child holds its own copy of the descriptor from here on.
     process->setChildProcessModifier({});
-    certificate.close();
     managementSocket.close();
     {
         // The tunnel link lives as long as the child that holds it.
@@ -297,60 +282,6 @@ bool IpcServerProcess::writeWhole(const QByteArray &bytes)
             return false;
     }
     return true;
-}
-
-bool IpcServerProcess::prepareCertificateImport(SealedMemoryFile &copy)
-{
-    // The filter keeps only the six-text import form; anything else has no file.
-    QStringList arguments = process->arguments();
-    if (arguments.size() != 6)
-        return false;
-    // The caller's file is opened once, with the caller's rights; the
-    // utility never sees its path, only the copy that was checked.
-    RegularFileReader file(maxCertificateFileSize);
-    if (!file.read(arguments.at(4), caller) || !isImportableClientCertificate(file.contents(), arguments.at(3)))
-        return false;
-    testPausePoint("certificate-checked");
-    if (const platform::Status sealed = copy.create(file.contents()); !sealed) {
-        qWarning().noquote() << "IpcServerProcess: no sealed copy of the certificate:"
-                             << QString::fromStdString(sealed.failure().text());
-        return false;
-    }
-    handDescriptorToChild(*process, copy.descriptor(), kCertificateDescriptor);
-    arguments[4] = QStringLiteral("/dev/fd/%1").arg(kCertificateDescriptor);
-    process->setArguments(arguments);
-    return true;
-}
-
-void IpcServerProcess::importCertificateInService()
-{
-    // The filter keeps only the six-text import form.
-    const QStringList arguments = process->arguments();
-    if (arguments.size() != 6) {
-        refuseStart();
-        return;
-    }
-    // Read once with the caller's rights; the bytes checked are the bytes
-    // imported, wiped on return.
-    RegularFileReader file(maxCertificateFileSize);
-    if (!file.read(arguments.at(4), caller)) {
-        qWarning() << "IpcServerProcess refused the certificate import: the file is not a single client certificate";
-        refuseStart();
-        return;
-    }
-    // The path is not looked at again: what was read is what is imported.
-    testPausePoint("certificate-checked");
-    startedProgramId = programId;
-    publishStart();
-    emit stateChanged(QProcess::Starting);
-    emit started();
-    emit stateChanged(QProcess::Running);
-    const bool imported = environment.importCertificate(file.contents(), arguments.at(3));
-    file.wipe();
-    if (!imported)
-        qWarning() << "IpcServerProcess: the client certificate was not imported";
-    emit finished(imported ? 0 : 1, QProcess::NormalExit);
-    emit stateChanged(QProcess::NotRunning);
 }
 
 void IpcServerProcess::terminate()

@@ -17,7 +17,6 @@ namespace corvel {
 
 class ManagementSocketHandle;
 class RegularFileReader;
-class SealedMemoryFile;
 
 // What a privileged process needs from the rest of the service.
 struct PrivilegedProcessEnvironment
@@ -31,10 +30,6 @@ struct PrivilegedProcessEnvironment
     int stopWaitMs = 1000;
     // The longest a client's wait on the child may last.
     int longestClientWaitMs = 30000;
-    // Where the certificate utility's import goes: the PKCS#12's bytes as
-    // read once from the client's file, and its password; true once
-    // imported. Empty: the utility program imports the file itself.
-    std::function<bool(const QByteArray &pkcs12, const QString &password)> importCertificate;
     // How a child is ended when the service needs it gone: asked first, so
     // that it can undo its changes (OpenVPN takes back its routes; killed,
     // it leaves them pointing into its dead tunnel), killed when it has not
@@ -50,9 +45,8 @@ struct PrivilegedProcessEnvironment
 // One child process a client drives over its own pipe. The program is chosen
 // by a permitted number, arguments pass the per-program filter, OpenVPN gets
 // its profile only through standard input after the profile check and its
-// management socket only as the caller's own socket that was checked, the
-// certificate utility imports only a single client certificate, and tun2socks
-// runs without root on a TUN link the service made for it.
+// management socket only as the caller's own socket that was checked, and
+// tun2socks runs without root on a TUN link the service made for it.
 //
 // It may live on a thread of its own: what the note "any thread" marks may be
 // asked from another, everything else only on its own thread.
@@ -115,11 +109,6 @@ private:
     // Reads and checks the profile and the management socket, and binds the
     // command line to standard input and to the socket that was checked.
     bool prepareOpenVpnLaunch(RegularFileReader &profile, ManagementSocketHandle &managementSocket);
-    // Reads and checks the certificate and hands the utility that very copy.
-    bool prepareCertificateImport(SealedMemoryFile &copy);
-    // The import into the service's own credential holder, reported as a
-    // run of the utility that ended with 0 or 1.
-    void importCertificateInService();
     // Makes the link the client named and hands it down, and has the child
     // run as the helper user; false when either cannot be had.
     bool prepareTun2SocksLaunch();

@@ -8,13 +8,12 @@ enum class PermittedProcess : int {
     OpenVpn = 1,
     WireGuard = 2,
     Tun2Socks = 3,
-    CertUtil = 4,
 };
 
 inline bool isPermittedProcess(int programId)
 {
     return programId >= static_cast<int>(PermittedProcess::OpenVpn)
-           && programId <= static_cast<int>(PermittedProcess::CertUtil);
+           && programId <= static_cast<int>(PermittedProcess::Tun2Socks);
 }
 
 } // namespace corvel

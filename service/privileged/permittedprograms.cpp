@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "platform/system/systemdirectory.h"
-
 namespace corvel {
 
 namespace {
@@ -21,7 +19,7 @@ QString programFile(const QString &folder, const QString &baseName)
 
 PermittedPrograms PermittedPrograms::forService()
 {
-    return { QCoreApplication::applicationDirPath(), SystemDirectory::path() };
+    return { QCoreApplication::applicationDirPath() };
 }
 
 QString PermittedPrograms::executable(int programId) const
@@ -35,11 +33,6 @@ QString PermittedPrograms::executable(int programId) const
         return programFile(applicationFolder, QStringLiteral("wireguard/wireguard-service"));
     case PermittedProcess::Tun2Socks:
         return programFile(applicationFolder, QStringLiteral("tun2socks"));
-    case PermittedProcess::CertUtil:
-        // Without a system folder there is nothing to trust.
-        if (systemFolder.isEmpty())
-            return {};
-        return programFile(systemFolder, QStringLiteral("certutil"));
     }
     return {};
 }

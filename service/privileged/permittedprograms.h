@@ -7,15 +7,11 @@
 namespace corvel {
 
 // Where each permitted program lies: OpenVPN, tun2socks and the WireGuard
-// service beside the service program, the certificate utility in the
-// system's own program folder. Built from two folders so tests can lay out
-// their own.
+// service beside the service program. Built from the folder so tests can lay
+// out their own.
 struct PermittedPrograms
 {
     QString applicationFolder;
-    // The folder of the system's own programs, as the platform answers it:
-    // never taken from an environment variable.
-    QString systemFolder;
 
     // The service's own layout.
     static PermittedPrograms forService();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/strongswan/viciconnection.h"
+#include "tests/support/vici/fakecharon.h"
 
 using namespace corvel::platform;
 
@@ -47,21 +48,7 @@ public:
     bool listening() const { return m_listening; }
 
 private:
-    static bool readExactly(int fd, char *data, size_t size)
-    {
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t count = ::recv(fd, data + done, size - done, 0);
-            if (count <= 0)
-                return false;
-            done += size_t(count);
-        }
-        return true;
-    }
-    static void send(int fd, const QByteArray &bytes)
-    {
-        [[maybe_unused]] const ssize_t sent = ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
-    }
+    static void send(int fd, const QByteArray &bytes) { ky::test::sendViciBytes(fd, bytes); }
     static QByteArray answer(ViciPacket::Type type, const ViciMessage &message = {}, const QByteArray &name = {})
     {
         return ViciPacket { type, name, message }.frame();
@@ -74,9 +61,9 @@ private:
             return;
         char prefix[4];
         QByteArray request;
-        if (readExactly(peer, prefix, sizeof prefix)) {
+        if (ky::test::readViciBytes(peer, prefix, sizeof prefix)) {
             request.resize(qFromBigEndian<quint32>(prefix));
-            readExactly(peer, request.data(), size_t(request.size()));
+            ky::test::readViciBytes(peer, request.data(), size_t(request.size()));
         }
         if (m_answer == "version") {
             send(peer, answer(ViciPacket::CommandResponse, ViciMessage().add("daemon", "charon").add("version", "5.9.8")));

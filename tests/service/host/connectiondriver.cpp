@@ -20,7 +20,6 @@
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
 #include "tests/doubles/platform/credentials/memorycredentialstore.h"
-#include "tests/doubles/platform/remoteaccess/inmemoryremoteaccess.h"
 #include "tests/support/eventwait.h"
 
 using namespace corvel;
@@ -61,8 +60,6 @@ struct ConnectionDriver::Parts
     QList<Vpn::ConnectionState> states;
     QList<int> errors;
     QString lastServerId;
-    // The remote-access service IKEv2 dials through, shared with every protocol made after ikev2-options.
-    std::shared_ptr<platform::InMemoryRemoteAccess> remoteAccess;
     qsizetype connectFrom = 0;
     qsizetype errorsAtConnect = 0;
     static constexpr int kErrorFollowsStateMs = 2000;
@@ -182,31 +179,8 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
         return { { "cmd", command }, { "ok", !defaults.options.extraCaCertificates.isEmpty() } };
     }
     if (command == QLatin1String("ikev2-options")) {
-        const QJsonObject given = decoded(words.value(1));
-        QList<platform::InMemoryRemoteAccess::DialStep> script;
-        for (const QJsonValue &state : given.value("dialStates").toArray())
-            script << platform::InMemoryRemoteAccess::DialStep { std::uint32_t(state.toInt()), 0 };
-        Ikev2Protocol::Options options;
-        options.waits.hangUpPauseMs = given.value("hangUpPauseMs").toInt();
-        // "service": the service's remote access on strongSwan, as the product dials.
-        if (given.value("remoteAccess").toString() != QLatin1String("service")) {
-            parts->remoteAccess = std::make_shared<platform::InMemoryRemoteAccess>();
-            parts->remoteAccess->setDialScript(script);
-            options.remoteAccess = parts->remoteAccess;
-        } else {
-            parts->remoteAccess.reset();
-        }
-        options.temporaryFolder = given.value("temporaryFolder").toString();
-        Ikev2Protocol::setDefaultOptions(options);
-        return { { "cmd", command }, { "ok", !options.temporaryFolder.isEmpty() } };
-    }
-    if (command == QLatin1String("ikev2-journal")) {
-        QJsonArray journal;
-        if (parts->remoteAccess) {
-            for (const QString &line : parts->remoteAccess->journal())
-                journal << line;
-        }
-        return { { "cmd", command }, { "ok", bool(parts->remoteAccess) }, { "journal", journal } };
+        Ikev2Protocol::setDefaultOptions(Ikev2Protocol::Options());
+        return { { "cmd", command }, { "ok", true } };
     }
     if (command == QLatin1String("server-add")) {
         const QJsonObject record = decoded(words.value(1));

@@ -16,14 +16,8 @@
 //                            tunnel probe; its lifecycle file goes to
 //                            "recordsFolder" too; "timeoutMs" shortens
 //                            the connection's time-out
-//   ikev2-options BASE64JSON  what IKEv2 dials through: an in-memory
-//                            remote-access service playing "dialStates"
-//                            (numbers) after each dial, or with
-//                            "remoteAccess": "service" the service's own;
-//                            "temporaryFolder" for the certificate file,
-//                            "hangUpPauseMs"
-//   ikev2-journal            that service's journal ("validate <name>",
-//                            "dial <name>", "hang up <handle>"...)
+//   ikev2-options BASE64JSON  IKEv2 connects through the service's own
+//                            connections (no option is read yet)
 //   server-add BASE64JSON    stores the server record; "id" holds its id
 //   split-sites SITE...      routes only these sites through the tunnel
 //   vpn-connect MS           connects to the server stored last and waits up

@@ -49,10 +49,17 @@
 //                                routeDeleteList; "result" and "ms"
 //   hostile-xray BASE64TEXT      xrayStart; "result"
 //   hostile-xrayStop             "result" and "ms"
-//   hostile-certimport PATH PASSWORD
-//                                the certificate utility on that file;
-//                                "started" or "refused" (failed to start),
-//                                and the utility's "exitCode" (-1: no end)
+//   hostile-ikev2 PATH PASSWORD SERVER
+//                                an IKEv2 connection to SERVER with the
+//                                certificate file at PATH, read here and
+//                                sent as its bytes; "connection" (0: refused)
+//   hostile-ikev2-naming PATH PASSWORD SERVER
+//                                the same request with the certificate's
+//                                place named instead of its bytes
+//   hostile-ikev2-disconnect N   "result" of disconnectIkev2 and "state" of
+//                                ikev2State for connection N
+//   hostile-process              a process pipe, connected and held with its
+//                                process object, no program set
 //   hostile-dial PORT USER PASS HOST DPORT
 //                                through the core's SOCKS inbound, a CONNECT
 //                                that hangs; returns once the request is sent
@@ -60,6 +67,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -82,7 +90,6 @@ namespace {
 
 constexpr int kReplyMs = 60000;
 constexpr int kTun2Socks = 3;
-constexpr int kCertUtil = 4;
 
 struct Timed
 {
@@ -193,8 +200,9 @@ struct NeverEndingChild
     bool refused = false;
 };
 
-NeverEndingChild startNeverEndingChild(IpcInterfaceReplica *service, const QString &device = QStringLiteral("kyhostile0"),
-                                       const QString &proxy = QStringLiteral("socks5://u:p@127.0.0.1:9"))
+// A process pipe, connected, with its process object; none when the service
+// gave no pipe or its object did not come.
+NeverEndingChild connectedProcess(IpcInterfaceReplica *service)
 {
     NeverEndingChild child;
     auto number = service->createPrivilegedProcess();
@@ -203,10 +211,17 @@ NeverEndingChild startNeverEndingChild(IpcInterfaceReplica *service, const QStri
     child.node = std::make_unique<QRemoteObjectNode>();
     if (child.node->connectToNode(QUrl(corvel::IpcClient::processUrl(number.returnValue()))))
         child.process.reset(child.node->acquire<IpcProcessInterfaceReplica>());
-    if (!child.process || !child.process->waitForSource(10000)) {
+    if (!child.process || !child.process->waitForSource(10000))
         child.process.reset();
+    return child;
+}
+
+NeverEndingChild startNeverEndingChild(IpcInterfaceReplica *service, const QString &device = QStringLiteral("kyhostile0"),
+                                       const QString &proxy = QStringLiteral("socks5://u:p@127.0.0.1:9"))
+{
+    NeverEndingChild child = connectedProcess(service);
+    if (!child.process)
         return child;
-    }
     bool started = false;
     bool refused = false;
     QObject::connect(child.process.get(), &IpcProcessInterfaceReplica::started, [&started] { started = true; });
@@ -363,35 +378,38 @@ QJsonObject HostileCommands::run(IpcInterfaceReplica *service, const QStringList
         }
         return { { "cmd", command }, { "ok", true }, { "numbers", numbers } };
     }
-    if (command == QLatin1String("hostile-certimport")) {
-        auto number = service->createPrivilegedProcess();
-        if (!number.waitForFinished(kReplyMs) || number.returnValue() < 1)
+    if (command == QLatin1String("hostile-ikev2") || command == QLatin1String("hostile-ikev2-naming")) {
+        const QSharedPointer<IpcIkev2InterfaceReplica> ikev2 = corvel::IpcClient::Ikev2Interface();
+        QFile file(words.value(1));
+        if (!ikev2 || !file.open(QIODevice::ReadOnly))
             return { { "cmd", command }, { "ok", false } };
-        auto node = std::make_unique<QRemoteObjectNode>();
-        std::unique_ptr<IpcProcessInterfaceReplica> process;
-        if (node->connectToNode(QUrl(corvel::IpcClient::processUrl(number.returnValue()))))
-            process.reset(node->acquire<IpcProcessInterfaceReplica>());
-        if (!process || !process->waitForSource(10000))
+        QVariantMap request { { "server", words.value(3) }, { "certificate", file.readAll() },
+                              { "password", words.value(2) } };
+        if (command == QLatin1String("hostile-ikev2-naming"))
+            request.insert("certificate", words.value(1));
+        auto reply = ikev2->connectIkev2(request);
+        if (!reply.waitForFinished(kReplyMs) || reply.error())
             return { { "cmd", command }, { "ok", false } };
-        bool started = false;
-        bool refused = false;
-        int exitCode = -1;
-        QObject::connect(process.get(), &IpcProcessInterfaceReplica::started, [&started] { started = true; });
-        QObject::connect(process.get(), &IpcProcessInterfaceReplica::errorOccurred,
-                         [&refused](QProcess::ProcessError error) { refused = refused || error == QProcess::FailedToStart; });
-        QObject::connect(process.get(), &IpcProcessInterfaceReplica::finished,
-                         [&exitCode](int code, QProcess::ExitStatus) { exitCode = code; });
-        process->setProgram(kCertUtil);
-        process->setArguments({ "-f", "-importpfx", "-p", words.value(2), words.value(1), "NoExport" });
-        process->start();
-        QElapsedTimer waited;
-        waited.start();
-        while (exitCode < 0 && !refused && waited.elapsed() < kReplyMs)
-            corvel::test::waitForEvents(20);
-        held->nodes.push_back(std::move(node));
-        held->processes.push_back(std::move(process));
-        return { { "cmd", command }, { "ok", started || refused }, { "started", started }, { "refused", refused },
-                 { "exitCode", exitCode } };
+        return { { "cmd", command }, { "ok", true }, { "connection", QString::number(reply.returnValue()) } };
+    }
+    if (command == QLatin1String("hostile-process")) {
+        NeverEndingChild pipe = connectedProcess(service);
+        const bool connected = bool(pipe.process);
+        held->nodes.push_back(std::move(pipe.node));
+        held->processes.push_back(std::move(pipe.process));
+        return { { "cmd", command }, { "ok", connected } };
+    }
+    if (command == QLatin1String("hostile-ikev2-disconnect")) {
+        const QSharedPointer<IpcIkev2InterfaceReplica> ikev2 = corvel::IpcClient::Ikev2Interface();
+        if (!ikev2)
+            return { { "cmd", command }, { "ok", false } };
+        const quint64 connection = words.value(1).toULongLong();
+        auto state = ikev2->ikev2State(connection);
+        auto result = ikev2->disconnectIkev2(connection);
+        if (!state.waitForFinished(kReplyMs) || state.error() || !result.waitForFinished(kReplyMs) || result.error())
+            return { { "cmd", command }, { "ok", false } };
+        return { { "cmd", command }, { "ok", true }, { "state", int(state.returnValue()) },
+                 { "result", result.returnValue() } };
     }
     if (command == QLatin1String("hostile-wait")) {
         NeverEndingChild child = startNeverEndingChild(service);

@@ -407,24 +407,20 @@ except socket.timeout:
         return QString::fromUtf8(outsider.readAllStandardOutput()).trimmed();
     }
 
-    // A client certificate the user may read, the same only root may read,
-    // the client certificate with its CA (what the service imports) and a
-    // CA certificate to swap in.
+    // The client certificate with its CA, as a server hands it out, which
+    // the user may read.
     bool makeCertificates()
     {
         const QString pki = installation.root.filePath("pki");
-        const QString secret = installation.root.filePath("secret");
-        if (!QDir().mkpath(pki) || !QDir().mkpath(secret))
+        if (!QDir().mkpath(pki))
             return false;
         const QStringList ec { "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes" };
         const QList<QStringList> steps {
             QStringList { "req", "-x509" } + ec + QStringList { "-keyout", "ca.key", "-out", "ca.crt", "-subj", "/CN=Hostile CA", "-days", "2" },
             QStringList { "req" } + ec + QStringList { "-keyout", "client.key", "-out", "client.csr", "-subj", "/CN=client" },
             { "x509", "-req", "-in", "client.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial", "-out", "client.crt", "-days", "2" },
-            { "pkcs12", "-export", "-inkey", "client.key", "-in", "client.crt", "-out", "client.p12", "-passout", "pass:s3cret" },
             { "pkcs12", "-export", "-inkey", "client.key", "-in", "client.crt", "-certfile", "ca.crt", "-out", "withca.p12",
               "-passout", "pass:s3cret" },
-            { "pkcs12", "-export", "-inkey", "ca.key", "-in", "ca.crt", "-out", "ca.p12", "-passout", "pass:s3cret" },
         };
         for (const QStringList &step : steps) {
             ky::test::TestProcess openssl;
@@ -435,10 +431,7 @@ except socket.timeout:
         }
         const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
         return QFile::setPermissions(pki, readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)
-            && QFile::setPermissions(pki + "/client.p12", readable) && QFile::setPermissions(pki + "/ca.p12", readable)
-            && QFile::setPermissions(pki + "/withca.p12", readable)
-            && QFile::copy(pki + "/client.p12", secret + "/client.p12")
-            && QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            && QFile::setPermissions(pki + "/withca.p12", readable);
     }
 
     QByteArray record(const QString &name) const
@@ -507,9 +500,6 @@ private slots:
         installation.extraEnvironment.insert("KY_STANDIN_RECORD_DIR", installation.root.filePath("records"));
         installation.extraEnvironment.insert("KY_PAUSE_SOCKET", pauseSocket());
         QVERIFY(QDir().mkpath(installation.root.filePath("records")));
-        // The certificate utility of the system folder, recording what it got.
-        QVERIFY(QDir().mkpath(installation.folder + "/system32"));
-        QVERIFY(installation.addProgram(QStringLiteral(KY_STANDIN_PROGRAM), QStringLiteral("system32/certutil")));
         QVERIFY2(makeCertificates(), "openssl could not make the certificates");
 
         // The service's namespace: an uplink with a default route, and a
@@ -579,8 +569,8 @@ private slots:
     void attack_data()
     {
         QTest::addColumn<QString>("attack");
-        QTest::newRow("a certificate the user may not read") << "certificate-unreadable";
-        QTest::newRow("a certificate swapped after its check") << "certificate-swap";
+        QTest::newRow("an IKEv2 request that names a certificate file") << "ikev2-naming";
+        QTest::newRow("another user's IKEv2 connection") << "ikev2-owner";
         QTest::newRow("a message longer than any the client sends") << "oversize";
         QTest::newRow("many connections to the main interface") << "connections";
         QTest::newRow("process pipes never connected") << "pipes";
@@ -607,36 +597,31 @@ private slots:
         const qint64 pid = service.processId();
         const ServiceLoad before = loadOf(pid);
 
-        if (attack == "certificate-unreadable") {
-            const QJsonObject reply = ask("hostile-certimport " + installation.root.filePath("secret/client.p12") + " s3cret");
+        if (attack == "ikev2-naming") {
+            // The service opens no file a request names, not even as the caller.
+            const QJsonObject reply = ask("hostile-ikev2-naming " + installation.root.filePath("pki/withca.p12") + " s3cret "
+                                          + kDeadEndHost);
             QVERIFY(reply.value("ok").toBool());
-            QVERIFY(reply.value("refused").toBool());
-            QVERIFY(record("certutil.args").isEmpty());
-        } else if (attack == "certificate-swap") {
-            // Read anew, the path would give a CA's own certificate, which
-            // the service refuses to import.
-            const QString ca = installation.root.filePath("pki/ca.p12");
-            const QJsonObject refused = ask("hostile-certimport " + ca + " s3cret");
-            QVERIFY(refused.value("started").toBool());
-            QCOMPARE(refused.value("exitCode").toInt(), 1);
-            // The client's certificate with its CA is checked; held there,
-            // the file at its path becomes the CA's; then the import goes on.
-            const QString path = installation.root.filePath("pki/named.p12");
-            QVERIFY(QFile::copy(installation.root.filePath("pki/withca.p12"), path));
-            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-            PausePoints pauses;
-            QVERIFY(pauses.listen(pauseSocket()));
-            attacker.write(("hostile-certimport " + path + " s3cret\n").toUtf8());
-            QVERIFY(attacker.waitForBytesWritten(ServiceInstallation::kWaitMs));
-            QCOMPARE(pauses.await(60000), QStringLiteral("certificate-checked"));
-            QVERIFY(QFile::remove(path));
-            QVERIFY(QFile::copy(ca, path));
-            pauses.releaseAll();
-            const QJsonObject imported = ServiceInstallation::awaitReply(attacker, 90000);
-            QVERIFY2(imported.value("started").toBool(), qPrintable(QJsonDocument(imported).toJson(QJsonDocument::Compact)));
-            // What was imported is what was checked: the client's certificate.
-            QCOMPARE(imported.value("exitCode").toInt(), 0);
-            QVERIFY(record("certutil.args").isEmpty());
+            QCOMPARE(reply.value("connection").toString(), QStringLiteral("0"));
+        } else if (attack == "ikev2-owner") {
+            const QJsonObject made = ask("hostile-ikev2 " + installation.root.filePath("pki/withca.p12") + " s3cret "
+                                         + kDeadEndHost);
+            const QString connection = made.value("connection").toString();
+            QVERIFY2(made.value("ok").toBool() && connection != "0", qPrintable(QJsonDocument(made).toJson()));
+            // Another user neither reads nor ends it.
+            ky::test::TestProcess other;
+            QVERIFY(startAsUser(other, otherUser));
+            QVERIFY(ServiceInstallation::ask(other, "connect").value("ok").toBool());
+            const QJsonObject foreign = ServiceInstallation::ask(other, "hostile-ikev2-disconnect " + connection);
+            QVERIFY(foreign.value("ok").toBool());
+            QCOMPARE(foreign.value("state").toInt(), 0);
+            QCOMPARE(foreign.value("result").toBool(), false);
+            other.closeWriteChannel();
+            QVERIFY(other.waitForFinished(ServiceInstallation::kWaitMs));
+            // Its owner does.
+            const QJsonObject own = ask("hostile-ikev2-disconnect " + connection);
+            QVERIFY(own.value("state").toInt() != 0);
+            QCOMPARE(own.value("result").toBool(), true);
         } else if (attack == "oversize") {
             // Two connections, each announcing 2 GiB and sending 64 MiB of it.
             for (int i = 0; i < 2; ++i) {
@@ -833,8 +818,10 @@ private slots:
         } else if (attack == "sockets") {
             // A privileged process and the IKE daemon at work, so that every
             // kind of socket the service makes is there.
-            const QJsonObject imported = ask("hostile-certimport " + installation.root.filePath("pki/withca.p12") + " s3cret");
-            QCOMPARE(imported.value("exitCode").toInt(), 0);
+            QVERIFY(ask("hostile-process").value("ok").toBool());
+            const QJsonObject connected = ask("hostile-ikev2 " + installation.root.filePath("pki/withca.p12") + " s3cret "
+                                              + kDeadEndHost);
+            QVERIFY2(connected.value("connection").toString() != "0", qPrintable(QJsonDocument(connected).toJson()));
             const QString runtime = installation.runtimePath();
             static const QRegularExpression stated(
                     QStringLiteral("^(KestrelYardIpcInterface|KestrelYardIpcInterface_[1-9][0-9]*"

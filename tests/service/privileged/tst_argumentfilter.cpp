@@ -36,11 +36,6 @@ QStringList launchList()
              "--route-delay", "0", "--ip-win32", "netsh" };
 }
 
-QStringList importList(const QString &password = QStringLiteral("secret"))
-{
-    return { "-f", "-importpfx", "-p", password, "/tmp/ky/client.p12", "NoExport" };
-}
-
 QStringList replaced(QStringList list, int index, const QString &text)
 {
     list[index] = text;
@@ -57,7 +52,6 @@ void TestArgumentFilter::filtersPerProgram_data()
 
     const int openVpn = int(PermittedProcess::OpenVpn);
     const int tun2socks = int(PermittedProcess::Tun2Socks);
-    const int certUtil = int(PermittedProcess::CertUtil);
 
     QTest::newRow("openvpn launch list passes whole") << openVpn << launchList() << launchList();
     QTest::newRow("openvpn options in any order and repeated")
@@ -151,21 +145,11 @@ void TestArgumentFilter::filtersPerProgram_data()
         << tun2socks << QStringList { "-loglevel", "debug", "-device", "tun://a" }
         << QStringList { "-device", "tun://a" };
 
-    QTest::newRow("certutil import form") << certUtil << importList() << importList();
-    QTest::newRow("certutil empty password") << certUtil << importList(QString()) << importList(QString());
-    QTest::newRow("certutil relative file")
-        << certUtil << replaced(importList(), 4, QStringLiteral("client.p12")) << QStringList {};
-    QTest::newRow("certutil seventh text") << certUtil << (importList() << QStringLiteral("-user")) << QStringList {};
-    QTest::newRow("certutil five texts") << certUtil << importList().mid(0, 5) << QStringList {};
-    QTest::newRow("certutil -f changed") << certUtil << replaced(importList(), 0, "-F") << QStringList {};
-    QTest::newRow("certutil -importpfx changed")
-        << certUtil << replaced(importList(), 1, "-addstore") << QStringList {};
-    QTest::newRow("certutil -p changed") << certUtil << replaced(importList(), 2, "-P") << QStringList {};
-    QTest::newRow("certutil NoExport changed") << certUtil << replaced(importList(), 5, "Export") << QStringList {};
-
     QTest::newRow("wireguard gets nothing") << int(PermittedProcess::WireGuard) << launchList() << QStringList {};
     QTest::newRow("program 0 gets nothing") << 0 << launchList() << QStringList {};
-    QTest::newRow("program 9 gets nothing") << 9 << importList() << QStringList {};
+    QTest::newRow("program 4 gets nothing")
+        << 4 << QStringList { "-f", "-importpfx", "-p", "secret", "/tmp/ky/client.p12", "NoExport" } << QStringList {};
+    QTest::newRow("program 9 gets nothing") << 9 << launchList() << QStringList {};
     QTest::newRow("program -1 gets nothing") << -1 << QStringList { "1194" } << QStringList {};
 }
 

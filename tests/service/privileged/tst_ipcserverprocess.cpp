@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "openvpnprofiletext.h"
-#include "service/privileged/clientcertificatebundle.h"
 #include "support/managementsocketfixture.h"
 #include "support/programlayout.h"
 #include "tests/platform/network/testnetworknamespace.h"
@@ -51,12 +50,8 @@ private slots:
     void childIgnoringTheRequestIsKilled();
     void stubbornChildIsAskedAgain();
     void nothingStartsWhileStopping();
-    void certificateImportGate_data();
-    void certificateImportGate();
     void filesAreReadWithTheCallersRights_data();
     void filesAreReadWithTheCallersRights();
-    void certificateImportIntoService_data();
-    void certificateImportIntoService();
 
 private:
     QStringList openVpnLaunch(const QString &profilePath, const QString &guid,
@@ -72,8 +67,6 @@ private:
     // in a namespace of the test's own.
     std::unique_ptr<TestNetworkNamespace> space;
     QString spaceError;
-    QTemporaryDir pki;
-    bool pkiReady = false;
     const QString adapterGuid = QStringLiteral("{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8D}");
 };
 
@@ -81,15 +74,6 @@ namespace {
 
 const int openVpn = 1;
 const int tun2socks = 3;
-const int certUtil = 4;
-
-bool runOpenSsl(const QString &folder, const QStringList &arguments)
-{
-    ky::test::TestProcess openssl;
-    openssl.setWorkingDirectory(folder);
-    openssl.start(QStringLiteral("openssl"), arguments);
-    return openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
-}
 
 // The profile grown to size bytes with comment lines short enough for
 // OpenVPN (and the check) to read whole.
@@ -114,25 +98,6 @@ void TestIpcServerProcess::initTestCase()
     spaceError = ::geteuid() == 0 ? space->enter() : QStringLiteral("TUN links need root");
     if (spaceError.isEmpty())
         spaceError = layout.helperUserError;
-
-    // A CA, a client certificate signed by it, a second client certificate
-    // and PKCS#12 files in the shapes the import gate tells apart.
-    const QString dir = pki.path();
-    const QStringList ec = { "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes" };
-    pkiReady = runOpenSsl(dir, QStringList { "req", "-x509" } + ec + QStringList { "-keyout", "ca.key", "-out", "ca.crt", "-subj", "/CN=KyTest CA", "-days", "2" })
-               && runOpenSsl(dir, QStringList { "req" } + ec + QStringList { "-keyout", "client.key", "-out", "client.csr", "-subj", "/CN=client" })
-               && runOpenSsl(dir, { "x509", "-req", "-in", "client.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial", "-out", "client.crt", "-days", "2" })
-               && runOpenSsl(dir, QStringList { "req" } + ec + QStringList { "-keyout", "other.key", "-out", "other.csr", "-subj", "/CN=other" })
-               && runOpenSsl(dir, { "x509", "-req", "-in", "other.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial", "-out", "other.crt", "-days", "2" })
-               && runOpenSsl(dir, { "pkcs12", "-export", "-inkey", "client.key", "-in", "client.crt", "-out", "single.p12", "-passout", "pass:s3cret" })
-               && runOpenSsl(dir, { "pkcs12", "-export", "-inkey", "client.key", "-in", "client.crt", "-out", "emptypass.p12", "-passout", "pass:" })
-               && runOpenSsl(dir, { "pkcs12", "-export", "-inkey", "client.key", "-in", "client.crt", "-certfile", "ca.crt", "-out", "withca.p12", "-passout", "pass:s3cret" })
-               && runOpenSsl(dir, { "pkcs12", "-export", "-inkey", "client.key", "-in", "client.crt", "-certfile", "other.crt", "-out", "second.p12", "-passout", "pass:s3cret" })
-               && runOpenSsl(dir, { "pkcs12", "-export", "-inkey", "ca.key", "-in", "ca.crt", "-out", "caonly.p12", "-passout", "pass:s3cret" })
-               && runOpenSsl(dir, { "pkcs12", "-export", "-nokeys", "-in", "client.crt", "-out", "nokey.p12", "-passout", "pass:s3cret" })
-               && QFile::link(pki.filePath("single.p12"), pki.filePath("link.p12"));
-    if (!pkiReady && qEnvironmentVariableIsSet("CI"))
-        QFAIL("openssl could not make the certificate fixtures");
 }
 
 void TestIpcServerProcess::init()
@@ -489,65 +454,6 @@ void TestIpcServerProcess::nothingStartsWhileStopping()
     QVERIFY(!layout.hasRecord("tun2socks", "args"));
 }
 
-void TestIpcServerProcess::certificateImportGate_data()
-{
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<bool>("imported");
-
-    QTest::newRow("one client certificate with its key") << "single.p12" << "s3cret" << true;
-    QTest::newRow("empty password") << "emptypass.p12" << "" << true;
-    QTest::newRow("wrong password") << "single.p12" << "guess" << false;
-    QTest::newRow("with the CA certificate") << "withca.p12" << "s3cret" << false;
-    QTest::newRow("with a second certificate") << "second.p12" << "s3cret" << false;
-    QTest::newRow("a CA certificate with its key") << "caonly.p12" << "s3cret" << false;
-    QTest::newRow("without a key") << "nokey.p12" << "s3cret" << false;
-    QTest::newRow("symbolic link") << "link.p12" << "s3cret" << false;
-    QTest::newRow("not a PKCS#12") << "client.crt" << "s3cret" << false;
-    QTest::newRow("missing") << "none.p12" << "s3cret" << false;
-    QTest::newRow("a folder") << "." << "s3cret" << false;
-}
-
-void TestIpcServerProcess::certificateImportGate()
-{
-    QFETCH(QString, file);
-    QFETCH(QString, password);
-    QFETCH(bool, imported);
-    if (!pkiReady)
-        KY_FIXTURE_UNAVAILABLE("openssl could not make the certificate fixtures");
-
-    IpcServerProcess process(layout.environment({ adapterGuid }));
-    QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
-    process.setProgram(certUtil);
-    const QString path = QDir::cleanPath(pki.filePath(file));
-    process.setArguments({ "-f", "-importpfx", "-p", password, path, "NoExport" });
-
-    static QStringList logged;
-    logged.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext &, const QString &message) { logged.append(message); });
-    const bool ran = startAndFinish(process);
-    qInstallMessageHandler(previous);
-
-    // A refusal is logged, the password never.
-    QCOMPARE(logged.filter("refused the certificate import").size(), imported ? 0 : 1);
-    if (!password.isEmpty())
-        QVERIFY(logged.filter(password).isEmpty());
-    QCOMPARE(ran, imported);
-    QCOMPARE(layout.hasRecord("certutil", "args"), imported);
-    if (imported) {
-        QCOMPARE(errors.size(), 0);
-        // The utility itself opened the file with the password.
-        QCOMPARE(layout.record("certutil", "pkcs12"), QByteArray("0"));
-        // It read the copy that was checked, never the caller's file again.
-        const QList<QByteArray> arguments = layout.record("certutil", "args").split('\n');
-        QCOMPARE(arguments.value(4), QByteArray("/dev/fd/3"));
-    } else {
-        QCOMPARE(errors.size(), 1);
-        QCOMPARE(errors.first().first().value<QProcess::ProcessError>(), QProcess::FailedToStart);
-    }
-}
-
 void TestIpcServerProcess::filesAreReadWithTheCallersRights_data()
 {
     QTest::addColumn<int>("program");
@@ -555,12 +461,9 @@ void TestIpcServerProcess::filesAreReadWithTheCallersRights_data()
     QTest::addColumn<int>("folderMode");
     QTest::addColumn<bool>("started");
 
-    for (const int program : { openVpn, certUtil }) {
-        const QByteArray name = program == openVpn ? "profile" : "certificate";
-        QTest::newRow(name + " only root may read") << program << 0600 << 0755 << false;
-        QTest::newRow(name + " in a folder only root may enter") << program << 0644 << 0700 << false;
-        QTest::newRow(name + " the caller may read") << program << 0644 << 0755 << true;
-    }
+    QTest::newRow("profile only root may read") << openVpn << 0600 << 0755 << false;
+    QTest::newRow("profile in a folder only root may enter") << openVpn << 0644 << 0700 << false;
+    QTest::newRow("profile the caller may read") << openVpn << 0644 << 0755 << true;
 }
 
 // The caller is the unprivileged "nobody": the service opens only what it may.
@@ -572,20 +475,13 @@ void TestIpcServerProcess::filesAreReadWithTheCallersRights()
     QFETCH(bool, started);
     if (::geteuid() != 0)
         KY_FIXTURE_UNAVAILABLE("needs root to read as another user");
-    if (program == certUtil && !pkiReady)
-        KY_FIXTURE_UNAVAILABLE("openssl could not make the certificate fixtures");
 
     QTemporaryDir outer(QStringLiteral("/tmp/ky-caller-XXXXXX"));
     QVERIFY(outer.isValid());
     QVERIFY(::chmod(QFile::encodeName(outer.path()).constData(), 0755) == 0);
     const QString folder = outer.filePath(QStringLiteral("files"));
     QVERIFY(QDir().mkpath(folder));
-    QByteArray contents = corvel::profiletest::ProfileText().text().toUtf8();
-    if (program == certUtil) {
-        QFile source(pki.filePath(QStringLiteral("single.p12")));
-        QVERIFY(source.open(QIODevice::ReadOnly));
-        contents = source.readAll();
-    }
+    const QByteArray contents = corvel::profiletest::ProfileText().text().toUtf8();
     const QString path = folder + QStringLiteral("/named");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -602,78 +498,12 @@ void TestIpcServerProcess::filesAreReadWithTheCallersRights()
     process.setCaller(corvel::CallerIdentity::ofUser(65534));
     QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
     process.setProgram(program);
-    if (program == openVpn)
-        process.setArguments(openVpnLaunch(path, adapterGuid, callerManagement.path));
-    else
-        process.setArguments({ "-f", "-importpfx", "-p", "s3cret", path, "NoExport" });
+    process.setArguments(openVpnLaunch(path, adapterGuid, callerManagement.path));
     QCOMPARE(startAndFinish(process), started);
     QCOMPARE(errors.isEmpty(), started);
-    const QString name = program == openVpn ? QStringLiteral("openvpn") : QStringLiteral("certutil");
-    QCOMPARE(layout.hasRecord(name, "args"), started);
-    if (started && program == openVpn)
-        QCOMPARE(layout.record(name, "stdin"), contents);
-}
-
-// Where the service holds the credentials itself (the IKE daemon), the file
-// is read once and only a client certificate with its key and the CA that
-// may sign the server's certificate is handed over; no program runs.
-void TestIpcServerProcess::certificateImportIntoService_data()
-{
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<int>("reads");
-    QTest::addColumn<bool>("imported");
-
-    QTest::newRow("with the CA certificate") << "withca.p12" << "s3cret" << 1 << true;
-    QTest::newRow("without a CA") << "single.p12" << "s3cret" << 1 << false;
-    QTest::newRow("wrong password") << "withca.p12" << "guess" << 1 << false;
-    QTest::newRow("a second client certificate") << "second.p12" << "s3cret" << 1 << false;
-    QTest::newRow("a CA certificate with its key") << "caonly.p12" << "s3cret" << 1 << false;
-    QTest::newRow("not a PKCS#12") << "client.crt" << "s3cret" << 1 << false;
-    QTest::newRow("symbolic link") << "link.p12" << "s3cret" << 0 << false;
-    QTest::newRow("missing") << "none.p12" << "s3cret" << 0 << false;
-}
-
-void TestIpcServerProcess::certificateImportIntoService()
-{
-    QFETCH(QString, file);
-    QFETCH(QString, password);
-    QFETCH(int, reads);
-    QFETCH(bool, imported);
-    if (!pkiReady)
-        KY_FIXTURE_UNAVAILABLE("openssl could not make the certificate fixtures");
-
-    auto environment = layout.environment({ adapterGuid });
-    int calls = 0;
-    QByteArray seen;
-    environment.importCertificate = [&](const QByteArray &pkcs12, const QString &given) {
-        ++calls;
-        seen = QByteArray(pkcs12.constData(), pkcs12.size());
-        const std::optional<corvel::ClientCertificateBundle> bundle = corvel::ClientCertificateBundle::open(pkcs12, given);
-        return bundle && bundle->authorities.size() == 1 && !bundle->privateKey.isEmpty();
-    };
-    IpcServerProcess process(environment);
-    QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
-    QSignalSpy finished(&process, &IpcProcessInterfaceSource::finished);
-    process.setProgram(certUtil);
-    const QString path = QDir::cleanPath(pki.filePath(file));
-    process.setArguments({ "-f", "-importpfx", "-p", password, path, "NoExport" });
-    process.start();
-
-    QCOMPARE(calls, reads);
-    QVERIFY(!layout.hasRecord("certutil", "args"));
-    QCOMPARE(process.childState(), QProcess::NotRunning);
-    if (reads == 0) {
-        QCOMPARE(errors.size(), 1);
-        QCOMPARE(finished.size(), 0);
-        return;
-    }
-    QFile original(path);
-    QVERIFY(original.open(QIODevice::ReadOnly));
-    QCOMPARE(seen, original.readAll());
-    QCOMPARE(errors.size(), 0);
-    QCOMPARE(finished.size(), 1);
-    QCOMPARE(finished.first().at(0).toInt(), imported ? 0 : 1);
+    QCOMPARE(layout.hasRecord(QStringLiteral("openvpn"), "args"), started);
+    if (started)
+        QCOMPARE(layout.record(QStringLiteral("openvpn"), "stdin"), contents);
 }
 
 QTEST_GUILESS_MAIN(TestIpcServerProcess)

@@ -1,11 +1,9 @@
-#include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "platform/strongswan/viciconnection.h"
@@ -17,8 +15,8 @@
 namespace {
 
 constexpr int kConnectWaitMs = 40000;
-// The protocol's dial time-out, and the margin for its report.
-constexpr int kDialTimeoutMs = 30000;
+// The protocol's time-out, and the margin for its report.
+constexpr int kTimeoutMs = 30000;
 // Dead peer detection: the responder's process is gone; charon notices
 // after its check interval and its retransmissions.
 constexpr int kServerGoneWaitMs = 60000;
@@ -50,7 +48,8 @@ Q_DECLARE_METATYPE(StrongSwanResponder::Client)
 // A stored IKEv2 server connected through the client's connection path and
 // the real service, which runs charon as its child: a strongSwan responder
 // with certificates from a test CA in the server namespace, nginx behind it.
-// The client's PKCS#12 is imported into the service's charon, the tunnel
+// The client's PKCS#12 goes to the service in the connection request and
+// its key into the service's charon, the tunnel
 // carries real ESP (through charon's TUN device: this kernel has no IPsec of
 // its own) and nginx sees the address the responder handed out.
 class TestIkev2EndToEnd : public QObject
@@ -60,16 +59,10 @@ class TestIkev2EndToEnd : public QObject
     std::unique_ptr<EndToEndNetwork> network;
     std::unique_ptr<StrongSwanResponder> responder;
     std::unique_ptr<ServiceInstallation> installation;
-    QTemporaryDir certificateFolder;
     QString unavailable;
 
     QString charonFolder() const { return installation->root.filePath(QStringLiteral("charon")); }
     QString charonSocket() const { return charonFolder() + QStringLiteral("/charon.vici"); }
-
-    QStringList certificateFolderEntries() const
-    {
-        return QDir(certificateFolder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
 
     // What the service's charon holds: connections, SAs and private keys.
     QStringList charonLoaded() const
@@ -114,8 +107,6 @@ class TestIkev2EndToEnd : public QObject
             return reason;
         if (!QFileInfo(QStringLiteral("/usr/lib/ipsec/charon")).isExecutable())
             return QStringLiteral("strongSwan's charon is not installed");
-        if (!certificateFolder.isValid())
-            return QStringLiteral("no temporary folder");
         network = std::make_unique<EndToEndNetwork>();
         if (QString error = network->start({ kHostName }); !error.isEmpty())
             return error;
@@ -140,7 +131,7 @@ class TestIkev2EndToEnd : public QObject
         } else {
             responder->stop();
         }
-        const QJsonObject options { { "temporaryFolder", certificateFolder.path() }, { "remoteAccess", "service" } };
+        const QJsonObject options;
         const QString cert = QString::fromLatin1(responder->clientPkcs12(client).toBase64());
         QVERIFY(!cert.isEmpty());
         const QJsonObject server = ipsecServer(EndToEndNetwork::kPeerAddress, cert, kPassword);
@@ -166,8 +157,8 @@ class TestIkev2EndToEnd : public QObject
         QCOMPARE(network->clientSnapshot(), run.before);
     }
 
-    // A failed dial: the state and error of the dial's outcome within the
-    // wait, and nothing of it left in charon or the namespace.
+    // A failed attempt: the state and error of its outcome within the wait,
+    // and nothing of it left in charon or the namespace.
     void expectFailure(EndToEndRun &run, const QString &state, int lastError, int waitMs)
     {
         const QJsonObject started = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-connect 1"), 10000);
@@ -179,7 +170,6 @@ class TestIkev2EndToEnd : public QObject
         QCOMPARE(driverStateNames(failed).constLast(), state);
         if (lastError != 0)
             QCOMPARE(failed.value("lastError").toInt(), lastError);
-        QCOMPARE(certificateFolderEntries(), QStringList());
         QTRY_COMPARE_WITH_TIMEOUT(charonLoaded(), QStringList(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(namespaceWithoutCharonDevice(), run.before, 10000);
     }
@@ -194,13 +184,6 @@ private slots:
     {
         if (!unavailable.isEmpty())
             KY_FIXTURE_UNAVAILABLE(unavailable);
-    }
-
-    void cleanup()
-    {
-        // No attempt leaves the client's key behind, however it ended.
-        if (unavailable.isEmpty())
-            QCOMPARE(certificateFolderEntries(), QStringList());
     }
 
     void cleanupTestCase()
@@ -221,7 +204,6 @@ private slots:
 
         const QJsonObject connected = run.connect(kConnectWaitMs);
         QVERIFY2(connected.value("state").toString() == QLatin1String("Connected"), qPrintable(compactJson(connected)));
-        QCOMPARE(certificateFolderEntries(), QStringList());
         // The key left charon once authenticated; the connection stays.
         const QStringList loaded = charonLoaded();
         QVERIFY2(loaded.filter(QStringLiteral("key ")).isEmpty(), qPrintable(loaded.join(u',')));
@@ -249,8 +231,8 @@ private slots:
         end(run);
     }
 
-    // Either side refusing the other's certificate ends the dial with the
-    // authentication notice: Disconnected.
+    // Either side refusing the other's certificate ends the connection:
+    // Disconnected.
     void refusedCertificate_data()
     {
         QTest::addColumn<StrongSwanResponder::Client>("client");
@@ -265,20 +247,20 @@ private slots:
         begin(run, client);
         if (QTest::currentTestFailed())
             return;
-        expectFailure(run, QStringLiteral("Disconnected"), 0, kDialTimeoutMs);
+        expectFailure(run, QStringLiteral("Disconnected"), 0, kTimeoutMs);
         if (QTest::currentTestFailed())
             return;
         end(run);
     }
 
-    // A server that never answers: the dial's time-out ends it in Error 101.
+    // A server that never answers: the attempt ends in Error 101.
     void silentServer()
     {
         EndToEndRun run;
         begin(run, StrongSwanResponder::Client::Trusted, false);
         if (QTest::currentTestFailed())
             return;
-        expectFailure(run, QStringLiteral("Error"), 101, kDialTimeoutMs + 10000);
+        expectFailure(run, QStringLiteral("Error"), 101, kTimeoutMs + 10000);
         if (QTest::currentTestFailed())
             return;
         end(run);
@@ -318,9 +300,9 @@ private slots:
         run.endDriver();
     }
 
-    // Files the service refuses to import: the attempt ends in Error without
-    // a dial, and neither charon nor the folder keeps anything.
-    void refusedImportEndsWithoutDial_data()
+    // Certificates the service refuses to open: the attempt ends in Error
+    // without a connection, and charon is not even started.
+    void refusedCertificateEndsWithoutConnection_data()
     {
         QTest::addColumn<QString>("cert");
         QTest::addColumn<QString>("password");
@@ -329,7 +311,7 @@ private slots:
                                        << kPassword;
     }
 
-    void refusedImportEndsWithoutDial()
+    void refusedCertificateEndsWithoutConnection()
     {
         QFETCH(QString, cert);
         QFETCH(QString, password);
@@ -348,7 +330,6 @@ private slots:
         QCOMPARE(failed.value("state").toString(), QStringLiteral("Error"));
         QVERIFY(!driverStateNames(failed).contains(QStringLiteral("Connected")));
         QCOMPARE(failed.value("lastError").toInt(), 101);
-        QCOMPARE(certificateFolderEntries(), QStringList());
         // Nothing reached charon: it was not even started.
         QVERIFY(!QFileInfo::exists(charonSocket()));
         end(run);

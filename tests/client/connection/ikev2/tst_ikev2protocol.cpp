@@ -1,68 +1,34 @@
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <memory>
-#include <thread>
-#include <vector>
 
 #include "client/connection/ikev2/ikev2protocol.h"
-#include "clientpkcs12.h"
-#include "common/ipc/ipcclient.h"
-#include "platform/system/systemdirectory.h"
-#include "tests/doubles/platform/remoteaccess/inmemoryremoteaccess.h"
-#include "recordingipcservice.h"
-#include "common/ipc/rep_ipc_interface_source.h"
+#include "inmemoryikev2connections.h"
 
 using namespace corvel;
-using namespace corvel::ipctest;
-using platform::InMemoryRemoteAccess;
+using platform::IkeConnectionEnd;
+using platform::IkeConnectionState;
+using Step = InMemoryIkev2Connections::Step;
 
 namespace {
 
 const QString kPassword = QStringLiteral("pfx pass 'quoted'");
-
-// How the certificate utility behind the recording service answers.
-enum class ImportBehaviour { Utility, Crash, Silent };
+const QByteArray kCertificate = QByteArray("client PKCS#12 \x00\x01\x02", 18);
 
 } // namespace
+
+Q_DECLARE_METATYPE(corvel::platform::IkeConnectionState)
+Q_DECLARE_METATYPE(corvel::platform::IkeConnectionEnd)
 
 class TestIkev2Protocol : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_tmp;
-    QTemporaryDir m_fixtures;
-    QTemporaryDir m_certificateFolder;
-    std::unique_ptr<RecordingIpcService> m_service;
-    std::shared_ptr<InMemoryRemoteAccess> m_remoteAccess;
-    QByteArray m_pkcs12;
+    std::shared_ptr<InMemoryIkev2Connections> m_connections;
 
-    // What the certificate utility saw when the service started it.
-    struct ImportSeen
-    {
-        QStringList arguments;
-        bool fileExisted = false;
-        QFileDevice::Permissions permissions;
-    };
-    std::shared_ptr<QList<ImportSeen>> m_imports;
-    std::shared_ptr<ImportBehaviour> m_importBehaviour;
-    std::shared_ptr<std::vector<std::thread>> m_answers;
-    QPointer<Ikev2Protocol> m_stopDuringImport;
-
-    Ikev2Protocol::Options options(int hangUpPauseMs = 0) const
-    {
-        Ikev2Protocol::Options options;
-        options.waits = { 3000, 3000, hangUpPauseMs };
-        options.remoteAccess = m_remoteAccess;
-        options.temporaryFolder = m_certificateFolder.path();
-        return options;
-    }
     QJsonObject configuration(const QString &cert, const QString &host = QStringLiteral("vpn.example.net")) const
     {
         QJsonObject data { { "hostName", host }, { "password", kPassword } };
@@ -70,69 +36,12 @@ class TestIkev2Protocol : public QObject
             data.insert("cert", cert);
         return QJsonObject { { "hostName", host }, { "ikev2_config_data", data } };
     }
-    QJsonObject goodConfiguration() const { return configuration(QString::fromLatin1(m_pkcs12.toBase64())); }
-    std::unique_ptr<Ikev2Protocol> protocol(const QJsonObject &configuration, int hangUpPauseMs = 0) const
+    QJsonObject goodConfiguration() const { return configuration(QString::fromLatin1(kCertificate.toBase64())); }
+    std::unique_ptr<Ikev2Protocol> protocol(const QJsonObject &configuration) const
     {
         auto made = std::make_unique<Ikev2Protocol>(configuration);
-        made->setOptions(options(hangUpPauseMs));
+        made->setOptions({ m_connections });
         return made;
-    }
-    QStringList certificateFolderEntries() const
-    {
-        return QDir(m_certificateFolder.path()).entryList(QDir::Files | QDir::Hidden);
-    }
-    // Runs on the service's thread when it starts the certificate utility:
-    // looks at the file, opens it as the utility would, and answers on the
-    // process's pipe once the start call returned.
-    void answerImport(const RecordedIpcCall &call)
-    {
-        if (call.process == 0 || call.name() != "start")
-            return;
-        const QList<RecordedIpcCall> arguments = m_service->calls("setArguments");
-        ImportSeen seen;
-        if (!arguments.isEmpty())
-            seen.arguments = arguments.last().arguments.value(0).toStringList();
-        const QString path = seen.arguments.value(4);
-        seen.fileExisted = QFileInfo::exists(path);
-        seen.permissions = QFileInfo(path).permissions();
-        m_imports->append(seen);
-
-        const ImportBehaviour behaviour = *m_importBehaviour;
-        if (behaviour == ImportBehaviour::Silent) {
-            // The user disconnects while the import runs.
-            if (m_stopDuringImport)
-                QMetaObject::invokeMethod(m_stopDuringImport, &Ikev2Protocol::stop, Qt::QueuedConnection);
-            return;
-        }
-        const int exitCode = behaviour == ImportBehaviour::Crash
-            ? -1
-            : runOpenSsl({ "pkcs12", "-noout", "-in", path, "-passin", "env:KY_TEST_PASS" }, seen.arguments.value(3));
-        RecordingIpcService *service = m_service.get();
-        const int process = call.process;
-        m_answers->emplace_back([service, process, exitCode] {
-            service->emitOnProcess(process, [exitCode](IpcProcessInterfaceSource &source) {
-                if (exitCode < 0)
-                    emit source.errorOccurred(QProcess::Crashed);
-                else
-                    emit source.finished(exitCode, QProcess::NormalExit);
-            });
-        });
-    }
-    static platform::RemoteAccessEntry expectedEntry(const QString &host)
-    {
-        platform::RemoteAccessEntry entry;
-        entry.size = InMemoryRemoteAccess::kEntryRecordSize;
-        entry.type = 2;
-        entry.redialCount = 1;
-        entry.redialPause = 60;
-        entry.netProtocols = 12;
-        entry.encryptionType = 2;
-        entry.localPhoneNumber = host;
-        entry.deviceType = QStringLiteral("vpn");
-        entry.options = 0x1010;
-        entry.options2 = 0x400000;
-        entry.vpnStrategy = 7;
-        return entry;
     }
     QList<Vpn::ConnectionState> states(const QSignalSpy &spy) const
     {
@@ -141,153 +50,84 @@ class TestIkev2Protocol : public QObject
             seen << arguments.at(0).value<Vpn::ConnectionState>();
         return seen;
     }
-    // Delivers a dial state from a foreign thread and runs what it queued.
-    void deliver(Ikev2Protocol &protocol, quint32 state, quint32 error = 0)
+    // Delivers states from a foreign thread and runs what they queued.
+    void deliver(Ikev2Protocol &protocol, const QList<Step> &steps)
     {
-        m_remoteAccess->deliver(state, error);
+        m_connections->deliver(steps);
         QCoreApplication::sendPostedEvents(&protocol);
     }
 
 private slots:
-    void initTestCase()
-    {
-        qRegisterMetaType<Vpn::ConnectionState>();
-        QVERIFY(m_tmp.isValid() && m_fixtures.isValid());
-        qputenv("TMPDIR", m_tmp.path().toLocal8Bit());
-        SystemDirectory::setPath(m_tmp.filePath(QStringLiteral("system32")));
-        IpcClient::setWaits({ 1000, 3000, 3000 });
+    void initTestCase() { qRegisterMetaType<Vpn::ConnectionState>(); }
+    void init() { m_connections = std::make_shared<InMemoryIkev2Connections>(); }
 
-        m_pkcs12 = makeClientPkcs12(m_fixtures.path(), kPassword);
-        QVERIFY(!m_pkcs12.isEmpty());
-
-        m_imports = std::make_shared<QList<ImportSeen>>();
-        m_importBehaviour = std::make_shared<ImportBehaviour>(ImportBehaviour::Utility);
-        m_answers = std::make_shared<std::vector<std::thread>>();
-        m_service = std::make_unique<RecordingIpcService>();
-        m_service->setCallObserver([this](const RecordedIpcCall &call) { answerImport(call); });
-        QVERIFY(m_service->listen());
-    }
-    void init()
-    {
-        QVERIFY(m_certificateFolder.isValid());
-        m_remoteAccess = std::make_shared<InMemoryRemoteAccess>();
-        m_service->clearCalls();
-        m_imports->clear();
-        *m_importBehaviour = ImportBehaviour::Utility;
-        m_stopDuringImport = nullptr;
-    }
-    void cleanup()
-    {
-        for (std::thread &answer : *m_answers)
-            answer.join();
-        m_answers->clear();
-        // No attempt leaves the client's key behind.
-        QCOMPARE(certificateFolderEntries(), QStringList());
-    }
-    void cleanupTestCase() { m_service.reset(); }
-
-    // The entry the system's client dials, and the dial itself.
-    void startWritesTheEntryAndDials()
+    // The service is asked for one connection with the server, the
+    // certificate's bytes and its password; no file is written.
+    void startAsksForOneConnection()
     {
         const auto ikev2 = protocol(goodConfiguration());
         QSignalSpy spy(ikev2.get(), &VpnProtocol::connectionStateChanged);
         QCOMPARE(ikev2->start(), ErrorCode::NoError);
         QCOMPARE(ikev2->connectionState(), Vpn::Connecting);
         QCOMPARE(states(spy), QList<Vpn::ConnectionState> { Vpn::Connecting });
+        QCOMPARE(m_connections->journal(), QStringList { "connect vpn.example.net" });
+        const Ikev2ConnectionRequest asked = m_connections->requests().constFirst();
+        QCOMPARE(asked.server, QStringLiteral("vpn.example.net"));
+        QCOMPARE(asked.certificate, kCertificate);
+        QCOMPARE(asked.password, kPassword);
+        QCOMPARE(m_connections->open(), QList<quint64> { ikev2->connectionId() });
+    }
 
-        const QString name = QStringLiteral("KestrelYard IKEv2");
-        QCOMPARE(m_remoteAccess->journal(),
-                 QStringList({ "delete " + name, "validate " + name, "set " + name, "dial " + name }));
-        QCOMPARE(m_remoteAccess->entries().value(name), expectedEntry(QStringLiteral("vpn.example.net")));
-        const QList<platform::DialParameters> dials = m_remoteAccess->dials();
-        QCOMPARE(dials.size(), 1);
-        QCOMPARE(dials.first().size, 2120u);
-        QCOMPARE(dials.first().entryName, name);
-        QVERIFY(dials.first().userName.isEmpty() && dials.first().password.isEmpty());
-        QCOMPARE(m_remoteAccess->openConnections(), QList<platform::ConnectionHandle> { ikev2->connectionHandle() });
-    }
-    void existingEntryIsDeletedThenRecreated()
+    // The service's states as the window shows them; a connection that went
+    // down is let go at once.
+    void connectionStates_data()
     {
-        platform::RemoteAccessEntry stale;
-        stale.localPhoneNumber = QStringLiteral("old.example.net");
-        m_remoteAccess->addEntry(Ikev2Protocol::entryName(), stale);
-        const auto ikev2 = protocol(goodConfiguration());
-        QCOMPARE(ikev2->start(), ErrorCode::NoError);
-        QCOMPARE(m_remoteAccess->journal().mid(0, 3),
-                 QStringList({ "delete KestrelYard IKEv2", "validate KestrelYard IKEv2", "set KestrelYard IKEv2" }));
-        QCOMPARE(m_remoteAccess->entries().value(Ikev2Protocol::entryName()), expectedEntry("vpn.example.net"));
-    }
-    // The service imports the key from an owner-only file that is gone once
-    // the import answered.
-    void certificateImport()
-    {
-        const auto ikev2 = protocol(goodConfiguration());
-        QCOMPARE(ikev2->start(), ErrorCode::NoError);
-        QCOMPARE(m_imports->size(), 1);
-        const ImportSeen seen = m_imports->first();
-        QCOMPARE(seen.arguments.size(), 6);
-        QCOMPARE(seen.arguments.mid(0, 4), QStringList({ "-f", "-importpfx", "-p", kPassword }));
-        QCOMPARE(QFileInfo(seen.arguments.at(4)).absolutePath(), QFileInfo(m_certificateFolder.path()).absoluteFilePath());
-        QCOMPARE(seen.arguments.at(5), QStringLiteral("NoExport"));
-        QVERIFY(seen.fileExisted);
-        const QFileDevice::Permissions others = QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup
-            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-        QCOMPARE(seen.permissions & (QFileDevice::ReadOwner | QFileDevice::WriteOwner),
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QCOMPARE(seen.permissions & others, QFileDevice::Permissions());
-        QCOMPARE(m_service->calls("setProgram").last().arguments.value(0).toInt(), 4);
-        QVERIFY(ikev2->certificateFilePath().isEmpty());
-        QVERIFY(!QFileInfo::exists(seen.arguments.at(4)));
-    }
-    void dialStates_data()
-    {
-        QTest::addColumn<quint32>("state");
-        QTest::addColumn<quint32>("error");
+        QTest::addColumn<IkeConnectionState>("state");
+        QTest::addColumn<IkeConnectionEnd>("end");
         QTest::addColumn<Vpn::ConnectionState>("expected");
-        QTest::newRow("open port") << 0u << 0u << Vpn::Preparing;
-        QTest::newRow("authenticate") << 5u << 0u << Vpn::Preparing;
-        QTest::newRow("auth retry") << 7u << 0u << Vpn::Preparing;
-        QTest::newRow("auth notify with an error") << 6u << 691u << Vpn::Disconnected;
-        QTest::newRow("auth notify without an error") << 6u << 0u << Vpn::Connecting;
-        QTest::newRow("connected") << 8192u << 0u << Vpn::Connected;
-        QTest::newRow("disconnected") << 8193u << 0u << Vpn::Disconnected;
-        QTest::newRow("password expired") << 4099u << 0u << Vpn::Error;
-        for (quint32 logged : { 8u, 12u, 15u, 23u, 4096u, 4098u })
-            QTest::addRow("logged only %u", logged) << logged << 0u << Vpn::Connecting;
-        QTest::newRow("re-authenticate") << 13u << 0u << Vpn::Connecting;
-        QTest::newRow("authenticated") << 14u << 0u << Vpn::Connecting;
-        QTest::newRow("unknown") << 9999u << 0u << Vpn::Connecting;
+        QTest::addColumn<bool>("letGo");
+        QTest::newRow("initiating") << IkeConnectionState::Connecting << IkeConnectionEnd::None << Vpn::Preparing << false;
+        QTest::newRow("connected") << IkeConnectionState::Connected << IkeConnectionEnd::None << Vpn::Connected << false;
+        QTest::newRow("certificate refused") << IkeConnectionState::Down << IkeConnectionEnd::AuthenticationFailed
+                                             << Vpn::Disconnected << true;
+        QTest::newRow("session lost") << IkeConnectionState::Down << IkeConnectionEnd::SessionLost << Vpn::Disconnected
+                                      << true;
+        QTest::newRow("server not responding") << IkeConnectionState::Down << IkeConnectionEnd::ServerNotResponding
+                                               << Vpn::Error << true;
     }
-    void dialStates()
+    void connectionStates()
     {
-        QFETCH(quint32, state);
-        QFETCH(quint32, error);
+        QFETCH(IkeConnectionState, state);
+        QFETCH(IkeConnectionEnd, end);
         QFETCH(Vpn::ConnectionState, expected);
+        QFETCH(bool, letGo);
         const auto ikev2 = protocol(goodConfiguration());
         QCOMPARE(ikev2->start(), ErrorCode::NoError);
-        deliver(*ikev2, state, error);
+        const quint64 connection = ikev2->connectionId();
+        deliver(*ikev2, { { state, end } });
         QCOMPARE(ikev2->connectionState(), expected);
+        QCOMPARE(ikev2->lastError(), expected == Vpn::Error ? ErrorCode::InternalError : ErrorCode::NoError);
+        QCOMPARE(m_connections->open().isEmpty(), letGo);
+        QCOMPARE(ikev2->connectionId(), letGo ? 0u : connection);
     }
-    // The states of a whole dial come from the system's thread in order.
-    void scriptedDialConnects()
+    // The states of a whole connection come from another thread in order.
+    void statesOfAConnection()
     {
-        m_remoteAccess->setDialScript({ { 0, 0 }, { 2, 0 }, { 5, 0 }, { 14, 0 }, { 8192, 0 } });
         const auto ikev2 = protocol(goodConfiguration());
         ikev2->setTimeoutInterval(60000);
         QSignalSpy spy(ikev2.get(), &VpnProtocol::connectionStateChanged);
         QCOMPARE(ikev2->start(), ErrorCode::NoError);
-        m_remoteAccess->waitForDelivery();
+        m_connections->deliver({ { IkeConnectionState::Connecting }, { IkeConnectionState::Connected } });
         QTRY_COMPARE(ikev2->connectionState(), Vpn::Connected);
         QCOMPARE(states(spy), QList<Vpn::ConnectionState>({ Vpn::Connecting, Vpn::Preparing, Vpn::Connected }));
     }
-    // The system's thread only queues: the state changes on the thread the
-    // protocol lives on.
-    void dialEventsRunOnTheProtocolsThread()
+    // The state changes on the thread the protocol lives on.
+    void statesRunOnTheProtocolsThread()
     {
         QThread worker;
         worker.start();
         auto *ikev2 = new Ikev2Protocol(goodConfiguration());
-        ikev2->setOptions(options());
+        ikev2->setOptions({ m_connections });
         ikev2->moveToThread(&worker);
         std::atomic<QThread *> changedOn = nullptr;
         connect(ikev2, &VpnProtocol::connectionStateChanged, ikev2,
@@ -299,168 +139,115 @@ private slots:
         QMetaObject::invokeMethod(ikev2, [ikev2, &started] { started = ikev2->start(); },
                                   Qt::BlockingQueuedConnection);
         QCOMPARE(started, ErrorCode::NoError);
-        m_remoteAccess->deliver(8192);
+        m_connections->deliver({ { IkeConnectionState::Connected } });
         QTRY_COMPARE(changedOn.load(), &worker);
         QMetaObject::invokeMethod(ikev2, [ikev2] { delete ikev2; }, Qt::BlockingQueuedConnection);
         worker.quit();
         worker.wait();
     }
-    void secondStartHangsUpTheFirstDial()
+    void secondStartEndsTheFirstConnection()
     {
         const auto ikev2 = protocol(goodConfiguration());
         QCOMPARE(ikev2->start(), ErrorCode::NoError);
-        const platform::ConnectionHandle first = ikev2->connectionHandle();
-        QVERIFY(first != 0);
+        const quint64 first = ikev2->connectionId();
         QCOMPARE(ikev2->start(), ErrorCode::NoError);
-        const QStringList journal = m_remoteAccess->journal();
-        const int hangUp = journal.indexOf(QStringLiteral("hang up %1").arg(first));
-        QVERIFY(hangUp > journal.indexOf("dial KestrelYard IKEv2"));
-        QCOMPARE(journal.lastIndexOf("dial KestrelYard IKEv2"), journal.size() - 1);
-        QVERIFY(hangUp < journal.size() - 1);
-        QCOMPARE(m_remoteAccess->openConnections(), QList<platform::ConnectionHandle> { ikev2->connectionHandle() });
+        QCOMPARE(m_connections->journal(),
+                 QStringList({ "connect vpn.example.net", QStringLiteral("disconnect %1").arg(first),
+                               "connect vpn.example.net" }));
+        QCOMPARE(m_connections->open(), QList<quint64> { ikev2->connectionId() });
     }
-    void stopWithoutDialPausesThenDisconnects()
+    void stopWithoutConnectionDisconnects()
     {
-        const auto ikev2 = protocol(goodConfiguration(), 60);
+        const auto ikev2 = protocol(goodConfiguration());
         QSignalSpy spy(ikev2.get(), &VpnProtocol::connectionStateChanged);
-        QElapsedTimer elapsed;
-        elapsed.start();
         ikev2->stop();
-        QVERIFY(elapsed.elapsed() >= 60);
         QCOMPARE(states(spy), QList<Vpn::ConnectionState>({ Vpn::Disconnecting, Vpn::Disconnected }));
-        QVERIFY(m_remoteAccess->hangUps().isEmpty());
+        QVERIFY(m_connections->journal().isEmpty());
     }
-    void stopHangsUpTheDial_data()
+    void stopEndsTheConnection_data()
     {
-        QTest::addColumn<quint32>("hangUpError");
+        QTest::addColumn<bool>("refused");
         QTest::addColumn<Vpn::ConnectionState>("expected");
-        QTest::newRow("hung up") << 0u << Vpn::Disconnected;
-        QTest::newRow("hang-up refused") << 5u << Vpn::Error;
+        QTest::newRow("ended") << false << Vpn::Disconnected;
+        QTest::newRow("the service did not end it") << true << Vpn::Error;
     }
-    void stopHangsUpTheDial()
+    void stopEndsTheConnection()
     {
-        QFETCH(quint32, hangUpError);
+        QFETCH(bool, refused);
         QFETCH(Vpn::ConnectionState, expected);
         const auto ikev2 = protocol(goodConfiguration());
         QCOMPARE(ikev2->start(), ErrorCode::NoError);
-        m_remoteAccess->setHangUpError(hangUpError);
+        m_connections->setRefuseDisconnect(refused);
         ikev2->stop();
         QCOMPARE(ikev2->connectionState(), expected);
-        QCOMPARE(m_remoteAccess->hangUps().size(), 1);
-        m_remoteAccess->setHangUpError(0);
+        QCOMPARE(m_connections->journal().filter("disconnect").size(), 1);
+        m_connections->setRefuseDisconnect(false);
     }
-    // Neither an event queued before the object went nor a callback after it
-    // reaches the object.
-    void callbackAfterDestructionReachesNothing()
+    // Neither a state queued before the object went nor one after it reaches the object.
+    void stateAfterDestructionReachesNothing()
     {
         auto ikev2 = protocol(goodConfiguration());
         QCOMPARE(ikev2->start(), ErrorCode::NoError);
-        m_remoteAccess->deliver(8192);
+        m_connections->deliver({ { IkeConnectionState::Connected } });
         ikev2.reset();
         QCoreApplication::processEvents();
-        m_remoteAccess->deliver(8193);
+        m_connections->deliver({ { IkeConnectionState::Down, IkeConnectionEnd::SessionLost } });
         QCoreApplication::processEvents();
-        QVERIFY(m_remoteAccess->openConnections().isEmpty());
+        QVERIFY(m_connections->open().isEmpty());
     }
-    void dialRefusedAtOnceEndsInError()
+    // The service refuses a certificate it cannot open, or anything else it
+    // will not connect: the attempt ends in Error at once.
+    void refusedConnectEndsInError()
     {
-        m_remoteAccess->setDialError(623);
+        m_connections->setRefuseConnect(true);
         const auto ikev2 = protocol(goodConfiguration());
         QCOMPARE(ikev2->start(), ErrorCode::InternalError);
         QCOMPARE(ikev2->connectionState(), Vpn::Error);
         QCOMPARE(ikev2->lastError(), ErrorCode::InternalError);
-        QCOMPARE(ikev2->connectionHandle(), platform::ConnectionHandle(0));
-        QCOMPARE(m_remoteAccess->hangUps().size(), 1);
+        QCOMPARE(ikev2->connectionId(), 0u);
     }
-    void silentDialEndsByTheTimeout()
+    void silentConnectionEndsByTheTimeout()
     {
         const auto ikev2 = protocol(goodConfiguration());
         ikev2->setTimeoutInterval(20);
         QCOMPARE(ikev2->start(), ErrorCode::NoError);
         QTRY_COMPARE(ikev2->connectionState(), Vpn::Error);
         QCOMPARE(ikev2->lastError(), ErrorCode::InternalError);
-        QVERIFY(m_remoteAccess->openConnections().isEmpty());
-        QCOMPARE(m_remoteAccess->hangUps().size(), 1);
+        QVERIFY(m_connections->open().isEmpty());
     }
-    void connectedDialOutlivesTheTimeout()
+    void connectedOutlivesTheTimeout()
     {
         const auto ikev2 = protocol(goodConfiguration());
         ikev2->setTimeoutInterval(20);
         QCOMPARE(ikev2->start(), ErrorCode::NoError);
-        deliver(*ikev2, 8192);
+        deliver(*ikev2, { { IkeConnectionState::Connected } });
         QTest::qWait(60);
         QCOMPARE(ikev2->connectionState(), Vpn::Connected);
     }
 
-    // Nothing is dialled and no file is left for a configuration that cannot work.
+    // Nothing is asked of the service for a configuration that cannot work.
     void badInput_data()
     {
         QTest::addColumn<QJsonObject>("configuration");
-        QTest::addColumn<bool>("importAsked");
-        const QString good = QString::fromLatin1(m_pkcs12.toBase64());
-        QTest::newRow("no cert") << configuration(QString()) << false;
-        QTest::newRow("cert not base64") << configuration(QStringLiteral("**not base64**")) << false;
-        QTest::newRow("cert not PKCS#12")
-            << configuration(QString::fromLatin1(QByteArray("just some bytes").toBase64())) << true;
-        QJsonObject wrongPassword = configuration(good);
-        QJsonObject data = wrongPassword.value("ikev2_config_data").toObject();
-        data.insert("password", "wrong");
-        wrongPassword.insert("ikev2_config_data", data);
-        QTest::newRow("wrong password") << wrongPassword << true;
-        QTest::newRow("host name of 129 characters") << configuration(good, QString(129, QLatin1Char('h'))) << false;
+        const QString good = QString::fromLatin1(kCertificate.toBase64());
+        QTest::newRow("no cert") << configuration(QString());
+        QTest::newRow("cert not base64") << configuration(QStringLiteral("**not base64**"));
+        QTest::newRow("host name of 254 characters") << configuration(good, QString(254, QLatin1Char('h')));
     }
     void badInput()
     {
         QFETCH(QJsonObject, configuration);
-        QFETCH(bool, importAsked);
         const auto ikev2 = protocol(configuration);
         QCOMPARE(ikev2->start(), ErrorCode::InternalError);
         QCOMPARE(ikev2->connectionState(), Vpn::Error);
         QCOMPARE(ikev2->lastError(), ErrorCode::InternalError);
-        QVERIFY(m_remoteAccess->dials().isEmpty());
-        QVERIFY(m_remoteAccess->entries().isEmpty());
-        QCOMPARE(m_imports->size(), importAsked ? 1 : 0);
-        QCOMPARE(certificateFolderEntries(), QStringList());
+        QVERIFY(m_connections->journal().isEmpty());
     }
-    void hostNameOf128CharactersFits()
+    void hostNameOf253CharactersIsAsked()
     {
-        const auto ikev2 = protocol(configuration(QString::fromLatin1(m_pkcs12.toBase64()), QString(128, 'h')));
+        const auto ikev2 = protocol(configuration(QString::fromLatin1(kCertificate.toBase64()), QString(253, 'h')));
         QCOMPARE(ikev2->start(), ErrorCode::NoError);
-        QCOMPARE(m_remoteAccess->entries().value(Ikev2Protocol::entryName()).localPhoneNumber, QString(128, 'h'));
-    }
-
-    // The file goes on every path: a failed import, one that never answers,
-    // and a stop while the import still runs.
-    void certificateFileNeverOutlivesTheAttempt_data()
-    {
-        QTest::addColumn<int>("behaviour");
-        QTest::addColumn<bool>("stopDuringImport");
-        QTest::addColumn<Vpn::ConnectionState>("expected");
-        QTest::newRow("import crashed") << int(ImportBehaviour::Crash) << false << Vpn::Error;
-        QTest::newRow("import never answers") << int(ImportBehaviour::Silent) << false << Vpn::Connecting;
-        QTest::newRow("stop during the import") << int(ImportBehaviour::Silent) << true << Vpn::Disconnected;
-    }
-    void certificateFileNeverOutlivesTheAttempt()
-    {
-        QFETCH(int, behaviour);
-        QFETCH(bool, stopDuringImport);
-        QFETCH(Vpn::ConnectionState, expected);
-        *m_importBehaviour = ImportBehaviour(behaviour);
-        auto ikev2 = std::make_unique<Ikev2Protocol>(goodConfiguration());
-        Ikev2Protocol::Options shortWait = options();
-        shortWait.waits.importAnswerMs = stopDuringImport ? 30000 : 50;
-        ikev2->setOptions(shortWait);
-        if (stopDuringImport)
-            m_stopDuringImport = ikev2.get();
-        const ErrorCode result = ikev2->start();
-        QCOMPARE(result == ErrorCode::NoError, expected != Vpn::Error);
-        QCOMPARE(ikev2->connectionState(), expected);
-        QCOMPARE(m_imports->size(), 1);
-        QVERIFY(m_imports->first().fileExisted);
-        QCOMPARE(certificateFolderEntries(), QStringList());
-        QCOMPARE(m_remoteAccess->dials().size(), expected == Vpn::Connecting ? 1 : 0);
-        ikev2->stop();
-        QCOMPARE(certificateFolderEntries(), QStringList());
+        QCOMPARE(m_connections->requests().constFirst().server, QString(253, 'h'));
     }
 };
 

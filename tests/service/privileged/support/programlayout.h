@@ -14,8 +14,7 @@
 namespace corvel::processtest {
 
 // A service layout of its own: the recording stand-in under each permitted
-// program's file name, the certificate utility in the system folder, and a
-// folder where the stand-ins leave their records (set for children through
+// program's file name, and a folder where the stand-ins leave their records (set for children through
 // the environment). A child that runs as the helper user reaches its program
 // and leaves its records too.
 class ProgramLayout
@@ -26,11 +25,10 @@ public:
         root.setAutoRemove(true);
         const QDir base(root.path());
         base.mkpath(QStringLiteral("app/wireguard"));
-        base.mkpath(QStringLiteral("windows/system32"));
         base.mkpath(QStringLiteral("records"));
         base.mkpath(QStringLiteral("files"));
-        programs = { base.filePath(QStringLiteral("app")), base.filePath(QStringLiteral("windows/system32")) };
-        for (int id = 1; id <= 4; ++id)
+        programs = { base.filePath(QStringLiteral("app")) };
+        for (int id = 1; id <= 3; ++id)
             installed = installed && QFile::copy(QStringLiteral(KY_STANDIN_PROGRAM), programs.executable(id));
         const QFile::Permissions traverse = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
                                           | QFile::ExeOther;

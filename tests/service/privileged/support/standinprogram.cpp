@@ -7,9 +7,7 @@
 // input to its end when its arguments hold "stdin" (as OpenVPN does) into
 // "<name>.stdin", connects to the Unix socket named after "--management" as
 // OpenVPN's management client does ("<name>.management": "connected" or why
-// not), and as the certificate utility opens the named file with
-// "openssl pkcs12 -noout" and the given password ("<name>.pkcs12": the exit
-// code). Then it exits, or waits (KY_STANDIN_MODE=wait) until killed, or
+// not). Then it exits, or waits (KY_STANDIN_MODE=wait) until killed, or
 // outlives the first request to end (KY_STANDIN_MODE=stubborn).
 #include <QCoreApplication>
 #include <QDir>
@@ -97,16 +95,6 @@ int main(int argc, char *argv[])
         socket.connectToServer(arguments.at(management + 1));
         const bool connected = socket.waitForConnected(5000);
         writeRecord(record + QStringLiteral(".management"), connected ? "connected" : socket.errorString().toUtf8());
-    }
-    if (name.startsWith(QStringLiteral("certutil")) && arguments.size() == 6) {
-        ky::test::TestProcess openssl;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KY_STANDIN_PFX_PASSWORD"), arguments.at(3));
-        openssl.setProcessEnvironment(environment);
-        openssl.start(QStringLiteral("openssl"), { "pkcs12", "-noout", "-in", arguments.at(4), "-passin",
-                                                   "env:KY_STANDIN_PFX_PASSWORD" });
-        const bool ran = openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit;
-        writeRecord(record + QStringLiteral(".pkcs12"), QByteArray::number(ran ? openssl.exitCode() : -1));
     }
     QFile status(QStringLiteral("/proc/self/status"));
     writeRecord(record + QStringLiteral(".status"), status.open(QIODevice::ReadOnly) ? status.readAll() : QByteArray());

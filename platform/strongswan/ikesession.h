@@ -10,19 +10,19 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/remoteaccess/remoteaccess.h"
+#include "platform/strongswan/ikeconnection.h"
 #include "platform/strongswan/viciconnection.h"
 
 namespace corvel::platform {
 
-// One dial of a loaded connection on a thread of its own: initiates it,
-// turns charon's answers and events into dial states, and terminates and
-// unloads the connection on hang-up, or by itself once the dial failed or
-// the session went down.
-class IkeDial
+// One loaded connection on a thread of its own: initiates it, turns
+// charon's answers and events into its states, and terminates and unloads
+// it on termination, or by itself once the initiation failed or the session went
+// down.
+class IkeSession
 {
 public:
-    using StateSink = std::function<void(std::uint32_t state, std::uint32_t error)>;
+    using StateSink = std::function<void(IkeConnectionState state, IkeConnectionEnd end)>;
 
     struct Waits
     {
@@ -35,22 +35,23 @@ public:
     // certificate, on either side.
     static bool isAuthenticationFailure(const QStringList &log);
 
-    // authenticated: called once on the dial's thread when the
+    // authenticated: called once on the session's thread when the
     // authentication is over, whatever its outcome.
-    IkeDial(QString socket, QByteArray connectionName, Waits waits, StateSink sink,
+    IkeSession(QString socket, QByteArray connectionName, Waits waits, StateSink sink,
             std::function<void()> authenticated = {});
-    // Hangs up and waits for the thread.
-    ~IkeDial();
-    IkeDial(const IkeDial &) = delete;
-    IkeDial &operator=(const IkeDial &) = delete;
+    // Terminates and waits for the thread.
+    ~IkeSession();
+    IkeSession(const IkeSession &) = delete;
+    IkeSession &operator=(const IkeSession &) = delete;
 
     void start();
     // Answers at once; the thread terminates and unloads the connection.
-    void hangUp();
+    void terminate();
     // Waits for the thread's end.
     void join();
     // True once the thread has unloaded the connection and is ending.
     bool isFinished() const { return m_finished; }
+    IkeConnectionState state() const { return m_state; }
 
 private:
     void run();
@@ -60,7 +61,7 @@ private:
     Result<ViciMessage> initiate(QStringList &log);
     void listen();
     void handleEvent(const ViciPacket &packet);
-    void deliver(std::uint32_t state, std::uint32_t error = 0);
+    void deliver(IkeConnectionState state, IkeConnectionEnd end = IkeConnectionEnd::None);
     void cleanUp();
     // Lets the client key leave charon, once, whichever thread learns first that authentication is over.
     void authenticationOver();
@@ -72,9 +73,10 @@ private:
     const std::function<void()> m_authenticated;
 
     QMutex m_mutex;
-    QWaitCondition m_hungUp;
-    std::atomic<bool> m_hangUpRequested = false;
+    QWaitCondition m_terminated;
+    std::atomic<bool> m_terminateRequested = false;
     std::atomic<bool> m_connected = false;
+    std::atomic<IkeConnectionState> m_state = IkeConnectionState::Connecting;
     std::once_flag m_authenticationOver;
     std::atomic<bool> m_wentDown = false;
     std::atomic<bool> m_ended = false;

@@ -1,4 +1,4 @@
-#include "platform/strongswan/ikedial.h"
+#include "platform/strongswan/ikesession.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -7,7 +7,7 @@
 
 namespace corvel::platform {
 
-bool IkeDial::isAuthenticationFailure(const QStringList &log)
+bool IkeSession::isAuthenticationFailure(const QStringList &log)
 {
     // charon's own words when the server refused our certificate, or when
     // the server's certificate did not chain to an authority we were given.
@@ -22,7 +22,7 @@ bool IkeDial::isAuthenticationFailure(const QStringList &log)
     return false;
 }
 
-IkeDial::IkeDial(QString socket, QByteArray connectionName, Waits waits, StateSink sink,
+IkeSession::IkeSession(QString socket, QByteArray connectionName, Waits waits, StateSink sink,
                  std::function<void()> authenticated)
     : m_socket(std::move(socket))
     , m_name(std::move(connectionName))
@@ -32,77 +32,79 @@ IkeDial::IkeDial(QString socket, QByteArray connectionName, Waits waits, StateSi
 {
 }
 
-IkeDial::~IkeDial()
+IkeSession::~IkeSession()
 {
-    hangUp();
+    terminate();
     join();
 }
 
-void IkeDial::start()
+void IkeSession::start()
 {
     m_thread = std::thread([this] { run(); });
 }
 
-void IkeDial::hangUp()
+void IkeSession::terminate()
 {
-    if (m_hangUpRequested.exchange(true))
+    if (m_terminateRequested.exchange(true))
         return;
     // An initiation still waiting for charon's answer ends now; charon's
     // half-made SA goes with the termination that follows.
     m_control.interrupt();
     QMutexLocker locker(&m_mutex);
-    m_hungUp.wakeAll();
+    m_terminated.wakeAll();
 }
 
-void IkeDial::join()
+void IkeSession::join()
 {
     if (m_thread.joinable())
         m_thread.join();
 }
 
-void IkeDial::deliver(std::uint32_t state, std::uint32_t error)
+void IkeSession::deliver(IkeConnectionState state, IkeConnectionEnd end)
 {
-    if (!m_hangUpRequested && m_sink)
-        m_sink(state, error);
+    m_state = state;
+    if (!m_terminateRequested && m_sink)
+        m_sink(state, end);
 }
 
-void IkeDial::run()
+void IkeSession::run()
 {
     if (const Status listening = registerForUpdowns(); listening)
         m_listener = std::thread([this] { listen(); });
     else
         qWarning().noquote() << "charon's events are not available:" << QString::fromStdString(listening.failure().text());
 
-    deliver(0);
+    deliver(IkeConnectionState::Connecting);
     QStringList log;
     const Result<ViciMessage> answer = initiate(log);
     authenticationOver();
 
     bool established = false;
-    if (!m_hangUpRequested) {
+    if (!m_terminateRequested) {
         if (answer) {
             established = true;
             if (!m_connected.exchange(true))
-                deliver(dialstate::kConnected);
+                deliver(IkeConnectionState::Connected);
         } else if (isAuthenticationFailure(log)) {
             qWarning().noquote() << "IKE authentication failed:" << log.join(QStringLiteral(" | ")).left(2000);
-            deliver(dialstate::kAuthNotify, dialerror::kAuthenticationFailed);
+            deliver(IkeConnectionState::Down, IkeConnectionEnd::AuthenticationFailed);
         } else {
-            // A silent or refusing server: the dial's own time-out ends it.
+            // A silent server, or one that refused the proposals.
             qWarning().noquote() << "IKE initiation failed:" << QString::fromStdString(answer.failure().text())
                                  << log.join(QStringLiteral(" | ")).right(2000);
-            deliver(0, dialerror::kServerNotResponding);
+            deliver(IkeConnectionState::Down, IkeConnectionEnd::ServerNotResponding);
         }
     }
 
-    // A failed dial is over at once, as is a session that went down; an
-    // established one stays until the hang-up.
+    // A failed initiation is over at once, as is a session that went down;
+    // an established one stays until the termination.
     if (established) {
         QMutexLocker locker(&m_mutex);
-        while (!m_hangUpRequested && !m_wentDown)
-            m_hungUp.wait(&m_mutex);
+        while (!m_terminateRequested && !m_wentDown)
+            m_terminated.wait(&m_mutex);
     }
     cleanUp();
+    m_state = IkeConnectionState::Down;
     m_ended = true;
     m_events.interrupt();
     if (m_listener.joinable())
@@ -110,7 +112,7 @@ void IkeDial::run()
     m_finished = true;
 }
 
-Status IkeDial::registerForUpdowns()
+Status IkeSession::registerForUpdowns()
 {
     if (Status opened = m_events.open(m_socket, m_waits.commandMs); !opened)
         return opened;
@@ -119,9 +121,9 @@ Status IkeDial::registerForUpdowns()
     return m_events.registerEvent("child-updown", m_waits.commandMs);
 }
 
-Result<ViciMessage> IkeDial::initiate(QStringList &log)
+Result<ViciMessage> IkeSession::initiate(QStringList &log)
 {
-    if (m_hangUpRequested)
+    if (m_terminateRequested)
         return Failure::system("VICI initiate", ECANCELED);
     // charon streams an initiation's log only to a connection registered for it.
     if (Status opened = m_control.open(m_socket, m_waits.commandMs); !opened)
@@ -141,7 +143,7 @@ Result<ViciMessage> IkeDial::initiate(QStringList &log)
     });
 }
 
-void IkeDial::listen()
+void IkeSession::listen()
 {
     while (!m_ended) {
         const Result<ViciPacket> packet = m_events.readPacket(500);
@@ -154,7 +156,7 @@ void IkeDial::listen()
     }
 }
 
-void IkeDial::handleEvent(const ViciPacket &packet)
+void IkeSession::handleEvent(const ViciPacket &packet)
 {
     if (packet.type != ViciPacket::Event || !packet.message.section(m_name))
         return;
@@ -164,25 +166,25 @@ void IkeDial::handleEvent(const ViciPacket &packet)
         // charon before anyone hears Connected.
         authenticationOver();
         if (!m_connected.exchange(true))
-            deliver(dialstate::kConnected);
+            deliver(IkeConnectionState::Connected);
     } else if (packet.name == "ike-updown" && !up) {
         // The server went away (dead peer detection) or ended the session.
         if (m_connected.exchange(false))
-            deliver(dialstate::kDisconnected);
+            deliver(IkeConnectionState::Down, IkeConnectionEnd::SessionLost);
         QMutexLocker locker(&m_mutex);
         m_wentDown = true;
-        m_hungUp.wakeAll();
+        m_terminated.wakeAll();
     }
 }
 
-void IkeDial::authenticationOver()
+void IkeSession::authenticationOver()
 {
     // Either thread may come first; the other waits until the key is gone.
     if (m_authenticated)
         std::call_once(m_authenticationOver, m_authenticated);
 }
 
-void IkeDial::cleanUp()
+void IkeSession::cleanUp()
 {
     ViciConnection connection;
     if (const Status opened = connection.open(m_socket, m_waits.commandMs); !opened) {
