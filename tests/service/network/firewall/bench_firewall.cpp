@@ -318,7 +318,7 @@ private slots:
                                                   &memoryNs, &kernelNs, &failure);
         QVERIFY2(!ratios.isEmpty(), qPrintable(failure));
         qInfo("enable with %d sites: nftables %.2f ms, in memory %.2f ms (medians), paired ratio %.2f "
-              "(median of %lld, goal <= 2)",
+              "(median of %lld, goal <= 1.5)",
               sites, medianOf(kernelNs) / 1e6, medianOf(memoryNs) / 1e6, medianOf(ratios),
               static_cast<long long>(ratios.size()));
     }
