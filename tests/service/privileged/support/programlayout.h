@@ -14,9 +14,9 @@
 namespace corvel::processtest {
 
 // A service layout of its own: the recording stand-in under each permitted
-// program's file name, and a folder where the stand-ins leave their records (set for children through
-// the environment). A child that runs as the helper user reaches its program
-// and leaves its records too.
+// program's file name, and a folder where the stand-ins leave their records
+// (set for children through the environment). A child that runs as the
+// helper user reaches its program and leaves its records too.
 class ProgramLayout
 {
 public:
