@@ -24,6 +24,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -341,6 +343,31 @@ private:
     // Where the owned adapter tool's test build marks that it holds the lock.
     QString toolPauseFolder() const { return installation.root.filePath("tool-paused"); }
     QString coreControlFile() const { return installation.root.filePath("core-control.json"); }
+    static inline const QByteArray kUserResolvers = QByteArrayLiteral("nameserver 198.51.100.1\n");
+
+    static QByteArray machineResolvers()
+    {
+        QFile file(QStringLiteral("/etc/resolv.conf"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The links' resolvers go where the machine's programs read them: a
+    // resolver file of the test's own on /etc/resolv.conf, in the test's
+    // mount namespace, which the service inherits.
+    QString ownResolverFile()
+    {
+        const QString own = installation.root.filePath(QStringLiteral("resolv.conf"));
+        QFile file(own);
+        if (!file.open(QIODevice::WriteOnly) || file.write(kUserResolvers) != kUserResolvers.size())
+            return QStringLiteral("cannot write %1").arg(own);
+        file.close();
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(QFile::encodeName(own).constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+            return QStringLiteral("no mount namespace with a resolver file of the test's own");
+        installation.extraEnvironment.insert("KY_RESOLVER_STATE_DIR", installation.root.filePath("resolver-state"));
+        installation.extraEnvironment.insert("KY_RESOLVER_TEST_FILE", own);
+        return {};
+    }
 
     // Another user's calls while the attacker's wait is under way, each
     // answered within a second: the longest; -1 when one was not answered.
@@ -486,8 +513,8 @@ private slots:
         QVERIFY(installation.create());
         const QString tool = installOwnedTapTestBuild(installation, QStringLiteral(KY_OWNED_TAP_TESTBUILD));
         QVERIFY2(tool.isEmpty(), qPrintable(tool));
-        // The links' resolvers are kept in a store of the test's own.
-        installation.extraEnvironment.insert("KY_INTERFACE_DNS_DIR", installation.root.filePath("interface-dns"));
+        if (const QString resolverError = ownResolverFile(); !resolverError.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(resolverError);
         installation.extraEnvironment.insert("KY_KYCORE_CONTROL", coreControlFile());
         // The user reaches the installation and the service's socket folder only.
         const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
@@ -1069,10 +1096,9 @@ private slots:
             QVERIFY(ServiceInstallation::ask(owner, QStringLiteral("hostile-updateResolvers %1 10.9.9.53").arg(tunnel))
                             .value("result").toBool());
             const auto tunnelAddressRouted = [this] { return lab.output({ "rule", "show" }).contains("from 10.9.9.8"); };
-            const QDir store(installation.root.filePath("interface-dns"));
-            const QStringList resolversBefore = store.entryList(QDir::Files);
+            const QByteArray resolversBefore = machineResolvers();
             QVERIFY(tunnelAddressRouted());
-            QVERIFY(!resolversBefore.isEmpty());
+            QVERIFY2(resolversBefore.contains("nameserver 10.9.9.53\n"), resolversBefore.constData());
 
             // The machine's links, the victim's tunnel, a link no one has.
             QStringList answers;
@@ -1090,12 +1116,12 @@ private slots:
             QVERIFY2(!answers.join(u' ').contains("taken"), qPrintable(answers.join(", ")));
             // Nothing of the victim's changed.
             QVERIFY(tunnelAddressRouted());
-            QCOMPARE(store.entryList(QDir::Files), resolversBefore);
+            QCOMPARE(machineResolvers(), resolversBefore);
             // The victim takes back its own.
             QVERIFY(ServiceInstallation::ask(owner, "hostile-restoreResolvers").value("result").toBool());
             QVERIFY(ServiceInstallation::ask(owner, "hostile-deleteTun " + tunnel).value("result").toBool());
             QVERIFY(!tunnelAddressRouted());
-            QVERIFY(store.entryList(QDir::Files).isEmpty());
+            QCOMPARE(machineResolvers(), kUserResolvers);
             owner.closeWriteChannel();
             QVERIFY(owner.waitForFinished(ServiceInstallation::kWaitMs));
         }
