@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/devices/devicelayer.h"
-#include "platform/faults/failureschedule.h"
+#include "tests/doubles/platform/faults/failureschedule.h"
 
 #include <filesystem>
 #include <map>

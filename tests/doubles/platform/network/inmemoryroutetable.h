@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/faults/failureschedule.h"
+#include "tests/doubles/platform/faults/failureschedule.h"
 #include "platform/network/routetable.h"
 
 namespace corvel {

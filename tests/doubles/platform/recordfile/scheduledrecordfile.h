@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/faults/failureschedule.h"
+#include "tests/doubles/platform/faults/failureschedule.h"
 #include "platform/recordfile/recordfile.h"
 
 namespace corvel::platform {

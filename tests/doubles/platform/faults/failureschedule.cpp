@@ -1,4 +1,4 @@
-#include "platform/faults/failureschedule.h"
+#include "tests/doubles/platform/faults/failureschedule.h"
 
 namespace corvel::platform {
 
