@@ -286,7 +286,7 @@ platform::Status LinuxRouteTable::deleteIpv4Route(const Ipv4Route &route)
     return platform::RouteNetlink::applyOnce(route_messages::ipv4RouteChange(RTM_DELROUTE, 0, route));
 }
 
-std::optional<QList<Ipv6Route>> LinuxRouteTable::ipv6Routes() const
+platform::Result<QList<Ipv6Route>> LinuxRouteTable::ipv6Routes() const
 {
     rtmsg query {};
     query.rtm_family = AF_INET6;
@@ -298,7 +298,7 @@ std::optional<QList<Ipv6Route>> LinuxRouteTable::ipv6Routes() const
             routes.append(*route);
     });
     if (!read)
-        return std::nullopt;
+        return read.failure();
     return routes;
 }
 

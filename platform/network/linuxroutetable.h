@@ -31,7 +31,7 @@ public:
     platform::Status setIpv4InterfaceMetric(quint32 index, bool automatic, quint32 metric) override;
     platform::Status createIpv4Route(const Ipv4Route &route) override;
     platform::Status deleteIpv4Route(const Ipv4Route &route) override;
-    std::optional<QList<Ipv6Route>> ipv6Routes() const override;
+    platform::Result<QList<Ipv6Route>> ipv6Routes() const override;
     platform::Status createIpv6Route(const Ipv6Route &route) override;
     platform::Status deleteIpv6Route(const Ipv6Route &route) override;
     platform::Status createUnicastAddress(quint32 interfaceIndex, const QHostAddress &address) override;

@@ -171,7 +171,7 @@ public:
     // destination, prefix, next hop and interface.
     virtual platform::Status createIpv4Route(const Ipv4Route &route) = 0;
     virtual platform::Status deleteIpv4Route(const Ipv4Route &route) = 0;
-    virtual std::optional<QList<Ipv6Route>> ipv6Routes() const = 0;
+    virtual platform::Result<QList<Ipv6Route>> ipv6Routes() const = 0;
     virtual platform::Status createIpv6Route(const Ipv6Route &route) = 0;
     virtual platform::Status deleteIpv6Route(const Ipv6Route &route) = 0;
 

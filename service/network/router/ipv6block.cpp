@@ -91,9 +91,11 @@ bool Ipv6Block::install()
     if (!wanted)
         return false;
 
-    const std::optional<QList<Ipv6Route>> existing = m_routes.ipv6Routes();
-    if (!existing)
+    const platform::Result<QList<Ipv6Route>> existing = m_routes.ipv6Routes();
+    if (!existing) {
+        class_loggers::linuxRouter.warning() << "LinuxRouter::StopRoutingIpv6: IPv6 routes unreadable:" << existing.failure();
         return false;
+    }
     // A route of someone else's in the same place, or one about to expire,
     // would be taken for ours or vanish under us.
     for (const Ipv6Route &route : *existing) {
@@ -127,9 +129,11 @@ bool Ipv6Block::install()
 
 bool Ipv6Block::allInstalled(const QList<Ipv6Route> &wanted, quint32 loopbackIndex) const
 {
-    const std::optional<QList<Ipv6Route>> table = m_routes.ipv6Routes();
-    if (!table)
+    const platform::Result<QList<Ipv6Route>> table = m_routes.ipv6Routes();
+    if (!table) {
+        class_loggers::linuxRouter.warning() << "LinuxRouter::StopRoutingIpv6: IPv6 routes unreadable:" << table.failure();
         return false;
+    }
     return std::all_of(wanted.cbegin(), wanted.cend(), [&](const Ipv6Route &block) {
         return std::any_of(table->cbegin(), table->cend(), [&](const Ipv6Route &route) {
             return isOurs(route, loopbackIndex) && samePrefix(route, block) && route.validLifetime != 0;
@@ -152,9 +156,11 @@ bool Ipv6Block::lift()
     const std::optional<NetworkInterfaceRow> loopback = firstLoopback();
     if (!loopback || loopback->index == 0)
         return false;
-    const std::optional<QList<Ipv6Route>> existing = m_routes.ipv6Routes();
-    if (!existing)
+    const platform::Result<QList<Ipv6Route>> existing = m_routes.ipv6Routes();
+    if (!existing) {
+        class_loggers::linuxRouter.warning() << "LinuxRouter::StartRoutingIpv6: IPv6 routes unreadable:" << existing.failure();
         return false;
+    }
     bool failed = false;
     for (const Ipv6Route &route : *existing) {
         if (!isOurs(route, loopback->index))
@@ -168,7 +174,9 @@ bool Ipv6Block::lift()
     }
     if (failed)
         return false;
-    const std::optional<QList<Ipv6Route>> after = m_routes.ipv6Routes();
+    const platform::Result<QList<Ipv6Route>> after = m_routes.ipv6Routes();
+    if (!after)
+        class_loggers::linuxRouter.warning() << "LinuxRouter::StartRoutingIpv6: IPv6 routes unreadable:" << after.failure();
     return after && std::none_of(after->cbegin(), after->cend(), [&](const Ipv6Route &route) {
         return isOurs(route, loopback->index);
     });

@@ -120,10 +120,12 @@ qsizetype InMemoryRouteTable::ipv6RouteIndex(const Ipv6Route &route) const
     return -1;
 }
 
-std::optional<QList<Ipv6Route>> InMemoryRouteTable::ipv6Routes() const
+platform::Result<QList<Ipv6Route>> InMemoryRouteTable::ipv6Routes() const
 {
-    if (!m_routesReadable || !write("ipv6Routes"))
-        return std::nullopt;
+    if (!m_routesReadable)
+        return platform::Failure::system("ipv6Routes", EIO);
+    if (platform::Status written = write("ipv6Routes"); !written)
+        return written.failure();
     return m_ipv6Routes;
 }
 
