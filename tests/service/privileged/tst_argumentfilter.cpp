@@ -147,8 +147,7 @@ void TestArgumentFilter::filtersPerProgram_data()
 
     QTest::newRow("wireguard gets nothing") << int(PermittedProcess::WireGuard) << launchList() << QStringList {};
     QTest::newRow("program 0 gets nothing") << 0 << launchList() << QStringList {};
-    QTest::newRow("program 4 gets nothing")
-        << 4 << QStringList { "-f", "-importpfx", "-p", "secret", "/tmp/ky/client.p12", "NoExport" } << QStringList {};
+    QTest::newRow("program 4 gets nothing") << 4 << QStringList { "-p", "secret", "/tmp/ky/client.p12" } << QStringList {};
     QTest::newRow("program 9 gets nothing") << 9 << launchList() << QStringList {};
     QTest::newRow("program -1 gets nothing") << -1 << QStringList { "1194" } << QStringList {};
 }
