@@ -52,7 +52,8 @@ std::string utf8Of(std::u16string_view text)
     return out;
 }
 
-// Nothing for bytes that utf8Of does not make.
+// Nothing for bytes that utf8Of does not make (overlong forms included): one
+// record has one text.
 std::optional<WideText> unitsOf(std::string_view text)
 {
     WideText out;
@@ -68,6 +69,8 @@ std::optional<WideText> unitsOf(std::string_view text)
                 return std::nullopt;
             unit = char16_t((unit << 6) | (next & 0x3f));
         }
+        if ((length == 2 && unit < 0x80) || (length == 3 && unit < 0x800))
+            return std::nullopt;
         out.push_back(unit);
         at += length;
     }

@@ -150,6 +150,7 @@ private slots:
         QTest::newRow("empty line") << linesText(validLines() << "") << "owner-record-format";
         QTest::newRow("NUL in a field") << linesText(validLines() << QString(QChar(u'\0'))) << "owner-record-format";
         QTest::newRow("broken UTF-8") << linesText(validLines()).append("\xff\n") << "owner-record-format";
+        QTest::newRow("overlong UTF-8") << linesText(validLines()).append("\xc1\x81\n") << "owner-record-format";
         QStringList four = validLines();
         four.removeLast();
         QTest::newRow("four fields") << linesText(four) << "owner-record-fields";
