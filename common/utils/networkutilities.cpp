@@ -136,7 +136,7 @@ DefaultUplink NetworkUtilities::findDefaultUplink()
 
 DefaultUplink NetworkUtilities::findDefaultUplink(const RouteTable &table)
 {
-    const std::optional<QList<Ipv4Route>> routes = table.ipv4Routes();
+    const platform::Result<QList<Ipv4Route>> routes = table.ipv4Routes();
     if (!routes)
         return {};
 

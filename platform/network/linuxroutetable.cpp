@@ -233,7 +233,7 @@ namespace {
 // A netlink dump answers for the calling thread's namespace, names the
 // interface by index and costs a fraction of parsing /proc/net/route, which
 // matters with thousands of routes read ten times a second.
-std::optional<QList<Ipv4Route>> readIpv4Routes(platform::NetlinkRequest &request, bool strictFilter = false)
+platform::Result<QList<Ipv4Route>> readIpv4Routes(platform::NetlinkRequest &request, bool strictFilter = false)
 {
     QList<Ipv4Route> routes;
     platform::RouteNetlink netlink;
@@ -245,13 +245,13 @@ std::optional<QList<Ipv4Route>> readIpv4Routes(platform::NetlinkRequest &request
             },
             strictFilter);
     if (!read)
-        return std::nullopt;
+        return read.failure();
     return routes;
 }
 
 } // namespace
 
-std::optional<QList<Ipv4Route>> LinuxRouteTable::ipv4Routes() const
+platform::Result<QList<Ipv4Route>> LinuxRouteTable::ipv4Routes() const
 {
     rtmsg query {};
     query.rtm_family = AF_INET;
@@ -259,7 +259,7 @@ std::optional<QList<Ipv4Route>> LinuxRouteTable::ipv4Routes() const
     return readIpv4Routes(request);
 }
 
-std::optional<QList<Ipv4Route>> LinuxRouteTable::ipv4RoutesThrough(quint32 interfaceIndex) const
+platform::Result<QList<Ipv4Route>> LinuxRouteTable::ipv4RoutesThrough(quint32 interfaceIndex) const
 {
     // The kernel walks its table and sends only the main table's routes out
     // of this link: with thousands of routes elsewhere, little to copy and read.
@@ -269,7 +269,7 @@ std::optional<QList<Ipv4Route>> LinuxRouteTable::ipv4RoutesThrough(quint32 inter
     platform::NetlinkRequest request(RTM_GETROUTE, 0, query);
     request.add(RTA_OIF, interfaceIndex);
     if (interfaceIndex != 0) {
-        if (std::optional<QList<Ipv4Route>> routes = readIpv4Routes(request, true))
+        if (platform::Result<QList<Ipv4Route>> routes = readIpv4Routes(request, true))
             return routes;
     }
     // A kernel without filtered dumps, or a link gone meanwhile.

@@ -19,8 +19,8 @@ public:
     LinuxRouteTable();
     explicit LinuxRouteTable(const InterfaceDnsStore &dnsStore);
 
-    std::optional<QList<Ipv4Route>> ipv4Routes() const override;
-    std::optional<QList<Ipv4Route>> ipv4RoutesThrough(quint32 interfaceIndex) const override;
+    platform::Result<QList<Ipv4Route>> ipv4Routes() const override;
+    platform::Result<QList<Ipv4Route>> ipv4RoutesThrough(quint32 interfaceIndex) const override;
     std::optional<NetworkInterfaceRow> interfaceRow(quint32 index) const override;
     std::optional<Ipv4InterfaceRow> ipv4InterfaceRow(quint32 index) const override;
     std::optional<quint32> bestInterfaceFor(const QHostAddress &destination) const override;

@@ -9,9 +9,9 @@ QString bracedGuidText(const QUuid &guid)
     return guid.toString(QUuid::WithBraces).toLower();
 }
 
-std::optional<QList<Ipv4Route>> RouteTable::ipv4RoutesThrough(quint32 interfaceIndex) const
+platform::Result<QList<Ipv4Route>> RouteTable::ipv4RoutesThrough(quint32 interfaceIndex) const
 {
-    std::optional<QList<Ipv4Route>> routes = ipv4Routes();
+    platform::Result<QList<Ipv4Route>> routes = ipv4Routes();
     if (routes)
         routes->removeIf([interfaceIndex](const Ipv4Route &route) { return route.interfaceIndex != interfaceIndex; });
     return routes;

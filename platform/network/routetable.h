@@ -141,10 +141,10 @@ class RouteTable
 public:
     virtual ~RouteTable() = default;
 
-    virtual std::optional<QList<Ipv4Route>> ipv4Routes() const = 0;
+    virtual platform::Result<QList<Ipv4Route>> ipv4Routes() const = 0;
     // The IPv4 routes leading out of this interface: ipv4Routes() filtered,
     // which a system with thousands of routes may do more cheaply itself.
-    virtual std::optional<QList<Ipv4Route>> ipv4RoutesThrough(quint32 interfaceIndex) const;
+    virtual platform::Result<QList<Ipv4Route>> ipv4RoutesThrough(quint32 interfaceIndex) const;
     virtual std::optional<NetworkInterfaceRow> interfaceRow(quint32 index) const = 0;
     virtual std::optional<Ipv4InterfaceRow> ipv4InterfaceRow(quint32 index) const = 0;
     // Index of the interface the system would send a packet to this IPv4

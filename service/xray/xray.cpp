@@ -189,7 +189,7 @@ bool Xray::routeCoreSockets(QJsonObject &config, const QNetworkInterface &uplink
             return uplinkTarget;
         // A point-to-point tunnel needs no gateway; a link with one has a
         // route through it that names it.
-        if (const std::optional<QList<Ipv4Route>> through = routes.ipv4RoutesThrough(found.index)) {
+        if (const platform::Result<QList<Ipv4Route>> through = routes.ipv4RoutesThrough(found.index)) {
             for (const Ipv4Route &route : *through) {
                 if (route.nextHop != 0) {
                     found.gateway = QHostAddress(qFromBigEndian(route.nextHop));

@@ -121,7 +121,7 @@ TunnelProof proveTunnelInTables(const RouteTable &table, const TunnelProofExpect
     if (adapters.size() != 1 || adapters.constFirst().index <= 0)
         return {};
 
-    const std::optional<QList<Ipv4Route>> routeTable = table.ipv4RoutesThrough(quint32(adapters.constFirst().index));
+    const platform::Result<QList<Ipv4Route>> routeTable = table.ipv4RoutesThrough(quint32(adapters.constFirst().index));
     if (!routeTable)
         return {};
     QList<TunnelProofRoute> routes;

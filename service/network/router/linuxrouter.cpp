@@ -176,9 +176,9 @@ int LinuxRouter::routeDeleteList(const QString &gateway, const QStringList &ips)
         return 0;
     }
     RouteTable &routes = *m_platform.routes;
-    const std::optional<QList<Ipv4Route>> table = routes.ipv4Routes();
+    const platform::Result<QList<Ipv4Route>> table = routes.ipv4Routes();
     if (!table) {
-        log().debug() << "Router::routeDeleteList: ipv4Routes could not read the route table";
+        log().debug() << "Router::routeDeleteList: the route table is unreadable:" << table.failure();
         return 0;
     }
     // One pass over the table against a set of the requests: deleting

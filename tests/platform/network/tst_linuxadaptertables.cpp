@@ -185,7 +185,7 @@ private slots:
         QString error;
         QVERIFY2(m_namespace->ipBatch(commands, &error), qPrintable(error));
         const quint32 index = if_nametoindex("kyroutes0");
-        const std::optional<QList<Ipv4Route>> routes = LinuxRouteTable().ipv4Routes();
+        const platform::Result<QList<Ipv4Route>> routes = LinuxRouteTable().ipv4Routes();
         QVERIFY(routes);
         const qsizetype onLink = std::count_if(routes->cbegin(), routes->cend(),
                                                [index](const Ipv4Route &route) { return route.interfaceIndex == index; });

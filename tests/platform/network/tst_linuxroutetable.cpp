@@ -43,7 +43,7 @@ private slots:
         if (!ip.waitForFinished(5000) || ip.exitCode() != 0)
             KY_FIXTURE_UNAVAILABLE("ip -4 route show failed: " + ip.errorString() + QString::fromLocal8Bit(ip.readAllStandardError()));
         const QStringList kernelRoutes = QString::fromLocal8Bit(ip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        const std::optional<QList<Ipv4Route>> routes = LinuxRouteTable().ipv4Routes();
+        const platform::Result<QList<Ipv4Route>> routes = LinuxRouteTable().ipv4Routes();
         QVERIFY(routes);
         QCOMPARE(routes->size(), kernelRoutes.size());
         const bool kernelHasDefault = std::any_of(kernelRoutes.cbegin(), kernelRoutes.cend(),
@@ -58,7 +58,7 @@ private slots:
     void routesThroughOneLink()
     {
         const LinuxRouteTable table;
-        const std::optional<QList<Ipv4Route>> routes = table.ipv4Routes();
+        const platform::Result<QList<Ipv4Route>> routes = table.ipv4Routes();
         QVERIFY(routes);
         const auto key = [](const Ipv4Route &r) {
             return QStringLiteral("%1/%2 %3 %4").arg(r.destination).arg(r.prefixLength).arg(r.nextHop).arg(r.interfaceIndex);
@@ -72,14 +72,14 @@ private slots:
                 if (route.interfaceIndex == index)
                     expected << key(route);
             }
-            const std::optional<QList<Ipv4Route>> through = table.ipv4RoutesThrough(index);
+            const platform::Result<QList<Ipv4Route>> through = table.ipv4RoutesThrough(index);
             QVERIFY(through);
             QStringList read;
             for (const Ipv4Route &route : *through)
                 read << key(route);
             QCOMPARE(read, expected);
         }
-        const std::optional<QList<Ipv4Route>> none = table.ipv4RoutesThrough(999999);
+        const platform::Result<QList<Ipv4Route>> none = table.ipv4RoutesThrough(999999);
         QVERIFY(none && none->isEmpty());
     }
 

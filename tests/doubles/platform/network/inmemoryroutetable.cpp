@@ -233,10 +233,10 @@ void InMemoryRouteTable::addRoute(const Ipv4Route &route)
     ++m_nextRoute;
 }
 
-std::optional<QList<Ipv4Route>> InMemoryRouteTable::ipv4Routes() const
+platform::Result<QList<Ipv4Route>> InMemoryRouteTable::ipv4Routes() const
 {
     if (!m_routesReadable)
-        return std::nullopt;
+        return platform::Failure::system("ipv4Routes", EIO);
     QList<Ipv4Route> routes;
     routes.reserve(qsizetype(m_routes.size()));
     for (const auto &[sequence, route] : m_routes)

@@ -60,7 +60,7 @@ public:
     void finishNotifications();
     QList<std::thread::id> notificationThreads() const;
 
-    std::optional<QList<Ipv4Route>> ipv4Routes() const override;
+    platform::Result<QList<Ipv4Route>> ipv4Routes() const override;
     std::optional<NetworkInterfaceRow> interfaceRow(quint32 index) const override;
     std::optional<Ipv4InterfaceRow> ipv4InterfaceRow(quint32 index) const override;
     // Longest prefix first, then the lowest metric.
