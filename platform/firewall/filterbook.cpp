@@ -8,11 +8,18 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <cerrno>
+
 namespace corvel {
 
 namespace {
 
 constexpr quint8 kMaxWeight = 15;
+
+platform::Failure bookRefusal(const char *call, int errorNumber)
+{
+    return platform::Failure::system(call, errorNumber);
+}
 
 bool isV4Layer(FilterLayer layer) { return layer == FilterLayer::ConnectV4 || layer == FilterLayer::AcceptV4; }
 bool isV6Layer(FilterLayer layer) { return layer == FilterLayer::ConnectV6 || layer == FilterLayer::AcceptV6; }
@@ -56,11 +63,11 @@ FilterBook::Session *FilterBook::session(SessionHandle handle)
     return it == m_sessions.end() ? nullptr : &it.value();
 }
 
-EngineResult<SessionHandle> FilterBook::openSession(bool dynamic)
+platform::Result<SessionHandle> FilterBook::openSession(bool dynamic)
 {
     const SessionHandle handle = m_nextSession++;
     m_sessions.insert(handle, Session { dynamic, false, {}, {} });
-    return { EngineStatus::Ok, handle };
+    return handle;
 }
 
 void FilterBook::closeSession(SessionHandle handle)
@@ -91,61 +98,63 @@ bool FilterBook::filterVisible(const Session &session, quint64 id) const
     return session.stagedExists.value(id, m_filters.contains(id));
 }
 
-EngineStatus FilterBook::findSublayer(SessionHandle handle, const QUuid &key)
+platform::Status FilterBook::findSublayer(SessionHandle handle, const QUuid &key)
 {
     const Session *open = session(handle);
     if (!open)
-        return EngineStatus::InvalidSession;
-    return sublayerVisible(*open, key) ? EngineStatus::Ok : EngineStatus::SublayerNotFound;
+        return bookRefusal("findSublayer", EBADF);
+    if (!sublayerVisible(*open, key))
+        return bookRefusal("findSublayer", ENOENT);
+    return {};
 }
 
-EngineStatus FilterBook::addSublayer(SessionHandle handle, const Sublayer &sublayer)
+platform::Status FilterBook::addSublayer(SessionHandle handle, const Sublayer &sublayer)
 {
     Session *open = session(handle);
     if (!open)
-        return EngineStatus::InvalidSession;
+        return bookRefusal("addSublayer", EBADF);
     if (sublayerVisible(*open, sublayer.key))
-        return EngineStatus::SublayerAlreadyExists;
+        return bookRefusal("addSublayer", EEXIST);
     const Change change { Change::AddSublayer, {}, sublayer };
     if (open->inTransaction) {
         open->staged.append(change);
-        return EngineStatus::Ok;
+        return {};
     }
     return apply(handle, *open, { change });
 }
 
-EngineStatus FilterBook::beginTransaction(SessionHandle handle)
+platform::Status FilterBook::beginTransaction(SessionHandle handle)
 {
     Session *open = session(handle);
     if (!open)
-        return EngineStatus::InvalidSession;
+        return bookRefusal("beginTransaction", EBADF);
     if (open->inTransaction)
-        return EngineStatus::TransactionInProgress;
+        return bookRefusal("beginTransaction", EBUSY);
     open->inTransaction = true;
-    return EngineStatus::Ok;
+    return {};
 }
 
-EngineStatus FilterBook::commitTransaction(SessionHandle handle)
+platform::Status FilterBook::commitTransaction(SessionHandle handle)
 {
     Session *open = session(handle);
     if (!open)
-        return EngineStatus::InvalidSession;
+        return bookRefusal("commitTransaction", EBADF);
     if (!open->inTransaction)
-        return EngineStatus::NoTransactionInProgress;
+        return bookRefusal("commitTransaction", EINVAL);
     // A commit that fails leaves no transaction behind: its changes are gone.
     const QList<Change> staged = endTransaction(*open);
     return apply(handle, *open, staged);
 }
 
-EngineStatus FilterBook::abortTransaction(SessionHandle handle)
+platform::Status FilterBook::abortTransaction(SessionHandle handle)
 {
     Session *open = session(handle);
     if (!open)
-        return EngineStatus::InvalidSession;
+        return bookRefusal("abortTransaction", EBADF);
     if (!open->inTransaction)
-        return EngineStatus::NoTransactionInProgress;
+        return bookRefusal("abortTransaction", EINVAL);
     endTransaction(*open);
-    return EngineStatus::Ok;
+    return {};
 }
 
 QList<FilterBook::Change> FilterBook::endTransaction(Session &session)
@@ -155,43 +164,45 @@ QList<FilterBook::Change> FilterBook::endTransaction(Session &session)
     return std::exchange(session.staged, {});
 }
 
-EngineResult<quint64> FilterBook::addFilter(SessionHandle handle, const Filter &filter)
+platform::Result<quint64> FilterBook::addFilter(SessionHandle handle, const Filter &filter)
 {
     Session *open = session(handle);
     if (!open)
-        return { EngineStatus::InvalidSession };
+        return bookRefusal("addFilter", EBADF);
     if (!sublayerVisible(*open, filter.sublayer))
-        return { EngineStatus::SublayerNotFound };
+        return bookRefusal("addFilter", ENOENT);
     if (!isValidFilter(filter))
-        return { EngineStatus::InvalidFilter };
+        return bookRefusal("addFilter", EINVAL);
     const quint64 id = m_nextFilterId++;
     Change change { Change::AddFilter, { id, filter }, {} };
     if (open->inTransaction) {
         open->staged.append(std::move(change));
         open->stagedExists.insert(id, true);
-        return { EngineStatus::Ok, id };
+        return id;
     }
-    const EngineStatus status = apply(handle, *open, { change });
-    return { status, status == EngineStatus::Ok ? id : 0 };
+    const platform::Status status = apply(handle, *open, { change });
+    if (!status)
+        return status.failure();
+    return id;
 }
 
-EngineStatus FilterBook::deleteFilter(SessionHandle handle, quint64 filterId)
+platform::Status FilterBook::deleteFilter(SessionHandle handle, quint64 filterId)
 {
     Session *open = session(handle);
     if (!open)
-        return EngineStatus::InvalidSession;
+        return bookRefusal("deleteFilter", EBADF);
     if (!filterVisible(*open, filterId))
-        return EngineStatus::FilterNotFound;
+        return bookRefusal("deleteFilter", ENOENT);
     const Change change { Change::DeleteFilter, { filterId, {} }, {} };
     if (open->inTransaction) {
         open->staged.append(change);
         open->stagedExists.insert(filterId, false);
-        return EngineStatus::Ok;
+        return {};
     }
     return apply(handle, *open, { change });
 }
 
-EngineStatus FilterBook::apply(SessionHandle owner, const Session &session, const QList<Change> &changes)
+platform::Status FilterBook::apply(SessionHandle owner, const Session &session, const QList<Change> &changes)
 {
     QList<QUuid> keptSublayers;
     for (const Change &change : changes) {
@@ -204,7 +215,7 @@ EngineStatus FilterBook::apply(SessionHandle owner, const Session &session, cons
     if (!keptSublayers.isEmpty() && !saveState()) {
         for (const QUuid &key : std::as_const(keptSublayers))
             m_sublayers.remove(key);
-        return EngineStatus::StateNotWritten;
+        return bookRefusal("saveSublayers", EIO);
     }
     for (const Change &change : changes) {
         if (change.kind == Change::AddFilter)
@@ -213,19 +224,18 @@ EngineStatus FilterBook::apply(SessionHandle owner, const Session &session, cons
             m_filters.remove(change.filter.id);
     }
     bookChanged();
-    return EngineStatus::Ok;
+    return {};
 }
 
-EngineResult<QByteArray> FilterBook::applicationId(const QString &filePath)
+platform::Result<QByteArray> FilterBook::applicationId(const QString &filePath)
 {
     const QFileInfo file(filePath);
     if (filePath.isEmpty() || !file.isFile())
-        return { EngineStatus::FileNotFound };
+        return bookRefusal("applicationId", ENOENT);
     // The platform's id is the file's full path in its own form: one file,
     // reached by any path, has one id.
     const QString canonical = file.canonicalFilePath();
-    return { EngineStatus::Ok,
-             QByteArray(reinterpret_cast<const char *>(canonical.utf16()), canonical.size() * 2) };
+    return QByteArray(reinterpret_cast<const char *>(canonical.utf16()), canonical.size() * 2);
 }
 
 QList<InstalledFilter> FilterBook::filters() const

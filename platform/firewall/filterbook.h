@@ -27,16 +27,16 @@ class FilterBook : public FilterEngine
 public:
     explicit FilterBook(const QString &stateFilePath);
 
-    EngineResult<SessionHandle> openSession(bool dynamic) override;
+    platform::Result<SessionHandle> openSession(bool dynamic) override;
     void closeSession(SessionHandle session) override;
-    EngineStatus findSublayer(SessionHandle session, const QUuid &key) override;
-    EngineStatus addSublayer(SessionHandle session, const Sublayer &sublayer) override;
-    EngineStatus beginTransaction(SessionHandle session) override;
-    EngineStatus commitTransaction(SessionHandle session) override;
-    EngineStatus abortTransaction(SessionHandle session) override;
-    EngineResult<quint64> addFilter(SessionHandle session, const Filter &filter) override;
-    EngineStatus deleteFilter(SessionHandle session, quint64 filterId) override;
-    EngineResult<QByteArray> applicationId(const QString &filePath) override;
+    platform::Status findSublayer(SessionHandle session, const QUuid &key) override;
+    platform::Status addSublayer(SessionHandle session, const Sublayer &sublayer) override;
+    platform::Status beginTransaction(SessionHandle session) override;
+    platform::Status commitTransaction(SessionHandle session) override;
+    platform::Status abortTransaction(SessionHandle session) override;
+    platform::Result<quint64> addFilter(SessionHandle session, const Filter &filter) override;
+    platform::Status deleteFilter(SessionHandle session, quint64 filterId) override;
+    platform::Result<QByteArray> applicationId(const QString &filePath) override;
 
     // The committed filters in the order they took effect.
     QList<InstalledFilter> filters() const;
@@ -88,7 +88,7 @@ private:
     static QList<Change> endTransaction(Session &session);
     bool sublayerVisible(const Session &session, const QUuid &key) const;
     bool filterVisible(const Session &session, quint64 id) const;
-    EngineStatus apply(SessionHandle owner, const Session &session, const QList<Change> &changes);
+    platform::Status apply(SessionHandle owner, const Session &session, const QList<Change> &changes);
     void loadState();
     bool saveState() const;
 

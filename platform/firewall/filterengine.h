@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUuid>
 
+#include "platform/faults/result.h"
+
 #include <optional>
 #include <variant>
 
@@ -88,32 +90,6 @@ struct Sublayer
     quint16 weight = 0;
 };
 
-// What a call answers; every value but Ok is a failure, logged by its number.
-enum class EngineStatus : quint32 {
-    Ok = 0,
-    InjectedFailure = 1,
-    InvalidSession = 2,
-    TransactionInProgress = 3,
-    NoTransactionInProgress = 4,
-    SublayerNotFound = 5,
-    SublayerAlreadyExists = 6,
-    FilterNotFound = 7,
-    InvalidFilter = 8,
-    FileNotFound = 9,
-    StateNotWritten = 10,
-};
-
-QString engineStatusText(EngineStatus status);
-
-template<typename T>
-struct EngineResult
-{
-    EngineStatus status = EngineStatus::Ok;
-    T value {};
-
-    bool ok() const { return status == EngineStatus::Ok; }
-};
-
 using SessionHandle = quint64;
 
 class FilterEngine
@@ -122,29 +98,34 @@ public:
     virtual ~FilterEngine() = default;
 
     // A dynamic session's filters and sublayers vanish when it closes.
-    virtual EngineResult<SessionHandle> openSession(bool dynamic) = 0;
+    // Every call fails with the call's name and why: an errno of the
+    // engine's own rules (EBADF: no such session; EBUSY: a transaction is
+    // open already; EINVAL: none is, or a filter does not fit its layer;
+    // EEXIST, ENOENT: a sublayer, filter or file that exists already or
+    // not), or the kernel's words for a table it refused.
+    virtual platform::Result<SessionHandle> openSession(bool dynamic) = 0;
     virtual void closeSession(SessionHandle session) = 0;
 
-    // SublayerNotFound is its own answer, not a broken engine.
-    virtual EngineStatus findSublayer(SessionHandle session, const QUuid &key) = 0;
-    virtual EngineStatus addSublayer(SessionHandle session, const Sublayer &sublayer) = 0;
+    // ENOENT is its own answer, not a broken engine.
+    virtual platform::Status findSublayer(SessionHandle session, const QUuid &key) = 0;
+    virtual platform::Status addSublayer(SessionHandle session, const Sublayer &sublayer) = 0;
 
     // Outside a transaction every change takes effect at once.
-    virtual EngineStatus beginTransaction(SessionHandle session) = 0;
-    virtual EngineStatus commitTransaction(SessionHandle session) = 0;
-    virtual EngineStatus abortTransaction(SessionHandle session) = 0;
+    virtual platform::Status beginTransaction(SessionHandle session) = 0;
+    virtual platform::Status commitTransaction(SessionHandle session) = 0;
+    virtual platform::Status abortTransaction(SessionHandle session) = 0;
 
-    virtual EngineResult<quint64> addFilter(SessionHandle session, const Filter &filter) = 0;
-    virtual EngineStatus deleteFilter(SessionHandle session, quint64 filterId) = 0;
+    virtual platform::Result<quint64> addFilter(SessionHandle session, const Filter &filter) = 0;
+    virtual platform::Status deleteFilter(SessionHandle session, quint64 filterId) = 0;
 
     // The id that AppId conditions compare; fails for an empty path or a file
     // that does not exist.
-    virtual EngineResult<QByteArray> applicationId(const QString &filePath) = 0;
+    virtual platform::Result<QByteArray> applicationId(const QString &filePath) = 0;
 
     // Brings the machine's filters in line with the committed ones, dropping
     // what a process that died left behind; nothing to do for an engine whose
     // filters end with their process.
-    virtual EngineStatus dropLeftovers() { return EngineStatus::Ok; }
+    virtual platform::Status dropLeftovers() { return {}; }
 
     // Every filter stays on the machine when the process ends, a dynamic
     // session's too: a block that must outlive the process that made it.

@@ -31,28 +31,28 @@ QList<InstalledFilter> NftablesFilterEngine::orderedFilters() const
 
 // The book changed already; when the kernel refuses the batch, the book
 // goes back to the table the kernel kept.
-EngineStatus NftablesFilterEngine::publishOrRestore(const FilterBook::Snapshot &before)
+platform::Status NftablesFilterEngine::publishOrRestore(const FilterBook::Snapshot &before)
 {
-    const EngineStatus status = publish();
-    if (status != EngineStatus::Ok)
+    platform::Status status = publish();
+    if (!status)
         m_book.restore(before);
     return status;
 }
 
-EngineStatus NftablesFilterEngine::publish()
+platform::Status NftablesFilterEngine::publish()
 {
     const QJsonObject batch = nftables::replaceTable(orderedFilters(), m_tableName);
     const platform::Status loaded = m_loader->run(QJsonDocument(batch).toJson(QJsonDocument::Compact));
     if (!loaded) {
         m_lastFailure = loaded.failure();
         qWarning().noquote() << "The kernel refused the filter table:" << QString::fromStdString(loaded.failure().text());
-        return EngineStatus::StateNotWritten;
+        return loaded;
     }
     m_published = true;
-    return EngineStatus::Ok;
+    return {};
 }
 
-EngineResult<SessionHandle> NftablesFilterEngine::openSession(bool dynamic)
+platform::Result<SessionHandle> NftablesFilterEngine::openSession(bool dynamic)
 {
     return m_book.openSession(dynamic);
 }
@@ -66,70 +66,75 @@ void NftablesFilterEngine::closeSession(SessionHandle session)
     m_inTransaction.remove(session);
     m_book.closeSession(session);
     // A dynamic session's filters go with it; those the kernel keeps stay
-    // in the book, so the next batch does not drop them unasked.
-    if (m_book.filters().size() != count)
-        publishOrRestore(before);
+    // in the book, so the next batch does not drop them unasked. A refusal
+    // is logged by publish and kept in lastFailure: closing answers nothing.
+    if (m_book.filters().size() != count && !publishOrRestore(before))
+        return;
 }
 
-EngineStatus NftablesFilterEngine::findSublayer(SessionHandle session, const QUuid &key)
+platform::Status NftablesFilterEngine::findSublayer(SessionHandle session, const QUuid &key)
 {
     return m_book.findSublayer(session, key);
 }
 
-EngineStatus NftablesFilterEngine::addSublayer(SessionHandle session, const Sublayer &sublayer)
+platform::Status NftablesFilterEngine::addSublayer(SessionHandle session, const Sublayer &sublayer)
 {
     return m_book.addSublayer(session, sublayer);
 }
 
-EngineStatus NftablesFilterEngine::beginTransaction(SessionHandle session)
+platform::Status NftablesFilterEngine::beginTransaction(SessionHandle session)
 {
-    const EngineStatus status = m_book.beginTransaction(session);
-    if (status == EngineStatus::Ok)
+    platform::Status status = m_book.beginTransaction(session);
+    if (status)
         m_inTransaction.insert(session);
     return status;
 }
 
 // A refused commit ends the transaction as a failed one does: its changes
 // are gone from the book as they never reached the kernel.
-EngineStatus NftablesFilterEngine::commitTransaction(SessionHandle session)
+platform::Status NftablesFilterEngine::commitTransaction(SessionHandle session)
 {
     m_inTransaction.remove(session);
     const FilterBook::Snapshot before = m_book.snapshot();
-    const EngineStatus status = m_book.commitTransaction(session);
-    return status == EngineStatus::Ok ? publishOrRestore(before) : status;
+    platform::Status status = m_book.commitTransaction(session);
+    if (!status)
+        return status;
+    return publishOrRestore(before);
 }
 
-EngineStatus NftablesFilterEngine::abortTransaction(SessionHandle session)
+platform::Status NftablesFilterEngine::abortTransaction(SessionHandle session)
 {
     m_inTransaction.remove(session);
     return m_book.abortTransaction(session);
 }
 
-EngineResult<quint64> NftablesFilterEngine::addFilter(SessionHandle session, const Filter &filter)
+platform::Result<quint64> NftablesFilterEngine::addFilter(SessionHandle session, const Filter &filter)
 {
     const FilterBook::Snapshot before = m_book.snapshot();
-    const EngineResult<quint64> added = m_book.addFilter(session, filter);
+    platform::Result<quint64> added = m_book.addFilter(session, filter);
     if (!added.ok() || m_inTransaction.contains(session))
         return added;
-    const EngineStatus status = publishOrRestore(before);
-    return status == EngineStatus::Ok ? added : EngineResult<quint64> { status };
+    platform::Status status = publishOrRestore(before);
+    if (!status)
+        return status.failure();
+    return added;
 }
 
-EngineStatus NftablesFilterEngine::deleteFilter(SessionHandle session, quint64 filterId)
+platform::Status NftablesFilterEngine::deleteFilter(SessionHandle session, quint64 filterId)
 {
     const FilterBook::Snapshot before = m_book.snapshot();
-    const EngineStatus status = m_book.deleteFilter(session, filterId);
-    if (status != EngineStatus::Ok || m_inTransaction.contains(session))
+    platform::Status status = m_book.deleteFilter(session, filterId);
+    if (!status || m_inTransaction.contains(session))
         return status;
     return publishOrRestore(before);
 }
 
-EngineResult<QByteArray> NftablesFilterEngine::applicationId(const QString &filePath)
+platform::Result<QByteArray> NftablesFilterEngine::applicationId(const QString &filePath)
 {
     return m_book.applicationId(filePath);
 }
 
-EngineStatus NftablesFilterEngine::dropLeftovers()
+platform::Status NftablesFilterEngine::dropLeftovers()
 {
     return publish();
 }

@@ -32,17 +32,17 @@ public:
     NftablesFilterEngine(const NftablesFilterEngine &) = delete;
     NftablesFilterEngine &operator=(const NftablesFilterEngine &) = delete;
 
-    EngineResult<SessionHandle> openSession(bool dynamic) override;
+    platform::Result<SessionHandle> openSession(bool dynamic) override;
     void closeSession(SessionHandle session) override;
-    EngineStatus findSublayer(SessionHandle session, const QUuid &key) override;
-    EngineStatus addSublayer(SessionHandle session, const Sublayer &sublayer) override;
-    EngineStatus beginTransaction(SessionHandle session) override;
-    EngineStatus commitTransaction(SessionHandle session) override;
-    EngineStatus abortTransaction(SessionHandle session) override;
-    EngineResult<quint64> addFilter(SessionHandle session, const Filter &filter) override;
-    EngineStatus deleteFilter(SessionHandle session, quint64 filterId) override;
-    EngineResult<QByteArray> applicationId(const QString &filePath) override;
-    EngineStatus dropLeftovers() override;
+    platform::Status findSublayer(SessionHandle session, const QUuid &key) override;
+    platform::Status addSublayer(SessionHandle session, const Sublayer &sublayer) override;
+    platform::Status beginTransaction(SessionHandle session) override;
+    platform::Status commitTransaction(SessionHandle session) override;
+    platform::Status abortTransaction(SessionHandle session) override;
+    platform::Result<quint64> addFilter(SessionHandle session, const Filter &filter) override;
+    platform::Status deleteFilter(SessionHandle session, quint64 filterId) override;
+    platform::Result<QByteArray> applicationId(const QString &filePath) override;
+    platform::Status dropLeftovers() override;
     void keepFiltersAfterExit() override { m_keepAfterExit = true; }
 
     // Whether the kernel holds the table now.
@@ -53,8 +53,8 @@ public:
     QList<InstalledFilter> orderedFilters() const;
 
 private:
-    EngineStatus publish();
-    EngineStatus publishOrRestore(const FilterBook::Snapshot &before);
+    platform::Status publish();
+    platform::Status publishOrRestore(const FilterBook::Snapshot &before);
 
     FilterBook m_book;
     std::unique_ptr<NftablesLoader> m_loader;

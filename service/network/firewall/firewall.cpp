@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include <cerrno>
+
 #include "common/logging/classloggers.h"
 
 namespace corvel {
@@ -25,9 +27,23 @@ const QString kKillSwitchPeer = QStringLiteral("killswitch");
 const char kBeginFailed[] = "Filter engine beginTransaction failed:";
 const char kCommitFailed[] = "Filter engine commitTransaction failed:";
 
+// The engine's failure as one log line: the call and its errno or the kernel's words.
+QString engineFailureText(const platform::Failure &failure)
+{
+    return QString::fromStdString(failure.text());
+}
+
 Logger &log()
 {
     return class_loggers::firewall;
+}
+
+// An abort that fails leaves nothing to undo: the transaction's changes
+// never took effect.
+void logAbortFailure(const platform::Status &aborted)
+{
+    if (!aborted)
+        log().debug() << "Filter engine abortTransaction failed:" << engineFailureText(aborted.failure());
 }
 
 Firewall *g_instance = nullptr;
@@ -55,31 +71,31 @@ Firewall *Firewall::create(QObject *proposedParent)
     FilterEngine &engine = *platform.engine;
 
     log().debug() << "Opening the filter engine.";
-    const EngineResult<SessionHandle> session = engine.openSession(true);
+    const platform::Result<SessionHandle> session = engine.openSession(true);
     if (!session.ok()) {
-        log().error() << "Filter engine openSession (dynamic) failed:" << engineStatusText(session.status);
+        log().error() << "Filter engine openSession (dynamic) failed:" << engineFailureText(session.failure());
         return nullptr;
     }
     log().debug() << "Filter engine opened successfully.";
 
     log().debug() << "Opening the filter engine";
-    const EngineResult<SessionHandle> setupSession = engine.openSession(false);
+    const platform::Result<SessionHandle> setupSession = engine.openSession(false);
     if (!setupSession.ok()) {
-        log().error() << "Filter engine openSession (set-up) failed:" << engineStatusText(setupSession.status);
-        engine.closeSession(session.value);
+        log().error() << "Filter engine openSession (set-up) failed:" << engineFailureText(setupSession.failure());
+        engine.closeSession(session.value());
         return nullptr;
     }
     // Registered through a session that is not dynamic, so they outlive the
     // process and the next start finds them.
-    const bool registered = initSublayer(engine, setupSession.value, baselineSublayer())
-            && initSublayer(engine, setupSession.value, dnsSublayer());
-    engine.closeSession(setupSession.value);
+    const bool registered = initSublayer(engine, setupSession.value(), baselineSublayer())
+            && initSublayer(engine, setupSession.value(), dnsSublayer());
+    engine.closeSession(setupSession.value());
     if (!registered) {
-        engine.closeSession(session.value);
+        engine.closeSession(session.value());
         return nullptr;
     }
 
-    g_instance = new Firewall(platform, session.value, proposedParent);
+    g_instance = new Firewall(platform, session.value(), proposedParent);
     return g_instance;
 }
 
@@ -108,9 +124,9 @@ Firewall::~Firewall()
 
 bool Firewall::dropLeftovers()
 {
-    const EngineStatus status = m_engine.dropLeftovers();
-    if (status != EngineStatus::Ok) {
-        log().error() << "Failed to remove the rules of an earlier run" << engineStatusText(status);
+    const platform::Status status = m_engine.dropLeftovers();
+    if (!status) {
+        log().error() << "Failed to remove the rules of an earlier run" << engineFailureText(status.failure());
         return false;
     }
     return true;
@@ -129,29 +145,29 @@ void Firewall::leaveInstanceInPlace()
 
 bool Firewall::initSublayer(FilterEngine &engine, SessionHandle session, const Sublayer &sublayer)
 {
-    const EngineStatus lookup = engine.findSublayer(session, sublayer.key);
-    if (lookup == EngineStatus::Ok) {
+    const platform::Status lookup = engine.findSublayer(session, sublayer.key);
+    if (lookup) {
         log().debug() << QStringLiteral("The Sublayer Already Exists:") + sublayer.name;
         return true;
     }
-    if (lookup != EngineStatus::SublayerNotFound) {
-        log().error() << "Filter engine findSublayer failed:" << engineStatusText(lookup);
+    if (!lookup.failure().is(ENOENT)) {
+        log().error() << "Filter engine findSublayer failed:" << engineFailureText(lookup.failure());
         return false;
     }
-    EngineStatus status = engine.beginTransaction(session);
-    if (status != EngineStatus::Ok) {
-        log().error() << kBeginFailed << engineStatusText(status);
+    platform::Status status = engine.beginTransaction(session);
+    if (!status) {
+        log().error() << kBeginFailed << engineFailureText(status.failure());
         return false;
     }
     status = engine.addSublayer(session, sublayer);
-    if (status != EngineStatus::Ok) {
-        engine.abortTransaction(session);
-        log().error() << "Filter engine addSublayer failed:" << engineStatusText(status);
+    if (!status) {
+        logAbortFailure(engine.abortTransaction(session));
+        log().error() << "Filter engine addSublayer failed:" << engineFailureText(status.failure());
         return false;
     }
     status = engine.commitTransaction(session);
-    if (status != EngineStatus::Ok) {
-        log().error() << kCommitFailed << engineStatusText(status);
+    if (!status) {
+        log().error() << kCommitFailed << engineFailureText(status.failure());
         return false;
     }
     log().debug() << QStringLiteral("Initialised Sublayer:") + sublayer.name;
@@ -303,9 +319,9 @@ bool Firewall::allowTrafficRanges(const QStringList &ranges)
 bool Firewall::replaceBypassFilters(const QStringList &ranges, QList<quint64> &added)
 {
     for (const quint64 id : std::as_const(m_bypassFilterIds)) {
-        const EngineStatus status = m_engine.deleteFilter(m_engineSession, id);
-        if (status != EngineStatus::Ok && status != EngineStatus::FilterNotFound) {
-            log().error() << "Filter engine deleteFilter failed:" << engineStatusText(status);
+        const platform::Status status = m_engine.deleteFilter(m_engineSession, id);
+        if (!status && !status.failure().is(ENOENT)) {
+            log().error() << "Filter engine deleteFilter failed:" << engineFailureText(status.failure());
             return false;
         }
     }
@@ -325,7 +341,7 @@ bool Firewall::disableKillSwitch()
         return false;
     deleteFilters(records());
     if (!commitTransaction()) {
-        m_engine.abortTransaction(m_engineSession);
+        logAbortFailure(m_engine.abortTransaction(m_engineSession));
         return false;
     }
     takeRecords();
@@ -333,17 +349,23 @@ bool Firewall::disableKillSwitch()
     return true;
 }
 
-// Single deletes may fail for filters that are gone already; what counts is the commit.
 void Firewall::deleteFilters(const Records &records)
 {
     for (const QList<quint64> &ids : records.peers) {
         for (const quint64 id : ids)
-            m_engine.deleteFilter(m_engineSession, id);
+            deleteStagedFilter(id);
     }
     for (const QList<quint64> *ids : { &records.active, &records.bypass }) {
         for (const quint64 id : *ids)
-            m_engine.deleteFilter(m_engineSession, id);
+            deleteStagedFilter(id);
     }
+}
+
+// Single deletes may fail for filters that are gone already; what counts is the commit.
+void Firewall::deleteStagedFilter(quint64 id)
+{
+    if (const platform::Status deleted = m_engine.deleteFilter(m_engineSession, id); !deleted)
+        log().debug() << "Filter engine deleteFilter failed:" << engineFailureText(deleted.failure());
 }
 
 Firewall::Records Firewall::records() const
@@ -371,7 +393,7 @@ bool Firewall::changeInOneTransaction(const std::function<bool()> &builder, OnFa
     const Records before = records();
     const auto failed = [&] {
         if (m_transactionOpen) {
-            m_engine.abortTransaction(m_engineSession);
+            logAbortFailure(m_engine.abortTransaction(m_engineSession));
             m_transactionOpen = false;
         }
         restoreRecords(before);
@@ -390,9 +412,9 @@ bool Firewall::changeInOneTransaction(const std::function<bool()> &builder, OnFa
 bool Firewall::commitTransaction()
 {
     m_transactionOpen = false;
-    const EngineStatus status = m_engine.commitTransaction(m_engineSession);
-    if (status != EngineStatus::Ok) {
-        log().error() << kCommitFailed << engineStatusText(status);
+    const platform::Status status = m_engine.commitTransaction(m_engineSession);
+    if (!status) {
+        log().error() << kCommitFailed << engineFailureText(status.failure());
         return false;
     }
     return true;
@@ -400,9 +422,9 @@ bool Firewall::commitTransaction()
 
 bool Firewall::beginTransaction()
 {
-    const EngineStatus status = m_engine.beginTransaction(m_engineSession);
-    if (status != EngineStatus::Ok) {
-        log().error() << kBeginFailed << engineStatusText(status);
+    const platform::Status status = m_engine.beginTransaction(m_engineSession);
+    if (!status) {
+        log().error() << kBeginFailed << engineFailureText(status.failure());
         return false;
     }
     m_transactionOpen = true;
@@ -412,7 +434,7 @@ bool Firewall::beginTransaction()
 bool Firewall::fallBack()
 {
     if (m_transactionOpen) {
-        m_engine.abortTransaction(m_engineSession);
+        logAbortFailure(m_engine.abortTransaction(m_engineSession));
         m_transactionOpen = false;
     }
     if (configuredFallback())
@@ -466,16 +488,16 @@ bool Firewall::addFilter(Filter filter, const QString &title, const QString &des
 {
     filter.displayName = title;
     filter.description = description;
-    const EngineResult<quint64> added = m_engine.addFilter(m_engineSession, filter);
+    const platform::Result<quint64> added = m_engine.addFilter(m_engineSession, filter);
     if (!added.ok()) {
         log().error() << QStringLiteral("Failed to enable filter: ") + title + u' ' + description;
         return false;
     }
     log().info() << QStringLiteral("Filter added: ") + title + u':' + description;
     if (peer.isEmpty())
-        m_unnamedRecord->append(added.value);
+        m_unnamedRecord->append(added.value());
     else
-        m_peerFilterIds[peer].append(added.value);
+        m_peerFilterIds[peer].append(added.value());
     return true;
 }
 

@@ -89,6 +89,7 @@ private:
     bool addBaseline();
     void logRuleCount();
     void deleteFilters(const Records &records);
+    void deleteStagedFilter(quint64 id);
     Records records() const;
     Records takeRecords();
     void restoreRecords(const Records &records);

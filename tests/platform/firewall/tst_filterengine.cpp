@@ -1,14 +1,16 @@
 #include <QTest>
 
+#include <cerrno>
+
 #include <QTemporaryDir>
 
 #include "tests/doubles/platform/firewall/inmemoryfilterengine.h"
+#include "tests/platform/firewall/engineanswer.h"
 
 using namespace corvel;
 
 Q_DECLARE_METATYPE(FilterAction)
 Q_DECLARE_METATYPE(Packet)
-Q_DECLARE_METATYPE(EngineStatus)
 
 namespace {
 
@@ -79,7 +81,7 @@ class TestFilterEngine : public QObject
 
     void addSublayer(const QUuid &key, quint16 weight)
     {
-        QCOMPARE(m_engine->addSublayer(m_session, { key, "test", "test sublayer", weight }), EngineStatus::Ok);
+        QCOMPARE(engineAnswer(m_engine->addSublayer(m_session, { key, "test", "test sublayer", weight })), QByteArray("ok"));
     }
 
     // One set of filters that each decision row below is asked against.
@@ -139,9 +141,9 @@ private slots:
     {
         QFile::remove(statePath());
         m_engine = std::make_unique<InMemoryFilterEngine>(statePath());
-        const EngineResult<SessionHandle> session = m_engine->openSession(true);
+        const platform::Result<SessionHandle> session = m_engine->openSession(true);
         QVERIFY(session.ok());
-        m_session = session.value;
+        m_session = session.value();
     }
 
     // Steps: begin, commit, abort, add:<name>, delete:<name>, failcommit
@@ -182,7 +184,7 @@ private slots:
             if (mustFail)
                 step.chop(1);
             const QString name = step.section(':', 1);
-            EngineStatus status = EngineStatus::Ok;
+            platform::Status status;
             if (step == "begin") {
                 status = m_engine->beginTransaction(m_session);
             } else if (step == "commit") {
@@ -192,14 +194,16 @@ private slots:
             } else if (step == "failcommit") {
                 m_engine->failCall(EngineCall::CommitTransaction);
             } else if (step.startsWith("add:")) {
-                const EngineResult<quint64> added = m_engine->addFilter(m_session, filterNamed(name));
-                status = added.status;
-                QVERIFY2(!ids.values().contains(added.value), "an id is never handed out twice");
-                ids.insert(name, added.value);
+                const platform::Result<quint64> added = m_engine->addFilter(m_session, filterNamed(name));
+                status = added ? platform::Status() : platform::Status(added.failure());
+                if (added) {
+                    QVERIFY2(!ids.values().contains(*added), "an id is never handed out twice");
+                    ids.insert(name, *added);
+                }
             } else if (step.startsWith("delete:")) {
                 status = m_engine->deleteFilter(m_session, ids.value(name));
             }
-            QVERIFY2((status != EngineStatus::Ok) == mustFail, qPrintable(step));
+            QVERIFY2(!status.ok() == mustFail, qPrintable(step));
         }
         QCOMPARE(namesOf(m_engine->filters()), published);
     }
@@ -220,18 +224,18 @@ private slots:
         QFETCH(QStringList, afterClose);
         addSublayer(kSublayer, 0xFFFF);
 
-        const EngineResult<SessionHandle> session = m_engine->openSession(dynamic);
+        const platform::Result<SessionHandle> session = m_engine->openSession(dynamic);
         QVERIFY(session.ok());
         QVERIFY(m_engine->addFilter(m_session, filterNamed("other session")).ok());
-        QVERIFY(m_engine->addFilter(session.value, filterNamed("committed")).ok());
-        QCOMPARE(m_engine->beginTransaction(session.value), EngineStatus::Ok);
-        QVERIFY(m_engine->addFilter(session.value, filterNamed("staged")).ok());
+        QVERIFY(m_engine->addFilter(session.value(), filterNamed("committed")).ok());
+        QCOMPARE(engineAnswer(m_engine->beginTransaction(session.value())), QByteArray("ok"));
+        QVERIFY(m_engine->addFilter(session.value(), filterNamed("staged")).ok());
         QCOMPARE(namesOf(m_engine->filters()), (QStringList { "committed", "other session" }));
 
-        m_engine->closeSession(session.value);
+        m_engine->closeSession(session.value());
         QCOMPARE(namesOf(m_engine->filters()), afterClose);
         QCOMPARE(m_engine->openSessionCount(), 1);
-        QCOMPARE(m_engine->addFilter(session.value, filterNamed("late")).status, EngineStatus::InvalidSession);
+        QCOMPARE(engineAnswer(m_engine->addFilter(session.value(), filterNamed("late"))), QByteArray("EBADF"));
     }
 
     // Sublayers are kept in the state file as they outlive the process.
@@ -253,22 +257,22 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, foundLater);
 
-        const SessionHandle session = m_engine->openSession(dynamic).value;
-        QCOMPARE(m_engine->findSublayer(session, kSublayer), EngineStatus::SublayerNotFound);
+        const SessionHandle session = m_engine->openSession(dynamic).value();
+        QCOMPARE(engineAnswer(m_engine->findSublayer(session, kSublayer)), QByteArray("ENOENT"));
         if (how != "direct")
-            QCOMPARE(m_engine->beginTransaction(session), EngineStatus::Ok);
-        QCOMPARE(m_engine->addSublayer(session, { kSublayer, "kept", "a sublayer", 0xFFFF }), EngineStatus::Ok);
-        QCOMPARE(m_engine->findSublayer(session, kSublayer), EngineStatus::Ok);
-        QCOMPARE(m_engine->addSublayer(session, { kSublayer, "kept", "again", 1 }), EngineStatus::SublayerAlreadyExists);
+            QCOMPARE(engineAnswer(m_engine->beginTransaction(session)), QByteArray("ok"));
+        QCOMPARE(engineAnswer(m_engine->addSublayer(session, { kSublayer, "kept", "a sublayer", 0xFFFF })), QByteArray("ok"));
+        QCOMPARE(engineAnswer(m_engine->findSublayer(session, kSublayer)), QByteArray("ok"));
+        QCOMPARE(engineAnswer(m_engine->addSublayer(session, { kSublayer, "kept", "again", 1 })), QByteArray("EEXIST"));
         if (how == "commit")
-            QCOMPARE(m_engine->commitTransaction(session), EngineStatus::Ok);
+            QCOMPARE(engineAnswer(m_engine->commitTransaction(session)), QByteArray("ok"));
         if (how == "abort")
-            QCOMPARE(m_engine->abortTransaction(session), EngineStatus::Ok);
+            QCOMPARE(engineAnswer(m_engine->abortTransaction(session)), QByteArray("ok"));
         m_engine->closeSession(session);
 
         InMemoryFilterEngine second(statePath());
-        const SessionHandle later = second.openSession(false).value;
-        QCOMPARE(second.findSublayer(later, kSublayer), foundLater ? EngineStatus::Ok : EngineStatus::SublayerNotFound);
+        const SessionHandle later = second.openSession(false).value();
+        QCOMPARE(engineAnswer(second.findSublayer(later, kSublayer)), QByteArray(foundLater ? "ok" : "ENOENT"));
         if (foundLater) {
             QCOMPARE(second.sublayers().size(), 1);
             QCOMPARE(second.sublayers().constFirst().name, QStringLiteral("kept"));
@@ -294,8 +298,8 @@ private slots:
 
         InMemoryFilterEngine engine(statePath());
         QVERIFY(engine.sublayers().isEmpty());
-        const SessionHandle session = engine.openSession(false).value;
-        QCOMPARE(engine.addSublayer(session, { kSublayer, "fresh", "", 2 }), EngineStatus::Ok);
+        const SessionHandle session = engine.openSession(false).value();
+        QCOMPARE(engineAnswer(engine.addSublayer(session, { kSublayer, "fresh", "", 2 })), QByteArray("ok"));
         QCOMPARE(InMemoryFilterEngine(statePath()).sublayers().size(), 1);
     }
 
@@ -305,26 +309,26 @@ private slots:
         QTest::addColumn<int>("layer");
         QTest::addColumn<bool>("knownSublayer");
         QTest::addColumn<QList<FilterCondition>>("conditions");
-        QTest::addColumn<EngineStatus>("status");
+        QTest::addColumn<QByteArray>("status");
 
         const QList<FilterCondition> none;
-        QTest::newRow("valid") << 15 << int(FilterLayer::ConnectV4) << true << none << EngineStatus::Ok;
-        QTest::newRow("weight above 15") << 16 << int(FilterLayer::ConnectV4) << true << none << EngineStatus::InvalidFilter;
+        QTest::newRow("valid") << 15 << int(FilterLayer::ConnectV4) << true << none << QByteArray("ok");
+        QTest::newRow("weight above 15") << 16 << int(FilterLayer::ConnectV4) << true << none << QByteArray("EINVAL");
         QTest::newRow("unknown sublayer") << 1 << int(FilterLayer::ConnectV4) << false << none
-                                          << EngineStatus::SublayerNotFound;
+                                          << QByteArray("ENOENT");
         QTest::newRow("IPv6 address on an IPv4 layer")
                 << 1 << int(FilterLayer::AcceptV4) << true
-                << QList<FilterCondition> { eq(ConditionField::RemoteAddress, ip("::1")) } << EngineStatus::InvalidFilter;
+                << QList<FilterCondition> { eq(ConditionField::RemoteAddress, ip("::1")) } << QByteArray("EINVAL");
         QTest::newRow("IPv4 range on an IPv6 layer") << 1 << int(FilterLayer::ConnectV6) << true
                                                      << QList<FilterCondition> { between("10.0.0.0", "10.0.0.255") }
-                                                     << EngineStatus::InvalidFilter;
+                                                     << QByteArray("EINVAL");
         QTest::newRow("address on a frame layer")
                 << 1 << int(FilterLayer::InboundMacFrame) << true
-                << QList<FilterCondition> { eq(ConditionField::RemoteAddress, ip("10.0.0.1")) } << EngineStatus::InvalidFilter;
+                << QList<FilterCondition> { eq(ConditionField::RemoteAddress, ip("10.0.0.1")) } << QByteArray("EINVAL");
         QTest::newRow("range of application ids")
                 << 1 << int(FilterLayer::ConnectV4) << true
                 << QList<FilterCondition> { FilterCondition::between(ConditionField::AppId, kAppX, kAppY) }
-                << EngineStatus::InvalidFilter;
+                << QByteArray("EINVAL");
     }
 
     void invalidFiltersAreRefused()
@@ -333,14 +337,14 @@ private slots:
         QFETCH(int, layer);
         QFETCH(bool, knownSublayer);
         QFETCH(QList<FilterCondition>, conditions);
-        QFETCH(EngineStatus, status);
+        QFETCH(QByteArray, status);
         addSublayer(kSublayer, 0xFFFF);
 
         Filter filter = filterNamed("f", FilterLayer(layer), quint8(weight), FilterAction::Block, conditions);
         if (!knownSublayer)
             filter.sublayer = kLowSublayer;
-        QCOMPARE(m_engine->addFilter(m_session, filter).status, status);
-        QCOMPARE(m_engine->filters().size(), status == EngineStatus::Ok ? 1 : 0);
+        QCOMPARE(engineAnswer(m_engine->addFilter(m_session, filter)), status);
+        QCOMPARE(m_engine->filters().size(), status == "ok" ? 1 : 0);
     }
 
     void decisions_data()
@@ -398,15 +402,15 @@ private slots:
     void applicationIds()
     {
         const QString program = QCoreApplication::applicationFilePath();
-        const EngineResult<QByteArray> id = m_engine->applicationId(program);
+        const platform::Result<QByteArray> id = m_engine->applicationId(program);
         QVERIFY(id.ok());
-        QVERIFY(!id.value.isEmpty());
+        QVERIFY(!id.value().isEmpty());
         const QFileInfo info(program);
-        QCOMPARE(m_engine->applicationId(info.absolutePath() + "/../" + info.dir().dirName() + '/' + info.fileName()).value,
-                 id.value);
-        QCOMPARE(m_engine->applicationId(QString()).status, EngineStatus::FileNotFound);
-        QCOMPARE(m_engine->applicationId(m_dir.filePath("missing.exe")).status, EngineStatus::FileNotFound);
-        QCOMPARE(m_engine->applicationId(m_dir.path()).status, EngineStatus::FileNotFound);
+        QCOMPARE(m_engine->applicationId(info.absolutePath() + "/../" + info.dir().dirName() + '/' + info.fileName()).value(),
+                 id.value());
+        QCOMPARE(engineAnswer(m_engine->applicationId(QString())), QByteArray("ENOENT"));
+        QCOMPARE(engineAnswer(m_engine->applicationId(m_dir.filePath("missing.exe"))), QByteArray("ENOENT"));
+        QCOMPARE(engineAnswer(m_engine->applicationId(m_dir.path())), QByteArray("ENOENT"));
     }
 
     void injectedFailures_data()
@@ -429,7 +433,7 @@ private slots:
 
         const int before = m_engine->callCount(EngineCall::AddFilter);
         if (everyCall)
-            m_engine->failEveryCall(EngineCall::AddFilter, EngineStatus::SublayerNotFound);
+            m_engine->failEveryCall(EngineCall::AddFilter, ENOENT);
         else
             m_engine->failCall(EngineCall::AddFilter, occurrence);
         QList<bool> seen;

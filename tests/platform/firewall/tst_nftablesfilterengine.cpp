@@ -12,6 +12,7 @@
 
 #include "platform/firewall/nftablesfilterengine.h"
 #include "platform/network/ownsocketmark.h"
+#include "tests/platform/firewall/engineanswer.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
@@ -151,10 +152,11 @@ class TestNftablesFilterEngine : public QObject
         Engine made;
         made.loader = loader.get();
         made.engine = std::make_unique<NftablesFilterEngine>(state.filePath("sublayers.json"), std::move(loader));
-        made.session = made.engine->openSession(true).value;
-        const SessionHandle setup = made.engine->openSession(false).value;
-        if (made.engine->findSublayer(setup, kSublayer) != EngineStatus::Ok)
-            made.engine->addSublayer(setup, { kSublayer, "test", "test", 0xFFFF });
+        made.session = made.engine->openSession(true).value();
+        const SessionHandle setup = made.engine->openSession(false).value();
+        if (!made.engine->findSublayer(setup, kSublayer)
+            && !made.engine->addSublayer(setup, { kSublayer, "test", "test", 0xFFFF }))
+            qWarning("The test's sublayer could not be added; every add of a filter fails");
         made.engine->closeSession(setup);
         return made;
     }
@@ -181,7 +183,7 @@ private slots:
         if (!unavailable.isEmpty())
             KY_FIXTURE_UNAVAILABLE(unavailable);
         Engine e = makeEngine();
-        QCOMPARE(e.engine->beginTransaction(e.session), EngineStatus::Ok);
+        QCOMPARE(engineAnswer(e.engine->beginTransaction(e.session)), QByteArray("ok"));
         QVERIFY(e.engine->addFilter(e.session, filterNamed("wide block", 7, FilterAction::Block,
                                                            { toRange("0.0.0.0", "255.255.255.255") }))
                         .ok());
@@ -194,7 +196,7 @@ private slots:
                                                   FilterCondition::equals(ConditionField::RemotePort, 67u) }))
                         .ok());
         QVERIFY(listedTable().isEmpty()); // nothing before the commit
-        QCOMPARE(e.engine->commitTransaction(e.session), EngineStatus::Ok);
+        QCOMPARE(engineAnswer(e.engine->commitTransaction(e.session)), QByteArray("ok"));
         const QString table = listedTable();
         const qsizetype exception = table.indexOf("exception"), narrow = table.indexOf("narrow permit"),
                         wide = table.indexOf("wide block");
@@ -236,9 +238,9 @@ private slots:
         QVERIFY(e.engine->addFilter(e.session, filterNamed("first", 7, FilterAction::Permit, {})).ok());
         const QString before = listedTable();
         e.loader->refusals = 1;
-        const EngineResult<quint64> refused =
+        const platform::Result<quint64> refused =
                 e.engine->addFilter(e.session, filterNamed("second", 7, FilterAction::Block, {}));
-        QCOMPARE(refused.status, EngineStatus::StateNotWritten);
+        QCOMPARE(engineAnswer(refused), QByteArray("refused"));
         QCOMPARE(e.engine->orderedFilters().size(), 1);
         QCOMPARE(listedTable(), before);
         QCOMPARE(sendError(0), 0);
@@ -272,30 +274,30 @@ private slots:
         quint64 doomedId = 0;
         SessionHandle doomedSession = e.session;
         if (step == "close")
-            doomedSession = e.engine->openSession(true).value;
+            doomedSession = e.engine->openSession(true).value();
         if (step != "add" && step != "commit add") {
-            const EngineResult<quint64> added =
+            const platform::Result<quint64> added =
                     e.engine->addFilter(doomedSession, filterNamed("doomed", 7, FilterAction::Block, {}));
             QVERIFY(added.ok());
-            doomedId = added.value;
+            doomedId = added.value();
         }
         QCOMPARE(bookRules(*e.engine), kernelRules());
 
         e.loader->refusals = 1;
         if (step == "add") {
-            QCOMPARE(e.engine->addFilter(e.session, filterNamed("refused", 7, FilterAction::Block, {})).status,
-                     EngineStatus::StateNotWritten);
+            QCOMPARE(engineAnswer(e.engine->addFilter(e.session, filterNamed("refused", 7, FilterAction::Block, {}))),
+                     QByteArray("refused"));
         } else if (step == "delete") {
-            QCOMPARE(e.engine->deleteFilter(e.session, doomedId), EngineStatus::StateNotWritten);
+            QCOMPARE(engineAnswer(e.engine->deleteFilter(e.session, doomedId)), QByteArray("refused"));
         } else if (step == "close") {
             e.engine->closeSession(doomedSession);
         } else {
-            QCOMPARE(e.engine->beginTransaction(e.session), EngineStatus::Ok);
+            QCOMPARE(engineAnswer(e.engine->beginTransaction(e.session)), QByteArray("ok"));
             if (step != "commit delete")
                 QVERIFY(e.engine->addFilter(e.session, filterNamed("refused", 7, FilterAction::Block, {})).ok());
             if (step != "commit add")
-                QCOMPARE(e.engine->deleteFilter(e.session, doomedId), EngineStatus::Ok);
-            QCOMPARE(e.engine->commitTransaction(e.session), EngineStatus::StateNotWritten);
+                QCOMPARE(engineAnswer(e.engine->deleteFilter(e.session, doomedId)), QByteArray("ok"));
+            QCOMPARE(engineAnswer(e.engine->commitTransaction(e.session)), QByteArray("refused"));
         }
         QCOMPARE(e.loader->refusals, 0);
         QVERIFY(e.engine->lastFailure());
@@ -342,7 +344,7 @@ private slots:
         QCOMPARE(sendError(0), EPERM);
         Engine next = makeEngine();
         QVERIFY(next.engine->tableExists());
-        QCOMPARE(next.engine->dropLeftovers(), EngineStatus::Ok);
+        QCOMPARE(engineAnswer(next.engine->dropLeftovers()), QByteArray("ok"));
         QVERIFY(!next.engine->tableExists());
         QCOMPARE(sendError(0), 0);
     }

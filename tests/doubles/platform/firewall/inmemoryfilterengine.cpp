@@ -4,33 +4,35 @@ namespace corvel {
 
 InMemoryFilterEngine::InMemoryFilterEngine(const QString &stateFilePath) : FilterBook(stateFilePath) {}
 
-std::optional<EngineStatus> InMemoryFilterEngine::injectedFailure(EngineCall call)
+std::optional<platform::Failure> InMemoryFilterEngine::injectedFailure(EngineCall call)
 {
     ++m_callCounts[call];
     QList<InjectedFailure> &failures = m_failures[call];
-    std::optional<EngineStatus> struck;
+    std::optional<int> struck;
     for (auto it = failures.begin(); it != failures.end();) {
         if (it->remainingCalls == 0) {
-            struck = struck.value_or(it->status);
+            struck = struck.value_or(it->errorNumber);
             ++it;
         } else if (--it->remainingCalls == 0) {
-            struck = struck.value_or(it->status);
+            struck = struck.value_or(it->errorNumber);
             it = failures.erase(it);
         } else {
             ++it;
         }
     }
-    return struck;
+    if (!struck)
+        return std::nullopt;
+    return platform::Failure::system("injected failure", *struck);
 }
 
-void InMemoryFilterEngine::failCall(EngineCall call, int occurrence, EngineStatus status)
+void InMemoryFilterEngine::failCall(EngineCall call, int occurrence, int errorNumber)
 {
-    m_failures[call].append({ std::max(occurrence, 1), status });
+    m_failures[call].append({ std::max(occurrence, 1), errorNumber });
 }
 
-void InMemoryFilterEngine::failEveryCall(EngineCall call, EngineStatus status)
+void InMemoryFilterEngine::failEveryCall(EngineCall call, int errorNumber)
 {
-    m_failures[call].append({ 0, status });
+    m_failures[call].append({ 0, errorNumber });
 }
 
 void InMemoryFilterEngine::clearFailures()
@@ -38,35 +40,35 @@ void InMemoryFilterEngine::clearFailures()
     m_failures.clear();
 }
 
-EngineResult<SessionHandle> InMemoryFilterEngine::openSession(bool dynamic)
+platform::Result<SessionHandle> InMemoryFilterEngine::openSession(bool dynamic)
 {
     if (const auto failure = injectedFailure(EngineCall::OpenSession))
-        return { *failure };
+        return *failure;
     return FilterBook::openSession(dynamic);
 }
 
-EngineStatus InMemoryFilterEngine::findSublayer(SessionHandle session, const QUuid &key)
+platform::Status InMemoryFilterEngine::findSublayer(SessionHandle session, const QUuid &key)
 {
     if (const auto failure = injectedFailure(EngineCall::FindSublayer))
         return *failure;
     return FilterBook::findSublayer(session, key);
 }
 
-EngineStatus InMemoryFilterEngine::addSublayer(SessionHandle session, const Sublayer &sublayer)
+platform::Status InMemoryFilterEngine::addSublayer(SessionHandle session, const Sublayer &sublayer)
 {
     if (const auto failure = injectedFailure(EngineCall::AddSublayer))
         return *failure;
     return FilterBook::addSublayer(session, sublayer);
 }
 
-EngineStatus InMemoryFilterEngine::beginTransaction(SessionHandle session)
+platform::Status InMemoryFilterEngine::beginTransaction(SessionHandle session)
 {
     if (const auto failure = injectedFailure(EngineCall::BeginTransaction))
         return *failure;
     return FilterBook::beginTransaction(session);
 }
 
-EngineStatus InMemoryFilterEngine::commitTransaction(SessionHandle session)
+platform::Status InMemoryFilterEngine::commitTransaction(SessionHandle session)
 {
     if (const auto failure = injectedFailure(EngineCall::CommitTransaction)) {
         // A commit that fails leaves no transaction behind: its changes are gone.
@@ -76,31 +78,31 @@ EngineStatus InMemoryFilterEngine::commitTransaction(SessionHandle session)
     return FilterBook::commitTransaction(session);
 }
 
-EngineStatus InMemoryFilterEngine::abortTransaction(SessionHandle session)
+platform::Status InMemoryFilterEngine::abortTransaction(SessionHandle session)
 {
     if (const auto failure = injectedFailure(EngineCall::AbortTransaction))
         return *failure;
     return FilterBook::abortTransaction(session);
 }
 
-EngineResult<quint64> InMemoryFilterEngine::addFilter(SessionHandle session, const Filter &filter)
+platform::Result<quint64> InMemoryFilterEngine::addFilter(SessionHandle session, const Filter &filter)
 {
     if (const auto failure = injectedFailure(EngineCall::AddFilter))
-        return { *failure };
+        return *failure;
     return FilterBook::addFilter(session, filter);
 }
 
-EngineStatus InMemoryFilterEngine::deleteFilter(SessionHandle session, quint64 filterId)
+platform::Status InMemoryFilterEngine::deleteFilter(SessionHandle session, quint64 filterId)
 {
     if (const auto failure = injectedFailure(EngineCall::DeleteFilter))
         return *failure;
     return FilterBook::deleteFilter(session, filterId);
 }
 
-EngineResult<QByteArray> InMemoryFilterEngine::applicationId(const QString &filePath)
+platform::Result<QByteArray> InMemoryFilterEngine::applicationId(const QString &filePath)
 {
     if (const auto failure = injectedFailure(EngineCall::ApplicationId))
-        return { *failure };
+        return *failure;
     return FilterBook::applicationId(filePath);
 }
 

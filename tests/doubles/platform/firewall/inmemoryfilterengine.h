@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cerrno>
+
 #include <QMap>
 
 #include "platform/firewall/filterbook.h"
@@ -34,19 +36,19 @@ class InMemoryFilterEngine : public FilterBook
 public:
     explicit InMemoryFilterEngine(const QString &stateFilePath);
 
-    EngineResult<SessionHandle> openSession(bool dynamic) override;
-    EngineStatus findSublayer(SessionHandle session, const QUuid &key) override;
-    EngineStatus addSublayer(SessionHandle session, const Sublayer &sublayer) override;
-    EngineStatus beginTransaction(SessionHandle session) override;
-    EngineStatus commitTransaction(SessionHandle session) override;
-    EngineStatus abortTransaction(SessionHandle session) override;
-    EngineResult<quint64> addFilter(SessionHandle session, const Filter &filter) override;
-    EngineStatus deleteFilter(SessionHandle session, quint64 filterId) override;
-    EngineResult<QByteArray> applicationId(const QString &filePath) override;
+    platform::Result<SessionHandle> openSession(bool dynamic) override;
+    platform::Status findSublayer(SessionHandle session, const QUuid &key) override;
+    platform::Status addSublayer(SessionHandle session, const Sublayer &sublayer) override;
+    platform::Status beginTransaction(SessionHandle session) override;
+    platform::Status commitTransaction(SessionHandle session) override;
+    platform::Status abortTransaction(SessionHandle session) override;
+    platform::Result<quint64> addFilter(SessionHandle session, const Filter &filter) override;
+    platform::Status deleteFilter(SessionHandle session, quint64 filterId) override;
+    platform::Result<QByteArray> applicationId(const QString &filePath) override;
 
-    // The occurrence-th next call of the kind fails with the status (1: the next one).
-    void failCall(EngineCall call, int occurrence = 1, EngineStatus status = EngineStatus::InjectedFailure);
-    void failEveryCall(EngineCall call, EngineStatus status = EngineStatus::InjectedFailure);
+    // The occurrence-th next call of the kind fails with the errno (1: the next one).
+    void failCall(EngineCall call, int occurrence = 1, int errorNumber = EIO);
+    void failEveryCall(EngineCall call, int errorNumber = EIO);
     void clearFailures();
     int callCount(EngineCall call) const { return m_callCounts.value(call); }
 
@@ -64,10 +66,10 @@ private:
     struct InjectedFailure
     {
         int remainingCalls = 0; // calls until it strikes; 0: every call
-        EngineStatus status = EngineStatus::InjectedFailure;
+        int errorNumber = EIO;
     };
 
-    std::optional<EngineStatus> injectedFailure(EngineCall call);
+    std::optional<platform::Failure> injectedFailure(EngineCall call);
 
     QString m_tableFilePath;
     QMap<EngineCall, int> m_callCounts;

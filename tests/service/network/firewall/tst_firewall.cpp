@@ -32,7 +32,7 @@ Packet in(const char *address, quint32 protocol, quint32 remotePort, quint32 int
 
 QByteArray appIdOf(const QString &path)
 {
-    return InMemoryFilterEngine(QString()).applicationId(path).value;
+    return InMemoryFilterEngine(QString()).applicationId(path).value();
 }
 
 // Another program on the machine.

@@ -35,7 +35,7 @@ Packet out(const char *address, quint32 protocol, quint32 port, quint32 interfac
 
 QByteArray ownImageId()
 {
-    return InMemoryFilterEngine(QString()).applicationId(QCoreApplication::applicationFilePath()).value;
+    return InMemoryFilterEngine(QString()).applicationId(QCoreApplication::applicationFilePath()).value();
 }
 
 // The packets, in the order of the table's columns.
