@@ -435,11 +435,12 @@ except socket.timeout:
     }
 
     // The client certificate with its CA, as a server hands it out, which
-    // the user may read.
+    // the user may read, and the same in a folder only root may enter.
     bool makeCertificates()
     {
         const QString pki = installation.root.filePath("pki");
-        if (!QDir().mkpath(pki))
+        const QString secret = installation.root.filePath("secret");
+        if (!QDir().mkpath(pki) || !QDir().mkpath(secret))
             return false;
         const QStringList ec { "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes" };
         const QList<QStringList> steps {
@@ -458,7 +459,9 @@ except socket.timeout:
         }
         const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
         return QFile::setPermissions(pki, readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)
-            && QFile::setPermissions(pki + "/withca.p12", readable);
+            && QFile::setPermissions(pki + "/withca.p12", readable)
+            && QFile::copy(pki + "/withca.p12", secret + "/client.p12")
+            && QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     QByteArray record(const QString &name) const
