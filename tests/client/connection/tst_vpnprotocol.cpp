@@ -18,10 +18,6 @@ private slots:
     void initTestCase()
     {
         qRegisterMetaType<Vpn::ConnectionState>();
-        // The IKEv2 protocol pauses after its hang-up when it goes.
-        Ikev2Protocol::Options ikev2 = Ikev2Protocol::defaultOptions();
-        ikev2.waits.hangUpPauseMs = 0;
-        Ikev2Protocol::setDefaultOptions(ikev2);
     }
 
     void stateRules_data()
