@@ -5,11 +5,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/system/systemdirectory.h"
 #include "tests/support/fixtureunavailable.h"
 
-// A system folder of the test's own holding the recording stand-in under the
-// name "ipconfig", made the platform's system folder while this object lives. Children find the record folder through the environment.
+// A folder of the test's own holding the recording stand-in under the name
+// "ipconfig". Children find the record folder through the environment.
 class CommandStandIns
 {
 public:
@@ -19,14 +18,12 @@ public:
         ready = root.isValid() && base.mkpath(QStringLiteral("system32")) && base.mkpath(QStringLiteral("records"));
         ready = ready && QFile::copy(QStringLiteral(KY_COMMAND_STANDIN), systemDirectory() + QStringLiteral("/ipconfig"));
         qputenv("KY_COMMAND_STANDIN_DIR", recordDirectory().toUtf8());
-        corvel::SystemDirectory::setPath(systemDirectory());
     }
 
     ~CommandStandIns()
     {
         // A held stand-in must not outlive the test.
         release(QStringLiteral("ipconfig"));
-        corvel::SystemDirectory::setPath(QString());
         qunsetenv("KY_COMMAND_STANDIN_DIR");
     }
 
