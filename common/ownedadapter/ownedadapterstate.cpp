@@ -26,6 +26,12 @@ bool isOwnedAdapterLeaseId(const QString &text)
     return pattern.match(text).hasMatch();
 }
 
+bool isOwnedAdapterLinkName(const QString &text)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("kytap[0-9]{4}")));
+    return pattern.match(text).hasMatch();
+}
+
 OwnedOpenVpnAdapterState validateOwnedAdapterReply(const QVariantMap &reply)
 {
     const QVariant hasOwner = reply.value(QStringLiteral("hasOwner"));
@@ -40,6 +46,9 @@ OwnedOpenVpnAdapterState validateOwnedAdapterReply(const QVariantMap &reply)
     state.ready = ready.toBool();
     state.leaseId = reply.value(QStringLiteral("leaseId")).toString();
     state.guid = reply.value(QStringLiteral("guid")).toString();
+    state.link = reply.value(QStringLiteral("link")).toString();
+    if (!state.link.isEmpty() && !isOwnedAdapterLinkName(state.link))
+        return {};
 
     if (state.hasOwner) {
         if (!isOwnedAdapterLeaseId(state.leaseId))
@@ -47,7 +56,7 @@ OwnedOpenVpnAdapterState validateOwnedAdapterReply(const QVariantMap &reply)
         const bool ownedNotYetReady = state.guid.isEmpty() && !state.ready;
         if (!ownedNotYetReady && !isBracedAdapterGuid(state.guid))
             return {};
-    } else if (state.ready || !state.leaseId.isEmpty() || !state.guid.isEmpty()) {
+    } else if (state.ready || !state.leaseId.isEmpty() || !state.guid.isEmpty() || !state.link.isEmpty()) {
         return {};
     }
     state.valid = true;

@@ -19,6 +19,8 @@ struct OwnedOpenVpnAdapterState
     bool ready = false;
     QString leaseId;
     QString guid;
+    // The owned TUN link ("kytapNNNN") OpenVPN is handed; empty until owned.
+    QString link;
 
     bool operator==(const OwnedOpenVpnAdapterState &) const = default;
 };
@@ -27,6 +29,8 @@ struct OwnedOpenVpnAdapterState
 bool isBracedAdapterGuid(const QString &text);
 // 32 lower-case hexadecimal digits.
 bool isOwnedAdapterLeaseId(const QString &text);
+// "kytap" and four digits: the name of a TUN link the owned adapter tool makes.
+bool isOwnedAdapterLinkName(const QString &text);
 
 OwnedOpenVpnAdapterState validateOwnedAdapterReply(const QVariantMap &reply);
 // The same rules under the name the client's protocol reads them by.

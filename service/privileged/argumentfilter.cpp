@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QHash>
-#include <QRegularExpression>
 
 #include <functional>
 
 #include "common/openvpn/managementsocketpath.h"
+#include "common/ownedadapter/ownedadapterstate.h"
 #include "common/tun2socks/socks5proxyurl.h"
 
 namespace corvel {
@@ -25,13 +25,6 @@ struct ArgumentRules
 bool notEmpty(const QString &value)
 {
     return !value.isEmpty();
-}
-
-bool isBracedGuid(const QString &value)
-{
-    static const QRegularExpression guid(
-        QRegularExpression::anchoredPattern(QStringLiteral("\\{[0-9a-fA-F]{8}(?:-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}\\}")));
-    return guid.match(value).hasMatch();
 }
 
 ValueCheck equals(const QString &expected)
@@ -56,12 +49,11 @@ ArgumentRules openVpnRules()
         { QStringLiteral("--config"), notEmpty },
         { QStringLiteral("--management"), isManagementSocketPath },
         { QStringLiteral("--management-client"), ValueCheck() },
-        { QStringLiteral("--dev-node"), isBracedGuid },
-        { QStringLiteral("--windows-driver"), equals(QStringLiteral("tap-windows6")) },
+        { QStringLiteral("--dev"), isOwnedAdapterLinkName },
+        { QStringLiteral("--dev-type"), equals(QStringLiteral("tun")) },
         { QStringLiteral("--disable-dco"), ValueCheck() },
         { QStringLiteral("--verb"), equals(QStringLiteral("3")) },
         { QStringLiteral("--route-delay"), equals(QStringLiteral("0")) },
-        { QStringLiteral("--ip-win32"), equals(QStringLiteral("netsh")) },
     };
     // The socket's kind that follows its path; OpenVPN's TCP form (an
     // address and a port) is not let through.

@@ -2,6 +2,8 @@
 
 #include "common/openvpn/managementsocketpath.h"
 #include "common/openvpn/runnableopenvpnprofile.h"
+#include "common/ownedadapter/ownedadapterstate.h"
+#include "platform/linkguid/linkguid.h"
 
 #include <QDir>
 #include <QUuid>
@@ -13,14 +15,12 @@ namespace corvel {
 bool validateOpenVpnLaunchArguments(const QStringList &arguments, const QString &adapterGuid)
 {
     const qsizetype count = arguments.size();
-    if (count != 13 && count != 15 && count != 17)
+    if (count != 13 && count != 15)
         return false;
     const QUuid guid = QUuid::fromString(adapterGuid);
     if (guid.isNull())
         return false;
-    if (count >= 15 && (arguments.at(13) != QLatin1String("--route-delay") || arguments.at(14) != QLatin1String("0")))
-        return false;
-    if (count == 17 && (arguments.at(15) != QLatin1String("--ip-win32") || arguments.at(16) != QLatin1String("netsh")))
+    if (count == 15 && (arguments.at(13) != QLatin1String("--route-delay") || arguments.at(14) != QLatin1String("0")))
         return false;
 
     const QString &configPath = arguments.at(1);
@@ -32,9 +32,9 @@ bool validateOpenVpnLaunchArguments(const QStringList &arguments, const QString 
         { 2, QLatin1String("--management") },
         { 4, QLatin1String("unix") },
         { 5, QLatin1String("--management-client") },
-        { 6, QLatin1String("--dev-node") },
-        { 8, QLatin1String("--windows-driver") },
-        { 9, QLatin1String("tap-windows6") },
+        { 6, QLatin1String("--dev") },
+        { 8, QLatin1String("--dev-type") },
+        { 9, QLatin1String("tun") },
         { 10, QLatin1String("--disable-dco") },
         { 11, QLatin1String("--verb") },
         { 12, QLatin1String("3") },
@@ -44,7 +44,13 @@ bool validateOpenVpnLaunchArguments(const QStringList &arguments, const QString 
         if (arguments.at(index) != text)
             return false;
     }
-    if (arguments.at(7).compare(adapterGuid, Qt::CaseInsensitive) != 0)
+    // The link is the caller's own: the one whose name the owned adapter's
+    // identity was made from.
+    const QString &link = arguments.at(7);
+    if (!isOwnedAdapterLinkName(link))
+        return false;
+    const std::string derived = platform::bracedGuidText(platform::guidForLinkName(link.toStdString()));
+    if (QUuid::fromString(QString::fromStdString(derived)) != guid)
         return false;
     return isManagementSocketPath(arguments.at(3));
 }

@@ -22,8 +22,8 @@ struct OpenVpnProfileSummary
 
 // The one command line the client's OpenVPN protocol builds, bound to the
 // owned adapter: configuration path, management on a Unix socket in the
-// form the client makes ("--management <path> unix"), the adapter's GUID (any
-// letter case), optionally the route delay and then the netsh mode.
+// form the client makes ("--management <path> unix"), the owned TUN link
+// whose name the adapter's GUID was made from, and optionally the route delay.
 bool validateOpenVpnLaunchArguments(const QStringList &arguments, const QString &adapterGuid);
 
 // A client profile of the shapes the service runs with administrator rights

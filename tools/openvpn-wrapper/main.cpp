@@ -1,7 +1,8 @@
-// Program 1 beside the service on Linux: translates the Windows launch of
-// OpenVPN and replaces itself with Debian's openvpn, so that the service's
-// stop reaches OpenVPN itself. Run by OpenVPN as its up and down hook, it
-// sets or clears the link's entry in the per-interface DNS store.
+// Program 1 beside the service: adds to the launch the service checked what
+// OpenVPN needs to run here (its hooks, the mark, the DNS store's folder) and
+// replaces itself with Debian's openvpn, so that the service's stop reaches
+// OpenVPN itself. Run by OpenVPN as its up and down hook, it sets or clears
+// the link's entry in the per-interface DNS store.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <vector>
 
-#include <net/if.h>
 #include <unistd.h>
 
 #include "platform/network/interfacednsstore.h"
@@ -21,20 +21,6 @@ namespace {
 
 // Debian's program, never a copy in our own folder (that would be us).
 const char *const kOpenVpnPrograms[] = { "/usr/sbin/openvpn", "/sbin/openvpn" };
-
-QString linkNameForGuid(const QUuid &guid)
-{
-    QString found;
-    if (struct if_nameindex *list = ::if_nameindex()) {
-        for (struct if_nameindex *entry = list; entry->if_index != 0 && found.isEmpty(); ++entry) {
-            const QString name = QString::fromLocal8Bit(entry->if_name);
-            if (corvel::LinuxRouteTable::guidForLinkName(name) == guid)
-                found = name;
-        }
-        if_freenameindex(list);
-    }
-    return found;
-}
 
 int runHook(const QString &phase)
 {
@@ -63,13 +49,9 @@ int main(int argc, char **argv)
     if (arguments.value(0) == corvel::OpenVpnLaunch::hookOption())
         return runHook(arguments.value(1));
 
-    const corvel::OpenVpnLaunch launch(linkNameForGuid, QFileInfo(app.applicationFilePath()).absoluteFilePath(),
+    const corvel::OpenVpnLaunch launch(QFileInfo(app.applicationFilePath()).absoluteFilePath(),
                                        corvel::InterfaceDnsStore::system().directory());
-    const std::optional<QStringList> translated = launch.translate(arguments);
-    if (!translated) {
-        std::fprintf(stderr, "openvpn wrapper: the adapter named is no link here\n");
-        return 1;
-    }
+    const QStringList completed = launch.completed(arguments);
     const char *program = nullptr;
     for (const char *candidate : kOpenVpnPrograms) {
         if (::access(candidate, X_OK) == 0) {
@@ -83,7 +65,7 @@ int main(int argc, char **argv)
     }
     std::vector<QByteArray> storage;
     storage.push_back(QByteArray(program));
-    for (const QString &argument : *translated)
+    for (const QString &argument : completed)
         storage.push_back(argument.toLocal8Bit());
     std::vector<char *> argvOut;
     for (QByteArray &argument : storage)

@@ -15,44 +15,26 @@ QString quoted(const QString &text)
 
 } // namespace
 
-OpenVpnLaunch::OpenVpnLaunch(LinkNameForGuid linkNameForGuid, QString hookProgram, QString dnsStoreFolder)
-    : m_linkNameForGuid(std::move(linkNameForGuid)), m_hookProgram(std::move(hookProgram)),
-      m_dnsStoreFolder(std::move(dnsStoreFolder))
+OpenVpnLaunch::OpenVpnLaunch(QString hookProgram, QString dnsStoreFolder)
+    : m_hookProgram(std::move(hookProgram)), m_dnsStoreFolder(std::move(dnsStoreFolder))
 {
 }
 
-std::optional<QStringList> OpenVpnLaunch::translate(const QStringList &arguments) const
+QStringList OpenVpnLaunch::completed(const QStringList &arguments) const
 {
-    // Windows-only profile directive that this OpenVPN does not know; it
-    // must be named before the profile is read.
-    QStringList translated { QStringLiteral("--ignore-unknown-option"), QStringLiteral("block-outside-dns") };
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        const bool windowsOnly = argument == QLatin1String("--windows-driver") || argument == QLatin1String("--ip-win32");
-        if (windowsOnly || argument == QLatin1String("--dev-node")) {
-            if (i + 1 >= arguments.size())
-                return std::nullopt;
-            const QString value = arguments.at(++i);
-            if (windowsOnly)
-                continue;
-            const QUuid guid = QUuid::fromString(value);
-            const QString link = guid.isNull() ? QString() : m_linkNameForGuid(guid);
-            if (link.isEmpty())
-                return std::nullopt;
-            translated << QStringLiteral("--dev") << link << QStringLiteral("--dev-type") << QStringLiteral("tun");
-            continue;
-        }
-        translated << argument;
-    }
+    // A profile directive of another system's that this OpenVPN does not
+    // know; it must be named before the profile is read.
+    QStringList launch { QStringLiteral("--ignore-unknown-option"), QStringLiteral("block-outside-dns") };
+    launch << arguments;
     const QString hook = quoted(m_hookProgram) + QLatin1Char(' ') + hookOption();
     // Its socket to the server carries the service's mark, which the kill
     // switch lets through as it lets the service's own programs.
-    translated << QStringLiteral("--mark") << QString::number(ownSocketMark());
-    translated << QStringLiteral("--setenv") << InterfaceDnsStore::folderVariable() << m_dnsStoreFolder
+    launch << QStringLiteral("--mark") << QString::number(ownSocketMark());
+    launch << QStringLiteral("--setenv") << InterfaceDnsStore::folderVariable() << m_dnsStoreFolder
                << QStringLiteral("--script-security") << QStringLiteral("2")
                << QStringLiteral("--up") << hook + QStringLiteral(" up")
                << QStringLiteral("--down") << hook + QStringLiteral(" down");
-    return translated;
+    return launch;
 }
 
 std::optional<QHostAddress> OpenVpnLaunch::profileDnsServer(const QProcessEnvironment &environment)

@@ -3,33 +3,24 @@
 #include <QHostAddress>
 #include <QProcessEnvironment>
 #include <QStringList>
-#include <QUuid>
-
-#include <functional>
 #include <optional>
 
 namespace corvel {
 
-// Turns the launch the service asks for on Windows into one Debian's OpenVPN
-// runs: the driver and address-method options go, the adapter named by its
-// GUID becomes the TUN link whose derived GUID that is, and the up and down
-// hooks keep the link's entry in the per-interface DNS store, as the
-// adapter's DHCP does on Windows; its socket carries the service's own mark,
-// so the kill switch lets it through, and the profile's Windows-only DNS block
-// is ignored. Everything else passes unchanged.
+// What the launch the service checked needs on top to run here: the up and
+// down hooks keep the link's entry in the per-interface DNS store, its socket
+// carries the service's own mark, so the kill switch lets it through, and the
+// profile's DNS block for another system is ignored. The service's arguments
+// (the owned TUN link among them) pass unchanged.
 class OpenVpnLaunch
 {
 public:
-    // The name of the link whose derived GUID is this; empty when none is.
-    using LinkNameForGuid = std::function<QString(const QUuid &guid)>;
-
     // hookProgram: the wrapper itself, run by OpenVPN for its up and down hooks.
     // dnsStoreFolder: the store the hooks write, handed to them by name
     // because OpenVPN runs its hooks with its own variables only.
-    OpenVpnLaunch(LinkNameForGuid linkNameForGuid, QString hookProgram, QString dnsStoreFolder);
+    OpenVpnLaunch(QString hookProgram, QString dnsStoreFolder);
 
-    // Nothing when the adapter named is no link here or an option lacks its value.
-    std::optional<QStringList> translate(const QStringList &arguments) const;
+    QStringList completed(const QStringList &arguments) const;
 
     // The hook mode's first argument, followed by "up" or "down".
     static QString hookOption() { return QStringLiteral("--ky-interface-dns"); }
@@ -39,7 +30,6 @@ public:
     static std::optional<QHostAddress> profileDnsServer(const QProcessEnvironment &environment);
 
 private:
-    LinkNameForGuid m_linkNameForGuid;
     QString m_hookProgram;
     QString m_dnsStoreFolder;
 };

@@ -1,5 +1,7 @@
 #include "tools/owned-tap/ownedadapteroperations.h"
 
+#include "platform/devices/linuxlinkdevicelayer.h"
+
 #include "tools/owned-tap/adapterclassification.h"
 #include "tools/owned-tap/adapterdevices.h"
 #include "tools/owned-tap/callercheck.h"
@@ -231,7 +233,8 @@ OwnerReport OwnedAdapterOperations::finalReport(OwnedTapOperation operation, con
     return {hasOwner,
             current.adapterClass() == OwnedAdapterClass::Owned && current.located().ready,
             record.leaseId,
-            record.adapterGuid};
+            record.adapterGuid,
+            record.phase == OwnerPhase::Owned ? LinuxLinkDeviceLayer::linkNameOf(record.instanceId) : std::string()};
 }
 
 } // namespace corvel::ownedtap

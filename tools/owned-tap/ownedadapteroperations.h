@@ -19,6 +19,8 @@ struct OwnerReport
     bool ready = false;
     WideText leaseId;
     WideText guid;
+    // The owned TUN link's name, which OpenVPN is handed; empty until owned.
+    std::string link;
 };
 
 enum class OwnedTapOperation { Query, Ensure, RemoveOwned, RemoveOwnedLease };

@@ -47,10 +47,11 @@ void runChange(const OwnedTapCommand &command, OwnedAdapterOperations &operation
 
 void printReport(std::FILE *out, const OwnerReport &report)
 {
-    // The values hold only hexadecimal digits, dashes and braces: nothing to escape.
-    std::fprintf(out, "{\"schema\":\"%s\",\"hasOwner\":%s,\"ready\":%s,\"leaseId\":\"%s\",\"guid\":\"%s\"}\n",
+    // The values hold only letters, digits, dashes and braces: nothing to escape.
+    std::fprintf(out,
+                 "{\"schema\":\"%s\",\"hasOwner\":%s,\"ready\":%s,\"leaseId\":\"%s\",\"guid\":\"%s\",\"link\":\"%s\"}\n",
                  ownedTapSchema, report.hasOwner ? "true" : "false", report.ready ? "true" : "false",
-                 narrow(report.leaseId).c_str(), narrow(report.guid).c_str());
+                 narrow(report.leaseId).c_str(), narrow(report.guid).c_str(), report.link.c_str());
     std::fflush(out);
 }
 

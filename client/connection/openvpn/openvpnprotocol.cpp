@@ -205,6 +205,7 @@ ErrorCode OpenVpnProtocol::prepareOwnedAdapter(IpcInterfaceReplica &replica)
 
     m_leaseId = state.leaseId;
     m_adapterGuid = state.guid;
+    m_adapterLink = state.link;
     m_ownedAdapter = state.hasOwner;
     m_ownershipUnknown = false;
 
@@ -230,7 +231,7 @@ ErrorCode OpenVpnProtocol::start()
         setLastError(ErrorCode::OpenVpnProfileNotSupported);
         return lastError();
     }
-    if (m_adapterGuid.isEmpty() || m_firewallApplied)
+    if (m_adapterGuid.isEmpty() || m_adapterLink.isEmpty() || m_firewallApplied)
         return ErrorCode::OpenVpnTapAdapterError;
     if (m_configFilePath.isEmpty() || !QFile::exists(m_configFilePath)) {
         setLastError(ErrorCode::OpenVpnConfigMissing);
@@ -275,7 +276,7 @@ ErrorCode OpenVpnProtocol::start()
         return ErrorCode::CorvelServiceConnectionFailed;
     }
     m_privilegedProcess->setProgram(kOpenVpnProgramId);
-    m_privilegedProcess->setArguments(launchArguments(m_configFilePath, m_managementSocketPath, m_adapterGuid));
+    m_privilegedProcess->setArguments(launchArguments(m_configFilePath, m_managementSocketPath, m_adapterLink));
     qDebug() << "OpenVPN launch arguments prepared";
     connectProcessSignals(generation);
 
@@ -290,13 +291,13 @@ ErrorCode OpenVpnProtocol::start()
 }
 
 QStringList OpenVpnProtocol::launchArguments(const QString &configFilePath, const QString &managementSocketPath,
-                                             const QString &adapterGuid)
+                                             const QString &adapterLink)
 {
     return { QStringLiteral("--config"),         configFilePath,
              QStringLiteral("--management"),     managementSocketPath,
              QStringLiteral("unix"),             QStringLiteral("--management-client"),
-             QStringLiteral("--dev-node"),       adapterGuid,
-             QStringLiteral("--windows-driver"), QStringLiteral("tap-windows6"),
+             QStringLiteral("--dev"),            adapterLink,
+             QStringLiteral("--dev-type"),       QStringLiteral("tun"),
              QStringLiteral("--disable-dco"),    QStringLiteral("--verb"),
              QStringLiteral("3"),                QStringLiteral("--route-delay"),
              QStringLiteral("0") };
@@ -796,6 +797,7 @@ bool OpenVpnProtocol::releaseOwnedAdapter(IpcInterfaceReplica &replica)
             return false;
         m_leaseId = state.leaseId;
         m_adapterGuid = state.guid;
+        m_adapterLink = state.link;
         m_ownedAdapter = state.hasOwner;
         m_ownershipUnknown = false;
     }
@@ -804,6 +806,7 @@ bool OpenVpnProtocol::releaseOwnedAdapter(IpcInterfaceReplica &replica)
             return false;
         m_ownedAdapter = false;
         m_adapterGuid.clear();
+        m_adapterLink.clear();
         m_leaseId.clear();
         m_adapterPrepared = false;
     }
@@ -817,10 +820,11 @@ void OpenVpnProtocol::adoptPrivilegedProcess(const QSharedPointer<IpcProcessInte
     m_processStartIssued = startIssued;
 }
 
-void OpenVpnProtocol::adoptPreparedAdapter(const QString &leaseId, const QString &guid)
+void OpenVpnProtocol::adoptPreparedAdapter(const QString &leaseId, const QString &guid, const QString &link)
 {
     m_leaseId = leaseId;
     m_adapterGuid = guid;
+    m_adapterLink = link;
     m_ownedAdapter = true;
     m_ownershipUnknown = false;
     m_adapterPrepared = true;

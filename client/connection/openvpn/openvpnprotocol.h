@@ -91,9 +91,9 @@ public:
     void setSilenceClock(ServerSilenceWatch::Clock clock) { m_silenceWatch = ServerSilenceWatch(std::move(clock)); }
     // Under the smart mode the tunnel is Connected once proven; the Xray half probes.
     void setSmartUnderlayMode(bool enabled) { m_smartUnderlay = enabled; }
-    // The 15 arguments OpenVPN is launched with.
+    // The 15 arguments OpenVPN is launched with, on the owned TUN link.
     static QStringList launchArguments(const QString &configFilePath, const QString &managementSocketPath,
-                                       const QString &adapterGuid);
+                                       const QString &adapterLink);
     // The folder of the lifecycle file; the application data folder by default.
     void setLifecycleFolder(const QString &folder) { m_lifecycleLog = LifecycleLog(folder, lifecycleFileName()); }
     QString lifecycleFilePath() const { return m_lifecycleLog.filePath(); }
@@ -103,6 +103,7 @@ public:
     QString managementSocketPath() const { return m_managementSocketPath; }
     QString profileDnsServer() const { return m_profileDnsServer; }
     QString adapterGuid() const { return m_adapterGuid; }
+    QString adapterLink() const { return m_adapterLink; }
     QString leaseId() const { return m_leaseId; }
     bool isAdapterPrepared() const { return m_adapterPrepared; }
     bool isOwnershipUnknown() const { return m_ownershipUnknown; }
@@ -120,7 +121,7 @@ protected:
     void adoptPrivilegedProcess(const QSharedPointer<IpcProcessInterfaceReplica> &process, bool startIssued);
     void markFirewallApplied() { m_firewallApplied = true; }
     // An adapter the service lent under this lease, as a prepare records it.
-    void adoptPreparedAdapter(const QString &leaseId, const QString &guid);
+    void adoptPreparedAdapter(const QString &leaseId, const QString &guid, const QString &link);
     void markIpv6RoutingStopped() { m_ipv6RoutingStopped = true; }
     ManagementServer &managementServer() { return m_managementServer; }
 
@@ -177,6 +178,7 @@ private:
     // only, removed with the object.
     QTemporaryFile m_configFile;
     QString m_adapterGuid;
+    QString m_adapterLink;
     bool m_profileRunnable = false;
     QString m_profileDnsServer;
 

@@ -267,7 +267,7 @@ private slots:
         installation.startProgram(query, installation.folder + QStringLiteral("/ky-owned-tap"), { QStringLiteral("query") });
         QVERIFY(query.waitForFinished(ServiceInstallation::kWaitMs));
         QCOMPARE(query.readAllStandardOutput(),
-                 QByteArray(R"({"schema":"ky.windows.owned-tap.v1","hasOwner":false,"ready":false,"leaseId":"","guid":""})"
+                 QByteArray(R"({"schema":"ky.windows.owned-tap.v1","hasOwner":false,"ready":false,"leaseId":"","guid":"","link":""})"
                             "\n"));
     }
 };

@@ -61,6 +61,11 @@ private slots:
         QTest::newRow("no owner with lease") << reply(false, false, kLease, {}) << false;
         QTest::newRow("no owner with GUID") << reply(false, false, {}, kGuid) << false;
         QTest::newRow("empty") << QVariantMap() << false;
+        QTest::newRow("owned link") << with(ready, "link", "kytap0003") << true;
+        QTest::newRow("link of another name") << with(ready, "link", "eth0") << false;
+        QTest::newRow("link in upper case") << with(ready, "link", "KYTAP0003") << false;
+        QTest::newRow("link with a line feed") << with(ready, "link", "kytap0003\n") << false;
+        QTest::newRow("no owner with a link") << with(reply(false, false, {}, {}), "link", "kytap0003") << false;
         // The GUID is passed on as it stands: nothing may trail it.
         for (const auto &[name, suffix] : { std::pair { "line feed", "\n" }, std::pair { "CR LF", "\r\n" } }) {
             QTest::addRow("GUID with a %s", name) << reply(true, true, kLease, kGuid + suffix) << false;
@@ -81,6 +86,7 @@ private slots:
             QCOMPARE(state.ready, reply.value("ready").toBool());
             QCOMPARE(state.leaseId, reply.value("leaseId").toString());
             QCOMPARE(state.guid, reply.value("guid").toString());
+            QCOMPARE(state.link, reply.value("link").toString());
         } else {
             // Nothing of a refused answer is carried on.
             QCOMPARE(state, OwnedOpenVpnAdapterState());

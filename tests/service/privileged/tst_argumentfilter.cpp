@@ -26,14 +26,13 @@ private slots:
 
 namespace {
 
-const QString guid = QStringLiteral("{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8D}");
+const QString kLink = QStringLiteral("kytap0003");
 const QString managementSocket = QStringLiteral("/run/user/1000/kestrelyard/openvpn-7-1");
 
 QStringList launchList()
 {
     return { "--config", "/etc/ky/profile.ovpn", "--management", managementSocket, "unix", "--management-client",
-             "--dev-node", guid, "--windows-driver", "tap-windows6", "--disable-dco", "--verb", "3",
-             "--route-delay", "0", "--ip-win32", "netsh" };
+             "--dev", kLink, "--dev-type", "tun", "--disable-dco", "--verb", "3", "--route-delay", "0" };
 }
 
 QStringList replaced(QStringList list, int index, const QString &text)
@@ -71,20 +70,26 @@ void TestArgumentFilter::filtersPerProgram_data()
         << openVpn << QStringList { "50123", "1194", "" } << QStringList {};
     QTest::newRow("openvpn option in other case is positional")
         << openVpn << QStringList { "--CONFIG", "/x", "--Verb", "unix" } << QStringList { "unix" };
-    QTest::newRow("openvpn unbraced guid drops option and text")
-        << openVpn << QStringList { "--dev-node", "1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8D" } << QStringList {};
-    QTest::newRow("openvpn braced guid with a line feed")
-        << openVpn << QStringList { "--dev-node", guid + "\n" } << QStringList {};
-    QTest::newRow("openvpn braced guid with CR LF")
-        << openVpn << QStringList { "--dev-node", guid + "\r\n" } << QStringList {};
-    QTest::newRow("openvpn braced guid with a NUL")
-        << openVpn << QStringList { "--dev-node", guid + QChar(u'\0') } << QStringList {};
-    QTest::newRow("openvpn braced guid in lower case")
-        << openVpn << QStringList { "--dev-node", guid.toLower() } << QStringList { "--dev-node", guid.toLower() };
+    QTest::newRow("openvpn link of another name drops option and text")
+        << openVpn << QStringList { "--dev", "tun0" } << QStringList {};
+    QTest::newRow("openvpn link with a line feed")
+        << openVpn << QStringList { "--dev", kLink + "\n" } << QStringList {};
+    QTest::newRow("openvpn link with CR LF")
+        << openVpn << QStringList { "--dev", kLink + "\r\n" } << QStringList {};
+    QTest::newRow("openvpn link with a NUL")
+        << openVpn << QStringList { "--dev", kLink + QChar(u'\0') } << QStringList {};
+    QTest::newRow("openvpn link in upper case")
+        << openVpn << QStringList { "--dev", kLink.toUpper() } << QStringList {};
+    QTest::newRow("openvpn device of another type")
+        << openVpn << QStringList { "--dev-type", "tap" } << QStringList {};
+    QTest::newRow("openvpn options of another system's are dropped")
+        << openVpn << QStringList { "--dev-node", "{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8D}", "--windows-driver",
+                                    "tap-windows6", "--ip-win32", "netsh" }
+        << QStringList {};
     QTest::newRow("openvpn empty config value: option dropped")
         << openVpn << QStringList { "--config", "", "--management-client" } << QStringList { "--management-client" };
     QTest::newRow("openvpn refused value examined as option")
-        << openVpn << QStringList { "--windows-driver", "--disable-dco" } << QStringList { "--disable-dco" };
+        << openVpn << QStringList { "--dev-type", "--disable-dco" } << QStringList { "--disable-dco" };
     QTest::newRow("openvpn unknown options dropped")
         << openVpn << QStringList { "--script-security", "2", "--up", "/bin/sh" } << QStringList {};
 

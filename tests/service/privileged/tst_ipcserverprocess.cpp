@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "openvpnprofiletext.h"
+#include "platform/linkguid/linkguid.h"
 #include "support/managementsocketfixture.h"
 #include "support/programlayout.h"
 #include "tests/platform/network/testnetworknamespace.h"
@@ -54,8 +55,8 @@ private slots:
     void filesAreReadWithTheCallersRights();
 
 private:
-    QStringList openVpnLaunch(const QString &profilePath, const QString &guid,
-                              const QString &managementSocket = QString()) const;
+    // The client's launch on the owned link.
+    QStringList openVpnLaunch(const QString &profilePath, const QString &managementSocket = QString()) const;
     // Runs start() and waits for the child's end; false when it never started.
     bool startAndFinish(IpcServerProcess &process);
     QByteArray makeFixture(const QStringList &arguments);
@@ -67,7 +68,10 @@ private:
     // in a namespace of the test's own.
     std::unique_ptr<TestNetworkNamespace> space;
     QString spaceError;
-    const QString adapterGuid = QStringLiteral("{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8D}");
+    const QString adapterLink = QStringLiteral("kytap0003");
+    // The owned adapter's identity: the GUID made from its link's name.
+    const QString adapterGuid =
+        QString::fromStdString(corvel::platform::bracedGuidText(corvel::platform::guidForLinkName("kytap0003")));
 };
 
 namespace {
@@ -107,12 +111,11 @@ void TestIpcServerProcess::init()
     }
 }
 
-QStringList TestIpcServerProcess::openVpnLaunch(const QString &profilePath, const QString &guid,
-                                               const QString &managementSocket) const
+QStringList TestIpcServerProcess::openVpnLaunch(const QString &profilePath, const QString &managementSocket) const
 {
     return { "--config", profilePath, "--management", managementSocket.isEmpty() ? management.path : managementSocket,
              "unix", "--management-client",
-             "--dev-node", guid, "--windows-driver", "tap-windows6", "--disable-dco", "--verb", "3" };
+             "--dev", adapterLink, "--dev-type", "tun", "--disable-dco", "--verb", "3" };
 }
 
 bool TestIpcServerProcess::startAndFinish(IpcServerProcess &process)
@@ -253,7 +256,7 @@ void TestIpcServerProcess::openVpnGetsProfileOnStandardInput_data()
     crlf.lineEnd = QStringLiteral("\r\n");
     const QByteArray base = corvel::profiletest::ProfileText().text().toUtf8();
     QTest::newRow("profile") << base << false;
-    QTest::newRow("windows line ends, guid in lower case") << crlf.text().toUtf8() << true;
+    QTest::newRow("windows line ends, guid in upper case") << crlf.text().toUtf8() << true;
     QTest::newRow("131072 bytes") << paddedProfile(base, 131072) << false;
 }
 
@@ -263,10 +266,10 @@ void TestIpcServerProcess::openVpnGetsProfileOnStandardInput()
     QFETCH(bool, guidInOtherCase);
 
     const QString path = layout.writeFile("profile.ovpn", profile);
-    IpcServerProcess process(layout.environment({ adapterGuid }));
+    IpcServerProcess process(layout.environment({ guidInOtherCase ? adapterGuid.toUpper() : adapterGuid }));
     QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
     process.setProgram(openVpn);
-    process.setArguments(openVpnLaunch(path, guidInOtherCase ? adapterGuid.toLower() : adapterGuid));
+    process.setArguments(openVpnLaunch(path));
     QVERIFY(startAndFinish(process));
 
     QCOMPARE(errors.size(), 0);
@@ -346,7 +349,7 @@ void TestIpcServerProcess::openVpnRefusals()
     IpcServerProcess process(layout.environment(adapters));
     QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
     process.setProgram(openVpn);
-    const QStringList arguments = openVpnLaunch(path, adapterGuid, managementSocket);
+    const QStringList arguments = openVpnLaunch(path, managementSocket);
     process.setArguments(arguments);
     process.start();
 
@@ -441,7 +444,7 @@ void TestIpcServerProcess::nothingStartsWhileStopping()
     for (const int programId : { 0, openVpn, tun2socks }) {
         IpcServerProcess process(layout.environment({ adapterGuid }));
         process.setProgram(programId);
-        process.setArguments(openVpnLaunch(path, adapterGuid));
+        process.setArguments(openVpnLaunch(path));
         process.beginStopping();
         QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
         QSignalSpy states(&process, &IpcProcessInterfaceSource::stateChanged);
@@ -498,7 +501,7 @@ void TestIpcServerProcess::filesAreReadWithTheCallersRights()
     process.setCaller(corvel::CallerIdentity::ofUser(65534));
     QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
     process.setProgram(program);
-    process.setArguments(openVpnLaunch(path, adapterGuid, callerManagement.path));
+    process.setArguments(openVpnLaunch(path, callerManagement.path));
     QCOMPARE(startAndFinish(process), started);
     QCOMPARE(errors.isEmpty(), started);
     QCOMPARE(layout.hasRecord(QStringLiteral("openvpn"), "args"), started);

@@ -9,6 +9,7 @@
 
 #include "openvpnprofiletext.h"
 #include "common/openvpn/runnableopenvpnprofile.h"
+#include "platform/linkguid/linkguid.h"
 #include "service/privileged/openvpnprofilecheck.h"
 #include "tests/support/fixtureunavailable.h"
 
@@ -48,17 +49,18 @@ private slots:
 
 namespace {
 
-const QString adapterGuid = QStringLiteral("{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8D}");
+const QString adapterLink = QStringLiteral("kytap0003");
+// The owned adapter's identity: the GUID made from its link's name.
+const QString adapterGuid =
+    QString::fromStdString(corvel::platform::bracedGuidText(corvel::platform::guidForLinkName("kytap0003")));
 
 QStringList launch(int count = 13)
 {
     QStringList list { "--config", "/etc/ky/profile.ovpn", "--management", "/run/user/1000/kestrelyard/openvpn-7-1", "unix",
-                       "--management-client", "--dev-node", adapterGuid, "--windows-driver", "tap-windows6",
+                       "--management-client", "--dev", adapterLink, "--dev-type", "tun",
                        "--disable-dco", "--verb", "3" };
     if (count >= 15)
         list << "--route-delay" << "0";
-    if (count >= 17)
-        list << "--ip-win32" << "netsh";
     return list;
 }
 
@@ -767,18 +769,16 @@ void TestOpenVpnProfileCheck::launchArguments_data()
 
     QTest::newRow("13 entries") << launch(13) << adapterGuid << true;
     QTest::newRow("15 entries") << launch(15) << adapterGuid << true;
-    QTest::newRow("17 entries") << launch(17) << adapterGuid << true;
-    QTest::newRow("guid in other case") << changed(launch(), 7, adapterGuid.toLower()) << adapterGuid << true;
+    QTest::newRow("guid in other case") << launch() << adapterGuid.toUpper() << true;
     QTest::newRow("runtime folder elsewhere")
         << changed(launch(), 3, "/tmp/ky-tests.x/runtime/kestrelyard/s") << adapterGuid << true;
 
     QTest::newRow("14 entries") << launch(15).mid(0, 14) << adapterGuid << false;
-    QTest::newRow("16 entries") << launch(17).mid(0, 16) << adapterGuid << false;
+    QTest::newRow("16 entries") << (launch(15) << "--verb") << adapterGuid << false;
     QTest::newRow("12 entries") << launch(13).mid(0, 12) << adapterGuid << false;
-    QTest::newRow("ip-win32 without route-delay")
-        << (launch(13) << "--ip-win32" << "netsh") << adapterGuid << false;
+    QTest::newRow("options of another system's after the route delay")
+        << (launch(15) << "--ip-win32" << "netsh") << adapterGuid << false;
     QTest::newRow("route-delay 1") << changed(launch(15), 14, "1") << adapterGuid << false;
-    QTest::newRow("ip-win32 dynamic") << changed(launch(17), 16, "dynamic") << adapterGuid << false;
     QTest::newRow("relative config path") << changed(launch(), 1, "profile.ovpn") << adapterGuid << false;
     QTest::newRow("empty config path") << changed(launch(), 1, "") << adapterGuid << false;
     QTest::newRow("NUL in config path") << changed(launch(), 1, QStringLiteral("/etc/a") + QChar(u'\0') + "b")
@@ -795,13 +795,16 @@ void TestOpenVpnProfileCheck::launchArguments_data()
         << changed(launch(), 3, "/run/user/1000/kestrelyard/../../0/kestrelyard/s") << adapterGuid << false;
     QTest::newRow("management socket outside a kestrelyard folder")
         << changed(launch(), 3, "/run/user/1000/bus") << adapterGuid << false;
-    QTest::newRow("guid differs in a digit")
-        << changed(launch(), 7, QStringLiteral("{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8E}")) << adapterGuid << false;
-    QTest::newRow("null adapter guid")
-        << changed(launch(), 7, QUuid().toString()) << QUuid().toString() << false;
-    QTest::newRow("adapter guid not a guid") << changed(launch(), 7, "tap0") << QStringLiteral("tap0") << false;
+    // Only the caller's own link: the one its adapter's GUID was made from.
+    QTest::newRow("another owned link") << changed(launch(), 7, "kytap0004") << adapterGuid << false;
+    QTest::newRow("link of another kind") << changed(launch(), 7, "eth0") << adapterGuid << false;
+    QTest::newRow("link in upper case") << changed(launch(), 7, "KYTAP0003") << adapterGuid << false;
+    QTest::newRow("the adapter's GUID as the link") << changed(launch(), 7, adapterGuid) << adapterGuid << false;
+    QTest::newRow("null adapter guid") << launch() << QUuid().toString() << false;
+    QTest::newRow("adapter guid not a guid") << launch() << adapterLink << false;
     QTest::newRow("verb 4") << changed(launch(), 12, "4") << adapterGuid << false;
-    QTest::newRow("other driver") << changed(launch(), 9, "wintun") << adapterGuid << false;
+    QTest::newRow("device of another type") << changed(launch(), 9, "tap") << adapterGuid << false;
+    QTest::newRow("the link by its node") << changed(launch(), 6, "--dev-node") << adapterGuid << false;
     QTest::newRow("first entry") << changed(launch(), 0, "--CONFIG") << adapterGuid << false;
     QTest::newRow("dco not disabled") << changed(launch(), 10, "--verb") << adapterGuid << false;
 }

@@ -6,14 +6,12 @@ using namespace corvel;
 
 namespace {
 
-const QUuid kGuid = QUuid::fromString(QStringLiteral("{3f2504e0-4f89-41d3-9a0c-0305e82c3301}"));
 const QString kHook = QStringLiteral("/opt/Kestrel Yard/openvpn");
 const QString kDnsStore = QStringLiteral("/run/a test/interface-dns");
 
 OpenVpnLaunch launch()
 {
-    return OpenVpnLaunch([](const QUuid &guid) { return guid == kGuid ? QStringLiteral("kytap0") : QString(); }, kHook,
-                         kDnsStore);
+    return OpenVpnLaunch(kHook, kDnsStore);
 }
 
 QStringList hooks()
@@ -25,43 +23,29 @@ QStringList hooks()
 
 } // namespace
 
-// The Windows launch turned into one Debian's OpenVPN runs on the owned link.
+// The launch the service checked, completed with what OpenVPN needs to run
+// here; the service's arguments pass as they are, the owned link among them.
 class TestOpenVpnLaunch : public QObject
 {
     Q_OBJECT
 private slots:
-    void translation_data()
+    void completion_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QStringList>("translated"); // without the hooks; empty: refused
-
-        const QStringList service { "--config", "stdin", "--management", "/proc/self/fd/3", "unix", "--management-client",
-                                    "--dev-node", "{3F2504E0-4F89-41D3-9A0C-0305E82C3301}", "--windows-driver",
-                                    "tap-windows6", "--disable-dco", "--verb", "3", "--route-delay", "0" };
         QTest::newRow("the service's launch")
-                << service
                 << QStringList { "--config", "stdin", "--management", "/proc/self/fd/3", "unix", "--management-client",
-                                 "--dev", "kytap0", "--dev-type", "tun", "--disable-dco", "--verb", "3",
+                                 "--dev", "kytap0003", "--dev-type", "tun", "--disable-dco", "--verb", "3",
                                  "--route-delay", "0" };
-        QTest::newRow("ip-win32 dropped") << QStringList { "--config", "stdin", "--ip-win32", "netsh" }
-                                          << QStringList { "--config", "stdin" };
-        QTest::newRow("unknown adapter") << QStringList { "--dev-node", QUuid::createUuid().toString() } << QStringList();
-        QTest::newRow("adapter that is no GUID") << QStringList { "--dev-node", "tun0" } << QStringList();
-        QTest::newRow("dev-node without value") << QStringList { "--config", "stdin", "--dev-node" } << QStringList();
-        QTest::newRow("windows-driver without value") << QStringList { "--windows-driver" } << QStringList();
+        QTest::newRow("without the route delay")
+                << QStringList { "--config", "stdin", "--management", "/proc/self/fd/3", "unix", "--management-client",
+                                 "--dev", "kytap0003", "--dev-type", "tun", "--disable-dco", "--verb", "3" };
+        QTest::newRow("nothing") << QStringList();
     }
-    void translation()
+    void completion()
     {
         QFETCH(QStringList, arguments);
-        QFETCH(QStringList, translated);
-        const std::optional<QStringList> result = launch().translate(arguments);
-        if (translated.isEmpty()) {
-            QVERIFY(!result);
-            return;
-        }
-        QVERIFY(result);
-        const QStringList windowsOnlyDirectives { "--ignore-unknown-option", "block-outside-dns" };
-        QCOMPARE(*result, windowsOnlyDirectives + translated + hooks());
+        const QStringList ignoredDirectives { "--ignore-unknown-option", "block-outside-dns" };
+        QCOMPARE(launch().completed(arguments), ignoredDirectives + arguments + hooks());
     }
 
     void profileDnsServer_data()

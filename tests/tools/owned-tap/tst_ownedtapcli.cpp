@@ -28,7 +28,7 @@ using namespace corvel::ownedtap;
 
 namespace {
 
-const QByteArray kCleanLine = R"({"schema":"ky.windows.owned-tap.v1","hasOwner":false,"ready":false,"leaseId":"","guid":""})"
+const QByteArray kCleanLine = R"({"schema":"ky.windows.owned-tap.v1","hasOwner":false,"ready":false,"leaseId":"","guid":"","link":""})"
                               "\n";
 constexpr int kEndedAfterStep = 70;
 
@@ -366,7 +366,7 @@ void TestOwnedTapCli::ensureMakesOneReadyLinkAndRemovalsDeleteIt()
         const ToolRun ensured = runTool({ "ensure" });
         QCOMPARE(ensured.exitCode, 0);
         const QJsonObject answer = ensured.answer();
-        QCOMPARE(answer.keys().size(), 5);
+        QCOMPARE(answer.keys().size(), 6);
         QVERIFY(answer["hasOwner"].toBool());
         QVERIFY(answer["ready"].toBool());
         const QString lease = answer["leaseId"].toString();
@@ -376,6 +376,8 @@ void TestOwnedTapCli::ensureMakesOneReadyLinkAndRemovalsDeleteIt()
 
         const QStringList names = ownedLinkNames();
         QCOMPARE(names.size(), 1);
+        // OpenVPN is handed the link by this name.
+        QCOMPARE(answer["link"].toString(), names.first());
         const QJsonObject link = linkNamed(names.first());
         QCOMPARE(link["ifalias"].toString(), "KY OpenVPN UDP " + lease);
         QCOMPARE(link["linkinfo"]["info_kind"].toString(), QStringLiteral("tun"));

@@ -36,6 +36,7 @@ namespace {
 
 const QString kLease = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString kGuid = QStringLiteral("{3F2504E0-4F89-41D3-9A0C-0305E82C3301}");
+const QString kLink = QStringLiteral("kytap0003");
 const QString kSchema = QString::fromLatin1(kOwnedTapSchema);
 
 // Waits short enough for a test, long enough for a loaded machine.
@@ -53,8 +54,9 @@ OpenVpnProtocol::Waits testWaits()
 QVariantMap adapterReply(const QVariant &hasOwner, const QVariant &ready, const QString &leaseId, const QString &guid,
                          const QVariant &prepareSucceeded = true)
 {
+    // An answer with the adapter's GUID names its link too.
     QVariantMap reply { { "schema", kSchema }, { "hasOwner", hasOwner }, { "ready", ready },
-                        { "leaseId", leaseId }, { "guid", guid } };
+                        { "leaseId", leaseId }, { "guid", guid }, { "link", guid.isEmpty() ? QString() : kLink } };
     if (prepareSucceeded.isValid())
         reply.insert("prepareSucceeded", prepareSucceeded);
     return reply;
@@ -359,6 +361,7 @@ private slots:
         const bool valid = result != ErrorCode::CorvelServiceConnectionFailed;
         QCOMPARE(protocol.isOwnershipUnknown(), !valid);
         QCOMPARE(protocol.adapterGuid(), valid && !leaseId.isEmpty() ? reply.value("guid").toString() : QString());
+        QCOMPARE(protocol.adapterLink(), valid && !leaseId.isEmpty() ? reply.value("link").toString() : QString());
         QCOMPARE(protocol.isAdapterPrepared(), result == ErrorCode::NoError);
 
         // The cleanup learns the owner when it has to, then gives the lease back.
@@ -715,10 +718,10 @@ private slots:
         const QString socketPath = protocol.managementSocketPath();
         QCOMPARE(QFileInfo(socketPath).path(), qEnvironmentVariable("XDG_RUNTIME_DIR") + "/kestrelyard");
         QVERIFY(QFileInfo(socketPath).exists());
-        const QStringList arguments = OpenVpnProtocol::launchArguments(protocol.configFilePath(), socketPath, kGuid);
+        const QStringList arguments = OpenVpnProtocol::launchArguments(protocol.configFilePath(), socketPath, kLink);
         QCOMPARE(arguments, QStringList({ "--config", protocol.configFilePath(), "--management", socketPath, "unix",
-                                          "--management-client", "--dev-node", kGuid,
-                                          "--windows-driver", "tap-windows6", "--disable-dco", "--verb", "3",
+                                          "--management-client", "--dev", kLink,
+                                          "--dev-type", "tun", "--disable-dco", "--verb", "3",
                                           "--route-delay", "0" }));
         QTRY_COMPARE(calls(), QStringList({ "addKillSwitchAllowedRange 10.1.2.3", "createPrivilegedProcess",
                                             "setProgram 1", "setArguments " + arguments.join(','), "start",
@@ -778,6 +781,7 @@ private slots:
     {
         QTest::addColumn<QString>("profile");
         QTest::addColumn<QString>("guid");
+        QTest::addColumn<QString>("link");
         QTest::addColumn<bool>("firewallLeft");
         QTest::addColumn<bool>("profileRemoved");
         QTest::addColumn<bool>("rangeRefused");
@@ -785,20 +789,22 @@ private slots:
         QTest::addColumn<QStringList>("calls");
         const QString good = strictProfile();
         const QStringList none;
-        QTest::newRow("empty GUID") << good << QString() << false << false << false
+        QTest::newRow("empty GUID") << good << QString() << QString() << false << false << false
                                     << ErrorCode::OpenVpnTapAdapterError << none;
+        QTest::newRow("no link") << good << kGuid << QString() << false << false << false
+                                 << ErrorCode::OpenVpnTapAdapterError << none;
         // A profile the service would refuse has an error of its own, not the adapter's.
-        QTest::newRow("loopback DNS server") << profileWithDns("127.0.0.53") << kGuid << false << false << false
+        QTest::newRow("loopback DNS server") << profileWithDns("127.0.0.53") << kGuid << kLink << false << false << false
                                              << ErrorCode::OpenVpnProfileNotSupported << none;
-        QTest::newRow("DNS server 0.0.0.0") << profileWithDns("0.0.0.0") << kGuid << false << false << false
+        QTest::newRow("DNS server 0.0.0.0") << profileWithDns("0.0.0.0") << kGuid << kLink << false << false << false
                                             << ErrorCode::OpenVpnProfileNotSupported << none;
-        QTest::newRow("script directive") << good + "up /bin/sh\n" << kGuid << false << false << false
+        QTest::newRow("script directive") << good + "up /bin/sh\n" << kGuid << kLink << false << false << false
                                           << ErrorCode::OpenVpnProfileNotSupported << none;
-        QTest::newRow("firewall left from an earlier attempt") << good << kGuid << true << false << false
+        QTest::newRow("firewall left from an earlier attempt") << good << kGuid << kLink << true << false << false
                                                                << ErrorCode::OpenVpnTapAdapterError << none;
-        QTest::newRow("profile file missing") << good << kGuid << false << true << false
+        QTest::newRow("profile file missing") << good << kGuid << kLink << false << true << false
                                               << ErrorCode::OpenVpnConfigMissing << none;
-        QTest::newRow("allowed range refused") << good << kGuid << false << false << true
+        QTest::newRow("allowed range refused") << good << kGuid << kLink << false << false << true
                                                << ErrorCode::CorvelServiceConnectionFailed
                                                << QStringList { "addKillSwitchAllowedRange 10.1.2.3" };
     }
@@ -806,6 +812,7 @@ private slots:
     {
         QFETCH(QString, profile);
         QFETCH(QString, guid);
+        QFETCH(QString, link);
         QFETCH(bool, firewallLeft);
         QFETCH(bool, profileRemoved);
         QFETCH(bool, rangeRefused);
@@ -815,7 +822,7 @@ private slots:
         HeldOpenVpnProtocol protocol(lifecycleFolder(), configurationWithProfile(profile));
         InMemoryRouteTable table;
         protocol.setRouteTable(&table);
-        protocol.adoptPreparedAdapter(kLease, guid);
+        protocol.adoptPreparedAdapter(kLease, guid, link);
         if (firewallLeft)
             protocol.markFirewallApplied();
         if (profileRemoved)

@@ -35,7 +35,8 @@ const QString kResolver = ManagementSessionLab::servedAddress(53);
 
 QString ownedLinkName()
 {
-    return QStringLiteral("kyown%1").arg(QCoreApplication::applicationPid() % 1000000);
+    // Named as the tool names its links, which is all the client hands OpenVPN.
+    return QStringLiteral("kytap%1").arg(QCoreApplication::applicationPid() % 10000, 4, 10, QLatin1Char('0'));
 }
 
 QStringList events(const QString &path)
@@ -266,6 +267,7 @@ private:
                              IpcAnswer::value(QVariantMap { { "schema", QString::fromLatin1(kOwnedTapSchema) },
                                                             { "hasOwner", true }, { "ready", true },
                                                             { "leaseId", kLease }, { "guid", guid },
+                                                            { "link", ownedLinkName() },
                                                             { "prepareSucceeded", true } }));
     }
 
