@@ -7,10 +7,6 @@
 #include <QThread>
 #include <QTimer>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
 namespace corvel {
 
 namespace {
@@ -87,10 +83,6 @@ void KyOwnedUpdatePreflight::begin(const QString &program, const QStringList &ar
     process->setArguments(arguments);
     process->setWorkingDirectory(QFileInfo(program).absolutePath());
     process->setProcessChannelMode(QProcess::SeparateChannels);
-#ifdef Q_OS_WIN
-    process->setCreateProcessArgumentsModifier(
-        [](QProcess::CreateProcessArguments *args) { args->flags |= CREATE_NO_WINDOW; });
-#endif
     connectProcess();
     timer.start();
     QTimer::singleShot(timeLimitMs, this, &KyOwnedUpdatePreflight::endLateChild);

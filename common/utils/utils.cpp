@@ -39,14 +39,9 @@ QString Utils::fromBase64Url(const QString &text)
 
 QString Utils::executable(const QString &baseName, bool absolutePath)
 {
-#ifdef Q_OS_WIN
-    const QString fileName = baseName + QStringLiteral(".exe");
-#else
-    const QString fileName = baseName;
-#endif
     if (!absolutePath)
-        return fileName;
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + fileName;
+        return baseName;
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + baseName;
 }
 
 QString Utils::openVpnExecutable()

@@ -329,9 +329,6 @@ void IpcServerProcess::setInputChannelMode(QProcess::InputChannelMode mode)
 void IpcServerProcess::setNativeArguments(const QString &arguments)
 {
     // Native arguments never reach a child; asking for any is a failed start.
-#ifdef Q_OS_WIN
-    process->setNativeArguments(QString());
-#endif
     if (!arguments.isEmpty())
         refuseStart();
 }
@@ -346,9 +343,6 @@ void IpcServerProcess::setProgram(int programId)
 {
     if (!notRunning())
         return;
-#ifdef Q_OS_WIN
-    process->setNativeArguments(QString());
-#endif
     this->programId = isPermittedProcess(programId) ? programId : 0;
     process->setProgram(environment.programs.executable(this->programId));
     process->setArguments({});

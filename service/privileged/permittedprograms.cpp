@@ -8,11 +8,7 @@ namespace {
 
 QString programFile(const QString &folder, const QString &baseName)
 {
-#ifdef Q_OS_WIN
-    return folder + QLatin1Char('/') + baseName + QStringLiteral(".exe");
-#else
     return folder + QLatin1Char('/') + baseName;
-#endif
 }
 
 } // namespace
