@@ -1,7 +1,5 @@
 #include "platform/machine/machinewidelock.h"
 
-#include "platform/faults/lasterror.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -44,20 +42,14 @@ MachineWideLock::Result MachineWideLock::openLockFile()
 {
     struct stat info{};
     if ((::lstat(m_folder.c_str(), &info) != 0 && (!makeFolder(m_folder) || ::lstat(m_folder.c_str(), &info) != 0))
-        || !S_ISDIR(info.st_mode)) {
-        setLastSystemErrorFromErrno();
+        || !S_ISDIR(info.st_mode))
         return Result::SecurityFailed;
-    }
-    if (info.st_uid != 0 || (info.st_mode & 077) != 0) {
-        setLastSystemError(EACCES);
+    if (info.st_uid != 0 || (info.st_mode & 077) != 0)
         return Result::SecurityFailed;
-    }
     const std::string path = m_folder + "/" + m_name;
     m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd < 0) {
-        setLastSystemErrorFromErrno();
+    if (m_fd < 0)
         return Result::OpenFailed;
-    }
     return Result::Acquired;
 }
 
@@ -72,10 +64,8 @@ MachineWideLock::Result MachineWideLock::acquire(std::chrono::milliseconds wait)
     for (;;) {
         if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
             return Result::Acquired;
-        if (errno != EWOULDBLOCK) {
-            setLastSystemErrorFromErrno();
+        if (errno != EWOULDBLOCK)
             return Result::Busy;
-        }
         if (std::chrono::steady_clock::now() >= deadline)
             return Result::Busy;
         std::this_thread::sleep_for(pollInterval);

@@ -1,7 +1,5 @@
 #include "platform/machine/modulepath.h"
 
-#include "platform/faults/lasterror.h"
-
 #include <unistd.h>
 
 #include <vector>
@@ -12,10 +10,9 @@ std::size_t runningModulePath(std::size_t capacity, std::string &path)
 {
     std::vector<char> buffer(capacity);
     const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length <= 0) {
-        setLastSystemErrorFromErrno();
+    // errno keeps the readlink's reason for the caller.
+    if (length <= 0)
         return 0;
-    }
     path.assign(buffer.data(), std::size_t(length));
     return std::size_t(length);
 }

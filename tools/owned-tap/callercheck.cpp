@@ -14,13 +14,10 @@ std::string ownedAppDirectory(const OwnedTapMachine &machine)
 
 std::string resolveFinalPath(const std::string &path)
 {
-    std::string finalPath;
-    switch (platform::finalPathOf(path, maxPathCharacters, finalPath)) {
-    case platform::FinalPathResult::Resolved: return finalPath;
-    case platform::FinalPathResult::OpenFailed: raiseStage("open-owned-path");
-    case platform::FinalPathResult::ResolveFailed: break;
-    }
-    raiseStage("resolve-owned-path");
+    platform::Result<std::string> finalPath = platform::finalPathOf(path, maxPathCharacters);
+    if (finalPath)
+        return std::move(finalPath).value();
+    raiseStage(finalPath.failure().call() == "open" ? "open-owned-path" : "resolve-owned-path", finalPath.failure());
 }
 
 void requireInstalledAdminCaller(const OwnedTapMachine &machine)
