@@ -4,6 +4,7 @@
 #include "platform/netlink/netlinkrequest.h"
 
 #include <linux/if_link.h>
+#include <linux/if_tun.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <sys/socket.h>
@@ -32,6 +33,20 @@ NetlinkRequest alternativeNameRequest(std::uint16_t type, std::uint16_t flags, i
     return request;
 }
 
+// The TUN driver's own facts: its type (TUN or TAP) and whether it persists.
+bool isPersistentTun(const NetlinkAttributes &tunData)
+{
+    std::uint8_t type = 0;
+    std::uint8_t persist = 0;
+    for (const NetlinkAttribute attribute : tunData) {
+        if (attribute.type() == IFLA_TUN_TYPE)
+            attribute.copyTo(&type, sizeof type);
+        else if (attribute.type() == IFLA_TUN_PERSIST)
+            attribute.copyTo(&persist, sizeof persist);
+    }
+    return type == IFF_TUN && persist != 0;
+}
+
 } // namespace
 
 std::optional<LinkFacts> LinkNetlink::factsOf(const nlmsghdr &message)
@@ -51,6 +66,9 @@ std::optional<LinkFacts> LinkNetlink::factsOf(const nlmsghdr &message)
         case IFLA_LINKINFO:
             if (const std::optional<NetlinkAttribute> kind = attribute.nested().find(IFLA_INFO_KIND))
                 facts.kind = kind->text();
+            if (const std::optional<NetlinkAttribute> data = attribute.nested().find(IFLA_INFO_DATA);
+                data && facts.kind == "tun")
+                facts.persistentTun = isPersistentTun(data->nested());
             break;
         case IFLA_PROP_LIST:
             for (const NetlinkAttribute property : attribute.nested()) {

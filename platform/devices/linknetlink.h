@@ -25,6 +25,8 @@ struct LinkFacts
     std::string kind;
     std::vector<std::string> alternativeNames;
     unsigned flags = 0;
+    // A TUN link (not TAP) that stays when its last file closes.
+    bool persistentTun = false;
 };
 
 // Reads and changes links over a route netlink socket of the namespace it

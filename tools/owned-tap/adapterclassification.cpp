@@ -19,12 +19,11 @@ bool carriesLease(const AdapterEntry &entry, const OwnerRecord &record, const Wi
 
 OwnedAdapterLocation locateOwned(const OwnerRecord &record, const std::vector<AdapterEntry> &entries)
 {
-    if (!isBracedGuid(record.adapterGuid) || record.instanceId.empty())
+    if (!isBracedGuid(record.adapterGuid) || record.linkName.empty())
         return mismatch();
     std::optional<std::size_t> candidate;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!equalIgnoringCase(entries[i].adapterGuid, record.adapterGuid)
-            && !equalIgnoringCase(entries[i].instanceId, record.instanceId))
+        if (!equalIgnoringCase(entries[i].adapterGuid, record.adapterGuid) && entries[i].linkName != record.linkName)
             continue;
         if (candidate)
             return mismatch();
@@ -33,10 +32,9 @@ OwnedAdapterLocation locateOwned(const OwnerRecord &record, const std::vector<Ad
     if (!candidate)
         return {OwnedAdapterClass::NoOwner, 0};
     const AdapterEntry &entry = entries[*candidate];
-    if (equalIgnoringCase(entry.adapterGuid, record.adapterGuid)
-        && equalIgnoringCase(entry.instanceId, record.instanceId)
+    if (equalIgnoringCase(entry.adapterGuid, record.adapterGuid) && entry.linkName == record.linkName
         && entry.friendlyName == ownedAdapterName(record.leaseId) && entry.leaseMarker == record.leaseId
-        && hasTapHardwareId(entry))
+        && entry.ownedKind)
         return {OwnedAdapterClass::Owned, *candidate};
     return mismatch();
 }
@@ -49,23 +47,23 @@ OwnedAdapterLocation locateUnstamped(const OwnerRecord &record, const std::vecto
         const AdapterEntry &entry = entries[i];
         if (!carriesLease(entry, record, ownedName))
             continue;
-        if (carrier || !hasTapHardwareId(entry) || entry.instanceId.empty() || entry.leaseMarker != record.leaseId
-            || priorInstanceIdsContain(record, entry.instanceId))
+        if (carrier || !entry.ownedKind || entry.leaseMarker != record.leaseId
+            || priorLinkNamesContain(record, entry.linkName))
             return mismatch();
         carrier = i;
     }
     if (!carrier)
         return {OwnedAdapterClass::Prepared, 0};
-    return {OwnedAdapterClass::PendingDevice, *carrier};
+    return {OwnedAdapterClass::PendingLink, *carrier};
 }
 
 OwnedAdapterLocation locateStamped(const OwnerRecord &record, const std::vector<AdapterEntry> &entries)
 {
-    if (priorInstanceIdsContain(record, record.instanceId))
+    if (priorLinkNamesContain(record, record.linkName))
         return mismatch();
     std::optional<std::size_t> candidate;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!equalIgnoringCase(entries[i].instanceId, record.instanceId))
+        if (entries[i].linkName != record.linkName)
             continue;
         if (candidate)
             return mismatch();
@@ -80,10 +78,10 @@ OwnedAdapterLocation locateStamped(const OwnerRecord &record, const std::vector<
         return {OwnedAdapterClass::Prepared, 0};
     }
     const AdapterEntry &entry = entries[*candidate];
-    if (entry.leaseMarker != record.leaseId || !hasTapHardwareId(entry)
+    if (entry.leaseMarker != record.leaseId || !entry.ownedKind
         || (!record.adapterGuid.empty() && !equalIgnoringCase(entry.adapterGuid, record.adapterGuid)))
         return mismatch();
-    return {OwnedAdapterClass::PendingDevice, *candidate};
+    return {OwnedAdapterClass::PendingLink, *candidate};
 }
 
 } // namespace
@@ -91,15 +89,6 @@ OwnedAdapterLocation locateStamped(const OwnerRecord &record, const std::vector<
 WideText ownedAdapterName(std::u16string_view leaseId)
 {
     return WideText(ownedNamePrefix) + WideText(leaseId);
-}
-
-bool hasTapHardwareId(const AdapterEntry &entry)
-{
-    for (const auto &id : entry.hardwareIds) {
-        if (equalIgnoringCase(id, u"tap0901") || equalIgnoringCase(id, u"root\\tap0901"))
-            return true;
-    }
-    return false;
 }
 
 OwnedAdapterLocation locateOwnedAdapter(const OwnerRecord &record, const std::vector<AdapterEntry> &entries)
@@ -110,7 +99,7 @@ OwnedAdapterLocation locateOwnedAdapter(const OwnerRecord &record, const std::ve
         return mismatch();
     if (record.phase == OwnerPhase::Owned)
         return locateOwned(record, entries);
-    if (record.instanceId.empty())
+    if (record.linkName.empty())
         return locateUnstamped(record, entries);
     return locateStamped(record, entries);
 }

@@ -5,18 +5,18 @@
 
 namespace corvel::ownedtap {
 
-enum class OwnedAdapterClass { NoOwner, Prepared, PendingDevice, Owned, Mismatch };
+enum class OwnedAdapterClass { NoOwner, Prepared, PendingLink, Owned, Mismatch };
 
 struct OwnedAdapterLocation
 {
     OwnedAdapterClass adapterClass = OwnedAdapterClass::NoOwner;
-    // The located entry, for PendingDevice and Owned.
+    // The located entry, for PendingLink (the link exists but the record
+    // is not Owned yet) and Owned.
     std::size_t index = 0;
 };
 
 // "KY OpenVPN UDP " followed by the lease id.
 WideText ownedAdapterName(std::u16string_view leaseId);
-bool hasTapHardwareId(const AdapterEntry &entry);
 
 OwnedAdapterLocation locateOwnedAdapter(const OwnerRecord &record, const std::vector<AdapterEntry> &entries);
 // Some device carries any owned-adapter lease, in whatever case.

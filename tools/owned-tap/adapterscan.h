@@ -1,31 +1,34 @@
 #pragma once
 
-#include "platform/devices/devicelayer.h"
+#include "platform/devices/tunlinks.h"
 #include "tools/owned-tap/widetext.h"
 
 #include <vector>
 
 namespace corvel::ownedtap {
 
-// One network-class device with the facts ownership depends on.
+// One link of the namespace with the facts ownership depends on.
 struct AdapterEntry
 {
-    WideText instanceId;
+    WideText linkName;
+    // The GUID every process derives from the link's name.
     WideText adapterGuid;
+    // The link's alias.
     WideText friendlyName;
-    std::vector<WideText> hardwareIds;
+    // A persistent TUN link under an owned-link name ("kytap" and 4 digits).
+    bool ownedKind = false;
     bool ready = false;
+    // What its "kylease-" further name carries.
     WideText leaseMarker;
 };
 
 inline constexpr std::size_t maxAdapterEntries = 4096;
-inline constexpr std::size_t maxDevicePropertyBytes = 1048576;
-inline constexpr std::size_t instanceIdCapacity = 200;
+inline constexpr char ownedLinkPrefix[] = "kytap";
+inline constexpr char leaseNamePrefix[] = "kylease-";
 
-// Every network-class device, present or not, in enumeration order.
-std::vector<AdapterEntry> scanNetAdapters(platform::DeviceLayer &devices);
-// The property's characters, always followed by at least two NULs.
-WideText readDeviceRegistryProperty(platform::DeviceLayer &devices, const platform::DeviceRef &device,
-                                    platform::DeviceProperty property);
+// "kytap" followed by 4 digits.
+bool isOwnedLinkName(std::string_view name);
+// Every link of the namespace, in the kernel's order.
+std::vector<AdapterEntry> scanNetAdapters(platform::TunLinks &links);
 
 } // namespace corvel::ownedtap

@@ -1,18 +1,15 @@
 #include "tools/owned-tap/ownedadapteroperations.h"
 
-#include "platform/devices/linuxlinkdevicelayer.h"
-
-#include "tools/owned-tap/adapterclassification.h"
-#include "tools/owned-tap/adapterdevices.h"
-#include "tools/owned-tap/callercheck.h"
-#include "tools/owned-tap/pendingdevice.h"
+#include "tools/owned-tap/ownedlink.h"
 #include "tools/owned-tap/stageerror.h"
+
+#include <algorithm>
 
 namespace corvel::ownedtap {
 
-using namespace corvel::platform;
-
 namespace {
+
+constexpr char16_t earlierNamePrefix[] = u"ROOT\\NET\\";
 
 OwnerRecord freshRecord(const std::vector<AdapterEntry> &entries)
 {
@@ -21,46 +18,72 @@ OwnerRecord freshRecord(const std::vector<AdapterEntry> &entries)
     record.identity = ownerIdentity;
     record.leaseId = newLeaseId();
     for (const auto &entry : entries)
-        record.priorInstanceIds.push_back(entry.instanceId);
+        record.priorLinkNames.push_back(entry.linkName);
     return record;
 }
 
 } // namespace
 
+WideText linkNameOfStoredName(const WideText &stored)
+{
+    const std::u16string_view prefix = earlierNamePrefix;
+    if (stored.size() != prefix.size() + 4 || !equalIgnoringCase(std::u16string_view(stored).substr(0, prefix.size()), prefix))
+        return stored;
+    const WideText digits = stored.substr(prefix.size());
+    const WideText name = widen(ownedLinkPrefix) + digits;
+    return isOwnedLinkName(narrow(name)) ? name : stored;
+}
+
 OwnedAdapterOperations::OwnedAdapterOperations(const OwnedTapMachine &machine)
     : m_machine(machine)
-    , m_context{machine.devices, machine.ownerRecords, machine.sleep, nullptr, machine.durableStep}
 {
+}
+
+OwnerRecord OwnedAdapterOperations::readRecord() const
+{
+    OwnerRecord record = readOwnerRecord(m_machine.ownerRecords);
+    record.linkName = linkNameOfStoredName(record.linkName);
+    for (WideText &prior : record.priorLinkNames)
+        prior = linkNameOfStoredName(prior);
+    return record;
 }
 
 OwnedAdapterOperations::Scan OwnedAdapterOperations::scan(const OwnerRecord &record)
 {
     Scan current;
-    current.entries = scanNetAdapters(m_context.devices);
+    current.entries = scanNetAdapters(m_machine.links);
     current.location = locateOwnedAdapter(record, current.entries);
     return current;
 }
 
+void OwnedAdapterOperations::settle()
+{
+    if (m_machine.sleep)
+        m_machine.sleep(settleDelay);
+}
+
 void OwnedAdapterOperations::ensureOwnedAdapter()
 {
-    OwnerRecord record = readOwnerRecord(m_context.ownerRecords);
+    OwnerRecord record = readRecord();
     Scan current = scan(record);
     if (current.adapterClass() == OwnedAdapterClass::Mismatch)
         raiseStage("owner-mismatch");
     if (current.adapterClass() == OwnedAdapterClass::NoOwner) {
         record = freshRecord(current.entries);
-        writeOwnerRecord(m_context.ownerRecords, record);
-        reachedDurableStep(m_context, "record-preparing");
+        writeOwnerRecord(m_machine.ownerRecords, record);
+        reachedDurableStep(m_machine.durableStep, "record-preparing");
         current.location = locateOwnedAdapter(record, current.entries);
     }
     if (current.adapterClass() == OwnedAdapterClass::Prepared) {
-        createOwnedAdapter(record);
+        // A run that ended after stamping left no link: the name is chosen anew.
+        record.linkName.clear();
+        createOwnedLink(m_machine, record, current.entries);
         current = scan(record);
-        if (current.adapterClass() != OwnedAdapterClass::PendingDevice)
+        if (current.adapterClass() != OwnedAdapterClass::PendingLink)
             raiseStage("created-device-identity");
     }
-    if (current.adapterClass() == OwnedAdapterClass::PendingDevice)
-        completePendingDevice(record, current);
+    if (current.adapterClass() == OwnedAdapterClass::PendingLink)
+        completePendingLink(record, current);
 
     current = scan(record);
     if (current.adapterClass() != OwnedAdapterClass::Owned)
@@ -68,53 +91,26 @@ void OwnedAdapterOperations::ensureOwnedAdapter()
     waitUntilReady(record, current);
 }
 
-void OwnedAdapterOperations::createOwnedAdapter(OwnerRecord &record)
+void OwnedAdapterOperations::completePendingLink(OwnerRecord &record, const Scan &current)
 {
-    const WideText description = ownedAdapterName(record.leaseId);
-    bool restartNeeded = false;
-    GuidBytes adapterGuid{};
-    std::uint32_t created = 0;
-    {
-        BoundOwnerRecord bound(m_context, record);
-        created = tap_create_adapter(m_context, description.c_str(), tapHardwareId, &restartNeeded, &adapterGuid);
+    const AdapterEntry &link = current.located();
+    const WideText ownedName = ownedAdapterName(record.leaseId);
+    if (link.friendlyName != ownedName) {
+        if (const platform::Status named = m_machine.links.setAlias(narrow(link.linkName), narrow(ownedName)); !named)
+            raiseStage("pending-name-restore", named.failure());
     }
-    if (created != 0 || restartNeeded)
-        raiseDeviceStage(m_context.devices, "create-owned-adapter", created);
-}
-
-void OwnedAdapterOperations::completePendingDevice(OwnerRecord &record, Scan &current)
-{
-    if (!isBracedGuid(current.located().adapterGuid) || !current.located().ready) {
-        installPendingDevice(m_context, record, current.located());
-        current = scan(record);
-        if (current.adapterClass() != OwnedAdapterClass::PendingDevice)
-            raiseStage("recovered-device-guid");
-    }
-    if (!isBracedGuid(current.located().adapterGuid))
-        raiseStage("recovered-device-guid");
-    restorePendingName(m_context, record);
     record.phase = OwnerPhase::Owned;
-    record.adapterGuid = current.located().adapterGuid;
-    record.instanceId = current.located().instanceId;
-    writeOwnerRecord(m_context.ownerRecords, record);
-    reachedDurableStep(m_context, "record-owned");
+    record.adapterGuid = link.adapterGuid;
+    record.linkName = link.linkName;
+    writeOwnerRecord(m_machine.ownerRecords, record);
+    reachedDurableStep(m_machine.durableStep, "record-owned");
 }
 
 void OwnedAdapterOperations::waitUntilReady(const OwnerRecord &record, const Scan &current)
 {
-    const auto adapterGuid = parseBracedGuid(record.adapterGuid);
-    if (!adapterGuid)
-        raiseStage("adapter-guid");
     if (!current.located().ready) {
-        bool restartNeeded = false;
-        const auto enabled = execute_on_first_adapter(
-            m_context, nullptr, &*adapterGuid,
-            [](DeviceContext &context, DeviceSet set, const DeviceRef &device, bool *restart) {
-                return change_device_state(context, set, device, true, restart);
-            },
-            &restartNeeded);
-        if (enabled != 0 || restartNeeded)
-            raiseDeviceStage(m_context.devices, "enable-owned-adapter", enabled);
+        if (const platform::Status up = m_machine.links.setUp(narrow(current.located().linkName), true); !up)
+            raiseStage("enable-owned-adapter", up.failure());
     }
     for (int check = 1;; ++check) {
         const Scan now = scan(record);
@@ -124,15 +120,14 @@ void OwnedAdapterOperations::waitUntilReady(const OwnerRecord &record, const Sca
             return;
         if (check >= settleChecks)
             raiseStage("owned-driver-ready");
-        if (m_context.sleep)
-            m_context.sleep(settleDelay);
+        settle();
     }
 }
 
 void OwnedAdapterOperations::removeOwnedAdapter(const std::optional<WideText> &expectedGuid,
                                                 const std::optional<WideText> &leaseId)
 {
-    const OwnerRecord record = readOwnerRecord(m_context.ownerRecords);
+    const OwnerRecord record = readRecord();
     const Scan current = scan(record);
     if (leaseId) {
         if (record.phase == OwnerPhase::None) {
@@ -157,66 +152,39 @@ void OwnedAdapterOperations::removeOwnedAdapter(const std::optional<WideText> &e
             raiseStage("remove-expected-owner");
         }
     }
-    if (current.adapterClass() == OwnedAdapterClass::PendingDevice
+    if (current.adapterClass() == OwnedAdapterClass::PendingLink
         || current.adapterClass() == OwnedAdapterClass::Owned) {
-        removeLocatedDevice(record, current);
+        removeLocatedLink(current);
         waitUntilGone(current.located());
     }
-    clearOwnerRecord(m_context.ownerRecords);
+    clearOwnerRecord(m_machine.ownerRecords);
 }
 
-void OwnedAdapterOperations::removeLocatedDevice(const OwnerRecord &record, const Scan &current)
+void OwnedAdapterOperations::removeLocatedLink(const Scan &current)
 {
-    const AdapterEntry &device = current.located();
-    if (isBracedGuid(device.adapterGuid)) {
-        const auto adapterGuid = parseBracedGuid(device.adapterGuid);
-        if (!adapterGuid)
-            raiseStage("adapter-guid");
-        bool restartNeeded = false;
-        const auto removed = execute_on_first_adapter(m_context, nullptr, &*adapterGuid, delete_device, &restartNeeded);
-        if (removed != 0 || restartNeeded)
-            raiseDeviceStage(m_context.devices, "remove-owned-adapter", removed);
-        return;
-    }
-    if (current.adapterClass() != OwnedAdapterClass::PendingDevice)
-        raiseStage("pending-removal-owner");
-    DeviceLayer &devices = m_context.devices;
-    DeviceSet set = 0;
-    if (const auto error = devices.createEmptyNetworkSet(set))
-        raiseDeviceStage(devices, "remove-pending-set", error);
-    ScopedDeviceSet release(devices, set);
-    DeviceRef opened;
-    if (const auto error = devices.openByInstanceId(set, device.instanceId, opened))
-        raiseDeviceStage(devices, "remove-pending-open", error);
-    const Scan recheck = scan(record);
-    if (recheck.adapterClass() != OwnedAdapterClass::PendingDevice
-        || !equalIgnoringCase(recheck.located().instanceId, device.instanceId))
-        raiseStage("remove-pending-recheck");
-    if (const auto error = devices.removeDevice(opened))
-        raiseDeviceStage(devices, "remove-pending-device", error);
+    const char *stage = current.adapterClass() == OwnedAdapterClass::Owned ? "remove-owned-adapter"
+                                                                           : "remove-pending-device";
+    if (const platform::Status removed = m_machine.links.remove(narrow(current.located().linkName)); !removed)
+        raiseStage(stage, removed.failure());
 }
 
-void OwnedAdapterOperations::waitUntilGone(const AdapterEntry &device)
+void OwnedAdapterOperations::waitUntilGone(const AdapterEntry &link)
 {
     for (int check = 1;; ++check) {
-        const auto entries = scanNetAdapters(m_context.devices);
-        bool present = false;
-        for (const auto &entry : entries) {
-            present = present || equalIgnoringCase(entry.instanceId, device.instanceId)
-                      || (!device.adapterGuid.empty() && equalIgnoringCase(entry.adapterGuid, device.adapterGuid));
-        }
+        const auto entries = scanNetAdapters(m_machine.links);
+        const bool present = std::any_of(entries.begin(), entries.end(),
+                                         [&](const AdapterEntry &entry) { return entry.linkName == link.linkName; });
         if (!present)
             return;
         if (check >= settleChecks)
             raiseStage("removed-device-still-present");
-        if (m_context.sleep)
-            m_context.sleep(settleDelay);
+        settle();
     }
 }
 
 OwnerReport OwnedAdapterOperations::finalReport(OwnedTapOperation operation, const std::optional<WideText> &leaseId)
 {
-    const OwnerRecord record = readOwnerRecord(m_context.ownerRecords);
+    const OwnerRecord record = readRecord();
     const Scan current = scan(record);
     if (current.adapterClass() == OwnedAdapterClass::Mismatch)
         raiseStage("query-owner-mismatch");
@@ -234,7 +202,7 @@ OwnerReport OwnedAdapterOperations::finalReport(OwnedTapOperation operation, con
             current.adapterClass() == OwnedAdapterClass::Owned && current.located().ready,
             record.leaseId,
             record.adapterGuid,
-            record.phase == OwnerPhase::Owned ? LinuxLinkDeviceLayer::linkNameOf(record.instanceId) : std::string()};
+            record.phase == OwnerPhase::Owned ? narrow(record.linkName) : std::string()};
 }
 
 } // namespace corvel::ownedtap

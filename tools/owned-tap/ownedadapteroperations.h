@@ -1,14 +1,12 @@
 #pragma once
 
 #include "tools/owned-tap/adapterclassification.h"
-#include "tools/owned-tap/devicecontext.h"
 #include "tools/owned-tap/ownedtapmachine.h"
 
 #include <optional>
 
 namespace corvel::ownedtap {
 
-inline constexpr char16_t tapHardwareId[] = u"root\\tap0901";
 inline constexpr int settleChecks = 50;
 inline constexpr std::chrono::milliseconds settleDelay{100};
 
@@ -25,15 +23,19 @@ struct OwnerReport
 
 enum class OwnedTapOperation { Query, Ensure, RemoveOwned, RemoveOwnedLease };
 
-// One run's working state: the machine and the device context over it.
+// The link name a record of an earlier install named by its device
+// instance ("ROOT\NET\0003" is the link "kytap0003"); any other text as it is.
+WideText linkNameOfStoredName(const WideText &stored);
+
+// One run's work on the owned link.
 class OwnedAdapterOperations
 {
 public:
     explicit OwnedAdapterOperations(const OwnedTapMachine &machine);
 
-    // Makes (or resumes making) the owned adapter until it is ready.
+    // Makes (or resumes making) the owned link until it is up.
     void ensureOwnedAdapter();
-    // Removes the owned adapter; at most one of the two is given.
+    // Removes the owned link; at most one of the two is given.
     void removeOwnedAdapter(const std::optional<WideText> &expectedGuid, const std::optional<WideText> &leaseId);
     // The state after the operation, checked for what must not be there.
     OwnerReport finalReport(OwnedTapOperation operation, const std::optional<WideText> &leaseId);
@@ -47,15 +49,15 @@ private:
         const AdapterEntry &located() const { return entries[location.index]; }
     };
 
+    OwnerRecord readRecord() const;
     Scan scan(const OwnerRecord &record);
-    void createOwnedAdapter(OwnerRecord &record);
-    void completePendingDevice(OwnerRecord &record, Scan &current);
+    void completePendingLink(OwnerRecord &record, const Scan &current);
     void waitUntilReady(const OwnerRecord &record, const Scan &current);
-    void removeLocatedDevice(const OwnerRecord &record, const Scan &current);
-    void waitUntilGone(const AdapterEntry &device);
+    void removeLocatedLink(const Scan &current);
+    void waitUntilGone(const AdapterEntry &link);
+    void settle();
 
     const OwnedTapMachine &m_machine;
-    DeviceContext m_context;
 };
 
 } // namespace corvel::ownedtap

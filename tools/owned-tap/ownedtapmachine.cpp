@@ -8,9 +8,9 @@
 
 namespace corvel::ownedtap {
 
-OwnedTapMachine OwnedTapMachine::installed(platform::DeviceLayer &devices, platform::RecordFile &ownerRecord)
+OwnedTapMachine OwnedTapMachine::installed(platform::TunLinks &links, platform::RecordFile &ownerRecord)
 {
-    return {devices,
+    return {links,
             {ownerRecord, earlierOwnerRecordPath(defaultStateFolder())},
             platform::programFilesFolder(),
             platform::machineLockFolder(),

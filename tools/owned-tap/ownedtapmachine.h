@@ -1,19 +1,32 @@
 #pragma once
 
-#include "tools/owned-tap/devicecontext.h"
+#include "platform/devices/tunlinks.h"
+#include "tools/owned-tap/ownerrecord.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 
 namespace corvel::ownedtap {
 
-// Everything one run of the tool asks of the machine: the devices, the
+using Sleeper = std::function<void(std::chrono::milliseconds)>;
+// Told the name of each durable step right after it is made (test builds end
+// the process there).
+using DurableStepHook = std::function<void(const char *step)>;
+
+inline void reachedDurableStep(const DurableStepHook &hook, const char *step)
+{
+    if (hook)
+        hook(step);
+}
+
+// Everything one run of the tool asks of the machine: the TUN links, the
 // store of the owner record, where programs are installed, the folder of
 // the machine-wide lock, who the caller is and which file runs, how to wait,
 // and the hooks test builds use to stop at a chosen point.
 struct OwnedTapMachine
 {
-    platform::DeviceLayer &devices;
+    platform::TunLinks &links;
     OwnerRecordStore ownerRecords;
     std::string programFilesFolder;
     std::string lockFolder;
@@ -25,7 +38,7 @@ struct OwnedTapMachine
     DurableStepHook durableStep;
 
     // The installed tool: the build's folders, the real caller and file.
-    static OwnedTapMachine installed(platform::DeviceLayer &devices, platform::RecordFile &ownerRecord);
+    static OwnedTapMachine installed(platform::TunLinks &links, platform::RecordFile &ownerRecord);
 };
 
 } // namespace corvel::ownedtap

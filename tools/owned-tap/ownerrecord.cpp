@@ -3,6 +3,7 @@
 #include "platform/recordfile/recordfile.h"
 #include "tools/owned-tap/stageerror.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -80,9 +81,9 @@ std::optional<WideText> unitsOf(std::string_view text)
 std::vector<WideText> fieldsOf(const OwnerRecord &record)
 {
     std::vector<WideText> fields = {record.identity, record.phase == OwnerPhase::Owned ? ownedWord : preparingWord,
-                                    record.leaseId, orPlaceholder(record.instanceId),
+                                    record.leaseId, orPlaceholder(record.linkName),
                                     orPlaceholder(record.adapterGuid)};
-    fields.insert(fields.end(), record.priorInstanceIds.begin(), record.priorInstanceIds.end());
+    fields.insert(fields.end(), record.priorLinkNames.begin(), record.priorLinkNames.end());
     return fields;
 }
 
@@ -99,9 +100,9 @@ OwnerRecord recordOf(const std::vector<WideText> &fields)
     else
         raiseStage("owner-record-phase");
     record.leaseId = fields[2];
-    record.instanceId = withoutPlaceholder(fields[3]);
+    record.linkName = withoutPlaceholder(fields[3]);
     record.adapterGuid = withoutPlaceholder(fields[4]);
-    record.priorInstanceIds.assign(fields.begin() + 5, fields.end());
+    record.priorLinkNames.assign(fields.begin() + 5, fields.end());
     if (!isValidOwnerRecord(record))
         raiseStage("owner-record-identity");
     return record;
@@ -179,7 +180,7 @@ std::filesystem::path defaultStateFolder()
 bool isValidOwnerRecord(const OwnerRecord &record)
 {
     return record.identity == ownerIdentity && isLowerHex32(record.leaseId)
-           && record.priorInstanceIds.size() <= maxPriorInstanceIds;
+           && record.priorLinkNames.size() <= maxPriorLinkNames;
 }
 
 std::string ownerRecordText(const OwnerRecord &record)
@@ -242,13 +243,11 @@ WideText newLeaseId(const GuidSource &generate)
     return leaseId;
 }
 
-bool priorInstanceIdsContain(const OwnerRecord &record, std::u16string_view instanceId)
+bool priorLinkNamesContain(const OwnerRecord &record, std::u16string_view linkName)
 {
-    for (const auto &prior : record.priorInstanceIds) {
-        if (equalIgnoringCase(prior, instanceId))
-            return true;
-    }
-    return false;
+    // Link names tell case apart.
+    return std::find(record.priorLinkNames.begin(), record.priorLinkNames.end(), linkName)
+           != record.priorLinkNames.end();
 }
 
 } // namespace corvel::ownedtap

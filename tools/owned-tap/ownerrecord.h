@@ -16,19 +16,20 @@ namespace corvel::ownedtap {
 
 enum class OwnerPhase { None = 0, Preparing = 1, Owned = 2 };
 
-// The durable proof that the system owns one TAP adapter.
+// The durable proof that the system owns one TUN link: the link's name once
+// it is chosen, and the names of the links there were before.
 struct OwnerRecord
 {
     OwnerPhase phase = OwnerPhase::None;
     WideText identity;
     WideText leaseId;
-    WideText instanceId;
+    WideText linkName;
     WideText adapterGuid;
-    std::vector<WideText> priorInstanceIds;
+    std::vector<WideText> priorLinkNames;
 };
 
 inline constexpr char16_t ownerIdentity[] = u"ky.windows.owned-openvpn-tap.v1";
-inline constexpr std::size_t maxPriorInstanceIds = 4096;
+inline constexpr std::size_t maxPriorLinkNames = 4096;
 inline constexpr std::size_t maxOwnerRecordBytes = 1048576;
 
 // Where the record lives: a plain file of the service's state folder, and
@@ -56,6 +57,6 @@ std::string ownerRecordText(const OwnerRecord &record);
 using GuidSource = std::function<std::optional<GuidBytes>()>;
 WideText newLeaseId(const GuidSource &generate = systemRandomGuid);
 
-bool priorInstanceIdsContain(const OwnerRecord &record, std::u16string_view instanceId);
+bool priorLinkNamesContain(const OwnerRecord &record, std::u16string_view linkName);
 
 } // namespace corvel::ownedtap

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/devices/devicelayer.h"
 #include "platform/faults/failure.h"
 
 #include <optional>
@@ -34,18 +33,6 @@ private:
 [[noreturn]] inline void raiseStage(const char *stageWord, const platform::Failure &cause)
 {
     throw StageError(stageWord, cause);
-}
-
-// The stage fails on the device layer's answer; a refusal of the kernel's
-// goes with it as its cause.
-[[noreturn]] inline void raiseDeviceStage(const platform::DeviceLayer &devices, const char *stageWord,
-                                          std::uint32_t answer)
-{
-    const std::optional<platform::Failure> cause =
-        answer == platform::kernelRefused ? devices.lastFailure() : std::nullopt;
-    if (cause)
-        raiseStage(stageWord, *cause);
-    raiseStage(stageWord);
 }
 
 } // namespace corvel::ownedtap

@@ -1,19 +1,16 @@
-// A test build of ky-owned-tap: the same run over folders a test names, the
-// devices either the namespace's links or a state-file fake, and hooks that
-// pause once the lock is taken or end the process right after a named
-// durable step. Never shipped.
+// A test build of ky-owned-tap: the same run over folders a test names and
+// the namespace's links, with hooks that pause once the lock is taken or end
+// the process right after a named durable step. Never shipped.
 //
 // KY_OWNED_TAP_TEST_PROGRAM_FILES  the Program Files folder
 // KY_OWNED_TAP_TEST_STATE          the state folder of the owner record
 // KY_OWNED_TAP_TEST_LOCKS          the folder of the machine-wide lock
-// KY_OWNED_TAP_TEST_DEVICES        a fake's state file (else the links)
 // KY_OWNED_TAP_TEST_PAUSE          a folder: "paused" is made there once the
 //                                  lock is taken, then the run waits to be killed
 // KY_OWNED_TAP_TEST_END_AFTER      a durable step's name: exit 70 right after it
 
-#include "platform/devices/linuxlinkdevicelayer.h"
+#include "platform/devices/linuxtunlinks.h"
 #include "platform/recordfile/recordfile.h"
-#include "tests/doubles/platform/devices/statefiledevicelayer.h"
 #include "tools/owned-tap/ownedtapcommand.h"
 
 #include <unistd.h>
@@ -21,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <thread>
 
 namespace {
@@ -39,17 +35,12 @@ std::string environment(const char *name)
 int main(int argc, char *argv[])
 {
     using namespace corvel;
-    std::unique_ptr<platform::DeviceLayer> devices;
-    const std::string stateFile = environment("KY_OWNED_TAP_TEST_DEVICES");
-    if (stateFile.empty())
-        devices = std::make_unique<platform::LinuxLinkDeviceLayer>();
-    else
-        devices = std::make_unique<platform::StateFileDeviceLayer>(stateFile);
+    platform::LinuxTunLinks links;
     const std::string stateFolder = environment("KY_OWNED_TAP_TEST_STATE");
     const std::filesystem::path state = stateFolder.empty() ? ownedtap::defaultStateFolder() : std::filesystem::path(stateFolder);
     platform::DiskRecordFile ownerRecord(ownedtap::ownerRecordPath(state));
 
-    auto machine = ownedtap::OwnedTapMachine::installed(*devices, ownerRecord);
+    auto machine = ownedtap::OwnedTapMachine::installed(links, ownerRecord);
     machine.ownerRecords.earlierRecord = ownedtap::earlierOwnerRecordPath(state);
     if (const std::string folder = environment("KY_OWNED_TAP_TEST_PROGRAM_FILES"); !folder.empty())
         machine.programFilesFolder = folder;

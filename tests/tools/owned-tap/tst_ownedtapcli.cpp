@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <signal.h>
@@ -88,6 +89,7 @@ private slots:
     void ensureResumesAfterEachDurableStep();
     void damagedOwnerRecordChangesNothing();
     void linkWithoutItsLeaseIsNeverTouched();
+    void foreignLinkKeepsItsNameAndLeftoverPassingLinkGoes();
     void serviceClientContract();
     void openVpnTunnelRunsOverTheLink();
 
@@ -383,9 +385,9 @@ void TestOwnedTapCli::ensureMakesOneReadyLinkAndRemovalsDeleteIt()
         QCOMPARE(link["linkinfo"]["info_kind"].toString(), QStringLiteral("tun"));
         QVERIFY(link["linkinfo"]["info_data"]["persist"].toBool());
         QVERIFY(link["flags"].toArray().contains("UP"));
-        const QJsonArray altnames = link["altnames"].toArray();
-        QVERIFY(altnames.contains(guid));
-        QVERIFY(altnames.contains("kylease-" + lease));
+        // The lease is the link's one further name; its GUID comes from its name alone.
+        QCOMPARE(link["altnames"].toArray(), QJsonArray { "kylease-" + lease });
+        QVERIFY(QRegularExpression("^kytap[0-9]{4}$").match(names.first()).hasMatch());
         // The GUID the service's adapter tables derive from the link's name.
         QCOMPARE(guid, corvel::bracedGuidText(corvel::LinuxRouteTable::guidForLinkName(names.first())));
 
@@ -451,7 +453,7 @@ void TestOwnedTapCli::ensureResumesAfterEachDurableStep_data()
 {
     QTest::addColumn<QString>("step");
     QTest::newRow("Preparing record written") << "record-preparing";
-    QTest::newRow("record holds the new instance") << "record-stamped";
+    QTest::newRow("record holds the new link's name") << "record-stamped";
     QTest::newRow("link made and stamped") << "device-registered";
     QTest::newRow("record Owned before readiness") << "record-owned";
 }
@@ -524,6 +526,24 @@ void TestOwnedTapCli::linkWithoutItsLeaseIsNeverTouched()
     QCOMPARE(runTool({ "remove-owned-lease", lease }).stage(), QStringLiteral("remove-owner-mismatch"));
     QCOMPARE(ownedLinkNames(), QStringList { name });
     QCOMPARE(storedRecord(), record);
+}
+
+void TestOwnedTapCli::foreignLinkKeepsItsNameAndLeftoverPassingLinkGoes()
+{
+    // A link of another kind under the first owned name, and the passing
+    // link of a run that ended while making the next one.
+    QVERIFY(m_namespace->run("link add kytap0000 type veth peer name kyveth1"));
+    QVERIFY(m_namespace->run("tuntap add mode tun name kynew0001"));
+    const ToolRun ensured = runTool({ "ensure" });
+    QCOMPARE(ensured.exitCode, 0);
+    QCOMPARE(ensured.answer()["link"].toString(), QStringLiteral("kytap0001"));
+    QVERIFY(linkNamed("kynew0001").isEmpty());
+    const QJsonObject foreign = linkNamed("kytap0000");
+    QCOMPARE(foreign["linkinfo"]["info_kind"].toString(), QStringLiteral("veth"));
+
+    QCOMPARE(runTool({ "remove-owned" }).out, kCleanLine);
+    QVERIFY(linkNamed("kytap0001").isEmpty());
+    QVERIFY(!linkNamed("kytap0000").isEmpty());
 }
 
 void TestOwnedTapCli::serviceClientContract()
@@ -608,12 +628,12 @@ void TestOwnedTapCli::openVpnTunnelRunsOverTheLink()
     ky::test::TestProcess ip;
     ip.start("ip", { "-n", lab.clientNamespace(), "-j", "link", "show" });
     QVERIFY(ip.waitForFinished(10000));
-    QString link;
-    for (const QJsonValue &entry : QJsonDocument::fromJson(ip.readAllStandardOutput()).array()) {
-        if (entry["altnames"].toArray().contains(answer["guid"]))
-            link = entry["ifname"].toString();
-    }
-    QVERIFY(!link.isEmpty());
+    const QString link = answer["link"].toString();
+    bool listed = false;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(ip.readAllStandardOutput()).array())
+        listed = listed || entry["ifname"].toString() == link;
+    QVERIFY(listed);
+    QCOMPARE(answer["guid"].toString(), corvel::bracedGuidText(corvel::LinuxRouteTable::guidForLinkName(link)));
 
     const QString profile = QStringLiteral("client\ndev %1\ndev-type tun\nproto udp\nremote %2 1194 udp\nnobind\n"
                                            "remote-cert-tls server\nverb 3\n")

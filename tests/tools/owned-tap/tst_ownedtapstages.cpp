@@ -9,7 +9,8 @@
 #include <cstdio>
 
 #include "tests/doubles/platform/recordfile/scheduledrecordfile.h"
-#include "tests/doubles/platform/devices/statefiledevicelayer.h"
+#include "tests/doubles/platform/devices/inmemorytunlinks.h"
+#include "platform/linkguid/linkguid.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tools/owned-tap/adapterclassification.h"
 #include "tools/owned-tap/ownedtapcommand.h"
@@ -21,7 +22,7 @@ namespace {
 
 const QString kOtherLease = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString kOtherGuid = QStringLiteral("{3F2504E0-4F89-41D3-9A0C-0305E82C3301}");
-const std::u16string kNicGuid = u"{11111111-2222-4333-8444-555555555555}";
+const QString kNicGuid = QString::fromStdString(bracedGuidText(guidForLinkName("eth0")));
 
 struct RunResult
 {
@@ -46,21 +47,14 @@ QByteArray contentOf(std::FILE *file)
     return bytes;
 }
 
-FakeDevice ordinaryNic()
+TunLinkState ordinaryNic()
 {
-    FakeDevice nic;
-    nic.instanceId = u"PCI\\VEN_8086&DEV_100E\\3&1";
-    nic.properties[DeviceProperty::FriendlyName] = {device_type::RegistryString, StateFileDeviceLayer::text(u"Ethernet")};
-    nic.properties[DeviceProperty::HardwareIds] = {device_type::RegistryMultiString,
-                                                   StateFileDeviceLayer::multiText({u"PCI\\VEN_8086&DEV_100E"})};
-    nic.properties[DeviceProperty::Driver] = {device_type::RegistryString, StateFileDeviceLayer::text(u"{net}\\0000")};
-    nic.driverValues["NetCfgInstanceId"] = {device_type::RegistryString, StateFileDeviceLayer::text(kNicGuid)};
-    return nic;
+    return {"eth0", "Ethernet", {}, false, true};
 }
 
 } // namespace
 
-// Every stage word the operations name where the state-file fake can provoke
+// Every stage word the operations name where links in memory can provoke
 // it, one row each: the run fails with that word, exit code 2 and nothing on
 // standard output.
 class TestOwnedTapStages : public QObject
@@ -82,7 +76,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScheduledRecordFile> m_recordFile;
-    std::unique_ptr<StateFileDeviceLayer> m_devices;
+    std::unique_ptr<InMemoryTunLinks> m_links;
     std::unique_ptr<OwnedTapMachine> m_machine;
     QString m_module;
     QString m_base;
@@ -109,10 +103,10 @@ void TestOwnedTapStages::init()
     QVERIFY(QDir().mkpath(m_dir->filePath("locks")));
     QVERIFY(::chmod(QFile::encodeName(m_dir->filePath("locks")).constData(), 0700) == 0);
     m_recordFile = std::make_unique<ScheduledRecordFile>(ownerRecordPath(m_dir->filePath("state").toStdString()));
-    m_devices = std::make_unique<StateFileDeviceLayer>();
-    m_devices->addDevice(ordinaryNic());
+    m_links = std::make_unique<InMemoryTunLinks>();
+    m_links->add(ordinaryNic());
     m_machine = std::make_unique<OwnedTapMachine>(OwnedTapMachine {
-        *m_devices, { *m_recordFile, {} }, (m_base + "/Program Files").toStdString(), (m_base + "/locks").toStdString(),
+        *m_links, { *m_recordFile, {} }, (m_base + "/Program Files").toStdString(), (m_base + "/locks").toStdString(),
         [] { return true; },
         [this](std::size_t, std::string &path) {
             path = m_module.toStdString();
@@ -149,51 +143,31 @@ void TestOwnedTapStages::makeScene(const QString &scene)
 {
     if (scene == "owned") {
         ensureOwned();
-    } else if (scene == "owned-not-ready") {
+    } else if (scene == "owned-not-ready" || scene == "owned-stays-down") {
         ensureOwned();
-        m_devices->findDevice(record().instanceId)->status = 0;
+        m_links->find(narrow(record().linkName))->up = false;
+        m_links->setUpIgnored(scene == "owned-stays-down");
     } else if (scene == "mismatch") {
-        // The owned adapter's name differs from the record's only in case.
+        // The owned link's alias differs from the record's name only in case.
         ensureOwned();
         const OwnerRecord owned = record();
-        m_devices->findDevice(owned.instanceId)->properties[DeviceProperty::FriendlyName] = {
-            device_type::RegistryString, StateFileDeviceLayer::text(lowerCased(ownedAdapterName(owned.leaseId)))};
-    } else if (scene == "pending" || scene == "pending-without-driver-key") {
-        // Ended after the device was registered: it carries the lease but has no driver yet.
+        m_links->find(narrow(owned.linkName))->alias = narrow(lowerCased(ownedAdapterName(owned.leaseId)));
+    } else if (scene == "pending") {
+        // Ended after the link was made: it carries the lease, was renamed
+        // meanwhile, and the record is not Owned yet.
         OwnerRecord pending;
         pending.phase = OwnerPhase::Preparing;
         pending.identity = ownerIdentity;
         pending.leaseId = widen(kOtherLease.toStdString());
-        pending.instanceId = u"ROOT\\NET\\0000";
-        pending.priorInstanceIds = { ordinaryNic().instanceId };
+        pending.linkName = u"kytap0000";
+        pending.priorLinkNames = { u"eth0" };
         writeOwnerRecord(m_machine->ownerRecords, pending);
-        FakeDevice device;
-        device.instanceId = pending.instanceId;
-        device.status = 0;
-        device.driverKeyOpens = scene == "pending";
-        device.properties[DeviceProperty::FriendlyName] = {device_type::RegistryString,
-                                                           StateFileDeviceLayer::text(ownedAdapterName(pending.leaseId))};
-        device.properties[DeviceProperty::HardwareIds] = {device_type::RegistryMultiString,
-                                                          StateFileDeviceLayer::multiText({u"root\\tap0901"})};
-        device.leaseMarker = TypedBytes {device_type::PropertyString, StateFileDeviceLayer::text(pending.leaseId)};
-        m_devices->addDevice(device);
+        m_links->add({"kytap0000", "Some other name", {"kylease-" + kOtherLease.toStdString()}, true, false});
     } else if (scene == "stray-marker") {
-        FakeDevice device = ordinaryNic();
-        device.instanceId = u"ROOT\\NET\\0007";
-        device.driverValues.clear();
-        device.leaseMarker = TypedBytes {device_type::PropertyString, StateFileDeviceLayer::text(widen(kOtherLease.toStdString()))};
-        m_devices->addDevice(device);
-    } else if (scene == "4097-devices") {
-        std::vector<FakeDevice> many(4096, ordinaryNic());
-        for (std::size_t i = 0; i < many.size(); ++i)
-            many[i].instanceId += widen(std::to_string(i));
-        m_devices->addDevices(many);
-    } else if (scene == "oversized-name") {
-        FakeDevice device = ordinaryNic();
-        device.instanceId = u"PCI\\BIG";
-        device.properties[DeviceProperty::FriendlyName] = {device_type::RegistryString,
-                                                           std::vector<std::uint8_t>(1048578, 'a')};
-        m_devices->addDevice(device);
+        m_links->add({"eth7", "", {"kylease-" + kOtherLease.toStdString()}, false, true});
+    } else if (scene == "4097-links") {
+        for (int i = 0; i < 4096; ++i)
+            m_links->add({"veth" + std::to_string(i), "", {}, false, true});
     } else if (scene == "open-lock-folder") {
         QVERIFY(::chmod(QFile::encodeName(m_dir->filePath("locks")).constData(), 0755) == 0);
     } else if (scene == "lock-file-is-folder") {
@@ -206,8 +180,6 @@ void TestOwnedTapStages::makeScene(const QString &scene)
         m_machine->programFilesFolder.clear();
     } else if (scene == "no-module") {
         QVERIFY(QFile::remove(m_module));
-    } else if (scene == "restart-after-install") {
-        m_devices->setDriverInstallOutcome({true, true, std::nullopt, 0});
     } else if (scene == "damaged-record") {
         QVERIFY(m_recordFile->replace("x"));
     } else {
@@ -234,31 +206,20 @@ void TestOwnedTapStages::stageWords_data()
     row("lock-security", "open-lock-folder", ensure);
     row("owner-lock", "lock-file-is-folder", ensure);
     row("open-owned-path", "no-module", ensure);
-    row("enumerate-adapters", "clean", ensure, "devices:open-devices:1");
-    row("enumerate-next", "clean", ensure, "devices:enumerate:1");
-    row("device-instance", "clean", ensure, "devices:instance-id:1");
-    row("device-property", "clean", ensure, "devices:read-property:1");
-    row("device-property-size", "oversized-name", query);
-    row("adapter-count", "4097-devices", query);
+    row("enumerate-adapters", "clean", ensure, "links:links:1");
+    row("adapter-count", "4097-links", query);
     row("owner-mismatch", "mismatch", ensure);
-    row("create-owned-adapter", "restart-after-install", ensure);
-    row("pending-device-set", "pending", ensure, "devices:create-set:1");
-    row("pending-device-open", "pending", ensure, "devices:open-by-id:1");
-    row("pending-device-driver", "pending", ensure, "devices:install-driver:1");
-    row("pending-name-set", "pending", ensure, "devices:create-set:2");
-    row("pending-name-restore", "pending", ensure, "devices:set-property:1");
-    row("recovered-device-guid", "pending-without-driver-key", ensure);
-    row("enable-owned-adapter", "owned-not-ready", ensure, "devices:change-state:1");
-    row("owned-driver-ready", "owned-not-ready", ensure);
+    row("create-owned-adapter", "clean", ensure, "links:create:1");
+    row("pending-name-restore", "pending", ensure, "links:set-alias:1");
+    row("enable-owned-adapter", "owned-not-ready", ensure, "links:set-up:1");
+    row("owned-driver-ready", "owned-stays-down", ensure);
     row("remove-stale-lease", "owned", { "remove-owned-lease", kOtherLease });
     row("remove-lease-marker-still-present", "stray-marker", { "remove-owned-lease", kOtherLease });
     row("remove-owner-mismatch", "mismatch", remove);
-    row("unowned-device-still-present", "clean", { "remove-owned", QString::fromStdU16String(kNicGuid) });
+    row("unowned-device-still-present", "clean", { "remove-owned", kNicGuid });
     row("remove-expected-owner", "owned", { "remove-owned", kOtherGuid });
-    row("remove-owned-adapter", "owned", remove, "devices:remove:1");
-    row("remove-pending-set", "pending", remove, "devices:create-set:1");
-    row("remove-pending-open", "pending", remove, "devices:open-by-id:1");
-    row("remove-pending-device", "pending", remove, "devices:remove:1");
+    row("remove-owned-adapter", "owned", remove, "links:remove:1");
+    row("remove-pending-device", "pending", remove, "links:remove:1");
     row("query-owner-mismatch", "mismatch", query);
     row("query-missing-record-marker-still-present", "stray-marker", query);
     row("owner-record-format", "damaged-record", query);
@@ -276,7 +237,7 @@ void TestOwnedTapStages::stageWords()
     makeScene(scene);
     if (!failing.isEmpty()) {
         const QStringList parts = failing.split(':');
-        FailureSchedule &failures = parts[0] == "devices" ? m_devices->failures() : m_recordFile->failures();
+        FailureSchedule &failures = parts[0] == "links" ? m_links->failures() : m_recordFile->failures();
         failures.failOn(parts[1].toStdString(), parts[2].toInt(), EACCES);
     }
     const RunResult failed = run(arguments);
@@ -293,11 +254,11 @@ void TestOwnedTapStages::stageWords()
 
 void TestOwnedTapStages::createdAdapterErrorIsTheKernelsErrno()
 {
-    m_devices->failures().failOn("register", 1, EIO);
+    m_links->failures().failOn("create", 1, EIO);
     const RunResult failed = run({ "ensure" });
     QCOMPARE(failed.exitCode, 2);
     QCOMPARE(QString::fromUtf8(failed.err),
-             QStringLiteral("KY owned adapter: create-owned-adapter (register failed with EIO: Input/output error)\n"));
+             QStringLiteral("KY owned adapter: create-owned-adapter (create failed with EIO: Input/output error)\n"));
     // The Preparing record stays; the next run resumes from it.
     QCOMPARE(record().phase, OwnerPhase::Preparing);
     QCOMPARE(run({ "ensure" }).exitCode, 0);

@@ -88,14 +88,14 @@ private slots:
     void roundTrip_data()
     {
         QTest::addColumn<int>("phase");
-        QTest::addColumn<QString>("instanceId");
+        QTest::addColumn<QString>("linkName");
         QTest::addColumn<QString>("adapterGuid");
         QTest::addColumn<QStringList>("priorIds");
         QTest::newRow("preparing with placeholders") << 1 << "" << "" << QStringList();
-        QTest::newRow("preparing with instance id")
-            << 1 << "ROOT\\NET\\0001" << "" << QStringList{"LINUX\\NET\\eth0", "ROOT\\NET\\0000"};
-        QTest::newRow("owned") << 2 << "ROOT\\NET\\0001" << "{4D36E972-E325-11CE-BFC1-08002BE10318}"
-                               << QStringList{"ROOT\\NET\\0000"};
+        QTest::newRow("preparing with a link name")
+            << 1 << "kytap0001" << "" << QStringList{"eth0", "kytap0000"};
+        QTest::newRow("owned") << 2 << "kytap0001" << "{6B1F0C2A-0000-4000-8000-000000000001}"
+                               << QStringList{"kytap0000"};
         // A link's name is bytes; each reads back as it was.
         QTest::newRow("bytes beyond ASCII")
             << 1 << "" << "" << QStringList{QString::fromStdU16String(u"LINUX\\NET\\e\u00e9\u00ff")};
@@ -104,32 +104,32 @@ private slots:
     void roundTrip()
     {
         QFETCH(int, phase);
-        QFETCH(QString, instanceId);
+        QFETCH(QString, linkName);
         QFETCH(QString, adapterGuid);
         QFETCH(QStringList, priorIds);
         OwnerRecord record = preparingRecord();
         record.phase = OwnerPhase(phase);
-        record.instanceId = instanceId.toStdU16String();
+        record.linkName = linkName.toStdU16String();
         record.adapterGuid = adapterGuid.toStdU16String();
         for (const QString &id : priorIds)
-            record.priorInstanceIds.push_back(id.toStdU16String());
+            record.priorLinkNames.push_back(id.toStdU16String());
 
         writeOwnerRecord(*m_store, record);
         const OwnerRecord back = readOwnerRecord(*m_store);
         QCOMPARE(int(back.phase), phase);
         QVERIFY(back.identity == record.identity);
         QVERIFY(back.leaseId == record.leaseId);
-        QVERIFY(back.instanceId == record.instanceId);
+        QVERIFY(back.linkName == record.linkName);
         QVERIFY(back.adapterGuid == record.adapterGuid);
-        QVERIFY(back.priorInstanceIds == record.priorInstanceIds);
+        QVERIFY(back.priorLinkNames == record.priorLinkNames);
     }
 
     void storedTextIsOneLinePerField()
     {
         OwnerRecord record = preparingRecord();
-        record.priorInstanceIds = {u"ROOT\\NET\\0000"};
+        record.priorLinkNames = {u"kytap0000"};
         writeOwnerRecord(*m_store, record);
-        QCOMPARE(contentOf(m_file->path()), linesText(validLines() << "ROOT\\NET\\0000"));
+        QCOMPARE(contentOf(m_file->path()), linesText(validLines() << "kytap0000"));
     }
 
     void noRecordReadsAsNone()
@@ -165,11 +165,11 @@ private slots:
         QTest::newRow("foreign identity") << linesText(otherIdentity) << "owner-record-identity";
         QStringList tooMany = validLines();
         for (int i = 0; i < 4097; ++i)
-            tooMany << QString("ROOT\\NET\\%1").arg(i);
+            tooMany << QString("link%1").arg(i);
         QTest::newRow("4097 prior ids") << linesText(tooMany) << "owner-record-identity";
         QStringList exactly = validLines();
         for (int i = 0; i < 4096; ++i)
-            exactly << QString("ROOT\\NET\\%1").arg(i);
+            exactly << QString("link%1").arg(i);
         QTest::newRow("4096 prior ids") << linesText(exactly) << "";
     }
 
@@ -202,7 +202,7 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(QString, stageWord);
         OwnerRecord old = preparingRecord();
-        old.priorInstanceIds = {u"ROOT\\NET\\0000"};
+        old.priorLinkNames = {u"kytap0000"};
         writeOwnerRecord(*m_store, old);
         const QByteArray before = contentOf(m_file->path());
 
@@ -213,7 +213,7 @@ private slots:
         if (action == "write-invalid")
             next.leaseId = u"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF";
         if (action == "write-line-break")
-            next.priorInstanceIds = {u"ROOT\\NET\\0000\nOWNED"};
+            next.priorLinkNames = {u"kytap0000\nOWNED"};
         std::optional<platform::Failure> cause;
         try {
             if (action == "read")
@@ -260,16 +260,16 @@ private slots:
     void earlierRecordMovesOnce()
     {
         const QStringList owned = {QString::fromStdU16String(ownerIdentity), "OWNED", QString::fromStdU16String(lease),
-                                   "ROOT\\NET\\0003", "{4D36E972-E325-11CE-BFC1-08002BE10318}", "ROOT\\NET\\0000"};
+                                   "ROOT\\NET\\0003", "{6B1F0C2A-0000-4000-8000-000000000001}", "ROOT\\NET\\0000"};
         const std::filesystem::path earlier = earlierOwnerRecordPath(m_state);
         writeFile(earlier, earlierValue(owned));
         writeFile(earlier.parent_path() / ".security", "D:P(A;;KA;;;SY)");
 
         const OwnerRecord moved = readOwnerRecord(*m_store);
         QCOMPARE(int(moved.phase), int(OwnerPhase::Owned));
-        QVERIFY(moved.instanceId == u"ROOT\\NET\\0003");
-        QVERIFY(moved.adapterGuid == u"{4D36E972-E325-11CE-BFC1-08002BE10318}");
-        QVERIFY(moved.priorInstanceIds == std::vector<WideText>{u"ROOT\\NET\\0000"});
+        QVERIFY(moved.linkName == u"ROOT\\NET\\0003");
+        QVERIFY(moved.adapterGuid == u"{6B1F0C2A-0000-4000-8000-000000000001}");
+        QVERIFY(moved.priorLinkNames == std::vector<WideText>{u"ROOT\\NET\\0000"});
         QCOMPARE(contentOf(m_file->path()), linesText(owned));
         QVERIFY(!std::filesystem::exists(earlier));
         QVERIFY(!std::filesystem::exists(earlier.parent_path()));
@@ -331,12 +331,14 @@ private slots:
         QCOMPARE(stageOf([] { newLeaseId([] { return std::optional<GuidBytes>(); }); }), QString("owner-nonce"));
     }
 
-    void priorIdsCompareWithoutCase()
+    // Link names tell case apart: "KYTAP0000" is another link.
+    void priorLinkNamesCompareExactly()
     {
         OwnerRecord record = preparingRecord();
-        record.priorInstanceIds = {u"ROOT\\NET\\0000"};
-        QVERIFY(priorInstanceIdsContain(record, u"root\\net\\0000"));
-        QVERIFY(!priorInstanceIdsContain(record, u"root\\net\\00000"));
+        record.priorLinkNames = {u"eth0", u"kytap0000"};
+        QVERIFY(priorLinkNamesContain(record, u"kytap0000"));
+        QVERIFY(!priorLinkNamesContain(record, u"KYTAP0000"));
+        QVERIFY(!priorLinkNamesContain(record, u"kytap00000"));
     }
 };
 
