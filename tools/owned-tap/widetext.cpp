@@ -78,11 +78,6 @@ std::vector<WideText> splitMultiString(std::u16string_view characters)
     return strings;
 }
 
-WideText firstString(std::u16string_view characters)
-{
-    return WideText(characters.substr(0, std::min(characters.find(u'\0'), characters.size())));
-}
-
 WideText widen(std::string_view ascii)
 {
     return WideText(ascii.begin(), ascii.end());

@@ -7,7 +7,8 @@
 
 namespace corvel::ownedtap {
 
-// Texts of the device layer and the owner record are UTF-16.
+// The owner record's texts, as the record of an earlier install stored them
+// (UTF-16LE); the record file itself holds UTF-8.
 using WideText = std::u16string;
 
 WideText lowerCased(std::u16string_view text);
@@ -20,8 +21,6 @@ std::vector<std::uint8_t> toUtf16Bytes(std::u16string_view text, bool withTermin
 WideText fromUtf16Bytes(const std::vector<std::uint8_t> &bytes);
 // The strings of a NUL-separated list, up to the first empty one or the end.
 std::vector<WideText> splitMultiString(std::u16string_view characters);
-// Text up to its first NUL.
-WideText firstString(std::u16string_view characters);
 
 WideText widen(std::string_view ascii);
 std::string narrow(std::u16string_view text);

@@ -191,7 +191,7 @@ void TestOwnedTapStages::stageWords_data()
 {
     QTest::addColumn<QString>("scene");
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("failing"); // "devices|record:operation:occurrence"
+    QTest::addColumn<QString>("failing"); // "links|record:operation:occurrence"
     QTest::addColumn<QString>("stage");
 
     const QStringList ensure { "ensure" };
