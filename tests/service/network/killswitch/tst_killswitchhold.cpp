@@ -16,6 +16,7 @@
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 #include "uplinkleakcheck.h"
+#include "xrayroadlab.h"
 
 using uplinkleaks::Count;
 using uplinkleaks::Kind;
@@ -31,14 +32,14 @@ constexpr int kStateWaitMs = 60000;
 constexpr int kShortenedTimeoutMs = 10000;
 
 // The roads whose rows the table holds.
-enum class Road { OpenVpn };
+enum class Road { OpenVpn, Xray };
 
 // How the connection leaves Connected, or does not.
 enum class State {
     Connected,
     TunnelProcessKilled, // SIGKILL of one of the tunnel's processes
     ServerGone, // the server's process stopped
-    ServerBack, // then the server returns and the client connects again
+    ServerBack, // then the server returns and the client connects again (or carries on, on a road that did not notice)
     UserDisconnected, // "vpn-disconnect": the user's disconnect, the only state that lets traffic out
     ServiceTerminated, // SIGTERM of the service
     ServiceKilled, // SIGKILL of the service
@@ -72,6 +73,9 @@ public:
     }
     // The client's protocol confirmed its stop in its records.
     virtual bool stopConfirmed() const = 0;
+    // Whether the road itself sees its server go: else its connection stays
+    // up, its traffic failing at the server, until the server serves again.
+    virtual bool noticesServerLoss() const { return true; }
 
     QString recordsFolder() { return installation().root.filePath(QStringLiteral("records")); }
 
@@ -135,18 +139,50 @@ private:
     ServiceInstallation m_installation;
 };
 
+// The Xray (VLESS) road, its check's far end behind the server (XrayRoadLab).
+class XrayRoad : public RoadRig
+{
+public:
+    QString start() override
+    {
+        if (QString reason = EndToEndNetwork::unavailableReason({ QStringLiteral("nft") }); !reason.isEmpty())
+            return reason;
+        return lab.start(QStringLiteral(KY_TUN2SOCKS_PROGRAM));
+    }
+    EndToEndNetwork &network() override { return lab.network; }
+    ServiceInstallation &installation() override { return lab.installation; }
+    QStringList driverCommands() const override { return lab.driverCommands({ QStringLiteral("kill-switch on") }); }
+    uplinkleaks::Transport transport() const override
+    {
+        return { EndToEndNetwork::kPeerAddress, "tcp", { VlessLab::kTcpTlsPort } };
+    }
+    void stopServer() override { lab.stopServer(); }
+    QString startServer() override { return lab.startServer(); }
+    // The core keeps no watch on its server: VLESS over TCP+TLS has no
+    // liveness of its own, so only the failing connections show the loss.
+    bool noticesServerLoss() const override { return false; }
+    bool stopConfirmed() const override
+    {
+        return lab.shutdownStages().value(lab.shutdownStages().size() - 1) == QLatin1String("safe-stop");
+    }
+
+private:
+    XrayRoadLab lab;
+};
+
 QString roadName(Road road)
 {
     switch (road) {
     case Road::OpenVpn: return QStringLiteral("OpenVPN");
+    case Road::Xray: return QStringLiteral("Xray");
     }
     return {};
 }
 
 } // namespace
 
-// The kill switch holds with real packets: for each road (OpenVPN; a road is
-// one more RoadRig), a connection with the kill switch on is brought to each
+// The kill switch holds with real packets: for each road (OpenVPN, Xray; a
+// road is one more RoadRig), a connection with the kill switch on is brought to each
 // way it can end (or not end), and
 // one probe of each kind (ICMP, TCP, UDP to an outside address, DNS to the
 // uplink's resolver, IPv6 and a NAT64 address) goes out of the client
@@ -166,6 +202,7 @@ class TestKillSwitchHold : public QObject
     {
         switch (road) {
         case Road::OpenVpn: return std::make_unique<OpenVpnRoad>();
+        case Road::Xray: return std::make_unique<XrayRoad>();
         }
         return {};
     }
@@ -217,6 +254,15 @@ class TestKillSwitchHold : public QObject
         return {};
     }
 
+    // Empty while the client holds its connection, else what it did instead.
+    QString stillConnected(EndToEndRun &run) const
+    {
+        const QJsonObject now = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-wait 0 Connected"));
+        if (now.value("state").toString() != QLatin1String("Connected"))
+            return QStringLiteral("the client left its connection: ") + compactJson(now);
+        return {};
+    }
+
     // The client's records of the attempt, for a connection that failed.
     QString recordsText() const
     {
@@ -248,17 +294,23 @@ class TestKillSwitchHold : public QObject
         case State::ServerGone:
         case State::ServerBack: {
             rig->takeServerAway();
-            const QJsonObject lost = ServiceInstallation::ask(
-                run.driver, QStringLiteral("vpn-wait %1 Reconnecting Disconnected Error").arg(kStateWaitMs),
-                kStateWaitMs + 5000);
-            if (!lost.value("ok").toBool())
-                return QStringLiteral("the client did not notice the server's loss: ") + compactJson(lost);
-            if (QString why = awaitEnd(run); !why.isEmpty())
+            if (rig->noticesServerLoss()) {
+                const QJsonObject lost = ServiceInstallation::ask(
+                    run.driver, QStringLiteral("vpn-wait %1 Reconnecting Disconnected Error").arg(kStateWaitMs),
+                    kStateWaitMs + 5000);
+                if (!lost.value("ok").toBool())
+                    return QStringLiteral("the client did not notice the server's loss: ") + compactJson(lost);
+                if (QString why = awaitEnd(run); !why.isEmpty())
+                    return why;
+            } else if (QString why = stillConnected(run); !why.isEmpty()) {
                 return why;
+            }
             if (state == State::ServerGone)
                 return {};
             if (QString error = rig->bringServerBack(); !error.isEmpty())
                 return error;
+            if (!rig->noticesServerLoss())
+                return stillConnected(run);
             const QJsonObject again = run.connect(kConnectWaitMs);
             if (again.value("state").toString() != QLatin1String("Connected"))
                 return QStringLiteral("no connection once the server was back: ") + compactJson(again);
@@ -337,6 +389,7 @@ private slots:
         QTest::addColumn<QString>("process");
         const QList<std::pair<Road, QStringList>> roads {
             { Road::OpenVpn, { "openvpn" } },
+            { Road::Xray, { "tun2socks", "v2ray" } },
         };
         for (const auto &[road, tunnelProcesses] : roads) {
             const QByteArray name = roadName(road).toUtf8();
