@@ -431,8 +431,13 @@ private slots:
         // the service's notification socket: systemd hears the service alone.
         const QString openvpn = waitForServiceChild(QStringLiteral("openvpn"));
         QVERIFY2(openvpn.toLongLong() > 0, qPrintable(openvpn + u'\n' + unitReport()));
-        const QByteArray environment = container->run({ "cat", QStringLiteral("/proc/%1/environ").arg(openvpn) }).output;
-        QVERIFY(!environment.isEmpty());
+        const SystemdContainer::Result read = container->run({ "cat", QStringLiteral("/proc/%1/environ").arg(openvpn) });
+        const QByteArray environment = read.output;
+        // A failure shows what the child was then, and the unit's processes.
+        const QString status = QStringLiteral("/proc/%1/status").arg(openvpn);
+        QVERIFY2(!environment.isEmpty(), (read.text() + container->run({ "cat", status }).text()
+                                          + container->run({ "ps", "-ef", "--forest" }).text())
+                                             .constData());
         QVERIFY2(!environment.contains("NOTIFY_SOCKET="), environment.constData());
         const QStringList journal = container->journal(kUnit);
         QCOMPARE(lineWith(journal, QStringLiteral("reception only permitted for main PID")), -1);
