@@ -33,7 +33,7 @@ set(service_floors tunnelconfig base "privileged processes xray network" daemon 
 # those, and what works over the routes on top.
 set(platform_floors
     "faults files linkguid testhooks"
-    "netlink system machine childprocess remoteaccess recordfile codesigning browser installation machinesettings autostart checkout credentials fileversion folders service kycore"
+    "netlink system machine childprocess recordfile codesigning browser installation machinesettings autostart checkout credentials fileversion folders service kycore"
     "devices network watch shell updateready strongswan webengine"
     "firewall icmp resolvers")
 
