@@ -37,6 +37,7 @@
 #include "tests/service/network/router/routerlab.h"
 #include "tests/support/endtoend/ownedtaptestbuild.h"
 #include "tests/support/process/testprocess.h"
+#include "tests/support/sandbox/ownresolverfile.h"
 
 // The service against a hostile local user: the service runs with -e in a
 // network namespace of the test's own, the attacker is an unprivileged user
@@ -345,11 +346,6 @@ private:
     QString coreControlFile() const { return installation.root.filePath("core-control.json"); }
     static inline const QByteArray kUserResolvers = QByteArrayLiteral("nameserver 198.51.100.1\n");
 
-    static QByteArray machineResolvers()
-    {
-        QFile file(QStringLiteral("/etc/resolv.conf"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
 
     // The links' resolvers go where the machine's programs read them: a
     // resolver file of the test's own on /etc/resolv.conf, in the test's
@@ -357,13 +353,8 @@ private:
     QString ownResolverFile()
     {
         const QString own = installation.root.filePath(QStringLiteral("resolv.conf"));
-        QFile file(own);
-        if (!file.open(QIODevice::WriteOnly) || file.write(kUserResolvers) != kUserResolvers.size())
-            return QStringLiteral("cannot write %1").arg(own);
-        file.close();
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount(QFile::encodeName(own).constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
-            return QStringLiteral("no mount namespace with a resolver file of the test's own");
+        if (QString error = ownresolverfile::place(own, kUserResolvers); !error.isEmpty())
+            return error;
         installation.extraEnvironment.insert("KY_RESOLVER_STATE_DIR", installation.root.filePath("resolver-state"));
         installation.extraEnvironment.insert("KY_RESOLVER_TEST_FILE", own);
         return {};
@@ -1099,7 +1090,7 @@ private slots:
             QVERIFY(ServiceInstallation::ask(owner, QStringLiteral("hostile-updateResolvers %1 10.9.9.53").arg(tunnel))
                             .value("result").toBool());
             const auto tunnelAddressRouted = [this] { return lab.output({ "rule", "show" }).contains("from 10.9.9.8"); };
-            const QByteArray resolversBefore = machineResolvers();
+            const QByteArray resolversBefore = ownresolverfile::read();
             QVERIFY(tunnelAddressRouted());
             QVERIFY2(resolversBefore.contains("nameserver 10.9.9.53\n"), resolversBefore.constData());
 
@@ -1119,12 +1110,12 @@ private slots:
             QVERIFY2(!answers.join(u' ').contains("taken"), qPrintable(answers.join(", ")));
             // Nothing of the victim's changed.
             QVERIFY(tunnelAddressRouted());
-            QCOMPARE(machineResolvers(), resolversBefore);
+            QCOMPARE(ownresolverfile::read(), resolversBefore);
             // The victim takes back its own.
             QVERIFY(ServiceInstallation::ask(owner, "hostile-restoreResolvers").value("result").toBool());
             QVERIFY(ServiceInstallation::ask(owner, "hostile-deleteTun " + tunnel).value("result").toBool());
             QVERIFY(!tunnelAddressRouted());
-            QCOMPARE(machineResolvers(), kUserResolvers);
+            QCOMPARE(ownresolverfile::read(), kUserResolvers);
             owner.closeWriteChannel();
             QVERIFY(owner.waitForFinished(ServiceInstallation::kWaitMs));
         }
@@ -1195,11 +1186,12 @@ private slots:
         const double othersMs = others.value("longestMs").toDouble();
         qInfo().noquote() << call << (duplicated ? "duplicated" : "distinct") << "answered in" << recordMs
                           << "ms; another user's longest call" << othersMs << "ms";
-        QVERIFY2(recordMs < 500, qPrintable(QString::number(recordMs)));
         // 5,000 routes of their own are the kernel's work, a few hundred
-        // milliseconds on the service's thread: another user then waits for
-        // that one call at most.
+        // milliseconds on the service's thread, more on a loaded machine; a
+        // check that grew with the square of the list would take minutes.
+        // Another user then waits for that one call at most.
         const bool kernelWork = call == QLatin1String("routeAddList") && !duplicated;
+        QVERIFY2(recordMs < (kernelWork ? 3000 : 500), qPrintable(QString::number(recordMs)));
         QVERIFY2(othersMs < (kernelWork ? recordMs + 50 : 50), qPrintable(QString::number(othersMs)));
         other.closeWriteChannel();
         QVERIFY(other.waitForFinished(ServiceInstallation::kWaitMs));

@@ -10,6 +10,7 @@
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/sandbox/ownresolverfile.h"
 #include "tests/support/process/testprocess.h"
 
 // The running service sets and gives back a link's resolvers on the machine,
@@ -30,25 +31,16 @@ private:
 
     QString records() const { return installation.root.filePath(QStringLiteral("records")); }
 
-    static QByteArray resolvers()
-    {
-        QFile file(QStringLiteral("/etc/resolv.conf"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
 
     // The service gets a resolver file of the test's own: the test's mount
     // namespace, with a file of its own on /etc/resolv.conf.
     QString ownResolverFile()
     {
         const QString own = resolverDir.filePath(QStringLiteral("resolv.conf"));
-        QFile file(own);
-        if (!resolverDir.isValid() || !file.open(QIODevice::WriteOnly)
-            || file.write(kUserResolvers) != kUserResolvers.size())
-            return QStringLiteral("cannot write %1").arg(own);
-        file.close();
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount(QFile::encodeName(own).constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
-            return QStringLiteral("no mount namespace with a resolver file of the test's own");
+        if (!resolverDir.isValid())
+            return QStringLiteral("cannot make a folder for %1").arg(own);
+        if (QString error = ownresolverfile::place(own, kUserResolvers); !error.isEmpty())
+            return error;
         installation.extraEnvironment.insert(QStringLiteral("KY_RESOLVER_STATE_DIR"), resolverDir.filePath("state"));
         installation.extraEnvironment.insert(QStringLiteral("KY_RESOLVER_TEST_FILE"), own);
         return {};
@@ -83,12 +75,12 @@ private slots:
         ky::test::TestProcess service;
         QVERIFY(installation.startService(service));
         QVERIFY(drive({ "tunnel " + kTunnel, "updateResolvers " + kTunnel + " 192.0.2.53 fd00::53" }));
-        QVERIFY2(resolvers().contains("nameserver 192.0.2.53\n"), resolvers().constData());
-        QVERIFY2(resolvers().contains("nameserver fd00::53\n"), resolvers().constData());
-        QVERIFY(!resolvers().contains("198.51.100.1"));
+        QVERIFY2(ownresolverfile::read().contains("nameserver 192.0.2.53\n"), ownresolverfile::read().constData());
+        QVERIFY2(ownresolverfile::read().contains("nameserver fd00::53\n"), ownresolverfile::read().constData());
+        QVERIFY(!ownresolverfile::read().contains("198.51.100.1"));
 
         QVERIFY(drive({ "restoreResolvers" }));
-        QCOMPARE(resolvers(), kUserResolvers);
+        QCOMPARE(ownresolverfile::read(), kUserResolvers);
 
         ::kill(pid_t(service.processId()), SIGTERM);
         QVERIFY(service.waitForFinished(ServiceInstallation::kWaitMs));

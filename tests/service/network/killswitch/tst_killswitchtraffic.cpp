@@ -15,6 +15,7 @@
 #include "platform/network/ownsocketmark.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/sandbox/ownresolverfile.h"
 #include "tests/service/network/support/trafficprobe.h"
 #include "tests/support/process/testprocess.h"
 
@@ -134,24 +135,14 @@ class TestKillSwitchTraffic : public QObject
         return true;
     }
 
-    static QByteArray resolvers()
-    {
-        QFile file(QStringLiteral("/etc/resolv.conf"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
 
     // The service and its children get a resolver file of the test's own:
     // the test's mount namespace, with a file of its own on /etc/resolv.conf.
     QString ownResolverFile()
     {
         const QString own = resolverDir.filePath(QStringLiteral("resolv.conf"));
-        QFile file(own);
-        if (!file.open(QIODevice::WriteOnly) || file.write(kUserResolvers) != kUserResolvers.size())
-            return QStringLiteral("cannot write %1").arg(own);
-        file.close();
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount(QFile::encodeName(own).constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
-            return QStringLiteral("no mount namespace with a resolver file of the test's own");
+        if (QString error = ownresolverfile::place(own, kUserResolvers); !error.isEmpty())
+            return error;
         installation.extraEnvironment.insert(QStringLiteral("KY_RESOLVER_STATE_DIR"), resolverDir.filePath("state"));
         installation.extraEnvironment.insert(QStringLiteral("KY_RESOLVER_TEST_FILE"), own);
         installation.extraEnvironment.insert(QStringLiteral("KY_INTERFACE_DNS_DIR"), resolverDir.filePath("store"));
@@ -344,7 +335,7 @@ private slots:
         QFETCH(QString, path);
         QVERIFY(enter(State::Connected));
         QVERIFY(!lab.serviceTable().isEmpty());
-        QCOMPARE(resolvers().contains("nameserver 10.233.0.1\n"), true);
+        QCOMPARE(ownresolverfile::read().contains("nameserver 10.233.0.1\n"), true);
         const trafficprobe::Route outside = routeTo("outside");
         QVERIFY(!trafficprobe::getsThrough(Kind::Tcp, outside));
 
@@ -358,7 +349,7 @@ private slots:
                 QCOMPARE(service.exitCode(), 0);
             } else {
                 killService();
-                QVERIFY(resolvers().contains("nameserver 10.233.0.1\n"));
+                QVERIFY(ownresolverfile::read().contains("nameserver 10.233.0.1\n"));
             }
             QVERIFY2(!lab.serviceTable().isEmpty(), "the block is held");
             QVERIFY(!trafficprobe::getsThrough(Kind::Tcp, outside));
@@ -376,7 +367,7 @@ private slots:
         }
         QCOMPARE(answer("isKillSwitchHeld"), "false");
         QCOMPARE(lab.serviceTable(), QString());
-        QCOMPARE(resolvers(), kUserResolvers);
+        QCOMPARE(ownresolverfile::read(), kUserResolvers);
         QString why;
         QVERIFY2(trafficprobe::getsThrough(Kind::Tcp, outside, &why), qPrintable(why));
         QVERIFY2(trafficprobe::getsThrough(Kind::Dns, outside, &why), qPrintable(why));
