@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "tests/client/connection/openvpn/support/openvpnendtoendrig.h"
+#include "tests/client/connection/xrayprotocol/vlesslab.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/endtoend/ownedtaptestbuild.h"
@@ -32,7 +33,7 @@ constexpr int kStateWaitMs = 60000;
 constexpr int kShortenedTimeoutMs = 10000;
 
 // The roads whose rows the table holds.
-enum class Road { OpenVpn, Xray };
+enum class Road { OpenVpn, Xray, Smart };
 
 // How the connection leaves Connected, or does not.
 enum class State {
@@ -170,18 +171,112 @@ private:
     XrayRoadLab lab;
 };
 
+// The smart road: OpenVPN to a server outside every private range, as the
+// smart mode demands, with the proxy core beside it. The check's names,
+// addresses and the core's first public resolver are public addresses
+// behind the server, refused straight from the client's link: the smart
+// policy sends private addresses out of the physical link, which the kill
+// switch rightly closes, so only public ones reach the check, and only
+// through the tunnel.
+class SmartRoad : public RoadRig
+{
+public:
+    static inline const QString kServerAddress = QStringLiteral("203.0.113.10");
+    static inline const QStringList kNames { QStringLiteral("check.smart.test"), QStringLiteral("favicon.smart.test"),
+                                             QStringLiteral("trace.smart.test") };
+    static inline const QString kSite = QStringLiteral("198.51.100.31");
+    static inline const QString kFirstLiteral = QStringLiteral("198.51.100.32");
+    static inline const QString kSecondLiteral = QStringLiteral("198.51.100.33");
+    static inline const QString kResolver = VlessLab::kPublicResolvers.at(0);
+
+    QString start() override
+    {
+        if (QString reason = OpenVpnEndToEndRig::unavailableReason(); !reason.isEmpty())
+            return reason;
+        EndToEndNetwork &network = rig.network;
+        if (QString error = network.start({ QStringLiteral("direct.smart.test") }); !error.isEmpty())
+            return error;
+        if (QString error = network.addServerAddress(kServerAddress + QStringLiteral("/24")); !error.isEmpty())
+            return error;
+        rig.server.serveIn(network.serverNamespace(), kServerAddress);
+        if (QString error = rig.server.makeCredentials(); !error.isEmpty())
+            return error;
+        const QStringList behind { kSite, kFirstLiteral, kSecondLiteral, kResolver };
+        if (QString error = rig.server.addServedAddresses(behind); !error.isEmpty())
+            return error;
+        for (const QString &address : behind) {
+            if (QString error = network.refuseStraightFromClient(address); !error.isEmpty())
+                return error;
+        }
+        if (QString error = rig.server.startTunnelServer(); !error.isEmpty())
+            return error;
+        rig.web = std::make_unique<NamespaceWebServices>(network.serverNamespace());
+        if (QString error = rig.web->start(kNames, kSite, { kFirstLiteral, kSecondLiteral }, kResolver); !error.isEmpty())
+            return error;
+        if (QString error = createOpenVpnInstallation(m_installation, QStringLiteral(KY_OPENVPN_WRAPPER),
+                                                      QStringLiteral(KY_OWNED_TAP_TESTBUILD));
+            !error.isEmpty())
+            return error;
+        if (!m_installation.addProgram(QStringLiteral(KY_TUN2SOCKS_PROGRAM), QStringLiteral("tun2socks")))
+            return QStringLiteral("cannot install tun2socks");
+        if (QString error = rig.writeCaFile(caFile()); !error.isEmpty())
+            return error;
+        rig.placeInClientNamespace(m_installation, m_installation.root.filePath("resolver-state"));
+        const QString dns = m_installation.root.filePath(QStringLiteral("interface-dns"));
+        m_installation.extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dns);
+        return QDir().mkpath(dns) ? QString() : QStringLiteral("cannot make the resolvers' store");
+    }
+    EndToEndNetwork &network() override { return rig.network; }
+    ServiceInstallation &installation() override { return m_installation; }
+    QStringList driverCommands() const override
+    {
+        const QString records = m_installation.root.filePath(QStringLiteral("records"));
+        QJsonObject probe { { "checkHost", kNames.at(0) },
+                            { "faviconHost", kNames.at(1) },
+                            { "traceHost", kNames.at(2) },
+                            { "traceAddress", kFirstLiteral },
+                            { "secondTraceAddress", kSecondLiteral },
+                            { "caFile", caFile() },
+                            { "recordsFolder", records } };
+        QJsonObject openvpn = probe;
+        openvpn.insert("timeoutMs", kShortenedTimeoutMs);
+        openvpn.insert("trafficMode", "smart");
+        QJsonObject server = OpenVpnEndToEndRig::storedServer(rig.server.clientProfile(kResolver), kServerAddress);
+        server.insert("dns1", kResolver);
+        server.insert("dns2", kResolver);
+        return { QStringLiteral("connect"), "openvpn-options " + base64Json(openvpn),
+                 "xray-options " + base64Json(VlessLab::xrayOptions(probe)), "server-add " + base64Json(server),
+                 QStringLiteral("kill-switch on") };
+    }
+    uplinkleaks::Transport transport() const override { return { kServerAddress, "udp", { 1194 } }; }
+    void stopServer() override { rig.server.stopServer(); }
+    QString startServer() override { return rig.server.startTunnelServer(); }
+    // The OpenVPN half stops last.
+    bool stopConfirmed() const override
+    {
+        return lastOpenVpnEventIsCleanup(m_installation.root.filePath(QStringLiteral("records")));
+    }
+
+private:
+    QString caFile() const { return m_installation.root.filePath(QStringLiteral("web-ca.pem")); }
+
+    OpenVpnEndToEndRig rig;
+    ServiceInstallation m_installation;
+};
+
 QString roadName(Road road)
 {
     switch (road) {
     case Road::OpenVpn: return QStringLiteral("OpenVPN");
     case Road::Xray: return QStringLiteral("Xray");
+    case Road::Smart: return QStringLiteral("Smart");
     }
     return {};
 }
 
 } // namespace
 
-// The kill switch holds with real packets: for each road (OpenVPN, Xray; a
+// The kill switch holds with real packets: for each road (OpenVPN, Xray, smart; a
 // road is one more RoadRig), a connection with the kill switch on is brought to each
 // way it can end (or not end), and
 // one probe of each kind (ICMP, TCP, UDP to an outside address, DNS to the
@@ -203,6 +298,7 @@ class TestKillSwitchHold : public QObject
         switch (road) {
         case Road::OpenVpn: return std::make_unique<OpenVpnRoad>();
         case Road::Xray: return std::make_unique<XrayRoad>();
+        case Road::Smart: return std::make_unique<SmartRoad>();
         }
         return {};
     }
@@ -390,6 +486,7 @@ private slots:
         const QList<std::pair<Road, QStringList>> roads {
             { Road::OpenVpn, { "openvpn" } },
             { Road::Xray, { "tun2socks", "v2ray" } },
+            { Road::Smart, { "openvpn", "tun2socks", "v2ray" } },
         };
         for (const auto &[road, tunnelProcesses] : roads) {
             const QByteArray name = roadName(road).toUtf8();
