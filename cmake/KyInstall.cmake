@@ -64,7 +64,6 @@ install(FILES ${PROJECT_BINARY_DIR}/install/KestrelYard-service.service DESTINAT
 # The entry's file name is the desktop file name the client gives its windows
 # (client_identity::desktopFileName), so the desktop shows its name and icon
 # for them.
-set(KY_DESKTOP_DATA_DIR /usr/share CACHE PATH "Where desktops read application entries and the icon theme its icons")
 set(CLIENT_EXECUTABLE ${CMAKE_INSTALL_PREFIX}/KestrelYard)
 configure_file(${PROJECT_SOURCE_DIR}/resources/desktop/kestrelyard.desktop.in
                ${PROJECT_BINARY_DIR}/install/kestrelyard.desktop @ONLY)

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QSet>
 
 #include "common/logging/logger.h"
+#include "platform/kycore/kycoremodule.h"
 #include "platform/testhooks/testhooks.h"
 #include "service/host/systemservice.h"
 
@@ -44,6 +46,15 @@ int serviceEntry(int argc, char **argv, ServiceManager &manager, std::function<L
     const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (argc == 2 && first == QLatin1String("--ky-runtime-check")) {
         QCoreApplication app(argc, argv);
+        // The service loads the proxy core only at a core's first start:
+        // the check loads it now, so an installation without it is caught.
+        const QString core = QCoreApplication::applicationDirPath() + QStringLiteral("/libKYCore.so");
+        if (const platform::Result<KyCoreExports> loaded = loadKyCoreModule(QFile::encodeName(core).toStdString());
+            !loaded) {
+            qCritical().noquote() << "The proxy-core library cannot be loaded:"
+                                  << QString::fromStdString(loaded.failure().text());
+            return ServiceExit::RuntimeMissing;
+        }
         qInfo() << "Bundled service runtime loaded";
         return ServiceExit::RuntimeLoaded;
     }

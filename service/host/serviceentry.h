@@ -10,6 +10,8 @@ class ServiceManager;
 
 namespace ServiceExit {
 constexpr int RuntimeLoaded = 0;
+// The runtime check found no loadable proxy-core library beside the program.
+constexpr int RuntimeMissing = 69;
 // The tunnel daemon has no process of its own in this build.
 constexpr int TunnelDaemonUnavailable = 78;
 constexpr int UsageError = 64;

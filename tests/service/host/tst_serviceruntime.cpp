@@ -3,8 +3,8 @@
 
 #include "tests/service/host/serviceinstallation.h"
 
-// The proxy-core library is loaded with the service: the runtime check
-// passes only with the library beside the program.
+// The runtime check loads the proxy-core library beside the program: it
+// passes only with the library there, and starts nothing of the service.
 class TestServiceRuntime : public QObject
 {
     Q_OBJECT
@@ -17,12 +17,12 @@ private slots:
         QCOMPARE(installation.runService({ QStringLiteral("--ky-runtime-check") }), 0);
     }
 
-    void serviceDoesNotStartWithoutTheCoreLibrary()
+    void runtimeCheckFailsWithoutTheCoreLibrary()
     {
         ServiceInstallation installation;
         QVERIFY(installation.create());
         QVERIFY(QFile::remove(installation.coreLibraryPath()));
-        QVERIFY(installation.runService({ QStringLiteral("--ky-runtime-check") }) != 0);
+        QCOMPARE(installation.runService({ QStringLiteral("--ky-runtime-check") }), 69);
         QVERIFY(!QFile::exists(installation.socketPath()));
         QVERIFY(!QFile::exists(installation.filterTablePath()));
     }
