@@ -166,7 +166,7 @@ void IpcServerProcess::start()
         return;
 
     // Wiped and closed on every path out of here.
-    RegularFileReader profile(maxOpenVpnProfileSize);
+    RegularFileReader profile(maxRunnableOpenVpnProfileSize);
     ManagementSocketHandle managementSocket;
     if (programId == int(PermittedProcess::OpenVpn) && !prepareOpenVpnLaunch(profile, managementSocket)) {
         refuseStart();

@@ -59,7 +59,7 @@ bool validateOpenVpnConfig(const QString &config, OpenVpnProfileSummary *summary
 {
     if (summary)
         *summary = OpenVpnProfileSummary();
-    if (config.size() > maxOpenVpnProfileSize)
+    if (config.size() > maxRunnableOpenVpnProfileSize)
         return false;
     const RunnableOpenVpnProfile profile = checkRunnableOpenVpnProfile(config);
     if (!profile.accepted())

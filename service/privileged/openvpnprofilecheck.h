@@ -37,8 +37,4 @@ bool validateOpenVpnConfig(const QString &config, OpenVpnProfileSummary *summary
 // something between.
 bool hasSinglePemBlock(const QString &content, const QString &label);
 
-// The largest profile the service reads, in characters and in bytes: the
-// client's own limit, so that what the client runs the service reads.
-inline constexpr qsizetype maxOpenVpnProfileSize = maxRunnableOpenVpnProfileSize;
-
 } // namespace corvel

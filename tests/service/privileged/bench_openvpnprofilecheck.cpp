@@ -27,10 +27,10 @@ void BenchOpenVpnProfileCheck::profileAtSizeLimit()
     text.key = corvel::profiletest::pemBlock(QStringLiteral("PRIVATE KEY"), body);
     text.lineEnd = QStringLiteral("\r\n");
     QString profile = text.text();
-    while (profile.size() < corvel::maxOpenVpnProfileSize - 70)
+    while (profile.size() < corvel::maxRunnableOpenVpnProfileSize - 70)
         profile += QLatin1Char('#') + line + QLatin1String("\r\n");
-    profile += QString(corvel::maxOpenVpnProfileSize - profile.size() - 1, QLatin1Char(';')) + QLatin1Char('\n');
-    QCOMPARE(profile.size(), corvel::maxOpenVpnProfileSize);
+    profile += QString(corvel::maxRunnableOpenVpnProfileSize - profile.size() - 1, QLatin1Char(';')) + QLatin1Char('\n');
+    QCOMPARE(profile.size(), corvel::maxRunnableOpenVpnProfileSize);
 
     bool accepted = false;
     QBENCHMARK {
