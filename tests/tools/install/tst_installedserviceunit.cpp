@@ -429,15 +429,20 @@ private slots:
                  qPrintable(log));
         // OpenVPN runs as a child of the service, inside the unit, without
         // the service's notification socket: systemd hears the service alone.
-        const QString openvpn = waitForServiceChild(QStringLiteral("openvpn"));
-        QVERIFY2(openvpn.toLongLong() > 0, qPrintable(openvpn + u'\n' + unitReport()));
-        const SystemdContainer::Result read = container->run({ "cat", QStringLiteral("/proc/%1/environ").arg(openvpn) });
-        const QByteArray environment = read.output;
-        // A failure shows what the child was then, and the unit's processes.
-        const QString status = QStringLiteral("/proc/%1/status").arg(openvpn);
-        QVERIFY2(!environment.isEmpty(), (read.text() + container->run({ "cat", status }).text()
-                                          + container->run({ "ps", "-ef", "--forest" }).text())
-                                             .constData());
+        // The child read is the one running then: one that ended between
+        // its lookup and the read (the connection's OpenVPN can be started
+        // again) is looked up anew.
+        QString openvpn;
+        QByteArray environment;
+        (void)QTest::qWaitFor(
+            [&] {
+                openvpn = waitForServiceChild(QStringLiteral("openvpn"));
+                environment = container->run({ "cat", QStringLiteral("/proc/%1/environ").arg(openvpn) }).output;
+                return !environment.isEmpty();
+            },
+            SystemdContainer::kWaitMs);
+        QVERIFY2(!environment.isEmpty(), qPrintable(openvpn + u'\n' + container->run({ "ps", "-ef", "--forest" }).text()
+                                                    + unitReport()));
         QVERIFY2(!environment.contains("NOTIFY_SOCKET="), environment.constData());
         const QStringList journal = container->journal(kUnit);
         QCOMPARE(lineWith(journal, QStringLiteral("reception only permitted for main PID")), -1);
