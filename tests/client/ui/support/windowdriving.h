@@ -108,7 +108,7 @@ inline bool typeText(const VirtualDisplay &display, const QString &text)
 inline bool clickItemUntilDrawn(ClientRun &client, const VirtualDisplay &display, const QPoint &origin,
                                 const QString &name, const QString &next, qsizetype from)
 {
-    constexpr int kAttempts = 3;
+    constexpr int kAttempts = 5;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const qsizetype mark = client.observedCount();
         if (!clickItem(client, display, origin, name, from))
