@@ -4,21 +4,15 @@
 
 #include <mutex>
 
-#include "common/settings/settingslocation.h"
-
 namespace corvel {
 
 namespace {
 
 const QString kSettingsFileName = QStringLiteral("machine-settings.conf");
-// Earlier versions kept one file per key path below this folder.
+// The folder and file where earlier versions kept these values, in a layout
+// of their own that nothing writes any more: read once, then removed.
 const QString kEarlierFolderName = QStringLiteral("machine-settings");
-
-QString earlierSettingsFile(const QString &earlierFolder)
-{
-    return earlierFolder + QStringLiteral("/HKEY_LOCAL_MACHINE/Software/") + kSettingsOrganization + u'/'
-        + kSettingsApplication + QStringLiteral(".conf");
-}
+const QString kEarlierFileInFolder = QStringLiteral("HKEY_LOCAL_MACHINE/Software/Orvanta Inc./Kestrel Yard.conf");
 
 } // namespace
 
@@ -29,7 +23,8 @@ platform::MachineSettings serviceMachineSettings()
     static std::once_flag moved;
     std::call_once(moved, [&settings, &folder] {
         const QString earlierFolder = folder + u'/' + kEarlierFolderName;
-        if (const platform::Status done = settings.moveFrom(earlierSettingsFile(earlierFolder), earlierFolder); !done)
+        const QString earlierFile = earlierFolder + u'/' + kEarlierFileInFolder;
+        if (const platform::Status done = settings.moveFrom(earlierFile, earlierFolder); !done)
             qWarning().noquote() << "The earlier machine settings could not be moved:"
                                  << QString::fromStdString(done.failure().text());
     });
