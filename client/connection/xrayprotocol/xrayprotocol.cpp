@@ -95,6 +95,7 @@ XrayProtocol::XrayProtocol(const QJsonObject &configuration, QObject *parent)
 {
     setOptions(defaultOptions());
     readConfiguration();
+    connect(&m_serverWatch, &XrayServerWatch::serverLost, this, &XrayProtocol::onServerLost);
 }
 
 XrayProtocol::XrayProtocol(const QJsonObject &configuration, const SmartUnderlayContext &context, QObject *parent)
@@ -107,6 +108,7 @@ XrayProtocol::XrayProtocol(const QJsonObject &configuration, const SmartUnderlay
 void XrayProtocol::setOptions(const Options &options)
 {
     m_options = options;
+    m_serverWatch.setOptions(options.serverWatch);
     m_recordsFolder = options.recordsFolder.isEmpty() ? xrayRecordsFolder() : options.recordsFolder;
     m_timeline = XrayStartTimeline(m_recordsFolder);
     m_contractRecord = XrayContractRecord(m_recordsFolder);
@@ -206,6 +208,7 @@ ErrorCode XrayProtocol::continueStart()
     if (const ErrorCode routing = prepareRouting(); routing != ErrorCode::NoError)
         return routing;
 
+    m_peerPort = 0;
     if (m_underlay) {
         m_peerAddress = m_underlayContext.serverAddress;
     } else {
@@ -213,6 +216,7 @@ ErrorCode XrayProtocol::continueStart()
         if (!findUniqueVlessIpv4Peer(m_xrayConfig, &peer))
             return ErrorCode::InternalError;
         m_peerAddress = peer.address;
+        m_peerPort = peer.port;
     }
 
     try {
@@ -473,6 +477,7 @@ ErrorCode XrayProtocol::setupTunnelRouting(IpcInterfaceReplica &replica, quint64
         return failStep(QStringLiteral("adapter_failed"), "Owned VPN adapter is unavailable or ambiguous");
     if (inetAdapterIndex <= 0 || inetAdapterIndex == vpnAdapterIndex)
         return failStep(QStringLiteral("peer_routes_failed"), "Independent peer uplink is unavailable");
+    m_uplinkIndex = inetAdapterIndex;
 
     if (!replyConfirmed(replica.updateResolvers(deviceName(), m_resolvers), waitMs))
         return failStep(QStringLiteral("dns_failed"), "Failed to set DNS resolvers for TUN");
@@ -598,9 +603,33 @@ void XrayProtocol::onDataPlaneChecked(quint64 attempt, const std::shared_ptr<KyS
     if (readiness->dataPlaneOk) {
         recordPhase(QStringLiteral("connected"));
         setConnectionState(Vpn::Connected);
+        if (!isStale(attempt))
+            startServerWatch();
         return;
     }
     recordStartFailure(QStringLiteral("data_plane_unavailable"), ErrorCode::KyDataPlaneUnavailable);
+    failAfterStop(ErrorCode::KyDataPlaneUnavailable);
+}
+
+void XrayProtocol::startServerWatch()
+{
+    // The smart mode's half has no VLESS server: its OpenVPN half watches the server.
+    if (m_underlay || m_peerPort == 0)
+        return;
+    QString link;
+    for (const XrayNetworkView::Interface &entry : m_options.network.interfaces()) {
+        if (entry.index == m_uplinkIndex)
+            link = entry.name;
+    }
+    m_serverWatch.start({ QHostAddress(m_peerAddress), m_peerPort, link });
+}
+
+void XrayProtocol::onServerLost()
+{
+    if (m_stopping || m_cancelled || connectionState() != Vpn::Connected)
+        return;
+    const QSharedPointer<VpnProtocol> hold = sharedFromThis();
+    qCritical() << "The VLESS server stopped answering, the connection is lost";
     failAfterStop(ErrorCode::KyDataPlaneUnavailable);
 }
 

@@ -18,6 +18,7 @@
 #include "client/connection/xray/xrayrecords.h"
 #include "client/connection/xrayprotocol/tun2socksoutputscanner.h"
 #include "client/connection/xrayprotocol/xraynetworkview.h"
+#include "client/connection/xrayprotocol/xrayserverwatch.h"
 
 class IpcInterfaceReplica;
 class IpcProcessInterfaceReplica;
@@ -83,6 +84,7 @@ public:
         KyProbeOptions probeOptions;
         QString recordsFolder;     // empty: the application's data folder
         QString rulesFilePath;     // empty: the rules file beside the program
+        XrayServerWatch::Options serverWatch;
     };
 
     static constexpr int kMaxBusyRetries = 5;
@@ -116,6 +118,7 @@ public:
     QString socksUser() const { return m_socksUser; }
     QString socksPassword() const { return m_socksPassword; }
     quint16 socksPort() const { return m_socksPort; }
+    bool isWatchingServer() const { return m_serverWatch.isWatching(); }
     const QJsonObject &xrayConfig() const { return m_xrayConfig; }
     const Tun2SocksOutputScanner &outputScanner() const { return m_outputScanner; }
     int busyRetryCount() const { return m_busyRetryCount; }
@@ -143,6 +146,8 @@ private:
     void onTun2SocksFinished(quint64 attempt, int exitCode, int exitStatus);
     void onTun2SocksRefused(quint64 attempt);
     void failAfterStop(ErrorCode error);
+    void startServerWatch();
+    void onServerLost();
 
     bool replyConfirmed(QRemoteObjectPendingCall call, int waitMs) const;
     bool runStopStage(int stage, IpcInterfaceReplica *replica);
@@ -160,6 +165,9 @@ private:
     int m_splitTunnelType = 0;
     QList<QHostAddress> m_resolvers;
     QString m_peerAddress;
+    quint16 m_peerPort = 0;
+    int m_uplinkIndex = 0;
+    XrayServerWatch m_serverWatch;
     QString m_socksUser;
     QString m_socksPassword;
     quint16 m_socksPort = 0;

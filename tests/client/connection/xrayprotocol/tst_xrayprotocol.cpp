@@ -213,6 +213,9 @@ private slots:
         QCOMPARE(routes.mid(7), QStringList({ "128.0.0.0/2", "192.0.0.0/2" }));
         QVERIFY(!routes.contains("128.0.0.0/1"));
         QCOMPARE(protocol.peerAddress(), QStringLiteral("198.51.100.20"));
+        // Its server is the OpenVPN half's, which watches it itself.
+        QVERIFY(!protocol.isWatchingServer());
+        QCOMPARE(m_rig->serverWatchAttempts, 0);
     }
 
     void failingStepStopsEverything_data()
@@ -286,6 +289,41 @@ private slots:
         QCOMPARE(connectedCount(states), 0);
         QCOMPARE(m_rig->shutdownStages().last(), QStringLiteral("safe-stop"));
         QCOMPARE(m_rig->phases("ky-startup-last-failure.json").last(), QStringLiteral("data_plane_unavailable"));
+    }
+
+    // VLESS has no liveness of its own: once Connected, the server is
+    // watched through the uplink, and a server that stops answering ends the
+    // connection as a dead tunnel does, everything stopped in order.
+    void lostServerEndsTheConnectionAfterAFullStop()
+    {
+        auto protocol = m_rig->protocol(XrayProtocolRig::runtimeConfiguration(plainConfig()));
+        QSignalSpy states(protocol.get(), &VpnProtocol::connectionStateChanged);
+        startUntilStackReady(*protocol);
+        QTRY_COMPARE(protocol->connectionState(), Vpn::Connected);
+        QVERIFY(protocol->isWatchingServer());
+        QTRY_VERIFY(m_rig->serverWatchAttempts >= 2);
+        QCOMPARE(protocol->connectionState(), Vpn::Connected);
+        QCOMPARE(m_rig->serverWatchTarget.address, QHostAddress(QStringLiteral("203.0.113.7")));
+        QCOMPARE(m_rig->serverWatchTarget.port, quint16(443));
+        QCOMPARE(m_rig->serverWatchTarget.link, QStringLiteral("eth0"));
+
+        m_rig->serverAnswers = false;
+        QTRY_COMPARE(protocol->connectionState(), Vpn::Error);
+        QCOMPARE(protocol->lastError(), ErrorCode::KyDataPlaneUnavailable);
+        QCOMPARE(connectedCount(states), 1);
+        QVERIFY(!protocol->isWatchingServer());
+        QCOMPARE(m_rig->shutdownStages().last(), QStringLiteral("safe-stop"));
+    }
+
+    void stopEndsTheServerWatch()
+    {
+        auto protocol = m_rig->protocol(XrayProtocolRig::runtimeConfiguration(plainConfig()));
+        startUntilStackReady(*protocol);
+        QTRY_COMPARE(protocol->connectionState(), Vpn::Connected);
+        QVERIFY(protocol->isWatchingServer());
+        protocol->stop();
+        QCOMPARE(protocol->connectionState(), Vpn::Disconnected);
+        QVERIFY(!protocol->isWatchingServer());
     }
 
     void refusedConfigurations_data()
