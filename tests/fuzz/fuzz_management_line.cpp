@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     kyfuzz::ensureQtApp();
     const QString line = kyfuzz::text(data, size).simplified();
     stateConnectedLocalAddress(line);
+    stateConnectedServerAddress(line);
     parsePushReply(line);
     pushedPingSeconds(line);
     stateLineEvent(line);

@@ -59,16 +59,32 @@ bool isContiguousNetmask(const QString &text)
     return (hostBits & (hostBits + 1)) == 0;
 }
 
-QString stateConnectedLocalAddress(const QString &line)
+namespace {
+
+// Field `index` of a ">STATE:<time>,CONNECTED,SUCCESS,<local>,<server>,..."
+// line when it is an address a tunnel can use; empty otherwise.
+QString connectedStateAddress(const QString &line, qsizetype index)
 {
     static const QString prefix = QStringLiteral(">STATE:");
     if (!line.startsWith(prefix))
         return {};
     const QStringList parts = line.mid(prefix.size()).split(QLatin1Char(','));
-    if (parts.size() <= 3 || parts.at(1) != QLatin1String("CONNECTED") || parts.at(2) != QLatin1String("SUCCESS")
-        || !isUsableIpv4Address(parts.at(3)))
+    if (parts.size() <= index || parts.at(1) != QLatin1String("CONNECTED") || parts.at(2) != QLatin1String("SUCCESS")
+        || !isUsableIpv4Address(parts.at(index)))
         return {};
-    return parts.at(3);
+    return parts.at(index);
+}
+
+} // namespace
+
+QString stateConnectedLocalAddress(const QString &line)
+{
+    return connectedStateAddress(line, 3);
+}
+
+QString stateConnectedServerAddress(const QString &line)
+{
+    return stateConnectedLocalAddress(line).isEmpty() ? QString() : connectedStateAddress(line, 4);
 }
 
 namespace {

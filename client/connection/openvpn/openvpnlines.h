@@ -37,6 +37,10 @@ bool isContiguousNetmask(const QString &text);
 // line; empty for any other line or an address a tunnel cannot have.
 QString stateConnectedLocalAddress(const QString &line);
 
+// The server's address of such a line, once its tunnel address is usable;
+// empty when the line names none a tunnel can have been made to.
+QString stateConnectedServerAddress(const QString &line);
+
 // The tunnel settings of a line holding "PUSH_REPLY,"; nothing when the
 // options contradict each other, repeat, or name an unusable address.
 std::optional<PushedTunnelSettings> parsePushReply(const QString &line);

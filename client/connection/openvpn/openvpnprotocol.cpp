@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "client/connection/openvpn/literalremoteprofile.h"
 #include "client/connection/openvpn/managementsocketfolder.h"
 #include "client/connection/openvpn/openvpnlines.h"
 #include "client/connection/probes/systemtunnelprobe.h"
@@ -88,6 +89,13 @@ OpenVpnProtocol::Defaults &processDefaults()
     return defaults;
 }
 
+// The client's one memory of its servers' addresses, for every protocol it makes.
+const std::shared_ptr<ServerAddressMemory> &processServerAddresses()
+{
+    static const std::shared_ptr<ServerAddressMemory> memory = std::make_shared<ServerAddressMemory>();
+    return memory;
+}
+
 } // namespace
 
 OpenVpnProtocol::Defaults OpenVpnProtocol::defaults()
@@ -102,6 +110,7 @@ void OpenVpnProtocol::setDefaults(const Defaults &defaults)
 
 OpenVpnProtocol::OpenVpnProtocol(const QJsonObject &configuration, QObject *parent)
     : VpnProtocol(configuration, parent),
+      m_serverAddresses(processServerAddresses()),
       m_probeEndpoints(processDefaults().endpoints),
       m_probeOptions(processDefaults().options),
       m_lifecycleLog(processDefaults().lifecycleFolder.isEmpty()
@@ -141,10 +150,8 @@ void OpenVpnProtocol::readConfiguration()
         qWarning() << "Cannot create the OpenVPN configuration file";
         return;
     }
-    const QByteArray text = profile.toUtf8();
-    if (m_configFile.write(text) != text.size() || !m_configFile.flush())
+    if (!writeConfigFile(profile))
         qWarning() << "Cannot write the OpenVPN configuration file";
-    m_configFile.close();
     m_configFilePath = m_configFile.fileName();
     qDebug().noquote() << "Set config data" << m_configFilePath;
 }
@@ -238,6 +245,8 @@ ErrorCode OpenVpnProtocol::start()
         return lastError();
     }
 
+    if (const ErrorCode handed = handOverLiteralRemotes(); handed != ErrorCode::NoError)
+        return handed;
     if (const QSharedPointer<IpcInterfaceReplica> replica = IpcClient::validInterface()) {
         const ErrorCode allowed = allowServerThroughKillSwitch(*replica);
         if (allowed != ErrorCode::NoError)
@@ -342,22 +351,59 @@ void OpenVpnProtocol::admitStartedOpenVpn(quint64 generation)
     });
 }
 
-// Every IPv4 address of every server OpenVPN may try, as it reads the
-// profile: it falls back to the next server and the next address, and the
-// service takes IPv4 ranges only. A name without one ends the attempt here.
-ErrorCode OpenVpnProtocol::allowServerThroughKillSwitch(IpcInterfaceReplica &replica)
+// OpenVPN is handed the profile with each server's name replaced by the
+// IPv4 addresses the client resolved, or remembers from its last answer: it
+// then dials exactly what the kill switch lets through and needs no lookup
+// of its own, which a held block would stop. A name without any ends the
+// attempt here.
+ErrorCode OpenVpnProtocol::handOverLiteralRemotes()
 {
     const QString profile = m_configuration.value(QStringLiteral("openvpn_config_data"))
                                 .toObject()
                                 .value(QStringLiteral("config"))
                                 .toString();
-    const OpenVpnServerAddresses servers = resolveOpenVpnServerAddresses(checkRunnableOpenVpnProfile(profile).servers);
-    if (!servers.complete()) {
-        qWarning() << "An OpenVPN server name resolves to no IPv4 address: the connection is not started";
-        setLastError(ErrorCode::ServerCheckFailed);
+    QHash<QString, QStringList> addresses;
+    for (const OpenVpnServer &server : checkRunnableOpenVpnProfile(profile).servers) {
+        if (!QHostAddress(server.host).isNull() || addresses.contains(server.host))
+            continue;
+        const QStringList known = m_serverAddresses->addressesOf(server.host);
+        if (known.isEmpty()) {
+            qWarning() << "An OpenVPN server name resolves to no IPv4 address: the connection is not started";
+            setLastError(ErrorCode::ServerCheckFailed);
+            return lastError();
+        }
+        addresses.insert(server.host, known);
+    }
+    const QString handed = profileWithLiteralRemotes(profile, addresses);
+    const RunnableOpenVpnProfile verdict = checkRunnableOpenVpnProfile(handed);
+    if (!verdict.accepted()) {
+        qWarning() << "The OpenVPN profile with its servers' addresses is not one the service runs";
+        setLastError(ErrorCode::OpenVpnProfileNotSupported);
         return lastError();
     }
-    QRemoteObjectPendingCall reply = replica.addKillSwitchAllowedRange(servers.ipv4);
+    if (!writeConfigFile(handed)) {
+        setLastError(ErrorCode::OpenVpnConfigMissing);
+        return lastError();
+    }
+    // Literal addresses only: nothing is looked up.
+    m_handedAddresses = resolveOpenVpnServerAddresses(verdict.servers).ipv4;
+    return ErrorCode::NoError;
+}
+
+// The file made for this protocol, written over whole, then closed.
+bool OpenVpnProtocol::writeConfigFile(const QString &profile)
+{
+    const QByteArray text = profile.toUtf8();
+    const bool written = (m_configFile.isOpen() || m_configFile.open()) && m_configFile.resize(0)
+                         && m_configFile.write(text) == text.size() && m_configFile.flush();
+    m_configFile.close();
+    return written;
+}
+
+// The service takes IPv4 ranges only: the addresses OpenVPN was handed.
+ErrorCode OpenVpnProtocol::allowServerThroughKillSwitch(IpcInterfaceReplica &replica)
+{
+    QRemoteObjectPendingCall reply = replica.addKillSwitchAllowedRange(m_handedAddresses);
     if (!reply.waitForFinished(1000))
         return ErrorCode::CorvelServiceConnectionFailed;
     const QVariant value = reply.returnValue();
@@ -371,6 +417,7 @@ void OpenVpnProtocol::clearTunnelAddresses()
     m_pushedGateway.clear();
     m_pushedSubnetTopology = false;
     m_stateLocalAddress.clear();
+    m_connectedServer.clear();
 }
 
 const RouteTable &OpenVpnProtocol::routeTable() const
@@ -435,6 +482,9 @@ int OpenVpnProtocol::readStateLine(const QString &line)
         }
         m_stateLocalAddress = address;
         m_tunnelLocalAddress = address;
+        // The server's address as OpenVPN reports it, when it is one it was handed.
+        const QString server = stateConnectedServerAddress(line);
+        m_connectedServer = m_handedAddresses.contains(server) ? server : m_handedAddresses.value(0);
         m_managementConnected = true;
         writeLifecycleEvent(QStringLiteral("management-connected"));
         m_readinessTimer.start();
@@ -510,11 +560,11 @@ void OpenVpnProtocol::tryProvenTunnelReady()
     m_localAddress = m_tunnelLocalAddress;
     m_vpnGateway = proof.vpnGateway;
 
-    const QString hostName = m_configuration.value(QStringLiteral("hostName")).toString();
     m_configuration.insert(QStringLiteral("inetAdapterIndex"), int(uplink.interfaceIndex));
     m_configuration.insert(QStringLiteral("vpnAdapterIndex"), proof.vpnAdapterIndex);
     m_configuration.insert(QStringLiteral("vpnGateway"), proof.vpnGateway);
-    m_configuration.insert(QStringLiteral("vpnServer"), NetworkUtilities::resolveHostAddress(hostName));
+    // The server OpenVPN connected to, without a lookup a held block would stop.
+    m_configuration.insert(QStringLiteral("vpnServer"), m_connectedServer);
 
     bool routed = false;
     if (const QSharedPointer<IpcInterfaceReplica> replica = IpcClient::validInterface())

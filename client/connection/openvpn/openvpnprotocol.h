@@ -9,9 +9,11 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 #include "client/connection/openvpn/lifecyclelog.h"
 #include "client/connection/openvpn/managementserver.h"
+#include "client/connection/openvpn/serveraddressmemory.h"
 #include "client/connection/openvpn/serversilencewatch.h"
 #include "client/connection/openvpn/tunnelproof.h"
 #include "client/connection/probes/probeendpoints.h"
@@ -89,6 +91,8 @@ public:
     }
     // The clock the watch for a silent server reads; a steady one by default.
     void setSilenceClock(ServerSilenceWatch::Clock clock) { m_silenceWatch = ServerSilenceWatch(std::move(clock)); }
+    // Where the servers' names are resolved and remembered; the client's one memory by default.
+    void setServerAddressMemory(std::shared_ptr<ServerAddressMemory> memory) { m_serverAddresses = std::move(memory); }
     // Under the smart mode the tunnel is Connected once proven; the Xray half probes.
     void setSmartUnderlayMode(bool enabled) { m_smartUnderlay = enabled; }
     // The 15 arguments OpenVPN is launched with, on the owned TUN link.
@@ -142,6 +146,8 @@ private:
     // Reports the error and ends the attempt with it: a stop, then Error.
     void giveUp(ErrorCode error);
     void readConfiguration();
+    ErrorCode handOverLiteralRemotes();
+    bool writeConfigFile(const QString &profile);
     ErrorCode allowServerThroughKillSwitch(IpcInterfaceReplica &replica);
     bool prepareRouting(IpcInterfaceReplica &replica, int adapterIndex);
     void startReachabilityProbe(quint64 generation, const TunnelProof &proof);
@@ -181,6 +187,12 @@ private:
     QString m_adapterLink;
     bool m_profileRunnable = false;
     QString m_profileDnsServer;
+    std::shared_ptr<ServerAddressMemory> m_serverAddresses;
+    // The servers' addresses OpenVPN was handed, each once: exactly those
+    // the kill switch lets through.
+    QStringList m_handedAddresses;
+    // The one of them OpenVPN reported connected to.
+    QString m_connectedServer;
 
     quint64 m_generation = 0;
     bool m_managementConnected = false;

@@ -48,23 +48,35 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("address");
-        QTest::newRow("connected") << ">STATE:1700000000,CONNECTED,SUCCESS,10.8.0.6,203.0.113.5,1194,," << "10.8.0.6";
-        QTest::newRow("exactly four fields") << ">STATE:1700000000,CONNECTED,SUCCESS,10.8.0.6" << "10.8.0.6";
-        QTest::newRow("null address") << ">STATE:1700000000,CONNECTED,SUCCESS,0.0.0.0,203.0.113.5,1194,," << "";
-        QTest::newRow("too few fields") << ">STATE:1700000000,CONNECTED,SUCCESS" << "";
-        QTest::newRow("no commas") << ">STATE:1700000000 CONNECTED SUCCESS 10.8.0.6" << "";
-        QTest::newRow("error instead of success") << ">STATE:1700000000,CONNECTED,ERROR,10.8.0.6" << "";
-        QTest::newRow("another state") << ">STATE:1700000000,ASSIGN_IP,,10.8.0.6,,,," << "";
-        QTest::newRow("lower case") << ">STATE:1700000000,connected,success,10.8.0.6" << "";
-        QTest::newRow("not a state line") << ">LOG:1700000000,,CONNECTED,SUCCESS,10.8.0.6" << "";
-        QTest::newRow("NUL in the address") << QString(">STATE:1,CONNECTED,SUCCESS,10.8.0.6") + QChar(0) + "," << "";
-        QTest::newRow("64 KiB of fields") << ">STATE:1,CONNECTED,SUCCESS,10.8.0.6," + QString(65536, ',') << "10.8.0.6";
+        QTest::addColumn<QString>("server");
+        QTest::newRow("connected") << ">STATE:1700000000,CONNECTED,SUCCESS,10.8.0.6,203.0.113.5,1194,," << "10.8.0.6"
+                                   << "203.0.113.5";
+        QTest::newRow("exactly four fields") << ">STATE:1700000000,CONNECTED,SUCCESS,10.8.0.6" << "10.8.0.6" << "";
+        QTest::newRow("server a name") << ">STATE:1700000000,CONNECTED,SUCCESS,10.8.0.6,vpn.example,1194,,"
+                                       << "10.8.0.6" << "";
+        QTest::newRow("server loopback") << ">STATE:1700000000,CONNECTED,SUCCESS,10.8.0.6,127.0.0.1,1194,,"
+                                         << "10.8.0.6" << "";
+        QTest::newRow("null address") << ">STATE:1700000000,CONNECTED,SUCCESS,0.0.0.0,203.0.113.5,1194,," << ""
+                                      << "";
+        QTest::newRow("too few fields") << ">STATE:1700000000,CONNECTED,SUCCESS" << "" << "";
+        QTest::newRow("no commas") << ">STATE:1700000000 CONNECTED SUCCESS 10.8.0.6" << "" << "";
+        QTest::newRow("error instead of success") << ">STATE:1700000000,CONNECTED,ERROR,10.8.0.6,203.0.113.5" << ""
+                                                  << "";
+        QTest::newRow("another state") << ">STATE:1700000000,ASSIGN_IP,,10.8.0.6,203.0.113.5,,," << "" << "";
+        QTest::newRow("lower case") << ">STATE:1700000000,connected,success,10.8.0.6" << "" << "";
+        QTest::newRow("not a state line") << ">LOG:1700000000,,CONNECTED,SUCCESS,10.8.0.6,203.0.113.5" << "" << "";
+        QTest::newRow("NUL in the address") << QString(">STATE:1,CONNECTED,SUCCESS,10.8.0.6") + QChar(0) + ","
+                                            << "" << "";
+        QTest::newRow("64 KiB of fields") << ">STATE:1,CONNECTED,SUCCESS,10.8.0.6," + QString(65536, ',')
+                                          << "10.8.0.6" << "";
     }
     void connectedState()
     {
         QFETCH(QString, line);
         QFETCH(QString, address);
+        QFETCH(QString, server);
         QCOMPARE(stateConnectedLocalAddress(line), address);
+        QCOMPARE(stateConnectedServerAddress(line), server);
     }
 
     void pushReply_data()

@@ -970,6 +970,115 @@ private slots:
         QVERIFY(!protocol.isTeardownPending());
     }
 
+    // OpenVPN is handed the profile with each server's name replaced by the
+    // addresses the kill switch lets through (same port and transport, in
+    // order; a connection block once per address), and needs no lookup of
+    // its own. A lookup that fails once a name was answered (the kill switch
+    // holds its block) hands the addresses of that answer, to a protocol
+    // made anew as a reconnect makes it; a name never answered still ends
+    // the start with 200. The resolver is the test's own.
+    void openVpnIsHandedTheAddressesLetThrough_data()
+    {
+        QTest::addColumn<QString>("remotes");
+        // Whether the names were answered for an earlier start, and are not now.
+        QTest::addColumn<bool>("answeredBefore");
+        QTest::addColumn<QString>("handedRemotes");
+        QTest::addColumn<ErrorCode>("result");
+        QTest::addColumn<QStringList>("calls");
+        const auto allowed = [](const char *addresses) {
+            return QStringList { QStringLiteral("addKillSwitchAllowedRange ") + QLatin1String(addresses) };
+        };
+        const QString twoRemotes = "remote vpn.kytest 1194 udp\nremote 198.51.100.9 443 tcp\n";
+        const QString twoRemotesHanded =
+            "remote 203.0.113.5 1194 udp\nremote 203.0.113.6 1194 udp\nremote 198.51.100.9 443 tcp\n";
+        const QString blocks = "<connection>\nremote second.kytest 1194\n</connection>\n"
+                               "<connection>\nproto tcp\nremote vpn.kytest 443\nmssfix 1400\n</connection>\n";
+        const QString blocksHanded =
+            "<connection>\nremote 198.51.100.9 1194\n</connection>\n"
+            "<connection>\nproto tcp\nremote 203.0.113.5 443\nmssfix 1400\n</connection>\n"
+            "<connection>\nproto tcp\nremote 203.0.113.6 443\nmssfix 1400\n</connection>\n";
+        QTest::newRow("literal address") << "remote 10.1.2.3 1194 udp\n" << false << "remote 10.1.2.3 1194 udp\n"
+                                         << ErrorCode::NoError << allowed("10.1.2.3");
+        QTest::newRow("name") << "remote vpn.kytest 1194 udp\n" << false
+                              << "remote 203.0.113.5 1194 udp\nremote 203.0.113.6 1194 udp\n" << ErrorCode::NoError
+                              << allowed("203.0.113.5,203.0.113.6");
+        QTest::newRow("two remotes") << twoRemotes << false << twoRemotesHanded << ErrorCode::NoError
+                                     << allowed("203.0.113.5,203.0.113.6,198.51.100.9");
+        QTest::newRow("connection blocks") << blocks << false << blocksHanded << ErrorCode::NoError
+                                           << allowed("198.51.100.9,203.0.113.5,203.0.113.6");
+        QTest::newRow("lookup fails after an answer") << twoRemotes << true << twoRemotesHanded << ErrorCode::NoError
+                                                      << allowed("203.0.113.5,203.0.113.6,198.51.100.9");
+        QTest::newRow("blocks, lookup fails after an answer") << blocks << true << blocksHanded << ErrorCode::NoError
+                                                              << allowed("198.51.100.9,203.0.113.5,203.0.113.6");
+        QTest::newRow("name never answered") << "remote absent.kytest 1194 udp\n" << false
+                                             << "remote absent.kytest 1194 udp\n" << ErrorCode::ServerCheckFailed
+                                             << QStringList();
+        QTest::newRow("a further name never answered") << "remote vpn.kytest 1194\nremote absent.kytest 1194\n"
+                                                       << true << "remote vpn.kytest 1194\nremote absent.kytest 1194\n"
+                                                       << ErrorCode::ServerCheckFailed << QStringList();
+    }
+    void openVpnIsHandedTheAddressesLetThrough()
+    {
+        QFETCH(QString, remotes);
+        QFETCH(bool, answeredBefore);
+        QFETCH(QString, handedRemotes);
+        QFETCH(ErrorCode, result);
+        QFETCH(QStringList, calls);
+
+        QHash<QString, QStringList> answers {
+            { "vpn.kytest", { "2001:db8::5", "203.0.113.5", "203.0.113.6" } },
+            { "second.kytest", { "198.51.100.9" } },
+        };
+        QStringList asked;
+        const auto memory = std::make_shared<ServerAddressMemory>([&answers, &asked](const QString &host) {
+            asked << host;
+            QList<QHostAddress> addresses;
+            for (const QString &text : answers.value(host))
+                addresses << QHostAddress(text);
+            return addresses;
+        });
+        // Connection blocks after every server option at the top.
+        const auto withRemotes = [](const QString &lines) {
+            const bool blocks = lines.startsWith(QLatin1String("<connection>"));
+            return strictProfile().replace(QStringLiteral("remote 10.1.2.3 1194 udp\n"), blocks ? QString() : lines)
+                + (blocks ? lines : QString());
+        };
+        const auto startWith = [&](HeldOpenVpnProtocol &protocol) {
+            protocol.setServerAddressMemory(memory);
+            protocol.adoptPreparedAdapter(kLease, kGuid, kLink);
+            return protocol.start();
+        };
+        InMemoryRouteTable table;
+        if (answeredBefore) {
+            HeldOpenVpnProtocol earlier(lifecycleFolder(), configurationWithProfile(withRemotes(remotes)));
+            earlier.setRouteTable(&table);
+            startWith(earlier);
+            earlier.stop();
+            answers.clear();
+            asked.clear();
+        }
+        m_service->clearCalls();
+
+        const QString profile = withRemotes(remotes);
+        HeldOpenVpnProtocol protocol(lifecycleFolder(), configurationWithProfile(profile));
+        protocol.setRouteTable(&table);
+        QCOMPARE(startWith(protocol), result);
+        QCOMPARE(protocol.lastError(), result);
+        if (result == ErrorCode::NoError)
+            QTRY_COMPARE(this->calls().mid(0, 1), calls);
+        else
+            QCOMPARE(this->calls(), calls);
+        QFile handed(protocol.configFilePath());
+        QVERIFY(handed.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(handed.readAll()), result == ErrorCode::NoError ? withRemotes(handedRemotes) : profile);
+        // Each name is asked at every start, however it was answered before.
+        for (const QString &host : asked)
+            QVERIFY(remotes.contains(host));
+        QCOMPARE(asked.isEmpty(), !remotes.contains(QLatin1String(".kytest")));
+        protocol.stop();
+        QVERIFY(!protocol.isTeardownPending());
+    }
+
     // The management channel drives the readiness check: the proof in the
     // tables, the routing asked of the service, then Connected; a reconnect
     // starts it all over, routing included; FATAL lines end the reading.
@@ -998,6 +1107,9 @@ private slots:
         QTRY_COMPARE(protocol.connectionState(), Vpn::Connected);
         QVERIFY(commands.receive("bytecount 1\n"));
         QCOMPARE(calls(), QStringList({ "StopRoutingIpv6", "enablePeerTraffic " }));
+        // The server OpenVPN reported connected to, one it was handed: no lookup.
+        QCOMPARE(m_service->calls("enablePeerTraffic").first().arguments.value(0).toJsonObject().value("vpnServer"),
+                 QJsonValue("10.1.2.3"));
         QCOMPARE(addresses.count(), 1);
         QCOMPARE(addresses.at(0), QVariantList({ "10.8.0.1", "10.8.0.6" }));
         QVERIFY(!protocol.isReadinessTimerActive());
