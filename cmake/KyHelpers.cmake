@@ -2,6 +2,8 @@
 # folder or a few where a folder's parts are linked apart; tests link only
 # the libraries they exercise, and the tests' stand-ins (tests/doubles).
 
+include(${CMAKE_CURRENT_LIST_DIR}/KyTestBuildPaths.cmake)
+
 # Adds every direct subdirectory of the current source dir that has a
 # CMakeLists.txt, in name order, so new folders need no edit of their parent.
 function(ky_add_subdirectories)
@@ -136,10 +138,10 @@ endfunction()
 # folder (tests/service/host/serviceinstallation.h) and runs it from there;
 # a fault test may copy the scripted stand-in of the core library instead.
 function(ky_test_runs_service name)
-    target_compile_definitions(${name} PRIVATE KY_SERVICE_BINARY="$<TARGET_FILE:KestrelYard-service>"
-                                               KY_CLIENT_DRIVER="$<TARGET_FILE:ky_service_clientdriver>"
-                                               KY_CORE_LIBRARY="$<TARGET_FILE:KYCore>"
-                                               KY_CORE_STANDIN_LIBRARY="$<TARGET_FILE:KYCoreStandin>")
+    ky_test_build_paths(${name} KY_SERVICE_BINARY $<TARGET_FILE:KestrelYard-service>
+                                KY_CLIENT_DRIVER $<TARGET_FILE:ky_service_clientdriver>
+                                KY_CORE_LIBRARY $<TARGET_FILE:KYCore>
+                                KY_CORE_STANDIN_LIBRARY $<TARGET_FILE:KYCoreStandin>)
     add_dependencies(${name} KestrelYard-service ky_service_clientdriver KYCore KYCoreStandin)
 endfunction()
 

@@ -12,6 +12,7 @@
 
 #include "demoaccount.h"
 #include "tests/platform/network/testnetworknamespace.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/process/testprocess.h"
 
 namespace {
@@ -43,8 +44,8 @@ QString Lab::start()
         return QStringLiteral("no folder for the client's home");
     say(QStringLiteral("building the network, the OpenVPN server, the web check and the service (about a minute)"));
     // The service's kill switch puts its real rules in the client namespace's kernel.
-    const TunnelLab::Options tunnel{ kOpenVpnAddress, QStringLiteral(KY_TUN2SOCKS_PROGRAM),
-                                     QStringLiteral(KY_ROUTING_RULES), true };
+    const TunnelLab::Options tunnel{ kOpenVpnAddress, ky::test::buildPath("KY_TUN2SOCKS_PROGRAM"),
+                                     ky::test::buildPath("KY_ROUTING_RULES"), true };
     if (QString error = m_tunnel.start(tunnel); !error.isEmpty())
         return error;
     const QString peer = EndToEndNetwork::kPeerAddress;
@@ -168,7 +169,7 @@ QString Lab::startClient()
         "unset KY_LAB_KEYRING_PASSWORD; shift; exec \"$@\"");
     m_client.start(TunnelLab::ipProgram(),
                    QStringList{ "netns", "exec", m_tunnel.network.clientNamespace(), "dbus-run-session", "--", "sh", "-c",
-                                session, "lab-client", QStringLiteral(KY_KEYRING_DEFAULT_SCRIPT),
+                                session, "lab-client", ky::test::buildPath("KY_KEYRING_DEFAULT_SCRIPT"),
                                 m_tunnel.installation.driverPath() }
                        + m_backend.arguments());
     if (!m_client.waitForStarted())

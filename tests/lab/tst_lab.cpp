@@ -13,6 +13,7 @@
 #include "tests/client/ui/support/clientprocess.h"
 #include "tests/client/ui/support/virtualdisplay.h"
 #include "tests/client/ui/support/windowdriving.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 
@@ -204,7 +205,7 @@ private slots:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("DISPLAY"), display.display());
         env.insert(QStringLiteral("KY_OBSERVE_WINDOW_ITEMS"), QStringLiteral("1"));
-        lab = std::make_unique<ClientRun>(home, QStringLiteral(KY_LAB_PROGRAM));
+        lab = std::make_unique<ClientRun>(home, ky::test::buildPath("KY_LAB_PROGRAM"));
         lab->setEnvironment(env);
         lab->start({ QStringLiteral("--observe") });
         if (!lab->waitForOutput(QStringLiteral("lab: client started"), kLabStartMs))

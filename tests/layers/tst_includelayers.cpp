@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/sourcepath.h"
+
 namespace {
 
 // A tree of files, by their path from the tree's root.
@@ -22,7 +24,7 @@ CheckRun runLayerCheck(const QString &sourceDir)
     QProcess cmake;
     cmake.setProcessChannelMode(QProcess::MergedChannels);
     cmake.start(QStringLiteral(KY_CMAKE_COMMAND),
-                { QStringLiteral("-DSOURCE_DIR=") + sourceDir, QStringLiteral("-P"), QStringLiteral(KY_LAYER_CHECK) });
+                { QStringLiteral("-DSOURCE_DIR=") + sourceDir, QStringLiteral("-P"), sourceFilePath(QStringLiteral("cmake/CheckIncludeLayers.cmake")) });
     // A hang guard only: the whole tree takes about a second.
     if (!cmake.waitForFinished(100000)) {
         cmake.kill();
@@ -59,7 +61,7 @@ private slots:
 
 void TestIncludeLayers::projectTreeKeepsItsFloors()
 {
-    const CheckRun run = runLayerCheck(QStringLiteral(KY_PROJECT_SOURCE_DIR));
+    const CheckRun run = runLayerCheck(sourceRoot());
     QVERIFY2(run.passed, qPrintable(run.output));
 }
 

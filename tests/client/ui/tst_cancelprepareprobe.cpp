@@ -7,6 +7,7 @@
 #include "recordingipcservice.h"
 #include "support/clientprocess.h"
 #include "tests/platform/network/testnetworknamespace.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/endtoend/ownedtaptestbuild.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
@@ -58,7 +59,7 @@ class ProbeRun
 {
 public:
     // cancelAfterMs: when the probe cancels, when not after its 100 ms.
-    explicit ProbeRun(int cancelAfterMs = 0) : m_run(m_home, QStringLiteral(KY_CLIENT_BINARY))
+    explicit ProbeRun(int cancelAfterMs = 0) : m_run(m_home, ky::test::buildPath("KY_CLIENT_BINARY"))
     {
         QProcessEnvironment env = m_home.environment();
         env.insert(QStringLiteral("KY_TEST_CANCEL_PROBE_REPLY_MS"), kShortWaitMs);
@@ -224,8 +225,8 @@ private slots:
         installation.installFolder = QStringLiteral("Program Files/KestrelYard");
         QVERIFY(installation.create());
         QVERIFY(QFile::remove(installation.driverPath()));
-        QVERIFY(installation.addProgram(QStringLiteral(KY_CLIENT_BINARY), QStringLiteral("KestrelYard")));
-        QCOMPARE(installOwnedTapTestBuild(installation, QStringLiteral(KY_OWNED_TAP_TESTBUILD)), QString());
+        QVERIFY(installation.addProgram(ky::test::buildPath("KY_CLIENT_BINARY"), QStringLiteral("KestrelYard")));
+        QCOMPARE(installOwnedTapTestBuild(installation, ky::test::buildPath("KY_OWNED_TAP_TESTBUILD")), QString());
         installation.launcher = { ip, QStringLiteral("netns"), QStringLiteral("exec"), network.name() };
 
         ky::test::TestProcess service;

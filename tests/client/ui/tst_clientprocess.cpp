@@ -4,6 +4,7 @@
 
 #include "support/clientprocess.h"
 #include "support/virtualdisplay.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 
@@ -51,7 +52,7 @@ private slots:
     void serviceReadyWithoutService()
     {
         ClientHome home;
-        ClientRun probe(home, QStringLiteral(KY_CLIENT_BINARY));
+        ClientRun probe(home, ky::test::buildPath("KY_CLIENT_BINARY"));
         probe.start({ "--ky-private-service-ready" });
         QCOMPARE(probe.waitForExit(), 73);
         QCOMPARE(probe.standardOutput(), serviceReadyLine(false));
@@ -64,9 +65,9 @@ private slots:
         ClientHome home;
         const QString folder = home.path(QStringLiteral("install"));
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QFile::copy(QStringLiteral(KY_SERVICE_BINARY), folder + "/KestrelYard-service"));
-        QVERIFY(QFile::copy(QStringLiteral(KY_CLIENT_BINARY), folder + "/KestrelYard"));
-        QVERIFY(QFile::copy(QStringLiteral(KY_CORE_LIBRARY), folder + "/libKYCore.so"));
+        QVERIFY(QFile::copy(ky::test::buildPath("KY_SERVICE_BINARY"), folder + "/KestrelYard-service"));
+        QVERIFY(QFile::copy(ky::test::buildPath("KY_CLIENT_BINARY"), folder + "/KestrelYard"));
+        QVERIFY(QFile::copy(ky::test::buildPath("KY_CORE_LIBRARY"), folder + "/libKYCore.so"));
 
         ky::test::TestProcess service;
         service.setProcessEnvironment(home.environment());
@@ -99,9 +100,8 @@ private slots:
 
         QTest::newRow("no desktop session") << false << true << QStringLiteral("unsupported-host");
         QTest::newRow("no desktop session, no plugin") << false << false << QStringLiteral("unsupported-host");
-#ifdef KY_CHECKOUT_PLUGIN
-        QTest::newRow("plugin beside the program") << true << true << QStringLiteral("available");
-#endif
+        if (ky::test::hasBuildPath("KY_CHECKOUT_PLUGIN"))
+            QTest::newRow("plugin beside the program") << true << true << QStringLiteral("available");
         QTest::newRow("no plugin beside the program") << true << false << QStringLiteral("runtime-missing");
     }
 
@@ -114,13 +114,10 @@ private slots:
         ClientHome home;
         const QString folder = home.path(QStringLiteral("install"));
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QFile::copy(QStringLiteral(KY_CLIENT_BINARY), folder + "/KestrelYard"));
-#ifdef KY_CHECKOUT_PLUGIN
-        if (pluginBeside)
-            QVERIFY(QFile::copy(QStringLiteral(KY_CHECKOUT_PLUGIN), folder + "/ky-checkout-webengine.so"));
-#else
-        Q_UNUSED(pluginBeside);
-#endif
+        QVERIFY(QFile::copy(ky::test::buildPath("KY_CLIENT_BINARY"), folder + "/KestrelYard"));
+        // Built only where Qt WebEngine is.
+        if (pluginBeside && ky::test::hasBuildPath("KY_CHECKOUT_PLUGIN"))
+            QVERIFY(QFile::copy(ky::test::buildPath("KY_CHECKOUT_PLUGIN"), folder + "/ky-checkout-webengine.so"));
         QProcessEnvironment env = home.environment();
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -148,11 +145,11 @@ private slots:
         for (const char *option : { "ky-private-service-ready", "ky-private-checkout-environment",
                                     "ky-private-owned-tap-cancel-prepare" }) {
             const QString text = QString::fromLatin1(option);
-            QTest::addRow("product: %s", option) << QStringLiteral(KY_PRODUCT_VARIANT) << QStringList { "--" + text }
+            QTest::addRow("product: %s", option) << ky::test::buildPath("KY_PRODUCT_VARIANT") << QStringList { "--" + text }
                                                  << text;
         }
         QTest::newRow("test build with a second argument")
-            << QStringLiteral(KY_CLIENT_BINARY) << QStringList { "--ky-private-service-ready", "x" }
+            << ky::test::buildPath("KY_CLIENT_BINARY") << QStringList { "--ky-private-service-ready", "x" }
             << QStringLiteral("ky-private-service-ready");
     }
 

@@ -33,6 +33,7 @@
 #include "tests/client/connection/openvpn/support/namespacewebservices.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/service/host/serviceinstallation.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/endtoend/ownedtaptestbuild.h"
 #include "tests/support/fixtureunavailable.h"
@@ -190,7 +191,7 @@ private:
     QString probe(const QString &call) const
     {
         ky::test::TestProcess reader;
-        reader.start(QStringLiteral(KY_ACCOUNT_STORE_PROBE),
+        reader.start(ky::test::buildPath("KY_ACCOUNT_STORE_PROBE"),
                      { KeychainCredentialStore::kCredentialService, kHost, m_lockFolder, QStringLiteral("10000"), call });
         if (!reader.waitForFinished(ClientHome::kWaitMs) || reader.exitStatus() != QProcess::NormalExit
             || reader.exitCode() != 0)
@@ -532,10 +533,10 @@ private slots:
 
         const QString folder = home.path(QStringLiteral("install"));
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QFile::copy(QStringLiteral(KY_SERVICE_BINARY), folder + "/KestrelYard-service"));
-        QVERIFY(QFile::copy(QStringLiteral(KY_CORE_LIBRARY), folder + "/libKYCore.so"));
-        QVERIFY(QFile::copy(QStringLiteral(KY_CLIENT_BINARY), folder + "/KestrelYard"));
-        QVERIFY(QFile::copy(QStringLiteral(KY_OBSERVED_CLIENT), folder + "/KestrelYard-observed"));
+        QVERIFY(QFile::copy(ky::test::buildPath("KY_SERVICE_BINARY"), folder + "/KestrelYard-service"));
+        QVERIFY(QFile::copy(ky::test::buildPath("KY_CORE_LIBRARY"), folder + "/libKYCore.so"));
+        QVERIFY(QFile::copy(ky::test::buildPath("KY_CLIENT_BINARY"), folder + "/KestrelYard"));
+        QVERIFY(QFile::copy(ky::test::buildPath("KY_OBSERVED_CLIENT"), folder + "/KestrelYard-observed"));
         ConsoleService service;
         if (const QString error = service.start(home, folder); !error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(error);

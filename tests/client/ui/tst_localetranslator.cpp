@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "client/ui/localetranslator.h"
+#include "tests/support/buildpath.h"
 
 using namespace corvel;
 
@@ -15,7 +16,7 @@ class TestLocaleTranslator : public QObject
 {
     Q_OBJECT
 
-    const QString m_directory = QStringLiteral(KY_TEST_TRANSLATIONS_DIR);
+    const QString m_directory = ky::test::buildPath("KY_TEST_TRANSLATIONS_DIR");
 
 private slots:
     void installs_data()

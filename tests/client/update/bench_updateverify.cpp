@@ -7,6 +7,7 @@
 
 #include "client/update/kyupdateverification.h"
 #include "platform/codesigning/appendedsignaturecheck.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/codesigning/testcodesigning.h"
 #include "tests/support/fixtureunavailable.h"
 #include "updatetestkit.h"
@@ -41,7 +42,7 @@ void BenchUpdateVerify::initTestCase()
     if (!error.isEmpty())
         KY_FIXTURE_UNAVAILABLE("the code-signing authority: " + error);
     m_installer = m_files.filePath(QStringLiteral("KY-VPN-Update.exe"));
-    QVERIFY(writePaddedProgram(QStringLiteral(KY_FAKE_INSTALLER), m_installer, m_installerBytes));
+    QVERIFY(writePaddedProgram(ky::test::buildPath("KY_FAKE_INSTALLER"), m_installer, m_installerBytes));
     error = m_signing.sign(m_installer, QStringLiteral("expected"));
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }

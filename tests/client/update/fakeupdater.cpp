@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "platform/codesigning/appendedsignaturecheck.h"
+#include "tests/support/buildpath.h"
 #include "updatetestkit.h"
 #include "tests/support/process/testprocess.h"
 
@@ -40,7 +41,7 @@ QString FakeUpdaterImages::createInPrivateRuntime(qint64 bytes)
 
 QString FakeUpdaterImages::makeImage(const QString &name, const QString &signer, qint64 bytes)
 {
-    const QString program = QStringLiteral(KY_FAKE_INSTALLER);
+    const QString program = ky::test::buildPath("KY_FAKE_INSTALLER");
     const QString target = m_dir.filePath(name);
     if (!writePaddedProgram(program, target, bytes > 0 ? bytes : QFileInfo(program).size()))
         return QStringLiteral("cannot copy the fake installer to ") + target;

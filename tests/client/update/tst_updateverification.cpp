@@ -9,6 +9,7 @@
 #include "platform/codesigning/appendedsignatureblock.h"
 #include "platform/codesigning/appendedsignaturecheck.h"
 #include "tests/doubles/platform/codesigning/scriptedsignaturecheck.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/codesigning/testcodesigning.h"
 #include "tests/support/fixtureunavailable.h"
 #include "updatetestkit.h"
@@ -147,7 +148,7 @@ void TestUpdateVerification::initTestCase()
         error = m_signing.revoke(QStringLiteral("revoked"));
     if (!error.isEmpty())
         KY_FIXTURE_UNAVAILABLE("the code-signing authority: " + error);
-    QVERIFY(writePaddedProgram(QStringLiteral(KY_FAKE_INSTALLER), fixture("unsigned.exe"), kInstallerBytes));
+    QVERIFY(writePaddedProgram(ky::test::buildPath("KY_FAKE_INSTALLER"), fixture("unsigned.exe"), kInstallerBytes));
     m_installer = signedCopy(QStringLiteral("installer.exe"), QStringLiteral("expected"));
     QVERIFY(!m_installer.isEmpty());
     m_installerSha = fileSha256(m_installer);

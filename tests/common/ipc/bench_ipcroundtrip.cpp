@@ -30,6 +30,7 @@
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 #include "tests/support/benchscale.h"
+#include "tests/support/buildpath.h"
 #include "workerthread.h"
 #include "tests/support/process/testprocess.h"
 
@@ -161,8 +162,8 @@ private slots:
     {
         QVERIFY(m_tmp.isValid());
         qputenv("TMPDIR", m_tmp.path().toLocal8Bit());
-        qputenv("KY_SERVICE_IMAGE", KY_RECORDING_IPC_SERVICE);
-        m_service.start(QStringLiteral(KY_RECORDING_IPC_SERVICE), {});
+        qputenv("KY_SERVICE_IMAGE", ky::test::buildPath("KY_RECORDING_IPC_SERVICE").toLocal8Bit());
+        m_service.start(ky::test::buildPath("KY_RECORDING_IPC_SERVICE"), {});
         QVERIFY(m_service.waitForStarted());
         QVERIFY(QTest::qWaitFor([this] { return m_service.canReadLine(); }, 10000));
         QCOMPARE(m_service.readLine().trimmed(), QByteArray("listening"));

@@ -11,6 +11,7 @@
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 #include "recordingipcservice.h"
+#include "tests/support/buildpath.h"
 #include "workerthread.h"
 #include "tests/support/process/testprocess.h"
 
@@ -372,8 +373,8 @@ private slots:
     void killedServiceEndsTheWait()
     {
         ky::test::TestProcess serviceProcess;
-        qputenv("KY_SERVICE_IMAGE", KY_RECORDING_IPC_SERVICE);
-        serviceProcess.start(QStringLiteral(KY_RECORDING_IPC_SERVICE),
+        qputenv("KY_SERVICE_IMAGE", ky::test::buildPath("KY_RECORDING_IPC_SERVICE").toLocal8Bit());
+        serviceProcess.start(ky::test::buildPath("KY_RECORDING_IPC_SERVICE"),
                              { "--echo", "--never", "createPrivilegedProcess" });
         QVERIFY(serviceProcess.waitForStarted());
         QVERIFY(waitForLine(serviceProcess, "listening"));

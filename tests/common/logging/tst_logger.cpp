@@ -12,6 +12,7 @@
 #include "common/logging/logobserver.h"
 #include "common/logging/logline.h"
 #include "platform/faults/failure.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/process/testprocess.h"
 
 using namespace corvel;
@@ -52,7 +53,7 @@ ChildRun runChild(const QStringList &arguments, const QProcessEnvironment &envir
 {
     ky::test::TestProcess child;
     child.setProcessEnvironment(environment);
-    child.start(QStringLiteral(KY_LOGCHILD), arguments);
+    child.start(ky::test::buildPath("KY_LOGCHILD"), arguments);
     child.waitForFinished(60000);
     return { child.exitStatus(), child.exitCode(), child.readAllStandardOutput(), child.readAllStandardError() };
 }

@@ -6,6 +6,7 @@
 #include "common/settings/secureqsettings.h"
 #include "platform/credentials/keychaincredentialstore.h"
 #include "settingssandbox.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 
@@ -35,7 +36,7 @@ class TestKeychainCredentialStore : public QObject
     {
         ky::test::TestProcess probe;
         probe.setProcessEnvironment(environment);
-        probe.start(QStringLiteral(KY_SETTINGS_PROBE),
+        probe.start(ky::test::buildPath("KY_SETTINGS_PROBE"),
                     QStringList{m_sandbox->path(), service, "10000", "Servers/serversList"} + tail);
         if (!probe.waitForFinished(30000) || probe.exitCode() != 0) {
             probe.kill();
@@ -206,7 +207,7 @@ private:
         environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket);
         ky::test::TestProcess probe;
         probe.setProcessEnvironment(environment);
-        probe.start(QStringLiteral(KY_SETTINGS_PROBE), QStringList{m_sandbox->path(), uniqueService()} + arguments);
+        probe.start(ky::test::buildPath("KY_SETTINGS_PROBE"), QStringList{m_sandbox->path(), uniqueService()} + arguments);
         if (!probe.waitForStarted())
             return {};
         // The bus accepts from this thread's event loop meanwhile.

@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include "platform/childprocess/childconfinement.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/helperuser.h"
 #include "tests/support/process/processrights.h"
@@ -34,7 +35,7 @@ class TestChildConfinement : public QObject
     static QByteArray probe(const QStringList &arguments, int *exitCode)
     {
         ky::test::TestProcess process;
-        process.start(QStringLiteral(KY_CONFINEMENT_PROBE), arguments);
+        process.start(ky::test::buildPath("KY_CONFINEMENT_PROBE"), arguments);
         if (!process.waitForFinished(20000))
             return {};
         *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -91,7 +92,7 @@ private slots:
     {
         QFETCH(quint64, capabilities);
         ky::test::TestProcess parent;
-        parent.start(QStringLiteral(KY_CONFINEMENT_PROBE), { "parent", QString::number(capabilities, 16) });
+        parent.start(ky::test::buildPath("KY_CONFINEMENT_PROBE"), { "parent", QString::number(capabilities, 16) });
         QVERIFY(parent.waitForStarted(20000));
         QVERIFY(QTest::qWaitFor([&] { return parent.canReadLine() || parent.state() == QProcess::NotRunning; }, 20000));
         bool isNumber = false;

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "platform/kycore/kycoremodule.h"
+#include "tests/support/buildpath.h"
 
 using corvel::KyCoreExports;
 using corvel::loadKyCoreModule;
@@ -16,8 +17,8 @@ private slots:
         QTest::addColumn<QString>("path");
         // Whether the library has the later export that says what it reports.
         QTest::addColumn<bool>("saysItsReports");
-        QTest::newRow("the product's library") << QStringLiteral(KY_CORE_LIBRARY) << true;
-        QTest::newRow("the stand-in") << QStringLiteral(KY_CORE_STANDIN_LIBRARY) << false;
+        QTest::newRow("the product's library") << ky::test::buildPath("KY_CORE_LIBRARY") << true;
+        QTest::newRow("the stand-in") << ky::test::buildPath("KY_CORE_STANDIN_LIBRARY") << false;
     }
 
     void everyExportOfTheLibraryIsFound()
@@ -34,8 +35,8 @@ private slots:
 
     void theSameFileLoadedAgainAnswersTheSameExports()
     {
-        const auto first = loadKyCoreModule(KY_CORE_STANDIN_LIBRARY);
-        const auto second = loadKyCoreModule(KY_CORE_STANDIN_LIBRARY);
+        const auto first = loadKyCoreModule(ky::test::buildPath("KY_CORE_STANDIN_LIBRARY").toStdString());
+        const auto second = loadKyCoreModule(ky::test::buildPath("KY_CORE_STANDIN_LIBRARY").toStdString());
         QVERIFY(first.ok() && second.ok());
         QCOMPARE(reinterpret_cast<void *>(first->configure), reinterpret_cast<void *>(second->configure));
         QCOMPARE(reinterpret_cast<void *>(first->release), reinterpret_cast<void *>(second->release));
@@ -54,7 +55,7 @@ private slots:
 
     void aLibraryWithoutAnExportFailsNamingIt()
     {
-        const auto loaded = loadKyCoreModule(KY_PARTIAL_CORE_LIBRARY);
+        const auto loaded = loadKyCoreModule(ky::test::buildPath("KY_PARTIAL_CORE_LIBRARY").toStdString());
         QVERIFY(!loaded.ok());
         QCOMPARE(loaded.failure().call(), std::string("dlsym corvel_xray_start"));
         QVERIFY(!loaded.failure().peerText().empty());

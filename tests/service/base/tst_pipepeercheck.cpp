@@ -10,6 +10,7 @@
 
 #include "platform/system/peeridentity.h"
 #include "service/base/pipepeercheck.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/process/testprocess.h"
 
 using namespace corvel;
@@ -71,8 +72,8 @@ private slots:
         // link to the installed one elsewhere.
         for (const char *folder : { "install", "elsewhere", "linked" })
             QVERIFY(QDir(m_root.path()).mkdir(folder));
-        QVERIFY(QFile::copy(QStringLiteral(KY_PEERCLIENT), path("install/KestrelYard")));
-        QVERIFY(QFile::copy(QStringLiteral(KY_PEERCLIENT), path("elsewhere/KestrelYard")));
+        QVERIFY(QFile::copy(ky::test::buildPath("KY_PEERCLIENT"), path("install/KestrelYard")));
+        QVERIFY(QFile::copy(ky::test::buildPath("KY_PEERCLIENT"), path("elsewhere/KestrelYard")));
         QCOMPARE(::link(QFile::encodeName(path("install/KestrelYard")).constData(),
                         QFile::encodeName(path("linked/KestrelYard")).constData()), 0);
         m_server.setSocketOptions(QLocalServer::WorldAccessOption);

@@ -14,6 +14,7 @@
 
 #include <csignal>
 
+#include "tests/support/buildpath.h"
 #include "tests/support/process/helperuser.h"
 #include "tests/support/process/testprocess.h"
 
@@ -43,9 +44,9 @@ public:
                                                       | QFile::ExeOther)
             && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)
-            && QFile::copy(QStringLiteral(KY_SERVICE_BINARY), servicePath())
-            && QFile::copy(QStringLiteral(KY_CLIENT_DRIVER), driverPath())
-            && QFile::copy(QStringLiteral(KY_CORE_LIBRARY), coreLibraryPath());
+            && QFile::copy(ky::test::buildPath("KY_SERVICE_BINARY"), servicePath())
+            && QFile::copy(ky::test::buildPath("KY_CLIENT_DRIVER"), driverPath())
+            && QFile::copy(ky::test::buildPath("KY_CORE_LIBRARY"), coreLibraryPath());
     }
 
     // The product as installed in its program folder instead of a test

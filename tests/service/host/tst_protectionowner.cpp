@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "serviceinstallation.h"
+#include "tests/support/buildpath.h"
 #include "testuser.h"
 #include "platform/network/ownsocketmark.h"
 #include "tests/service/network/support/killswitchlab.h"
@@ -417,7 +418,7 @@ private slots:
         QVERIFY(QFile::setPermissions(installation.root.path(), open));
         QVERIFY(QFile::setPermissions(installation.tmp, open));
         // tun2socks only records what it got and holds its link.
-        QVERIFY(installation.addProgram(QStringLiteral(KY_STANDIN_PROGRAM), QStringLiteral("tun2socks")));
+        QVERIFY(installation.addProgram(ky::test::buildPath("KY_STANDIN_PROGRAM"), QStringLiteral("tun2socks")));
         installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_MODE"), QStringLiteral("wait"));
         QVERIFY(QDir().mkpath(records()) && QFile::setPermissions(records(), QFile::Permissions(0x7777)));
         installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_RECORD_DIR"), records());

@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include "serviceinstallation.h"
+#include "tests/support/buildpath.h"
 #include "testuser.h"
 #include "tests/service/network/router/routerlab.h"
 #include "tests/support/endtoend/ownedtaptestbuild.h"
@@ -505,7 +506,7 @@ private slots:
         // Where the owned adapter tool accepts to run from.
         installation.installFolder = QStringLiteral("Program Files/KestrelYard");
         QVERIFY(installation.create());
-        const QString tool = installOwnedTapTestBuild(installation, QStringLiteral(KY_OWNED_TAP_TESTBUILD));
+        const QString tool = installOwnedTapTestBuild(installation, ky::test::buildPath("KY_OWNED_TAP_TESTBUILD"));
         QVERIFY2(tool.isEmpty(), qPrintable(tool));
         if (const QString resolverError = ownResolverFile(); !resolverError.isEmpty())
             KY_FIXTURE_UNAVAILABLE(resolverError);
@@ -516,7 +517,7 @@ private slots:
         QVERIFY(QFile::setPermissions(installation.root.path(), open));
         QVERIFY(QFile::setPermissions(installation.tmp, open));
         // tun2socks that never ends on its own.
-        QVERIFY(installation.addProgram(QStringLiteral(KY_STANDIN_PROGRAM), QStringLiteral("tun2socks")));
+        QVERIFY(installation.addProgram(ky::test::buildPath("KY_STANDIN_PROGRAM"), QStringLiteral("tun2socks")));
         installation.extraEnvironment.insert("KY_STANDIN_MODE", "wait");
         installation.extraEnvironment.insert("KY_STANDIN_RECORD_DIR", installation.root.filePath("records"));
         installation.extraEnvironment.insert("KY_PAUSE_SOCKET", pauseSocket());
@@ -556,7 +557,7 @@ private slots:
         // A core that never reports its start, or the real one.
         const bool coreNeverReady = qstrcmp(QTest::currentDataTag(), kCoreNeverReadyRow) == 0;
         QFile::remove(installation.coreLibraryPath());
-        QVERIFY(QFile::copy(coreNeverReady ? QStringLiteral(KY_CORE_STANDIN_LIBRARY) : QStringLiteral(KY_CORE_LIBRARY),
+        QVERIFY(QFile::copy(coreNeverReady ? ky::test::buildPath("KY_CORE_STANDIN_LIBRARY") : ky::test::buildPath("KY_CORE_LIBRARY"),
                             installation.coreLibraryPath()));
         QFile control(coreControlFile());
         QVERIFY(control.open(QIODevice::WriteOnly | QIODevice::Truncate));

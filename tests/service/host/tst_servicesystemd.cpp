@@ -12,6 +12,7 @@
 #include "platform/service/systemdservicemanager.h"
 #include "platform/service/systemdunit.h"
 #include "serviceinstallation.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/notifysocket.h"
 #include "tests/support/process/testprocess.h"
@@ -54,7 +55,7 @@ private slots:
                               &said),
                  said.constData());
 
-        QFile installed(QStringLiteral(KY_INSTALLED_UNIT));
+        QFile installed(ky::test::buildPath("KY_INSTALLED_UNIT"));
         QVERIFY(installed.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(installed.readAll()),
                  systemdUnitText(QStringLiteral(KY_PROGRAM_FOLDER "/KestrelYard-service"),

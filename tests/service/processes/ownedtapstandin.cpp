@@ -1,4 +1,5 @@
 #include "ownedtapstandin.h"
+#include "tests/support/buildpath.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,8 +14,8 @@ OwnedTapStandIn::OwnedTapStandIn()
     QDir root(m_dir.path());
     if (!m_dir.isValid() || !root.mkdir("bin") || !root.mkdir("gate")
         || ::chmod(QFile::encodeName(folder()).constData(), 0755) != 0
-        || !QFile::copy(QStringLiteral(KY_OWNED_TAP_STANDIN), toolPath())) {
-        m_error = QStringLiteral("cannot copy the stand-in %1").arg(QStringLiteral(KY_OWNED_TAP_STANDIN));
+        || !QFile::copy(ky::test::buildPath("KY_OWNED_TAP_STANDIN"), toolPath())) {
+        m_error = QStringLiteral("cannot copy the stand-in %1").arg(ky::test::buildPath("KY_OWNED_TAP_STANDIN"));
         return;
     }
     // The stand-in is pinned as the service pins the tool it ships.

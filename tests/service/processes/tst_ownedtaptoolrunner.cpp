@@ -8,6 +8,7 @@
 
 #include "ownedtapstandin.h"
 #include "service/processes/ownedtaptoolrunner.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/process/testprocess.h"
 
 using namespace corvel;
@@ -239,13 +240,13 @@ private slots:
         const OwnedTapToolRunner runner;
         QCOMPARE(runner.settings().toolPath, QCoreApplication::applicationDirPath() + "/ky-owned-tap");
         // The service ships pinned to the tool built with it, not to a stand-in.
-        QFile tool(QStringLiteral(KY_OWNED_TAP_DELIVERABLE));
+        QFile tool(ky::test::buildPath("KY_OWNED_TAP_DELIVERABLE"));
         QVERIFY(tool.open(QIODevice::ReadOnly));
         QCryptographicHash digest(QCryptographicHash::Sha256);
         QVERIFY(digest.addData(&tool));
         QCOMPARE(runner.settings().pinnedDigest, digest.result().toHex());
         // Only the test build also runs the tool's test build.
-        QFile testBuild(QStringLiteral(KY_OWNED_TAP_TESTBUILD));
+        QFile testBuild(ky::test::buildPath("KY_OWNED_TAP_TESTBUILD"));
         QVERIFY(testBuild.open(QIODevice::ReadOnly));
         QCryptographicHash testDigest(QCryptographicHash::Sha256);
         QVERIFY(testDigest.addData(&testBuild));

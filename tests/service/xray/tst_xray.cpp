@@ -22,6 +22,7 @@
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/service/xray/httpresponder.h"
 #include "tests/service/xray/jsonfilecheck.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/fixtureunavailable.h"
 
 using corvel::InterfaceInventoryEntry;
@@ -163,7 +164,7 @@ class TestXray : public QObject
         env.ownedTap = &ownedTap;
         env.logFolder = [this] { return logFolder(); };
         // The stand-in this test links and drives.
-        env.coreLibrary = QStringLiteral(KY_CORE_STANDIN_LIBRARY);
+        env.coreLibrary = ky::test::buildPath("KY_CORE_STANDIN_LIBRARY");
         return env;
     }
 

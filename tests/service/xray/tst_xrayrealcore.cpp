@@ -7,6 +7,7 @@
 #include "service/xray/xray.h"
 #include "tests/doubles/platform/network/inmemoryroutetable.h"
 #include "tests/service/xray/jsonfilecheck.h"
+#include "tests/support/buildpath.h"
 
 using corvel::Xray;
 
@@ -44,7 +45,7 @@ private slots:
         env.routes = &loopbackUplink;
         env.logFolder = [this] { return folder.path(); };
         // The library this test links and asks directly too.
-        env.coreLibrary = QStringLiteral(KY_CORE_LIBRARY);
+        env.coreLibrary = ky::test::buildPath("KY_CORE_LIBRARY");
         Xray::instance().setEnvironment(env);
     }
 

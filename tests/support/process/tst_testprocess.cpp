@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/buildpath.h"
 #include "tests/support/process/testprocess.h"
 
 // A test that crashes takes the helpers it started with it, so nothing is left
@@ -35,7 +36,7 @@ private slots:
         QFETCH(QString, how);
         ky::test::TestProcess parent;
         parent.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        parent.start(QStringLiteral(KY_CRASHING_PARENT), { how });
+        parent.start(ky::test::buildPath("KY_CRASHING_PARENT"), { how });
         QVERIFY(parent.waitForFinished(60000)); // hang guard
         QCOMPARE(parent.exitStatus(), QProcess::CrashExit);
         bool ok = false;

@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "tests/support/buildpath.h"
 #include "tests/support/process/testprocess.h"
 #include "tests/support/sandbox/ownnamespaces.h"
 #include "tests/support/sandbox/privatefolders.h"
@@ -22,8 +23,8 @@
 // The product as "cmake --install --component product" lays it out in its
 // program folder, for a test that runs it inside a root of the run's own
 // (runInOwnNamespaces with fresh /opt, /run and /var). The test defines
-// KY_CMAKE_COMMAND, KY_BUILD_TREE, KY_PROGRAM_FOLDER, KY_DESKTOP_DATA_DIR and, through
-// ky_test_runs_service, KY_CLIENT_DRIVER.
+// KY_CMAKE_COMMAND, KY_PROGRAM_FOLDER and KY_DESKTOP_DATA_DIR, and is given the
+// build paths KY_BUILD_TREE and, through ky_test_runs_service, KY_CLIENT_DRIVER.
 namespace productinstallation {
 
 inline const QString kProgramFolder = QStringLiteral(KY_PROGRAM_FOLDER);
@@ -64,10 +65,10 @@ inline QString installProduct()
 {
     QString output;
     if (!runProgram(QStringLiteral(KY_CMAKE_COMMAND),
-                    { "--install", QStringLiteral(KY_BUILD_TREE), "--component", "product" }, &output))
+                    { "--install", ky::test::buildPath("KY_BUILD_TREE"), "--component", "product" }, &output))
         return QStringLiteral("cmake --install failed: ") + output;
     const QString client = kProgramFolder + QStringLiteral("/KestrelYard");
-    if (!QFile::exists(client) || !QFile::remove(client) || !QFile::copy(QStringLiteral(KY_CLIENT_DRIVER), client))
+    if (!QFile::exists(client) || !QFile::remove(client) || !QFile::copy(ky::test::buildPath("KY_CLIENT_DRIVER"), client))
         return QStringLiteral("cannot put the client driver in the client's place");
     return {};
 }

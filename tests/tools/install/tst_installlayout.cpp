@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "client/base/clientidentity.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/process/testprocess.h"
 
 // The product as "cmake --install" lays it out, under a root of the test's
@@ -49,7 +50,7 @@ private slots:
         environment.insert(QStringLiteral("DESTDIR"), m_root.path());
         install.setProcessEnvironment(environment);
         install.start(QStringLiteral(KY_CMAKE_COMMAND),
-                      { QStringLiteral("--install"), QStringLiteral(KY_BUILD_TREE), QStringLiteral("--component"),
+                      { QStringLiteral("--install"), ky::test::buildPath("KY_BUILD_TREE"), QStringLiteral("--component"),
                         QStringLiteral("product") });
         QVERIFY(install.waitForFinished(300000));
         const QByteArray output = install.readAll();
@@ -80,7 +81,7 @@ private slots:
     // The service runs the tool only when its bytes are the ones pinned.
     void ownedAdapterToolIsAsBuilt()
     {
-        QCOMPARE(sha256(m_folder + QStringLiteral("/ky-owned-tap")), sha256(QStringLiteral(KY_BUILT_OWNED_TAP)));
+        QCOMPARE(sha256(m_folder + QStringLiteral("/ky-owned-tap")), sha256(ky::test::buildPath("KY_BUILT_OWNED_TAP")));
     }
 
     // Without trust anchors given to the build, no trust file is shipped
@@ -141,7 +142,7 @@ private slots:
         environment.insert(QStringLiteral("DESTDIR"), m_root.path());
         environment.insert(QStringLiteral("KY_INSTALL_PREFIX"), QStringLiteral(KY_PROGRAM_FOLDER));
         uninstall.setProcessEnvironment(environment);
-        uninstall.start(QStringLiteral(KY_UNINSTALL_SCRIPT), {});
+        uninstall.start(ky::test::buildPath("KY_UNINSTALL_SCRIPT"), {});
         QVERIFY(uninstall.waitForFinished(60000));
         const QByteArray output = uninstall.readAll();
         QVERIFY2(uninstall.exitStatus() == QProcess::NormalExit && uninstall.exitCode() == 0, output.constData());

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "tests/doubles/platform/browser/scriptedbrowserruntime.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 #include "tools/installer/checkoutprobe.h"
@@ -187,7 +188,7 @@ void TestCheckoutProbe::runsAsAProcess()
                                                                          : m_temporary.path());
     environment.insert(QStringLiteral("KY_CHECKOUT_PROBE_TEST_SCENARIO"), scenario);
     const ProbeRun run =
-        runProbe(QString::fromUtf8(deliverable ? KY_CHECKOUT_PROBE : KY_CHECKOUT_PROBE_TESTBUILD), arguments, environment);
+        runProbe(ky::test::buildPath(deliverable ? "KY_CHECKOUT_PROBE" : "KY_CHECKOUT_PROBE_TESTBUILD"), arguments, environment);
     QCOMPARE(run.out, out);
     QCOMPARE(run.exitCode, exitCode);
     if (out.isEmpty())

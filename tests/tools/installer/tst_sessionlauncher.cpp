@@ -14,11 +14,13 @@
 #include "platform/shell/desktopshell.h"
 #include "platform/system/hostidentity.h"
 #include "tools/installer/sessionlauncher.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/dbus/dbusmock.h"
 #include "tests/support/dbus/logindmock.h"
 #include "tests/support/dbus/privatebus.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
+#include "tests/support/sourcepath.h"
 #include "rawarguments.h"
 
 using namespace corvel;
@@ -166,11 +168,11 @@ void TestSessionLauncher::initTestCase()
     m_requests = records + QStringLiteral("/start-requests.jsonl");
     m_control = m_root.filePath(QStringLiteral("manager-control.json"));
     QVERIFY(makeFolder(m_launcherFolder, 0755) && makeFolder(m_bareFolder, 0755) && makeFolder(records, 0777));
-    QVERIFY(install(QStringLiteral(KY_SESSION_LAUNCHER), m_launcherFolder + "/session-launcher"));
-    QVERIFY(install(QStringLiteral(KY_TEST_RECORDING_CLIENT), m_launcherFolder + "/KestrelYard"));
-    QVERIFY(install(QStringLiteral(KY_SESSION_LAUNCHER), m_bareFolder + "/session-launcher"));
+    QVERIFY(install(ky::test::buildPath("KY_SESSION_LAUNCHER"), m_launcherFolder + "/session-launcher"));
+    QVERIFY(install(ky::test::buildPath("KY_TEST_RECORDING_CLIENT"), m_launcherFolder + "/KestrelYard"));
+    QVERIFY(install(ky::test::buildPath("KY_SESSION_LAUNCHER"), m_bareFolder + "/session-launcher"));
     const QString managerTemplate = m_root.filePath(QStringLiteral("usermanager.py"));
-    QVERIFY(install(QStringLiteral(KY_USER_MANAGER_TEMPLATE), managerTemplate, 0644));
+    QVERIFY(install(sourceFilePath(QStringLiteral("tests/tools/installer/usermanager.py")), managerTemplate, 0644));
 
     if (::geteuid() != 0) {
         m_unavailable = QStringLiteral("a user's bus of another user needs root");
@@ -388,7 +390,7 @@ void TestSessionLauncher::runsAsAProcess()
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBusFor(desk));
     launcher.setProcessEnvironment(environment);
     startWithRawArguments(launcher,
-                          deliverable ? QStringLiteral(KY_SESSION_LAUNCHER) : folder + QStringLiteral("/session-launcher"),
+                          deliverable ? ky::test::buildPath("KY_SESSION_LAUNCHER") : folder + QStringLiteral("/session-launcher"),
                           arguments);
     QVERIFY(launcher.waitForFinished(60000));
     QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);

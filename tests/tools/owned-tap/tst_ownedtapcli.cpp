@@ -20,6 +20,7 @@
 #include "service/processes/ownedtaptoolrunner.h"
 #include "support/openvpnnamespacelab.h"
 #include "support/testpki.h"
+#include "tests/support/buildpath.h"
 #include "tools/owned-tap/ownerrecord.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/fixtureunavailable.h"
@@ -139,12 +140,12 @@ void TestOwnedTapCli::initTestCase()
     const QString appFolder = m_programFiles + "/KestrelYard";
     QVERIFY(makeFolder(appFolder, 0755) && makeFolder(m_programFiles, 0755));
     m_installed = appFolder + "/ky-owned-tap";
-    QVERIFY(install(QStringLiteral(KY_OWNED_TAP_TESTBUILD), m_installed));
+    QVERIFY(install(ky::test::buildPath("KY_OWNED_TAP_TESTBUILD"), m_installed));
 
     // A copy elsewhere, and a Program Files folder whose KestrelYard is a link to it.
     QVERIFY(makeFolder(root + "/elsewhere", 0755));
     m_elsewhere = root + "/elsewhere/ky-owned-tap";
-    QVERIFY(install(QStringLiteral(KY_OWNED_TAP_TESTBUILD), m_elsewhere));
+    QVERIFY(install(ky::test::buildPath("KY_OWNED_TAP_TESTBUILD"), m_elsewhere));
     m_junctionFiles = root + "/Junction Files";
     QVERIFY(makeFolder(m_junctionFiles, 0755));
     QVERIFY(QFile::link(root + "/elsewhere", m_junctionFiles + "/KestrelYard"));
@@ -352,12 +353,12 @@ void TestOwnedTapCli::deliverableIgnoresTestOverrides()
 {
     // The shipped tool knows no test folders: it is not in its installation
     // folder here, whatever the environment says.
-    const ToolRun refused = runAt(QStringLiteral(KY_OWNED_TAP_DELIVERABLE), { "ensure" });
+    const ToolRun refused = runAt(ky::test::buildPath("KY_OWNED_TAP_DELIVERABLE"), { "ensure" });
     QCOMPARE(refused.exitCode, 2);
     // Where the product is not installed its folder cannot even be opened.
     QCOMPARE(refused.stage(), QDir("/opt/KestrelYard").exists() ? QStringLiteral("installed-helper-required")
                                                                  : QStringLiteral("open-owned-path"));
-    const ToolRun arguments = runAt(QStringLiteral(KY_OWNED_TAP_DELIVERABLE), { "frob" });
+    const ToolRun arguments = runAt(ky::test::buildPath("KY_OWNED_TAP_DELIVERABLE"), { "frob" });
     QCOMPARE(QString::fromUtf8(arguments.err), QStringLiteral("KY owned adapter: unknown-operation\n"));
     QVERIFY(ownedLinkNames().isEmpty());
 }

@@ -28,6 +28,7 @@
 
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/benchscale.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 #include "tools/tun2socks/socks5client.h"
@@ -282,7 +283,7 @@ private slots:
 
         ending(m_tun2socks);
         m_tun2socks.setProcessChannelMode(QProcess::MergedChannels);
-        m_tun2socks.start(QStringLiteral(KY_TUN2SOCKS_PROGRAM),
+        m_tun2socks.start(ky::test::buildPath("KY_TUN2SOCKS_PROGRAM"),
                           { "-device", "tun://tun2", "-proxy",
                             QStringLiteral("socks5://%1:%2@127.0.0.1:%3").arg(kUser, kPassword).arg(kCorePort) });
         QByteArray output;

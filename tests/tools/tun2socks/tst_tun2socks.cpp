@@ -24,6 +24,7 @@
 #include "platform/childprocess/childconfinement.h"
 #include "platform/network/tunnellink.h"
 #include "tests/platform/network/testnetworknamespace.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/helperuser.h"
 #include "tests/support/process/processrights.h"
@@ -182,7 +183,7 @@ private slots:
 
         if (const QString missing = ky::test::ensureHelperUser(); !missing.isEmpty())
             KY_FIXTURE_UNAVAILABLE(missing);
-        m_programPath = m_helperFolder.copy(QStringLiteral(KY_TUN2SOCKS_PROGRAM), QStringLiteral("tun2socks"));
+        m_programPath = m_helperFolder.copy(ky::test::buildPath("KY_TUN2SOCKS_PROGRAM"), QStringLiteral("tun2socks"));
         QVERIFY2(!m_programPath.isEmpty(), "tun2socks could not be copied where the helper user reaches it");
         m_scanner.reset(kDevice);
         QCOMPARE(startProgram(m_program, kDevice, kProxyPassword, m_socks.port()), QString());

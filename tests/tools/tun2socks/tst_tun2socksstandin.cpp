@@ -8,6 +8,7 @@
 #include "client/connection/xrayprotocol/tun2socksoutputscanner.h"
 #include "client/connection/xrayprotocol/xrayprotocol.h"
 #include "tests/platform/network/testnetworknamespace.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 #include "tools/tun2socks/tun2socksarguments.h"
@@ -97,7 +98,7 @@ class TestTun2SocksStandIn : public QObject
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("KY_TUN2SOCKS_CONTROL", controlPath());
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(KY_TUN2SOCKS_STANDIN), arguments);
+        process.start(ky::test::buildPath("KY_TUN2SOCKS_STANDIN"), arguments);
         Run result;
         if (!process.waitForFinished(20000)) {
             process.kill();
@@ -114,7 +115,7 @@ class TestTun2SocksStandIn : public QObject
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("KY_TUN2SOCKS_CONTROL", controlPath());
         standIn.setProcessEnvironment(env);
-        standIn.start(QStringLiteral(KY_TUN2SOCKS_STANDIN), XrayProtocol::tun2socksArguments(kProxyUser, password, kProxyPort));
+        standIn.start(ky::test::buildPath("KY_TUN2SOCKS_STANDIN"), XrayProtocol::tun2socksArguments(kProxyUser, password, kProxyPort));
     }
     static Tun2SocksOutputScanner scan(const Run &run)
     {

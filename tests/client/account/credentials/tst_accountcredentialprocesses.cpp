@@ -10,6 +10,7 @@
 
 #include "client/account/credentials/kyreceiptlock.h"
 #include "credentialsrig.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 
@@ -37,7 +38,7 @@ class TestAccountCredentialProcesses : public QObject
     {
         ky::test::TestProcess process;
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(KY_ACCOUNT_STORE_PROBE),
+        process.start(ky::test::buildPath("KY_ACCOUNT_STORE_PROBE"),
                       QStringList{m_rig->service, CredentialsRig::kHost, m_rig->lockFolder(), QString::number(boundMs)}
                           + call);
         if (!process.waitForStarted(30000))
@@ -64,7 +65,7 @@ class TestAccountCredentialProcesses : public QObject
     // Starts the lock holder on the rig's folder; false when it did not take the lock.
     bool holdLock(QProcess &holder)
     {
-        holder.start(QStringLiteral(KY_RECEIPT_LOCK_HOLDER), {m_rig->lockFolder()});
+        holder.start(ky::test::buildPath("KY_RECEIPT_LOCK_HOLDER"), {m_rig->lockFolder()});
         if (!holder.waitForStarted(30000))
             return false;
         if (!QTest::qWaitFor([&] { return holder.canReadLine() || holder.state() == QProcess::NotRunning; }, 30000))

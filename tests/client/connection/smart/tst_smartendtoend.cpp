@@ -16,6 +16,7 @@
 #include "support/managementsessionlab.h"
 #include "tests/client/connection/xrayprotocol/vlesslab.h"
 #include "tests/service/host/serviceinstallation.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/endtoend/ownedtaptestbuild.h"
 #include "tests/support/fixtureunavailable.h"
@@ -166,7 +167,7 @@ class TestSmartEndToEnd : public QObject
     void begin(EndToEndRun &run, const QString &splitSite = {}, const QByteArray &coreControl = {})
     {
         QDir(recordsFolder()).removeRecursively();
-        useCoreLibrary(coreControl.isEmpty() ? QStringLiteral(KY_CORE_LIBRARY) : QStringLiteral(KY_CORE_STANDIN_LIBRARY));
+        useCoreLibrary(coreControl.isEmpty() ? ky::test::buildPath("KY_CORE_LIBRARY") : ky::test::buildPath("KY_CORE_STANDIN_LIBRARY"));
         QFile control(coreControlFile());
         QVERIFY(control.open(QIODevice::WriteOnly) && control.write(coreControl) == coreControl.size());
         control.close();
@@ -218,11 +219,11 @@ class TestSmartEndToEnd : public QObject
             return error;
 
         installation = std::make_unique<ServiceInstallation>();
-        if (QString error = createOpenVpnInstallation(*installation, QStringLiteral(KY_OPENVPN_WRAPPER),
-                                                      QStringLiteral(KY_OWNED_TAP_TESTBUILD));
+        if (QString error = createOpenVpnInstallation(*installation, ky::test::buildPath("KY_OPENVPN_WRAPPER"),
+                                                      ky::test::buildPath("KY_OWNED_TAP_TESTBUILD"));
             !error.isEmpty())
             return error;
-        if (!installation->addProgram(QStringLiteral(KY_TUN2SOCKS_PROGRAM), QStringLiteral("tun2socks")))
+        if (!installation->addProgram(ky::test::buildPath("KY_TUN2SOCKS_PROGRAM"), QStringLiteral("tun2socks")))
             return QStringLiteral("cannot install tun2socks");
         installation->launcher = network->clientLauncher();
         installation->extraEnvironment.insert("KY_INTERFACE_DNS_DIR", dnsFolder());

@@ -11,6 +11,7 @@
 #include "tests/client/connection/xray/xrayfixtures.h"
 #include "tests/client/connection/xrayprotocol/vlesslab.h"
 #include "tests/support/benchscale.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/fixtureunavailable.h"
 
@@ -62,7 +63,7 @@ private slots:
         if (!unavailable.isEmpty())
             return;
         rig = std::make_unique<VlessEndToEndRig>();
-        unavailable = rig->start(kNames, QStringLiteral(KY_TUN2SOCKS_PROGRAM));
+        unavailable = rig->start(kNames, ky::test::buildPath("KY_TUN2SOCKS_PROGRAM"));
     }
 
     void init()

@@ -2,6 +2,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -11,10 +12,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "client/connection/xrayprotocol/xrayserverwatch.h"
 #include "platform/childprocess/childconfinement.h"
 #include "tests/client/connection/xray/xrayfixtures.h"
 #include "tests/client/connection/xrayprotocol/vlesslab.h"
 #include "tests/doubles/platform/firewall/filtertablefile.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/processrights.h"
@@ -194,7 +197,7 @@ private slots:
             return;
         rig = std::make_unique<VlessEndToEndRig>();
         network = &rig->network;
-        unavailable = rig->start(kNames, QStringLiteral(KY_TUN2SOCKS_PROGRAM));
+        unavailable = rig->start(kNames, ky::test::buildPath("KY_TUN2SOCKS_PROGRAM"));
     }
 
     void init()
@@ -298,6 +301,43 @@ private slots:
         QVERIFY(!driverStateNames(refused).contains(QStringLiteral("Connecting")));
         QVERIFY(!QFile::exists(recordsFolder() + QStringLiteral("/ky-shutdown-stages.json")));
         end(run, rulesBefore, {});
+    }
+
+    // The VLESS server goes away while connected: the client's watch notices
+    // within its failures in a row (and the stop after them), the connection
+    // ends in 805 with the kill switch's block held, and once the server is
+    // back the next connect is Connected again.
+    void serverLossEndsTheConnectionWithinTheWatch()
+    {
+        const QJsonArray rulesBefore = clientRules(network->clientNamespace());
+        EndToEndRun run;
+        begin(run, VlessLab::serverRecord(VlessLab::clientDocument(inboundWithoutAccount(), false)));
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonObject connected = run.connect(kConnectWaitMs);
+        QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
+        const QList<quint16> listening = network->clientTcpListeners();
+
+        rig->lab.stopVlessServer();
+        const auto restarted = qScopeGuard([this] { rig->lab.restartVlessServer(); });
+        const XrayServerWatch::Options watch;
+        const int watchMs = watch.intervalMs * (watch.failureLimit + 1);
+        const QJsonObject lost = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-wait %1 Error Disconnected").arg(watchMs),
+                                                          watchMs + 5000);
+        QVERIFY2(lost.value("ok").toBool(), qPrintable(compactJson(lost)));
+        QCOMPARE(lost.value("state").toString(), QStringLiteral("Error"));
+        QCOMPARE(lost.value("lastError").toInt(), 805);
+        QCOMPARE(shutdownStages().constLast(), QStringLiteral("safe-stop"));
+        QCOMPARE(rig->runningEngine(), 0);
+        const std::optional<FilterTable> held = readFilterTable(rig->installation.filterTablePath());
+        QVERIFY(held && !held->filters.isEmpty());
+
+        QCOMPARE(rig->lab.restartVlessServer(), QString());
+        const QJsonObject again = run.connect(kConnectWaitMs);
+        QCOMPARE(again.value("state").toString(), QStringLiteral("Connected"));
+        const QJsonObject disconnected = run.disconnect(kDisconnectWaitMs);
+        QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
+        end(run, rulesBefore, listening);
     }
 
     // Last: the server's web side stays down from here on.

@@ -15,11 +15,11 @@
 #include "client/remotehost/ssh/clientsettings.h"
 #include "tests/support/process/testprocess.h"
 #include "tests/support/sandbox/privatefolders.h"
+#include "tests/support/sourcepath.h"
 
 namespace {
 
 const QString kLabRoot = QStringLiteral("/tmp/ky-lab");
-const QString kSupportDir = QStringLiteral(KY_SERVER_LAB_DIR);
 // A fresh host has these stand-ins only once something installs them.
 const QStringList kAbsentAtFirst = {"docker", "conntrack", "dnf", "yum", "zypper", "pacman"};
 const char kFieldSeparator = '\037';
@@ -94,7 +94,8 @@ QString ServerLab::start(Programs programs)
         return "the lab's host could not be laid out: " + QString::fromStdString(covered);
     ky::test::TestProcess setup;
     setup.setProcessChannelMode(QProcess::MergedChannels);
-    setup.start("sh", QStringList{kSupportDir + "/lab/setup.sh", kSupportDir + "/lab"} + users());
+    const QString labScripts = sourceFilePath(QStringLiteral("tests/client/servers/support/lab"));
+    setup.start("sh", QStringList{labScripts + "/setup.sh", labScripts} + users());
     if (!setup.waitForFinished(120000) || setup.exitStatus() != QProcess::NormalExit || setup.exitCode() != 0)
         return "the lab's host could not be laid out: " + QString::fromLocal8Bit(setup.readAll());
     m_freshFirewall = run("iptables-save", {});

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "tests/support/process/testprocess.h"
+#include "tests/support/sourcepath.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ QString SshServerFixture::start()
 
     QDir(m_dir.path()).mkpath("bin");
     QDir(m_dir.path()).mkpath("containers");
-    const QString support = QStringLiteral(KY_SSHD_SUPPORT_DIR);
+    const QString support = sourceFilePath(QStringLiteral("tests/client/servers/support"));
     if (!QFile::copy(support + "/docker-standin.sh", path("bin/docker"))
         || !QFile::copy(support + "/sudo-standin.sh", path("bin/sudo")))
         return QStringLiteral("cannot place the stand-ins");

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "tests/support/benchscale.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/process/testprocess.h"
 
 // Cold start to the first frame, offscreen: the client of the test build and
@@ -90,11 +91,11 @@ private slots:
         QList<double> clientCpu;
         QList<double> minimalCpu;
         // One start of each first: files and libraries come into the cache.
-        QVERIFY(firstFrame(QStringLiteral(KY_FIRST_FRAME_CLIENT)).wallMs > 0);
-        QVERIFY(firstFrame(QStringLiteral(KY_MINIMAL_WINDOW)).wallMs > 0);
+        QVERIFY(firstFrame(ky::test::buildPath("KY_FIRST_FRAME_CLIENT")).wallMs > 0);
+        QVERIFY(firstFrame(ky::test::buildPath("KY_MINIMAL_WINDOW")).wallMs > 0);
         for (int i = 0; i < runs; ++i) {
-            const FirstFrame c = firstFrame(QStringLiteral(KY_FIRST_FRAME_CLIENT));
-            const FirstFrame m = firstFrame(QStringLiteral(KY_MINIMAL_WINDOW));
+            const FirstFrame c = firstFrame(ky::test::buildPath("KY_FIRST_FRAME_CLIENT"));
+            const FirstFrame m = firstFrame(ky::test::buildPath("KY_MINIMAL_WINDOW"));
             QVERIFY2(c.wallMs > 0, "the client did not show a frame");
             QVERIFY2(m.wallMs > 0, "the minimal window did not show a frame");
             client << c.wallMs;

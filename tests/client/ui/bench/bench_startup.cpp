@@ -6,6 +6,7 @@
 
 #include "startupdesk.h"
 #include "tests/support/benchscale.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/fixtureunavailable.h"
 
 // The client's start against the least Qt Quick window, as a user sees it,
@@ -83,7 +84,7 @@ private slots:
         const QString qmlTool = QLibraryInfo::path(QLibraryInfo::BinariesPath) + QStringLiteral("/qml");
         if (!QFile::exists(qmlTool))
             KY_FIXTURE_UNAVAILABLE(QStringLiteral("Debian's qml tool is not installed (qml-qt6, scripts/deps.sh test)"));
-        const QString client = qEnvironmentVariable("KY_STARTUP_CLIENT", QStringLiteral(KY_CLIENT_BINARY));
+        const QString client = qEnvironmentVariable("KY_STARTUP_CLIENT", ky::test::buildPath("KY_CLIENT_BINARY"));
 
         const QString minimalWindow = desk.folder() + QStringLiteral("/minimal.qml");
         QFile qml(minimalWindow);

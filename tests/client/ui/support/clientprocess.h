@@ -13,6 +13,7 @@
 
 #include <csignal>
 
+#include "tests/support/buildpath.h"
 #include "tests/support/process/testprocess.h"
 
 // A private home for client processes: HOME, runtime folder (0700) and
@@ -64,7 +65,7 @@ public:
 class ClientRun
 {
 public:
-    explicit ClientRun(const ClientHome &home, const QString &program = QStringLiteral(KY_OBSERVED_CLIENT))
+    explicit ClientRun(const ClientHome &home, const QString &program = ky::test::buildPath("KY_OBSERVED_CLIENT"))
         : m_home(home), m_program(program)
     {
         m_process.setProcessEnvironment(home.environment());

@@ -18,6 +18,7 @@
 #include "tests/client/connection/openvpn/support/namespacewebservices.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/service/host/serviceinstallation.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/endtoend/ownedtaptestbuild.h"
 #include "tests/support/process/testprocess.h"
@@ -94,10 +95,10 @@ public:
         // The service serves only the client beside it, by its name.
         installation.installFolder = QStringLiteral("Program Files/KestrelYard");
         if (!installation.create() || !QFile::remove(installation.driverPath())
-            || !installation.addProgram(QStringLiteral(KY_OBSERVED_CLIENT), QStringLiteral("KestrelYard"))
-            || !installation.addProgram(QStringLiteral(KY_OPENVPN_WRAPPER), QStringLiteral("openvpn")))
+            || !installation.addProgram(ky::test::buildPath("KY_OBSERVED_CLIENT"), QStringLiteral("KestrelYard"))
+            || !installation.addProgram(ky::test::buildPath("KY_OPENVPN_WRAPPER"), QStringLiteral("openvpn")))
             return QStringLiteral("cannot fill the test installation folder");
-        if (QString error = installOwnedTapTestBuild(installation, QStringLiteral(KY_OWNED_TAP_TESTBUILD));
+        if (QString error = installOwnedTapTestBuild(installation, ky::test::buildPath("KY_OWNED_TAP_TESTBUILD"));
             !error.isEmpty())
             return error;
         if (!options.tun2socks.isEmpty()) {

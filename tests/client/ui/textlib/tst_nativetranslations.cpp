@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 
 #include "resources/resourceroots.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/sourcepath.h"
 
 namespace {
@@ -39,7 +40,7 @@ QList<Message> extractedMessages(QString *error)
     const QString ts = folder.filePath(QStringLiteral("extracted.ts"));
     QProcess lupdate;
     lupdate.setWorkingDirectory(sourceFilePath(QString()));
-    lupdate.start(QStringLiteral(KY_LUPDATE), { "-silent", "-locations", "none", "-no-obsolete", "-extensions", "cpp,h",
+    lupdate.start(ky::test::buildPath("KY_LUPDATE"), { "-silent", "-locations", "none", "-no-obsolete", "-extensions", "cpp,h",
                                                 "client", "common", "-ts", ts });
     if (!lupdate.waitForFinished(120000) || lupdate.exitCode() != 0) {
         *error = QStringLiteral("lupdate failed: ") + QString::fromLocal8Bit(lupdate.readAllStandardError());

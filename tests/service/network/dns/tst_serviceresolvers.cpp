@@ -9,6 +9,7 @@
 
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/service/host/serviceinstallation.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/sandbox/ownresolverfile.h"
 #include "tests/support/process/testprocess.h"
@@ -64,7 +65,7 @@ private slots:
             KY_FIXTURE_UNAVAILABLE(error);
         if (!installation.create() || !QDir().mkpath(records())
             || !QFile::setPermissions(records(), QFile::Permissions(0x7777))
-            || !installation.addProgram(QStringLiteral(KY_STANDIN_PROGRAM), QStringLiteral("tun2socks")))
+            || !installation.addProgram(ky::test::buildPath("KY_STANDIN_PROGRAM"), QStringLiteral("tun2socks")))
             KY_FIXTURE_UNAVAILABLE("cannot lay out the test installation folder");
         installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_MODE"), QStringLiteral("wait"));
         installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_RECORD_DIR"), records());

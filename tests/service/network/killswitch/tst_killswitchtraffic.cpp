@@ -14,6 +14,7 @@
 #include "tests/service/network/support/killswitchlab.h"
 #include "platform/network/ownsocketmark.h"
 #include "tests/service/host/serviceinstallation.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/sandbox/ownresolverfile.h"
 #include "tests/service/network/support/trafficprobe.h"
@@ -192,7 +193,7 @@ private slots:
         if (unavailable.isEmpty())
             unavailable = ownResolverFile();
         // tun2socks only holds the link the service makes for it.
-        QVERIFY(installation.addProgram(QStringLiteral(KY_STANDIN_PROGRAM), QStringLiteral("tun2socks")));
+        QVERIFY(installation.addProgram(ky::test::buildPath("KY_STANDIN_PROGRAM"), QStringLiteral("tun2socks")));
         installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_MODE"), QStringLiteral("wait"));
         const QString records = installation.root.filePath(QStringLiteral("records"));
         QVERIFY(QDir().mkpath(records) && QFile::setPermissions(records, QFile::Permissions(0x7777)));

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "service/privileged/ipcserverprocess.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/process/helperuser.h"
 
 namespace corvel::processtest {
@@ -29,7 +30,7 @@ public:
         base.mkpath(QStringLiteral("files"));
         programs = { base.filePath(QStringLiteral("app")) };
         for (int id = 1; id <= 3; ++id)
-            installed = installed && QFile::copy(QStringLiteral(KY_STANDIN_PROGRAM), programs.executable(id));
+            installed = installed && QFile::copy(ky::test::buildPath("KY_STANDIN_PROGRAM"), programs.executable(id));
         const QFile::Permissions traverse = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
                                           | QFile::ExeOther;
         installed = installed && QFile::setPermissions(root.path(), traverse)

@@ -7,6 +7,7 @@
 
 #include "client/account/checkout/checkout.h"
 #include "tests/client/account/checkout/support/billingsite.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/fixtureunavailable.h"
 
 // What every test and benchmark of the checkout on the real browser shares.
@@ -18,7 +19,7 @@
         const QString kySiteError = startBillingSiteForBrowser(site);                                                  \
         if (!kySiteError.isEmpty())                                                                                    \
             KY_FIXTURE_UNAVAILABLE(QStringLiteral("billing site: ") + kySiteError);                                    \
-        QVERIFY2(corvel::loadCheckoutBrowserPlugin(QStringLiteral(KY_CHECKOUT_PLUGIN)),                                \
+        QVERIFY2(corvel::loadCheckoutBrowserPlugin(ky::test::buildPath("KY_CHECKOUT_PLUGIN")),                         \
                  "the browser plugin does not load");                                                                  \
     } while (false)
 

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/buildpath.h"
 #include "tests/support/fixtureunavailable.h"
 
 // A folder of the test's own holding the recording stand-in under the name
@@ -16,7 +17,7 @@ public:
     {
         const QDir base(root.path());
         ready = root.isValid() && base.mkpath(QStringLiteral("system32")) && base.mkpath(QStringLiteral("records"));
-        ready = ready && QFile::copy(QStringLiteral(KY_COMMAND_STANDIN), systemDirectory() + QStringLiteral("/ipconfig"));
+        ready = ready && QFile::copy(ky::test::buildPath("KY_COMMAND_STANDIN"), systemDirectory() + QStringLiteral("/ipconfig"));
         qputenv("KY_COMMAND_STANDIN_DIR", recordDirectory().toUtf8());
     }
 
