@@ -328,6 +328,22 @@ public:
 
     static QString engine() { return QStringLiteral("/usr/bin/v2ray"); }
 
+    // The VLESS server goes away as a server does: its address stays, so
+    // connects to it are refused.
+    void stopVlessServer()
+    {
+        for (auto it = m_processes.begin(); it != m_processes.end(); ++it) {
+            if (it->get() != m_vlessServer)
+                continue;
+            EndToEndNetwork::stopByPid(**it);
+            m_processes.erase(it);
+            break;
+        }
+        m_vlessServer = nullptr;
+    }
+    // Empty once the VLESS server serves again, else why not.
+    QString restartVlessServer() { return m_vlessServer ? QString() : startVlessServer(); }
+
 private:
     QString startWeb()
     {
@@ -388,7 +404,9 @@ private:
         if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(config).toJson()) < 0)
             return QStringLiteral("cannot write the VLESS server's configuration");
         file.close();
-        return startInServer(engine(), { "-config", path }, " started");
+        QString failed = startInServer(engine(), { "-config", path }, " started");
+        m_vlessServer = m_processes.back().get();
+        return failed;
     }
 
     // Started in the server namespace; with a readiness text, ready once it
@@ -421,6 +439,7 @@ private:
     TestCertificateAuthority::Issued m_certificate;
     QTemporaryDir m_dir;
     std::vector<std::unique_ptr<QProcess>> m_processes;
+    QProcess *m_vlessServer = nullptr;
     NamespaceUdpEcho m_udpEcho;
 };
 
