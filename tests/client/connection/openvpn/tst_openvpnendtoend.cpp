@@ -13,6 +13,7 @@
 #include "tests/doubles/platform/firewall/filtertablefile.h"
 #include "support/openvpnendtoendrig.h"
 #include "tests/service/host/serviceinstallation.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/endtoend/ownedtaptestbuild.h"
 #include "tests/support/fixtureunavailable.h"
@@ -186,8 +187,8 @@ class TestOpenVpnEndToEnd : public QObject
         web = rig->web.get();
 
         installation = std::make_unique<ServiceInstallation>();
-        if (QString error = createOpenVpnInstallation(*installation, QStringLiteral(KY_OPENVPN_WRAPPER),
-                                                      QStringLiteral(KY_OWNED_TAP_TESTBUILD));
+        if (QString error = createOpenVpnInstallation(*installation, ky::test::buildPath("KY_OPENVPN_WRAPPER"),
+                                                      ky::test::buildPath("KY_OWNED_TAP_TESTBUILD"));
             !error.isEmpty())
             return error;
         if (QString error = rig->writeCaFile(caFile()); !error.isEmpty())

@@ -18,6 +18,7 @@
 #include "support/connectionrig.h"
 #include "support/managementsessionlab.h"
 #include "support/namespacewebservices.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 
@@ -177,7 +178,7 @@ private:
         m_openvpn = new ky::test::TestProcess;
         m_openvpn->setStandardOutputFile(m_tmp.filePath(QStringLiteral("openvpn-%1.log").arg(++m_launches)));
         m_openvpn->setProcessChannelMode(QProcess::MergedChannels);
-        m_openvpn->start(QStringLiteral(KY_OPENVPN_WRAPPER), arguments);
+        m_openvpn->start(ky::test::buildPath("KY_OPENVPN_WRAPPER"), arguments);
         if (!m_openvpn->waitForStarted(10000))
             return;
         m_openvpnPid = m_openvpn->processId();
