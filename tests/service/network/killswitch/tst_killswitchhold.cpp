@@ -159,9 +159,6 @@ public:
     }
     void stopServer() override { lab.stopServer(); }
     QString startServer() override { return lab.startServer(); }
-    // The core keeps no watch on its server: VLESS over TCP+TLS has no
-    // liveness of its own, so only the failing connections show the loss.
-    bool noticesServerLoss() const override { return false; }
     bool stopConfirmed() const override
     {
         return lab.shutdownStages().value(lab.shutdownStages().size() - 1) == QLatin1String("safe-stop");
