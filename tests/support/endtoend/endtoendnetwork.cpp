@@ -100,6 +100,7 @@ QString EndToEndNetwork::start(const QStringList &names)
                           "--pid-file=" + m_dir.filePath("dnsmasq.pid") };
     for (const QString &name : names)
         dnsmasq << QStringLiteral("--address=/%1/%2").arg(name, kServerAddress);
+    dnsmasq << QStringLiteral("--address=/%1/%2").arg(kPeerName, kPeerAddress);
     if (QString error = startServer(findProgram("dnsmasq"), dnsmasq); !error.isEmpty())
         return error;
     return waitUntilServed(names);

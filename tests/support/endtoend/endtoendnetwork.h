@@ -32,13 +32,16 @@ class ServiceInstallation;
 //
 //   client namespace                       server namespace
 //   <uplink> 10.231.0.2/24  ----veth----   10.231.0.1/24 (nginx :443, dnsmasq :53)
-//   default via 10.231.0.1                 10.231.0.10/24 (the tunnel peer)
+//   default via 10.231.0.1                 10.231.0.10/24 (the tunnel peer, kPeerName)
 class EndToEndNetwork
 {
 public:
     static inline const QString kClientAddress = QStringLiteral("10.231.0.2");
     static inline const QString kServerAddress = QStringLiteral("10.231.0.1");
     static inline const QString kPeerAddress = QStringLiteral("10.231.0.10");
+    // The name dnsmasq answers with the tunnel peer's address, for a server
+    // named as users name theirs.
+    static inline const QString kPeerName = QStringLiteral("peer.e2e.test");
 
     // Empty when a run can be built here (root, and each of the programs
     // installed); otherwise why not.

@@ -117,13 +117,18 @@ public:
     }
     EndToEndNetwork &network() override { return rig.network; }
     ServiceInstallation &installation() override { return m_installation; }
+    // The server is named by a host name that only the uplink's resolver
+    // answers: while the block is held that lookup is stopped, and the
+    // reconnect must dial the addresses the client resolved before.
     QStringList driverCommands() const override
     {
+        const QString profile = rig.server.clientProfile(OpenVpnEndToEndRig::kResolver)
+                                    .replace(QStringLiteral("remote %1 ").arg(EndToEndNetwork::kPeerAddress),
+                                             QStringLiteral("remote %1 ").arg(EndToEndNetwork::kPeerName));
         return OpenVpnEndToEndRig::driverCommands(
             OpenVpnEndToEndRig::driverOptions(kShortenedTimeoutMs, caFile(),
                                               m_installation.root.filePath(QStringLiteral("records"))),
-            OpenVpnEndToEndRig::storedServer(rig.server.clientProfile(OpenVpnEndToEndRig::kResolver)),
-            { QStringLiteral("kill-switch on") });
+            OpenVpnEndToEndRig::storedServer(profile, EndToEndNetwork::kPeerName), { QStringLiteral("kill-switch on") });
     }
     uplinkleaks::Transport transport() const override { return { EndToEndNetwork::kPeerAddress, "udp", { 1194 } }; }
     void stopServer() override { rig.server.stopServer(); }
