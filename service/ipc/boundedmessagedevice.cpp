@@ -74,7 +74,13 @@ qint64 BoundedMessageDevice::writeData(const char *data, qint64 size)
 {
     if (oversize)
         return -1;
-    return connection->write(data, size);
+    // An answer leaves now, not on the event loop's next turn: the caller
+    // waits for it, and the socket would queue its own flush behind the
+    // events already posted.
+    const qint64 written = connection->write(data, size);
+    if (written > 0)
+        connection->flush();
+    return written;
 }
 
 void BoundedMessageDevice::pull()

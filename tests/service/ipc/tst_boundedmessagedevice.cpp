@@ -137,6 +137,20 @@ private slots:
         QVERIFY2(mostHeld <= qint64(4 + kBound), qPrintable(QString::number(mostHeld)));
         QVERIFY(device->socket()->readBufferSize() <= BoundedMessageDevice::kSocketReadBuffer);
     }
+
+    // The caller waits for each answer: one written to the device is in the
+    // kernel when the write returns, not once the event loop turns again.
+    void answersLeaveAtOnce()
+    {
+        const QByteArray answer = message(10);
+        QCOMPARE(device->write(answer), qint64(answer.size()));
+        QCOMPARE(device->bytesToWrite(), qint64(0));
+        // Waits on the client's socket alone: no event of the device's side runs.
+        QByteArray received;
+        while (received.size() < answer.size() && client->waitForReadyRead(5000))
+            received += client->readAll();
+        QCOMPARE(received, answer);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBoundedMessageDevice)

@@ -18,6 +18,8 @@
 
 #include "common/ipc/rep_ipc_interface_source.h"
 #include "platform/installation/installationlayout.h"
+#include "service/ipc/boundedmessagedevice.h"
+#include "service/ipc/clientlimits.h"
 
 namespace corvel::ipctest {
 
@@ -31,12 +33,13 @@ QVariantList argumentList(const Args &...args)
 
 // A local server whose accepted sockets feed one host without an address of
 // its own; the object is published once the first socket is attached (before
-// that the host has no transport and a publication fails).
+// that the host has no transport and a publication fails). Each connection is
+// read and answered through the service's own device, with its bound.
 class PipeListener
 {
 public:
-    PipeListener(QObject *source, const RecordingIpcService::PeerCheck &peerCheck)
-        : m_source(source), m_peerCheck(peerCheck)
+    PipeListener(QObject *source, const RecordingIpcService::PeerCheck &peerCheck, quint32 maxMessageBytes)
+        : m_source(source), m_peerCheck(peerCheck), m_maxMessageBytes(maxMessageBytes)
     {
         m_server.setSocketOptions(QLocalServer::WorldAccessOption);
         QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] { acceptPending(); });
@@ -58,7 +61,7 @@ private:
                 socket->deleteLater();
                 continue;
             }
-            m_host.addHostSideConnection(socket);
+            m_host.addHostSideConnection(new BoundedMessageDevice(socket, m_maxMessageBytes, &m_server));
             if (!m_published)
                 m_published = m_host.enableRemoting(m_source);
         }
@@ -66,6 +69,7 @@ private:
 
     QObject *m_source;
     RecordingIpcService::PeerCheck m_peerCheck;
+    const quint32 m_maxMessageBytes;
     QLocalServer m_server;
     QRemoteObjectHost m_host;
     bool m_published = false;
@@ -297,7 +301,7 @@ public:
     {
         const int number = ++m_lastProcess; // a number whose pipe failed is not reused
         auto source = std::make_unique<RecordingProcessInterface>(recorder, number);
-        auto listener = std::make_unique<PipeListener>(source.get(), peerCheck);
+        auto listener = std::make_unique<PipeListener>(source.get(), peerCheck, ClientLimits().maxProcessMessageBytes);
         if (!listener->listen(processPipeName(number)))
             return -1;
         processes[number] = std::move(source);
@@ -365,7 +369,8 @@ bool RecordingIpcService::listen()
     Core *core = m_core.get();
     QMetaObject::invokeMethod(&core->context, [core, &listening] {
         core->service = std::make_unique<RecordingServiceInterface>(core->recorder, 0);
-        core->serviceListener = std::make_unique<PipeListener>(core->service.get(), core->peerCheck);
+        core->serviceListener =
+                std::make_unique<PipeListener>(core->service.get(), core->peerCheck, ClientLimits().maxMainMessageBytes);
         listening = core->serviceListener->listen(servicePipeName());
     }, Qt::BlockingQueuedConnection);
     return listening;
