@@ -13,6 +13,7 @@
 #include "tests/client/connection/xrayprotocol/vlesslab.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
+#include "tests/support/buildpath.h"
 #include "tests/support/endtoend/ownedtaptestbuild.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
@@ -104,8 +105,8 @@ public:
             return reason;
         if (QString error = rig.start(); !error.isEmpty())
             return error;
-        if (QString error = createOpenVpnInstallation(m_installation, QStringLiteral(KY_OPENVPN_WRAPPER),
-                                                      QStringLiteral(KY_OWNED_TAP_TESTBUILD));
+        if (QString error = createOpenVpnInstallation(m_installation, ky::test::buildPath("KY_OPENVPN_WRAPPER"),
+                                                      ky::test::buildPath("KY_OWNED_TAP_TESTBUILD"));
             !error.isEmpty())
             return error;
         if (QString error = rig.writeCaFile(caFile()); !error.isEmpty())
@@ -153,7 +154,7 @@ public:
     {
         if (QString reason = EndToEndNetwork::unavailableReason({ QStringLiteral("nft") }); !reason.isEmpty())
             return reason;
-        return lab.start(QStringLiteral(KY_TUN2SOCKS_PROGRAM));
+        return lab.start(ky::test::buildPath("KY_TUN2SOCKS_PROGRAM"));
     }
     EndToEndNetwork &network() override { return lab.network; }
     ServiceInstallation &installation() override { return lab.installation; }
@@ -215,11 +216,11 @@ public:
         rig.web = std::make_unique<NamespaceWebServices>(network.serverNamespace());
         if (QString error = rig.web->start(kNames, kSite, { kFirstLiteral, kSecondLiteral }, kResolver); !error.isEmpty())
             return error;
-        if (QString error = createOpenVpnInstallation(m_installation, QStringLiteral(KY_OPENVPN_WRAPPER),
-                                                      QStringLiteral(KY_OWNED_TAP_TESTBUILD));
+        if (QString error = createOpenVpnInstallation(m_installation, ky::test::buildPath("KY_OPENVPN_WRAPPER"),
+                                                      ky::test::buildPath("KY_OWNED_TAP_TESTBUILD"));
             !error.isEmpty())
             return error;
-        if (!m_installation.addProgram(QStringLiteral(KY_TUN2SOCKS_PROGRAM), QStringLiteral("tun2socks")))
+        if (!m_installation.addProgram(ky::test::buildPath("KY_TUN2SOCKS_PROGRAM"), QStringLiteral("tun2socks")))
             return QStringLiteral("cannot install tun2socks");
         if (QString error = rig.writeCaFile(caFile()); !error.isEmpty())
             return error;
