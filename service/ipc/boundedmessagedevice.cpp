@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include <sys/socket.h>
+
 namespace corvel {
 
 BoundedMessageDevice::BoundedMessageDevice(QLocalSocket *socket, quint32 maxMessageBytes, QObject *parent)
@@ -74,13 +76,26 @@ qint64 BoundedMessageDevice::writeData(const char *data, qint64 size)
 {
     if (oversize)
         return -1;
-    // An answer leaves now, not on the event loop's next turn: the caller
-    // waits for it, and the socket would queue its own flush behind the
-    // events already posted.
-    const qint64 written = connection->write(data, size);
-    if (written > 0)
-        connection->flush();
-    return written;
+    // An answer goes straight to the kernel while nothing waits in the
+    // socket's own buffer: the caller waits for it, and the socket's way
+    // there switches its write notifier on and off, each a wake-up of the
+    // connection's event loop, before and after the bytes leave.
+    qint64 sent = 0;
+    if (connection->bytesToWrite() == 0 && connection->state() == QLocalSocket::ConnectedState) {
+        const ssize_t count = ::send(int(connection->socketDescriptor()), data, size_t(size), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (count > 0) {
+            sent = qint64(count);
+            emit bytesWritten(sent);
+        }
+    }
+    if (sent == size)
+        return sent;
+    // What the kernel did not take (a client that reads slowly, or is gone)
+    // waits in the socket, which sends it or reports the loss.
+    const qint64 queued = connection->write(data + sent, size - sent);
+    if (queued < 0)
+        return sent > 0 ? sent : -1;
+    return sent + queued;
 }
 
 void BoundedMessageDevice::pull()

@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
@@ -150,6 +152,30 @@ private slots:
         while (received.size() < answer.size() && client->waitForReadyRead(5000))
             received += client->readAll();
         QCOMPARE(received, answer);
+    }
+
+    // An answer larger than the kernel takes at once: the rest waits in the
+    // socket, and a later answer follows it, in order, as the client reads.
+    void answersBeyondTheKernelsRoomFollowInOrder()
+    {
+        QByteArray large(8 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < large.size(); ++i)
+            large[i] = char(i % 251);
+        const QByteArray next = message(3);
+        QCOMPARE(device->write(large), qint64(large.size()));
+        QVERIFY(device->bytesToWrite() > 0);
+        QCOMPARE(device->write(next), qint64(next.size()));
+        const QByteArray expected = large + next;
+        QByteArray received;
+        const QDeadlineTimer hangGuard(60000);
+        while (received.size() < expected.size() && !hangGuard.hasExpired()) {
+            // The device's socket sends what waits from its event loop.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            client->waitForReadyRead(10);
+            received += client->readAll();
+        }
+        QCOMPARE(received.size(), expected.size());
+        QVERIFY(received == expected);
     }
 };
 
