@@ -10,6 +10,7 @@
 
 #include <atomic>
 
+#include "common/ipc/promptsend.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 #include "common/ipc/servicepeercheck.h"
 #include "platform/installation/installationlayout.h"
@@ -61,10 +62,14 @@ public:
 protected:
     qint64 writeData(const char *data, qint64 size) override
     {
-        const qint64 written = QLocalSocket::writeData(data, size);
-        if (written > 0)
-            flush();
-        return written;
+        const qint64 sent = sendPromptly(*this, data, size);
+        if (sent == size)
+            return sent;
+        const qint64 queued = QLocalSocket::writeData(data + sent, size - sent);
+        if (queued < 0)
+            return sent > 0 ? sent : -1;
+        flush();
+        return sent + queued;
     }
 };
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include <sys/socket.h>
+#include "common/ipc/promptsend.h"
 
 namespace corvel {
 
@@ -76,22 +76,10 @@ qint64 BoundedMessageDevice::writeData(const char *data, qint64 size)
 {
     if (oversize)
         return -1;
-    // An answer goes straight to the kernel while nothing waits in the
-    // socket's own buffer: the caller waits for it, and the socket's way
-    // there switches its write notifier on and off, each a wake-up of the
-    // connection's event loop, before and after the bytes leave.
-    qint64 sent = 0;
-    if (connection->bytesToWrite() == 0 && connection->state() == QLocalSocket::ConnectedState) {
-        const ssize_t count = ::send(int(connection->socketDescriptor()), data, size_t(size), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (count > 0) {
-            sent = qint64(count);
-            emit bytesWritten(sent);
-        }
-    }
+    // An answer leaves at once: the caller waits for it.
+    const qint64 sent = sendPromptly(*connection, data, size);
     if (sent == size)
         return sent;
-    // What the kernel did not take (a client that reads slowly, or is gone)
-    // waits in the socket, which sends it or reports the loss.
     const qint64 queued = connection->write(data + sent, size - sent);
     if (queued < 0)
         return sent > 0 ? sent : -1;
