@@ -1,5 +1,6 @@
 #include "common/settings/inisettingswriter.h"
 
+#include "common/settings/commonprefix.h"
 #include "common/settings/inisettingsparser.h"
 
 #include <QByteArrayList>
@@ -223,38 +224,87 @@ constexpr std::array<uchar, 256> kByteClasses = [] {
     return classes;
 }();
 
-// The 1.9 MB encrypted server list is one of these, escaped on every change
-// of the list: a table lookup a byte, written four characters at a time into
-// room for the longest escape, and quoted up front (a value that needs quotes
-// is known from its bytes before any is written).
-void appendEscapedBytes(const QByteArray &bytes, QByteArray &out)
+// A "@ByteArray(" value's text: a table lookup a byte, written four
+// characters at a time into room for the longest escape. Whether a byte is
+// escaped depends only on it and on whether the byte before was an escape, so
+// the text can be taken up again at any byte once that and the text's length
+// there are known: every kResumeStride bytes both are kept, and a changed
+// value is escaped again from the last such point before its first change
+// (the encrypted server list, megabytes of text, changes at its tail when a
+// server is added).
+constexpr qsizetype kResumeStride = 4096;
+constexpr char kByteArrayOpen[] = "@ByteArray(";
+
+bool needsQuotes(uchar byte)
 {
-    const auto *from = reinterpret_cast<const uchar *>(bytes.constData());
+    return kByteClasses[byte] & 4;
+}
+
+// The first byte from `from` on that makes the value quoted; -1 for none.
+qsizetype firstQuotedByte(const QByteArray &bytes, qsizetype from)
+{
+    const auto *begin = reinterpret_cast<const uchar *>(bytes.constData());
+    const auto *end = begin + bytes.size();
+    const auto *found = std::find_if(begin + from, end, needsQuotes);
+    return found == end ? -1 : found - begin;
+}
+
+} // namespace
+
+void IniSettingsWriter::EscapedBytes::escape(const QByteArray &bytes, QByteArray &text)
+{
+    // A value that needs quotes is known from its bytes before any is
+    // written; the quote leads the text, so a change of it starts anew.
+    qsizetype same = 0;
+    if (!m_resumePoints.empty())
+        same = commonPrefixLength(bytes, m_source);
+    // The bytes in front of `same` are those kept, and so is what they hold.
+    const qsizetype quotedAt = m_quotedByte >= 0 && m_quotedByte < same ? m_quotedByte : firstQuotedByte(bytes, same);
+    const bool quoted = quotedAt >= 0;
+    size_t resumeIndex = 0;
+    if (m_resumePoints.empty() || quoted != (m_quotedByte >= 0)) {
+        m_resumePoints.clear();
+        text.resize(0);
+        if (quoted)
+            text += '"';
+        text += kByteArrayOpen;
+        m_resumePoints.push_back({text.size(), 0});
+    } else {
+        resumeIndex = std::min(size_t(same / kResumeStride), m_resumePoints.size() - 1);
+        m_resumePoints.resize(resumeIndex + 1);
+    }
+    const ResumePoint start = m_resumePoints.back();
     const qsizetype count = bytes.size();
-    const bool quoted = std::any_of(from, from + count, [](uchar byte) { return kByteClasses[byte] & 4; });
-    static constexpr char kOpen[] = "@ByteArray(";
-    const qsizetype used = out.size();
-    out.resize(used + 2 + qsizetype(sizeof kOpen - 1) + 4 * count + 2);
-    char *to = out.data() + used;
-    if (quoted)
-        *to++ = '"';
-    to = std::copy_n(kOpen, sizeof kOpen - 1, to);
-    unsigned afterEscape = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        const unsigned byte = from[i];
-        const unsigned byteClass = kByteClasses[byte];
-        const unsigned escapedDigit = afterEscape & (byteClass >> 1);
-        const quint64 escape = kByteEscapes[byte | escapedDigit << 8];
-        const quint32 text = quint32(escape);
-        std::memcpy(to, &text, sizeof text);
-        to += escape >> 32;
-        afterEscape = (byteClass & 1) | escapedDigit;
+    const auto *from = reinterpret_cast<const uchar *>(bytes.constData());
+    qsizetype i = qsizetype(resumeIndex) * kResumeStride;
+    text.resize(start.textSize + 4 * (count - i) + 2);
+    char *const base = text.data();
+    char *to = base + start.textSize;
+    unsigned afterEscape = start.afterEscape;
+    while (i < count) {
+        const qsizetype strideEnd = std::min(count, i + kResumeStride);
+        for (; i < strideEnd; ++i) {
+            const unsigned byte = from[i];
+            const unsigned byteClass = kByteClasses[byte];
+            const unsigned escapedDigit = afterEscape & (byteClass >> 1);
+            const quint64 escape = kByteEscapes[byte | escapedDigit << 8];
+            const quint32 chars = quint32(escape);
+            std::memcpy(to, &chars, sizeof chars);
+            to += escape >> 32;
+            afterEscape = (byteClass & 1) | escapedDigit;
+        }
+        if (i % kResumeStride == 0 && i < count)
+            m_resumePoints.push_back({to - base, afterEscape});
     }
     *to++ = ')';
     if (quoted)
         *to++ = '"';
-    out.truncate(to - out.constData());
+    text.truncate(to - base);
+    m_source = bytes;
+    m_quotedByte = quotedAt;
 }
+
+namespace {
 
 bool appendEscapedList(const QStringList &list, QByteArray &out)
 {
@@ -307,15 +357,13 @@ QByteArray sectionHeader(const QString &section)
 }
 
 // Appends the value's text as QSettings writes it after "key="; false for a
-// type the writer does not cover.
+// type the writer does not cover. Byte arrays are escaped where they are kept
+// (IniSettingsWriter::EscapedBytes).
 bool appendEscapedValue(const QVariant &value, QByteArray &out)
 {
     switch (value.metaType().id()) {
     case QMetaType::UnknownType:
         out += "@Invalid()";
-        return true;
-    case QMetaType::QByteArray:
-        appendEscapedBytes(value.toByteArray(), out);
         return true;
     case QMetaType::QStringList:
         return appendEscapedList(value.toStringList(), out);
@@ -342,16 +390,23 @@ const QByteArray *IniSettingsWriter::escapedValue(const QString &key, const QVar
         return &kept->text;
     // A changed value is escaped into the memory of its previous text once
     // nothing else holds that: megabytes taken fresh each time cost more in
-    // page faults than the escaping itself.
-    QByteArray text;
+    // page faults than the escaping itself. A byte array is escaped again
+    // only from its first change.
+    EscapedValue entry;
     if (kept != m_escaped.end()) {
-        text = std::move(kept->text);
+        entry = std::move(*kept);
         m_escaped.erase(kept);
     }
-    text.resize(0);
-    if (!appendEscapedValue(value, text))
-        return nullptr;
-    return &m_escaped.insert(key, {value, std::move(text)})->text;
+    if (value.metaType().id() == QMetaType::QByteArray) {
+        entry.bytes.escape(value.toByteArray(), entry.text);
+    } else {
+        entry.bytes = {};
+        entry.text.resize(0);
+        if (!appendEscapedValue(value, entry.text))
+            return nullptr;
+    }
+    entry.value = value;
+    return &m_escaped.insert(key, std::move(entry))->text;
 }
 
 std::optional<QByteArray> IniSettingsWriter::serialize(const QMap<QString, QVariant> &values)

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <vector>
 
 namespace corvel {
 
@@ -20,7 +21,7 @@ namespace corvel {
 //
 // The escaped form of each value is kept between calls, so a write that
 // changes one key of a file holding megabytes of server list escapes only
-// that key's value.
+// that key's value, and a byte array only from its first change.
 class IniSettingsWriter
 {
 public:
@@ -30,10 +31,31 @@ public:
     std::optional<QByteArrayList> serializeInPieces(const QMap<QString, QVariant> &values);
 
 private:
+    // A byte array's "@ByteArray(" text, which can be taken up again from
+    // the first byte that changed.
+    class EscapedBytes
+    {
+    public:
+        // Makes `text` (what this escaped last time, or anything for the
+        // first call) the escaped form of `bytes`.
+        void escape(const QByteArray &bytes, QByteArray &text);
+
+    private:
+        struct ResumePoint
+        {
+            qsizetype textSize;
+            unsigned afterEscape; // 1 when the byte before was an escape
+        };
+        QByteArray m_source; // the bytes last escaped
+        qsizetype m_quotedByte = -1; // their first byte that makes the value quoted
+        std::vector<ResumePoint> m_resumePoints; // one every so many bytes
+    };
+
     struct EscapedValue
     {
         QVariant value;
         QByteArray text;
+        EscapedBytes bytes;
     };
     const QByteArray *escapedValue(const QString &key, const QVariant &value);
 

@@ -7,6 +7,7 @@
 #include "common/settings/settingslocation.h"
 #include "platform/credentials/credentialstore.h"
 #include "platform/credentials/keychaincredentialstore.h"
+#include "platform/files/replacedfilehold.h"
 #include "platform/files/writerlockfile.h"
 
 #include <QByteArrayList>
@@ -359,10 +360,12 @@ std::optional<bool> SecureQSettings::writeOwnFile(const QList<RawChange> &change
         return std::all_of(pieces->cbegin(), pieces->cend(),
                            [&file](const QByteArray &piece) { return file.write(piece) == piece.size(); });
     };
+    corvel::platform::ReplacedFileHold replaced(m_fileName);
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly) || !writeAll() || !file.commit()) {
         qCritical() << "SecureQSettings: the settings file did not take the change:" << file.errorString();
         return false;
     }
+    replaced.releaseInBackground();
     m_snapshot = std::make_unique<SettingsFileSnapshot>(SettingsFileSnapshot::written(m_fileName, std::move(values)));
     // Its view of the file is stale now; it is opened afresh when needed.
     m_settings.reset();
@@ -633,13 +636,13 @@ std::optional<QVariant> SecureQSettings::storedForm(const QString &key, const QV
 {
     if (!m_encryptionEnabled || !isEncryptedKey(key))
         return value;
-    const QByteArray stored = encryptValue(value);
+    const QByteArray stored = encryptValue(key, value);
     if (stored.isEmpty())
         return std::nullopt;
     return QVariant(stored);
 }
 
-QByteArray SecureQSettings::encryptValue(const QVariant &value)
+QByteArray SecureQSettings::encryptValue(const QString &settingsKey, const QVariant &value)
 {
     const QByteArray key = getEncKey();
     const QByteArray iv = key.isEmpty() ? QByteArray() : getEncIv();
@@ -648,7 +651,7 @@ QByteArray SecureQSettings::encryptValue(const QVariant &value)
         return {};
     }
 
-    const QByteArray stored = CryptoUtils::encryptAes256CbcBehind(kMagic, streamedForm(value), key, iv);
+    const QByteArray stored = m_encryptors[settingsKey].encryptBehind(kMagic, streamedForm(value), key, iv);
     if (stored.isEmpty()) {
         qCritical() << "error when encrypting the settings value";
         return {};
@@ -775,7 +778,11 @@ QByteArray SecureQSettings::backupAppConfig()
             continue;
         for (const QString &prefix : m_backupKeyPrefixes) {
             if (key.startsWith(prefix, Qt::CaseSensitive)) {
-                backup.insert(key, QJsonValue::fromVariant(value(key)));
+                QVariant readable = value(key);
+                // The room a stored server list keeps behind its records.
+                if (key == kServersListKey && readable.typeId() == QMetaType::QByteArray)
+                    readable = readable.toByteArray().trimmed();
+                backup.insert(key, QJsonValue::fromVariant(readable));
                 break;
             }
         }

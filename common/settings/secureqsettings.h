@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/settings/inisettingswriter.h"
+#include "common/settings/prefixreusingencryptor.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -138,7 +139,7 @@ private:
     static bool isDeviceLocalKey(const QString &key);
     static bool isEncryptedForm(const QVariant &raw);
     QVariant decryptStoredValue(const QByteArray &stored, bool *keyMissing);
-    QByteArray encryptValue(const QVariant &value);
+    QByteArray encryptValue(const QString &settingsKey, const QVariant &value);
 
     QByteArray getEncKey();
     QByteArray getEncIv();
@@ -160,6 +161,8 @@ private:
     const QStringList m_backupKeyPrefixes;
     QByteArray m_key;
     QByteArray m_iv;
+    // One for each encrypted key: a change re-encrypts from its first block.
+    QHash<QString, PrefixReusingEncryptor> m_encryptors;
     const bool m_encryptionEnabled;
     QRecursiveMutex m_mutex;
     std::shared_ptr<CredentialStore> m_credentials;

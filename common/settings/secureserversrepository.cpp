@@ -247,8 +247,10 @@ bool SecureServersRepository::commitEdit(const std::function<bool(ServerList &)>
                 stored = saveServers(m_list);
                 failed = !stored;
             }
-            if (stored)
+            if (stored) {
                 m_list.keepChange();
+                m_list.markStored();
+            }
             else
                 m_list.undoChange();
         } else {

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -97,9 +98,12 @@ std::optional<ServerList> ServerList::fromStoredText(const QByteArray &json, con
         const QJsonDocument document = QJsonDocument::fromJson(json);
         if (!document.isArray())
             return std::nullopt;
-        return fromStored(document.array(), storedDefaultId, legacyDefaultIndex);
+        ServerList list = fromStored(document.array(), storedDefaultId, legacyDefaultIndex);
+        list.m_storedSize = json.size();
+        return list;
     }
     ServerList list;
+    list.m_storedSize = json.size();
     // The records' texts point into the stored text, which the list keeps.
     list.m_loadedText = json;
     for (const corvel::OutlinedRecord &element : *outlined) {
@@ -139,11 +143,33 @@ void ServerList::chooseDefault(const QString &storedDefaultId, int legacyDefault
         m_defaultId = m_ids.value(0);
 }
 
-QByteArray ServerList::toStoredText() const
+qsizetype ServerList::compactTextSize() const
 {
-    qsizetype size = 2 + m_ids.size();
+    qsizetype size = 2 + std::max<qsizetype>(0, m_ids.size() - 1);
     for (const QString &id : m_ids)
         size += m_texts.value(id).size();
+    return size;
+}
+
+// The stored text keeps its length while the records fit, the room behind
+// them filled with spaces (white space a JSON reader skips). Its length leads
+// the encrypted form, so a text whose length stayed the same, changed only at
+// its end (a server added), is encrypted and escaped again only from there.
+// The room is a thirty-second of the records, so that the list is written
+// whole again about once in thirty additions, and a list that shrank well
+// below its room is written without it.
+qsizetype ServerList::storedSizeFor(qsizetype compactSize, qsizetype previousSize)
+{
+    constexpr qsizetype kLeastRoom = 4096;
+    const qsizetype room = std::max(kLeastRoom, compactSize / 32);
+    if (previousSize >= compactSize && previousSize - compactSize <= 2 * room)
+        return previousSize;
+    return compactSize + room;
+}
+
+QByteArray ServerList::toStoredText() const
+{
+    const qsizetype size = toStoredTextSize();
     QByteArray text;
     text.reserve(size);
     text += '[';
@@ -158,7 +184,19 @@ QByteArray ServerList::toStoredText() const
         first = false;
     }
     text += ']';
+    text.append(size - text.size(), ' ');
     return text;
+}
+
+void ServerList::markStored()
+{
+    m_storedSize = toStoredTextSize();
+}
+
+qsizetype ServerList::toStoredTextSize() const
+{
+    const qsizetype compactSize = compactTextSize();
+    return m_ids.isEmpty() ? compactSize : storedSizeFor(compactSize, m_storedSize);
 }
 
 QJsonObject ServerList::record(const QString &id) const

@@ -30,8 +30,14 @@ public:
                                                     int legacyDefaultIndex);
     // Every record with its id, in list order, as the compact JSON text of
     // the array that is stored (what QJsonDocument writes), joined from the
-    // records' kept texts.
+    // records' kept texts, and spaces behind it up to the length it keeps.
     QByteArray toStoredText() const;
+    qsizetype toStoredTextSize() const;
+    // The text was stored: its length is the one to keep.
+    void markStored();
+    // The length of the stored text for records of this compact length,
+    // after a text of the previous length.
+    static qsizetype storedSizeFor(qsizetype compactSize, qsizetype previousSize);
 
     int count() const { return int(m_ids.size()); }
     const QStringList &ids() const { return m_ids; }
@@ -71,6 +77,9 @@ private:
     void chooseDefault(const QString &storedDefaultId, int legacyDefaultIndex);
     void remember(std::function<void(ServerList &)> undo);
 
+    qsizetype compactTextSize() const;
+
+    qsizetype m_storedSize = 0; // of the text last read or stored
     QByteArray m_loadedText; // the stored text the list was read from; loaded records' texts point into it
     QHash<QString, QByteArray> m_texts; // each record's element of the stored array, with its id
     mutable QHash<QString, QJsonObject> m_parsed; // records read or written since loaded, with their ids

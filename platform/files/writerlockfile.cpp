@@ -66,9 +66,12 @@ QByteArray WriterLockFile::contents()
     // The process's id, its program's name (QLockFile takes a lock whose
     // named process runs another program for one left behind), the host and
     // the machine's and boot's ids, a line each.
-    return QByteArray::number(qint64(::getpid())) + '\n' + programName() + '\n'
-           + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n'
-           + QSysInfo::bootUniqueId() + '\n';
+    // The program's name and the ids are read from files once: they stay
+    // while the process runs.
+    static const QByteArray program = programName();
+    static const QByteArray ids = QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+    return QByteArray::number(qint64(::getpid())) + '\n' + program + '\n' + QSysInfo::machineHostName().toUtf8()
+           + '\n' + ids;
 }
 
 bool WriterLockFile::tryLock(int waitMs)

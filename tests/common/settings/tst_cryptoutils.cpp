@@ -1,6 +1,19 @@
 #include <QTest>
 
 #include "common/settings/cryptoutils.h"
+#include "common/settings/prefixreusingencryptor.h"
+
+namespace {
+
+QByteArray beforeChange()
+{
+    QByteArray bytes(10000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 131) ^ (i >> 7));
+    return bytes;
+}
+
+} // namespace
 
 class TestCryptoUtils : public QObject
 {
@@ -67,6 +80,51 @@ private slots:
         const QByteArray plaintext = QByteArray::fromHex("6bc1bee22e409f96e93d7e117393172a");
         const QByteArray ciphertext = CryptoUtils::encryptAes256Cbc(plaintext, key, iv);
         QCOMPARE(ciphertext.left(16).toHex(), QByteArray("f58c4c04d6e5f1ba779eabfb5f7bfbd6"));
+    }
+
+    // Encrypting a changed value again from the unchanged blocks in front of
+    // its change gives what encrypting it whole gives, whatever the change:
+    // none, at the tail, inside the first block, on a block's edge, shorter,
+    // longer, and under another key or IV, where nothing is reused.
+    void reencryptionEqualsAFreshEncryption_data()
+    {
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<bool>("otherKey");
+        QTest::addColumn<bool>("otherIv");
+        const QByteArray before = beforeChange();
+        const auto changedAt = [&before](qsizetype at) {
+            QByteArray changed = before;
+            changed[at] = char(~changed[at]);
+            return changed;
+        };
+        QTest::newRow("unchanged") << before << false << false;
+        QTest::newRow("tail appended") << before + QByteArray(700, 'x') << false << false;
+        QTest::newRow("last byte changed") << changedAt(before.size() - 1) << false << false;
+        QTest::newRow("first byte changed") << changedAt(0) << false << false;
+        QTest::newRow("first byte of a block changed") << changedAt(4096) << false << false;
+        QTest::newRow("last byte of a block changed") << changedAt(4095) << false << false;
+        QTest::newRow("cut on a block's edge") << before.first(4096) << false << false;
+        QTest::newRow("cut inside a block") << before.first(4100) << false << false;
+        QTest::newRow("emptied") << QByteArray() << false << false;
+        QTest::newRow("another key") << before + "x" << true << false;
+        QTest::newRow("another IV") << before + "x" << false << true;
+    }
+    void reencryptionEqualsAFreshEncryption()
+    {
+        QFETCH(QByteArray, after);
+        QFETCH(bool, otherKey);
+        QFETCH(bool, otherIv);
+        const QByteArray key(32, 'k');
+        const QByteArray iv(32, 'i');
+        const QByteArray prefix("EncData");
+        PrefixReusingEncryptor encryptor;
+        const QByteArray first = encryptor.encryptBehind(prefix, beforeChange(), key, iv);
+        QCOMPARE(first, CryptoUtils::encryptAes256CbcBehind(prefix, beforeChange(), key, iv));
+        const QByteArray laterKey = otherKey ? QByteArray(32, 'K') : key;
+        const QByteArray laterIv = otherIv ? QByteArray(32, 'I') : iv;
+        const QByteArray again = encryptor.encryptBehind(prefix, after, laterKey, laterIv);
+        QCOMPARE(again.toHex(), CryptoUtils::encryptAes256CbcBehind(prefix, after, laterKey, laterIv).toHex());
+        QCOMPARE(CryptoUtils::decryptAes256Cbc(again.sliced(prefix.size()), laterKey, laterIv), after);
     }
 
     void damagedCiphertextGivesNothing_data()

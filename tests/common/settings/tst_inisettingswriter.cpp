@@ -208,6 +208,64 @@ private slots:
         QCOMPARE(*writer.serialize(values), qsettingsText(nextFile(), values));
     }
 
+    // A byte array written before and changed since is escaped again only
+    // from around its first change; what is written is still what QSettings
+    // writes. Rows change it at the tail (a server added to the encrypted
+    // list), in the middle, at its start, where escaping takes up again, and
+    // so that it comes to need quotes or no longer does.
+    void aChangedByteArrayIsWrittenAsQSettingsWritesIt_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QRandomGenerator random(11);
+        QByteArray bytes(20000, Qt::Uninitialized);
+        for (char &byte : bytes)
+            byte = char(random.bounded(256));
+        QByteArray unquoted = bytes;
+        for (char &byte : unquoted) {
+            if (byte == ';' || byte == ',' || byte == '=')
+                byte = 'q';
+        }
+        const auto changedAt = [](QByteArray from, qsizetype at) {
+            from[at] = char(~from[at]);
+            return from;
+        };
+        QTest::newRow("tail appended") << bytes << bytes + QByteArray(700, '\x80');
+        QTest::newRow("last byte changed") << bytes << changedAt(bytes, bytes.size() - 1);
+        QTest::newRow("middle byte changed") << bytes << changedAt(bytes, 9000);
+        QTest::newRow("first byte changed") << bytes << changedAt(bytes, 0);
+        QTest::newRow("changed where escaping takes up again") << bytes << changedAt(bytes, 8192);
+        QTest::newRow("cut short") << bytes << bytes.first(10001);
+        QTest::newRow("cut where escaping takes up again") << bytes << bytes.first(8192);
+        QTest::newRow("emptied") << bytes << QByteArray("");
+        // A hex digit right behind an escape is escaped too: the state is
+        // carried across the point where escaping takes up again.
+        QByteArray digitBehindEscape = unquoted;
+        digitBehindEscape[4095] = '\x90';
+        digitBehindEscape[4096] = 'a';
+        digitBehindEscape[4097] = 'b';
+        QTest::newRow("hex digits behind an escape across the point") << digitBehindEscape
+                                                                       << changedAt(digitBehindEscape, 5000);
+        QTest::newRow("comes to need quotes") << unquoted << unquoted + ";";
+        QTest::newRow("no longer needs quotes") << unquoted + "," << unquoted + "x";
+        QTest::newRow("first quoted byte changed") << (unquoted + ";" + unquoted) << (unquoted + "!" + unquoted + "=");
+    }
+
+    void aChangedByteArrayIsWrittenAsQSettingsWritesIt()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        IniSettingsWriter writer;
+        const QString key = QStringLiteral("Servers/serversList");
+        QVariantMap values{{key, before}, {QStringLiteral("Conf/x"), 1}};
+        QCOMPARE(*writer.serialize(values), qsettingsText(nextFile(), values));
+        values[key] = after;
+        QCOMPARE(*writer.serialize(values), qsettingsText(nextFile(), values));
+        // And back: the kept text now belongs to the changed bytes.
+        values[key] = before;
+        QCOMPARE(*writer.serialize(values), qsettingsText(nextFile(), values));
+    }
+
     // The pieces of a write stay as they were while later writes escape
     // changed values (into the memory of their earlier texts when free).
     void piecesOutliveLaterWrites()

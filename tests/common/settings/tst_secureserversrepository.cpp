@@ -33,6 +33,16 @@ QJsonObject withDns(QJsonObject record, const QString &dns1)
 }
 
 QByteArray listJson(const QJsonArray &records) { return QJsonDocument(records).toJson(); }
+// The text QJsonDocument writes for the stored array, compact, followed by
+// nothing but the spaces of the room the stored text keeps.
+bool isCompactDocumentWithRoom(const QByteArray &stored)
+{
+    const QByteArray compact =
+            QJsonDocument(QJsonDocument::fromJson(stored).array()).toJson(QJsonDocument::Compact);
+    return stored.startsWith(compact)
+           && stored.sliced(compact.size()) == QByteArray(stored.size() - compact.size(), ' ');
+}
+
 } // namespace
 
 class TestSecureServersRepository : public QObject
@@ -218,13 +228,11 @@ private slots:
     }
 
     // The list is written from each record's kept text; it must be the text
-    // QJsonDocument writes for the whole array, after every kind of change.
+    // QJsonDocument writes for the whole array (and the room behind it),
+    // after every kind of change.
     void storedTextIsTheCompactDocument()
     {
         auto storedText = [this] { return m_store->value(kList).toByteArray(); };
-        auto documentText = [&] {
-            return QJsonDocument(QJsonDocument::fromJson(storedText()).array()).toJson(QJsonDocument::Compact);
-        };
         QJsonObject rich = selfHosted("r\u00e9ch \"quoted\" \\ \t");
         rich.insert("containers", QJsonArray{QJsonObject{{"container", "corvel-xray"},
                                                          {"xray", QJsonObject{{"last_config", "{\"a\": [1, 2.5, null]}"},
@@ -234,19 +242,19 @@ private slots:
         const QString a = m_repository->addServer("", native("a"), ServerConfigType::Native);
         const QString r = m_repository->addServer("", rich, ServerConfigType::SelfHosted);
         m_repository->addServer("", native("c"), ServerConfigType::Native);
-        QCOMPARE(storedText(), documentText());
+        QVERIFY2(isCompactDocumentWithRoom(storedText()), storedText().constData());
         QVERIFY(m_repository->editServer(a, native("a2"), ServerConfigType::Native));
-        QCOMPARE(storedText(), documentText());
+        QVERIFY2(isCompactDocumentWithRoom(storedText()), storedText().constData());
         QVERIFY(m_repository->removeServer(r));
-        QCOMPARE(storedText(), documentText());
+        QVERIFY2(isCompactDocumentWithRoom(storedText()), storedText().constData());
         QCOMPARE(QJsonDocument::fromJson(storedText()).array().size(), 2);
         // Records read back keep their stored text.
         restart();
         QVERIFY(m_repository->editServer(a, native("a3"), ServerConfigType::Native));
-        QCOMPARE(storedText(), documentText());
+        QVERIFY2(isCompactDocumentWithRoom(storedText()), storedText().constData());
         QVERIFY(m_repository->clearServers());
         QCOMPARE(storedText(), QByteArray("[]"));
-        QCOMPARE(storedText(), documentText());
+        QVERIFY2(isCompactDocumentWithRoom(storedText()), storedText().constData());
     }
 
     // A list an earlier version wrote indented, with a record whose id is
@@ -260,7 +268,7 @@ private slots:
         QVERIFY(m_repository->setDefaultServer("B"));
         QVERIFY(m_repository->removeServer("A"));
         const QByteArray stored = m_store->value(kList).toByteArray();
-        QCOMPARE(stored, QJsonDocument(QJsonDocument::fromJson(stored).array()).toJson(QJsonDocument::Compact));
+        QVERIFY2(isCompactDocumentWithRoom(stored), stored.constData());
         const QJsonArray records = QJsonDocument::fromJson(stored).array();
         QCOMPARE(records.size(), 2);
         QCOMPARE(records.at(0).toObject(), withId(selfHosted("b"), "B"));

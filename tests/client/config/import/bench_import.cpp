@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <QElapsedTimer>
 
@@ -229,6 +230,9 @@ void BenchImport::oneImportAgainstSyncedReplace()
         fixture.controller->importConfig(fixture.controller->extractConfigFromData(text).config);
         const double ms = nowMs() - start;
         corvel::waitForImportDiagnostics();
+        // The replaced settings file is freed after the answer; the baseline
+        // does not share the machine with that.
+        QThreadPool::globalInstance()->waitForDone();
         return ms;
     };
     QByteArray settingsBytes;

@@ -450,7 +450,9 @@ void TestImportController::nestedRecordsAreStoredCompact()
     fixture.controller->importConfig(extracted.config);
     QCOMPARE(fixture.servers->serversCount(), 1);
     const QByteArray storedList = fixture.settings->value("Servers/serversList").toByteArray();
-    QVERIFY2(storedList.size() < 2 * xray.size(), qPrintable(QString::number(storedList.size())));
+    // Without the spaces of the room the stored text keeps behind the array.
+    const QByteArray records = storedList.trimmed();
+    QVERIFY2(records.size() < 2 * xray.size(), qPrintable(QString::number(records.size())));
     QVERIFY(!storedList.contains("\n    "));
 }
 
