@@ -4,7 +4,7 @@
 #include "common/settings/cryptoutils.h"
 
 namespace {
-constexpr qsizetype kBlockSize = 16;
+constexpr qsizetype kCipherBlockSize = 16;
 } // namespace
 
 QByteArray PrefixReusingEncryptor::encryptBehind(QByteArrayView prefix, const QByteArray &plaintext,
@@ -12,7 +12,7 @@ QByteArray PrefixReusingEncryptor::encryptBehind(QByteArrayView prefix, const QB
 {
     qsizetype reusedBlocks = 0;
     if (!m_result.isEmpty() && m_prefix == prefix && m_key == key && m_iv == iv)
-        reusedBlocks = corvel::commonPrefixLength(plaintext, m_plaintext) / kBlockSize;
+        reusedBlocks = corvel::commonPrefixLength(plaintext, m_plaintext) / kCipherBlockSize;
 
     QByteArray result;
     if (reusedBlocks == 0) {
@@ -20,10 +20,10 @@ QByteArray PrefixReusingEncryptor::encryptBehind(QByteArrayView prefix, const QB
     } else {
         // The chain goes on from the last block kept, as it would have had
         // the whole value been encrypted again.
-        const qsizetype kept = prefix.size() + reusedBlocks * kBlockSize;
-        const QByteArray chain = m_result.sliced(kept - kBlockSize, kBlockSize);
+        const qsizetype kept = prefix.size() + reusedBlocks * kCipherBlockSize;
+        const QByteArray chain = m_result.sliced(kept - kCipherBlockSize, kCipherBlockSize);
         result = CryptoUtils::encryptAes256CbcBehind(QByteArrayView(m_result).first(kept),
-                                                     plaintext.sliced(reusedBlocks * kBlockSize), key, chain);
+                                                     plaintext.sliced(reusedBlocks * kCipherBlockSize), key, chain);
     }
     if (result.isEmpty()) {
         forget();

@@ -250,9 +250,9 @@ bool SecureServersRepository::commitEdit(const std::function<bool(ServerList &)>
             if (stored) {
                 m_list.keepChange();
                 m_list.markStored();
-            }
-            else
+            } else {
                 m_list.undoChange();
+            }
         } else {
             failed = true;
         }

@@ -155,9 +155,9 @@ qsizetype ServerList::compactTextSize() const
 // them filled with spaces (white space a JSON reader skips). Its length leads
 // the encrypted form, so a text whose length stayed the same, changed only at
 // its end (a server added), is encrypted and escaped again only from there.
-// The room is a thirty-second of the records, so that the list is written
-// whole again about once in thirty additions, and a list that shrank well
-// below its room is written without it.
+// The room is a thirty-second of the records, so that a list of records of
+// one size is written whole again about once in thirty additions; a list that
+// shrank well below its room is written without it.
 qsizetype ServerList::storedSizeFor(qsizetype compactSize, qsizetype previousSize)
 {
     constexpr qsizetype kLeastRoom = 4096;
