@@ -210,7 +210,8 @@ void BenchImport::oneImportAgainstSyncedReplace_data()
 // settings' own folder, so the same disk and file system). Wall time, as the
 // user waits for it; the two sides take turns, either going first, and the
 // figure is the median of the pairs' ratios (goal: 1.2 or less). The
-// import's diagnostics record is written before the next measurement begins.
+// import's diagnostics record is written, and the settings file it replaced
+// closed, before the next measurement begins.
 void BenchImport::oneImportAgainstSyncedReplace()
 {
     QFETCH(int, input);
