@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "common/enginedocument/outboundset.h"
+#include "common/vless/vlesspeer.h"
 
 #include <algorithm>
 #include <functional>
@@ -96,6 +97,11 @@ namespace form {
 bool text(const QJsonValue &value)
 {
     return value.isString() && value.toString().size() <= kMaxText && hasNoControlCharacters(value.toString());
+}
+
+bool vlessId(const QJsonValue &value)
+{
+    return value.isString() && isVlessUserIdText(value.toString());
 }
 
 bool boolean(const QJsonValue &value)
@@ -538,7 +544,11 @@ private:
                 if (encryption != QLatin1String("none"))
                     refuse(QStringLiteral("VLESS encryption \"%1\"").arg(shown(encryption)));
                 QJsonObject userOut;
-                carry(user, userOut, "id", userPath, form::text);
+                // The engine starts with nothing but a UUID here.
+                if (!form::vlessId(user.value(QLatin1String("id"))))
+                    refuse(QStringLiteral("a VLESS user id that is not a UUID (%1)")
+                               .arg(memberPath(userPath, QStringLiteral("id"))));
+                carry(user, userOut, "id", userPath, form::vlessId);
                 carry(user, userOut, "level", userPath, form::integer(0, 255));
                 carry(user, userOut, "email", userPath, form::text);
                 userOut.insert(QStringLiteral("encryption"), QStringLiteral("none"));

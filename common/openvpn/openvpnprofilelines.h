@@ -9,6 +9,35 @@
 
 namespace corvel {
 
+// Where a word is written on its line: from its first character (an opening
+// quote or a backslash included) to its last (a closing quote included).
+struct OpenVpnWordSpan
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
+
+// One line read into words as OpenVPN 2.6 reads a line of options: words
+// apart by blanks (space, tab, carriage return, vertical tab, form feed);
+// "..." and '...' hold blanks; outside single quotes a backslash makes the
+// next backslash, double quote or blank part of the word; "#" or ";" where a
+// word would start begins a comment; at most 16 words, the rest unread.
+struct OpenVpnLineWords
+{
+    QStringList words;
+    QList<OpenVpnWordSpan> spans; // one for each word, in the line as given
+    // False when OpenVPN refuses the line, and with it the whole profile: a
+    // quote never closed, or a backslash before another character.
+    bool readable = true;
+};
+
+// `endsWithLineFeed`: the line is followed by a line feed, which OpenVPN
+// reads as part of it (a backslash before it keeps it in the word).
+OpenVpnLineWords readOpenVpnLineWords(QStringView line, bool endsWithLineFeed = true);
+
+// The most words OpenVPN reads of one line.
+inline constexpr qsizetype maxOpenVpnLineWords = 16;
+
 // One line of an OpenVPN profile as the program itself sees it.
 struct OpenVpnProfileLine
 {
@@ -20,11 +49,15 @@ struct OpenVpnProfileLine
     };
     Kind kind = Kind::Directive;
     QString name;          // directive or block name
-    QStringList arguments; // directive arguments
+    QStringList arguments; // directive arguments, as OpenVPN reads them
+    QList<OpenVpnWordSpan> argumentSpans; // where each argument is written on the raw line
+    // False for a directive line OpenVPN cannot read (see OpenVpnLineWords):
+    // its name and arguments are those read before the fault.
+    bool readable = true;
     // "connection" for a directive inside a <connection> block (OpenVPN reads
     // its lines as options of one server to try), empty at the top level.
     QString block;
-    QStringView text;      // the trimmed line
+    QStringView text;      // the line without the blanks around it
     qsizetype rawLength = 0;
     int number = 0; // 1-based line number in the text
 };
@@ -36,11 +69,13 @@ inline constexpr qsizetype maxOpenVpnProfileLineLength = 254;
 
 inline const QString openVpnConnectionBlock = QStringLiteral("connection");
 
-// Walks the lines that are not empty and not comments, in order. Directives
-// are split at runs of spaces and tabs. The visitor answers false to stop.
-// A line starting with "<" outside a block that is not "<name>", or any such
-// line inside a connection block, is passed as a directive named by the
-// whole line, so a caller refuses it by name.
+// Walks the lines that hold a word, in order, as OpenVPN reads them
+// (readOpenVpnLineWords; a leading "--" of a directive's name dropped). A
+// line of one word "<name>" opens an inline block, which the first line
+// starting with "</name>" (after blanks) closes. A line starting with "<"
+// outside a block that is not "<name>", or any such line inside a
+// connection block, is passed as a directive named by its first word, so a
+// caller refuses it by name. The visitor answers false to stop.
 void walkOpenVpnProfileLines(QStringView text, const std::function<bool(const OpenVpnProfileLine &)> &visit);
 
 // The directives OpenVPN reads, in order: those outside inline blocks and
@@ -50,5 +85,9 @@ QList<OpenVpnProfileLine> openVpnProfileDirectives(QStringView text);
 // A dotted IPv4 address in canonical form that can be a remote host: not
 // null, loopback, multicast, in 0.0.0.0/8 or the broadcast address.
 bool isUsableIpv4Text(const QString &text);
+
+// A server's address: usable (isUsableIpv4Text) and not link-local either,
+// which no server across the internet has.
+bool isUsableServerIpv4Text(const QString &text);
 
 } // namespace corvel

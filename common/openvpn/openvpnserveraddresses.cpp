@@ -1,5 +1,7 @@
 #include "common/openvpn/openvpnserveraddresses.h"
 
+#include "common/openvpn/openvpnprofilelines.h"
+
 #include <QHostInfo>
 #include <QSet>
 
@@ -36,7 +38,8 @@ OpenVpnServerAddresses resolveOpenVpnServerAddresses(const QList<OpenVpnServer> 
         looked.insert(server.host);
         bool hasIpv4 = false;
         for (const QHostAddress &address : lookup(server.host)) {
-            if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+            // An answer no server can have (0.0.0.0, 127.0.0.1, ...) is left out.
+            if (address.protocol() == QAbstractSocket::IPv4Protocol && isUsableServerIpv4Text(address.toString())) {
                 hasIpv4 = true;
                 take(address);
             }

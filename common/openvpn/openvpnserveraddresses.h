@@ -23,11 +23,12 @@ QList<QHostAddress> systemHostLookup(const QString &host);
 struct OpenVpnServerAddresses
 {
     QStringList ipv4;       // each address once, in the servers' order
-    QString unresolvedHost; // the first name with no IPv4 address; empty when none
+    QString unresolvedHost; // the first name with no usable IPv4 address; empty when none
     bool complete() const { return unresolvedHost.isEmpty() && !ipv4.isEmpty(); }
 };
 
-// Literal addresses are taken as written; each name is looked up once.
+// Literal addresses are taken as written; each name is looked up once, and
+// of its answer only the addresses a server can have (isUsableServerIpv4Text).
 OpenVpnServerAddresses resolveOpenVpnServerAddresses(const QList<OpenVpnServer> &servers,
                                                      const HostLookup &lookup = systemHostLookup);
 

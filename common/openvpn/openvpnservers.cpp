@@ -3,6 +3,7 @@
 #include "common/openvpn/openvpnprofilelines.h"
 #include "common/vless/hostname.h"
 
+#include <QHostAddress>
 #include <QSet>
 
 #include <optional>
@@ -33,6 +34,10 @@ public:
 
     bool visit(const OpenVpnProfileLine &line)
     {
+        if (!line.readable) {
+            conflict(Conflict::Unreadable, line.name, line.number);
+            return false;
+        }
         switch (line.kind) {
         case OpenVpnProfileLine::Kind::BlockStart:
             if (line.name == openVpnConnectionBlock) {
@@ -119,6 +124,8 @@ private:
         OpenVpnServer server;
         server.host = line.arguments.first();
         server.line = line.number;
+        server.hostStart = line.argumentSpans.first().start;
+        server.hostLength = line.argumentSpans.first().length;
         if (line.arguments.size() > 1) {
             bool ok = false;
             const uint port = line.arguments.at(1).toUInt(&ok);
@@ -126,6 +133,11 @@ private:
         }
         if (isNonCanonicalIpv4Host(server.host)) {
             conflict(Conflict::NumberFormHost, line.name, line.number);
+            return std::nullopt;
+        }
+        // OpenVPN takes a host, a port and a transport, and refuses more.
+        if (line.arguments.size() > 3 || !isOpenVpnHostText(server.host)) {
+            conflict(Conflict::UnusableServer, line.name, line.number);
             return std::nullopt;
         }
         return server;
@@ -167,10 +179,32 @@ bool isOpenVpnServerOption(const QString &name)
         QStringLiteral("http-proxy-option"), QStringLiteral("socks-proxy-retry"), QStringLiteral("http-proxy-retry"),
         QStringLiteral("tun-mtu"),      QStringLiteral("tun-mtu-extra"),
         QStringLiteral("link-mtu"),     QStringLiteral("mssfix"),         QStringLiteral("fragment"),
-        QStringLiteral("mtu-disc"),     QStringLiteral("explicit-exit-notify"), QStringLiteral("key-direction"),
-        QStringLiteral("tls-auth"),     QStringLiteral("tls-crypt"),      QStringLiteral("tls-crypt-v2"),
+        QStringLiteral("mtu-disc"),     QStringLiteral("explicit-exit-notify"),
     };
     return names.contains(name);
+}
+
+bool isOpenVpnEveryBlockOption(const QString &name)
+{
+    static const QSet<QString> names = { QStringLiteral("key-direction"), QStringLiteral("tls-auth"),
+                                         QStringLiteral("tls-crypt"), QStringLiteral("tls-crypt-v2") };
+    return names.contains(name);
+}
+
+bool isOpenVpnHostText(const QString &host)
+{
+    if (host.isEmpty() || host.size() > 253)
+        return false;
+    if (!QHostAddress(host).isNull())
+        return true;
+    for (const QChar character : host) {
+        const char16_t code = character.unicode();
+        const bool allowed = (code >= u'a' && code <= u'z') || (code >= u'A' && code <= u'Z')
+                             || (code >= u'0' && code <= u'9') || code == u'.' || code == u'-' || code == u'_';
+        if (!allowed)
+            return false;
+    }
+    return true;
 }
 
 QString openVpnTransportOf(const QString &text)

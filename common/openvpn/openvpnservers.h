@@ -14,22 +14,32 @@ struct OpenVpnServer
     quint16 port = 0;  // 0 when the line names none
     QString transport; // "udp" or "tcp"
     int line = 0;      // 1-based line of its "remote"
+    // Where the host is written on that line, quotes and backslashes
+    // included, so that it can be written over.
+    qsizetype hostStart = 0;
+    qsizetype hostLength = 0;
 };
 
-// The servers of a profile in the order OpenVPN tries them. With
+// The servers of a profile in the order OpenVPN tries them, each line read
+// into words as OpenVPN reads it (quotes, backslashes, comments). With
 // "connection" blocks they are the blocks' alone: OpenVPN then ignores every
 // "remote" at the top, and every server option at the top after the first
-// block. A block starts from the server options written at the top before
-// it. Such lines, and a server written as a number form of an IPv4 address,
-// make the profile ambiguous: the reader names the first and the profile is
-// refused, rather than read one way here and another way by OpenVPN. The
-// servers are still those OpenVPN would try, the number forms left out.
+// block, while the keys of the control channel ("tls-auth", "tls-crypt",
+// "key-direction") serve every block wherever they are written. A block
+// starts from the server options written at the top before it. Lines OpenVPN
+// ignores, a line it cannot read, a server written as a number form of an
+// IPv4 address and a server it cannot reach make the profile ambiguous: the
+// reader names the first and the profile is refused, rather than read one
+// way here and another way by OpenVPN. The servers are still those OpenVPN
+// would try, the refused ones left out.
 struct OpenVpnServerList
 {
     enum class Conflict {
         None,
         IgnoredBesideConnectionBlocks, // a top-level line OpenVPN ignores
         NumberFormHost,                // "remote 010.0.0.1", "remote 10.1", ...
+        Unreadable,     // a quote never closed, a backslash OpenVPN refuses: it runs no part of the profile
+        UnusableServer, // a "remote" whose host is no name or address, or with words OpenVPN refuses
     };
 
     bool isClear() const { return conflict == Conflict::None; }
@@ -46,6 +56,15 @@ OpenVpnServerList readOpenVpnServers(QStringView text);
 // The server options OpenVPN reads per server: at the top after a
 // "connection" block it ignores them.
 bool isOpenVpnServerOption(const QString &name);
+
+// The keys of the control channel: at the top after a "connection" block
+// OpenVPN says it ignores them, yet uses them for every block.
+bool isOpenVpnEveryBlockOption(const QString &name);
+
+// A host a resolver can take: an IP address, or a name of letters, digits,
+// dots, hyphens and underscores (no blank, quote or other character a word
+// of the profile may hold).
+bool isOpenVpnHostText(const QString &host);
 
 // "udp" or "tcp" for a transport text of "proto" or "remote".
 QString openVpnTransportOf(const QString &text);

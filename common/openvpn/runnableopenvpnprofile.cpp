@@ -117,7 +117,7 @@ const QHash<QString, DirectiveRule> &directiveRules()
         { QStringLiteral("proto"), { 1, 1, [](const QStringList &a) { return isTransportText(a.at(0)); } } },
         { QStringLiteral("remote"),
           { 2, 3, [](const QStringList &a) {
-               return (isUsableIpv4Text(a.at(0)) || isServerHostName(a.at(0))) && isPortText(a.at(1))
+               return (isUsableServerIpv4Text(a.at(0)) || isServerHostName(a.at(0))) && isPortText(a.at(1))
                       && (a.size() < 3 || isTransportText(a.at(2)));
            } } },
         { QStringLiteral("resolv-retry"),
@@ -258,6 +258,8 @@ public:
         // A carriage return inside a line separates words for OpenVPN.
         if (line.text.contains(u'\r'))
             return refuse(Refusal::Characters, firstWord(line.text));
+        if (!line.readable)
+            return refuse(Refusal::Unreadable, firstWord(line.text));
         switch (line.kind) {
         case OpenVpnProfileLine::Kind::Directive:
             return directive(line);
@@ -268,6 +270,9 @@ public:
                 return refuse(Refusal::Block, line.name);
             return true;
         case OpenVpnProfileLine::Kind::BlockEnd:
+            // OpenVPN reads nothing after the closing tag: nothing is written there.
+            if (line.text.size() != line.name.size() + 3)
+                return refuse(Refusal::Block, line.name);
             if (m_connection)
                 return connectionEnd();
             if (!m_pem || !m_pem->complete())
@@ -386,7 +391,8 @@ void takeServers(const QString &text, RunnableOpenVpnProfile &profile)
     if (!list.isClear() || list.servers.isEmpty()) {
         profile.refusal = list.conflict == OpenVpnServerList::Conflict::IgnoredBesideConnectionBlocks
                               ? Refusal::IgnoredBesideConnectionBlocks
-                              : Refusal::Directive;
+                          : list.conflict == OpenVpnServerList::Conflict::Unreadable ? Refusal::Unreadable
+                                                                                      : Refusal::Directive;
         profile.refusedName = list.isClear() ? QStringLiteral("remote") : list.conflictName;
         profile.refusedLine = list.conflictLine;
         return;
@@ -443,6 +449,10 @@ QString describeOpenVpnProfileRefusal(const RunnableOpenVpnProfile &profile)
         return profile.refusedLine > 0
                    ? head + QObject::tr("line %1 (\"%2\") holds a character OpenVPN would read differently.").arg(line, name)
                    : head + QObject::tr("it holds characters other than plain ASCII text.");
+    case Refusal::Unreadable:
+        return head + QObject::tr("line %1 (\"%2\") holds a quote that is never closed or a backslash OpenVPN "
+                                  "does not read.")
+                          .arg(line, name);
     case Refusal::LineTooLong:
         return head + QObject::tr("line %1 (\"%2\") is longer than OpenVPN reads as one line (%3 characters).")
                           .arg(line, name)

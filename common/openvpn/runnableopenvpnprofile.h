@@ -17,6 +17,7 @@ struct RunnableOpenVpnProfile
         Empty,
         TooLarge,
         Characters,  // outside printable ASCII, tab, line feed and carriage return
+        Unreadable,  // a quote never closed, or a backslash OpenVPN refuses
         LineTooLong, // OpenVPN would read the line as more than one
         Directive,   // not among the allowed directives, or its arguments are not
         Repeated,    // a directive allowed once, given twice
@@ -53,8 +54,10 @@ struct RunnableOpenVpnProfile
 // only the directives OpenVPN reads there; beside blocks, no server line at
 // the top and no server option after the first block); inline "ca", "cert" and "key", and optionally
 // "tls-auth" or "tls-crypt", each holding one PEM block; IPv4 DNS servers.
-// Every line is read whole as OpenVPN reads it. Pure and thread-safe; the
-// block contents are not copied.
+// Every line is read whole as OpenVPN reads it, into words as OpenVPN reads
+// them (quotes, backslashes, comments); the keys of the control channel may
+// follow the blocks, as OpenVPN uses them for every block. Pure and
+// thread-safe; the block contents are not copied.
 RunnableOpenVpnProfile checkRunnableOpenVpnProfile(const QString &text);
 
 // The window's words for a refusal: that the profile is not supported, and

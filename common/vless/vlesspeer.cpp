@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QJsonArray>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -56,6 +57,13 @@ bool isUsableIpv4Literal(const QString &text)
     if (address.isNull() || address.isLoopback() || address.isMulticast() || address.isBroadcast())
         return false;
     return address.toString() == text;
+}
+
+bool isVlessUserIdText(const QString &text)
+{
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}|[0-9A-Fa-f]{32}")));
+    return text.size() <= 36 && form.match(text).hasMatch();
 }
 
 bool isNonProxyOutbound(const QString &protocol)

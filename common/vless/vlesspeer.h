@@ -18,6 +18,12 @@ struct VlessPeer
 // multicast or the broadcast address.
 bool isUsableIpv4Literal(const QString &text);
 
+// A VLESS user id the engine (Debian's v2ray) takes: a UUID, 32 hexadecimal
+// digits in groups of 8-4-4-4-12 apart by hyphens, or without the hyphens.
+// Servers that map a short text to an id have no such map in the engine,
+// which refuses to start with any other text.
+bool isVlessUserIdText(const QString &text);
+
 // Outbounds that carry no traffic to a peer: "freedom", "blackhole", "dns".
 bool isNonProxyOutbound(const QString &protocol);
 

@@ -42,7 +42,7 @@ bool isSpace(char c)
 
 // OpenVPN's parse_line: words split at white space, double quotes with
 // backslash escapes, single quotes taken literally, a word starting with
-// "#" or ";" ends the line.
+// "#" or ";" ends the line (escaped or not).
 QList<QByteArray> parseLine(const QByteArray &line)
 {
     QList<QByteArray> words;
@@ -60,7 +60,7 @@ QList<QByteArray> parseLine(const QByteArray &line)
         }
         if (state == Initial) {
             if (!isSpace(c)) {
-                if (!backslash && (c == ';' || c == '#'))
+                if (c == ';' || c == '#')
                     break;
                 if (!backslash && c == '"')
                     state = Quoted;
@@ -125,9 +125,11 @@ bool isTag(const QByteArray &name, const QList<QByteArray> &words)
 }
 
 // A connection block's lines are options of their own, each read as a line
-// of the file is read; a tag among them is an inline block again.
-void readConnectionAsOpenVpnDoes(const QList<QByteArray> &lines)
+// of the file is read; a tag among them is an inline block again. Gives the
+// block's server.
+QByteArray readConnectionAsOpenVpnDoes(const QList<QByteArray> &lines)
 {
+    QByteArray host;
     for (const QByteArray &line : lines) {
         const QList<QByteArray> words = parseLine(line);
         const QByteArray name = directiveName(words);
@@ -136,18 +138,22 @@ void readConnectionAsOpenVpnDoes(const QList<QByteArray> &lines)
         if (isTag(name, words)
             || !isRunnableOpenVpnDirectiveName(QString::fromLatin1(name), QStringLiteral("connection")))
             std::abort();
+        if (name == "remote" && words.size() > 1)
+            host = words.at(1);
     }
+    return host;
 }
 
 // The servers OpenVPN tries in turn are bounded too. Beside connection
 // blocks it ignores every "remote" at the top and every server option at the
-// top after the first block: the check must have refused such a line. Gives
-// the number of servers OpenVPN tries.
-int readAsOpenVpnDoes(const QByteArray &text)
+// top after the first block (the keys of the control channel it uses for
+// every block): the check must have refused such a line. Gives the hosts of
+// the servers OpenVPN tries, in order.
+QList<QByteArray> readAsOpenVpnDoes(const QByteArray &text)
 {
     const QList<QByteArray> lines = readLikeFgets(text);
-    int topLevelRemotes = 0;
-    int connectionBlocks = 0;
+    QList<QByteArray> topLevelRemotes;
+    QList<QByteArray> connectionBlocks;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QList<QByteArray> words = parseLine(lines.at(i));
         const QByteArray name = directiveName(words);
@@ -157,30 +163,28 @@ int readAsOpenVpnDoes(const QByteArray &text)
             const QByteArray block = name.mid(1, name.size() - 2);
             if (!isAllowedBlock(block))
                 std::abort();
-            if (connectionBlocks > 0 && isOpenVpnServerOption(QString::fromLatin1(block)))
+            if (!connectionBlocks.isEmpty() && isOpenVpnServerOption(QString::fromLatin1(block)))
                 std::abort();
             // The block runs to a line that starts, after blanks, with its end tag.
             const QByteArray close = "</" + block + ">";
             QList<QByteArray> content;
             while (++i < lines.size() && !lines.at(i).trimmed().startsWith(close))
                 content.append(lines.at(i));
-            if (block == "connection") {
-                readConnectionAsOpenVpnDoes(content);
-                ++connectionBlocks;
-            }
+            if (block == "connection")
+                connectionBlocks.append(readConnectionAsOpenVpnDoes(content));
             continue;
         }
         if (!isRunnableOpenVpnDirectiveName(QString::fromLatin1(name)))
             std::abort();
-        if (connectionBlocks > 0 && isOpenVpnServerOption(QString::fromLatin1(name)))
+        if (!connectionBlocks.isEmpty() && isOpenVpnServerOption(QString::fromLatin1(name)))
             std::abort();
-        if (name == "remote")
-            ++topLevelRemotes;
+        if (name == "remote" && words.size() > 1)
+            topLevelRemotes.append(words.at(1));
     }
-    if (connectionBlocks > 0 && topLevelRemotes > 0)
+    if (!connectionBlocks.isEmpty() && !topLevelRemotes.isEmpty())
         std::abort();
-    const int servers = connectionBlocks > 0 ? connectionBlocks : topLevelRemotes;
-    if (servers > maxRunnableOpenVpnProfileRemotes)
+    const QList<QByteArray> servers = connectionBlocks.isEmpty() ? topLevelRemotes : connectionBlocks;
+    if (servers.size() > maxRunnableOpenVpnProfileRemotes)
         std::abort();
     return servers;
 }
@@ -196,8 +200,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const RunnableOpenVpnProfile profile = checkRunnableOpenVpnProfile(text);
     describeOpenVpnProfileRefusal(profile);
     if (profile.accepted()) {
-        // Accepted text is plain ASCII: its bytes are what OpenVPN reads.
-        if (readAsOpenVpnDoes(text.toLatin1()) != profile.servers.size())
+        // Accepted text is plain ASCII: its bytes are what OpenVPN reads,
+        // and its servers are those OpenVPN tries, word for word.
+        QList<QByteArray> hosts;
+        for (const OpenVpnServer &server : profile.servers)
+            hosts.append(server.host.toLatin1());
+        if (readAsOpenVpnDoes(text.toLatin1()) != hosts)
             std::abort();
         if (profile.remoteAddress.isEmpty() || profile.dnsServers.isEmpty())
             std::abort();

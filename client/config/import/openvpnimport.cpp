@@ -28,26 +28,17 @@ bool isIpv4Text(const QString &text)
 constexpr int kListedLines = 10;
 constexpr int kCountedLines = 1000;
 
-// The first word of the line: OpenVPN separates a directive from its
-// arguments by any white space, tabs included.
-QStringView firstWord(QStringView line)
-{
-    qsizetype begin = 0;
-    while (begin < line.size() && line.at(begin).isSpace())
-        ++begin;
-    qsizetype end = begin;
-    while (end < line.size() && !line.at(end).isSpace())
-        ++end;
-    return line.sliced(begin, end - begin);
-}
-
+// The directive as OpenVPN reads it ("up", "\"up\"" and "--up" alike).
 bool startsWithScriptDirective(QStringView line)
 {
     static const QStringList directives{
         "up",   "tls-verify",    "ipchange",      "client-connect", "route-up", "route-pre-down",
         "client-disconnect", "down", "learn-address", "auth-user-pass-verify",
     };
-    const QStringView word = firstWord(line);
+    const QStringList words = readOpenVpnLineWords(line).words;
+    if (words.isEmpty())
+        return false;
+    const QStringView word = QStringView(words.first()).sliced(words.first().startsWith(QLatin1String("--")) ? 2 : 0);
     if (word.isEmpty())
         return false;
     for (const QString &directive : directives) {
@@ -86,6 +77,23 @@ ScriptLines findScriptLines(QStringView text)
     return found;
 }
 
+const char *conflictWords(OpenVpnServerList::Conflict conflict)
+{
+    switch (conflict) {
+    case OpenVpnServerList::Conflict::IgnoredBesideConnectionBlocks:
+        return "is ignored by OpenVPN beside connection blocks";
+    case OpenVpnServerList::Conflict::NumberFormHost:
+        return "names its server as a number form of an address";
+    case OpenVpnServerList::Conflict::Unreadable:
+        return "holds a quote never closed or a backslash OpenVPN does not read";
+    case OpenVpnServerList::Conflict::UnusableServer:
+        return "names no host name or address, or more than a host, a port and a transport";
+    case OpenVpnServerList::Conflict::None:
+        break;
+    }
+    return "";
+}
+
 QString openVpnText(const QJsonObject &containerEntry)
 {
     const QString lastConfig = containerEntry.value("openvpn").toObject().value("last_config").toString();
@@ -98,13 +106,14 @@ QJsonObject processOpenVpnConfig(const QString &text, const QString &description
 {
     // The host is the first server OpenVPN tries, read as OpenVPN reads the
     // profile (the connection blocks' servers when it has blocks; never a
-    // comment or an inline block). A profile OpenVPN would read other than
-    // written, or with a server written as a number form of an address, is
-    // refused here as the connection's check refuses it.
+    // comment or an inline block; quotes and backslashes as OpenVPN takes
+    // them). A profile OpenVPN would read other than written, cannot read,
+    // or with a server written as a number form of an address or as no host
+    // at all, is refused here as the connection's check refuses it.
     const OpenVpnServerList servers = readOpenVpnServers(text);
     if (!servers.isClear()) {
-        qWarning().noquote() << "OpenVPN profile refused: line" << servers.conflictLine << "("
-                             << servers.conflictName << ") is ignored by OpenVPN or names no single server";
+        qWarning().noquote() << "OpenVPN profile refused: line" << servers.conflictLine << "(" << servers.conflictName
+                             << ")" << conflictWords(servers.conflict);
         return {};
     }
     if (servers.servers.isEmpty())

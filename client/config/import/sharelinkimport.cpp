@@ -10,6 +10,9 @@
 #include "client/config/sharelinks/vmessurilinkparser.h"
 #include "common/utils/utils.h"
 
+#include <QDebug>
+#include <QUrl>
+
 #include <algorithm>
 
 namespace corvel {
@@ -116,6 +119,25 @@ QString serverNameOf(const QString &alias)
     return name.trimmed();
 }
 
+// A second link joined to the first by something no paste check sees as a
+// separator ("&", "%2C", a full-width comma, U+180E or nothing) lands in the
+// first one's name, its user id included (or, for a Shadowsocks link, whose
+// name starts at its last "#", in the part no reader looks at). A text that
+// holds a link scheme in any case, once decoded and with unseen characters
+// and compatibility forms (full-width letters) folded away, holds a link.
+bool holdsALink(const QString &text)
+{
+    QString folded = text.normalized(QString::NormalizationForm_KC);
+    folded.removeIf([](QChar character) {
+        return isInvisible(character) || character.category() == QChar::Other_Format;
+    });
+    for (QLatin1String scheme : kLinkSchemes) {
+        if (folded.contains(scheme, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QJsonObject extractShareLink(const QString &input, const std::function<QString()> &nextServerName,
@@ -124,6 +146,11 @@ QJsonObject extractShareLink(const QString &input, const std::function<QString()
     if (isPasteOfSeveralLinks(input))
         return {};
     const QString data = linkAsTyped(input);
+    const qsizetype schemeLength = linkSchemeLength(data);
+    if (schemeLength > 0 && holdsALink(QUrl::fromPercentEncoding(data.sliced(schemeLength).toUtf8()))) {
+        qWarning() << "A share link holds another link: nothing is imported";
+        return {};
+    }
 
     // One alias for every attempt, so a failed URI-form vmess link hands its
     // alias to the base64-form attempt.
@@ -131,6 +158,10 @@ QJsonObject extractShareLink(const QString &input, const std::function<QString()
     QString message;
 
     const auto attempt = [&](const QJsonObject &document, ConfigFormat kind, const QString &description) {
+        if (holdsALink(description)) {
+            qWarning() << "A share link's name holds another link: nothing is imported";
+            return QJsonObject();
+        }
         const QJsonObject record =
             processXrayConfig(Utils::jsonToString(document), kind, serverNameOf(description), nextServerName);
         if (!record.isEmpty())

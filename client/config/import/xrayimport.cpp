@@ -21,28 +21,14 @@ QString shadowsocksHost(const QString &text)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
-// A user id as the link import takes one: present, and nothing a link
-// could not carry (blanks, control characters). Without one the server
-// can never know this user.
-bool isUsableVlessUserId(const QJsonValue &value)
-{
-    if (!value.isString())
-        return false;
-    const QString id = value.toString();
-    if (id.isEmpty() || id.size() > 256)
-        return false;
-    for (const QChar character : id) {
-        if (character.isSpace() || character.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
-}
-
+// A user id the engine takes (a UUID): without one the server can never
+// know this user, and the engine here refuses to start.
 bool hasUsableVlessUser(const QJsonObject &outbound)
 {
     const QJsonArray vnext = outbound.value(QLatin1String("settings")).toObject().value(QLatin1String("vnext")).toArray();
     const QJsonArray users = vnext.at(0).toObject().value(QLatin1String("users")).toArray();
-    return !users.isEmpty() && isUsableVlessUserId(users.at(0).toObject().value(QLatin1String("id")));
+    const QJsonValue id = users.at(0).toObject().value(QLatin1String("id"));
+    return !users.isEmpty() && id.isString() && isVlessUserIdText(id.toString());
 }
 
 } // namespace
@@ -82,7 +68,7 @@ QJsonObject processXrayConfig(const QString &text, ConfigFormat kind, const QStr
             return {};
         }
         if (!hasUsableVlessUser(peer.outbound)) {
-            qWarning() << "Xray config's VLESS outbound has no usable user id";
+            qWarning() << "Xray config's VLESS outbound has no user id the engine takes (a UUID)";
             noteImportStage("xray_user_rejected", true);
             return {};
         }

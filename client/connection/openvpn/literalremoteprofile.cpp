@@ -19,7 +19,8 @@ struct ServerLines
     int first = 0; // 1-based, as the profile reader numbers them
     int last = 0;
     int remote = 0;
-    QString host;
+    qsizetype hostStart = 0; // where the host is written on the remote's line
+    qsizetype hostLength = 0;
     QStringList addresses; // empty: the server is written as it is
 };
 
@@ -51,7 +52,7 @@ QList<ServerLines> serversToWrite(const QString &profile, const QHash<QString, Q
         const QStringList known = addresses.value(server.host);
         if (!QHostAddress(server.host).isNull() || known.isEmpty())
             continue;
-        ServerLines lines { server.line, server.line, server.line, server.host, {} };
+        ServerLines lines { server.line, server.line, server.line, server.hostStart, server.hostLength, {} };
         for (const auto &[first, last] : blocks) {
             if (first < server.line && server.line < last) {
                 lines.first = first;
@@ -66,13 +67,17 @@ QList<ServerLines> serversToWrite(const QString &profile, const QHash<QString, Q
     return written;
 }
 
-// The raw line with its server's name replaced by the address: the name is
-// the first word after "remote", whatever blanks and line end surround it.
-QString withAddress(const QString &rawLine, const QString &host, const QString &address)
+// The raw line with its server's name, as written (quotes and backslashes
+// included), replaced by the address. A quoted name may touch the words
+// around it ("remote "vpn"1194"): a blank keeps the address a word of its own.
+QString withAddress(const QString &rawLine, const ServerLines &server, const QString &address)
 {
-    const qsizetype afterDirective = rawLine.indexOf(QLatin1String("remote")) + 6;
-    const qsizetype at = rawLine.indexOf(host, afterDirective);
-    return QString(rawLine).replace(at, host.size(), address);
+    const qsizetype end = server.hostStart + server.hostLength;
+    const bool blankBefore = server.hostStart == 0 || rawLine.at(server.hostStart - 1).isSpace();
+    const bool blankAfter = end == rawLine.size() || rawLine.at(end).isSpace();
+    const QString word = (blankBefore ? QString() : QStringLiteral(" ")) + address
+                         + (blankAfter ? QString() : QStringLiteral(" "));
+    return QString(rawLine).replace(server.hostStart, server.hostLength, word);
 }
 
 } // namespace
@@ -94,7 +99,7 @@ QString profileWithLiteralRemotes(const QString &profile, const QHash<QString, Q
         }
         for (const QString &address : server->addresses) {
             for (int line = server->first; line <= server->last; ++line) {
-                out.append(line == server->remote ? withAddress(raw.at(line - 1), server->host, address)
+                out.append(line == server->remote ? withAddress(raw.at(line - 1), *server, address)
                                                   : raw.at(line - 1));
             }
         }

@@ -1,5 +1,7 @@
 #include "client/connection/openvpn/serveraddressmemory.h"
 
+#include "common/openvpn/openvpnprofilelines.h"
+
 #include <QMutexLocker>
 
 namespace corvel {
@@ -12,8 +14,8 @@ QStringList ServerAddressMemory::addressesOf(const QString &host)
     QStringList answered;
     for (const QHostAddress &address : m_lookup(host)) {
         const QString text = address.toString();
-        if (address.protocol() == QAbstractSocket::IPv4Protocol && !answered.contains(text)
-            && answered.size() < maxOpenVpnServerAddresses)
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && isUsableServerIpv4Text(text)
+            && !answered.contains(text) && answered.size() < maxOpenVpnServerAddresses)
             answered.append(text);
     }
 

@@ -23,7 +23,9 @@ public:
 
     // The name's IPv4 addresses, each once in the resolver's order, as the
     // lookup answers now; when it answers none, those of its last answer
-    // that had some; none for a name never answered. At most
+    // that had some; none for a name never answered. An address no server
+    // can have (unspecified, loopback, multicast, broadcast, link-local:
+    // isUsableServerIpv4Text) is left out, as if not answered. At most
     // maxOpenVpnServerAddresses. Thread-safe.
     QStringList addressesOf(const QString &host);
 

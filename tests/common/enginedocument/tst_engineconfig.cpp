@@ -1,9 +1,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "common/enginedocument/engineconfig.h"
+#include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
@@ -257,6 +260,78 @@ private slots:
         QTest::newRow("interface without a mark") << documentWith(vlessOutbound(bound))
                                                   << "binding to the interface \"eth0\"";
     }
+    // The engine (Debian's v2ray) starts with nothing but a UUID as a VLESS
+    // user's id: any other is refused in words, and every id taken is one
+    // v2ray starts with. (v2ray also takes a UUID with more after it, which
+    // is refused here: it is not the id the server knows.)
+    void userIdIsOneTheEngineStartsWith_data()
+    {
+        QTest::addColumn<QJsonValue>("id");
+        QTest::addColumn<bool>("carried");
+        QTest::addColumn<bool>("engineStarts");
+        QTest::newRow("UUID") << QJsonValue("b831381d-6324-4d53-ad4f-8cda48b30811") << true << true;
+        QTest::newRow("upper-case UUID") << QJsonValue("B831381D-6324-4D53-AD4F-8CDA48B30811") << true << true;
+        QTest::newRow("UUID without hyphens") << QJsonValue("b831381d63244d53ad4f8cda48b30811") << true << true;
+        QTest::newRow("short text") << QJsonValue("my-secret-user") << false << false;
+        QTest::newRow("empty") << QJsonValue("") << false << false;
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << false << false;
+        QTest::newRow("number") << QJsonValue(7) << false << false;
+        QTest::newRow("UUID in braces") << QJsonValue("{b831381d-6324-4d53-ad4f-8cda48b30811}") << false << false;
+        QTest::newRow("a hyphen out of place") << QJsonValue("b831381-d6324-4d53-ad4f-8cda48b30811") << false << false;
+        QTest::newRow("a letter that is no digit") << QJsonValue("g831381d-6324-4d53-ad4f-8cda48b30811") << false << false;
+        QTest::newRow("more after the UUID") << QJsonValue("b831381d-6324-4d53-ad4f-8cda48b30811XX") << false << true;
+        QTest::newRow("a hyphen before the UUID") << QJsonValue("-b831381d-6324-4d53-ad4f-8cda48b30811") << false << true;
+    }
+    void userIdIsOneTheEngineStartsWith()
+    {
+        QFETCH(QJsonValue, id);
+        QFETCH(bool, carried);
+        QFETCH(bool, engineStarts);
+
+        const auto withId = [&id](QJsonObject document) {
+            QJsonArray outbounds = document.value("outbounds").toArray();
+            QJsonObject outbound = outbounds.at(0).toObject();
+            QJsonObject settings = outbound.value("settings").toObject();
+            QJsonArray vnext = settings.value("vnext").toArray();
+            QJsonObject server = vnext.at(0).toObject();
+            QJsonArray users = server.value("users").toArray();
+            QJsonObject user = users.at(0).toObject();
+            if (id.isUndefined())
+                user.remove("id");
+            else
+                user.insert("id", id);
+            users[0] = user;
+            server.insert("users", users);
+            vnext[0] = server;
+            settings.insert("vnext", vnext);
+            outbound.insert("settings", settings);
+            outbounds[0] = outbound;
+            document.insert("outbounds", outbounds);
+            return document;
+        };
+        const EngineTranslation translation = translateForEngine(withId(documentWith(vlessOutbound(tls("tcp")))));
+        QCOMPARE(!translation.refused(), carried);
+        if (!carried)
+            QCOMPARE(translation.refusedSetting,
+                     QStringLiteral("a VLESS user id that is not a UUID (outbounds[0].settings.vnext[0].users[0].id)"));
+
+        // What the engine makes of the same document with this id.
+        if (QStandardPaths::findExecutable(QStringLiteral("v2ray")).isEmpty())
+            KY_FIXTURE_UNAVAILABLE("v2ray is not installed");
+        const EngineTranslation sound = translateForEngine(documentWith(vlessOutbound(tls("tcp"))));
+        QVERIFY(!sound.refused());
+        ky::test::TestProcess v2ray;
+        v2ray.setProcessChannelMode(QProcess::MergedChannels);
+        v2ray.start(QStringLiteral("v2ray"), { QStringLiteral("-test"), QStringLiteral("-config"), QStringLiteral("stdin:") });
+        QVERIFY(v2ray.waitForStarted(30000));
+        v2ray.write(QJsonDocument(withId(*sound.document)).toJson());
+        v2ray.closeWriteChannel();
+        QVERIFY(v2ray.waitForFinished(30000));
+        const QString output = QString::fromUtf8(v2ray.readAll());
+        QVERIFY2((v2ray.exitCode() == 0 && output.contains(QStringLiteral("Configuration OK"))) == engineStarts,
+                 qPrintable(output.right(300)));
+    }
+
     void refusesWhatItCannotCarryByName()
     {
         QFETCH(QJsonObject, document);

@@ -54,6 +54,12 @@ private slots:
         QTest::newRow("no answer") << QStringList { "absent.example", "v6.example" } << QStringList()
                                    << "absent.example";
         QTest::newRow("no server") << QStringList() << QStringList() << "";
+        // An answer no server can have (unspecified, loopback, multicast,
+        // broadcast, link-local) is skipped; a name with nothing else has none.
+        QTest::newRow("unusable addresses beside a usable one")
+            << QStringList { "mixed.example" } << QStringList { "203.0.113.7" } << "";
+        QTest::newRow("unusable addresses only") << QStringList { "192.0.2.1", "loopback.example" }
+                                                 << QStringList { "192.0.2.1" } << "loopback.example";
     }
     void addresses()
     {
@@ -66,6 +72,8 @@ private slots:
             { "dual.example", { "2001:db8::5", "203.0.113.5", "2001:db8::6", "203.0.113.6" } },
             { "other.example", { "198.51.100.9", "203.0.113.6" } },
             { "v6.example", { "2001:db8::7" } },
+            { "mixed.example", { "0.0.0.0", "127.0.0.1", "203.0.113.7", "224.0.0.1", "255.255.255.255", "169.254.9.9" } },
+            { "loopback.example", { "127.0.0.1", "0.0.0.0" } },
         };
         const OpenVpnServerAddresses result = resolveOpenVpnServerAddresses(servers(hosts), answering(answers, &asked));
         QCOMPARE(result.ipv4, ipv4);

@@ -8,14 +8,17 @@
 #include <unistd.h>
 
 #include "openvpnprofiletext.h"
+#include "common/openvpn/openvpnprofilelines.h"
 #include "common/openvpn/runnableopenvpnprofile.h"
 #include "platform/linkguid/linkguid.h"
 #include "service/privileged/openvpnprofilecheck.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/openvpn/openvpnreading.h"
 
 using corvel::profiletest::configuratorProfile;
 using corvel::profiletest::pemBlock;
 using corvel::profiletest::ProfileText;
+using corvel::testsupport::readWithOpenVpn;
 
 class TestOpenVpnProfileCheck : public QObject
 {
@@ -32,6 +35,10 @@ private slots:
     void linesOpenVpnIgnoresBesideBlocksAreRefusedInWords();
     void serversAsOpenVpnReadsThem_data();
     void serversAsOpenVpnReadsThem();
+    void wordsAsOpenVpnReadsThem_data();
+    void wordsAsOpenVpnReadsThem();
+    void keysAfterTheBlocksServeEveryBlock_data();
+    void keysAfterTheBlocksServeEveryBlock();
     void serverOptionsAreThoseOpenVpnIgnoresAfterBlocks();
     void sizeLimitIsExact_data();
     void sizeLimitIsExact();
@@ -213,10 +220,23 @@ void TestOpenVpnProfileCheck::checksProfile_data()
                               "route-up /bin/sh", "ipchange /bin/sh", "auth-user-pass", "auth-user-pass /tmp/p",
                               "ca /etc/ssl/ca.pem", "setenv PATH /tmp", "config /tmp/other.ovpn", "--up /bin/sh",
                               "\"up\" /bin/sh", "management 0.0.0.0 7505", "log /etc/passwd", "writepid /etc/x",
-                              "cd /tmp", "dhcp-option DNS 10.8.0.1 #up", "dev tun up", "dhcp-option DNS \"10.8.0.1\"" }) {
+                              "cd /tmp", "dev tun up", "'up' /bin/sh", "up\\ /bin/sh", "u\\p /bin/sh",
+                              "dhcp-option DNS \"10.8.0.2", "dhcp-option DNS '10.8.0.2", "dhcp-option DNS 10.8.0.2\\",
+                              "dhcp-option DNS 10.8.0.2#up", "dhcp-option DNS 10\\.8.0.2" }) {
         QTest::newRow(qPrintable(QStringLiteral("refused: ") + QLatin1String(line)))
             << ProfileText().text() + QLatin1String(line) + QLatin1Char('\n') << false;
     }
+    // Quotes, a comment after the words and a leading "--", as OpenVPN reads
+    // them: the same directives, held to the same rules.
+    for (const char *line : { "dhcp-option DNS 10.8.0.1 #up", "dhcp-option DNS 10.8.0.1 ;up", "dhcp-option DNS \"10.8.0.1\"",
+                              "'dhcp-option' 'DNS' '10.8.0.2'", "--block-ipv6", "dhcp-option DNS 10.8.0.2 \\#up",
+                              "dhcp-option\\ DNS 10.8.0.2" }) {
+        QTest::newRow(qPrintable(QStringLiteral("read as OpenVPN reads it: ") + QLatin1String(line)))
+            << ProfileText().text() + QLatin1String(line) + QLatin1Char('\n')
+            << (QByteArrayView(line) != "dhcp-option\\ DNS 10.8.0.2");
+    }
+    QTest::newRow("words after a closing tag")
+        << base.text().replace(QStringLiteral("</key>\n"), QStringLiteral("</key> # end\n")) << false;
     // OpenVPN reads at most 255 characters of a line at a time, line feed
     // included; the rest is read as a line of its own.
     const QString longComment = QLatin1Char('#') + QString(253, QLatin1Char('x'));
@@ -334,6 +354,8 @@ void TestOpenVpnProfileCheck::refusalNamesItsLine_data()
                                << "#" + QString(63, QLatin1Char('x')) << next;
     QTest::newRow("missing remote") << ProfileText().replace("remote", "").text() << "remote" << 0;
     QTest::newRow("block") << base + "<dh>\n" << "dh" << next;
+    QTest::newRow("quote never closed") << base + "dhcp-option DNS \"10.8.0.2\n" << "dhcp-option" << next;
+    QTest::newRow("backslash OpenVPN does not read") << base + "up C:\\up.bat\n" << "up" << next;
     const QString blocks = withConnectionBlocks({ "remote 192.0.2.10 1194\n" });
     const int blockLine = int(blocks.count(QLatin1Char('\n'))) + 3;
     QTest::newRow("directive in a connection block")
@@ -412,11 +434,7 @@ void TestOpenVpnProfileCheck::linesOpenVpnIgnoresBesideBlocksAreRefusedInWords_d
     const QString withoutProto = withConnectionBlocks({ "remote 192.0.2.10 1194\n" }).replace("proto udp", "# no proto");
     QTest::newRow("proto after the blocks")
         << withoutProto + "proto tcp\n" << "proto" << int(withoutProto.count(QLatin1Char('\n'))) + 1;
-    QString withoutCrypt = blocks;
-    withoutCrypt.remove(QRegularExpression(QStringLiteral("<tls-crypt>\n[^<]*</tls-crypt>\n")));
-    QTest::newRow("tls-crypt block after the blocks")
-        << withoutCrypt + "<tls-crypt>\n" + pemBlock("OpenVPN Static key V1") + "</tls-crypt>\n" << "tls-crypt"
-        << int(withoutCrypt.count(QLatin1Char('\n'))) + 1;
+    QTest::newRow("tun-mtu after the blocks") << blocks + "tun-mtu 1400\n" << "tun-mtu" << next;
     QTest::newRow("nobind after the blocks")
         << QString(blocks).replace("\nnobind\n", "\n# no nobind\n") + "nobind\n" << "nobind" << next;
     QTest::newRow("explicit-exit-notify after the blocks")
@@ -455,75 +473,40 @@ QStringList serverTexts(const QList<corvel::OpenVpnServer> &servers)
     return texts;
 }
 
-// The connection profiles Debian's OpenVPN 2.6 reads from the file, as its
-// "--verb 4" dump lists them before it gives up on the placeholder keys. It
-// runs in a network namespace of its own, without any network.
-// OpenVPN's own reading of the profile ("--verb 4"), or nothing.
-std::optional<QString> openVpnReading(const QString &profile, QString &failure)
+// Whether every host of `taken` is among `listed`, in the same order.
+bool isInOrderAmong(const QList<corvel::OpenVpnServer> &taken, const QList<corvel::testsupport::OpenVpnConnectionProfile> &listed)
 {
-    QTemporaryDir folder;
-    QFile file(folder.filePath(QStringLiteral("profile.ovpn")));
-    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(profile.toLatin1()) != profile.size()) {
-        failure = QStringLiteral("cannot write the profile");
-        return std::nullopt;
+    qsizetype next = 0;
+    for (const corvel::OpenVpnServer &server : taken) {
+        while (next < listed.size() && listed.at(next).host != server.host)
+            ++next;
+        if (next == listed.size())
+            return false;
+        ++next;
     }
-    file.close();
-    QProcess openvpn;
-    openvpn.setProcessChannelMode(QProcess::MergedChannels);
-    openvpn.start(QStringLiteral("unshare"), { QStringLiteral("--net"), QStringLiteral("--kill-child"),
-                                               QStringLiteral("openvpn"), QStringLiteral("--config"), file.fileName(),
-                                               QStringLiteral("--verb"), QStringLiteral("4"),
-                                               QStringLiteral("--suppress-timestamps") });
-    if (!openvpn.waitForFinished(20000)) {
-        openvpn.kill();
-        openvpn.waitForFinished(5000);
-        failure = QStringLiteral("OpenVPN did not end");
-        return std::nullopt;
-    }
-    return QString::fromLocal8Bit(openvpn.readAll());
+    return true;
 }
 
-std::optional<QStringList> serversOpenVpnReads(const QString &profile, QString &failure)
+// The profile's text without its tls-crypt block, servers in blocks to come.
+QString withoutTlsCrypt()
 {
-    const std::optional<QString> reading = openVpnReading(profile, failure);
-    if (!reading)
-        return std::nullopt;
-    const QString &output = *reading;
-    if (!output.contains(QLatin1String("Connection profiles END"))) {
-        failure = QStringLiteral("OpenVPN listed no connection profiles: ") + output.right(400);
-        return std::nullopt;
-    }
-    // "Connection profiles [n]:" opens each; its "proto", "remote" and
-    // "remote_port" lines follow, indented.
-    QStringList servers;
-    QString proto;
-    QString host;
-    bool inProfile = false;
-    for (const QString &line : output.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("Connection profiles ["))) {
-            inProfile = true;
-            continue;
-        }
-        if (!inProfile || !line.startsWith(QLatin1String("  ")))
-            inProfile = false;
-        const QString setting = line.trimmed();
-        if (!inProfile)
-            continue;
-        if (setting.startsWith(QLatin1String("proto = ")))
-            proto = setting.mid(8).startsWith(QLatin1String("tcp")) ? QStringLiteral("tcp") : QStringLiteral("udp");
-        else if (setting.startsWith(QLatin1String("remote = ")))
-            host = setting.mid(9).remove(QLatin1Char('\''));
-        else if (setting.startsWith(QLatin1String("remote_port = ")))
-            servers << QStringLiteral("%1 %2 %3").arg(host, setting.mid(14).remove(QLatin1Char('\'')), proto);
-    }
-    return servers;
+    QString profile = ProfileText().replace("remote", "# servers below").text();
+    profile.remove(QRegularExpression(QStringLiteral("<tls-crypt>\n[^<]*</tls-crypt>\n")));
+    return profile;
+}
+
+QString inlineKey(const char *block)
+{
+    return QStringLiteral("<%1>\n").arg(QLatin1String(block)) + pemBlock("OpenVPN Static key V1")
+           + QStringLiteral("</%1>\n").arg(QLatin1String(block));
 }
 
 } // namespace
 
 // The servers and transports the check and the import take are those
-// OpenVPN 2.6 itself reads from the same file; where they part, the check
-// refuses the line OpenVPN ignores.
+// OpenVPN 2.6 itself reads from the same file, each word as OpenVPN reads it
+// (quotes, backslashes, comments); where they part, the check refuses the
+// line OpenVPN ignores or cannot read, and takes no server OpenVPN does not.
 void TestOpenVpnProfileCheck::serversAsOpenVpnReadsThem_data()
 {
     QTest::addColumn<QString>("profile");
@@ -550,6 +533,36 @@ void TestOpenVpnProfileCheck::serversAsOpenVpnReadsThem_data()
         << false;
     QTest::newRow("remote after the blocks")
         << withConnectionBlocks({ "remote 192.0.2.10 1194\n" }) + "remote 192.0.2.12 1196 tcp\n" << false;
+    // Keys of the control channel after the blocks: OpenVPN says it ignores
+    // them, and uses them for every block.
+    QTest::newRow("tls-crypt after the blocks")
+        << withoutTlsCrypt() + connectionBlock("remote 192.0.2.10 1194\n") + connectionBlock("remote 192.0.2.11 443 tcp\n")
+               + inlineKey("tls-crypt")
+        << true;
+
+    // Words as OpenVPN reads them.
+    const auto withRemotes = [](const char *lines) { return ProfileText().replace("remote", QLatin1String(lines)).text(); };
+    QTest::newRow("host in double quotes") << withRemotes("remote \"vpn.example\" 1194") << true;
+    QTest::newRow("host, port and transport in single quotes") << withRemotes("remote 'vpn.example' '1194' 'tcp'") << true;
+    QTest::newRow("a quoted host touching its port") << withRemotes("remote \"192.0.2.10\"1195 udp") << true;
+    QTest::newRow("a comment after the words") << withRemotes("remote 192.0.2.10 1194 udp # the first") << true;
+    QTest::newRow("a comment after ;") << withRemotes("remote 192.0.2.10 1194 ;the first") << true;
+    QTest::newRow("an escaped comment sign where a word starts") << withRemotes("remote 192.0.2.10 1195 \\#udp") << true;
+    QTest::newRow("the directive quoted, and written with --")
+        << withRemotes("\"remote\" 192.0.2.10 1194\n--remote 192.0.2.11 443 tcp") << true;
+    QTest::newRow("a quoted block tag with a comment")
+        << ProfileText().replace("remote", "# servers below").text() + "\"<connection>\" # the first\n"
+               "remote 192.0.2.10 1194\n</connection>\n"
+        << true;
+    QTest::newRow("a blank escaped into the host") << withRemotes("remote vpn.example\\ 1194") << false;
+    QTest::newRow("an escaped backslash in the host") << withRemotes("remote vpn\\\\example 1194") << false;
+    QTest::newRow("a comment sign inside the port") << withRemotes("remote 192.0.2.10 1194#the-first") << false;
+    QTest::newRow("a quote never closed") << withRemotes("remote \"vpn.example 1194") << false;
+    QTest::newRow("a backslash before a letter") << withRemotes("remote vpn\\.example 1194") << false;
+    QTest::newRow("a backslash before a letter in a block")
+        << withConnectionBlocks({ "remote 192.0.2.10 1194\n", "remote vpn\\.example 1194\n" }) << false;
+    QTest::newRow("a backslash before a letter on another line")
+        << ProfileText().text() + "auth-nocache \\n\n" << false;
 }
 
 void TestOpenVpnProfileCheck::serversAsOpenVpnReadsThem()
@@ -557,32 +570,135 @@ void TestOpenVpnProfileCheck::serversAsOpenVpnReadsThem()
     QFETCH(QString, profile);
     QFETCH(bool, accepted);
 
-    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("openvpn"), { "/usr/sbin", "/sbin" }).isEmpty())
-        KY_FIXTURE_UNAVAILABLE("Debian's openvpn and root for a network namespace of its own");
     QString failure;
-    const std::optional<QStringList> openVpn = serversOpenVpnReads(profile, failure);
+    const auto openVpn = readWithOpenVpn(profile, failure);
     if (!openVpn)
         KY_FIXTURE_UNAVAILABLE(failure);
-    QVERIFY(!openVpn->isEmpty());
 
     const corvel::OpenVpnServerList read = corvel::readOpenVpnServers(profile);
-    QCOMPARE(serverTexts(read.servers), *openVpn);
-    QCOMPARE(read.isClear(), accepted);
     const corvel::RunnableOpenVpnProfile verdict = corvel::checkRunnableOpenVpnProfile(profile);
     QCOMPARE(verdict.accepted(), accepted);
+    if (openVpn->refused) {
+        // OpenVPN runs no part of it: neither does the import nor the service.
+        QVERIFY(!accepted);
+        QVERIFY(!read.isClear());
+        return;
+    }
+    QVERIFY(!openVpn->profiles.isEmpty());
+    QVERIFY2(isInOrderAmong(read.servers, openVpn->profiles), qPrintable(serverTexts(read.servers).join(", ")));
     if (accepted) {
-        QCOMPARE(serverTexts(verdict.servers), *openVpn);
+        QVERIFY(read.isClear());
+        QCOMPARE(serverTexts(read.servers), openVpn->serverTexts());
+        QCOMPARE(serverTexts(verdict.servers), openVpn->serverTexts());
         QCOMPARE(QStringLiteral("%1 %2 %3").arg(verdict.remoteAddress).arg(verdict.remotePort).arg(verdict.transport),
-                 openVpn->first());
+                 openVpn->serverTexts().first());
+    }
+}
+
+// Each word of a line is the word OpenVPN reads: the "remote" the reader
+// takes is the host and port OpenVPN lists, and a line OpenVPN cannot read
+// is one the reader marks so.
+void TestOpenVpnProfileCheck::wordsAsOpenVpnReadsThem_data()
+{
+    QTest::addColumn<QString>("line");
+
+    for (const char *line : { "remote \"vpn.example\" 1194", "remote 'vpn.example' '1195'", "remote vpn.example\\ 1194",
+                              "remote vpn\\\"example 1194", "remote vpn\\\\example 1194", "remote 'vpn\\.example' 1194",
+                              "remote \"vpn \\\"a\\\"\" 1194", "remote \"vpn example\" 1194", "remote \"vpn\\\\example\"",
+                              "remote vpn.example 1195 # the first", "remote vpn.example 1195 ;the first",
+                              "remote vpn.example 1195#the-first", "remote vpn.example \\#1195", "remote \\\"vpn 1195",
+                              "remote \"vpn.example\"1195", "remote '' 1195", "remote\tvpn.example\f1195\v",
+                              "\"remote\" vpn.example 1195", "--remote vpn.example 1195", "remote vpn.example 1195\r",
+                              "remote \"vpn.example 1194", "remote 'vpn.example 1194", "remote vpn\\.example 1194",
+                              "remote \"vpn\\.example\" 1194", "remote vpn.example 11\\94" }) {
+        QTest::newRow(line) << QString::fromLatin1(line);
+    }
+}
+
+void TestOpenVpnProfileCheck::wordsAsOpenVpnReadsThem()
+{
+    QFETCH(QString, line);
+
+    const QString profile = ProfileText().replace("remote", line).text();
+    QString failure;
+    const auto openVpn = readWithOpenVpn(profile, failure);
+    if (!openVpn)
+        KY_FIXTURE_UNAVAILABLE(failure);
+
+    bool readable = true;
+    QStringList remote;
+    corvel::walkOpenVpnProfileLines(profile, [&](const corvel::OpenVpnProfileLine &entry) {
+        readable = readable && entry.readable;
+        if (entry.kind == corvel::OpenVpnProfileLine::Kind::Directive && entry.name == QLatin1String("remote"))
+            remote = entry.arguments;
+        return true;
+    });
+    QCOMPARE(readable, !openVpn->refused);
+    if (openVpn->refused)
+        return;
+    QCOMPARE(openVpn->profiles.size(), 1);
+    QVERIFY(!remote.isEmpty());
+    QCOMPARE(remote.first(), openVpn->profiles.first().host);
+    // Without a port on the line, OpenVPN's own.
+    QCOMPARE(remote.value(1, QStringLiteral("1194")), openVpn->profiles.first().port);
+}
+
+// The keys of the control channel serve every block wherever they are
+// written, after the blocks too: the check takes such a profile, and OpenVPN
+// gives each block the key.
+void TestOpenVpnProfileCheck::keysAfterTheBlocksServeEveryBlock_data()
+{
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("tlsAuthFile");
+    QTest::addColumn<QString>("tlsCryptFile");
+    QTest::addColumn<QString>("keyDirection");
+
+    const QString blocks =
+        connectionBlock("remote 192.0.2.10 1194\n") + connectionBlock("proto tcp\nremote 192.0.2.11 443\n");
+    QTest::newRow("tls-crypt after the blocks")
+        << withoutTlsCrypt() + blocks + inlineKey("tls-crypt") << "[UNDEF]" << "[INLINE]" << "not set";
+    QTest::newRow("tls-auth and key-direction after the blocks")
+        << withoutTlsCrypt() + blocks + "key-direction 1\n" + inlineKey("tls-auth") << "[INLINE]" << "[UNDEF]" << "1";
+    QTest::newRow("key-direction after tls-auth after the blocks")
+        << withoutTlsCrypt() + blocks + inlineKey("tls-auth") + "key-direction 0\n" << "[INLINE]" << "[UNDEF]" << "0";
+    QTest::newRow("key-direction before the blocks, tls-auth after")
+        << withoutTlsCrypt() + "key-direction 1\n" + blocks + inlineKey("tls-auth") << "[INLINE]" << "[UNDEF]" << "1";
+    QTest::newRow("tls-crypt between the blocks")
+        << withoutTlsCrypt() + connectionBlock("remote 192.0.2.10 1194\n") + inlineKey("tls-crypt")
+               + connectionBlock("proto tcp\nremote 192.0.2.11 443\n")
+        << "[UNDEF]" << "[INLINE]" << "not set";
+}
+
+void TestOpenVpnProfileCheck::keysAfterTheBlocksServeEveryBlock()
+{
+    QFETCH(QString, profile);
+    QFETCH(QString, tlsAuthFile);
+    QFETCH(QString, tlsCryptFile);
+    QFETCH(QString, keyDirection);
+
+    const corvel::RunnableOpenVpnProfile verdict = corvel::checkRunnableOpenVpnProfile(profile);
+    QVERIFY2(verdict.accepted(), qPrintable(corvel::describeOpenVpnProfileRefusal(verdict)));
+    QCOMPARE(serverTexts(verdict.servers), QStringList({ "192.0.2.10 1194 udp", "192.0.2.11 443 tcp" }));
+    QVERIFY(corvel::readOpenVpnServers(profile).isClear());
+
+    QString failure;
+    const auto openVpn = readWithOpenVpn(profile, failure);
+    if (!openVpn)
+        KY_FIXTURE_UNAVAILABLE(failure);
+    QVERIFY(!openVpn->refused);
+    QCOMPARE(openVpn->serverTexts(), serverTexts(verdict.servers));
+    for (const corvel::testsupport::OpenVpnConnectionProfile &block : openVpn->profiles) {
+        QCOMPARE(block.tlsAuthFile, tlsAuthFile);
+        QCOMPARE(block.tlsCryptFile, tlsCryptFile);
+        QCOMPARE(block.keyDirection, keyDirection);
     }
 }
 
 // The server options the reader refuses at the top after a block are those
-// OpenVPN 2.6 says it ignores there, one line each.
+// OpenVPN 2.6 says it ignores there, one line each; the keys of the control
+// channel, of which it says the same, it uses for every block.
 void TestOpenVpnProfileCheck::serverOptionsAreThoseOpenVpnIgnoresAfterBlocks()
 {
-    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("openvpn"), { "/usr/sbin", "/sbin" }).isEmpty())
-        KY_FIXTURE_UNAVAILABLE("Debian's openvpn and root for a network namespace of its own");
     const QStringList lines = {
         "remote 192.0.2.20 1194", "proto tcp", "port 1195", "rport 1196", "lport 1197", "local 192.0.2.1", "bind",
         "nobind", "float", "connect-retry 5", "connect-retry-max 3", "connect-timeout 10", "server-poll-timeout 4",
@@ -591,20 +707,23 @@ void TestOpenVpnProfileCheck::serverOptionsAreThoseOpenVpnIgnoresAfterBlocks()
         "mssfix 1400", "fragment 1300", "mtu-disc yes", "explicit-exit-notify 2", "key-direction 1",
         "tls-auth ta.key 1", "tls-crypt tc.key", "tls-crypt-v2 tc2.key",
     };
+    const QStringList everyBlock = { "key-direction", "tls-auth", "tls-crypt", "tls-crypt-v2" };
     QString profile = withConnectionBlocks({ "remote 192.0.2.10 1194\n" }).replace("proto udp", "# no proto");
     profile.replace(QStringLiteral("\nnobind\n"), QStringLiteral("\n"));
     for (const QString &line : lines)
         profile += line + QLatin1Char('\n');
     QString failure;
-    const std::optional<QString> reading = openVpnReading(profile, failure);
-    if (!reading)
+    const auto openVpn = readWithOpenVpn(profile, failure);
+    if (!openVpn)
         KY_FIXTURE_UNAVAILABLE(failure);
+    const QString &reading = openVpn->output;
     for (const QString &line : lines) {
         const QString name = line.section(QLatin1Char(' '), 0, 0);
-        QVERIFY2(reading->contains(QStringLiteral("Option '%1' in ").arg(name)), qPrintable(name));
-        QVERIFY2(corvel::isOpenVpnServerOption(name), qPrintable(name));
+        QVERIFY2(reading.contains(QStringLiteral("Option '%1' in ").arg(name)), qPrintable(name));
+        QCOMPARE(corvel::isOpenVpnServerOption(name), !everyBlock.contains(name));
+        QCOMPARE(corvel::isOpenVpnEveryBlockOption(name), everyBlock.contains(name));
     }
-    QCOMPARE(reading->count(QLatin1String("is ignored by previous <connection> blocks")), qsizetype(lines.size()));
+    QCOMPARE(reading.count(QLatin1String("is ignored by previous <connection> blocks")), qsizetype(lines.size()));
 }
 
 void TestOpenVpnProfileCheck::sizeLimitIsExact_data()

@@ -26,10 +26,12 @@ namespace {
 
 // Appears in every input; the diagnostics must never show it.
 const QString kCanary = QStringLiteral("c4n4ry-5ecret");
+// The same for a VLESS user id, which is a UUID.
+const QString kCanaryId = QStringLiteral("c4a4e7d0-5ec7-4e70-8c4a-ae7d05ec7e70");
 
 QString vlessLink(const QString &host)
 {
-    return "vless://1b7f4d4e-8c1e-4b5e-9a7e-" + kCanary.left(4) + "00000000@" + host
+    return "vless://" + kCanaryId + "@" + host
            + ":443?type=tcp&security=reality&sni=example.com&fp=chrome&pbk=" + kCanary
            + "&sid=ab12&flow=xtls-rprx-vision#My%20Alias";
 }
@@ -68,7 +70,7 @@ QString vmessLink()
 QString xrayDocument(const QString &address)
 {
     const QJsonObject vnext{{"address", address}, {"port", 443},
-                            {"users", QJsonArray{QJsonObject{{"id", kCanary}, {"encryption", "none"}}}}};
+                            {"users", QJsonArray{QJsonObject{{"id", kCanaryId}, {"encryption", "none"}}}}};
     const QJsonObject outbound{{"protocol", "vless"}, {"settings", QJsonObject{{"vnext", QJsonArray{vnext}}}}};
     const QJsonObject document{{"inbounds", QJsonArray{}},
                                {"outbounds", QJsonArray{outbound, QJsonObject{{"protocol", "freedom"}}}}};
@@ -258,6 +260,35 @@ void TestConfigExtractor::extractsFromText_data()
             << vlessLink("203.0.113.7") + text + vlessLink("203.0.113.8") << invalid << ConfigFormat::Invalid << ""
             << "" << "" << false;
     }
+    // A second link joined to the first where no separator is seen lands in
+    // the first one's name, its user id included: a name that holds a link
+    // scheme, in any case and once decoded, is refused.
+    for (const char16_t *joint : {u"&", u"%2C", u"%2c", u"\uff0c", u"%EF%BC%8C", u"\u180e", u"%E1%A0%8E", u"",
+                                  u"%20", u"\u00a0", u"\u3000"}) {
+        const QString text = QStringView(joint).toString();
+        QTest::newRow(qPrintable("two vless links joined by " + text.toUtf8().toHex()))
+            << vlessLink("203.0.113.7") + text + vlessLink("203.0.113.8") << invalid << ConfigFormat::Invalid << ""
+            << "" << "" << false;
+    }
+    for (const char *second : {"VLESS://", "Vmess://", "TROJAN://", "ss://", "Ss://", "vpn://", "ssd://"}) {
+        QTest::newRow(qPrintable(QStringLiteral("vless link and a link to %1 joined by nothing").arg(QLatin1String(second))))
+            << vlessLink("203.0.113.7") + QLatin1String(second) + kCanary + "@203.0.113.8:443" << invalid
+            << ConfigFormat::Invalid << "" << "" << "" << false;
+    }
+    QTest::newRow("ss link and a vless link joined by nothing")
+        << ssLink() + vlessLink("203.0.113.7") << invalid << ConfigFormat::Invalid << "" << "" << "" << false;
+    QTest::newRow("vless name holding an encoded link")
+        << QString(vlessLink("203.0.113.7")).replace("My%20Alias", "My%20vless%3A%2F%2F" + kCanaryId) << invalid
+        << ConfigFormat::Invalid << "" << "" << "" << false;
+    QTest::newRow("vless name holding a link in full-width letters")
+        << QString(vlessLink("203.0.113.7")).replace("My%20Alias", QString::fromUtf8("My\uff56\uff4c\uff45\uff53\uff53\uff1a\uff0f\uff0f"))
+        << invalid << ConfigFormat::Invalid << "" << "" << "" << false;
+    QTest::newRow("vless name holding a link broken by an unseen character")
+        << QString(vlessLink("203.0.113.7")).replace("My%20Alias", "My%20vl%E2%80%8Bess://x") << invalid
+        << ConfigFormat::Invalid << "" << "" << "" << false;
+    QTest::newRow("vless name holding a web address")
+        << QString(vlessLink("203.0.113.7")).replace("My%20Alias", "see%20https%3A%2F%2Fvpn.test%2F") << ok
+        << ConfigFormat::Xray << "corvel-xray" << "203.0.113.7" << "see https://vpn.test/" << false;
     QTest::newRow("vless link and an upper-case VLESS link")
         << vlessLink("203.0.113.7") + " " + QString(vlessLink("203.0.113.8")).replace("vless://", "VLESS://") << invalid
         << ConfigFormat::Invalid << "" << "" << "" << false;
@@ -330,16 +361,33 @@ void TestConfigExtractor::extractsFromText_data()
         << xrayDocument("203.0.113.8").replace("freedom", "vmess") << invalid << ConfigFormat::Xray << "" << ""
         << "" << false;
     QTest::newRow("Xray document, empty user id")
-        << xrayDocument("203.0.113.8").replace(kCanary, "") << invalid << ConfigFormat::Xray << "" << "" << "" << false;
+        << xrayDocument("203.0.113.8").replace(kCanaryId, "") << invalid << ConfigFormat::Xray << "" << "" << "" << false;
     QTest::newRow("Xray document, user id that is no text")
-        << xrayDocument("203.0.113.8").replace("\"" + kCanary + "\"", "7") << invalid << ConfigFormat::Xray << "" << ""
+        << xrayDocument("203.0.113.8").replace("\"" + kCanaryId + "\"", "7") << invalid << ConfigFormat::Xray << "" << ""
         << "" << false;
     QTest::newRow("Xray document, user id with a space")
-        << xrayDocument("203.0.113.8").replace(kCanary, "a b") << invalid << ConfigFormat::Xray << "" << "" << ""
+        << xrayDocument("203.0.113.8").replace(kCanaryId, "a b") << invalid << ConfigFormat::Xray << "" << "" << ""
         << false;
     QTest::newRow("Xray document, UUID user id")
-        << xrayDocument("203.0.113.8").replace(kCanary, "5b5fdd3a-93f1-4f8e-9a31-53c7e1e3a1b2") << ok
+        << xrayDocument("203.0.113.8").replace(kCanaryId, "5b5fdd3a-93f1-4f8e-9a31-53c7e1e3a1b2") << ok
         << ConfigFormat::Xray << "corvel-xray" << "203.0.113.8" << "Server 7" << false;
+    // The engine here (Debian's v2ray) starts with nothing but a UUID as the
+    // id, in either of the forms it reads.
+    for (const char *id : {"5B5FDD3A-93F1-4F8E-9A31-53C7E1E3A1B2", "5b5fdd3a93f14f8e9a3153c7e1e3a1b2"}) {
+        QTest::newRow(qPrintable(QStringLiteral("Xray document, user id %1").arg(QLatin1String(id))))
+            << xrayDocument("203.0.113.8").replace(kCanaryId, QLatin1String(id)) << ok << ConfigFormat::Xray
+            << "corvel-xray" << "203.0.113.8" << "Server 7" << false;
+    }
+    for (const char *id : {"my-secret-user", "{5b5fdd3a-93f1-4f8e-9a31-53c7e1e3a1b2}",
+                           "5b5fdd3a-93f1-4f8e-9a31-53c7e1e3a1b2XX", "-5b5fdd3a-93f1-4f8e-9a31-53c7e1e3a1b2",
+                           "5b5fdd3a-93f14f8e-9a31-53c7e1e3a1b2", "5b5fdd3g-93f1-4f8e-9a31-53c7e1e3a1b2"}) {
+        QTest::newRow(qPrintable(QStringLiteral("Xray document, user id %1").arg(QLatin1String(id))))
+            << xrayDocument("203.0.113.8").replace(kCanaryId, QLatin1String(id)) << invalid << ConfigFormat::Xray << ""
+            << "" << "" << false;
+    }
+    QTest::newRow("vless link whose user id is no UUID")
+        << QString(vlessLink("203.0.113.7")).replace(kCanaryId, "my-secret-user") << invalid << ConfigFormat::Invalid
+        << "" << "" << "" << false;
     QTest::newRow("Xray text without arrays") << R"({"inbounds": 1, "outbounds": 2})" << invalid
                                               << ConfigFormat::Xray << "" << "" << "" << false;
     QTest::newRow("self-hosted record") << compact(selfHostedRecord()) << ok << ConfigFormat::Corvel
@@ -602,6 +650,7 @@ void TestConfigExtractor::diagnosticsHoldStructureOnly()
 
     for (const QByteArray &file : {attempt, failure}) {
         QVERIFY(!file.contains(kCanary.toUtf8()));
+        QVERIFY(!file.contains(kCanaryId.toUtf8()));
         QVERIFY(!file.contains("203.0.113"));
         QVERIFY(!file.contains("example"));
     }

@@ -1,4 +1,6 @@
 #include "client/config/import/openvpnimport.h"
+#include "tests/support/fixtureunavailable.h"
+#include "tests/support/openvpn/openvpnreading.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +12,22 @@ const QString kIntro = "This configuration contains an OpenVPN setup. OpenVPN co
                        "scripts, so only add it if you fully trust the provider of this config. ";
 const QString kRemote = "remote vpn.example 1194\n";
 const QString kFound = "<br>In the imported configuration, potentially dangerous lines were found:";
+
+QString pem(const char *label)
+{
+    return QStringLiteral("-----BEGIN %1-----\nTUlJQmtUQ0NBVGVnQXdJQkFn\n-----END %1-----\n").arg(QLatin1String(label));
+}
+
+QString inlineBlock(const char *name, const char *label)
+{
+    return QStringLiteral("<%1>\n").arg(QLatin1String(name)) + pem(label) + QStringLiteral("</%1>\n").arg(QLatin1String(name));
+}
+
+// What OpenVPN needs besides, so that it lists the servers it reads.
+QString withKeys(const QString &text)
+{
+    return text + inlineBlock("ca", "CERTIFICATE") + inlineBlock("cert", "CERTIFICATE") + inlineBlock("key", "PRIVATE KEY");
+}
 
 } // namespace
 
@@ -24,6 +42,8 @@ private slots:
     void noRemoteIsNoRecord();
     void serversOpenVpnReadsOtherwiseAreNoRecord_data();
     void serversOpenVpnReadsOtherwiseAreNoRecord();
+    void hostIsTheServerOpenVpnReads_data();
+    void hostIsTheServerOpenVpnReads();
     void warning_data();
     void warning();
     void longListsAreCutShort_data();
@@ -70,6 +90,14 @@ void TestOpenVpnImport::record_data()
         << "";
     QTest::newRow("DNS is no connection option")
         << "<connection>\nremote a.example 1\ndhcp-option DNS 9.9.9.9\n</connection>\n" << "a.example" << "" << "";
+    // Words as OpenVPN reads them: quotes, comments after the words.
+    QTest::newRow("DNS in quotes, a comment after the words")
+        << "remote 'vpn.example' 1194 # the first\ndhcp-option DNS \"10.0.0.1\"\ndhcp-option DNS 10.0.0.2 ;second\n"
+        << "vpn.example" << "10.0.0.1" << "10.0.0.2";
+    QTest::newRow("tls-crypt after the blocks")
+        << "client\ndev tun\n<connection>\nremote block.example 1194\n</connection>\n"
+               + inlineBlock("tls-crypt", "OpenVPN Static key V1")
+        << "block.example" << "" << "";
 }
 
 void TestOpenVpnImport::noRemoteIsNoRecord_data()
@@ -99,9 +127,7 @@ void TestOpenVpnImport::serversOpenVpnReadsOtherwiseAreNoRecord_data()
     QTest::newRow("top-level remote before the blocks") << "client\nremote top.example 1194\n" + block;
     QTest::newRow("top-level remote after the blocks") << "client\n" + block + "remote top.example 1194\n";
     QTest::newRow("proto after the blocks") << "client\n" + block + "proto tcp\n";
-    QTest::newRow("tls-crypt after the blocks")
-        << "client\n" + block + "<tls-crypt>\n-----BEGIN OpenVPN Static key V1-----\n00\n"
-                                "-----END OpenVPN Static key V1-----\n</tls-crypt>\n";
+    QTest::newRow("mssfix after the blocks") << "client\n" + block + "mssfix 1400\n";
     for (const char *host : {"010.0.0.1", "203.0.113.010", "3405803783", "0xCB.0.113.9", "10.1", "203.0.113.8."}) {
         QTest::newRow(qPrintable(QStringLiteral("remote %1").arg(QLatin1String(host))))
             << QStringLiteral("client\ndev tun\nremote %1 1194\n").arg(QLatin1String(host));
@@ -116,6 +142,69 @@ void TestOpenVpnImport::serversOpenVpnReadsOtherwiseAreNoRecord()
 {
     QFETCH(QString, text);
     QVERIFY(corvel::processOpenVpnConfig(text, "S").isEmpty());
+}
+
+// The stored host is the first server OpenVPN itself lists for the same
+// file, each word read as OpenVPN reads it (quotes, backslashes, comments,
+// a closing tag with words after it); a file OpenVPN refuses, or whose
+// first server is no host name or address as OpenVPN reads it, is refused.
+void TestOpenVpnImport::hostIsTheServerOpenVpnReads_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hostName");    // stored; empty: refused
+    QTest::addColumn<QString>("openVpnHost"); // OpenVPN's first server; empty: OpenVPN refuses the file
+
+    const auto row = [](const char *name, const QString &text, const char *hostName, const char *openVpnHost) {
+        QTest::newRow(name) << "client\ndev tun\n" + text << QString::fromLatin1(hostName) << QString::fromLatin1(openVpnHost);
+    };
+    row("host in double quotes", "remote \"vpn.example\" 1194\n", "vpn.example", "vpn.example");
+    row("host in single quotes, a comment after the words", "remote 'vpn.example' 1194 # the first\n", "vpn.example",
+        "vpn.example");
+    row("a comment after ;", "remote vpn.example 1194 ;the first\n", "vpn.example", "vpn.example");
+    row("the directive quoted", "\"remote\" first.example 1194\nremote second.example 1194\n", "first.example",
+        "first.example");
+    row("the directive written with --", "--remote first.example 1194\n", "first.example", "first.example");
+    row("tls-crypt after the blocks",
+        "<connection>\nremote block.example 1194\n</connection>\n" + inlineBlock("tls-crypt", "OpenVPN Static key V1"),
+        "block.example", "block.example");
+    row("key-direction and tls-auth after the blocks",
+        "<connection>\nremote block.example 1194\n</connection>\nkey-direction 1\n"
+            + inlineBlock("tls-auth", "OpenVPN Static key V1"),
+        "block.example", "block.example");
+    row("a quoted block tag with a comment", "\"<connection>\" # the first\nremote block.example 1194\n</connection>\n",
+        "block.example", "block.example");
+    row("a closing tag with words after it",
+        "<connection>\nremote first.example 1194\n</connection> # end\n<connection>\nremote second.example 1194\n"
+        "</connection>\n",
+        "first.example", "first.example");
+    row("a key block closed with words after its tag",
+        "<tls-crypt>\n" + pem("OpenVPN Static key V1") + "</tls-crypt> # end\nremote outside.example 1194\n",
+        "outside.example", "outside.example");
+    row("a blank escaped into the host", "remote vpn.example\\ 1194\n", "", "vpn.example 1194");
+    row("a comment sign inside the host", "remote vpn.example#x 1194\n", "", "vpn.example#x");
+    row("a quote never closed", "remote \"vpn.example 1194\n", "", "");
+    row("a backslash before a letter", "remote vpn\\.example 1194\n", "", "");
+    row("a file named with single backslashes", "remote vpn.example 1194\nca C:\\keys\\ca.crt\n", "", "");
+    row("a remote with words OpenVPN refuses", "remote vpn.example 1194 udp extra\n", "", "");
+}
+
+void TestOpenVpnImport::hostIsTheServerOpenVpnReads()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, hostName);
+    QFETCH(QString, openVpnHost);
+
+    const QJsonObject record = corvel::processOpenVpnConfig(text, "S");
+    QCOMPARE(record.value("hostName").toString(), hostName);
+    QCOMPARE(record.isEmpty(), hostName.isEmpty());
+
+    QString failure;
+    const auto openVpn = corvel::testsupport::readWithOpenVpn(withKeys(text), failure);
+    if (!openVpn)
+        KY_FIXTURE_UNAVAILABLE(failure);
+    QCOMPARE(openVpn->refused, openVpnHost.isEmpty());
+    if (!openVpn->refused)
+        QCOMPARE(openVpn->profiles.first().host, openVpnHost);
 }
 
 void TestOpenVpnImport::record()

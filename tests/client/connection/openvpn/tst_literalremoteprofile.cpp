@@ -3,6 +3,8 @@
 #include "client/connection/openvpn/literalremoteprofile.h"
 #include "client/connection/openvpn/serveraddressmemory.h"
 #include "common/openvpn/runnableopenvpnprofile.h"
+#include "tests/support/fixtureunavailable.h"
+#include "tests/support/openvpn/openvpnreading.h"
 
 using namespace corvel;
 
@@ -58,6 +60,15 @@ private slots:
             << "<connection>\n# the first\nremote vpn.example 1194\r\nproto tcp\n</connection>\n"
             << "<connection>\n# the first\nremote 203.0.113.1 1194\r\nproto tcp\n</connection>\n"
                "<connection>\n# the first\nremote 203.0.113.2 1194\r\nproto tcp\n</connection>\n";
+        // The name as OpenVPN reads it, written over with its quotes.
+        QTest::newRow("quoted name, a comment naming it after the words")
+            << "remote \"vpn.example\" 1194 # vpn.example\n"
+            << "remote 203.0.113.1 1194 # vpn.example\nremote 203.0.113.2 1194 # vpn.example\n";
+        QTest::newRow("quoted name touching its port")
+            << "remote 'remote.example'1194 udp\n" << "remote 198.51.100.7 1194 udp\n";
+        QTest::newRow("quoted directive, a name quoted in a block")
+            << "<connection>\n\"remote\" \"remote.example\" 443\n</connection>\n"
+            << "<connection>\n\"remote\" 198.51.100.7 443\n</connection>\n";
     }
     void namesAreWrittenAsAddresses()
     {
@@ -71,7 +82,19 @@ private slots:
         QVERIFY(checkRunnableOpenVpnProfile(profile).accepted());
         const QString result = profileWithLiteralRemotes(profile, addresses);
         QCOMPARE(result, profileWith(handed));
-        QVERIFY(checkRunnableOpenVpnProfile(result).accepted());
+        const RunnableOpenVpnProfile verdict = checkRunnableOpenVpnProfile(result);
+        QVERIFY(verdict.accepted());
+
+        // OpenVPN reads the servers the check takes.
+        QString failure;
+        const auto openVpn = testsupport::readWithOpenVpn(result, failure);
+        if (!openVpn)
+            KY_FIXTURE_UNAVAILABLE(failure);
+        QVERIFY(!openVpn->refused);
+        QStringList hosts;
+        for (const OpenVpnServer &server : verdict.servers)
+            hosts << QStringLiteral("%1 %2 %3").arg(server.host).arg(server.port).arg(server.transport);
+        QCOMPARE(openVpn->serverTexts(), hosts);
     }
 
     // No more servers than the service runs: each keeps its first address,
@@ -96,19 +119,34 @@ private slots:
     void memoryAnswersFromTheLastAnswer_data()
     {
         QTest::addColumn<QStringList>("firstAnswer");
+        QTest::addColumn<QStringList>("first");
         QTest::addColumn<QStringList>("secondAnswer");
         QTest::addColumn<QStringList>("second");
-        QTest::newRow("answered again") << QStringList { "203.0.113.1" } << QStringList { "203.0.113.2", "203.0.113.3" }
+        QTest::newRow("answered again") << QStringList { "203.0.113.1" } << QStringList { "203.0.113.1" }
+                                        << QStringList { "203.0.113.2", "203.0.113.3" }
                                         << QStringList { "203.0.113.2", "203.0.113.3" };
         QTest::newRow("no answer after one") << QStringList { "203.0.113.1", "2001:db8::1", "203.0.113.1" }
-                                             << QStringList() << QStringList { "203.0.113.1" };
-        QTest::newRow("IPv6 only after IPv4") << QStringList { "203.0.113.1" } << QStringList { "2001:db8::1" }
-                                              << QStringList { "203.0.113.1" };
-        QTest::newRow("never answered") << QStringList() << QStringList() << QStringList();
+                                             << QStringList { "203.0.113.1" } << QStringList()
+                                             << QStringList { "203.0.113.1" };
+        QTest::newRow("IPv6 only after IPv4") << QStringList { "203.0.113.1" } << QStringList { "203.0.113.1" }
+                                              << QStringList { "2001:db8::1" } << QStringList { "203.0.113.1" };
+        QTest::newRow("never answered") << QStringList() << QStringList() << QStringList() << QStringList();
+        // Addresses no server can have are left out of an answer, and an
+        // answer of nothing else is none.
+        const QStringList unusable { "0.0.0.0", "127.0.0.1", "127.1.2.3", "224.0.0.1", "239.255.255.250",
+                                     "255.255.255.255", "169.254.1.1", "0.1.2.3" };
+        QTest::newRow("unusable addresses beside a usable one")
+            << QStringList(unusable) + QStringList { "203.0.113.1" } + unusable << QStringList { "203.0.113.1" }
+            << QStringList { "127.0.0.1", "203.0.113.2", "0.0.0.0" } << QStringList { "203.0.113.2" };
+        QTest::newRow("unusable addresses only after a usable one")
+            << QStringList { "203.0.113.1" } << QStringList { "203.0.113.1" } << unusable
+            << QStringList { "203.0.113.1" };
+        QTest::newRow("unusable addresses only") << unusable << QStringList() << unusable << QStringList();
     }
     void memoryAnswersFromTheLastAnswer()
     {
         QFETCH(QStringList, firstAnswer);
+        QFETCH(QStringList, first);
         QFETCH(QStringList, secondAnswer);
         QFETCH(QStringList, second);
         QStringList answer = firstAnswer;
@@ -120,11 +158,6 @@ private slots:
                 addresses << QHostAddress(text);
             return addresses;
         });
-        QStringList first;
-        for (const QString &text : firstAnswer) {
-            if (QHostAddress(text).protocol() == QAbstractSocket::IPv4Protocol && !first.contains(text))
-                first << text;
-        }
         QCOMPARE(memory.addressesOf("vpn.example"), first);
         answer = secondAnswer;
         QCOMPARE(memory.addressesOf("vpn.example"), second);

@@ -1016,6 +1016,13 @@ private slots:
         QTest::newRow("a further name never answered") << "remote vpn.kytest 1194\nremote absent.kytest 1194\n"
                                                        << true << "remote vpn.kytest 1194\nremote absent.kytest 1194\n"
                                                        << ErrorCode::ServerCheckFailed << QStringList();
+        // Addresses no server can have are skipped; a name with nothing else is not answered.
+        QTest::newRow("unusable addresses beside a usable one")
+            << "remote mixed.kytest 1194 udp\n" << false << "remote 203.0.113.7 1194 udp\n" << ErrorCode::NoError
+            << allowed("203.0.113.7");
+        QTest::newRow("unusable addresses only") << "remote loopback.kytest 1194 udp\n" << false
+                                                 << "remote loopback.kytest 1194 udp\n" << ErrorCode::ServerCheckFailed
+                                                 << QStringList();
     }
     void openVpnIsHandedTheAddressesLetThrough()
     {
@@ -1028,6 +1035,8 @@ private slots:
         QHash<QString, QStringList> answers {
             { "vpn.kytest", { "2001:db8::5", "203.0.113.5", "203.0.113.6" } },
             { "second.kytest", { "198.51.100.9" } },
+            { "mixed.kytest", { "0.0.0.0", "127.0.0.1", "203.0.113.7", "169.254.0.1", "224.0.0.251", "255.255.255.255" } },
+            { "loopback.kytest", { "127.0.0.1", "0.0.0.0", "127.0.1.1" } },
         };
         QStringList asked;
         const auto memory = std::make_shared<ServerAddressMemory>([&answers, &asked](const QString &host) {
