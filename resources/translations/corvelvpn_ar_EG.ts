@@ -912,6 +912,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>السطر %1 («%2») أطول مما يقرؤه OpenVPN كسطر واحد (%3 حرف).</translation>
     </message>
     <message>
+        <source>line %1 (&quot;%2&quot;) holds a quote that is never closed or a backslash OpenVPN does not read.</source>
+        <translation>السطر %1 («%2») يحوي علامة اقتباس لا تُغلق أو شرطة مائلة عكسية لا يقرؤها OpenVPN.</translation>
+    </message>
+    <message>
         <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>السطر %1: الأمر «%2» أو وسائطه غير مسموح بها.</translation>
     </message>

@@ -912,6 +912,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>Zeile %1 („%2“) ist länger, als OpenVPN als eine Zeile liest (%3 Zeichen).</translation>
     </message>
     <message>
+        <source>line %1 (&quot;%2&quot;) holds a quote that is never closed or a backslash OpenVPN does not read.</source>
+        <translation>Zeile %1 („%2“) enthält ein Anführungszeichen, das nie geschlossen wird, oder einen Backslash, den OpenVPN nicht liest.</translation>
+    </message>
+    <message>
         <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>Zeile %1: Die Anweisung „%2“ oder ihre Argumente sind nicht erlaubt.</translation>
     </message>

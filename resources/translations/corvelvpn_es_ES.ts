@@ -912,6 +912,10 @@ Abre Planes y renovación para ver los planes disponibles.</translation>
         <translation>la línea %1 («%2») es más larga de lo que OpenVPN lee como una línea (%3 caracteres).</translation>
     </message>
     <message>
+        <source>line %1 (&quot;%2&quot;) holds a quote that is never closed or a backslash OpenVPN does not read.</source>
+        <translation>la línea %1 («%2») contiene una comilla que nunca se cierra o una barra invertida que OpenVPN no lee.</translation>
+    </message>
+    <message>
         <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>línea %1: la directiva «%2» o sus argumentos no están permitidos.</translation>
     </message>

@@ -912,6 +912,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>خط %1 («%2») از طولی که OpenVPN در یک خط می‌خواند بلندتر است (%3 نویسه).</translation>
     </message>
     <message>
+        <source>line %1 (&quot;%2&quot;) holds a quote that is never closed or a backslash OpenVPN does not read.</source>
+        <translation>خط %1 («%2») نقل‌قولی دارد که هرگز بسته نمی‌شود یا بک‌اسلشی که OpenVPN آن را نمی‌خواند.</translation>
+    </message>
+    <message>
         <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>خط %1: دستور «%2» یا آرگومان‌های آن مجاز نیست.</translation>
     </message>

@@ -912,6 +912,10 @@ Ouvrez Offres et renouvellement pour voir les offres disponibles.</translation>
         <translation>la ligne %1 (« %2 ») dépasse la longueur qu’OpenVPN lit sur une ligne (%3 caractères).</translation>
     </message>
     <message>
+        <source>line %1 (&quot;%2&quot;) holds a quote that is never closed or a backslash OpenVPN does not read.</source>
+        <translation>la ligne %1 (« %2 ») contient un guillemet jamais fermé ou une barre oblique inverse qu’OpenVPN ne lit pas.</translation>
+    </message>
+    <message>
         <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>ligne %1 : la directive « %2 » ou ses arguments ne sont pas autorisés.</translation>
     </message>

@@ -912,6 +912,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>पंक्ति %1 (&quot;%2&quot;) उससे लंबी है जितना OpenVPN एक पंक्ति में पढ़ता है (%3 वर्ण)।</translation>
     </message>
     <message>
+        <source>line %1 (&quot;%2&quot;) holds a quote that is never closed or a backslash OpenVPN does not read.</source>
+        <translation>पंक्ति %1 (&quot;%2&quot;) में ऐसा उद्धरण चिह्न है जो कभी बंद नहीं होता, या ऐसा बैकस्लैश जिसे OpenVPN नहीं पढ़ता।</translation>
+    </message>
+    <message>
         <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>पंक्ति %1: निर्देश &quot;%2&quot; या उसके तर्क अनुमत नहीं हैं।</translation>
     </message>

@@ -912,6 +912,10 @@ Buka Paket dan perpanjangan untuk melihat paket yang tersedia.</translation>
         <translation>baris %1 (&quot;%2&quot;) lebih panjang dari yang dibaca OpenVPN sebagai satu baris (%3 karakter).</translation>
     </message>
     <message>
+        <source>line %1 (&quot;%2&quot;) holds a quote that is never closed or a backslash OpenVPN does not read.</source>
+        <translation>baris %1 (&quot;%2&quot;) berisi tanda kutip yang tidak pernah ditutup atau garis miring terbalik yang tidak dibaca OpenVPN.</translation>
+    </message>
+    <message>
         <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>baris %1: direktif &quot;%2&quot; atau argumennya tidak diizinkan.</translation>
     </message>

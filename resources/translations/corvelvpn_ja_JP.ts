@@ -912,6 +912,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>%1 行目（「%2」）が OpenVPN が 1 行として読める長さ（%3 文字）を超えています。</translation>
     </message>
     <message>
+        <source>line %1 (&quot;%2&quot;) holds a quote that is never closed or a backslash OpenVPN does not read.</source>
+        <translation>%1 行目（「%2」）に、閉じられていない引用符か、OpenVPN が読まないバックスラッシュがあります。</translation>
+    </message>
+    <message>
         <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>%1 行目：ディレクティブ「%2」またはその引数は使用できません。</translation>
     </message>

@@ -912,6 +912,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>%1번째 줄(&quot;%2&quot;)이 OpenVPN이 한 줄로 읽는 길이(%3자)보다 깁니다.</translation>
     </message>
     <message>
+        <source>line %1 (&quot;%2&quot;) holds a quote that is never closed or a backslash OpenVPN does not read.</source>
+        <translation>%1번째 줄(&quot;%2&quot;)에 닫히지 않은 따옴표나 OpenVPN이 읽지 않는 백슬래시가 있습니다.</translation>
+    </message>
+    <message>
         <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>%1번째 줄: 지시어 &quot;%2&quot; 또는 그 인수는 허용되지 않습니다.</translation>
     </message>

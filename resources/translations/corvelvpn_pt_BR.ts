@@ -912,6 +912,10 @@ Abra Planos e renovação para ver os planos disponíveis.</translation>
         <translation>a linha %1 (&quot;%2&quot;) é mais longa do que o OpenVPN lê como uma linha (%3 caracteres).</translation>
     </message>
     <message>
+        <source>line %1 (&quot;%2&quot;) holds a quote that is never closed or a backslash OpenVPN does not read.</source>
+        <translation>a linha %1 (&quot;%2&quot;) contém uma aspa que nunca é fechada ou uma barra invertida que o OpenVPN não lê.</translation>
+    </message>
+    <message>
         <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>linha %1: a diretiva &quot;%2&quot; ou seus argumentos não são permitidos.</translation>
     </message>

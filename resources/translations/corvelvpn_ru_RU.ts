@@ -912,6 +912,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>строка %1 («%2») длиннее, чем OpenVPN читает за одну строку (%3 символов).</translation>
     </message>
     <message>
+        <source>line %1 (&quot;%2&quot;) holds a quote that is never closed or a backslash OpenVPN does not read.</source>
+        <translation>строка %1 («%2») содержит незакрытую кавычку или обратную косую черту, которую OpenVPN не читает.</translation>
+    </message>
+    <message>
         <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>строка %1: директива «%2» или её аргументы не разрешены.</translation>
     </message>

@@ -912,6 +912,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>บรรทัด %1 (&quot;%2&quot;) ยาวเกินกว่าที่ OpenVPN อ่านเป็นหนึ่งบรรทัด (%3 ตัวอักษร)</translation>
     </message>
     <message>
+        <source>line %1 (&quot;%2&quot;) holds a quote that is never closed or a backslash OpenVPN does not read.</source>
+        <translation>บรรทัด %1 (&quot;%2&quot;) มีเครื่องหมายคำพูดที่ไม่ถูกปิด หรือแบ็กสแลชที่ OpenVPN ไม่อ่าน</translation>
+    </message>
+    <message>
         <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>บรรทัด %1: ไม่อนุญาตคำสั่ง &quot;%2&quot; หรืออาร์กิวเมนต์ของคำสั่ง</translation>
     </message>

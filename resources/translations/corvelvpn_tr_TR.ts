@@ -912,6 +912,10 @@ Kullanılabilir planları görmek için Planlar ve yenileme&apos;yi açın.</tra
         <translation>%1. satır (&quot;%2&quot;) OpenVPN&apos;in tek satır olarak okuduğundan uzun (%3 karakter).</translation>
     </message>
     <message>
+        <source>line %1 (&quot;%2&quot;) holds a quote that is never closed or a backslash OpenVPN does not read.</source>
+        <translation>%1. satır (&quot;%2&quot;) hiç kapanmayan bir tırnak ya da OpenVPN&apos;in okumadığı bir ters eğik çizgi içeriyor.</translation>
+    </message>
+    <message>
         <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>%1. satır: &quot;%2&quot; yönergesine veya bağımsız değişkenlerine izin verilmiyor.</translation>
     </message>

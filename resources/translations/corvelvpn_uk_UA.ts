@@ -912,6 +912,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>рядок %1 («%2») довший, ніж OpenVPN читає за один рядок (%3 символів).</translation>
     </message>
     <message>
+        <source>line %1 (&quot;%2&quot;) holds a quote that is never closed or a backslash OpenVPN does not read.</source>
+        <translation>рядок %1 («%2») містить незакриту лапку або зворотну скісну риску, яку OpenVPN не читає.</translation>
+    </message>
+    <message>
         <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>рядок %1: директиву «%2» або її аргументи не дозволено.</translation>
     </message>

@@ -912,6 +912,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>سطر %1 (&quot;%2&quot;) اس سے لمبی ہے جتنی OpenVPN ایک سطر میں پڑھتا ہے (%3 حروف)۔</translation>
     </message>
     <message>
+        <source>line %1 (&quot;%2&quot;) holds a quote that is never closed or a backslash OpenVPN does not read.</source>
+        <translation>سطر %1 (&quot;%2&quot;) میں ایسا اقتباس کا نشان ہے جو کبھی بند نہیں ہوتا یا ایسا بیک سلیش جسے OpenVPN نہیں پڑھتا۔</translation>
+    </message>
+    <message>
         <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>سطر %1: ہدایت &quot;%2&quot; یا اس کے دلائل کی اجازت نہیں۔</translation>
     </message>

@@ -912,6 +912,10 @@ Mở Gói và gia hạn để xem các gói hiện có.</translation>
         <translation>dòng %1 (&quot;%2&quot;) dài hơn mức OpenVPN đọc trong một dòng (%3 ký tự).</translation>
     </message>
     <message>
+        <source>line %1 (&quot;%2&quot;) holds a quote that is never closed or a backslash OpenVPN does not read.</source>
+        <translation>dòng %1 (&quot;%2&quot;) chứa dấu ngoặc kép không bao giờ được đóng hoặc dấu gạch chéo ngược mà OpenVPN không đọc.</translation>
+    </message>
+    <message>
         <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>dòng %1: chỉ thị &quot;%2&quot; hoặc tham số của nó không được phép.</translation>
     </message>

@@ -912,6 +912,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>第 %1 行（“%2”）超过 OpenVPN 单行可读取的长度（%3 个字符）。</translation>
     </message>
     <message>
+        <source>line %1 (&quot;%2&quot;) holds a quote that is never closed or a backslash OpenVPN does not read.</source>
+        <translation>第 %1 行（“%2”）含有未闭合的引号，或 OpenVPN 不读取的反斜杠。</translation>
+    </message>
+    <message>
         <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>第 %1 行：不允许使用指令“%2”或其参数。</translation>
     </message>

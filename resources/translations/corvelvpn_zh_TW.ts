@@ -912,6 +912,10 @@ Open Plans and renewal to view available plans.</source>
         <translation>第 %1 行（“%2”）超過 OpenVPN 單行可讀取的長度（%3 個字符）。</translation>
     </message>
     <message>
+        <source>line %1 (&quot;%2&quot;) holds a quote that is never closed or a backslash OpenVPN does not read.</source>
+        <translation>第 %1 行（“%2”）含有未閉合的引號，或 OpenVPN 不讀取的反斜線。</translation>
+    </message>
+    <message>
         <source>line %1: the directive &quot;%2&quot; or its arguments are not allowed.</source>
         <translation>第 %1 行：不允許使用指令“%2”或其參數。</translation>
     </message>

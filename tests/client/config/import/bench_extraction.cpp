@@ -34,7 +34,7 @@ QString largeXrayDocument()
 {
     QJsonArray rules;
     const QString filler = randomText(kInputSize - 2048);
-    const QJsonObject vnext{{"address", "203.0.113.7"}, {"port", 443}, {"users", QJsonArray{QJsonObject{{"id", "u"}}}}};
+    const QJsonObject vnext{{"address", "203.0.113.7"}, {"port", 443}, {"users", QJsonArray{QJsonObject{{"id", "b831381d-6324-4d53-ad4f-8cda48b30811"}}}}};
     const QJsonObject document{
         {"inbounds", QJsonArray{}},
         {"outbounds", QJsonArray{QJsonObject{{"protocol", "vless"}, {"settings", QJsonObject{{"vnext", QJsonArray{vnext}}}}}}},
@@ -75,7 +75,7 @@ QString nestedXrayDocument()
     for (int i = 0; i < 100; ++i)
         blocks << block;
     return R"({"inbounds":[],"outbounds":[{"protocol":"vless","settings":{"vnext":[{"address":"203.0.113.7",)"
-           R"("port":443,"users":[{"id":"u"}]}]}}],"routing":{"rules":[)"
+           R"("port":443,"users":[{"id":"b831381d-6324-4d53-ad4f-8cda48b30811"}]}]}}],"routing":{"rules":[)"
            + blocks.join(',') + "]}}";
 }
 
