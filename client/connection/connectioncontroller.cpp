@@ -85,6 +85,7 @@ ConnectionController::ConnectionController(SecureServersRepository *serversRepos
     connect(vpnConnection, &VpnConnection::connectionStateChanged, this, &ConnectionController::connectionStateChanged);
     connect(vpnConnection, &VpnConnection::connectionNotice, this, &ConnectionController::connectionNotice);
     connect(vpnConnection, &VpnConnection::killSwitchHeldChanged, this, &ConnectionController::killSwitchHeldChanged);
+    connect(vpnConnection, &VpnConnection::heldBlockOwnerChanged, this, &ConnectionController::heldBlockOwnerChanged);
     connect(this, &ConnectionController::openConnectionRequested, vpnConnection, &VpnConnection::connectToVpnForIntent,
             Qt::QueuedConnection);
     connect(this, &ConnectionController::closeConnectionRequested, vpnConnection,

@@ -65,6 +65,8 @@ signals:
     // Forwarded from the connection: whether the service keeps the kill
     // switch's block, which only the user's disconnect lifts.
     void killSwitchHeldChanged(bool held);
+    // Forwarded from the connection: whether that block is another user's.
+    void heldBlockOwnerChanged(bool anotherUsers);
 
 private:
     SecureServersRepository *m_serversRepository;

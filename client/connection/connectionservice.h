@@ -34,6 +34,9 @@ public:
     virtual bool releaseKillSwitch() = 0;
     // Whether the service holds that block (false also when it does not answer).
     virtual bool isKillSwitchHeld() = 0;
+    // Whether that block was set by another user, who may have left the
+    // machine (false also when it does not answer).
+    virtual bool isHeldBlockAnotherUsers() = 0;
 
     // Not waited for.
     virtual void routeAddList(const QString &gateway, const QStringList &addresses) = 0;

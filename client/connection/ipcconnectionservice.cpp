@@ -59,6 +59,11 @@ bool IpcConnectionService::isKillSwitchHeld()
     return waitedCall([](IpcInterfaceReplica &replica) { return replica.isKillSwitchHeld(); });
 }
 
+bool IpcConnectionService::isHeldBlockAnotherUsers()
+{
+    return waitedCall([](IpcInterfaceReplica &replica) { return replica.isHeldBlockAnotherUsers(); });
+}
+
 void IpcConnectionService::routeAddList(const QString &gateway, const QStringList &addresses)
 {
     IpcClient::withInterface([&](const Replica &replica) { replica->routeAddList(gateway, addresses); });

@@ -14,6 +14,7 @@ public:
     bool refreshKillSwitch(bool enabled) override;
     bool releaseKillSwitch() override;
     bool isKillSwitchHeld() override;
+    bool isHeldBlockAnotherUsers() override;
     void routeAddList(const QString &gateway, const QStringList &addresses) override;
     void routeDeleteList(const QString &gateway, const QStringList &addresses) override;
     void flushDnsLater(QObject *context, std::function<void(bool flushed)> done) override;

@@ -500,8 +500,13 @@ void VpnConnection::releaseKillSwitchHold()
 
 void VpnConnection::refreshKillSwitchHold()
 {
-    if (serviceReachable())
-        setKillSwitchHeld(m_service->isKillSwitchHeld());
+    if (!serviceReachable())
+        return;
+    const bool held = m_service->isKillSwitchHeld();
+    setKillSwitchHeld(held);
+    const bool anotherUsers = held && m_service->isHeldBlockAnotherUsers();
+    if (std::exchange(m_heldBlockAnotherUsers, anotherUsers) != anotherUsers)
+        emit heldBlockOwnerChanged(anotherUsers);
 }
 
 void VpnConnection::setKillSwitchHeld(bool held)

@@ -87,6 +87,10 @@ signals:
     // without the user's disconnect; only that disconnect (or a new
     // connection) ends it. Emitted when what was last learned changes.
     void killSwitchHeldChanged(bool held);
+    // Whether the block the service holds is another user's, who set it:
+    // the user's disconnect lifts it only once that user has left the
+    // machine. Emitted when what was last learned changes.
+    void heldBlockOwnerChanged(bool anotherUsers);
 
 public slots:
     void setRepositories(SecureServersRepository *serversRepository, SecureAppSettingsRepository *appSettingsRepository);
@@ -154,6 +158,7 @@ private:
     HostLookup m_hostLookup;
     DelayedCall m_delayedCall;
     bool m_killSwitchHeld = false;
+    bool m_heldBlockAnotherUsers = false;
 };
 
 } // namespace corvel

@@ -61,10 +61,11 @@ public:
     // The service's log folder under the machine's program data, empty when
     // there is none.
     static QString serviceLogDir();
+    // The service's log file in that folder, empty without one.
+    static QString serviceLogFilePath();
 
 private:
     static QString clientLogDir();
-    static QString serviceLogFilePath();
 
     QString m_className;
 };

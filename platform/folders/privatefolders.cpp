@@ -93,6 +93,16 @@ bool makeOwnerOnlyDirectories(const QString &path)
     return true;
 }
 
+bool closeFolderToOthers(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(native.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+        return false;
+    const mode_t ownersOnly = status.st_mode & S_IRWXU;
+    return (status.st_mode & 07777) == ownersOnly || ::chmod(native.constData(), ownersOnly) == 0;
+}
+
 bool removePlainFile(const QString &path)
 {
     return isPlainFile(path) && ::unlink(QFile::encodeName(path).constData()) == 0;

@@ -18,6 +18,11 @@ bool isPlainLocalDirectory(const QString &path);
 // mode.
 bool makeOwnerOnlyDirectories(const QString &path);
 
+// Takes from everyone but its owner what the folder's mode gave them: a
+// folder (not a link) of this process's user keeps only its owner's part.
+// False when it is none, or its mode cannot be changed.
+bool closeFolderToOthers(const QString &path);
+
 // Removes a file without following a link at its place: false when the path
 // is no regular file or cannot be removed.
 bool removePlainFile(const QString &path);

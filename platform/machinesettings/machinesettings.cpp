@@ -15,11 +15,12 @@ namespace corvel::platform {
 
 namespace {
 
-constexpr mode_t kFolderMode = 0755;
-constexpr mode_t kFileMode = 0644;
+// What the service keeps is root's alone to read.
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kFileMode = 0600;
 
-// The folder is made when missing, writable by its owner only whatever the
-// process's umask; one that exists is left as it is.
+// The folder is made when missing, its owner's only whatever the process's
+// umask; one that exists is left as it is.
 Status makeFolder(const QString &folder)
 {
     if (QFileInfo(folder).isDir())

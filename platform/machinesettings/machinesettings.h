@@ -9,8 +9,8 @@ namespace corvel::platform {
 
 // A settings file of machine-wide values (name=value lines) that root keeps
 // in the service's state folder, which the build fixes (the test build lets
-// KY_MACHINE_SETTINGS_DIR override it). What is written can be changed by
-// the writing user only.
+// KY_MACHINE_SETTINGS_DIR override it). What is written can be read and
+// changed by the writing user only.
 class MachineSettings
 {
 public:

@@ -10,16 +10,20 @@ namespace corvel::platform {
 
 namespace {
 
-// Makes the folder and its missing parents, readable by everyone.
+// A record is its owner's alone to read.
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kFileMode = 0600;
+
+// Makes the folder and its missing parents, their owner's only.
 Status makeFolder(const std::filesystem::path &folder)
 {
-    if (folder.empty() || ::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST)
+    if (folder.empty() || ::mkdir(folder.c_str(), kFolderMode) == 0 || errno == EEXIST)
         return {};
     if (errno != ENOENT)
         return Failure::system("mkdir", errno);
     if (const Status parent = makeFolder(folder.parent_path()); !parent)
         return parent;
-    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+    if (::mkdir(folder.c_str(), kFolderMode) != 0 && errno != EEXIST)
         return Failure::system("mkdir", errno);
     return {};
 }
@@ -82,12 +86,12 @@ Status DiskRecordFile::replace(std::string_view contents)
     if (const Status folder = makeFolder(m_path.parent_path()); !folder)
         return folder;
     const std::filesystem::path temporary = m_path.string() + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kFileMode);
     if (fd < 0)
         return Failure::system("open", errno);
     Status written = writeAll(fd, contents);
     // The mode asked for at creation is cut by the umask; an old file keeps its own.
-    if (written && ::fchmod(fd, 0644) != 0)
+    if (written && ::fchmod(fd, kFileMode) != 0)
         written = Failure::system("fchmod", errno);
     if (written && ::fsync(fd) != 0)
         written = Failure::system("fsync", errno);

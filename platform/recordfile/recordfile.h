@@ -19,8 +19,8 @@ public:
 
     // Nothing when there is no file; EFBIG when it holds more than maxBytes.
     virtual Result<std::optional<std::string>> read(std::size_t maxBytes) = 0;
-    // The folder is made when missing; the file is readable by everyone and
-    // writable by its owner only.
+    // The folder is made when missing; the file, and a folder made, are
+    // their owner's alone to read and write.
     virtual Status replace(std::string_view contents) = 0;
     // No file afterwards; none before is no failure.
     virtual Status remove() = 0;

@@ -187,6 +187,12 @@ std::optional<std::uint32_t> IkeConnections::ownerOf(IkeConnectionId id) const
     return held->owner;
 }
 
+bool IkeConnections::holdsAny() const
+{
+    QMutexLocker locker(&m_mutex);
+    return !m_connections.isEmpty();
+}
+
 void IkeConnections::pruneEnded()
 {
     QList<std::shared_ptr<IkeSession>> done;

@@ -55,6 +55,8 @@ public:
     // Null for a connection not held.
     std::optional<IkeConnectionState> state(IkeConnectionId id) const;
     std::optional<std::uint32_t> ownerOf(IkeConnectionId id) const;
+    // Whether any connection is held (made and not terminated), whoever holds it.
+    bool holdsAny() const;
 
     // From now on nothing new is loaded, and a start of charon under way
     // gives up at once; what runs is left to shutdown().

@@ -35,6 +35,7 @@ public:
                 settings.ikeConnections, settings.userId, [dispatcher] { return dispatcher->isShuttingDown(); },
                 host.get());
         ikev2Front->setConnectBudget(&dispatcher->callBudget());
+        ikev2Front->setProtection(dispatcher->ikev2Hold(settings.userId));
         // The connection goes with its host, after it.
         auto *device = new BoundedMessageDevice(socket, settings.maxMessageBytes, host.get());
         host->addHostSideConnection(device);

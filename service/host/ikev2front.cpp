@@ -22,7 +22,15 @@ IpcIkev2Front::~IpcIkev2Front()
 {
     // Nothing a client connected outlives its connection.
     for (const quint64 connection : std::as_const(openConnections))
-        static_cast<void>(connections->terminate(connection));
+        endConnection(connection);
+}
+
+bool IpcIkev2Front::endConnection(quint64 connection)
+{
+    const bool ended = bool(connections->terminate(connection));
+    if (ended && protection.ended)
+        protection.ended();
+    return ended;
 }
 
 void IpcIkev2Front::setConnectBudget(CallBudget *budget)
@@ -77,15 +85,26 @@ quint64 IpcIkev2Front::connectIkev2(const QVariantMap &request)
         qWarning() << "The client certificate is not one client certificate with its key and its CA";
         return 0;
     }
-    const platform::Result<platform::IkeConnectionId> connected = connections->connect(
-        { asked->server, { bundle->privateKey, bundle->certificate, bundle->authorities }, clientUserId });
-    if (!connected) {
-        qWarning().noquote() << "The IKEv2 connection was not started:"
-                             << QString::fromStdString(connected.failure().text());
-        return 0;
-    }
-    openConnections.insert(*connected);
-    return *connected;
+    quint64 made = 0;
+    const auto connect = [&] {
+        const platform::Result<platform::IkeConnectionId> connected = connections->connect(
+            { asked->server, { bundle->privateKey, bundle->certificate, bundle->authorities }, clientUserId });
+        if (!connected) {
+            qWarning().noquote() << "The IKEv2 connection was not started:"
+                                 << QString::fromStdString(connected.failure().text());
+            return false;
+        }
+        openConnections.insert(*connected);
+        made = *connected;
+        return true;
+    };
+    // Charon's policies route the machine's traffic: only the user the
+    // protection admits connects.
+    if (protection.admit)
+        protection.admit(connect);
+    else
+        connect();
+    return made;
 }
 
 bool IpcIkev2Front::disconnectIkev2(quint64 connection)
@@ -93,7 +112,7 @@ bool IpcIkev2Front::disconnectIkev2(quint64 connection)
     if (!connections || !mayControl(connection))
         return false;
     openConnections.remove(connection);
-    return bool(connections->terminate(connection));
+    return endConnection(connection);
 }
 
 quint32 IpcIkev2Front::ikev2State(quint64 connection)

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "common/ipc/rep_ipc_interface_source.h"
+#include "service/base/protectionhold.h"
 
 namespace corvel {
 
@@ -18,8 +19,10 @@ class IkeConnections;
 // certificate is opened from the bytes the client sent, a connection belongs
 // to the caller's user (another user, root aside, cannot end it or read its
 // state), its states reach only the client connection that made it, and what
-// it made ends when it goes. It lives on the client connection's thread,
-// where a connect waits for the IKE daemon.
+// it made ends when it goes. A connection is part of the machine's
+// protection: it is made only when the protection admits the caller, and
+// holds it until it ends. It lives on the client connection's thread, where
+// a connect waits for the IKE daemon.
 class IpcIkev2Front : public IpcIkev2InterfaceSource
 {
 public:
@@ -32,6 +35,8 @@ public:
 
     // The share of the user's calls a connect takes; without one, none is counted.
     void setConnectBudget(CallBudget *budget);
+    // How a connection meets the machine's protection; without it, nothing is asked.
+    void setProtection(ProtectionHold hold) { protection = std::move(hold); }
 
     // A connection's state, on this object's thread: sent on when the connection is ours.
     void deliver(quint64 connection, quint32 state, quint32 end);
@@ -46,11 +51,14 @@ private:
     bool mayControl(quint64 connection) const;
     // Forgets the connections no longer held, whoever ended them.
     void forgetEnded();
+    // Ends a connection held; whether it was.
+    bool endConnection(quint64 connection);
 
     platform::IkeConnections *connections;
     const quint32 clientUserId;
     std::function<bool()> serviceStopping;
     CallBudget *connectBudget = nullptr;
+    ProtectionHold protection;
     QSet<quint64> openConnections;
 };
 

@@ -71,35 +71,36 @@ void IpcInterfaceFront::resetIpStack()
 
 bool IpcInterfaceFront::checkAndInstallDriver()
 {
-    return waiting<bool>("checkAndInstallDriver", false, [this] { return target->checkAndInstallDriver(); });
+    return waiting<bool>("checkAndInstallDriver", false, [this] { return target->checkAndInstallDriver(userId); });
 }
 
 QStringList IpcInterfaceFront::getTapList()
 {
-    return waiting<QStringList>("getTapList", {}, [this] { return target->getTapList(); });
+    return waiting<QStringList>("getTapList", {}, [this] { return target->getTapList(userId); });
 }
 
 bool IpcInterfaceFront::releaseOwnedOpenVpnAdapter(const QString &expectedGuid)
 {
     return waiting<bool>("releaseOwnedOpenVpnAdapter", false,
-                         [&] { return target->releaseOwnedOpenVpnAdapter(expectedGuid); });
+                         [&] { return target->releaseOwnedOpenVpnAdapter(expectedGuid, userId); });
 }
 
 QVariantMap IpcInterfaceFront::ownedOpenVpnAdapterState()
 {
-    return waiting<QVariantMap>("ownedOpenVpnAdapterState", {}, [this] { return target->ownedOpenVpnAdapterState(); });
+    return waiting<QVariantMap>("ownedOpenVpnAdapterState", {},
+                                [this] { return target->ownedOpenVpnAdapterState(userId); });
 }
 
 QVariantMap IpcInterfaceFront::prepareOwnedOpenVpnAdapter()
 {
     return waiting<QVariantMap>("prepareOwnedOpenVpnAdapter", {},
-                                [this] { return target->prepareOwnedOpenVpnAdapter(); });
+                                [this] { return target->prepareOwnedOpenVpnAdapter(userId); });
 }
 
 bool IpcInterfaceFront::releaseOwnedOpenVpnAdapterLease(const QString &leaseId)
 {
     return waiting<bool>("releaseOwnedOpenVpnAdapterLease", false,
-                         [&] { return target->releaseOwnedOpenVpnAdapterLease(leaseId); });
+                         [&] { return target->releaseOwnedOpenVpnAdapterLease(leaseId, userId); });
 }
 
 void IpcInterfaceFront::cleanUp()
@@ -150,6 +151,11 @@ bool IpcInterfaceFront::releaseKillSwitch()
 bool IpcInterfaceFront::isKillSwitchHeld()
 {
     return onDispatcher<bool>(false, [this] { return target->isKillSwitchHeld(); });
+}
+
+bool IpcInterfaceFront::isHeldBlockAnotherUsers()
+{
+    return onDispatcher<bool>(false, [this] { return target->isHeldBlockAnotherUsers(userId); });
 }
 
 bool IpcInterfaceFront::disableAllTraffic()

@@ -44,6 +44,7 @@ public:
     bool disableKillSwitch() override;
     bool releaseKillSwitch() override;
     bool isKillSwitchHeld() override;
+    bool isHeldBlockAnotherUsers() override;
     bool disableAllTraffic() override;
     bool refreshKillSwitch(bool enabled) override;
     bool addKillSwitchAllowedRange(const QStringList &ranges) override;

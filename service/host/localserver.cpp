@@ -72,6 +72,7 @@ IpcServerWorkers workersFor(const LocalServerParts &parts)
     workers.peerIdentity = parts.peerIdentity;
     workers.clientImagePath = parts.clientImagePath;
     workers.limits = parts.limits;
+    workers.ikev2ConnectionsHeld = [connections = parts.ikeConnections] { return connections->holdsAny(); };
     return workers;
 }
 
@@ -290,8 +291,12 @@ void LocalServer::release(ClientConnection *connection)
 {
     const auto found = std::find_if(connections.begin(), connections.end(),
                                     [connection](const auto &held) { return held.get() == connection; });
-    if (found != connections.end())
-        connections.erase(found);
+    if (found == connections.end())
+        return;
+    const quint32 userId = connection->userId();
+    connections.erase(found);
+    if (connectionsOf(userId) == 0)
+        ipcServer.lastClientLeft(userId);
 }
 
 int LocalServer::connectionsOf(quint32 userId) const

@@ -2,12 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include "common/logging/logger.h"
+#include "platform/folders/privatefolders.h"
+#include "platform/installation/installationlayout.h"
 #include "platform/kycore/kycoremodule.h"
+#include "platform/machinesettings/machinesettings.h"
 #include "platform/testhooks/testhooks.h"
 #include "service/host/systemservice.h"
 
@@ -32,11 +35,18 @@ bool runsTheService(const QString &argument)
     return argument.isEmpty() || argument == QLatin1String("-e") || argument == QLatin1String("-exec");
 }
 
-void prepareServiceLogFolder()
+// The service's log and machine data are root's alone to read: a folder an
+// earlier version left open to everyone is closed before anything is written.
+void prepareServiceFolders()
 {
-    const QString folder = Logger::serviceLogDir();
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        qWarning().noquote() << "Cannot create the service log folder" << folder;
+    const QString logs = Logger::serviceLogDir();
+    if (logs.isEmpty() || !platform::makeOwnerOnlyDirectories(logs))
+        qWarning().noquote() << "Cannot create the service log folder" << logs;
+    const QStringList folders { logs, InstallationLayout::machineDataFolder(), platform::MachineSettings::folder() };
+    for (const QString &folder : folders) {
+        if (QFileInfo::exists(folder) && !platform::closeFolderToOthers(folder))
+            qWarning().noquote() << "Cannot close the service's folder to other users:" << folder;
+    }
 }
 
 } // namespace
@@ -64,7 +74,7 @@ int serviceEntry(int argc, char **argv, ServiceManager &manager, std::function<L
         return ServiceExit::UsageError;
 
     if (runsTheService(first))
-        prepareServiceLogFolder();
+        prepareServiceFolders();
     if (argc <= 1)
         qInfo() << "Started as system service";
     else

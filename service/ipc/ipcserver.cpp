@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "common/ownedadapter/ownedadapterstate.h"
 #include "platform/installation/installationlayout.h"
 #include "platform/installation/runtimefolder.h"
 #include "platform/system/peeridentity.h"
+#include "platform/watch/logindsessions.h"
 #include "service/base/ownedtapadaptercontrol.h"
 #include "service/base/pipepeercheck.h"
 #include "service/ipc/servicelogcontrol.h"
@@ -15,10 +17,24 @@
 
 namespace corvel {
 
+namespace {
+
+// Logind on the system bus, unless the workers say who is at the machine.
+std::unique_ptr<platform::LogindSessions> systemLogindUnless(const std::optional<ProtectionOwner::Sessions> &given)
+{
+    return given ? nullptr : std::make_unique<platform::LogindSessions>();
+}
+
+} // namespace
+
 IpcServer::IpcServer(IpcServerWorkers workers, QObject *parent)
     : IpcInterfaceSource(parent)
     , workers(std::move(workers))
-    , protection(this->workers.protectionStorage.value_or(ProtectionOwner::systemStorage()))
+    , logind(systemLogindUnless(this->workers.sessions))
+    , protection(ProtectionOwner::Rules {
+              this->workers.protectionStorage.value_or(ProtectionOwner::systemStorage()),
+              this->workers.sessions.value_or([this] { return logind->read(); }),
+              [this] { return heldNow(); } })
 {
     if (!this->workers.peerIdentity)
         this->workers.peerIdentity = &PeerIdentity::system();
@@ -33,7 +49,7 @@ IpcServer::IpcServer(IpcServerWorkers workers, QObject *parent)
     // A block that outlived the last run keeps its owner; anything else was
     // undone by that run's stop, or is left over from a killed one.
     noteKillSwitch();
-    settleProtection();
+    protection.settle();
 }
 
 IpcServer::~IpcServer()
@@ -79,9 +95,22 @@ int IpcServer::createPrivilegedProcess(quint32 clientUserId)
         qDebug().noquote() << QStringLiteral("Unable to start the server: %1.").arg(error);
         return -1;
     }
+    PrivilegedProcessEnvironment environment = workers.processEnvironment;
+    environment.openVpnHold = {
+        [this, clientUserId](const std::function<bool()> &make) {
+            return makeAdmitted(clientUserId, "OpenVPN start", [this, &make] {
+                const bool runs = make();
+                openVpnChildren += runs ? 1 : 0;
+                return runs;
+            });
+        },
+        [this] {
+            --openVpnChildren;
+            protection.settle();
+        } };
     auto pipe = std::make_unique<ProcessPipe>(ProcessPipe::Settings { number, clientUserId, workers.clientImagePath,
                                                                       workers.peerIdentity, workers.limits,
-                                                                      workers.processEnvironment });
+                                                                      std::move(environment) });
     if (!pipe->open(path, &error)) {
         qDebug().noquote() << QStringLiteral("Unable to start the server: %1.").arg(error);
         return -1;
@@ -104,22 +133,41 @@ void IpcServer::release(int number)
     confirmedStoppedProcesses.remove(number);
 }
 
-bool IpcServer::admits(quint32 userId, const char *name)
+ProtectionOwner::Admission IpcServer::admits(quint32 userId, const char *name, ProtectionOwner::Use use)
 {
-    if (protection.admit(userId))
-        return true;
-    qWarning().noquote() << name << ": refused, the service's protection belongs to another user";
-    return false;
+    QString refusal;
+    ProtectionOwner::Admission admitted = protection.admit(userId, use, &refusal);
+    if (!admitted)
+        qWarning().noquote() << name << ": refused," << refusal;
+    return admitted;
 }
 
 template<typename Result, typename Call>
-Result IpcServer::onProtection(quint32 userId, const char *name, Result refused, Call &&call)
+Result IpcServer::onProtection(quint32 userId, const char *name, Result refused, Call &&call, ProtectionOwner::Use use)
 {
-    if (shuttingDown || !admits(userId, name))
+    if (shuttingDown)
         return refused;
-    const Result result = call();
-    settleProtection();
-    return result;
+    // Settled once the call is over, still admitted.
+    const ProtectionOwner::Admission admitted = admits(userId, name, use);
+    if (!admitted)
+        return refused;
+    return call();
+}
+
+bool IpcServer::makeAdmitted(quint32 userId, const char *name, const std::function<bool()> &make)
+{
+    return onProtection<bool>(userId, name, false, [&make] {
+        make();
+        return true;
+    });
+}
+
+ProtectionHold IpcServer::ikev2Hold(quint32 clientUserId)
+{
+    return { [this, clientUserId](const std::function<bool()> &make) {
+                return makeAdmitted(clientUserId, "connectIkev2", make);
+            },
+             [this] { protection.settle(); } };
 }
 
 template<typename Call>
@@ -135,10 +183,11 @@ bool IpcServer::onKillSwitch(quint32 userId, const char *name, Call &&call)
 // The service's log is served while it stops, too: its last lines matter.
 void IpcServer::onServiceLog(quint32 userId, const char *name, const std::function<void()> &call)
 {
-    if (!workers.log || !admits(userId, name))
+    if (!workers.log)
         return;
-    call();
-    settleProtection();
+    const ProtectionOwner::Admission admitted = admits(userId, name);
+    if (admitted)
+        call();
 }
 
 void IpcServer::noteKillSwitch()
@@ -147,10 +196,30 @@ void IpcServer::noteKillSwitch()
             workers.network->isKillSwitchHeld() || workers.network->isStrictKillSwitchEnabled();
 }
 
-void IpcServer::settleProtection()
+ProtectionOwner::Held IpcServer::heldNow() const
 {
     const bool outlives = killSwitchOutlivesTheService;
-    protection.settle(outlives || coreRunning || routesSaved || ipv6Blocked || networkCheckRunning, outlives);
+    const bool ikev2 = workers.ikev2ConnectionsHeld && workers.ikev2ConnectionsHeld();
+    return { outlives || coreRunning || routesSaved || ipv6Blocked || networkCheckRunning || logOpen || adapterLeased
+                     || openVpnChildren > 0 || ikev2,
+             outlives };
+}
+
+bool IpcServer::isHeldBlockAnotherUsers(quint32 clientUserId) const
+{
+    return protection.isBlockAnotherUsers(clientUserId);
+}
+
+void IpcServer::lastClientLeft(quint32 clientUserId)
+{
+    // Only the owner's: it neither takes a free protection nor touches another's.
+    const ProtectionOwner::Admission admitted = protection.admit(clientUserId, ProtectionOwner::Use::OwnersOwn);
+    if (!admitted)
+        return;
+    if (networkCheckRunning.exchange(false))
+        workers.network->stopNetworkCheck();
+    if (workers.log && logOpen.exchange(false))
+        workers.log->close();
 }
 
 int IpcServer::routeAddList(const QString &gw, const QStringList &ips, quint32 clientUserId)
@@ -188,38 +257,72 @@ void IpcServer::resetIpStack()
         workers.network->resetIpStack();
 }
 
-bool IpcServer::checkAndInstallDriver()
+void IpcServer::noteAdapter(const QVariantMap &answer)
 {
-    return !shuttingDown && workers.ownedTap && workers.ownedTap->ensureOwnedTapAdapter();
+    adapterLeased = validateOwnedAdapterReply(answer).hasOwner;
 }
 
-QStringList IpcServer::getTapList()
+bool IpcServer::checkAndInstallDriver(quint32 clientUserId)
 {
-    return workers.ownedTap ? workers.ownedTap->ownedTapAdapterList() : QStringList();
+    if (!workers.ownedTap)
+        return false;
+    return onProtection<bool>(clientUserId, "checkAndInstallDriver", false, [this] {
+        const bool ready = workers.ownedTap->ensureOwnedTapAdapter();
+        // A ready adapter has its owner's lease.
+        adapterLeased = adapterLeased || ready;
+        return ready;
+    });
 }
 
-bool IpcServer::releaseOwnedOpenVpnAdapter(const QString &expectedGuid)
+QStringList IpcServer::getTapList(quint32 clientUserId)
 {
-    return !shuttingDown && workers.ownedTap && workers.ownedTap->releaseOwnedTapAdapterByGuid(expectedGuid);
-}
-
-QVariantMap IpcServer::ownedOpenVpnAdapterState()
-{
-    if (shuttingDown || !workers.ownedTap)
+    if (!workers.ownedTap)
         return {};
-    return workers.ownedTap->queryOwnedTapAdapter();
+    // Served while the service stops, as it always was: it changes nothing.
+    const ProtectionOwner::Admission admitted = admits(clientUserId, "getTapList", ProtectionOwner::Use::Read);
+    return admitted ? workers.ownedTap->ownedTapAdapterList() : QStringList();
 }
 
-QVariantMap IpcServer::prepareOwnedOpenVpnAdapter()
+bool IpcServer::releaseOwnedOpenVpnAdapter(const QString &expectedGuid, quint32 clientUserId)
 {
-    if (shuttingDown || !workers.ownedTap)
+    if (!workers.ownedTap)
+        return false;
+    return onProtection<bool>(clientUserId, "releaseOwnedOpenVpnAdapter", false, [&] {
+        const bool released = workers.ownedTap->releaseOwnedTapAdapterByGuid(expectedGuid);
+        adapterLeased = adapterLeased && !released;
+        return released;
+    });
+}
+
+QVariantMap IpcServer::ownedOpenVpnAdapterState(quint32 clientUserId)
+{
+    if (!workers.ownedTap)
         return {};
-    return workers.ownedTap->prepareOwnedTapAdapter();
+    return onProtection<QVariantMap>(
+            clientUserId, "ownedOpenVpnAdapterState", {}, [this] { return workers.ownedTap->queryOwnedTapAdapter(); },
+            ProtectionOwner::Use::Read);
 }
 
-bool IpcServer::releaseOwnedOpenVpnAdapterLease(const QString &leaseId)
+QVariantMap IpcServer::prepareOwnedOpenVpnAdapter(quint32 clientUserId)
 {
-    return !shuttingDown && workers.ownedTap && workers.ownedTap->releaseOwnedTapAdapterByLease(leaseId);
+    if (!workers.ownedTap)
+        return {};
+    return onProtection<QVariantMap>(clientUserId, "prepareOwnedOpenVpnAdapter", {}, [this] {
+        const QVariantMap answer = workers.ownedTap->prepareOwnedTapAdapter();
+        noteAdapter(answer);
+        return answer;
+    });
+}
+
+bool IpcServer::releaseOwnedOpenVpnAdapterLease(const QString &leaseId, quint32 clientUserId)
+{
+    if (!workers.ownedTap)
+        return false;
+    return onProtection<bool>(clientUserId, "releaseOwnedOpenVpnAdapterLease", false, [&] {
+        const bool released = workers.ownedTap->releaseOwnedTapAdapterByLease(leaseId);
+        adapterLeased = adapterLeased && !released;
+        return released;
+    });
 }
 
 void IpcServer::cleanUp(quint32 clientUserId)
@@ -227,6 +330,7 @@ void IpcServer::cleanUp(quint32 clientUserId)
     onServiceLog(clientUserId, "cleanUp", [this] {
         workers.log->close();
         workers.log->cleanUp();
+        logOpen = false;
     });
 }
 
@@ -237,6 +341,7 @@ void IpcServer::setLogsEnabled(bool enabled, quint32 clientUserId)
             workers.log->open();
         else
             workers.log->close();
+        logOpen = enabled;
     });
 }
 

@@ -18,6 +18,10 @@
 #include "service/ipc/userturns.h"
 #include "service/privileged/ipcserverprocess.h"
 
+namespace corvel::platform {
+class LogindSessions;
+}
+
 namespace corvel {
 
 class NetworkControl;
@@ -43,6 +47,12 @@ struct IpcServerWorkers
     // Where the owner of the machine-wide protection is kept; the service's
     // machine settings when left empty.
     std::optional<ProtectionOwner::Storage> protectionStorage;
+    // Who is at the machine, for who may take the protection; logind on the
+    // system bus when left empty.
+    std::optional<ProtectionOwner::Sessions> sessions;
+    // Any thread: whether an IKEv2 connection is held, whoever holds it;
+    // none when left empty.
+    std::function<bool()> ikev2ConnectionsHeld;
 };
 
 // The service's side of the client interface: each call checks that the
@@ -58,9 +68,11 @@ struct IpcServerWorkers
 // caller's own: the service's tunnel of the caller's tun2socks, or the owned
 // adapter while the caller's OpenVPN runs on it. The machine-wide protection
 // (kill switch, strict mode, proxy core, saved routes, IPv6 block, the
-// network check and the service's log) belongs to the user who set it: a
-// call of another user is refused (ProtectionOwner). Every call that names
-// no caller is refused: each client connection's front passes its user.
+// network check, the service's log, OpenVPN children, IKEv2 connections and
+// the owned adapter with its lease) belongs to one user at a time: another
+// user's call on it, or a read of its lease, is refused in words and reaches
+// no worker (ProtectionOwner). Every call that names no caller is refused:
+// each client connection's front passes its user.
 class IpcServer : public IpcInterfaceSource
 {
 public:
@@ -97,12 +109,21 @@ public:
     bool restoreResolvers() override;
 
     // Any thread: each runs the owned adapter tool and waits for its answer.
-    bool checkAndInstallDriver() override;
-    QStringList getTapList() override;
-    bool releaseOwnedOpenVpnAdapter(const QString &expectedGuid) override;
-    QVariantMap ownedOpenVpnAdapterState() override;
-    QVariantMap prepareOwnedOpenVpnAdapter() override;
-    bool releaseOwnedOpenVpnAdapterLease(const QString &leaseId) override;
+    // The adapter and its lease are the protection's: another user's call,
+    // also a read of its GUID or lease, is refused.
+    bool checkAndInstallDriver(quint32 clientUserId);
+    QStringList getTapList(quint32 clientUserId);
+    bool releaseOwnedOpenVpnAdapter(const QString &expectedGuid, quint32 clientUserId);
+    QVariantMap ownedOpenVpnAdapterState(quint32 clientUserId);
+    QVariantMap prepareOwnedOpenVpnAdapter(quint32 clientUserId);
+    bool releaseOwnedOpenVpnAdapterLease(const QString &leaseId, quint32 clientUserId);
+    // Without the caller's user: refused.
+    bool checkAndInstallDriver() override { return false; }
+    QStringList getTapList() override { return {}; }
+    bool releaseOwnedOpenVpnAdapter(const QString &) override { return false; }
+    QVariantMap ownedOpenVpnAdapterState() override { return {}; }
+    QVariantMap prepareOwnedOpenVpnAdapter() override { return {}; }
+    bool releaseOwnedOpenVpnAdapterLease(const QString &) override { return false; }
 
     // Any thread: a start waits for the core to be ready; a stop, or a newer
     // start, ends a start under way at once.
@@ -122,6 +143,9 @@ public:
     bool disableKillSwitch(quint32 clientUserId);
     bool releaseKillSwitch(quint32 clientUserId);
     bool isKillSwitchHeld() override;
+    // Whether the block that outlives the service was set by a user other
+    // than the caller's (ProtectionOwner::isBlockAnotherUsers).
+    bool isHeldBlockAnotherUsers(quint32 clientUserId) const;
     bool disableAllTraffic(quint32 clientUserId);
     bool refreshKillSwitch(bool enabled, quint32 clientUserId);
     bool addKillSwitchAllowedRange(const QStringList &ranges, quint32 clientUserId);
@@ -151,9 +175,16 @@ public:
     bool enableKillSwitch(const QJsonObject &, int) override { return false; }
     bool startNetworkCheck(const QString &, const QString &) override { return false; }
     bool stopNetworkCheck() override { return false; }
+    bool isHeldBlockAnotherUsers() override { return false; }
 
     // Who owns the machine-wide protection now, if anyone.
     std::optional<quint32> protectionOwner() const { return protection.owner(); }
+    // Any thread: how an IKEv2 connection of that user meets the protection.
+    ProtectionHold ikev2Hold(quint32 clientUserId);
+    // The user's last client connection went: what only serves a client
+    // (the network check, the log it opened) ends with it when that user
+    // owns the protection, which is free again once nothing else is held.
+    void lastClientLeft(quint32 clientUserId);
 
     // One-way switch into stopping: processes refuse to start and report
     // their end to onProcessEvent; the ping loop stops. A second call does nothing.
@@ -208,17 +239,24 @@ private:
     // A call on the machine-wide protection: refused (answering `refused`)
     // while it is another user's; afterwards its owner is settled.
     template<typename Result, typename Call>
-    Result onProtection(quint32 userId, const char *name, Result refused, Call &&call);
+    Result onProtection(quint32 userId, const char *name, Result refused, Call &&call,
+                        ProtectionOwner::Use use = ProtectionOwner::Use::Change);
     void onServiceLog(quint32 userId, const char *name, const std::function<void()> &call);
-    // Whether the protection is free or the user's (or the user is root);
-    // a refusal is logged.
-    bool admits(quint32 userId, const char *name);
+    // Whether the protection admits the user's call (ProtectionOwner); a
+    // refusal is logged with its reason.
+    ProtectionOwner::Admission admits(quint32 userId, const char *name,
+                                      ProtectionOwner::Use use = ProtectionOwner::Use::Change);
+    // Runs make, admitted, for something that holds the protection while it lasts.
+    bool makeAdmitted(quint32 userId, const char *name, const std::function<bool()> &make);
+    // Any thread: what of the protection is in place now.
+    ProtectionOwner::Held heldNow() const;
+    // Notes whether the owned adapter is leased after an answer of the tool.
+    void noteAdapter(const QVariantMap &answer);
     // The same, for a kill-switch call: afterwards what it left is noted.
     template<typename Call>
     bool onKillSwitch(quint32 userId, const char *name, Call &&call);
     // Main thread: what the kill switch holds now.
     void noteKillSwitch();
-    void settleProtection();
 
     IpcServerWorkers workers;
     int processCounter = 0;
@@ -228,15 +266,21 @@ private:
     CallBudget budget;
     std::optional<LinkClaim> tunnelAddressClaim;
     std::optional<LinkClaim> resolversClaim;
-    ProtectionOwner protection;
     // What of the protection is in place: the kill switch's block that
     // outlives the service (strict mode, a held block), the core, the
-    // saved routes, the IPv6 block, the network check.
+    // saved routes, the IPv6 block, the network check, the log a client
+    // opened, the owned adapter's lease, OpenVPN children (IKEv2
+    // connections are counted where they are held).
     std::atomic<bool> killSwitchOutlivesTheService { false };
     std::atomic<bool> coreRunning { false };
     std::atomic<bool> routesSaved { false };
     std::atomic<bool> ipv6Blocked { false };
     std::atomic<bool> networkCheckRunning { false };
+    std::atomic<bool> logOpen { false };
+    std::atomic<bool> adapterLeased { false };
+    std::atomic<int> openVpnChildren { 0 };
+    std::unique_ptr<platform::LogindSessions> logind;
+    ProtectionOwner protection;
     QSet<int> confirmedStoppedProcesses;
     std::function<void()> shutdownCallback;
 };

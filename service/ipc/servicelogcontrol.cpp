@@ -1,12 +1,16 @@
 #include "service/ipc/servicelogcontrol.h"
 
+#include <QFile>
+
 #include "common/logging/logger.h"
 
 namespace corvel {
 
 void LoggerServiceLog::open()
 {
-    Logger::init(true);
+    // Root's alone to read, whatever the umask made of it.
+    if (Logger::init(true))
+        QFile::setPermissions(Logger::serviceLogFilePath(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void LoggerServiceLog::close()

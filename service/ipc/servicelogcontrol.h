@@ -16,7 +16,7 @@ public:
     virtual void cleanUp() = 0;
 };
 
-// The process-wide logger's service log.
+// The process-wide logger's service log, readable by its writer (root) alone.
 class LoggerServiceLog : public ServiceLogControl
 {
 public:

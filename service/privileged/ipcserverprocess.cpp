@@ -6,6 +6,8 @@
 #include <QScopeGuard>
 #include <QThread>
 
+#include <utility>
+
 #include <linux/capability.h>
 #include <unistd.h>
 
@@ -68,6 +70,9 @@ IpcServerProcess::IpcServerProcess(PrivilegedProcessEnvironment environment, QOb
         // The record of the link goes with the child it was made for.
         if (state == QProcess::NotRunning)
             published.tunLink.reset();
+        locker.unlock();
+        if (state == QProcess::NotRunning)
+            childEnded();
     });
     connect(child, &QProcess::errorOccurred, this, &IpcProcessInterfaceSource::errorOccurred);
     connect(child, &QProcess::finished, this, &IpcProcessInterfaceSource::finished);
@@ -164,7 +169,32 @@ void IpcServerProcess::start()
     }
     if (!notRunning())
         return;
+    // OpenVPN changes the machine's routes: it starts only for the user the
+    // protection admits, and holds the protection while it runs.
+    const ProtectionHold &hold = environment.openVpnHold;
+    if (programId != int(PermittedProcess::OpenVpn) || !hold.admit) {
+        launch();
+        return;
+    }
+    const bool admitted = hold.admit([this] {
+        launch();
+        holdsProtection = startedProgramId == int(PermittedProcess::OpenVpn) && !notRunning();
+        return holdsProtection;
+    });
+    if (!admitted)
+        refuseStart();
+}
 
+void IpcServerProcess::childEnded()
+{
+    if (!std::exchange(holdsProtection, false))
+        return;
+    if (environment.openVpnHold.ended)
+        environment.openVpnHold.ended();
+}
+
+void IpcServerProcess::launch()
+{
     // Wiped and closed on every path out of here.
     RegularFileReader profile(maxRunnableOpenVpnProfileSize);
     ManagementSocketHandle managementSocket;

@@ -11,6 +11,7 @@
 #include "common/ipc/rep_ipc_interface_source.h"
 #include "platform/network/tunnellink.h"
 #include "platform/system/callerfileidentity.h"
+#include "service/base/protectionhold.h"
 #include "service/privileged/permittedprograms.h"
 
 namespace corvel {
@@ -35,6 +36,9 @@ struct PrivilegedProcessEnvironment
     // it leaves them pointing into its dead tunnel), killed when it has not
     // ended after a grace.
     std::function<void(QProcess &)> endChild = askThenKill;
+    // An OpenVPN child is the machine's protection's: its launch is admitted
+    // by it, for the user the process is made for, and holds it while it runs.
+    ProtectionHold openVpnHold;
 
     static constexpr int kEndGraceMs = 2000;
     static void askThenKill(QProcess &process);
@@ -106,6 +110,10 @@ public:
 private:
     bool notRunning() const { return process->state() == QProcess::NotRunning; }
     void refuseStart();
+    // The start itself, once admitted; whether an OpenVPN child runs after it.
+    void launch();
+    // On the process's thread: a child counted as holding the protection has ended.
+    void childEnded();
     // Reads and checks the profile and the management socket, and binds the
     // command line to standard input and to the socket that was checked.
     bool prepareOpenVpnLaunch(RegularFileReader &profile, ManagementSocketHandle &managementSocket);
@@ -126,6 +134,8 @@ private:
     int startedProgramId = 0;
     // The owned adapter the OpenVPN launch was checked against.
     QUuid openVpnAdapter;
+    // The running OpenVPN child holds the protection until it ends.
+    bool holdsProtection = false;
     std::optional<CallerIdentity> caller;
 
     // What other threads may learn of the process, kept under the gate.

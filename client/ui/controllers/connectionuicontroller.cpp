@@ -62,6 +62,8 @@ ConnectionUiController::ConnectionUiController(ConnectionController *connectionC
             &ConnectionUiController::connectionNotice);
     connect(m_connectionController, &ConnectionController::killSwitchHeldChanged, this,
             &ConnectionUiController::setKillSwitchHeld);
+    connect(m_connectionController, &ConnectionController::heldBlockOwnerChanged, this,
+            &ConnectionUiController::setHeldBlockAnotherUsers);
     connect(this, &ConnectionUiController::connectButtonClicked, this, &ConnectionUiController::toggleConnection,
             Qt::QueuedConnection);
     m_updateStartupPending = QCoreApplication::arguments().contains(kUpdateProofArgument);
@@ -239,6 +241,14 @@ void ConnectionUiController::setKillSwitchHeld(bool held)
         return;
     m_killSwitchHeld = held;
     emit killSwitchHeldChanged();
+}
+
+void ConnectionUiController::setHeldBlockAnotherUsers(bool anotherUsers)
+{
+    if (anotherUsers == m_heldBlockAnotherUsers)
+        return;
+    m_heldBlockAnotherUsers = anotherUsers;
+    emit heldBlockOwnerChanged();
 }
 
 void ConnectionUiController::onTranslationsUpdated()

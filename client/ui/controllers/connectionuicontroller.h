@@ -42,6 +42,9 @@ class ConnectionUiController : public QObject
     // not ask for it has no tunnel): the internet stays blocked until the
     // user connects or disconnects.
     Q_PROPERTY(bool killSwitchHeld READ isKillSwitchHeld NOTIFY killSwitchHeldChanged)
+    // That block is another user's, who set it: the user's disconnect lifts
+    // it only once that user has left the machine.
+    Q_PROPERTY(bool heldBlockAnotherUsers READ isHeldBlockAnotherUsers NOTIFY heldBlockOwnerChanged)
 
 public:
     static inline const QString kUpdateProofArgument = QStringLiteral("--ky-update-proof");
@@ -55,6 +58,7 @@ public:
     bool isConnectionInProgress() const { return m_isConnectionInProgress; }
     QString connectionStateText() const { return m_connectionStateText; }
     bool isKillSwitchHeld() const { return m_killSwitchHeld; }
+    bool isHeldBlockAnotherUsers() const { return m_heldBlockAnotherUsers; }
 
     // Set by the application object: Connected drops its cached connections,
     // which may run outside the tunnel.
@@ -104,6 +108,7 @@ signals:
     // such as per-application split tunnelling not being applied.
     void connectionNotice(QString text);
     void killSwitchHeldChanged();
+    void heldBlockOwnerChanged();
 
 public slots:
     QString kyPreference(const QString &key, const QString &fallback = QString()) const;
@@ -127,6 +132,7 @@ public slots:
     void onConnectionStateChanged(Vpn::ConnectionState state);
     void onTranslationsUpdated();
     void setKillSwitchHeld(bool held);
+    void setHeldBlockAnotherUsers(bool anotherUsers);
 
 public:
     Q_INVOKABLE double kyUiTimingBegin();
@@ -184,6 +190,7 @@ private:
     bool m_isConnectionInProgress = false;
     QString m_connectionStateText;
     bool m_killSwitchHeld = false;
+    bool m_heldBlockAnotherUsers = false;
     Vpn::ConnectionState m_state = Vpn::ConnectionState::Disconnected;
 
     QPointer<QNetworkAccessManager> m_networkManager;

@@ -1035,7 +1035,8 @@ QtObject {
 
     // The state line under the main button, as a source text.
     readonly property string kyStateLine: account === null ? ""
-        : (kyKillSwitchHolds ? KyConnectRules.texts.killSwitchHeld
+        : (kyKillSwitchHolds ? (connection.heldBlockAnotherUsers === true ? KyConnectRules.texts.killSwitchHeldForAnotherUser
+                                                                          : KyConnectRules.texts.killSwitchHeld)
                              : (account.kyMessage.length > 0 ? account.kyMessage : KyConnectRules.texts.notConnected))
 
     function kyButtonState() {

@@ -33,6 +33,7 @@ public:
     bool refreshKillSwitch(bool) override { return false; }
     bool releaseKillSwitch() override { return false; }
     bool isKillSwitchHeld() override { return false; }
+    bool isHeldBlockAnotherUsers() override { return false; }
     void routeAddList(const QString &, const QStringList &) override {}
     void routeDeleteList(const QString &, const QStringList &) override {}
     void flushDnsLater(QObject *, std::function<void(bool)> done) override { done(false); }
@@ -488,6 +489,27 @@ private slots:
         for (const QList<QVariant> &arguments : std::as_const(held))
             signalled.append(arguments.at(0).toBool());
         QTEST(signalled, "heldSignals");
+    }
+
+    // Whose the held block is, as the service says, reaches the window: a
+    // block another user set is told so, once per change.
+    void anotherUsersHeldBlockIsTold()
+    {
+        m_service->setAnswer("isKillSwitchHeld", IpcAnswer::value(true));
+        m_service->setAnswer("isHeldBlockAnotherUsers", IpcAnswer::value(true));
+        const auto restore = qScopeGuard([this] {
+            m_service->setAnswer("isKillSwitchHeld", IpcAnswer::value(false));
+            m_service->setAnswer("isHeldBlockAnotherUsers", IpcAnswer::value(false));
+        });
+        ConnectionRig rig;
+        connectAndComeUp(rig);
+        settledCalls();
+        m_service->clearCalls();
+        QSignalSpy owner(&rig.vpn, &VpnConnection::heldBlockOwnerChanged);
+        rig.current()->setConnectionState(Vpn::Error);
+        QVERIFY(settledCalls().contains("isHeldBlockAnotherUsers"));
+        QCOMPARE(owner.size(), 1);
+        QVERIFY(owner.first().first().toBool());
     }
 };
 

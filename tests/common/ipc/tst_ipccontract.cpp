@@ -105,6 +105,7 @@ QList<SlotCase> allSlots()
         { Side::Service, "disableKillSwitch()", {}, false },
         { Side::Service, "releaseKillSwitch()", {}, false },
         { Side::Service, "isKillSwitchHeld()", {}, true },
+        { Side::Service, "isHeldBlockAnotherUsers()", {}, true },
         { Side::Service, "disableAllTraffic()", {}, false },
         { Side::Service, "refreshKillSwitch(bool)", { true }, false },
         { Side::Service, "addKillSwitchAllowedRange(QStringList)", { QStringList { "10.0.0.0/8", "192.168.0.0/16" } }, false },
@@ -254,7 +255,7 @@ private slots:
         QCOMPARE(declaredMethods(IpcInterfaceReplica::staticMetaObject), signaturesOf(Side::Service));
         QCOMPARE(declaredMethods(IpcProcessInterfaceSource::staticMetaObject), signaturesOf(Side::Process));
         QCOMPARE(declaredMethods(IpcProcessInterfaceReplica::staticMetaObject), signaturesOf(Side::Process));
-        QCOMPARE(signaturesOf(Side::Service).size(), 3 + 34);
+        QCOMPARE(signaturesOf(Side::Service).size(), 3 + 35);
         QCOMPARE(signaturesOf(Side::Process).size(), 7 + 19);
     }
 

@@ -23,6 +23,14 @@
 //   routeAddList GATEWAY ENTRY...       "result" holds the count
 //   routeDeleteList GATEWAY ENTRY...
 //   clearSavedRoutes, StopRoutingIpv6, StartRoutingIpv6
+//   isKillSwitchHeld, isHeldBlockAnotherUsers, releaseKillSwitch
+//   ownedOpenVpnAdapterState, prepareOwnedOpenVpnAdapter
+//                    "result" says whether the answer held anything,
+//                    "state" holds it
+//   getTapList       "result" says whether it named an adapter, "list" holds it
+//   releaseOwnedOpenVpnAdapterLease LEASE, releaseOwnedOpenVpnAdapter GUID
+//   setLogsEnabled true|false, clearLogs
+//                    those slots, then a call that waits behind them
 //   bench N          N deleteTun calls; p50 and p99 in microseconds
 //   timed N [CALL]   N deleteTun calls (or xrayStop, ownedOpenVpnAdapterState,
 //                    prepareOwnedOpenVpnAdapter) one after another, each
@@ -240,6 +248,36 @@ int main(int argc, char **argv)
             reportAnswer(command, service->releaseKillSwitch());
         } else if (command == QLatin1String("isKillSwitchHeld") && service) {
             reportAnswer(command, service->isKillSwitchHeld());
+        } else if (command == QLatin1String("isHeldBlockAnotherUsers") && service) {
+            reportAnswer(command, service->isHeldBlockAnotherUsers());
+        } else if ((command == QLatin1String("ownedOpenVpnAdapterState")
+                    || command == QLatin1String("prepareOwnedOpenVpnAdapter"))
+                   && service) {
+            auto reply = command == QLatin1String("ownedOpenVpnAdapterState") ? service->ownedOpenVpnAdapterState()
+                                                                                : service->prepareOwnedOpenVpnAdapter();
+            const bool ok = finished(reply);
+            const QVariantMap state = ok ? reply.returnValue() : QVariantMap();
+            report({ { "cmd", command }, { "ok", ok }, { "result", !state.isEmpty() },
+                     { "state", QJsonObject::fromVariantMap(state) } });
+        } else if (command == QLatin1String("getTapList") && service) {
+            auto reply = service->getTapList();
+            const bool ok = finished(reply);
+            const QStringList list = ok ? reply.returnValue() : QStringList();
+            report({ { "cmd", command }, { "ok", ok }, { "result", !list.isEmpty() },
+                     { "list", QJsonArray::fromStringList(list) } });
+        } else if (command == QLatin1String("releaseOwnedOpenVpnAdapterLease") && service) {
+            reportAnswer(command, service->releaseOwnedOpenVpnAdapterLease(words.value(1)));
+        } else if (command == QLatin1String("releaseOwnedOpenVpnAdapter") && service) {
+            reportAnswer(command, service->releaseOwnedOpenVpnAdapter(words.value(1)));
+        } else if ((command == QLatin1String("setLogsEnabled") || command == QLatin1String("clearLogs")) && service) {
+            if (command == QLatin1String("clearLogs"))
+                service->clearLogs();
+            else
+                service->setLogsEnabled(words.value(1) == QLatin1String("true"));
+            // Answered in order: once this is, the slot without answer ran.
+            auto behind = service->isKillSwitchHeld();
+            const bool ok = finished(behind);
+            report({ { "cmd", command }, { "ok", ok }, { "result", ok } });
         } else if (command == QLatin1String("disableAllTraffic") && service) {
             reportAnswer(command, service->disableAllTraffic());
         } else if (command == QLatin1String("resetKillSwitchAllowedRange") && service) {

@@ -60,6 +60,11 @@
 //                                ikev2State for connection N
 //   hostile-process              a process pipe, connected and held with its
 //                                process object, no program set
+//   hostile-openvpn PROFILE FOLDER LINK
+//                                OpenVPN started with the profile at PROFILE
+//                                on the link LINK, its management socket
+//                                listening in FOLDER/kestrelyard; "started"
+//                                or "refused"
 //   hostile-dial PORT USER PASS HOST DPORT
 //                                through the core's SOCKS inbound, a CONNECT
 //                                that hangs; returns once the request is sent
@@ -71,6 +76,7 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QRemoteObjectNode>
 #include <QRemoteObjectPendingReply>
@@ -89,6 +95,7 @@
 namespace {
 
 constexpr int kReplyMs = 60000;
+constexpr int kOpenVpn = 1;
 constexpr int kTun2Socks = 3;
 
 struct Timed
@@ -216,8 +223,9 @@ NeverEndingChild connectedProcess(IpcInterfaceReplica *service)
     return child;
 }
 
-NeverEndingChild startNeverEndingChild(IpcInterfaceReplica *service, const QString &device = QStringLiteral("kyhostile0"),
-                                       const QString &proxy = QStringLiteral("socks5://u:p@127.0.0.1:9"))
+// The program started with those arguments on a new process pipe; the
+// answer, started or refused, waited for.
+NeverEndingChild startChild(IpcInterfaceReplica *service, int program, const QStringList &arguments)
 {
     NeverEndingChild child = connectedProcess(service);
     if (!child.process)
@@ -227,8 +235,8 @@ NeverEndingChild startNeverEndingChild(IpcInterfaceReplica *service, const QStri
     QObject::connect(child.process.get(), &IpcProcessInterfaceReplica::started, [&started] { started = true; });
     QObject::connect(child.process.get(), &IpcProcessInterfaceReplica::errorOccurred,
                      [&refused](QProcess::ProcessError error) { refused = refused || error == QProcess::FailedToStart; });
-    child.process->setProgram(kTun2Socks);
-    child.process->setArguments({ "-device", "tun://" + device, "-proxy", proxy });
+    child.process->setProgram(program);
+    child.process->setArguments(arguments);
     child.process->start();
     QElapsedTimer waited;
     waited.start();
@@ -238,6 +246,12 @@ NeverEndingChild startNeverEndingChild(IpcInterfaceReplica *service, const QStri
     child.started = started;
     child.refused = refused;
     return child;
+}
+
+NeverEndingChild startNeverEndingChild(IpcInterfaceReplica *service, const QString &device = QStringLiteral("kyhostile0"),
+                                       const QString &proxy = QStringLiteral("socks5://u:p@127.0.0.1:9"))
+{
+    return startChild(service, kTun2Socks, { "-device", "tun://" + device, "-proxy", proxy });
 }
 
 // Connections to the tunnel daemon's pipe, each asking its status once.
@@ -313,6 +327,7 @@ struct HostileCommands::Held
     std::vector<std::unique_ptr<QTcpSocket>> dials;
     std::vector<std::unique_ptr<QRemoteObjectNode>> nodes;
     std::vector<std::unique_ptr<IpcProcessInterfaceReplica>> processes;
+    std::vector<std::unique_ptr<QLocalServer>> managementSockets;
 };
 
 HostileCommands::~HostileCommands()
@@ -428,6 +443,25 @@ QJsonObject HostileCommands::run(IpcInterfaceReplica *service, const QStringList
                                                   : startNeverEndingChild(service, words.value(1));
         if (!child.process)
             return { { "cmd", command }, { "ok", false } };
+        held->nodes.push_back(std::move(child.node));
+        held->processes.push_back(std::move(child.process));
+        return { { "cmd", command }, { "ok", child.started || child.refused }, { "started", child.started },
+                 { "refused", child.refused } };
+    }
+    if (command == QLatin1String("hostile-openvpn")) {
+        // The caller's own profile and management socket, on the link named.
+        auto management = std::make_unique<QLocalServer>();
+        const QString socket = words.value(2) + QStringLiteral("/kestrelyard/openvpn-%1").arg(QCoreApplication::applicationPid());
+        QLocalServer::removeServer(socket);
+        if (!management->listen(socket))
+            return { { "cmd", command }, { "ok", false } };
+        NeverEndingChild child = startChild(service, kOpenVpn,
+                                            { "--config", words.value(1), "--management", socket, "unix",
+                                              "--management-client", "--dev", words.value(3), "--dev-type", "tun",
+                                              "--disable-dco", "--verb", "3" });
+        if (!child.process)
+            return { { "cmd", command }, { "ok", false } };
+        held->managementSockets.push_back(std::move(management));
         held->nodes.push_back(std::move(child.node));
         held->processes.push_back(std::move(child.process));
         return { { "cmd", command }, { "ok", child.started || child.refused }, { "started", child.started },

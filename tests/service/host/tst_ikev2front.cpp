@@ -185,6 +185,7 @@ private slots:
         QVERIFY(root->disconnectIkev2(second));
         QCOMPARE(connections->ownerOf(second), std::nullopt);
         QVERIFY(!owner->disconnectIkev2(12345));
+        QVERIFY(!connections->holdsAny());
     }
 
     // What a client connection made ends when it goes; it holds a few at most.
@@ -203,6 +204,48 @@ private slots:
         ikev2.reset();
         for (const quint64 connection : made)
             QCOMPARE(connections->ownerOf(connection), std::nullopt);
+    }
+
+    // A connection is part of the machine's protection: one the protection
+    // refuses reaches no charon; one it admits is made inside the admission
+    // and told ended when its owner ends it or its client connection goes.
+    void aConnectionMeetsTheProtection_data()
+    {
+        QTest::addColumn<bool>("admitted");
+        QTest::newRow("admitted") << true;
+        QTest::newRow("refused") << false;
+    }
+
+    void aConnectionMeetsTheProtection()
+    {
+        QFETCH(bool, admitted);
+        int admissions = 0;
+        int madeInside = 0;
+        int ended = 0;
+        auto ikev2 = front();
+        ikev2->setProtection({ [&](const std::function<bool()> &make) {
+                                  ++admissions;
+                                  if (!admitted)
+                                      return false;
+                                  madeInside += make() ? 1 : 0;
+                                  return true;
+                              },
+                               [&ended] { ++ended; } });
+        const quint64 first = ikev2->connectIkev2(request());
+        QCOMPARE(admissions, 1);
+        QCOMPARE(first != 0, admitted);
+        QCOMPARE(charon->asked("load-key").size(), admitted ? 1 : 0);
+        QCOMPARE(charon->asked("load-conn").size(), admitted ? 1 : 0);
+        if (!admitted)
+            return;
+        QCOMPARE(madeInside, 1);
+        const quint64 second = ikev2->connectIkev2(request());
+        QVERIFY(second != 0);
+        QVERIFY(ikev2->disconnectIkev2(first));
+        QCOMPARE(ended, 1);
+        ikev2.reset();
+        QCOMPARE(ended, 2);
+        QVERIFY(!connections->holdsAny());
     }
 
     void refusesEverythingOnceTheServiceStops()

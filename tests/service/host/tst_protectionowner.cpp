@@ -11,13 +11,21 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "clientcertificates.h"
+#include "pausepoints.h"
 #include "serviceinstallation.h"
 #include "tests/support/buildpath.h"
 #include "testuser.h"
 #include "platform/network/ownsocketmark.h"
 #include "tests/service/network/support/killswitchlab.h"
 #include "tests/service/network/support/trafficprobe.h"
+#include "tests/service/privileged/openvpnprofiletext.h"
+#include "tests/support/dbus/logindmock.h"
+#include "tests/support/dbus/privatebus.h"
+#include "tests/support/endtoend/ownedtaptestbuild.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 
@@ -30,7 +38,12 @@ using trafficprobe::Kind;
 // program (which the door admits), tries to lift, replace or stop what A
 // set. Each such call answers false and A's traffic stays blocked or
 // tunnelled; root may lift it, and once nothing of A's is left the next
-// user's call is taken.
+// user's call is taken. OpenVPN (through a stand-in that records what it
+// got), IKEv2 connections and the owned adapter (the tool's test build, on a
+// TUN link of the lab's namespace) are the protection's too. Where logind
+// runs (python3-dbusmock's on a bus of the test's own), only the user of
+// the active local session takes a free protection, and takes over one
+// whose owner has left the machine.
 namespace {
 
 const QHostAddress kOutsideV6 { QStringLiteral("2001:db8:5::1") };
@@ -88,6 +101,8 @@ QString wordOf(const QJsonObject &reply)
 {
     if (reply.contains("started"))
         return reply.value("started").toBool() ? QStringLiteral("started") : QStringLiteral("refused");
+    if (reply.contains("connection"))
+        return reply.value("connection").toString() == "0" ? QStringLiteral("refused") : QStringLiteral("connected");
     if (!reply.value("ok").toBool())
         return QStringLiteral("no answer");
     const QJsonValue result = reply.value("result");
@@ -103,7 +118,23 @@ class TestProtectionOwner : public QObject
     Q_OBJECT
 
     // What the owner has set when another user acts.
-    enum class Owner { Strict, Connected, HeldAfterTheTunnel, CoreRunning, RoutesThroughTheTunnel, Ipv6Blocked };
+    enum class Owner {
+        Strict,
+        Connected,
+        HeldAfterTheTunnel,
+        CoreRunning,
+        RoutesThroughTheTunnel,
+        Ipv6Blocked,
+        // Connected with the owned adapter prepared under a lease of its own.
+        AdapterPrepared,
+    };
+    // The owned adapter as the owner prepared it.
+    struct Adapter
+    {
+        QString lease;
+        QString guid;
+        QString link;
+    };
 
     KillSwitchLab lab;
     QString unavailable;
@@ -115,8 +146,51 @@ class TestProtectionOwner : public QObject
     std::unique_ptr<ky::test::TestProcess> owner;
     std::unique_ptr<ky::test::TestProcess> other;
     int corePort = 0;
+    Adapter ownersAdapter;
+    // The proxy-core library the service runs with.
+    QString coreInUse;
+    // logind of the test's own, for the rows that need it.
+    PrivateBus systemBus;
+    LogindMock logind;
+    QString logindUnavailable;
 
     QString records() const { return installation.root.filePath(QStringLiteral("records")); }
+    QString pki() const { return installation.root.filePath(QStringLiteral("pki")); }
+    // B's OpenVPN profile, which only B may read, and B's runtime folder.
+    QString othersProfile() const { return installation.root.filePath(QStringLiteral("b-profile.ovpn")); }
+    QString othersRuntime() const { return installation.root.filePath(QStringLiteral("b-run")); }
+    QString pauseSocket() const { return installation.root.filePath(QStringLiteral("pause")); }
+    // The service's log, which the test build keeps in a "ProgramData" folder.
+    QString programData() const { return installation.root.filePath(QStringLiteral("ProgramData")); }
+    QString serviceLog() const
+    {
+        return programData() + QStringLiteral("/Kestrel Yard/log/KestrelYard-service-private-v1.log");
+    }
+    // The service finds no logind there: the first caller takes the protection.
+    QString noLogind() const { return QStringLiteral("unix:path=") + installation.root.filePath(QStringLiteral("no-bus")); }
+
+    // The service again, with logind at that bus.
+    bool restartService(const QString &logindBus)
+    {
+        close(other);
+        close(owner);
+        if (!freeProtection())
+            return false;
+        ServiceInstallation::stop(service);
+        installation.extraEnvironment.insert(QStringLiteral("KY_LOGIND_BUS_ADDRESS"), logindBus);
+        return installation.startService(service);
+    }
+
+    // The placeholders of a command for what the owner's adapter and B's files are.
+    QString filledIn(QString command) const
+    {
+        return command.replace("%LEASE%", ownersAdapter.lease)
+                .replace("%GUID%", ownersAdapter.guid)
+                .replace("%LINK%", ownersAdapter.link)
+                .replace("%PROFILE%", othersProfile())
+                .replace("%RUN%", othersRuntime())
+                .replace("%PKI%", pki());
+    }
 
     // The client program run as that user (root when none), connected.
     std::unique_ptr<ky::test::TestProcess> clientOf(const TestUser *as)
@@ -133,9 +207,9 @@ class TestProtectionOwner : public QObject
         return client;
     }
 
-    static QString call(QProcess &client, const QString &command)
+    QString call(QProcess &client, const QString &command) const
     {
-        return wordOf(ServiceInstallation::ask(client, command, 60000));
+        return wordOf(ServiceInstallation::ask(client, filledIn(command), 60000));
     }
 
     // Root's calls through a client program of root's own.
@@ -193,6 +267,7 @@ class TestProtectionOwner : public QObject
                    << QStringLiteral("routeAddList %1 %2").arg(KillSwitchLab::kTunnelResolver.toString(),
                                                                KillSwitchLab::kOutside.toString());
         case Owner::Ipv6Blocked: return { "StopRoutingIpv6" };
+        case Owner::AdapterPrepared: return connectCommands() << "prepareOwnedOpenVpnAdapter";
         }
         return {};
     }
@@ -207,6 +282,8 @@ class TestProtectionOwner : public QObject
         case Owner::CoreRunning: return { "xrayStop", "disableKillSwitch", "releaseKillSwitch" };
         case Owner::RoutesThroughTheTunnel: return { "clearSavedRoutes", "disableKillSwitch", "releaseKillSwitch" };
         case Owner::Ipv6Blocked: return { "StartRoutingIpv6" };
+        case Owner::AdapterPrepared:
+            return { "releaseOwnedOpenVpnAdapterLease %LEASE%", "disableKillSwitch", "releaseKillSwitch" };
         }
         return {};
     }
@@ -217,14 +294,37 @@ class TestProtectionOwner : public QObject
         owner = clientOf(&ownerUser);
         if (!owner)
             return false;
+        ownersAdapter = {};
         for (const QString &command : ownerCommands(state)) {
-            const QString answer = call(*owner, command);
+            const QJsonObject reply = ServiceInstallation::ask(*owner, command, 60000);
+            const QString answer = wordOf(reply);
             if (answer != "true" && answer != "1") {
                 qWarning().noquote() << "the owner's" << command.left(40) << "answered" << answer;
                 return false;
             }
+            if (command == QLatin1String("prepareOwnedOpenVpnAdapter")) {
+                const QJsonObject state = reply.value("state").toObject();
+                ownersAdapter = { state.value("leaseId").toString(), state.value("guid").toString(),
+                                  state.value("link").toString() };
+                if (!state.value("prepareSucceeded").toBool() || ownersAdapter.link.isEmpty())
+                    return false;
+            }
         }
         return true;
+    }
+
+    // The adapter is still the owner's as the owner prepared it, and no
+    // OpenVPN ran on it. Empty when so, else what differs.
+    QString ownersAdapterAsPrepared()
+    {
+        const QJsonObject state = ServiceInstallation::ask(*owner, "ownedOpenVpnAdapterState").value("state").toObject();
+        if (state.value("leaseId").toString() != ownersAdapter.lease || !state.value("ready").toBool())
+            return QStringLiteral("the adapter is no longer the owner's: ") + QJsonDocument(state).toJson(QJsonDocument::Compact);
+        if (ky::test::execute("ip", { "link", "show", ownersAdapter.link }) != 0)
+            return QStringLiteral("the adapter's link is gone");
+        if (QFile::exists(records() + QStringLiteral("/openvpn.args")))
+            return QStringLiteral("an OpenVPN ran");
+        return {};
     }
 
     trafficprobe::Route routeTo(const QHostAddress &address) const
@@ -346,6 +446,7 @@ class TestProtectionOwner : public QObject
                          lab.serviceTable().isEmpty() ? QStringLiteral("no table") : QString() };
             case Owner::Connected:
             case Owner::CoreRunning:
+            case Owner::AdapterPrepared:
                 return { expect(tcpThrough(KillSwitchLab::kOutside, &why), false, "TCP to the outside"),
                          expect(trafficprobe::getsThrough(Kind::Dns, routeTo(KillSwitchLab::kOutside), &why), false,
                                 "DNS to the outside"),
@@ -390,9 +491,82 @@ class TestProtectionOwner : public QObject
     // Everything of anyone's lifted, by root, and nothing left in the kernel.
     bool freeProtection()
     {
-        callsOfRoot({ "releaseKillSwitch", "refreshKillSwitch false", "xrayStop", "clearSavedRoutes", "StartRoutingIpv6",
-                      "stopNetworkCheck" });
+        QStringList lift { "releaseKillSwitch", "refreshKillSwitch false", "xrayStop", "clearSavedRoutes",
+                           "StartRoutingIpv6", "stopNetworkCheck", "setLogsEnabled false" };
+        if (!ownersAdapter.lease.isEmpty())
+            lift << "releaseOwnedOpenVpnAdapterLease %LEASE%";
+        callsOfRoot(lift);
+        ownersAdapter = {};
         return lab.serviceTable().isEmpty();
+    }
+
+    static QFile::Permissions othersPermissions()
+    {
+        return QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                | QFile::ExeOther;
+    }
+
+    // Whether the user can read the file.
+    static bool readableBy(const TestUser &user, const QString &file)
+    {
+        ky::test::TestProcess reader;
+        runAs(reader, user);
+        reader.setStandardOutputFile(QProcess::nullDevice());
+        reader.start(QStringLiteral("/bin/cat"), { file });
+        return reader.waitForFinished(ServiceInstallation::kWaitMs) && reader.exitStatus() == QProcess::NormalExit
+            && reader.exitCode() == 0;
+    }
+
+    // The proxy-core library the service loads, the service started again
+    // with it (it loads the core once); false when it does not serve.
+    bool useCore(const QString &library)
+    {
+        if (coreInUse == library)
+            return true;
+        close(other);
+        close(owner);
+        if (!freeProtection())
+            return false;
+        ServiceInstallation::stop(service);
+        QFile::remove(installation.coreLibraryPath());
+        if (!QFile::copy(library, installation.coreLibraryPath()))
+            return false;
+        coreInUse = library;
+        return installation.startService(service);
+    }
+
+    bool writeOthersFiles()
+    {
+        QFile profile(othersProfile());
+        if (!profile.open(QIODevice::WriteOnly)
+            || profile.write(corvel::profiletest::ProfileText().text().toUtf8()) < 0)
+            return false;
+        profile.close();
+        const QByteArray run = QFile::encodeName(othersRuntime());
+        const QByteArray management = QFile::encodeName(othersRuntime() + QStringLiteral("/kestrelyard"));
+        return ::chown(QFile::encodeName(othersProfile()).constData(), otherUser.uid, otherUser.gid) == 0
+            && ::chmod(QFile::encodeName(othersProfile()).constData(), 0600) == 0
+            && ::mkdir(run.constData(), 0700) == 0 && ::chown(run.constData(), otherUser.uid, otherUser.gid) == 0
+            && ::mkdir(management.constData(), 0700) == 0
+            && ::chown(management.constData(), otherUser.uid, otherUser.gid) == 0;
+    }
+
+    // Logind with these sessions on seat0, each of its user, active or not.
+    QString seatHolds(const QList<std::pair<const TestUser *, bool>> &sessions)
+    {
+        if (const QString error = logind.reset(); !error.isEmpty())
+            return error;
+        int id = 1;
+        for (const auto &[user, active] : sessions) {
+            LogindMock::Session session;
+            session.id = QString::number(id++);
+            session.userId = user->uid;
+            session.userName = user->name;
+            session.active = active;
+            if (const QString error = logind.addSession(session); !error.isEmpty())
+                return error;
+        }
+        return {};
     }
 
 private slots:
@@ -411,14 +585,37 @@ private slots:
             unavailable = otherUser.create();
         if (!unavailable.isEmpty())
             KY_FIXTURE_UNAVAILABLE(unavailable);
+        // Where the owned adapter tool accepts to run from.
+        installation.installFolder = QStringLiteral("Program Files/KestrelYard");
         QVERIFY(installation.create());
+        const QString tool = installOwnedTapTestBuild(installation, ky::test::buildPath("KY_OWNED_TAP_TESTBUILD"));
+        QVERIFY2(tool.isEmpty(), qPrintable(tool));
         // The users reach the installation and the service's socket folder.
         const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                 | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
         QVERIFY(QFile::setPermissions(installation.root.path(), open));
         QVERIFY(QFile::setPermissions(installation.tmp, open));
-        // tun2socks only records what it got and holds its link.
+        // tun2socks and OpenVPN only record what they got and hold on.
         QVERIFY(installation.addProgram(ky::test::buildPath("KY_STANDIN_PROGRAM"), QStringLiteral("tun2socks")));
+        QVERIFY(installation.addProgram(ky::test::buildPath("KY_STANDIN_PROGRAM"), QStringLiteral("openvpn")));
+        // What B brings along for a tunnel of its own: an IKEv2 client
+        // certificate, an OpenVPN profile only B reads and a runtime folder
+        // only B enters, for OpenVPN's management socket.
+        QVERIFY2(makeClientCertificates(pki()), "openssl could not make the certificates");
+        QVERIFY(writeOthersFiles());
+        installation.extraEnvironment.insert(QStringLiteral("KY_PAUSE_SOCKET"), pauseSocket());
+        // The stand-in core, where a row uses it, never reports its start.
+        const QString coreControl = installation.root.filePath(QStringLiteral("core-control.json"));
+        QFile control(coreControl);
+        QVERIFY(control.open(QIODevice::WriteOnly) && control.write(R"({"startHangMs": 1})") > 0);
+        control.close();
+        installation.extraEnvironment.insert(QStringLiteral("KY_KYCORE_CONTROL"), coreControl);
+        coreInUse = ky::test::buildPath("KY_CORE_LIBRARY");
+        installation.extraEnvironment.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/share:") + programData());
+        installation.extraEnvironment.insert(QStringLiteral("KY_LOGIND_BUS_ADDRESS"), noLogind());
+        logindUnavailable = systemBus.start();
+        if (logindUnavailable.isEmpty())
+            logindUnavailable = logind.start(systemBus);
         installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_MODE"), QStringLiteral("wait"));
         QVERIFY(QDir().mkpath(records()) && QFile::setPermissions(records(), QFile::Permissions(0x7777)));
         installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_RECORD_DIR"), records());
@@ -437,6 +634,10 @@ private slots:
             KY_FIXTURE_UNAVAILABLE(unavailable);
         if (service.state() == QProcess::NotRunning)
             QVERIFY(installation.startService(service));
+        // Each row begins with the real core, where logind does not run.
+        QVERIFY(useCore(ky::test::buildPath("KY_CORE_LIBRARY")));
+        if (installation.extraEnvironment.value(QStringLiteral("KY_LOGIND_BUS_ADDRESS")) != noLogind())
+            QVERIFY(restartService(noLogind()));
         QDir(records()).removeRecursively();
         QVERIFY(QDir().mkpath(records()) && QFile::setPermissions(records(), QFile::Permissions(0x7777)));
         QVERIFY2(freeProtection(), "a table is left from an earlier row");
@@ -497,6 +698,21 @@ private slots:
                 << QStringLiteral("routeDeleteList %1 %2").arg(KillSwitchLab::kTunnelResolver.toString(), KillSwitchLab::kOutside.toString())
                 << "false";
         QTest::newRow("its IPv6 block: lifted") << int(Owner::Ipv6Blocked) << "StartRoutingIpv6" << "false";
+        // The tunnels and the owned adapter are the protection's too.
+        QTest::newRow("its adapter: its lease read") << int(Owner::AdapterPrepared) << "ownedOpenVpnAdapterState"
+                                                     << "false";
+        QTest::newRow("its adapter: its GUID read") << int(Owner::AdapterPrepared) << "getTapList" << "false";
+        QTest::newRow("its adapter: released by its lease")
+                << int(Owner::AdapterPrepared) << "releaseOwnedOpenVpnAdapterLease %LEASE%" << "false";
+        QTest::newRow("its adapter: released by its GUID")
+                << int(Owner::AdapterPrepared) << "releaseOwnedOpenVpnAdapter %GUID%" << "false";
+        QTest::newRow("its adapter: prepared for B") << int(Owner::AdapterPrepared) << "prepareOwnedOpenVpnAdapter"
+                                                     << "false";
+        QTest::newRow("its adapter: B's OpenVPN on it")
+                << int(Owner::AdapterPrepared) << "hostile-openvpn %PROFILE% %RUN% %LINK%" << "refused";
+        QTest::newRow("connected: B's IKEv2 connection")
+                << int(Owner::Connected) << "hostile-ikev2 %PKI%/withca.p12 s3cret " + KillSwitchLab::kPeer.toString()
+                << "refused";
     }
 
     void anotherUsersCallIsRefused()
@@ -528,12 +744,218 @@ private slots:
         QVERIFY2(after.isEmpty(), qPrintable(after));
         if (command.startsWith("hostile-xray"))
             QVERIFY2(!listening(otherPort), "B's core listens");
+        if (set == Owner::AdapterPrepared) {
+            const QString adapter = ownersAdapterAsPrepared();
+            QVERIFY2(adapter.isEmpty(), qPrintable(adapter));
+        }
         // It is still A's to end.
         for (const QString &end : ownersEnd(set))
             QCOMPARE(call(*owner, end), "true");
         QCOMPARE(lab.serviceTable(), QString());
         QString why;
         QVERIFY2(tcpThrough(KillSwitchLab::kOutside, &why), qPrintable(why));
+    }
+
+    // Where logind runs, a user without an active local session (none, one
+    // switched away, a remote login) takes nothing, even with a call that
+    // changes little: it answers false and nothing changes. The active
+    // local user takes the protection then.
+    void aUserWithoutAnActiveSessionTakesNothing_data()
+    {
+        QTest::addColumn<QString>("session"); // B's
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("answer");
+        const QList<std::pair<QString, QString>> cheapCalls {
+            { "StopRoutingIpv6", "false" },
+            { QStringLiteral("routeAddList %1 %2").arg(KillSwitchLab::kTunnelResolver.toString(), KillSwitchLab::kOutside.toString()), "0" },
+            { "startNetworkCheck x y", "false" },
+            { "refreshKillSwitch true", "false" },
+        };
+        for (const auto &[command, answer] : cheapCalls)
+            QTest::addRow("no session: %s", qPrintable(command.section(' ', 0, 0))) << "none" << command << answer;
+        QTest::newRow("switched away: refreshKillSwitch") << "inactive" << "refreshKillSwitch true" << "false";
+        QTest::newRow("a remote login: refreshKillSwitch") << "remote" << "refreshKillSwitch true" << "false";
+    }
+
+    void aUserWithoutAnActiveSessionTakesNothing()
+    {
+        QFETCH(QString, session);
+        QFETCH(QString, command);
+        QFETCH(QString, answer);
+        if (!logindUnavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(logindUnavailable);
+        QCOMPARE(logind.reset(), QString());
+        if (session != "none") {
+            LogindMock::Session others { "2", "seat0", otherUser.uid, otherUser.name };
+            others.active = session == "remote";
+            others.remote = session == "remote";
+            QCOMPARE(logind.addSession(others), QString());
+        }
+        QCOMPARE(logind.addSession({ "3", "seat0", ownerUser.uid, ownerUser.name }), QString());
+        QVERIFY(restartService(systemBus.address()));
+
+        other = clientOf(&otherUser);
+        QVERIFY(other);
+        QCOMPARE(call(*other, command), answer);
+        QString why;
+        QCOMPARE(lab.serviceTable(), QString());
+        QVERIFY2(tcpThrough(KillSwitchLab::kOutside, &why), qPrintable(why));
+        QVERIFY2(ipv6Through(&why), qPrintable(why));
+        // The user at the machine takes it.
+        owner = clientOf(&ownerUser);
+        QVERIFY(owner);
+        QCOMPARE(call(*owner, "refreshKillSwitch true"), "true");
+        QVERIFY(!tcpThrough(KillSwitchLab::kOutside, &why));
+        QCOMPARE(call(*other, "refreshKillSwitch false"), "false");
+        QCOMPARE(call(*owner, "refreshKillSwitch false"), "true");
+        QVERIFY2(tcpThrough(KillSwitchLab::kOutside, &why), qPrintable(why));
+    }
+
+    // A's strict mode or held block stays A's while A has a session on the
+    // machine, even when another user is at it; once A's session is over,
+    // the active local user takes it over and lifts it, told all along that
+    // the block is another user's.
+    void anOwnerWhoLeftIsTakenOver_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("lift");
+        QTest::newRow("strict mode") << int(Owner::Strict) << "refreshKillSwitch false";
+        QTest::newRow("a held block") << int(Owner::HeldAfterTheTunnel) << "releaseKillSwitch";
+    }
+
+    void anOwnerWhoLeftIsTakenOver()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, lift);
+        if (!logindUnavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(logindUnavailable);
+        const LogindMock::Session owners { "3", "seat0", ownerUser.uid, ownerUser.name };
+        LogindMock::Session others { "4", "seat0", otherUser.uid, otherUser.name };
+        others.active = false;
+        QCOMPARE(logind.reset(), QString());
+        QCOMPARE(logind.addSession(others), QString());
+        QCOMPARE(logind.addSession(owners), QString());
+        QVERIFY(restartService(systemBus.address()));
+        QVERIFY(ownerSets(Owner(state)));
+        QString why;
+        QVERIFY(!tcpThrough(KillSwitchLab::kOutside, &why));
+
+        // B switches in; A's session stays.
+        QCOMPARE(logind.setSessionProperty(owners.id, "Active", false), QString());
+        QCOMPARE(logind.setSessionProperty(others.id, "Active", true), QString());
+        other = clientOf(&otherUser);
+        QVERIFY(other);
+        QCOMPARE(call(*other, "isHeldBlockAnotherUsers"), "true");
+        QCOMPARE(call(*other, lift), "false");
+        QVERIFY(!tcpThrough(KillSwitchLab::kOutside, &why));
+
+        // A logs out.
+        close(owner);
+        QCOMPARE(logind.removeSession(owners.id), QString());
+        QCOMPARE(call(*other, "isHeldBlockAnotherUsers"), "true");
+        QCOMPARE(call(*other, lift), "true");
+        QVERIFY2(tcpThrough(KillSwitchLab::kOutside, &why), qPrintable(why));
+        QCOMPARE(lab.serviceTable(), QString());
+        QCOMPARE(call(*other, "isHeldBlockAnotherUsers"), "false");
+    }
+
+    // What only serves a client (the network check, the log it opened) ends
+    // with its user's last client: a protection taken by nothing more is
+    // free again for the next user.
+    void nothingLeftOnceTheOwnersClientEnded_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("the network check") << "startNetworkCheck x y";
+        QTest::newRow("the service's log") << "setLogsEnabled true";
+    }
+
+    void nothingLeftOnceTheOwnersClientEnded()
+    {
+        QFETCH(QString, command);
+        other = clientOf(&otherUser);
+        QVERIFY(other);
+        QCOMPARE(call(*other, command), "true");
+        owner = clientOf(&ownerUser);
+        QVERIFY(owner);
+        QCOMPARE(call(*owner, "refreshKillSwitch true"), "false");
+        close(other);
+        // The service learns of the end once the connection is closed: a
+        // call after that is taken, waited for only up to the hang guard.
+        QTRY_COMPARE_WITH_TIMEOUT(call(*owner, "refreshKillSwitch true"), "true", ServiceInstallation::kWaitMs);
+        QString why;
+        QVERIFY(!tcpThrough(KillSwitchLab::kOutside, &why));
+        QCOMPARE(call(*owner, "refreshKillSwitch false"), "true");
+    }
+
+    // The settle after one call of the owner, while another of its calls
+    // is under way (a proxy core's start, held where it waits for the core),
+    // frees nothing: another user's call is still refused, and the
+    // machine's traffic stays as it is. Once the start is over, with nothing
+    // left, the protection is free.
+    void aSettleWhileACallIsUnderWayFreesNothing()
+    {
+        QVERIFY(useCore(ky::test::buildPath("KY_CORE_STANDIN_LIBRARY")));
+        PausePoints pauses;
+        QVERIFY(pauses.listen(pauseSocket()));
+        const auto released = qScopeGuard([&pauses] { pauses.releaseAll(); });
+        owner = clientOf(&ownerUser);
+        QVERIFY(owner);
+        owner->write(("hostile-xray " + coreDocument(corePort) + "\n").toLatin1());
+        QVERIFY(owner->waitForBytesWritten(ServiceInstallation::kWaitMs));
+        QCOMPARE(pauses.await(60000), QStringLiteral("core-start-hangs"));
+
+        std::unique_ptr<ky::test::TestProcess> ownersOther = clientOf(&ownerUser);
+        QVERIFY(ownersOther);
+        QCOMPARE(call(*ownersOther, "startNetworkCheck x y"), "true");
+        QCOMPARE(call(*ownersOther, "stopNetworkCheck"), "true");
+        close(ownersOther);
+        other = clientOf(&otherUser);
+        QVERIFY(other);
+        QCOMPARE(call(*other, "refreshKillSwitch true"), "false");
+        QString why;
+        QVERIFY2(tcpThrough(KillSwitchLab::kOutside, &why), qPrintable(why));
+
+        // The stand-in core never reports its start: the start ends false.
+        pauses.releaseAll();
+        QCOMPARE(wordOf(ServiceInstallation::awaitReply(*owner, 60000)), "false");
+        QCOMPARE(call(*other, "refreshKillSwitch true"), "true");
+        QVERIFY(!tcpThrough(KillSwitchLab::kOutside, &why));
+        QCOMPARE(call(*other, "refreshKillSwitch false"), "true");
+    }
+
+    // The service's state and log files are root's alone to read, and the
+    // log a user opened is that user's: another user's clear leaves it whole.
+    void theServicesFilesAreRootsAlone()
+    {
+        owner = clientOf(&ownerUser);
+        QVERIFY(owner);
+        QCOMPARE(call(*owner, "setLogsEnabled true"), "true");
+        QCOMPARE(call(*owner, "refreshKillSwitch true"), "true");
+        QCOMPARE(call(*owner, "prepareOwnedOpenVpnAdapter"), "true");
+        other = clientOf(&otherUser);
+        QVERIFY(other);
+        // Refused, and written into the owner's log.
+        QCOMPARE(call(*other, "refreshKillSwitch false"), "false");
+        const qint64 logged = QFileInfo(serviceLog()).size();
+        QVERIFY(logged > 0);
+        QCOMPARE(call(*other, "clearLogs"), "true");
+        QVERIFY(QFileInfo(serviceLog()).size() >= logged);
+
+        const QString settings = installation.machineSettingsPath() + QStringLiteral("/machine-settings.conf");
+        const QString ownerRecord = installation.root.filePath(QStringLiteral("state/owned-tap-owner"));
+        for (const QString &file : { settings, ownerRecord, serviceLog() }) {
+            QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
+            QVERIFY2(!readableBy(otherUser, file), qPrintable(file));
+            QCOMPARE(QFileInfo(file).permissions() & othersPermissions(), QFile::Permissions());
+        }
+        for (const QString &folder : { installation.machineSettingsPath(), QFileInfo(serviceLog()).path() })
+            QCOMPARE(QFileInfo(folder).permissions() & othersPermissions(), QFile::Permissions());
+
+        ownersAdapter.lease = ServiceInstallation::ask(*owner, "ownedOpenVpnAdapterState")
+                                      .value("state").toObject().value("leaseId").toString();
+        QCOMPARE(call(*owner, "releaseOwnedOpenVpnAdapterLease %LEASE%"), "true");
+        QCOMPARE(call(*owner, "refreshKillSwitch false"), "true");
+        QCOMPARE(call(*owner, "setLogsEnabled false"), "true");
     }
 
     // Root may lift any user's protection.

@@ -32,6 +32,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "clientcertificates.h"
+#include "pausepoints.h"
 #include "serviceinstallation.h"
 #include "tests/support/buildpath.h"
 #include "testuser.h"
@@ -125,47 +127,6 @@ int filtersIn(const QByteArray &table)
     const QJsonObject object = QJsonDocument::fromJson(table).object();
     return object.contains("filters") ? int(object.value("filters").toArray().size()) : -1;
 }
-
-// The service's test build holds a thread at a named point while this
-// socket listens (KY_PAUSE_SOCKET): it connects, names the point on one line
-// and goes on when it reads a byte back. A test acts at that point with the
-// service held there, with no wait of its own.
-class PausePoints
-{
-public:
-    bool listen(const QString &path)
-    {
-        QLocalServer::removeServer(path);
-        return server.listen(path);
-    }
-    // The point the service reached, with the service held there; empty
-    // when none was reached in time.
-    QString await(int waitMs)
-    {
-        if (!server.waitForNewConnection(waitMs))
-            return {};
-        held.reset(server.nextPendingConnection());
-        QDeadlineTimer deadline(waitMs);
-        while (held && !held->canReadLine() && !deadline.hasExpired())
-            held->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-        return held && held->canReadLine() ? QString::fromUtf8(held->readLine()).trimmed() : QString();
-    }
-    // No point holds the service from now on; the one held goes on.
-    void releaseAll()
-    {
-        server.close();
-        if (held) {
-            held->write("g");
-            held->waitForBytesWritten(5000);
-            held->disconnectFromServer();
-        }
-        held.reset();
-    }
-
-private:
-    QLocalServer server;
-    std::unique_ptr<QLocalSocket> held;
-};
 
 // Every Unix socket under the folder, by path relative to it.
 QStringList socketsUnder(const QString &folder)
@@ -426,36 +387,6 @@ except socket.timeout:
         return QString::fromUtf8(outsider.readAllStandardOutput()).trimmed();
     }
 
-    // The client certificate with its CA, as a server hands it out, which
-    // the user may read, and the same in a folder only root may enter.
-    bool makeCertificates()
-    {
-        const QString pki = installation.root.filePath("pki");
-        const QString secret = installation.root.filePath("secret");
-        if (!QDir().mkpath(pki) || !QDir().mkpath(secret))
-            return false;
-        const QStringList ec { "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes" };
-        const QList<QStringList> steps {
-            QStringList { "req", "-x509" } + ec + QStringList { "-keyout", "ca.key", "-out", "ca.crt", "-subj", "/CN=Hostile CA", "-days", "2" },
-            QStringList { "req" } + ec + QStringList { "-keyout", "client.key", "-out", "client.csr", "-subj", "/CN=client" },
-            { "x509", "-req", "-in", "client.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial", "-out", "client.crt", "-days", "2" },
-            { "pkcs12", "-export", "-inkey", "client.key", "-in", "client.crt", "-certfile", "ca.crt", "-out", "withca.p12",
-              "-passout", "pass:s3cret" },
-        };
-        for (const QStringList &step : steps) {
-            ky::test::TestProcess openssl;
-            openssl.setWorkingDirectory(pki);
-            openssl.start("openssl", step);
-            if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
-                return false;
-        }
-        const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-        return QFile::setPermissions(pki, readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)
-            && QFile::setPermissions(pki + "/withca.p12", readable)
-            && QFile::copy(pki + "/withca.p12", secret + "/client.p12")
-            && QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
     QByteArray record(const QString &name) const
     {
         QFile file(installation.root.filePath("records/" + name));
@@ -522,7 +453,8 @@ private slots:
         installation.extraEnvironment.insert("KY_STANDIN_RECORD_DIR", installation.root.filePath("records"));
         installation.extraEnvironment.insert("KY_PAUSE_SOCKET", pauseSocket());
         QVERIFY(QDir().mkpath(installation.root.filePath("records")));
-        QVERIFY2(makeCertificates(), "openssl could not make the certificates");
+        QVERIFY2(makeClientCertificates(installation.root.filePath("pki"), installation.root.filePath("secret")),
+                 "openssl could not make the certificates");
 
         // The service's namespace: an uplink with a default route, and a
         // host behind it whose frames go to a hardware address nobody has,

@@ -4,16 +4,20 @@
 #include <QRemoteObjectNode>
 #include <QSignalSpy>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 #include "common/ipc/rep_ipc_interface_replica.h"
 #include "service/base/ownedtapadaptercontrol.h"
 #include "service/ipc/ipcserver.h"
 #include "service/ipc/servicelogcontrol.h"
+#include "platform/system/peeridentity.h"
 #include "service/xray/xray.h"
 #include "tests/doubles/platform/network/inmemoryroutetable.h"
 #include "tests/doubles/service/network/control/recordingnetworkcontrol.h"
@@ -33,6 +37,8 @@ class RecordingWorkers : public corvel::OwnedTapAdapterControl, public corvel::S
 public:
     QList<Call> calls;
     QHash<QByteArray, QVariant> answers;
+    // Runs inside the adapter's preparation, on the caller's thread.
+    std::function<void()> whilePreparing;
 
     QVariant record(const QByteArray &name, const QVariantList &arguments, const QVariant &fallback)
     {
@@ -52,6 +58,8 @@ public:
     QVariantMap queryOwnedTapAdapter() override { return record("queryOwnedTapAdapter", {}, QVariantMap()).toMap(); }
     QVariantMap prepareOwnedTapAdapter() override
     {
+        if (whilePreparing)
+            whilePreparing();
         return record("prepareOwnedTapAdapter", {}, QVariantMap()).toMap();
     }
     bool releaseOwnedTapAdapterByLease(const QString &lease) override
@@ -92,10 +100,57 @@ const QList<QByteArray> kOwnedSlots { "routeAddList", "routeDeleteList", "clearS
                                       "disableKillSwitch", "disableAllTraffic", "refreshKillSwitch",
                                       "addKillSwitchAllowedRange", "resetKillSwitchAllowedRange", "enablePeerTraffic",
                                       "enableKillSwitch", "xrayStart", "xrayStop", "startNetworkCheck",
-                                      "stopNetworkCheck" };
+                                      "stopNetworkCheck", "checkAndInstallDriver", "getTapList",
+                                      "releaseOwnedOpenVpnAdapter", "ownedOpenVpnAdapterState",
+                                      "prepareOwnedOpenVpnAdapter", "releaseOwnedOpenVpnAdapterLease" };
 const QJsonObject peerConfig { { "vpnGateway", "10.8.0.1" }, { "killSwitchOption", "true" } };
 const QList<QHostAddress> resolvers { QHostAddress("10.8.0.1"), QHostAddress("1.1.1.1") };
 const QVariantMap adapterState { { "guid", "{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8D}" }, { "ready", true } };
+const QVariantList refusedAdapterCalls { false, QStringList(), false, QVariantMap(), QVariantMap(), false };
+// The tool's answer for an adapter prepared under a lease.
+const QVariantMap leasedAdapter { { "schema", "ky.windows.owned-tap.v1" },
+                                  { "hasOwner", true },
+                                  { "ready", true },
+                                  { "leaseId", "0123456789abcdef0123456789abcdef" },
+                                  { "guid", "{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8D}" },
+                                  { "link", "kytap0001" },
+                                  { "prepareSucceeded", true } };
+
+// Who logind says is at the machine, as a test scripts it.
+struct SeatScript
+{
+    bool logindRuns = true;
+    QList<quint32> activeLocalUsers;
+    QList<quint32> usersWithASession;
+    bool unreadable = false;
+
+    corvel::ProtectionOwner::Sessions sessions() const
+    {
+        const SeatScript script = *this;
+        return [script]() -> corvel::platform::Result<corvel::platform::MachineSessions> {
+            if (script.unreadable)
+                return corvel::platform::Failure::refused("logind ListSessions", "no answer");
+            return corvel::platform::MachineSessions { script.logindRuns, script.activeLocalUsers,
+                                                       script.usersWithASession };
+        };
+    }
+};
+
+// A cheap call that takes a free protection, by name, as that user.
+bool cheapCall(IpcServer &ipc, const QString &name, quint32 caller)
+{
+    if (name == "StopRoutingIpv6")
+        return ipc.StopRoutingIpv6(caller);
+    if (name == "routeAddList")
+        return ipc.routeAddList("10.8.0.1", { "1.2.3.4" }, caller) > 0;
+    if (name == "startNetworkCheck")
+        return ipc.startNetworkCheck("x", "y", caller);
+    if (name == "setLogsEnabled") {
+        ipc.setLogsEnabled(true, caller);
+        return ipc.protectionOwner() == caller;
+    }
+    return ipc.refreshKillSwitch(true, caller);
+}
 
 QList<SlotCase> slotCases()
 {
@@ -112,19 +167,28 @@ QList<SlotCase> slotCases()
         { "flushDns", [](IpcServer &s, quint32 caller) { return QVariant(s.flushDns()); }, { { "flushDns", {} } }, true, true, false },
         { "resetIpStack", [](IpcServer &s, quint32 caller) { s.resetIpStack(); return QVariant(); }, { { "resetIpStack", {} } },
           none, none, none },
-        { "checkAndInstallDriver", [](IpcServer &s, quint32 caller) { return QVariant(s.checkAndInstallDriver()); },
+        { "checkAndInstallDriver", [](IpcServer &s, quint32 caller) { return QVariant(s.checkAndInstallDriver(caller)); },
           { { "ensureOwnedTapAdapter", {} } }, false, false, false },
-        { "getTapList", [](IpcServer &s, quint32 caller) { return QVariant(s.getTapList()); }, { { "ownedTapAdapterList", {} } },
+        { "getTapList", [](IpcServer &s, quint32 caller) { return QVariant(s.getTapList(caller)); }, { { "ownedTapAdapterList", {} } },
           QStringList { "{A}" }, QStringList { "{A}" }, QStringList { "{A}" }, true },
-        { "releaseOwnedOpenVpnAdapter", [](IpcServer &s, quint32 caller) { return QVariant(s.releaseOwnedOpenVpnAdapter("{G}")); },
+        { "releaseOwnedOpenVpnAdapter",
+          [](IpcServer &s, quint32 caller) { return QVariant(s.releaseOwnedOpenVpnAdapter("{G}", caller)); },
           { { "releaseOwnedTapAdapterByGuid", { "{G}" } } }, true, true, false },
-        { "ownedOpenVpnAdapterState", [](IpcServer &s, quint32 caller) { return QVariant(s.ownedOpenVpnAdapterState()); },
+        { "ownedOpenVpnAdapterState", [](IpcServer &s, quint32 caller) { return QVariant(s.ownedOpenVpnAdapterState(caller)); },
           { { "queryOwnedTapAdapter", {} } }, adapterState, adapterState, QVariantMap() },
-        { "prepareOwnedOpenVpnAdapter", [](IpcServer &s, quint32 caller) { return QVariant(s.prepareOwnedOpenVpnAdapter()); },
+        { "prepareOwnedOpenVpnAdapter",
+          [](IpcServer &s, quint32 caller) { return QVariant(s.prepareOwnedOpenVpnAdapter(caller)); },
           { { "prepareOwnedTapAdapter", {} } }, adapterState, adapterState, QVariantMap() },
         { "releaseOwnedOpenVpnAdapterLease",
-          [](IpcServer &s, quint32 caller) { return QVariant(s.releaseOwnedOpenVpnAdapterLease("lease-7")); },
+          [](IpcServer &s, quint32 caller) { return QVariant(s.releaseOwnedOpenVpnAdapterLease("lease-7", caller)); },
           { { "releaseOwnedTapAdapterByLease", { "lease-7" } } }, false, false, false },
+        { "adapter calls without a caller",
+          [](IpcServer &s, quint32) {
+              return QVariant(QVariantList { s.checkAndInstallDriver(), s.getTapList(), s.releaseOwnedOpenVpnAdapter("{G}"),
+                                             s.ownedOpenVpnAdapterState(), s.prepareOwnedOpenVpnAdapter(),
+                                             s.releaseOwnedOpenVpnAdapterLease("lease-7") });
+          },
+          {}, none, refusedAdapterCalls, refusedAdapterCalls },
         { "cleanUp", [](IpcServer &s, quint32 caller) { s.cleanUp(caller); return QVariant(); },
           { { "logClose", {} }, { "logCleanUp", {} } }, none, none, none, true },
         { "setLogsEnabled true", [](IpcServer &s, quint32 caller) { s.setLogsEnabled(true, caller); return QVariant(); },
@@ -204,6 +268,14 @@ private slots:
     void protectionBelongsToItsOwner();
     void protectionIsFreeOnceNothingIsLeft();
     void aHeldBlockKeepsItsOwnerAcrossARestart();
+    void takersOfAFreeProtection_data();
+    void takersOfAFreeProtection();
+    void anOwnerWhoLeftIsTakenOver_data();
+    void anOwnerWhoLeftIsTakenOver();
+    void aCallUnderWayKeepsItsProtection();
+    void whatOnlyServesAClientEndsWithItsOwnersLast();
+    void theAdapterAndItsLeaseAreTheOwners();
+    void anotherUsersOpenVpnStartIsRefused();
     void numbersAreNeverReused();
     void noProcessWhileStopping();
     void processPipeAdmitsClientOfSameUser();
@@ -246,6 +318,8 @@ private:
     // tun2socks gets a TUN link the service makes: in a namespace of the test's own.
     std::unique_ptr<TestNetworkNamespace> space;
     QString spaceError;
+    // Who is at the machine for the next server: no one known (no logind) unless a test says.
+    corvel::ProtectionOwner::Sessions sessions;
 };
 
 void TestIpcServer::initTestCase()
@@ -275,6 +349,7 @@ void TestIpcServer::init()
     network = std::make_unique<corvel::RecordingNetworkControl>();
     workers = std::make_unique<RecordingWorkers>();
     layout->clearRecords();
+    sessions = {};
 }
 
 void TestIpcServer::cleanup()
@@ -295,6 +370,7 @@ IpcServer &TestIpcServer::makeServer(std::optional<corvel::PrivilegedProcessEnvi
     serverWorkers.processEnvironment = *environment;
     serverWorkers.limits = limits;
     serverWorkers.protectionStorage = corvel::ProtectionOwner::Storage {};
+    serverWorkers.sessions = sessions;
     server = std::make_unique<IpcServer>(serverWorkers);
     return *server;
 }
@@ -431,6 +507,7 @@ void TestIpcServer::aHeldBlockKeepsItsOwnerAcrossARestart()
     corvel::IpcServerWorkers serverWorkers;
     serverWorkers.network = network.get();
     serverWorkers.protectionStorage = storage;
+    serverWorkers.sessions = corvel::ProtectionOwner::Sessions {};
     {
         IpcServer first(serverWorkers);
         QVERIFY(first.enableKillSwitch(peerConfig, 12, kCaller));
@@ -443,6 +520,272 @@ void TestIpcServer::aHeldBlockKeepsItsOwnerAcrossARestart()
     QVERIFY(next.releaseKillSwitch(kCaller));
     QCOMPARE(*disk, std::nullopt);
     QCOMPARE(next.protectionOwner(), std::nullopt);
+}
+
+void TestIpcServer::takersOfAFreeProtection_data()
+{
+    QTest::addColumn<bool>("logindRuns");
+    QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<quint32>("caller");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("refusal"); // empty: taken
+    const QString noSession = QStringLiteral("the caller is not the user of the machine's active local session");
+    for (const char *call : { "StopRoutingIpv6", "routeAddList", "startNetworkCheck", "refreshKillSwitch", "setLogsEnabled" }) {
+        QTest::addRow("a user without an active local session: %s", call) << true << false << kOtherUser << call << noSession;
+        QTest::addRow("the active local user: %s", call) << true << false << kCaller << call << "";
+        QTest::addRow("without logind, the first caller: %s", call) << false << false << kOtherUser << call << "";
+    }
+    QTest::newRow("root, with no session") << true << false << kRoot << "refreshKillSwitch" << "";
+    QTest::newRow("logind does not answer") << true << true << kCaller << "refreshKillSwitch"
+                                            << "the machine's sessions cannot be read";
+}
+
+// A free protection goes to the user of the machine's active local session
+// (or root); another user's call, even a cheap one, takes nothing and
+// reaches no worker. Where logind does not run, the first caller takes it.
+void TestIpcServer::takersOfAFreeProtection()
+{
+    QFETCH(bool, logindRuns);
+    QFETCH(bool, unreadable);
+    QFETCH(quint32, caller);
+    QFETCH(QString, call);
+    QFETCH(QString, refusal);
+    sessions = SeatScript { logindRuns, { kCaller }, { kCaller, kOtherUser }, unreadable }.sessions();
+    IpcServer &ipc = makeServer();
+    if (!refusal.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(": refused, " + QRegularExpression::escape(refusal)));
+    QCOMPARE(cheapCall(ipc, call, caller), refusal.isEmpty());
+    QCOMPARE(ipc.protectionOwner(), refusal.isEmpty() ? std::optional<quint32>(caller) : std::nullopt);
+    QCOMPARE(allCalls().isEmpty(), !refusal.isEmpty());
+}
+
+void TestIpcServer::anOwnerWhoLeftIsTakenOver_data()
+{
+    QTest::addColumn<bool>("logindRuns");
+    QTest::addColumn<QList<quint32>>("active");
+    QTest::addColumn<QList<quint32>>("withASession");
+    QTest::addColumn<bool>("takenOver");
+    QTest::newRow("the owner left, the caller is the active local user")
+            << true << QList<quint32> { kOtherUser } << QList<quint32> { kOtherUser } << true;
+    QTest::newRow("the owner switched away, still in a session")
+            << true << QList<quint32> { kOtherUser } << QList<quint32> { kCaller, kOtherUser } << false;
+    QTest::newRow("the owner left, the caller has no active local session")
+            << true << QList<quint32> {} << QList<quint32> { kOtherUser } << false;
+    QTest::newRow("without logind nobody is known to have left")
+            << false << QList<quint32> {} << QList<quint32> {} << false;
+}
+
+// The held block of a user who has no session left on the machine goes,
+// with the protection, to the active local user, whose disconnect lifts it;
+// the block stays the one its owner set, and says so. While its owner is
+// still on the machine it stays the owner's.
+void TestIpcServer::anOwnerWhoLeftIsTakenOver()
+{
+    QFETCH(bool, logindRuns);
+    QFETCH(QList<quint32>, active);
+    QFETCH(QList<quint32>, withASession);
+    QFETCH(bool, takenOver);
+    SeatScript seat { true, { kCaller }, { kCaller } };
+    sessions = [&seat] { return seat.sessions()(); };
+    IpcServer &ipc = makeServer();
+    QVERIFY(ipc.enableKillSwitch(peerConfig, 12, kCaller));
+    QVERIFY(ipc.disableKillSwitch(kCaller));
+    QVERIFY(ipc.isKillSwitchHeld());
+    QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kCaller));
+    QVERIFY(!ipc.isHeldBlockAnotherUsers(kCaller));
+    QVERIFY(ipc.isHeldBlockAnotherUsers(kOtherUser));
+
+    seat = SeatScript { logindRuns, active, withASession };
+    const QRegularExpression refused("refused, the service's protection belongs to another user");
+    if (!takenOver) {
+        QTest::ignoreMessage(QtWarningMsg, refused);
+        QTest::ignoreMessage(QtWarningMsg, refused);
+    }
+    // As the other user's window does at its start: its own strict choice
+    // lifts no held block, and the block is still the one the owner set.
+    QCOMPARE(ipc.refreshKillSwitch(false, kOtherUser), takenOver);
+    QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(takenOver ? kOtherUser : kCaller));
+    QVERIFY(ipc.isKillSwitchHeld());
+    QVERIFY(ipc.isHeldBlockAnotherUsers(kOtherUser));
+    QCOMPARE(ipc.releaseKillSwitch(kOtherUser), takenOver);
+    QCOMPARE(ipc.isKillSwitchHeld(), !takenOver);
+    QCOMPARE(ipc.protectionOwner(), takenOver ? std::nullopt : std::optional<quint32>(kCaller));
+    QVERIFY(!ipc.isHeldBlockAnotherUsers(kCaller));
+    QCOMPARE(ipc.isHeldBlockAnotherUsers(kOtherUser), !takenOver);
+}
+
+// While one call is under way on another thread, a call of the same user
+// that settles leaves the protection with its owner, and another user's
+// call is refused: the settle of the call under way decides.
+void TestIpcServer::aCallUnderWayKeepsItsProtection()
+{
+    IpcServer &ipc = makeServer();
+    workers->answers.insert("prepareOwnedTapAdapter", leasedAdapter);
+    QSemaphore preparing;
+    QSemaphore finish;
+    workers->whilePreparing = [&] {
+        preparing.release();
+        finish.acquire();
+    };
+    QVariantMap prepared;
+    std::thread caller([&] { prepared = ipc.prepareOwnedOpenVpnAdapter(kCaller); });
+    const auto joined = qScopeGuard([&] {
+        if (!caller.joinable())
+            return;
+        finish.release();
+        caller.join();
+    });
+    preparing.acquire();
+    QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kCaller));
+
+    // Nothing else is held: a settle that missed the call under way would free it here.
+    QVERIFY(ipc.startNetworkCheck("10.8.0.1", "10.8.0.2/24", kCaller));
+    QVERIFY(ipc.stopNetworkCheck(kCaller));
+    QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kCaller));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refreshKillSwitch : refused, the service's protection belongs to another user"));
+    QVERIFY(!ipc.refreshKillSwitch(true, kOtherUser));
+
+    finish.release();
+    caller.join();
+    QCOMPARE(prepared, leasedAdapter);
+    // The lease the call left is the owner's.
+    QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kCaller));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refreshKillSwitch : refused, the service's protection belongs to another user"));
+    QVERIFY(!ipc.refreshKillSwitch(true, kOtherUser));
+    QCOMPARE(network->calls("refreshKillSwitch").size(), 0);
+}
+
+// The network check and the log serve a client only: once the owner's last
+// client connection goes, they end, and with nothing else held the next
+// user takes the protection. Another user's connection leaving changes nothing.
+void TestIpcServer::whatOnlyServesAClientEndsWithItsOwnersLast()
+{
+    IpcServer &ipc = makeServer();
+    QVERIFY(ipc.startNetworkCheck("x", "y", kOtherUser));
+    ipc.setLogsEnabled(true, kOtherUser);
+    QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kOtherUser));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("clearLogs : refused, the service's protection belongs to another user"));
+    ipc.clearLogs(kCaller);
+    QVERIFY(!names(workers->calls).contains("logClear"));
+
+    ipc.lastClientLeft(kCaller);
+    QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kOtherUser));
+    QCOMPARE(network->calls("stopNetworkCheck").size(), 0);
+    ipc.lastClientLeft(kOtherUser);
+    QCOMPARE(network->calls("stopNetworkCheck").size(), 1);
+    QCOMPARE(names(workers->calls), (QList<QByteArray> { "logOpen", "logClose" }));
+    QCOMPARE(ipc.protectionOwner(), std::nullopt);
+
+    // What outlives a client stays its owner's.
+    QVERIFY(ipc.StopRoutingIpv6(kCaller));
+    ipc.lastClientLeft(kCaller);
+    QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kCaller));
+}
+
+// The owned adapter under its lease is the protection's: another user
+// neither reads its GUID or lease nor releases or prepares it; its owner's
+// release frees it.
+void TestIpcServer::theAdapterAndItsLeaseAreTheOwners()
+{
+    IpcServer &ipc = makeServer();
+    workers->answers.insert("prepareOwnedTapAdapter", leasedAdapter);
+    workers->answers.insert("queryOwnedTapAdapter", leasedAdapter);
+    workers->answers.insert("ownedTapAdapterList", QStringList { leasedAdapter.value("guid").toString() });
+    QCOMPARE(ipc.prepareOwnedOpenVpnAdapter(kCaller), leasedAdapter);
+    QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kCaller));
+    workers->calls.clear();
+
+    const QRegularExpression refused(": refused, the service's protection belongs to another user");
+    for (int i = 0; i < 6; ++i)
+        QTest::ignoreMessage(QtWarningMsg, refused);
+    QCOMPARE(ipc.ownedOpenVpnAdapterState(kOtherUser), QVariantMap());
+    QCOMPARE(ipc.getTapList(kOtherUser), QStringList());
+    QVERIFY(!ipc.releaseOwnedOpenVpnAdapterLease(leasedAdapter.value("leaseId").toString(), kOtherUser));
+    QVERIFY(!ipc.releaseOwnedOpenVpnAdapter(leasedAdapter.value("guid").toString(), kOtherUser));
+    QCOMPARE(ipc.prepareOwnedOpenVpnAdapter(kOtherUser), QVariantMap());
+    QVERIFY(!ipc.checkAndInstallDriver(kOtherUser));
+    QVERIFY(workers->calls.isEmpty());
+
+    QCOMPARE(ipc.ownedOpenVpnAdapterState(kCaller), leasedAdapter);
+    QCOMPARE(ipc.getTapList(kRoot), QStringList { leasedAdapter.value("guid").toString() });
+    QVERIFY(ipc.releaseOwnedOpenVpnAdapterLease(leasedAdapter.value("leaseId").toString(), kCaller));
+    QCOMPARE(ipc.protectionOwner(), std::nullopt);
+}
+
+namespace {
+
+// The system's answers, but every client is that user.
+class PeerAsUser : public corvel::PeerIdentity
+{
+public:
+    explicit PeerAsUser(quint32 userId) : userId(userId) {}
+    std::optional<qint64> clientProcessId(qintptr fd) const override { return system().clientProcessId(fd); }
+    std::optional<quint32> clientUserId(qintptr) const override { return userId; }
+    std::optional<qint64> clientSessionId(qintptr fd) const override { return system().clientSessionId(fd); }
+    bool clientIsLocal(qintptr fd) const override { return system().clientIsLocal(fd); }
+    std::optional<qint64> processSessionId(qint64 pid) const override { return system().processSessionId(pid); }
+    bool processIsAlive(qint64 pid) const override { return system().processIsAlive(pid); }
+    QString processImagePath(qint64 pid) const override { return system().processImagePath(pid); }
+    std::optional<corvel::FileIdentity> fileIdentity(const QString &path) const override
+    {
+        return system().fileIdentity(path);
+    }
+    bool readsImagesOfOtherUsers() const override { return system().readsImagesOfOtherUsers(); }
+
+private:
+    const quint32 userId;
+};
+
+} // namespace
+
+// An OpenVPN start on another user's pipe is refused while the protection
+// is the owner's; nothing is started. Once it is free, the start is taken
+// up (and fails here for want of an adapter), leaving nothing held.
+void TestIpcServer::anotherUsersOpenVpnStartIsRefused()
+{
+    const PeerAsUser other(kOtherUser);
+    corvel::IpcServerWorkers serverWorkers;
+    serverWorkers.network = network.get();
+    serverWorkers.ownedTap = workers.get();
+    serverWorkers.log = workers.get();
+    serverWorkers.peerIdentity = &other;
+    serverWorkers.clientImagePath = QCoreApplication::applicationFilePath();
+    serverWorkers.processEnvironment = layout->environment({});
+    // Asked only by a launch the protection let through.
+    std::atomic<int> adapterQuestions { 0 };
+    serverWorkers.processEnvironment.ownedTapAdapterList = [&adapterQuestions] {
+        ++adapterQuestions;
+        return QStringList();
+    };
+    serverWorkers.protectionStorage = corvel::ProtectionOwner::Storage {};
+    serverWorkers.sessions = corvel::ProtectionOwner::Sessions {};
+    server = std::make_unique<IpcServer>(serverWorkers);
+    IpcServer &ipc = *server;
+    QVERIFY(ipc.enableKillSwitch(peerConfig, 12, kCaller));
+
+    std::unique_ptr<IpcProcessInterfaceReplica> replica;
+    auto node = connectClient(ipc.createPrivilegedProcess(kOtherUser), replica);
+    QVERIFY(replica);
+    QSignalSpy errors(replica.get(), &IpcProcessInterfaceReplica::errorOccurred);
+    replica->setProgram(1);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("OpenVPN start : refused, the service's protection belongs to another user"));
+    replica->start();
+    QVERIFY(errors.wait(30000));
+    QCOMPARE(errors.first().first().value<QProcess::ProcessError>(), QProcess::FailedToStart);
+    QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kCaller));
+    QCOMPARE(adapterQuestions.load(), 0);
+
+    QVERIFY(ipc.disableKillSwitch(kCaller));
+    QVERIFY(ipc.releaseKillSwitch(kCaller));
+    QCOMPARE(ipc.protectionOwner(), std::nullopt);
+    errors.clear();
+    replica->start();
+    QVERIFY(errors.wait(30000));
+    // Admitted: the launch asked for the adapter, which is not there. The
+    // refusal reaches the client before the launch's settle on its thread.
+    QCOMPARE(adapterQuestions.load(), 1);
+    QTRY_COMPARE(ipc.protectionOwner(), std::nullopt);
+    QVERIFY(!layout->hasRecord("openvpn", "args"));
 }
 
 void TestIpcServer::numbersAreNeverReused()

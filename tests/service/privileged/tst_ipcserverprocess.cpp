@@ -46,6 +46,8 @@ private slots:
     void openVpnGetsProfileOnStandardInput();
     void openVpnRefusals_data();
     void openVpnRefusals();
+    void openVpnStartsOnlyWhenTheProtectionAdmitsIt_data();
+    void openVpnStartsOnlyWhenTheProtectionAdmitsIt();
     void secondStartWhileRunningDoesNothing();
     void stopAndConfirmEndsChild();
     void childIgnoringTheRequestIsKilled();
@@ -286,6 +288,51 @@ void TestIpcServerProcess::openVpnGetsProfileOnStandardInput()
     QCOMPARE(arguments.at(4), QByteArray("unix"));
     QCOMPARE(layout.record("openvpn", "management"), QByteArray("connected"));
     QVERIFY(hasConnected(management.listener));
+}
+
+void TestIpcServerProcess::openVpnStartsOnlyWhenTheProtectionAdmitsIt_data()
+{
+    QTest::addColumn<bool>("admitted");
+    QTest::newRow("admitted") << true;
+    QTest::newRow("refused") << false;
+}
+
+// OpenVPN is the protection's: a launch it refuses reads no file and starts
+// nothing; one it admits runs inside the admission, and the child holds the
+// protection until it ends. tun2socks does not ask.
+void TestIpcServerProcess::openVpnStartsOnlyWhenTheProtectionAdmitsIt()
+{
+    QFETCH(bool, admitted);
+    const QString path = layout.writeFile("profile.ovpn", corvel::profiletest::ProfileText().text().toUtf8());
+    corvel::PrivilegedProcessEnvironment environment = layout.environment({ adapterGuid });
+    int admissions = 0;
+    QList<bool> made;
+    int ended = 0;
+    environment.openVpnHold = { [&](const std::function<bool()> &make) {
+                                   ++admissions;
+                                   if (admitted)
+                                       made << make();
+                                   return admitted;
+                               },
+                                [&ended] { ++ended; } };
+    IpcServerProcess process(environment);
+    QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
+    process.setProgram(openVpn);
+    process.setArguments(openVpnLaunch(path));
+    QCOMPARE(startAndFinish(process), admitted);
+    QCOMPARE(admissions, 1);
+    QCOMPARE(layout.hasRecord("openvpn", "args"), admitted);
+    QCOMPARE(errors.size(), admitted ? 0 : 1);
+    QCOMPARE(made, admitted ? QList<bool> { true } : QList<bool> {});
+    QTRY_COMPARE_WITH_TIMEOUT(ended, admitted ? 1 : 0, 10000);
+
+    if (!spaceError.isEmpty())
+        return;
+    IpcServerProcess tunnel(environment);
+    tunnel.setProgram(tun2socks);
+    tunnel.setArguments({ "-device", "tun://ky0", "-proxy", "socks5://u:p@127.0.0.1:1080" });
+    QVERIFY(startAndFinish(tunnel));
+    QCOMPARE(admissions, 1);
 }
 
 void TestIpcServerProcess::openVpnRefusals_data()

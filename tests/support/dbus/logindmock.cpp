@@ -8,6 +8,12 @@ namespace {
 
 const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
 const QString kManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+
+QString sessionPath(const QString &id)
+{
+    return QStringLiteral("/org/freedesktop/login1/session/") + id;
+}
 
 } // namespace
 
@@ -41,18 +47,27 @@ QString LogindMock::setProperty(const QString &path, const QString &interface, c
 QString LogindMock::addSession(const Session &session)
 {
     const QDBusMessage added = m_mock.control(kManagerPath, QStringLiteral("AddSession"),
-                                              { session.id, session.seat, session.userId, session.userName, true });
+                                              { session.id, session.seat, session.userId, session.userName,
+                                                session.active });
     if (const QString error = DBusMock::errorOf(added); !error.isEmpty())
         return error;
-    const QString path = added.arguments().value(0).toString();
-    const QString interface = QStringLiteral("org.freedesktop.login1.Session");
     for (const auto &[name, value] : { std::pair<QString, QVariant> { QStringLiteral("Type"), session.type },
                                        { QStringLiteral("Class"), session.kind },
                                        { QStringLiteral("Remote"), session.remote } }) {
-        if (const QString error = setProperty(path, interface, name, value); !error.isEmpty())
+        if (const QString error = setSessionProperty(session.id, name, value); !error.isEmpty())
             return error;
     }
     return {};
+}
+
+QString LogindMock::removeSession(const QString &id)
+{
+    return DBusMock::errorOf(m_mock.control(kManagerPath, QStringLiteral("RemoveObject"), { sessionPath(id) }));
+}
+
+QString LogindMock::setSessionProperty(const QString &id, const QString &name, const QVariant &value)
+{
+    return setProperty(sessionPath(id), kSessionInterface, name, value);
 }
 
 QString LogindMock::setRuntimeFolder(quint32 userId, const QString &folder)

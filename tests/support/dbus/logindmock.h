@@ -22,6 +22,9 @@ public:
         QString type = QStringLiteral("wayland");
         QString kind = QStringLiteral("user"); // logind's "Class"
         bool remote = false;
+        // The active session of its seat ("Active"); the seat's own record
+        // names the session added to it last either way.
+        bool active = true;
     };
 
     // Empty once logind is on the bus, else why not.
@@ -32,6 +35,10 @@ public:
     QString reset();
     QString addSeat(const QString &seat);
     QString addSession(const Session &session);
+    // The session is gone from logind, as at its user's logout.
+    QString removeSession(const QString &id);
+    // A property of the session's (such as "Active", "State").
+    QString setSessionProperty(const QString &id, const QString &name, const QVariant &value);
     QString setRuntimeFolder(quint32 userId, const QString &folder);
     QString prepareForSleep(bool sleeping);
     // Any signal of logind's manager object.

@@ -242,16 +242,17 @@ private slots:
         clearOwnerRecord(*m_store); // nothing left to clear
     }
 
-    void fileIsWritableByRootOnly()
+    // Another user reads neither the lease nor the adapter's name.
+    void fileIsRootsAlone()
     {
         const mode_t mask = ::umask(0);
         writeOwnerRecord(*m_store, preparingRecord());
         ::umask(mask);
         struct stat info{};
         QCOMPARE(::stat(m_file->path().c_str(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0644));
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
         QCOMPARE(::stat(m_state.c_str(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0755));
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
         QVERIFY(!std::filesystem::exists(m_file->path().string() + ".tmp"));
     }
 

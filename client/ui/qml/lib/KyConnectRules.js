@@ -24,6 +24,9 @@ var texts = {
     // not ask for: nothing reaches the internet until a connect or a
     // disconnect.
     killSwitchHeld: "未连接 — 在你连接或断开连接之前，断网保护会阻断互联网",
+    // The same block, set by another user who has left the machine or not:
+    // this user's disconnect lifts it only in the first case.
+    killSwitchHeldForAnotherUser: "未连接 — 在你连接或断开连接之前，另一位用户的断网保护会阻断互联网",
     stoppingAfterFailure: "Disconnecting, please wait.",
     deviceUnavailable: "未能获取本机设备标识，请重启应用。",
     routeUnconfirmed: "线路配置不完整，未进行更新。请重试或反馈诊断信息。",

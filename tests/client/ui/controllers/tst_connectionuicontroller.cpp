@@ -330,7 +330,8 @@ private slots:
     }
 
     // The connection learns whether the service keeps the kill switch's
-    // block; the window's property follows it, told once per change.
+    // block, and whether another user set it; the window's properties
+    // follow, told once per change.
     void killSwitchHoldReachesTheWindow()
     {
         Rig rig;
@@ -343,6 +344,15 @@ private slots:
         emit rig.connection->killSwitchHeldChanged(false);
         QTRY_COMPARE(changes.count(), 2);
         QVERIFY(!rig.ui->property("killSwitchHeld").toBool());
+
+        QSignalSpy owners(rig.ui.get(), &ConnectionUiController::heldBlockOwnerChanged);
+        QVERIFY(!rig.ui->property("heldBlockAnotherUsers").toBool());
+        emit rig.connection->heldBlockOwnerChanged(true);
+        QTRY_COMPARE(owners.count(), 1);
+        QVERIFY(rig.ui->property("heldBlockAnotherUsers").toBool());
+        emit rig.connection->heldBlockOwnerChanged(true);
+        emit rig.connection->heldBlockOwnerChanged(false);
+        QTRY_COMPARE(owners.count(), 2);
     }
 
     void revokeGuard_data()
@@ -418,7 +428,7 @@ private slots:
         for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
             properties << QString::fromLatin1(meta.property(i).name());
         QCOMPARE(properties, (QStringList{"kyUpdateStartupPending", "isConnected", "isConnectionInProgress",
-                                          "connectionStateText", "killSwitchHeld"}));
+                                          "connectionStateText", "killSwitchHeld", "heldBlockAnotherUsers"}));
 
         QStringList methods;
         for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
@@ -431,7 +441,7 @@ private slots:
             "connectionErrorOccurred(corvel::ErrorCode)", "connectionRefusedWithDetail(corvel::ErrorCode,QString)",
             "connectButtonClicked()", "preparingConfig()",
             "prepareConfig()", "unsupportedConnectDrawerRequested()", "noInstalledContainers()",
-            "connectionNotice(QString)", "killSwitchHeldChanged()",
+            "connectionNotice(QString)", "killSwitchHeldChanged()", "heldBlockOwnerChanged()",
             // slots
             "kyPreference(QString,QString)", "kyPreference(QString)", "kyCreateRequestId()",
             "kyStorePreference(QString,QString)", "kyAllowConnection(bool)", "kyBootMilliseconds()",
@@ -439,7 +449,7 @@ private slots:
             "kyRecordConnectionFailure(QString,QString,QVariantMap)", "toggleConnection()", "openConnection()",
             "closeConnection()", "isRevokeBlockedDuringActiveConnection(QString,int,QString)",
             "getLastConnectionError()", "onConnectionStateChanged(Vpn::ConnectionState)", "onTranslationsUpdated()",
-            "setKillSwitchHeld(bool)",
+            "setKillSwitchHeld(bool)", "setHeldBlockAnotherUsers(bool)",
             // invokables
             "kyUiTimingBegin()", "kyUiTimingMark(double,int)", "kyCloseSecureCheckout()",
             "kyCheckoutEnvironmentStatus()", "kyOpenSecureCheckout(QString,QObject*,double)",

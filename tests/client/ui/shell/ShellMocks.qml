@@ -8,6 +8,7 @@ QtObject {
         property bool isConnected: false
         property bool isConnectionInProgress: false
         property bool killSwitchHeld: false
+        property bool heldBlockAnotherUsers: false
         property string connectionStateText: "Connect"
         property bool kyUpdateStartupPending: false
         property var stored: ({})
@@ -161,6 +162,7 @@ QtObject {
         connection.isConnected = false
         connection.isConnectionInProgress = false
         connection.killSwitchHeld = false
+        connection.heldBlockAnotherUsers = false
         connection.stored = {}
         connection.failWrites = false
         connection.refuseInformation = false

@@ -166,6 +166,7 @@ public:
     bool disableKillSwitch() override { return answer("disableKillSwitch()", {}, true); }
     bool releaseKillSwitch() override { return answer("releaseKillSwitch()", {}, true); }
     bool isKillSwitchHeld() override { return answer("isKillSwitchHeld()", {}, false); }
+    bool isHeldBlockAnotherUsers() override { return answer("isHeldBlockAnotherUsers()", {}, false); }
     bool disableAllTraffic() override { return answer("disableAllTraffic()", {}, true); }
     bool refreshKillSwitch(bool enabled) override
     {

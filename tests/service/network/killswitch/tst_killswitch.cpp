@@ -694,7 +694,10 @@ private slots:
         QVERIFY(killSwitch.refresh(true));
         QVERIFY(killSwitch.isStrictKillSwitchEnabled());
         const QFileInfo file(KillSwitchFixture::settings().filePath());
-        QCOMPARE(file.permissions() & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
+        // Nor may another user read who owns the protection.
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(file.permissions() & others, QFile::Permissions());
         QCOMPARE(QFileInfo(file.path()).permissions() & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
         QVERIFY(killSwitch.refresh(false));
         QVERIFY(!killSwitch.isStrictKillSwitchEnabled());

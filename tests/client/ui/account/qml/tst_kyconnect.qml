@@ -814,6 +814,20 @@ TestCase {
         compare(road.kyMainButtonLabel, "一键连接")
     }
 
+    // A block another user set, who may have left the machine: the window
+    // says whose it is and still offers the disconnect.
+    function test_anotherUsersHeldBlockIsSaid() {
+        const account = ready()
+        const road = account.kyConnectFlow
+        mocks.connection.heldBlockAnotherUsers = true
+        mocks.connection.killSwitchHeld = true
+        verify(road.kyKillSwitchHolds)
+        compare(road.kyStateLine, KyConnectRules.texts.killSwitchHeldForAnotherUser)
+        compare(road.kyMainButtonLabel, "断开连接")
+        mocks.connection.heldBlockAnotherUsers = false
+        compare(road.kyStateLine, KyConnectRules.texts.killSwitchHeld)
+    }
+
     // Held and connecting again from the list or the tray: the attempt's own
     // words, and the button cancels it.
     function test_killSwitchHeldGivesWayToAConnect() {

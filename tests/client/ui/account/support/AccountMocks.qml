@@ -36,6 +36,7 @@ QtObject {
         property bool isConnected: false
         property bool isConnectionInProgress: false
         property bool killSwitchHeld: false
+        property bool heldBlockAnotherUsers: false
         property string connectionStateText: "Connect"
         property bool kyUpdateStartupPending: false
         signal connectionStateChanged()
@@ -327,6 +328,7 @@ QtObject {
         connection.isConnected = false
         connection.isConnectionInProgress = false
         connection.killSwitchHeld = false
+        connection.heldBlockAnotherUsers = false
         connection.kyUpdateStartupPending = false
         updates.kyStatus = {}
         servers.ids = []

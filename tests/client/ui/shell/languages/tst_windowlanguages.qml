@@ -743,14 +743,19 @@ TestCase {
         return window.kyError === text || window.kyNotice === text
     }
 
-    function heldBlock(name, window) {
+    function heldBlock(name, window, anotherUsers) {
+        const text = anotherUsers === true ? KyConnectRules.texts.killSwitchHeldForAnotherUser
+                                           : KyConnectRules.texts.killSwitchHeld
         return { name: name, window: window, page: "home",
-                 reach: function() { ShellMocks.connection.killSwitchHeld = true },
+                 reach: function() {
+                     ShellMocks.connection.heldBlockAnotherUsers = anotherUsers === true
+                     ShellMocks.connection.killSwitchHeld = true
+                 },
                  ready: function() {
                      const line = findChild(surfaceOf(window), "homeStateText")
                      const button = findChild(surfaceOf(window), "homeConnectButton")
                      return line !== null && line.visible && button !== null && button.visible
-                             && line.text === window.kyTr(KyConnectRules.texts.killSwitchHeld)
+                             && line.text === window.kyTr(text)
                  } }
     }
 
@@ -970,7 +975,8 @@ TestCase {
             // The kill switch's block kept after a tunnel's death, signed in
             // and out: the state line says so beside the disconnect.
             heldBlock("kill switch holds the block", signedIn),
-            heldBlock("kill switch holds the block, signed out", signedOut)
+            heldBlock("kill switch holds the block, signed out", signedOut),
+            heldBlock("kill switch holds another user's block", signedIn, true)
         ]
     }
 
@@ -982,6 +988,7 @@ TestCase {
             state.window.confirmDialog.close()
         connection.failWrites = false
         connection.killSwitchHeld = false
+        connection.heldBlockAnotherUsers = false
         connection.refuseReceipts = false
         connection.refuseSessionClear = false
         connection.receipts = []

@@ -1,0 +1,159 @@
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+#include "platform/watch/logindsessions.h"
+#include "tests/support/dbus/logindmock.h"
+#include "tests/support/dbus/privatebus.h"
+#include "tests/support/fixtureunavailable.h"
+
+Q_DECLARE_METATYPE(LogindMock::Session)
+
+using namespace corvel::platform;
+
+namespace {
+
+using Sessions = QList<LogindMock::Session>;
+using Users = QList<quint32>;
+
+LogindMock::Session session(const QString &id, quint32 userId, bool active = true,
+                            const QString &seat = QStringLiteral("seat0"))
+{
+    LogindMock::Session made;
+    made.id = id;
+    made.userId = userId;
+    made.userName = QStringLiteral("user%1").arg(userId);
+    made.seat = seat;
+    made.active = active;
+    return made;
+}
+
+Users sorted(Users users)
+{
+    std::sort(users.begin(), users.end());
+    return users;
+}
+
+} // namespace
+
+// Who is at the machine as logind tells it, with logind played by
+// python3-dbusmock's template on a private bus: the users of an active,
+// local session of a seat, and every user with a session not closing.
+class TestLogindSessions : public QObject
+{
+    Q_OBJECT
+
+    PrivateBus m_bus;
+    LogindMock m_logind;
+    QString m_unavailable;
+
+private slots:
+    void initTestCase()
+    {
+        m_unavailable = m_bus.start();
+        if (m_unavailable.isEmpty())
+            m_unavailable = m_logind.start(m_bus);
+    }
+
+    void whoIsAtTheMachine_data()
+    {
+        QTest::addColumn<Sessions>("sessions");
+        QTest::addColumn<QStringList>("closing"); // ids of sessions logind is closing
+        QTest::addColumn<Users>("activeLocal");
+        QTest::addColumn<Users>("withASession");
+
+        QTest::newRow("no session") << Sessions {} << QStringList {} << Users {} << Users {};
+        QTest::newRow("the active local session") << Sessions { session("2", 1000) } << QStringList {} << Users { 1000 }
+                                                  << Users { 1000 };
+        QTest::newRow("a user switched away")
+                << Sessions { session("2", 1000, false), session("3", 1001) } << QStringList {} << Users { 1001 }
+                << Users { 1000, 1001 };
+        LogindMock::Session remote = session("4", 1002);
+        remote.remote = true;
+        QTest::newRow("a remote login") << Sessions { remote } << QStringList {} << Users {} << Users { 1002 };
+        LogindMock::Session greeter = session("c1", 110);
+        greeter.kind = QStringLiteral("greeter");
+        QTest::newRow("a greeter") << Sessions { greeter } << QStringList {} << Users {} << Users { 110 };
+        LogindMock::Session console = session("5", 1003);
+        console.type = QStringLiteral("tty");
+        QTest::newRow("a text console") << Sessions { console } << QStringList {} << Users { 1003 } << Users { 1003 };
+        QTest::newRow("a session logind is closing")
+                << Sessions { session("6", 1004, false), session("7", 1005) } << QStringList { "6" } << Users { 1005 }
+                << Users { 1005 };
+        QTest::newRow("two seats") << Sessions { session("8", 1006), session("c2", 1007, true, "seat1") }
+                                   << QStringList {} << Users { 1006, 1007 } << Users { 1006, 1007 };
+        QTest::newRow("one user in two sessions")
+                << Sessions { session("9", 1008, false), session("10", 1008) } << QStringList {} << Users { 1008 }
+                << Users { 1008 };
+    }
+
+    void whoIsAtTheMachine()
+    {
+        QFETCH(Sessions, sessions);
+        QFETCH(QStringList, closing);
+        QFETCH(Users, activeLocal);
+        QFETCH(Users, withASession);
+        if (!m_unavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(m_unavailable);
+        QCOMPARE(m_logind.reset(), QString());
+        QCOMPARE(m_logind.addSeat(QStringLiteral("seat0")), QString());
+        for (const LogindMock::Session &added : sessions)
+            QCOMPARE(m_logind.addSession(added), QString());
+        for (const QString &id : closing)
+            QCOMPARE(m_logind.setSessionProperty(id, QStringLiteral("State"), QStringLiteral("closing")), QString());
+
+        LogindSessions logind(m_bus.address());
+        const Result<MachineSessions> read = logind.read();
+        QVERIFY2(read, read ? "" : read.failure().text().c_str());
+        QVERIFY(read->logindRuns);
+        QCOMPARE(sorted(read->activeLocalUsers), activeLocal);
+        QCOMPARE(sorted(read->usersWithASession), withASession);
+    }
+
+    // Each read asks anew: a logout shows at the next one.
+    void aLogoutShowsAtTheNextRead()
+    {
+        if (!m_unavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(m_unavailable);
+        QCOMPARE(m_logind.reset(), QString());
+        QCOMPARE(m_logind.addSession(session("2", 1000)), QString());
+        LogindSessions logind(m_bus.address());
+        QVERIFY(logind.read()->hasASession(1000));
+        QCOMPARE(m_logind.removeSession(QStringLiteral("2")), QString());
+        QCOMPARE(m_logind.addSession(session("3", 1001)), QString());
+        const Result<MachineSessions> read = logind.read();
+        QVERIFY(read);
+        QVERIFY(!read->hasASession(1000));
+        QVERIFY(read->isActiveLocalUser(1001));
+    }
+
+    // Where logind does not run, nothing is known of who is at the machine.
+    void withoutLogind_data()
+    {
+        QTest::addColumn<bool>("bus");
+        QTest::newRow("a bus without logind") << true;
+        QTest::newRow("no bus at all") << false;
+    }
+
+    void withoutLogind()
+    {
+        QFETCH(bool, bus);
+        PrivateBus empty;
+        QTemporaryDir nowhere;
+        QString address = QStringLiteral("unix:path=") + nowhere.filePath(QStringLiteral("no-bus"));
+        if (bus) {
+            if (const QString error = empty.start(); !error.isEmpty())
+                KY_FIXTURE_UNAVAILABLE(error);
+            address = empty.address();
+        }
+        LogindSessions logind(address);
+        const Result<MachineSessions> read = logind.read();
+        QVERIFY(read);
+        QVERIFY(!read->logindRuns);
+        QVERIFY(read->activeLocalUsers.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogindSessions)
+#include "tst_logindsessions.moc"
