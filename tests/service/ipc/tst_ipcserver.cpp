@@ -276,6 +276,7 @@ private slots:
     void whatOnlyServesAClientEndsWithItsOwnersLast();
     void theAdapterAndItsLeaseAreTheOwners();
     void anotherUsersOpenVpnStartIsRefused();
+    void anIkev2ConnectionHoldsTheProtection();
     void numbersAreNeverReused();
     void noProcessWhileStopping();
     void processPipeAdmitsClientOfSameUser();
@@ -786,6 +787,37 @@ void TestIpcServer::anotherUsersOpenVpnStartIsRefused()
     QCOMPARE(adapterQuestions.load(), 1);
     QTRY_COMPARE(ipc.protectionOwner(), std::nullopt);
     QVERIFY(!layout->hasRecord("openvpn", "args"));
+}
+
+// An IKEv2 connection is made only when the protection admits its user, and
+// holds the protection, whoever's it is, until it ends.
+void TestIpcServer::anIkev2ConnectionHoldsTheProtection()
+{
+    corvel::IpcServerWorkers serverWorkers;
+    serverWorkers.network = network.get();
+    serverWorkers.protectionStorage = corvel::ProtectionOwner::Storage {};
+    serverWorkers.sessions = corvel::ProtectionOwner::Sessions {};
+    std::atomic<bool> connected { false };
+    serverWorkers.ikev2ConnectionsHeld = [&connected] { return connected.load(); };
+    server = std::make_unique<IpcServer>(serverWorkers);
+    IpcServer &ipc = *server;
+    const corvel::ProtectionHold owners = ipc.ikev2Hold(kCaller);
+    const corvel::ProtectionHold others = ipc.ikev2Hold(kOtherUser);
+
+    QVERIFY(owners.admit([&connected] { return connected = true; }));
+    QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kCaller));
+    bool madeForTheOther = false;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("connectIkev2 : refused, the service's protection belongs to another user"));
+    QVERIFY(!others.admit([&madeForTheOther] { return madeForTheOther = true; }));
+    QVERIFY(!madeForTheOther);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refreshKillSwitch : refused, the service's protection belongs to another user"));
+    QVERIFY(!ipc.refreshKillSwitch(true, kOtherUser));
+
+    connected = false;
+    owners.ended();
+    QCOMPARE(ipc.protectionOwner(), std::nullopt);
+    QVERIFY(others.admit([] { return false; }));
+    QCOMPARE(ipc.protectionOwner(), std::nullopt);
 }
 
 void TestIpcServer::numbersAreNeverReused()
