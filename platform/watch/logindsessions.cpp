@@ -11,13 +11,12 @@
 #include <cerrno>
 
 #include "platform/testhooks/testhooks.h"
+#include "platform/watch/logindsleep.h"
 
 namespace corvel::platform {
 
 namespace {
 
-const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
-const QString kManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
 const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kSessionsSignature = QStringLiteral("a(susso)");
@@ -44,7 +43,7 @@ int remainingOf(const QDeadlineTimer &deadline)
 QDBusMessage call(QDBusConnection &connection, const QString &path, const QString &interface, const QString &method,
                   const QList<QVariant> &arguments, int waitMs)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(LogindSessions::kService, path, interface, method);
+    QDBusMessage message = QDBusMessage::createMethodCall(LogindSleep::kService, path, interface, method);
     message.setArguments(arguments);
     return connection.call(message, QDBus::Block, waitMs);
 }
@@ -134,16 +133,17 @@ Result<MachineSessions> LogindSessions::read()
     // machine without logind, such as a container.
     if (!connection.isConnected())
         return sessions;
-    const QDBusReply<bool> registered = connection.interface()->isServiceRegistered(kService);
+    const QDBusReply<bool> registered = connection.interface()->isServiceRegistered(LogindSleep::kService);
     if (!registered.isValid() || !registered.value()) {
         const QDBusReply<QStringList> activatable = connection.interface()->activatableServiceNames();
-        if (!activatable.isValid() || !activatable.value().contains(kService))
+        if (!activatable.isValid() || !activatable.value().contains(LogindSleep::kService))
             return sessions;
     }
     sessions.logindRuns = true;
 
     const Result<QList<ListedSession>> listed = listedSessions(
-            call(connection, kManagerPath, kManagerInterface, QStringLiteral("ListSessions"), {}, remainingOf(deadline)));
+            call(connection, LogindSleep::kPath, LogindSleep::kInterface, QStringLiteral("ListSessions"), {},
+                 remainingOf(deadline)));
     if (!listed)
         return listed.failure();
     for (const ListedSession &listedSession : *listed) {

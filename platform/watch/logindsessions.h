@@ -31,7 +31,6 @@ struct MachineSessions
 class LogindSessions
 {
 public:
-    static inline const QString kService = QStringLiteral("org.freedesktop.login1");
     // The most sessions read: logind keeps far fewer.
     static constexpr int kMaxSessions = 1024;
 

@@ -283,15 +283,21 @@ QStringList IpcServer::getTapList(quint32 clientUserId)
     return admitted ? workers.ownedTap->ownedTapAdapterList() : QStringList();
 }
 
-bool IpcServer::releaseOwnedOpenVpnAdapter(const QString &expectedGuid, quint32 clientUserId)
+bool IpcServer::releaseAdapter(quint32 userId, const char *name, const std::function<bool()> &release)
 {
     if (!workers.ownedTap)
         return false;
-    return onProtection<bool>(clientUserId, "releaseOwnedOpenVpnAdapter", false, [&] {
-        const bool released = workers.ownedTap->releaseOwnedTapAdapterByGuid(expectedGuid);
+    return onProtection<bool>(userId, name, false, [&] {
+        const bool released = release();
         adapterLeased = adapterLeased && !released;
         return released;
     });
+}
+
+bool IpcServer::releaseOwnedOpenVpnAdapter(const QString &expectedGuid, quint32 clientUserId)
+{
+    return releaseAdapter(clientUserId, "releaseOwnedOpenVpnAdapter",
+                          [&] { return workers.ownedTap->releaseOwnedTapAdapterByGuid(expectedGuid); });
 }
 
 QVariantMap IpcServer::ownedOpenVpnAdapterState(quint32 clientUserId)
@@ -316,13 +322,8 @@ QVariantMap IpcServer::prepareOwnedOpenVpnAdapter(quint32 clientUserId)
 
 bool IpcServer::releaseOwnedOpenVpnAdapterLease(const QString &leaseId, quint32 clientUserId)
 {
-    if (!workers.ownedTap)
-        return false;
-    return onProtection<bool>(clientUserId, "releaseOwnedOpenVpnAdapterLease", false, [&] {
-        const bool released = workers.ownedTap->releaseOwnedTapAdapterByLease(leaseId);
-        adapterLeased = adapterLeased && !released;
-        return released;
-    });
+    return releaseAdapter(clientUserId, "releaseOwnedOpenVpnAdapterLease",
+                          [&] { return workers.ownedTap->releaseOwnedTapAdapterByLease(leaseId); });
 }
 
 void IpcServer::cleanUp(quint32 clientUserId)

@@ -252,6 +252,8 @@ private:
     ProtectionOwner::Held heldNow() const;
     // Notes whether the owned adapter is leased after an answer of the tool.
     void noteAdapter(const QVariantMap &answer);
+    // A release of the owned adapter, admitted; the lease goes with it.
+    bool releaseAdapter(quint32 userId, const char *name, const std::function<bool()> &release);
     // The same, for a kill-switch call: afterwards what it left is noted.
     template<typename Call>
     bool onKillSwitch(quint32 userId, const char *name, Call &&call);

@@ -16,12 +16,8 @@ using Sessions = QList<LogindMock::Session>;
 LogindMock::Session session(const QString &id, quint32 userId, const QString &type = QStringLiteral("wayland"),
                             const QString &seat = QStringLiteral("seat0"))
 {
-    LogindMock::Session made;
-    made.id = id;
-    made.userId = userId;
-    made.userName = QStringLiteral("user%1").arg(userId);
+    LogindMock::Session made = LogindMock::Session::of(id, userId, seat);
     made.type = type;
-    made.seat = seat;
     return made;
 }
 
@@ -33,17 +29,13 @@ class TestLogindSeat : public QObject
 {
     Q_OBJECT
 
-    PrivateBus m_bus;
-    LogindMock m_logind;
+    PrivateLogind m_private;
+    PrivateBus &m_bus = m_private.bus;
+    LogindMock &m_logind = m_private.logind;
     QString m_unavailable;
 
 private slots:
-    void initTestCase()
-    {
-        m_unavailable = m_bus.start();
-        if (m_unavailable.isEmpty())
-            m_unavailable = m_logind.start(m_bus);
-    }
+    void initTestCase() { m_unavailable = m_private.start(); }
 
     void activeGraphicalSessionOfSeat0_data()
     {

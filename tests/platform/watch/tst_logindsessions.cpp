@@ -20,11 +20,7 @@ using Users = QList<quint32>;
 LogindMock::Session session(const QString &id, quint32 userId, bool active = true,
                             const QString &seat = QStringLiteral("seat0"))
 {
-    LogindMock::Session made;
-    made.id = id;
-    made.userId = userId;
-    made.userName = QStringLiteral("user%1").arg(userId);
-    made.seat = seat;
+    LogindMock::Session made = LogindMock::Session::of(id, userId, seat);
     made.active = active;
     return made;
 }
@@ -44,17 +40,13 @@ class TestLogindSessions : public QObject
 {
     Q_OBJECT
 
-    PrivateBus m_bus;
-    LogindMock m_logind;
+    PrivateLogind m_private;
+    PrivateBus &m_bus = m_private.bus;
+    LogindMock &m_logind = m_private.logind;
     QString m_unavailable;
 
 private slots:
-    void initTestCase()
-    {
-        m_unavailable = m_bus.start();
-        if (m_unavailable.isEmpty())
-            m_unavailable = m_logind.start(m_bus);
-    }
+    void initTestCase() { m_unavailable = m_private.start(); }
 
     void whoIsAtTheMachine_data()
     {

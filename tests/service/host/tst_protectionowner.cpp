@@ -24,7 +24,6 @@
 #include "tests/service/network/support/trafficprobe.h"
 #include "tests/service/privileged/openvpnprofiletext.h"
 #include "tests/support/dbus/logindmock.h"
-#include "tests/support/dbus/privatebus.h"
 #include "tests/support/endtoend/ownedtaptestbuild.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
@@ -150,8 +149,9 @@ class TestProtectionOwner : public QObject
     // The proxy-core library the service runs with.
     QString coreInUse;
     // logind of the test's own, for the rows that need it.
-    PrivateBus systemBus;
-    LogindMock logind;
+    PrivateLogind privateLogind;
+    PrivateBus &systemBus = privateLogind.bus;
+    LogindMock &logind = privateLogind.logind;
     QString logindUnavailable;
 
     QString records() const { return installation.root.filePath(QStringLiteral("records")); }
@@ -169,9 +169,18 @@ class TestProtectionOwner : public QObject
     // The service finds no logind there: the first caller takes the protection.
     QString noLogind() const { return QStringLiteral("unix:path=") + installation.root.filePath(QStringLiteral("no-bus")); }
 
-    // The service again, with logind at that bus.
-    bool restartService(const QString &logindBus)
+    // The rows that meet logind of the test's own.
+    static bool rowMeetsLogind()
     {
+        const QByteArray function = QTest::currentTestFunction();
+        return function == "aUserWithoutAnActiveSessionTakesNothing" || function == "anOwnerWhoLeftIsTakenOver";
+    }
+
+    // The service with logind at that bus: started again when it was not.
+    bool serveWithLogindAt(const QString &logindBus)
+    {
+        if (installation.extraEnvironment.value(QStringLiteral("KY_LOGIND_BUS_ADDRESS")) == logindBus)
+            return true;
         close(other);
         close(owner);
         if (!freeProtection())
@@ -551,24 +560,6 @@ class TestProtectionOwner : public QObject
             && ::chown(management.constData(), otherUser.uid, otherUser.gid) == 0;
     }
 
-    // Logind with these sessions on seat0, each of its user, active or not.
-    QString seatHolds(const QList<std::pair<const TestUser *, bool>> &sessions)
-    {
-        if (const QString error = logind.reset(); !error.isEmpty())
-            return error;
-        int id = 1;
-        for (const auto &[user, active] : sessions) {
-            LogindMock::Session session;
-            session.id = QString::number(id++);
-            session.userId = user->uid;
-            session.userName = user->name;
-            session.active = active;
-            if (const QString error = logind.addSession(session); !error.isEmpty())
-                return error;
-        }
-        return {};
-    }
-
 private slots:
     void initTestCase()
     {
@@ -613,9 +604,7 @@ private slots:
         coreInUse = ky::test::buildPath("KY_CORE_LIBRARY");
         installation.extraEnvironment.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/share:") + programData());
         installation.extraEnvironment.insert(QStringLiteral("KY_LOGIND_BUS_ADDRESS"), noLogind());
-        logindUnavailable = systemBus.start();
-        if (logindUnavailable.isEmpty())
-            logindUnavailable = logind.start(systemBus);
+        logindUnavailable = privateLogind.start();
         installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_MODE"), QStringLiteral("wait"));
         QVERIFY(QDir().mkpath(records()) && QFile::setPermissions(records(), QFile::Permissions(0x7777)));
         installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_RECORD_DIR"), records());
@@ -634,10 +623,10 @@ private slots:
             KY_FIXTURE_UNAVAILABLE(unavailable);
         if (service.state() == QProcess::NotRunning)
             QVERIFY(installation.startService(service));
-        // Each row begins with the real core, where logind does not run.
+        // Each row begins with the real core, where logind does not run
+        // unless the row meets it.
         QVERIFY(useCore(ky::test::buildPath("KY_CORE_LIBRARY")));
-        if (installation.extraEnvironment.value(QStringLiteral("KY_LOGIND_BUS_ADDRESS")) != noLogind())
-            QVERIFY(restartService(noLogind()));
+        QVERIFY(serveWithLogindAt(rowMeetsLogind() && logindUnavailable.isEmpty() ? systemBus.address() : noLogind()));
         QDir(records()).removeRecursively();
         QVERIFY(QDir().mkpath(records()) && QFile::setPermissions(records(), QFile::Permissions(0x7777)));
         QVERIFY2(freeProtection(), "a table is left from an earlier row");
@@ -792,7 +781,6 @@ private slots:
             QCOMPARE(logind.addSession(others), QString());
         }
         QCOMPARE(logind.addSession({ "3", "seat0", ownerUser.uid, ownerUser.name }), QString());
-        QVERIFY(restartService(systemBus.address()));
 
         other = clientOf(&otherUser);
         QVERIFY(other);
@@ -835,7 +823,6 @@ private slots:
         QCOMPARE(logind.reset(), QString());
         QCOMPARE(logind.addSession(others), QString());
         QCOMPARE(logind.addSession(owners), QString());
-        QVERIFY(restartService(systemBus.address()));
         QVERIFY(ownerSets(Owner(state)));
         QString why;
         QVERIFY(!tcpThrough(KillSwitchLab::kOutside, &why));

@@ -17,6 +17,16 @@ QString sessionPath(const QString &id)
 
 } // namespace
 
+LogindMock::Session LogindMock::Session::of(const QString &id, quint32 userId, const QString &seat)
+{
+    Session made;
+    made.id = id;
+    made.userId = userId;
+    made.userName = QStringLiteral("user%1").arg(userId);
+    made.seat = seat;
+    return made;
+}
+
 QString LogindMock::start(const PrivateBus &bus)
 {
     DBusMock::Setup setup;

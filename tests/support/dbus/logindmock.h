@@ -3,8 +3,7 @@
 #include <QString>
 
 #include "tests/support/dbus/dbusmock.h"
-
-class PrivateBus;
+#include "tests/support/dbus/privatebus.h"
 
 // logind as dbusmock's template plays it on a bus of the test's own, with
 // the sessions, seats and users a test adds and the signals it sends.
@@ -25,6 +24,9 @@ public:
         // The active session of its seat ("Active"); the seat's own record
         // names the session added to it last either way.
         bool active = true;
+
+        // A session of that user ("user<id>") at that seat, the rest as above.
+        static Session of(const QString &id, quint32 userId, const QString &seat = QStringLiteral("seat0"));
     };
 
     // Empty once logind is on the bus, else why not.
@@ -49,4 +51,19 @@ private:
     QString setProperty(const QString &path, const QString &interface, const QString &name, const QVariant &value);
 
     DBusMock m_mock;
+};
+
+// logind on a private bus of the test's own, as a test of logind's answers
+// keeps it for all its cases.
+struct PrivateLogind
+{
+    PrivateBus bus;
+    LogindMock logind;
+
+    // Empty once both run, else why not.
+    QString start()
+    {
+        const QString error = bus.start();
+        return error.isEmpty() ? logind.start(bus) : error;
+    }
 };
