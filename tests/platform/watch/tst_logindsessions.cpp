@@ -14,15 +14,15 @@ using namespace corvel::platform;
 
 namespace {
 
-using Sessions = QList<LogindMock::Session>;
+using Session = LogindMock::Session;
+using Sessions = QList<Session>;
 using Users = QList<quint32>;
 
-LogindMock::Session session(const QString &id, quint32 userId, bool active = true,
-                            const QString &seat = QStringLiteral("seat0"))
+// A session that is not the one in front of its seat.
+Session inactive(Session session)
 {
-    LogindMock::Session made = LogindMock::Session::of(id, userId, seat);
-    made.active = active;
-    return made;
+    session.active = false;
+    return session;
 }
 
 Users sorted(Users users)
@@ -40,13 +40,11 @@ class TestLogindSessions : public QObject
 {
     Q_OBJECT
 
-    PrivateLogind m_private;
-    PrivateBus &m_bus = m_private.bus;
-    LogindMock &m_logind = m_private.logind;
+    PrivateLogind m_machine;
     QString m_unavailable;
 
 private slots:
-    void initTestCase() { m_unavailable = m_private.start(); }
+    void initTestCase() { m_unavailable = m_machine.start(); }
 
     void whoIsAtTheMachine_data()
     {
@@ -56,28 +54,28 @@ private slots:
         QTest::addColumn<Users>("withASession");
 
         QTest::newRow("no session") << Sessions {} << QStringList {} << Users {} << Users {};
-        QTest::newRow("the active local session") << Sessions { session("2", 1000) } << QStringList {} << Users { 1000 }
-                                                  << Users { 1000 };
+        QTest::newRow("the active local session")
+                << Sessions { Session::of("2", 1000) } << QStringList {} << Users { 1000 } << Users { 1000 };
         QTest::newRow("a user switched away")
-                << Sessions { session("2", 1000, false), session("3", 1001) } << QStringList {} << Users { 1001 }
-                << Users { 1000, 1001 };
-        LogindMock::Session remote = session("4", 1002);
+                << Sessions { inactive(Session::of("2", 1000)), Session::of("3", 1001) } << QStringList {}
+                << Users { 1001 } << Users { 1000, 1001 };
+        Session remote = Session::of("4", 1002);
         remote.remote = true;
         QTest::newRow("a remote login") << Sessions { remote } << QStringList {} << Users {} << Users { 1002 };
-        LogindMock::Session greeter = session("c1", 110);
+        Session greeter = Session::of("c1", 110);
         greeter.kind = QStringLiteral("greeter");
         QTest::newRow("a greeter") << Sessions { greeter } << QStringList {} << Users {} << Users { 110 };
-        LogindMock::Session console = session("5", 1003);
+        Session console = Session::of("5", 1003);
         console.type = QStringLiteral("tty");
         QTest::newRow("a text console") << Sessions { console } << QStringList {} << Users { 1003 } << Users { 1003 };
         QTest::newRow("a session logind is closing")
-                << Sessions { session("6", 1004, false), session("7", 1005) } << QStringList { "6" } << Users { 1005 }
-                << Users { 1005 };
-        QTest::newRow("two seats") << Sessions { session("8", 1006), session("c2", 1007, true, "seat1") }
+                << Sessions { inactive(Session::of("6", 1004)), Session::of("7", 1005) } << QStringList { "6" }
+                << Users { 1005 } << Users { 1005 };
+        QTest::newRow("two seats") << Sessions { Session::of("8", 1006), Session::of("c2", 1007, "seat1") }
                                    << QStringList {} << Users { 1006, 1007 } << Users { 1006, 1007 };
         QTest::newRow("one user in two sessions")
-                << Sessions { session("9", 1008, false), session("10", 1008) } << QStringList {} << Users { 1008 }
-                << Users { 1008 };
+                << Sessions { inactive(Session::of("9", 1008)), Session::of("10", 1008) } << QStringList {}
+                << Users { 1008 } << Users { 1008 };
     }
 
     void whoIsAtTheMachine()
@@ -88,14 +86,15 @@ private slots:
         QFETCH(Users, withASession);
         if (!m_unavailable.isEmpty())
             KY_FIXTURE_UNAVAILABLE(m_unavailable);
-        QCOMPARE(m_logind.reset(), QString());
-        QCOMPARE(m_logind.addSeat(QStringLiteral("seat0")), QString());
-        for (const LogindMock::Session &added : sessions)
-            QCOMPARE(m_logind.addSession(added), QString());
+        QCOMPARE(m_machine.logind.reset(), QString());
+        QCOMPARE(m_machine.logind.addSeat(QStringLiteral("seat0")), QString());
+        for (const Session &added : sessions)
+            QCOMPARE(m_machine.logind.addSession(added), QString());
         for (const QString &id : closing)
-            QCOMPARE(m_logind.setSessionProperty(id, QStringLiteral("State"), QStringLiteral("closing")), QString());
+            QCOMPARE(m_machine.logind.setSessionProperty(id, QStringLiteral("State"), QStringLiteral("closing")),
+                     QString());
 
-        LogindSessions logind(m_bus.address());
+        LogindSessions logind(m_machine.bus.address());
         const Result<MachineSessions> read = logind.read();
         QVERIFY2(read, read ? "" : read.failure().text().c_str());
         QVERIFY(read->logindRuns);
@@ -108,12 +107,12 @@ private slots:
     {
         if (!m_unavailable.isEmpty())
             KY_FIXTURE_UNAVAILABLE(m_unavailable);
-        QCOMPARE(m_logind.reset(), QString());
-        QCOMPARE(m_logind.addSession(session("2", 1000)), QString());
-        LogindSessions logind(m_bus.address());
+        QCOMPARE(m_machine.logind.reset(), QString());
+        QCOMPARE(m_machine.logind.addSession(Session::of("2", 1000)), QString());
+        LogindSessions logind(m_machine.bus.address());
         QVERIFY(logind.read()->hasASession(1000));
-        QCOMPARE(m_logind.removeSession(QStringLiteral("2")), QString());
-        QCOMPARE(m_logind.addSession(session("3", 1001)), QString());
+        QCOMPARE(m_machine.logind.removeSession(QStringLiteral("2")), QString());
+        QCOMPARE(m_machine.logind.addSession(Session::of("3", 1001)), QString());
         const Result<MachineSessions> read = logind.read();
         QVERIFY(read);
         QVERIFY(!read->hasASession(1000));

@@ -451,7 +451,8 @@ QJsonObject HostileCommands::run(IpcInterfaceReplica *service, const QStringList
     if (command == QLatin1String("hostile-openvpn")) {
         // The caller's own profile and management socket, on the link named.
         auto management = std::make_unique<QLocalServer>();
-        const QString socket = words.value(2) + QStringLiteral("/kestrelyard/openvpn-%1").arg(QCoreApplication::applicationPid());
+        const QString socket =
+                words.value(2) + QStringLiteral("/kestrelyard/openvpn-%1").arg(QCoreApplication::applicationPid());
         QLocalServer::removeServer(socket);
         if (!management->listen(socket))
             return { { "cmd", command }, { "ok", false } };

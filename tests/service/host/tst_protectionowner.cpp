@@ -167,7 +167,10 @@ class TestProtectionOwner : public QObject
         return programData() + QStringLiteral("/Kestrel Yard/log/KestrelYard-service-private-v1.log");
     }
     // The service finds no logind there: the first caller takes the protection.
-    QString noLogind() const { return QStringLiteral("unix:path=") + installation.root.filePath(QStringLiteral("no-bus")); }
+    QString noLogind() const
+    {
+        return QStringLiteral("unix:path=") + installation.root.filePath(QStringLiteral("no-bus"));
+    }
 
     // The rows that meet logind of the test's own.
     static bool rowMeetsLogind()
@@ -176,16 +179,24 @@ class TestProtectionOwner : public QObject
         return function == "aUserWithoutAnActiveSessionTakesNothing" || function == "anOwnerWhoLeftIsTakenOver";
     }
 
-    // The service with logind at that bus: started again when it was not.
-    bool serveWithLogindAt(const QString &logindBus)
+    // The service stopped, the row's clients closed and nothing of anyone's left.
+    bool stopWithNothingLeft()
     {
-        if (installation.extraEnvironment.value(QStringLiteral("KY_LOGIND_BUS_ADDRESS")) == logindBus)
-            return true;
         close(other);
         close(owner);
         if (!freeProtection())
             return false;
         ServiceInstallation::stop(service);
+        return true;
+    }
+
+    // The service with logind at that bus: started again when it was not.
+    bool serveWithLogindAt(const QString &logindBus)
+    {
+        if (installation.extraEnvironment.value(QStringLiteral("KY_LOGIND_BUS_ADDRESS")) == logindBus)
+            return true;
+        if (!stopWithNothingLeft())
+            return false;
         installation.extraEnvironment.insert(QStringLiteral("KY_LOGIND_BUS_ADDRESS"), logindBus);
         return installation.startService(service);
     }
@@ -326,9 +337,11 @@ class TestProtectionOwner : public QObject
     // OpenVPN ran on it. Empty when so, else what differs.
     QString ownersAdapterAsPrepared()
     {
-        const QJsonObject state = ServiceInstallation::ask(*owner, "ownedOpenVpnAdapterState").value("state").toObject();
+        const QJsonObject state =
+                ServiceInstallation::ask(*owner, "ownedOpenVpnAdapterState").value("state").toObject();
         if (state.value("leaseId").toString() != ownersAdapter.lease || !state.value("ready").toBool())
-            return QStringLiteral("the adapter is no longer the owner's: ") + QJsonDocument(state).toJson(QJsonDocument::Compact);
+            return QStringLiteral("the adapter is no longer the owner's: ")
+                   + QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
         if (ky::test::execute("ip", { "link", "show", ownersAdapter.link }) != 0)
             return QStringLiteral("the adapter's link is gone");
         if (QFile::exists(records() + QStringLiteral("/openvpn.args")))
@@ -532,11 +545,8 @@ class TestProtectionOwner : public QObject
     {
         if (coreInUse == library)
             return true;
-        close(other);
-        close(owner);
-        if (!freeProtection())
+        if (!stopWithNothingLeft())
             return false;
-        ServiceInstallation::stop(service);
         QFile::remove(installation.coreLibraryPath());
         if (!QFile::copy(library, installation.coreLibraryPath()))
             return false;
@@ -602,7 +612,8 @@ private slots:
         control.close();
         installation.extraEnvironment.insert(QStringLiteral("KY_KYCORE_CONTROL"), coreControl);
         coreInUse = ky::test::buildPath("KY_CORE_LIBRARY");
-        installation.extraEnvironment.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/share:") + programData());
+        installation.extraEnvironment.insert(QStringLiteral("XDG_DATA_DIRS"),
+                                             QStringLiteral("/usr/share:") + programData());
         installation.extraEnvironment.insert(QStringLiteral("KY_LOGIND_BUS_ADDRESS"), noLogind());
         logindUnavailable = privateLogind.start();
         installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_MODE"), QStringLiteral("wait"));
@@ -756,7 +767,9 @@ private slots:
         QTest::addColumn<QString>("answer");
         const QList<std::pair<QString, QString>> cheapCalls {
             { "StopRoutingIpv6", "false" },
-            { QStringLiteral("routeAddList %1 %2").arg(KillSwitchLab::kTunnelResolver.toString(), KillSwitchLab::kOutside.toString()), "0" },
+            { QStringLiteral("routeAddList %1 %2")
+                      .arg(KillSwitchLab::kTunnelResolver.toString(), KillSwitchLab::kOutside.toString()),
+              "0" },
             { "startNetworkCheck x y", "false" },
             { "refreshKillSwitch true", "false" },
         };

@@ -136,6 +136,13 @@ struct SeatScript
     }
 };
 
+// The log line of a call refused while the protection is another user's.
+void expectRefusalOf(const char *call)
+{
+    const QString line = QStringLiteral("%1 : refused, the service's protection belongs to another user");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(line.arg(QLatin1String(call))));
+}
+
 // A cheap call that takes a free protection, by name, as that user.
 bool cheapCall(IpcServer &ipc, const QString &name, quint32 caller)
 {
@@ -167,14 +174,17 @@ QList<SlotCase> slotCases()
         { "flushDns", [](IpcServer &s, quint32 caller) { return QVariant(s.flushDns()); }, { { "flushDns", {} } }, true, true, false },
         { "resetIpStack", [](IpcServer &s, quint32 caller) { s.resetIpStack(); return QVariant(); }, { { "resetIpStack", {} } },
           none, none, none },
-        { "checkAndInstallDriver", [](IpcServer &s, quint32 caller) { return QVariant(s.checkAndInstallDriver(caller)); },
+        { "checkAndInstallDriver",
+          [](IpcServer &s, quint32 caller) { return QVariant(s.checkAndInstallDriver(caller)); },
           { { "ensureOwnedTapAdapter", {} } }, false, false, false },
-        { "getTapList", [](IpcServer &s, quint32 caller) { return QVariant(s.getTapList(caller)); }, { { "ownedTapAdapterList", {} } },
+        { "getTapList", [](IpcServer &s, quint32 caller) { return QVariant(s.getTapList(caller)); },
+          { { "ownedTapAdapterList", {} } },
           QStringList { "{A}" }, QStringList { "{A}" }, QStringList { "{A}" }, true },
         { "releaseOwnedOpenVpnAdapter",
           [](IpcServer &s, quint32 caller) { return QVariant(s.releaseOwnedOpenVpnAdapter("{G}", caller)); },
           { { "releaseOwnedTapAdapterByGuid", { "{G}" } } }, true, true, false },
-        { "ownedOpenVpnAdapterState", [](IpcServer &s, quint32 caller) { return QVariant(s.ownedOpenVpnAdapterState(caller)); },
+        { "ownedOpenVpnAdapterState",
+          [](IpcServer &s, quint32 caller) { return QVariant(s.ownedOpenVpnAdapterState(caller)); },
           { { "queryOwnedTapAdapter", {} } }, adapterState, adapterState, QVariantMap() },
         { "prepareOwnedOpenVpnAdapter",
           [](IpcServer &s, quint32 caller) { return QVariant(s.prepareOwnedOpenVpnAdapter(caller)); },
@@ -184,9 +194,9 @@ QList<SlotCase> slotCases()
           { { "releaseOwnedTapAdapterByLease", { "lease-7" } } }, false, false, false },
         { "adapter calls without a caller",
           [](IpcServer &s, quint32) {
-              return QVariant(QVariantList { s.checkAndInstallDriver(), s.getTapList(), s.releaseOwnedOpenVpnAdapter("{G}"),
-                                             s.ownedOpenVpnAdapterState(), s.prepareOwnedOpenVpnAdapter(),
-                                             s.releaseOwnedOpenVpnAdapterLease("lease-7") });
+              return QVariant(QVariantList { s.checkAndInstallDriver(), s.getTapList(),
+                                             s.releaseOwnedOpenVpnAdapter("{G}"), s.ownedOpenVpnAdapterState(),
+                                             s.prepareOwnedOpenVpnAdapter(), s.releaseOwnedOpenVpnAdapterLease("lease-7") });
           },
           {}, none, refusedAdapterCalls, refusedAdapterCalls },
         { "cleanUp", [](IpcServer &s, quint32 caller) { s.cleanUp(caller); return QVariant(); },
@@ -531,8 +541,10 @@ void TestIpcServer::takersOfAFreeProtection_data()
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("refusal"); // empty: taken
     const QString noSession = QStringLiteral("the caller is not the user of the machine's active local session");
-    for (const char *call : { "StopRoutingIpv6", "routeAddList", "startNetworkCheck", "refreshKillSwitch", "setLogsEnabled" }) {
-        QTest::addRow("a user without an active local session: %s", call) << true << false << kOtherUser << call << noSession;
+    for (const char *call :
+         { "StopRoutingIpv6", "routeAddList", "startNetworkCheck", "refreshKillSwitch", "setLogsEnabled" }) {
+        QTest::addRow("a user without an active local session: %s", call)
+                << true << false << kOtherUser << call << noSession;
         QTest::addRow("the active local user: %s", call) << true << false << kCaller << call << "";
         QTest::addRow("without logind, the first caller: %s", call) << false << false << kOtherUser << call << "";
     }
@@ -643,7 +655,7 @@ void TestIpcServer::aCallUnderWayKeepsItsProtection()
     QVERIFY(ipc.startNetworkCheck("10.8.0.1", "10.8.0.2/24", kCaller));
     QVERIFY(ipc.stopNetworkCheck(kCaller));
     QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kCaller));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refreshKillSwitch : refused, the service's protection belongs to another user"));
+    expectRefusalOf("refreshKillSwitch");
     QVERIFY(!ipc.refreshKillSwitch(true, kOtherUser));
 
     finish.release();
@@ -651,7 +663,7 @@ void TestIpcServer::aCallUnderWayKeepsItsProtection()
     QCOMPARE(prepared, leasedAdapter);
     // The lease the call left is the owner's.
     QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kCaller));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refreshKillSwitch : refused, the service's protection belongs to another user"));
+    expectRefusalOf("refreshKillSwitch");
     QVERIFY(!ipc.refreshKillSwitch(true, kOtherUser));
     QCOMPARE(network->calls("refreshKillSwitch").size(), 0);
 }
@@ -665,7 +677,7 @@ void TestIpcServer::whatOnlyServesAClientEndsWithItsOwnersLast()
     QVERIFY(ipc.startNetworkCheck("x", "y", kOtherUser));
     ipc.setLogsEnabled(true, kOtherUser);
     QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kOtherUser));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("clearLogs : refused, the service's protection belongs to another user"));
+    expectRefusalOf("clearLogs");
     ipc.clearLogs(kCaller);
     QVERIFY(!names(workers->calls).contains("logClear"));
 
@@ -769,7 +781,7 @@ void TestIpcServer::anotherUsersOpenVpnStartIsRefused()
     QVERIFY(replica);
     QSignalSpy errors(replica.get(), &IpcProcessInterfaceReplica::errorOccurred);
     replica->setProgram(1);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("OpenVPN start : refused, the service's protection belongs to another user"));
+    expectRefusalOf("OpenVPN start");
     replica->start();
     QVERIFY(errors.wait(30000));
     QCOMPARE(errors.first().first().value<QProcess::ProcessError>(), QProcess::FailedToStart);
@@ -807,10 +819,10 @@ void TestIpcServer::anIkev2ConnectionHoldsTheProtection()
     QVERIFY(owners.admit([&connected] { return connected = true; }));
     QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kCaller));
     bool madeForTheOther = false;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("connectIkev2 : refused, the service's protection belongs to another user"));
+    expectRefusalOf("connectIkev2");
     QVERIFY(!others.admit([&madeForTheOther] { return madeForTheOther = true; }));
     QVERIFY(!madeForTheOther);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refreshKillSwitch : refused, the service's protection belongs to another user"));
+    expectRefusalOf("refreshKillSwitch");
     QVERIFY(!ipc.refreshKillSwitch(true, kOtherUser));
 
     connected = false;
