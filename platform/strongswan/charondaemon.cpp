@@ -24,6 +24,7 @@ namespace corvel::platform {
 namespace {
 
 constexpr char kSocketName[] = "charon.vici";
+constexpr char kConfigurationName[] = "strongswan.conf";
 
 Status answers(const QString &socket, int timeoutMs)
 {
@@ -157,7 +158,7 @@ Result<QString> CharonDaemon::startChild()
     if (::chmod(QFile::encodeName(folder).constData(), 0700) != 0)
         return Failure::system("chmod charon runtime folder", errno);
     const QString socket = folder + QLatin1Char('/') + QLatin1String(kSocketName);
-    const QString conf = folder + QStringLiteral("/strongswan.conf");
+    const QString conf = folder + QLatin1Char('/') + QLatin1String(kConfigurationName);
     // What a dead run left behind.
     QFile::remove(socket);
     QFile::remove(folder + QStringLiteral("/charon.pid"));
@@ -171,7 +172,9 @@ Result<QString> CharonDaemon::startChild()
     // system calls.
     const QByteArray program = QFile::encodeName(m_settings.program);
     const QByteArray runFolder = QFile::encodeName(folder);
-    const QByteArray confVariable = "STRONGSWAN_CONF=" + QFile::encodeName(conf);
+    // The child sees the folder as its /run: the configuration's path must be
+    // the one it has there, not the one the service wrote it at.
+    const QByteArray confVariable = QByteArray("STRONGSWAN_CONF=/run/") + kConfigurationName;
     const QByteArray pathVariable = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
     char *const argv[] = { const_cast<char *>(program.constData()), nullptr };
     char *const envp[] = { const_cast<char *>(confVariable.constData()), const_cast<char *>(pathVariable.constData()),
@@ -248,7 +251,7 @@ bool CharonDaemon::stop()
     }
     QFile::remove(m_settings.runtimeFolder + QLatin1Char('/') + QLatin1String(kSocketName));
     QFile::remove(m_settings.runtimeFolder + QStringLiteral("/charon.pid"));
-    QFile::remove(m_settings.runtimeFolder + QStringLiteral("/strongswan.conf"));
+    QFile::remove(m_settings.runtimeFolder + QLatin1Char('/') + QLatin1String(kConfigurationName));
     return true;
 }
 

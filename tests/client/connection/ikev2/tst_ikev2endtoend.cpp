@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -6,11 +7,15 @@
 #include <QProcess>
 #include <QTest>
 
+#include <unistd.h>
+
 #include "platform/strongswan/viciconnection.h"
 #include "strongswanresponder.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/sandbox/ownnamespaces.h"
+#include "tests/support/sandbox/privatefolders.h"
 
 namespace {
 
@@ -22,6 +27,9 @@ constexpr int kTimeoutMs = 30000;
 constexpr int kServerGoneWaitMs = 60000;
 const QString kPassword = QStringLiteral("pfx pass 'quoted'");
 const QString kHostName = QStringLiteral("ikev2.test");
+// The product's run-time folder as installed: the run's own /run is fresh,
+// so the folder is the run's alone.
+const QString kProductRuntimeFolder = QStringLiteral("/run/kestrelyard");
 
 // A stored IPsec server whose client part holds the certificate as imported.
 QJsonObject ipsecServer(const QString &host, const QString &cert, const QString &password)
@@ -45,23 +53,52 @@ bool inPool(const QString &address)
 
 Q_DECLARE_METATYPE(StrongSwanResponder::Client)
 
+// Where the service keeps its sockets and charon's folder in a row.
+enum class RuntimeLayout { TestFolder, Product };
+Q_DECLARE_METATYPE(RuntimeLayout)
+
 // A stored IKEv2 server connected through the client's connection path and
 // the real service, which runs charon as its child: a strongSwan responder
 // with certificates from a test CA in the server namespace, nginx behind it.
 // The client's PKCS#12 goes to the service in the connection request and
 // its key into the service's charon, the tunnel
 // carries real ESP (through charon's TUN device: this kernel has no IPsec of
-// its own) and nginx sees the address the responder handed out.
+// its own) and nginx sees the address the responder handed out. The run has
+// a mount namespace and a /run of its own, so that a row can run the service
+// with the product's run-time folder, /run/kestrelyard, as installed.
 class TestIkev2EndToEnd : public QObject
 {
     Q_OBJECT
 
+public:
+    explicit TestIkev2EndToEnd(QString unavailable) : unavailable(std::move(unavailable)) { }
+
+private:
     std::unique_ptr<EndToEndNetwork> network;
     std::unique_ptr<StrongSwanResponder> responder;
     std::unique_ptr<ServiceInstallation> installation;
     QString unavailable;
 
-    QString charonFolder() const { return installation->root.filePath(QStringLiteral("charon")); }
+    // charon's folder: the test installation's own, or under the service's
+    // run-time folder, where the product keeps it.
+    QString charonFolder() const
+    {
+        return installation->runtimeFolder == kProductRuntimeFolder
+            ? kProductRuntimeFolder + QStringLiteral("/charon")
+            : installation->root.filePath(QStringLiteral("charon"));
+    }
+
+    // The service's run-time folder, and charon's with it, for the rows that follow.
+    void useLayout(RuntimeLayout layout)
+    {
+        if (layout == RuntimeLayout::Product) {
+            installation->runtimeFolder = kProductRuntimeFolder;
+            installation->extraEnvironment.remove("KY_IKE_RUNTIME_DIR");
+        } else {
+            installation->runtimeFolder.clear();
+            installation->extraEnvironment.insert("KY_IKE_RUNTIME_DIR", charonFolder());
+        }
+    }
     QString charonSocket() const { return charonFolder() + QStringLiteral("/charon.vici"); }
 
     // What the service's charon holds: connections, SAs and private keys.
@@ -117,7 +154,7 @@ class TestIkev2EndToEnd : public QObject
         if (!installation->create())
             return QStringLiteral("cannot fill the test installation folder");
         installation->launcher = network->clientLauncher();
-        installation->extraEnvironment.insert("KY_IKE_RUNTIME_DIR", charonFolder());
+        useLayout(RuntimeLayout::TestFolder);
         return {};
     }
 
@@ -177,13 +214,20 @@ class TestIkev2EndToEnd : public QObject
 private slots:
     void initTestCase()
     {
-        unavailable = startFixture();
+        if (unavailable.isEmpty())
+            unavailable = startFixture();
     }
 
     void init()
     {
         if (!unavailable.isEmpty())
             KY_FIXTURE_UNAVAILABLE(unavailable);
+    }
+
+    void cleanup()
+    {
+        if (installation)
+            useLayout(RuntimeLayout::TestFolder);
     }
 
     void cleanupTestCase()
@@ -194,9 +238,20 @@ private slots:
     }
 
     // The imported server connects with real traffic; the disconnect leaves
-    // charon and the namespace as they were.
+    // charon and the namespace as they were. Also with the product's
+    // run-time folder, where charon's folder is hidden from charon itself
+    // behind the /run it is given.
+    void connectsThroughTheTunnel_data()
+    {
+        QTest::addColumn<RuntimeLayout>("layout");
+        QTest::newRow("test installation's folder") << RuntimeLayout::TestFolder;
+        QTest::newRow("product's folder in /run/kestrelyard") << RuntimeLayout::Product;
+    }
+
     void connectsThroughTheTunnel()
     {
+        QFETCH(RuntimeLayout, layout);
+        useLayout(layout);
         EndToEndRun run;
         begin(run, StrongSwanResponder::Client::Trusted);
         if (QTest::currentTestFailed())
@@ -211,6 +266,7 @@ private slots:
 
         // Through the tunnel: nginx listens on the server's address, which
         // only the tunnel's routes lead to from the client's virtual address.
+        const qsizetype earlier = network->serverRequests().filter(QStringLiteral("/tunnel-check")).size();
         const std::optional<QByteArray> body = network->runInClient(
             QStringLiteral("curl"),
             { "-sS", "--max-time", "10", "--cacert", network->caFile(), "--resolve",
@@ -219,9 +275,9 @@ private slots:
         QVERIFY(body.has_value());
         QCOMPARE(*body, QByteArray("ok"));
         const QStringList requests = network->serverRequests().filter(QStringLiteral("/tunnel-check"));
-        QCOMPARE(requests.size(), 1);
-        const QString from = requests.first().section(u' ', 0, 0);
-        QVERIFY2(inPool(from), qPrintable(requests.first()));
+        QCOMPARE(requests.size(), earlier + 1);
+        const QString from = requests.last().section(u' ', 0, 0);
+        QVERIFY2(inPool(from), qPrintable(requests.last()));
 
         const QJsonObject disconnected = run.disconnect(30000);
         QVERIFY2(disconnected.value("state").toString() == QLatin1String("Disconnected"),
@@ -336,5 +392,18 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestIkev2EndToEnd)
+// The run keeps a /run of its own (and the pid namespace ends whatever it
+// leaves); where that cannot be, every row reports why.
+int main(int argc, char **argv)
+{
+    const auto runTests = [&argc, argv](const std::string &refused) {
+        QCoreApplication app(argc, argv);
+        TestIkev2EndToEnd test(QString::fromStdString(refused));
+        return QTest::qExec(&test, argc, argv);
+    };
+    if (::geteuid() != 0)
+        return runTests("mount, pid and network namespaces need root");
+    const OwnNamespaces own { "ky-ikev2", { "/run" }, testRunFolders() };
+    return runInOwnNamespaces(own, runTests);
+}
 #include "tst_ikev2endtoend.moc"
