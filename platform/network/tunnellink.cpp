@@ -21,6 +21,19 @@ bool isLinkName(const QString &name)
     return linkName.match(name).hasMatch();
 }
 
+std::optional<LinkInstance> LinkInstance::current(const QString &name)
+{
+    const unsigned index = isLinkName(name) ? ::if_nametoindex(name.toLatin1().constData()) : 0;
+    if (index == 0)
+        return std::nullopt;
+    return LinkInstance(name, index);
+}
+
+bool LinkInstance::isCurrent() const
+{
+    return m_index != 0 && ::if_nametoindex(m_name.toLatin1().constData()) == m_index;
+}
+
 platform::Result<OwnTunLink> OwnTunLink::make(const QString &name)
 {
     if (!isLinkName(name))
@@ -45,13 +58,13 @@ platform::Result<OwnTunLink> OwnTunLink::make(const QString &name)
         ::close(fd);
         return failure;
     }
-    return OwnTunLink(fd, name, index);
+    return OwnTunLink(fd, LinkInstance(name, index));
 }
 
-OwnTunLink::OwnTunLink(int fd, const QString &name, unsigned index) : m_fd(fd), m_name(name), m_index(index) {}
+OwnTunLink::OwnTunLink(int fd, const LinkInstance &instance) : m_fd(fd), m_instance(instance) {}
 
 OwnTunLink::OwnTunLink(OwnTunLink &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_name(std::move(other.m_name)), m_index(std::exchange(other.m_index, 0))
+    : m_fd(std::exchange(other.m_fd, -1)), m_instance(std::exchange(other.m_instance, LinkInstance(QString(), 0)))
 {
 }
 
@@ -61,8 +74,7 @@ OwnTunLink &OwnTunLink::operator=(OwnTunLink &&other) noexcept
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
-        m_name = std::move(other.m_name);
-        m_index = std::exchange(other.m_index, 0);
+        m_instance = std::exchange(other.m_instance, LinkInstance(QString(), 0));
     }
     return *this;
 }
@@ -77,13 +89,6 @@ void OwnTunLink::handOver()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-}
-
-bool OwnTunLink::isCurrent() const
-{
-    // Indexes are not reused while the machine runs: a link made anew under
-    // this name has another.
-    return ::if_nametoindex(m_name.toLatin1().constData()) == m_index;
 }
 
 } // namespace corvel

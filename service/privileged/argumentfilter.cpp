@@ -101,25 +101,31 @@ QStringList filterByRules(const ArgumentRules &rules, const QStringList &argumen
 // tun2socks dials its proxy at once, with the service's own socket mark: a
 // list that names a proxy anywhere but on the loopback is refused as a whole,
 // not just that value, so that no tun2socks starts from it at all.
-QStringList filterTun2Socks(const QStringList &arguments)
+bool namesProxyOffLoopback(const QStringList &arguments)
 {
-    const ArgumentRules rules = tun2socksRules();
     for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
         if (arguments.at(i) == QLatin1String("-proxy") && !isLoopbackProxy(arguments.at(i + 1)))
-            return {};
+            return true;
     }
-    return filterByRules(rules, arguments);
+    return false;
 }
 
 } // namespace
 
+bool refusesArgumentList(PermittedProcess program, const QStringList &arguments)
+{
+    return program == PermittedProcess::Tun2Socks && namesProxyOffLoopback(arguments);
+}
+
 QStringList sanitizeArguments(PermittedProcess program, const QStringList &arguments)
 {
+    if (refusesArgumentList(program, arguments))
+        return {};
     switch (program) {
     case PermittedProcess::OpenVpn:
         return filterByRules(openVpnRules(), arguments);
     case PermittedProcess::Tun2Socks:
-        return filterTun2Socks(arguments);
+        return filterByRules(tun2socksRules(), arguments);
     case PermittedProcess::WireGuard:
         break;
     }

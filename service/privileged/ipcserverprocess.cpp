@@ -76,9 +76,10 @@ IpcServerProcess::IpcServerProcess(PrivilegedProcessEnvironment environment, QOb
     });
     connect(child, &QProcess::errorOccurred, this, &IpcProcessInterfaceSource::errorOccurred);
     connect(child, &QProcess::finished, this, &IpcProcessInterfaceSource::finished);
-    connect(child, &QProcess::readyRead, this, &IpcProcessInterfaceSource::readyRead);
-    connect(child, &QProcess::readyReadStandardError, this, &IpcProcessInterfaceSource::readyReadStandardError);
-    connect(child, &QProcess::readyReadStandardOutput, this, &IpcProcessInterfaceSource::readyReadStandardOutput);
+    // The child's output is taken as it comes, so that the process object
+    // never holds more than one read of it.
+    connect(child, &QProcess::readyReadStandardError, this, [this] { onOutput(QProcess::StandardError); });
+    connect(child, &QProcess::readyReadStandardOutput, this, [this] { onOutput(QProcess::StandardOutput); });
     connect(child, &QProcess::started, this, &IpcProcessInterfaceSource::started);
     connect(child, &QProcess::stateChanged, this, &IpcProcessInterfaceSource::stateChanged);
     connect(this, &IpcProcessInterfaceSource::errorOccurred, this, [](QProcess::ProcessError error) {
@@ -149,6 +150,54 @@ void IpcServerProcess::refuseStart()
     emit errorOccurred(QProcess::FailedToStart);
 }
 
+KeptOutput &IpcServerProcess::keptOutput(QProcess::ProcessChannel channel)
+{
+    return channel == QProcess::StandardOutput ? keptStandardOutput : keptStandardError;
+}
+
+bool IpcServerProcess::absorbOutput(QProcess::ProcessChannel channel)
+{
+    const QByteArray bytes = channel == QProcess::StandardOutput ? process->readAllStandardOutput()
+                                                                  : process->readAllStandardError();
+    if (bytes.isEmpty())
+        return false;
+    if (keptOutput(channel).append(bytes) && !saidOutputDropped) {
+        saidOutputDropped = true;
+        qWarning().noquote() << "IpcServerProcess: the child writes more than its client reads; its older lines are dropped";
+    }
+    return true;
+}
+
+void IpcServerProcess::onOutput(QProcess::ProcessChannel channel)
+{
+    // A client that does not read hears of new output once, not of every line.
+    const bool tell = !keptOutput(channel).droppedSinceTake();
+    if (!absorbOutput(channel))
+        return;
+    endChildWithoutItsLink();
+    if (!tell)
+        return;
+    if (channel == QProcess::StandardOutput) {
+        emit readyRead();
+        emit readyReadStandardOutput();
+    } else {
+        emit readyReadStandardError();
+    }
+}
+
+void IpcServerProcess::endChildWithoutItsLink()
+{
+    if (!childLink || endingChild || notRunning() || childLink->isCurrent())
+        return;
+    endingChild = true;
+    qWarning().noquote() << "IpcServerProcess: ending the child, its link" << childLink->name() << "is gone";
+    // Not from inside the process object's own signal.
+    QMetaObject::invokeMethod(this, [this] {
+        if (!notRunning())
+            environment.endChild(*process);
+    }, Qt::QueuedConnection);
+}
+
 void IpcServerProcess::start()
 {
     {
@@ -169,6 +218,11 @@ void IpcServerProcess::start()
     }
     if (!notRunning())
         return;
+    if (argumentsRefused) {
+        qWarning() << "IpcServerProcess refused the start: its argument list was refused";
+        refuseStart();
+        return;
+    }
     // OpenVPN changes the machine's routes: it starts only for the user the
     // protection admits, and holds the protection while it runs.
     const ProtectionHold &hold = environment.openVpnHold;
@@ -195,6 +249,8 @@ void IpcServerProcess::childEnded()
 
 void IpcServerProcess::launch()
 {
+    childLink.reset();
+    endingChild = false;
     // Wiped and closed on every path out of here.
     RegularFileReader profile(maxRunnableOpenVpnProfileSize);
     ManagementSocketHandle managementSocket;
@@ -209,6 +265,9 @@ void IpcServerProcess::launch()
 
     startedProgramId = programId;
     publishStart();
+    keptStandardOutput.clear();
+    keptStandardError.clear();
+    saidOutputDropped = false;
     process->start(QIODevice::ReadWrite);
     // The child holds its own copy of the descriptor from here on.
     process->setChildProcessModifier({});
@@ -251,6 +310,7 @@ bool IpcServerProcess::prepareTun2SocksLaunch()
             return false;
         }
         descriptor = link->descriptor();
+        childLink = link->instance();
         {
             QMutexLocker locker(&gate);
             published.tunLink = std::move(link).value();
@@ -269,6 +329,8 @@ bool IpcServerProcess::prepareOpenVpnLaunch(RegularFileReader &profile, Manageme
     if (adapters.size() != 1 || !validateOpenVpnLaunchArguments(arguments, adapters.first()))
         return false;
     openVpnAdapter = QUuid::fromString(adapters.first());
+    // The owned adapter's link, checked above against the adapter.
+    childLink = LinkInstance::current(arguments.at(7));
     if (!profile.read(arguments.at(1), caller))
         return false;
 
@@ -346,8 +408,11 @@ bool IpcServerProcess::stopAndConfirm()
 
 void IpcServerProcess::setArguments(const QStringList &arguments)
 {
-    if (notRunning())
-        process->setArguments(sanitizeArguments(static_cast<PermittedProcess>(programId), arguments));
+    if (!notRunning())
+        return;
+    const auto program = static_cast<PermittedProcess>(programId);
+    argumentsRefused = refusesArgumentList(program, arguments);
+    process->setArguments(sanitizeArguments(program, arguments));
 }
 
 void IpcServerProcess::setInputChannelMode(QProcess::InputChannelMode mode)
@@ -376,6 +441,7 @@ void IpcServerProcess::setProgram(int programId)
     this->programId = isPermittedProcess(programId) ? programId : 0;
     process->setProgram(environment.programs.executable(this->programId));
     process->setArguments({});
+    argumentsRefused = false;
 }
 
 void IpcServerProcess::setWorkingDirectory(const QString &dir)
@@ -384,19 +450,24 @@ void IpcServerProcess::setWorkingDirectory(const QString &dir)
         process->setWorkingDirectory(dir);
 }
 
+// The process object's read channel is standard output, as QProcess's is
+// unless set otherwise.
 QByteArray IpcServerProcess::readAll()
 {
-    return process->readAll();
+    return readAllStandardOutput();
 }
 
+// What the process object read without telling (inside a wait) goes too.
 QByteArray IpcServerProcess::readAllStandardError()
 {
-    return process->readAllStandardError();
+    absorbOutput(QProcess::StandardError);
+    return keptStandardError.take();
 }
 
 QByteArray IpcServerProcess::readAllStandardOutput()
 {
-    return process->readAllStandardOutput();
+    absorbOutput(QProcess::StandardOutput);
+    return keptStandardOutput.take();
 }
 
 // A client's wait holds only the thread of this process's pipe, never longer

@@ -12,6 +12,7 @@
 #include "platform/network/tunnellink.h"
 #include "platform/system/callerfileidentity.h"
 #include "service/base/protectionhold.h"
+#include "service/privileged/keptoutput.h"
 #include "service/privileged/permittedprograms.h"
 
 namespace corvel {
@@ -47,10 +48,18 @@ struct PrivilegedProcessEnvironment
 };
 
 // One child process a client drives over its own pipe. The program is chosen
-// by a permitted number, arguments pass the per-program filter, OpenVPN gets
-// its profile only through standard input after the profile check and its
-// management socket only as the caller's own socket that was checked, and
-// tun2socks runs without root on a TUN link the service made for it.
+// by a permitted number, arguments pass the per-program filter (a list it
+// refuses whole fails the start), OpenVPN gets its profile only through
+// standard input after the profile check and its management socket only as
+// the caller's own socket that was checked, and tun2socks runs without root
+// on a TUN link the service made for it.
+//
+// Of the child's output it keeps the newest lines up to a bound per stream
+// until the client reads them (KeptOutput), and says once per child that
+// older ones went; a client that stops reading hears of new output again
+// once it reads. A child whose link is gone (deleted, or made anew under its
+// name) is ended when it next writes: an OpenVPN on a vanished link only
+// fails to read it, in a loop.
 //
 // It may live on a thread of its own: what the note "any thread" marks may be
 // asked from another, everything else only on its own thread.
@@ -114,6 +123,13 @@ private:
     void launch();
     // On the process's thread: a child counted as holding the protection has ended.
     void childEnded();
+    KeptOutput &keptOutput(QProcess::ProcessChannel channel);
+    // Takes what the process object read of the channel into what is kept;
+    // false when it had nothing.
+    bool absorbOutput(QProcess::ProcessChannel channel);
+    // New output: kept, the child's link looked at, the client told.
+    void onOutput(QProcess::ProcessChannel channel);
+    void endChildWithoutItsLink();
     // Reads and checks the profile and the management socket, and binds the
     // command line to standard input and to the socket that was checked.
     bool prepareOpenVpnLaunch(RegularFileReader &profile, ManagementSocketHandle &managementSocket);
@@ -132,6 +148,15 @@ private:
     std::shared_ptr<QProcess> process;
     int programId = 0;
     int startedProgramId = 0;
+    // The arguments set last were refused whole: the start fails.
+    bool argumentsRefused = false;
+    KeptOutput keptStandardOutput;
+    KeptOutput keptStandardError;
+    bool saidOutputDropped = false;
+    // The link the running child works on, and whether its end was asked
+    // for since the link went.
+    std::optional<LinkInstance> childLink;
+    bool endingChild = false;
     // The owned adapter the OpenVPN launch was checked against.
     QUuid openVpnAdapter;
     // The running OpenVPN child holds the protection until it ends.

@@ -20,6 +20,8 @@ class TestArgumentFilter : public QObject
 private slots:
     void filtersPerProgram_data();
     void filtersPerProgram();
+    void listsRefusedWhole_data();
+    void listsRefusedWhole();
     void managementSocketIsTheCallersOwn_data();
     void managementSocketIsTheCallersOwn();
 };
@@ -164,6 +166,40 @@ void TestArgumentFilter::filtersPerProgram()
     QFETCH(QStringList, expected);
 
     QCOMPARE(corvel::sanitizeArguments(static_cast<PermittedProcess>(program), input), expected);
+}
+
+// A list refused whole fails the start instead of starting the program
+// with what the filter kept of it.
+void TestArgumentFilter::listsRefusedWhole_data()
+{
+    QTest::addColumn<int>("program");
+    QTest::addColumn<QStringList>("input");
+    QTest::addColumn<bool>("refused");
+
+    const int tun2socks = int(PermittedProcess::Tun2Socks);
+    const QString loopbackProxy = QStringLiteral("socks5://u:p@127.0.0.1:10808");
+    QTest::newRow("tun2socks on the loopback") << tun2socks << QStringList { "-device", "tun://ky0", "-proxy", loopbackProxy }
+                                               << false;
+    QTest::newRow("tun2socks without a proxy") << tun2socks << QStringList { "-device", "tun://ky0" } << false;
+    QTest::newRow("tun2socks off the loopback")
+        << tun2socks << QStringList { "-device", "tun://ky0", "-proxy", "socks5://u:p@203.0.113.7:1080" } << true;
+    QTest::newRow("tun2socks with a second proxy off the loopback")
+        << tun2socks << QStringList { "-proxy", loopbackProxy, "-proxy", "socks5://u:p@10.8.0.1:1" } << true;
+    QTest::newRow("tun2socks with a proxy of another scheme") << tun2socks
+                                                              << QStringList { "-proxy", "http://127.0.0.1:8080" } << true;
+    QTest::newRow("tun2socks with a proxy option and no value") << tun2socks << QStringList { "-proxy" } << false;
+    QTest::newRow("openvpn with an unknown option") << int(PermittedProcess::OpenVpn)
+                                                    << QStringList { "--up", "/bin/sh" } << false;
+}
+
+void TestArgumentFilter::listsRefusedWhole()
+{
+    QFETCH(int, program);
+    QFETCH(QStringList, input);
+    QFETCH(bool, refused);
+    QCOMPARE(corvel::refusesArgumentList(static_cast<PermittedProcess>(program), input), refused);
+    if (refused)
+        QCOMPARE(corvel::sanitizeArguments(static_cast<PermittedProcess>(program), input), QStringList());
 }
 
 // Where the management path the filter let through leads: root's OpenVPN is

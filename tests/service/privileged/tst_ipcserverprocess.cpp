@@ -9,9 +9,11 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
 #include <memory>
 
 #include "openvpnprofiletext.h"
+#include "service/privileged/keptoutput.h"
 #include "platform/linkguid/linkguid.h"
 #include "support/managementsocketfixture.h"
 #include "support/programlayout.h"
@@ -55,6 +57,11 @@ private slots:
     void nothingStartsWhileStopping();
     void filesAreReadWithTheCallersRights_data();
     void filesAreReadWithTheCallersRights();
+    void refusedArgumentListFailsTheStart_data();
+    void refusedArgumentListFailsTheStart();
+    void outputKeptIsBounded();
+    void childWhoseLinkIsGoneIsEnded_data();
+    void childWhoseLinkIsGoneIsEnded();
 
 private:
     // The client's launch on the owned link.
@@ -92,6 +99,70 @@ QByteArray paddedProfile(QByteArray profile, qsizetype size)
     }
     return profile;
 }
+
+// The warnings logged while it lives.
+class WarningLog
+{
+public:
+    WarningLog()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&WarningLog::handle);
+    }
+    ~WarningLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QStringList lines() const { return m_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg)
+            s_current->m_lines << message;
+        s_current->m_previous(type, context, message);
+    }
+    static inline WarningLog *s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    QStringList m_lines;
+};
+
+// The test process's resident memory and its peak since the peak was last
+// reset (resetPeak), in KiB; 0 when /proc does not tell.
+qint64 memoryKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+bool resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// Sets the stand-in's mode for the children started while it lives.
+class StandInMode
+{
+public:
+    explicit StandInMode(const QByteArray &mode, qint64 floodBytes = 0)
+    {
+        qputenv("KY_STANDIN_MODE", mode);
+        qputenv("KY_STANDIN_FLOOD_BYTES", QByteArray::number(floodBytes));
+    }
+    ~StandInMode()
+    {
+        qunsetenv("KY_STANDIN_MODE");
+        qunsetenv("KY_STANDIN_FLOOD_BYTES");
+    }
+};
 
 } // namespace
 
@@ -554,6 +625,129 @@ void TestIpcServerProcess::filesAreReadWithTheCallersRights()
     QCOMPARE(layout.hasRecord(QStringLiteral("openvpn"), "args"), started);
     if (started)
         QCOMPARE(layout.record(QStringLiteral("openvpn"), "stdin"), contents);
+}
+
+void TestIpcServerProcess::refusedArgumentListFailsTheStart_data()
+{
+    QTest::addColumn<QString>("proxy");
+    QTest::newRow("a proxy off the loopback") << "socks5://u:p@203.0.113.7:1080";
+    QTest::newRow("a name for the loopback") << "socks5://u:p@localhost:1080";
+}
+
+// A list the filter refuses whole starts nothing, as a refused OpenVPN
+// launch does; the same client's next list is taken.
+void TestIpcServerProcess::refusedArgumentListFailsTheStart()
+{
+    QFETCH(QString, proxy);
+    IpcServerProcess process(layout.environment({ adapterGuid }));
+    QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
+    QSignalSpy states(&process, &IpcProcessInterfaceSource::stateChanged);
+    process.setProgram(tun2socks);
+    process.setArguments({ "-device", "tun://ky0", "-proxy", proxy });
+    process.start();
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().first().value<QProcess::ProcessError>(), QProcess::FailedToStart);
+    QCOMPARE(states.size(), 0);
+    QCOMPARE(process.childState(), QProcess::NotRunning);
+    QVERIFY(!layout.hasRecord("tun2socks", "args"));
+
+    process.setArguments({ "-proxy", "socks5://u:p@127.0.0.1:1080" });
+    QVERIFY(startAndFinish(process));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(layout.record("tun2socks", "args"), QByteArray("-proxy\nsocks5://u:p@127.0.0.1:1080"));
+}
+
+// A child that writes 64 MiB to each stream that nobody reads: the service
+// keeps only the newest lines, whole, up to the bound, says once that
+// older ones went and tells its client of new output only until it stops
+// reading; its memory never holds the flood.
+void TestIpcServerProcess::outputKeptIsBounded()
+{
+    if (!layout.helperUserError.isEmpty())
+        KY_FIXTURE_UNAVAILABLE(layout.helperUserError);
+    constexpr qint64 kFloodBytes = 64 * 1024 * 1024;
+    const qsizetype bound = corvel::KeptOutput::kDefaultBound;
+    WarningLog log;
+    IpcServerProcess process(layout.environment({ adapterGuid }));
+    process.setProgram(tun2socks);
+    QSignalSpy outputTold(&process, &IpcProcessInterfaceSource::readyReadStandardOutput);
+    QSignalSpy errorTold(&process, &IpcProcessInterfaceSource::readyReadStandardError);
+    QVERIFY(resetPeak());
+    const qint64 atRest = memoryKiB("VmRSS:");
+    {
+        StandInMode flood("flood", kFloodBytes);
+        QVERIFY(startAndFinish(process));
+    }
+    const qint64 peak = memoryKiB("VmHWM:");
+    const qint64 lines = layout.record("tun2socks", "flooded").toLongLong();
+    QVERIFY(lines > 0);
+
+    const QByteArray lastLine = "line " + QByteArray::number(lines) + '\n';
+    for (const QByteArray &kept : { process.readAllStandardOutput(), process.readAllStandardError() }) {
+        QVERIFY2(kept.size() <= bound && kept.size() > bound / 2, qPrintable(QString::number(kept.size())));
+        QVERIFY(kept.endsWith(lastLine));
+        // Whole lines only: the first kept line is one the child wrote.
+        QVERIFY(kept.startsWith("read from TUN/TAP"));
+    }
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QCOMPARE(log.lines().filter("older lines are dropped").size(), 1);
+    // Told of the first lines, not of a flood it does not read.
+    QVERIFY2(outputTold.size() <= bound / 64 + 1, qPrintable(QString::number(outputTold.size())));
+    QVERIFY2(errorTold.size() <= bound / 64 + 1, qPrintable(QString::number(errorTold.size())));
+    // The two floods passed through without staying: well below either of them.
+    QVERIFY2(peak - atRest < 16 * 1024, qPrintable(QStringLiteral("%1 KiB more at the peak").arg(peak - atRest)));
+}
+
+void TestIpcServerProcess::childWhoseLinkIsGoneIsEnded_data()
+{
+    QTest::addColumn<int>("program");
+    QTest::newRow("tun2socks on the link made for it") << tun2socks;
+    QTest::newRow("OpenVPN on the owned adapter") << openVpn;
+}
+
+// The child's link goes while it writes without end, as OpenVPN does when
+// it fails to read a vanished link: the service ends it, and only then.
+void TestIpcServerProcess::childWhoseLinkIsGoneIsEnded()
+{
+    QFETCH(int, program);
+    if (!spaceError.isEmpty())
+        KY_FIXTURE_UNAVAILABLE(spaceError);
+    WarningLog log;
+    IpcServerProcess process(layout.environment({ adapterGuid }));
+    process.setProgram(program);
+    QString link = adapterLink;
+    if (program == openVpn) {
+        QVERIFY(space->run("tuntap add mode tun name " + adapterLink));
+        process.setArguments(openVpnLaunch(layout.writeFile("profile.ovpn",
+                                                            corvel::profiletest::ProfileText().text().toUtf8())));
+    } else {
+        link = QStringLiteral("kyg%1").arg(QCoreApplication::applicationPid() % 100000);
+        process.setArguments({ "-device", "tun://" + link, "-proxy", "socks5://u:p@127.0.0.1:1080" });
+    }
+    QSignalSpy finished(&process, &IpcProcessInterfaceSource::finished);
+    QSignalSpy told(&process, &IpcProcessInterfaceSource::readyReadStandardOutput);
+    {
+        StandInMode flood("flood");
+        process.start();
+    }
+    QCOMPARE(process.childState(), QProcess::Running);
+    // Its output is read and taken, again and again, while its link stays.
+    for (int round = 0; round < 3; ++round) {
+        const qsizetype before = told.size();
+        QTRY_VERIFY_WITH_TIMEOUT(told.size() > before, 30000);
+        QVERIFY(!process.readAllStandardOutput().isEmpty());
+        process.readAllStandardError();
+    }
+    QCOMPARE(process.childState(), QProcess::Running);
+    QVERIFY(log.lines().filter("is gone").isEmpty());
+
+    QVERIFY(space->run("link delete " + link));
+    QTRY_VERIFY_WITH_TIMEOUT(process.childState() == QProcess::NotRunning, 30000);
+    QCOMPARE(finished.size(), 1);
+    // Asked to end first, as every child the service ends.
+    QCOMPARE(finished.first().value(1).value<QProcess::ExitStatus>(), QProcess::CrashExit);
+    QCOMPARE(finished.first().value(0).toInt(), int(SIGTERM));
+    QCOMPARE(log.lines().filter("its link " + link + " is gone").size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestIpcServerProcess)

@@ -134,6 +134,19 @@ class TestOpenVpnEndToEnd : public QObject
         return pids;
     }
 
+    // A process's resident memory in KiB; 0 once it is gone.
+    static qint64 residentKiB(qint64 pid)
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+        return 0;
+    }
+
     enum class Tunnel { Started, NeverStarted };
 
     // What must hold once a connection is over, whichever way it ended. A
@@ -487,6 +500,40 @@ private slots:
         // The next test connects again.
         const QString error = lab->startTunnelServer();
         QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    // The owned adapter's link vanishes under a connected OpenVPN, which
+    // then fails to read it in a loop and writes each failure: the service
+    // ends it, its memory stays near what it was, and the client's
+    // connection ends with its block held until the user disconnects.
+    void ownedLinkGoneEndsOpenVpn()
+    {
+        EndToEndRun run;
+        begin(run, lab->clientProfile(kResolver));
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonObject connected = run.connect(kConnectWaitMs);
+        QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
+        const QList<qint64> openvpn = tunnelProcesses(run);
+        QCOMPARE(openvpn.size(), 1);
+        const QStringList owned = tunLinks();
+        QCOMPARE(owned.size(), 1);
+        const qint64 atRest = residentKiB(run.service.processId());
+        QVERIFY(atRest > 0);
+
+        QVERIFY(network->runInClient(QStringLiteral("ip"), { "link", "delete", owned.first() },
+                                     QProcessEnvironment::systemEnvironment(), {}, ServiceInstallation::kWaitMs));
+        QVERIFY2(QTest::qWaitFor([&] { return processGone(openvpn.first()); }, ServiceInstallation::kWaitMs),
+                 qPrintable(QStringLiteral("OpenVPN still runs; the service holds %1 KiB more")
+                                .arg(residentKiB(run.service.processId()) - atRest)));
+        const qint64 grown = residentKiB(run.service.processId()) - atRest;
+        QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("the service grew by %1 KiB").arg(grown)));
+
+        const QJsonObject ended =
+            ServiceInstallation::ask(run.driver, QStringLiteral("vpn-wait 30000 Disconnected Error"), 35000);
+        QVERIFY2(ended.value("ok").toBool(), qPrintable(compactJson(ended)));
+        releaseTheHeldBlock(run);
+        end(run);
     }
 
     // Last: the web side stays down from here on. The tunnel stands but

@@ -8,7 +8,11 @@
 // "<name>.stdin", connects to the Unix socket named after "--management" as
 // OpenVPN's management client does ("<name>.management": "connected" or why
 // not). Then it exits, or waits (KY_STANDIN_MODE=wait) until killed, or
-// outlives the first request to end (KY_STANDIN_MODE=stubborn).
+// outlives the first request to end (KY_STANDIN_MODE=stubborn), or writes
+// numbered lines of a failed read to both output streams
+// (KY_STANDIN_MODE=flood), KY_STANDIN_FLOOD_BYTES to each and then exits,
+// or until killed when that is 0; "<name>.flooded" says how many lines
+// each stream got once they are all written.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -64,6 +68,33 @@ void bringUpHandedDownLink(int fd)
         ::close(control);
 }
 
+// Lines of about 80 bytes, numbered from 1 on each stream, written a pipe's
+// worth at a time, as a program in a loop of failed reads writes them.
+void flood(qint64 bytesPerStream, const QString &record)
+{
+    qint64 line = 0;
+    qint64 written = 0;
+    QByteArray block;
+    while (bytesPerStream == 0 || written < bytesPerStream) {
+        block.clear();
+        while (block.size() < 65536) {
+            block += "read from TUN/TAP : File descriptor in bad state (fd=3,code=77) line "
+                     + QByteArray::number(++line) + '\n';
+        }
+        for (const int fd : { STDOUT_FILENO, STDERR_FILENO }) {
+            qsizetype sent = 0;
+            while (sent < block.size()) {
+                const ssize_t n = ::write(fd, block.constData() + sent, size_t(block.size() - sent));
+                if (n <= 0)
+                    _exit(3);
+                sent += n;
+            }
+        }
+        written += block.size();
+    }
+    writeRecord(record + QStringLiteral(".flooded"), QByteArray::number(line));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -103,6 +134,10 @@ int main(int argc, char *argv[])
     bringUpHandedDownLink(3);
     writeRecord(record + QStringLiteral(".args"), arguments.join(QLatin1Char('\n')).toUtf8());
 
+    if (mode == "flood") {
+        flood(qgetenv("KY_STANDIN_FLOOD_BYTES").toLongLong(), record);
+        return 0;
+    }
     if (mode == "wait" || mode == "stubborn") {
         for (;;)
             pause();
