@@ -503,9 +503,11 @@ private slots:
     }
 
     // The owned adapter's link vanishes under a connected OpenVPN, which
-    // then fails to read it in a loop and writes each failure: the service
-    // ends it, its memory stays near what it was, and the client's
-    // connection ends with its block held until the user disconnects.
+    // then fails to read it in a loop and writes each failure: the loop
+    // ends (the service ends a child whose link is gone, unless the client
+    // reconnected first), the service's memory stays near what it was, and
+    // the client's connection ends or connects anew; its disconnect leaves
+    // nothing behind.
     void ownedLinkGoneEndsOpenVpn()
     {
         EndToEndRun run;
@@ -529,10 +531,11 @@ private slots:
         const qint64 grown = residentKiB(run.service.processId()) - atRest;
         QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("the service grew by %1 KiB").arg(grown)));
 
-        const QJsonObject ended =
-            ServiceInstallation::ask(run.driver, QStringLiteral("vpn-wait 30000 Disconnected Error"), 35000);
-        QVERIFY2(ended.value("ok").toBool(), qPrintable(compactJson(ended)));
-        releaseTheHeldBlock(run);
+        const QJsonObject noticed =
+            ServiceInstallation::ask(run.driver, QStringLiteral("vpn-wait 30000 Disconnected Error Reconnecting"), 35000);
+        QVERIFY2(noticed.value("ok").toBool(), qPrintable(compactJson(noticed)));
+        const QJsonObject disconnected = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-disconnect 30000"), 35000);
+        QVERIFY2(disconnected.value("ok").toBool(), qPrintable(compactJson(disconnected)));
         end(run);
     }
 
