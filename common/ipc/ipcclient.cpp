@@ -10,7 +10,7 @@
 
 #include <atomic>
 
-#include "common/ipc/promptsend.h"
+#include "common/ipc/boundedcallsocket.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 #include "common/ipc/servicepeercheck.h"
 #include "platform/installation/installationlayout.h"
@@ -49,29 +49,6 @@ void noteAccepted()
     QMutexLocker lock(&g_refusalMutex);
     g_lastRefusal.clear();
 }
-
-// A socket that sends what is written at once. The calls to the service are
-// small and the caller waits for each answer: left to the socket, a call
-// would go out only on the event loop's next turn, a poll more on every
-// round trip.
-class PromptLocalSocket : public QLocalSocket
-{
-public:
-    using QLocalSocket::QLocalSocket;
-
-protected:
-    qint64 writeData(const char *data, qint64 size) override
-    {
-        const qint64 sent = sendPromptly(*this, data, size);
-        if (sent == size)
-            return sent;
-        const qint64 queued = QLocalSocket::writeData(data + sent, size - sent);
-        if (queued < 0)
-            return sent > 0 ? sent : -1;
-        flush();
-        return sent + queued;
-    }
-};
 
 // Lets the thread's events run for a moment (a stop may be queued for it).
 void pause(int ms)
@@ -121,10 +98,11 @@ QString IpcClient::checkServiceNow(int waitMs)
     return verdict.reason;
 }
 
-QLocalSocket *IpcClient::openCheckedSocket(const QString &path, QObject *parent, const QDeadlineTimer &deadline)
+QLocalSocket *IpcClient::openCheckedSocket(const QString &path, quint32 maxMessageBytes, QObject *parent,
+                                           const QDeadlineTimer &deadline)
 {
     for (;;) {
-        auto *socket = new PromptLocalSocket(parent);
+        auto *socket = new BoundedCallSocket(maxMessageBytes, parent);
         socket->connectToServer(path);
         if (socket->waitForConnected(int(qBound(qint64(1), deadline.remainingTime(), qint64(kConnectWaitMs))))) {
             const ServicePeerVerdict verdict =
@@ -204,7 +182,7 @@ bool IpcClient::connectToService(const QDeadlineTimer &deadline)
     QRemoteObjectNode *node = m_interface ? m_interface->node() : nullptr;
     if (!node)
         return false;
-    QLocalSocket *socket = openCheckedSocket(servicePipeName(), node, deadline);
+    QLocalSocket *socket = openCheckedSocket(servicePipeName(), kMaxMainMessageBytes, node, deadline);
     if (!socket)
         return false;
     m_socket = socket;
@@ -302,7 +280,8 @@ QSharedPointer<IpcProcessInterfaceReplica> IpcClient::CreatePrivilegedProcess()
     // The node serves this process alone and goes with its replica.
     const QDeadlineTimer deadline(waits().processReplicaMs);
     auto *node = new QRemoteObjectNode;
-    if (QLocalSocket *socket = openCheckedSocket(InstallationLayout::processSocketPath(*number), node, deadline))
+    if (QLocalSocket *socket =
+            openCheckedSocket(InstallationLayout::processSocketPath(*number), kMaxProcessMessageBytes, node, deadline))
         node->addClientSideConnection(socket);
     IpcProcessInterfaceReplica *replica = node->acquire<IpcProcessInterfaceReplica>();
     if (!replica) {

@@ -24,7 +24,8 @@ namespace corvel {
 // word, so every wait here has a time-out. Every socket to the service, the
 // main one and each privileged process's, is handed to a node only after its
 // peer passed the service check (servicepeercheck.h); a refused peer is
-// logged and gets nothing.
+// logged and gets nothing. A call larger than the service takes fails at
+// once, in words, without reaching it.
 class IpcClient : public QObject
 {
     Q_OBJECT
@@ -89,9 +90,11 @@ public:
 private:
     IpcClient();
 
-    // A connected socket whose peer passed the check, child of parent;
-    // tries until the deadline. Null when none came.
-    static QLocalSocket *openCheckedSocket(const QString &path, QObject *parent, const QDeadlineTimer &deadline);
+    // A connected socket whose peer passed the check, child of parent, that
+    // sends no call larger than the pipe's bound (BoundedCallSocket); tries
+    // until the deadline. Null when none came.
+    static QLocalSocket *openCheckedSocket(const QString &path, quint32 maxMessageBytes, QObject *parent,
+                                           const QDeadlineTimer &deadline);
     // Hands a checked socket to this thread's node; a node that lost its
     // socket is replaced by a fresh one (with a fresh replica).
     bool connectToService(const QDeadlineTimer &deadline);

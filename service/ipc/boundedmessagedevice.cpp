@@ -117,24 +117,11 @@ void BoundedMessageDevice::pull()
 bool BoundedMessageDevice::follow(const char *bytes, qint64 size)
 {
     while (size > 0) {
-        if (bodyLeft > 0) {
-            const quint32 step = quint32(qMin<qint64>(size, bodyLeft));
-            bodyLeft -= step;
-            bytes += step;
-            size -= step;
-            continue;
-        }
-        // The host's stream writes its numbers least significant byte first.
-        length |= quint32(quint8(*bytes)) << (8 * lengthBytes);
-        ++bytes;
-        --size;
-        if (++lengthBytes < int(sizeof(quint32)))
-            continue;
-        if (length > maxMessage)
+        const qint64 taken = framing.advance(bytes, size);
+        bytes += taken;
+        size -= taken;
+        if (framing.lengthJustRead() && framing.length() > maxMessage)
             return false;
-        bodyLeft = length;
-        lengthBytes = 0;
-        length = 0;
     }
     return true;
 }

@@ -4,6 +4,8 @@
 #include <QIODevice>
 #include <QtGlobal>
 
+#include "common/ipc/messageframing.h"
+
 class QLocalSocket;
 
 namespace corvel {
@@ -58,11 +60,8 @@ private:
     quint32 maxMessage;
     QByteArray held;
     qsizetype readOffset = 0;
-    // Where the stream stands: inside a length (lengthBytes of 4 read) or
-    // inside a message (bodyLeft bytes to come).
-    int lengthBytes = 0;
-    quint32 length = 0;
-    quint32 bodyLeft = 0;
+    // Where the stream stands.
+    MessageFraming framing;
     bool oversize = false;
     bool pullQueued = false;
     bool disconnectAnnounced = false;

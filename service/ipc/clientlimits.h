@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include "common/ipc/messageframing.h"
+
 namespace corvel {
 
 // What one local user may hold of the service at a time. Each bound lies well
@@ -12,12 +14,10 @@ namespace corvel {
 // the service of descriptors, memory or time.
 struct ClientLimits
 {
-    // A message on the main interface: the largest the client sends is far
-    // below this (a proxy document with the routing policy is a few KiB; a
-    // list of 100,000 ranges, text sent as UTF-16, is under 4 MiB).
-    quint32 maxMainMessageBytes = 4u * 1024 * 1024;
-    // A message on a process pipe: a program number, a short argument list.
-    quint32 maxProcessMessageBytes = 1024u * 1024;
+    // A message on the main interface and on a process pipe; the client
+    // sends none larger (messageframing.h).
+    quint32 maxMainMessageBytes = kMaxMainMessageBytes;
+    quint32 maxProcessMessageBytes = kMaxProcessMessageBytes;
     int mainConnectionsPerUser = 8;
     int processesPerUser = 8;
     int connectionsPerProcessPipe = 4;

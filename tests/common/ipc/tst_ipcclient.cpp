@@ -403,6 +403,84 @@ private slots:
         QVERIFY2(waitedMs < waits.createProcessMs + 5000, qPrintable(QString::number(waitedMs)));
     }
 
+    // A call larger than the pipe takes is not sent: it is answered at once
+    // with the service's own failure (0, false, nothing), said in words, and
+    // the connection goes on carrying the calls after it. One just within
+    // the bound reaches the service.
+    void oversizeCallFailsAtOnce_data()
+    {
+        QTest::addColumn<int>("addresses");
+        QTest::addColumn<bool>("sent");
+        // About 32 bytes each as the call carries them: 3.9 MB and 6.4 MB.
+        QTest::newRow("a list just within the main pipe's bound") << 120000 << true;
+        QTest::newRow("a list of 200,000 ranges, over the bound") << 200000 << false;
+    }
+    void oversizeCallFailsAtOnce()
+    {
+        QFETCH(int, addresses);
+        QFETCH(bool, sent);
+        RecordingIpcService service;
+        QVERIFY(service.listen());
+        service.setAnswer("routeAddList", IpcAnswer::value(addresses));
+        QStringList list;
+        for (int i = 0; i < addresses; ++i)
+            list << QStringLiteral("10.%1.%2.0/24").arg(i / 256 % 256).arg(i % 256);
+
+        ClientLog log;
+        WorkerThread worker;
+        bool finished = false;
+        int added = -1;
+        bool flushed = false;
+        QVERIFY(worker.run([&] {
+            const QSharedPointer<IpcInterfaceReplica> replica = IpcClient::validInterface();
+            if (!replica)
+                return;
+            QRemoteObjectPendingReply<int> reply = replica->routeAddList(QStringLiteral("10.0.0.1"), list);
+            // Far longer than an answer made here takes, far shorter than a hang.
+            finished = reply.waitForFinished(5000);
+            added = reply.returnValue();
+            QRemoteObjectPendingReply<bool> next = replica->flushDns();
+            flushed = next.waitForFinished(5000) && next.returnValue();
+        }, 30000));
+        QVERIFY(finished);
+        QCOMPARE(added, sent ? addresses : 0);
+        QVERIFY(flushed);
+        QCOMPARE(service.calls("routeAddList").size(), sent ? 1 : 0);
+        QCOMPARE(service.calls("flushDns").size(), 1);
+        const QStringList refusals = log.lines().filter("is larger than the service takes");
+        QCOMPARE(refusals.size(), sent ? 0 : 1);
+        if (!sent)
+            QVERIFY2(refusals.first().startsWith("critical: IpcClient: a call of ")
+                         && refusals.first().endsWith(" bytes is larger than the service takes (4194304 bytes); it is "
+                                                      "not sent and fails"),
+                     qPrintable(refusals.first()));
+    }
+
+    // On a process pipe, whose bound is smaller: a call without an answer
+    // (the arguments) is dropped in words, the one after it answered.
+    void oversizeCallOnAProcessPipeIsDropped()
+    {
+        RecordingIpcService service;
+        QVERIFY(service.listen());
+        const QStringList arguments(60000, QStringLiteral("--verbose"));
+        ClientLog log;
+        WorkerThread worker;
+        qint64 pid = -1;
+        QVERIFY(worker.run([&] {
+            const QSharedPointer<IpcProcessInterfaceReplica> process = IpcClient::CreatePrivilegedProcess();
+            if (!process)
+                return;
+            process->setArguments(arguments);
+            QRemoteObjectPendingReply<qint64> reply = process->processId();
+            if (reply.waitForFinished(5000))
+                pid = reply.returnValue();
+        }, 30000));
+        QCOMPARE(pid, 0);
+        QVERIFY(service.calls("setArguments").isEmpty());
+        QCOMPARE(service.calls("processId").size(), 1);
+        QCOMPARE(log.lines().filter("(1048576 bytes); it is not sent and fails").size(), 1);
+    }
+
 private:
     static bool waitForLine(QProcess &process, const QByteArray &line)
     {
