@@ -21,6 +21,12 @@ public:
 
     void releaseInBackground();
 
+    // Until every file released so far is closed, at most msecs (-1: no
+    // end); false when one is still held then. What a file frees (its
+    // blocks, and a read-only remount that an open, unnamed file holds up)
+    // is free once this answers true.
+    static bool waitForReleases(int msecs = -1);
+
 private:
     int m_fd = -1;
 };

@@ -1,11 +1,13 @@
 #include "platform/files/writerlockfile.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSysInfo>
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,15 +18,25 @@ namespace corvel::platform {
 namespace {
 
 // The locks QLockFile takes on its file: it removes a lock file it judges
-// left behind only once it holds them itself.
-bool takeNativeLocks(int fd)
+// left behind only once it holds them itself. 0 once held, else the errno
+// of the lock that failed.
+int takeNativeLocks(int fd)
 {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return false;
+        return errno;
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_SETLK, &whole) == 0;
+    return ::fcntl(fd, F_SETLK, &whole) == 0 ? 0 : errno;
+}
+
+// A file system that takes no native locks at all (a network mount without
+// its lock service) answers so. There, as QLockFile does, the lock file alone
+// keeps the writers apart; any other answer means another process holds the
+// new file's locks, to remove it as left behind.
+bool takesNoNativeLocks(int error)
+{
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS;
 }
 
 // The program's file name as QLockFile reads it for a process: the link of
@@ -81,7 +93,11 @@ bool WriterLockFile::tryLock(int waitMs)
     const QByteArray path = QFile::encodeName(m_path);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-        if (takeNativeLocks(fd) && writeAll(fd, contents())) {
+        const int refused = takeNativeLocks(fd);
+        if (refused != 0 && takesNoNativeLocks(refused))
+            qWarning().noquote() << "WriterLockFile: the file system takes no native lock on" << m_path
+                                 << "(" + QString::fromLocal8Bit(std::strerror(refused)) + "); the lock file alone holds it";
+        if ((refused == 0 || takesNoNativeLocks(refused)) && writeAll(fd, contents())) {
             m_fd = fd;
             return true;
         }

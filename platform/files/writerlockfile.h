@@ -15,7 +15,9 @@ namespace corvel::platform {
 // running apart, and one left behind by a crash is judged by the process it
 // names, so nothing in it has to outlast a power cut. The write it guards pays
 // for the one sync that matters. When the file is there already (another
-// writer, or one left behind), QLockFile waits for it or clears it.
+// writer, or one left behind), QLockFile waits for it or clears it. Where the
+// file system takes no native locks, it warns and holds the lock by its file
+// alone, as QLockFile does.
 class WriterLockFile
 {
 public:

@@ -5,17 +5,20 @@
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
+#include "platform/files/replacedfilehold.h"
 #include "tests/doubles/platform/credentials/memorycredentialstore.h"
 
 #include <unistd.h>
 
+#include "tests/support/process/nonativelocks.h"
 #include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
 // Writes that the file system refuses, for real: each case runs again in a
 // child process with a mount namespace of its own, on a small tmpfs that is
-// then made read-only or filled up.
+// then made read-only or filled up; and writes where it takes no native
+// locks (flock and fcntl answer ENOLCK in that child).
 class TestSettingsWriteFailures : public QObject
 {
     Q_OBJECT
@@ -35,7 +38,7 @@ class TestSettingsWriteFailures : public QObject
 
     // Runs the current test case in a child with a private mount and a tmpfs
     // at KY_FAULT_DIR, and reports its outcome.
-    void runInPrivateMount()
+    void runInPrivateMount(const QProcessEnvironment &extra = {})
     {
         const char *function = QTest::currentTestFunction();
         const QString testCase = QString::fromLatin1(function) + QLatin1Char(':') + QTest::currentDataTag();
@@ -47,6 +50,7 @@ class TestSettingsWriteFailures : public QObject
         ky::test::TestProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("KY_FAULT_DIR", folder.path());
+        environment.insert(extra);
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start("unshare", {"--mount", "--propagation", "private", "--", "sh", "-c",
@@ -106,6 +110,10 @@ private slots:
             return;
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, faultFolder());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, faultFolder());
+        if (qEnvironmentVariableIsSet("KY_FAULT_NO_NATIVE_LOCKS")) {
+            const QString refused = ky::test::refuseNativeLocks();
+            QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        }
     }
 
     void failedWritesAreReportedAndUndone_data()
@@ -134,6 +142,10 @@ private slots:
         const QByteArray before = fileContent(fileName);
         QVERIFY(before.contains("serversList="));
 
+        // The files those writes replaced are freed in the background: freed
+        // after the fault, they would give back the room or hold up the
+        // remount. Every one of them is closed before the fault comes.
+        QVERIFY(platform::ReplacedFileHold::waitForReleases(60000));
         inflict(fault);
         if (QTest::currentTestFailed())
             return;
@@ -187,6 +199,42 @@ private slots:
             restarted.invalidateCache();
             QCOMPARE(restarted.serverIds(), (QStringList{"A", "B"}));
         }
+    }
+
+    // A file system that takes no native locks: every change is written all
+    // the same (the lock file keeps the writers apart) and read back by the
+    // next start.
+    void writesWithoutNativeLocks()
+    {
+        if (faultFolder().isEmpty()) {
+            QProcessEnvironment noLocks;
+            noLocks.insert("KY_FAULT_NO_NATIVE_LOCKS", "1");
+            runInPrivateMount(noLocks);
+            return;
+        }
+        auto credentials = std::make_shared<MemoryCredentialStore>();
+        {
+            SecureQSettings store(kOrg, kApp, credentials);
+            SecureServersRepository servers(&store);
+            SecureAppSettingsRepository settings(&store);
+            QSignalSpy serverFailures(&servers, &SecureServersRepository::saveFailed);
+            QSignalSpy settingFailures(&settings, &SecureAppSettingsRepository::saveFailed);
+            QCOMPARE(servers.addServer("A", native("a"), ServerConfigType::Native), QString("A"));
+            QCOMPARE(servers.addServer("B", native("b"), ServerConfigType::Native), QString("B"));
+            QVERIFY(servers.editServer("A", native("a2"), ServerConfigType::Native));
+            QVERIFY(servers.setDefaultServer("B"));
+            QVERIFY(servers.removeServer("A"));
+            settings.setRouteMode(RouteMode::VpnAllExceptSites);
+            QCOMPARE(serverFailures.count(), 0);
+            QCOMPARE(settingFailures.count(), 0);
+        }
+        QVERIFY(!QFile::exists(QSettings(kOrg, kApp).fileName() + ".lock"));
+        SecureQSettings again(kOrg, kApp, credentials);
+        SecureServersRepository restarted(&again);
+        SecureAppSettingsRepository restartedSettings(&again);
+        QCOMPARE(restarted.serverIds(), QStringList { "B" });
+        QCOMPARE(restarted.defaultServerId(), QString("B"));
+        QCOMPARE(restartedSettings.routeMode(), RouteMode::VpnAllExceptSites);
     }
 };
 

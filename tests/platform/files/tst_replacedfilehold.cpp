@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -63,7 +64,7 @@ private slots:
             if (released)
                 hold.releaseInBackground();
         }
-        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(ReplacedFileHold::waitForReleases());
         QCOMPARE(heldReplacedFiles(target), 0);
         QFile written(target);
         QVERIFY(written.open(QIODevice::ReadOnly));
@@ -76,6 +77,27 @@ private slots:
         QTemporaryDir dir;
         ReplacedFileHold hold(dir.filePath(QStringLiteral("absent.conf")));
         hold.releaseInBackground();
+        QVERIFY(ReplacedFileHold::waitForReleases(0));
+    }
+
+    // The wait for the releases ends with them, not with the pool's other
+    // work: a task of the pool that never ends keeps nothing waiting.
+    void theWaitIsForReleasesAlone()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = QDir(dir.path()).canonicalPath() + QStringLiteral("/settings.conf");
+        QVERIFY(writeFile(target, "old"));
+        QSemaphore blocker;
+        QThreadPool::globalInstance()->start([&blocker] { blocker.acquire(); });
+        {
+            ReplacedFileHold hold(target);
+            QVERIFY(QFile::remove(target));
+            hold.releaseInBackground();
+        }
+        QVERIFY(ReplacedFileHold::waitForReleases());
+        QCOMPARE(heldReplacedFiles(target), 0);
+        blocker.release();
         QThreadPool::globalInstance()->waitForDone();
     }
 };

@@ -7,21 +7,74 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <sys/file.h>
+
 #include "platform/files/writerlockfile.h"
+#include "tests/support/process/nonativelocks.h"
+#include "tests/support/process/testprocess.h"
 
 using corvel::platform::WriterLockFile;
 
 // The settings' writers take turns through QSettings' lock file: a writer
 // holding it with WriterLockFile keeps QLockFile's writers out and the other
 // way round, and a lock file left behind by a writer that died is cleared.
+// Where the file system takes no native locks, the lock file alone keeps
+// them apart, as it does for QLockFile.
 class TestWriterLockFile : public QObject
 {
     Q_OBJECT
 
     QString lockPath() const { return m_folder.filePath(QStringLiteral("settings.conf.lock")); }
 
+    static bool withoutNativeLocks() { return qEnvironmentVariableIsSet("KY_TEST_NO_NATIVE_LOCKS"); }
+
+    // Runs the current test function again in a child whose flock() and
+    // fcntl() locks fail with ENOLCK; false when this is that child.
+    static bool ranInChildWithoutNativeLocks()
+    {
+        if (withoutNativeLocks())
+            return false;
+        ky::test::TestProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KY_TEST_NO_NATIVE_LOCKS"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(QTest::currentTestFunction()) });
+        const bool ended = child.waitForFinished(60000);
+        const QByteArray output = child.readAll();
+        if (!ended || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            qWarning().noquote() << output;
+        [&] {
+            QVERIFY2(ended && child.exitStatus() == QProcess::NormalExit, "the child test crashed or hung");
+            QCOMPARE(child.exitCode(), 0);
+        }();
+        return true;
+    }
+
+    // The warnings logged while it lives.
+    struct Warnings
+    {
+        Warnings() { previous = qInstallMessageHandler(&Warnings::handle); }
+        ~Warnings() { qInstallMessageHandler(previous); }
+        static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
+        {
+            if (type == QtWarningMsg)
+                lines << message;
+        }
+        static inline QStringList lines;
+        QtMessageHandler previous = nullptr;
+    };
+
 private slots:
-    void initTestCase() { QVERIFY(m_folder.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_folder.isValid());
+        if (withoutNativeLocks()) {
+            const QString refused = ky::test::refuseNativeLocks();
+            QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        }
+    }
 
     void cleanup() { QFile::remove(lockPath()); }
 
@@ -85,6 +138,36 @@ private slots:
         QString program;
         QVERIFY(QLockFile(lockPath()).getLockInfo(&pid, &host, &program));
         QCOMPARE(pid, QCoreApplication::applicationPid());
+    }
+
+    // A file system without native locks (flock and fcntl answer ENOLCK):
+    // the writer warns and holds the lock by its file, and writers still
+    // take turns, with QLockFile's and with each other.
+    void lockWithoutNativeLocks()
+    {
+        if (ranInChildWithoutNativeLocks())
+            return;
+        QCOMPARE(::flock(-1, LOCK_EX), -1); // the filter answers before the descriptor is looked at
+        QCOMPARE(errno, ENOLCK);
+        Warnings warnings;
+        {
+            WriterLockFile lock(lockPath());
+            QVERIFY(lock.tryLock(0));
+            QVERIFY(QFile::exists(lockPath()));
+            QCOMPARE(Warnings::lines.filter(QStringLiteral("no native lock")).size(), 1);
+            QLockFile other(lockPath());
+            QVERIFY(!other.tryLock(0));
+            QCOMPARE(other.error(), QLockFile::LockFailedError);
+            WriterLockFile second(lockPath());
+            QVERIFY(!second.tryLock(0));
+        }
+        QVERIFY(!QFile::exists(lockPath()));
+        QLockFile other(lockPath());
+        QVERIFY(other.tryLock(0));
+        WriterLockFile lock(lockPath());
+        QVERIFY(!lock.tryLock(0));
+        other.unlock();
+        QVERIFY(lock.tryLock(0));
     }
 
     void folderThatDoesNotTakeTheFileFails()
