@@ -277,7 +277,9 @@ private:
     }
 
     // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, read as QJsonDocument
-    // reads it: a whole number that fits 64 bits as an integer, else a double.
+    // reads it: a whole number that fits 64 bits as an integer, else a
+    // double, which it refuses when that overflows or underflows (1e400,
+    // 1e-400), also where no summary looks.
     bool number(QJsonValue *out)
     {
         const char *begin = m_p;
@@ -303,21 +305,25 @@ private:
             if (!digits())
                 return false;
         }
-        if (!out)
+        // Up to 18 digits always fit 64 bits: nothing to read where no summary looks.
+        constexpr qsizetype kSurelyWhole = 18;
+        if (!out && whole && m_p - begin <= kSurelyWhole)
             return true;
         const QByteArray text = QByteArray::fromRawData(begin, m_p - begin);
         bool ok = false;
         if (whole) {
             const qlonglong integer = text.toLongLong(&ok);
             if (ok) {
-                *out = QJsonValue(integer);
+                if (out)
+                    *out = QJsonValue(integer);
                 return true;
             }
         }
         const double real = text.toDouble(&ok);
         if (!ok || !std::isfinite(real))
             return false;
-        *out = QJsonValue(real);
+        if (out)
+            *out = QJsonValue(real);
         return true;
     }
 

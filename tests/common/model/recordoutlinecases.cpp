@@ -63,6 +63,10 @@ void addRefusedCases()
     QTest::newRow("not JSON") << QByteArray("garbage");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("number out of range") << QByteArray(R"([{"crc":1e999}])");
+    QTest::newRow("number out of range where the summary does not look") << QByteArray(R"([{"x":1e400}])");
+    QTest::newRow("number out of range, negative") << QByteArray(R"([{"x":[-1e400]}])");
+    QTest::newRow("list element out of range") << QByteArray(R"([{"a":1},1e400])");
+    QTest::newRow("whole number beyond a double") << "[{\"x\":1" + QByteArray(400, '0') + "}]";
     QTest::newRow("protocol twice in a container")
         << QByteArray(R"([{"containers":[{"xray":{"isThirdPartyConfig":true},"xray":{}}]}])");
     QTest::newRow("deep") << QByteArray(300, '[') + QByteArray(300, ']');

@@ -100,6 +100,33 @@ private slots:
         QFETCH(QByteArray, json);
         QVERIFY(!outlineRecordList(json));
     }
+
+    // Numbers at the edges of a double, wherever they stand: taken exactly
+    // when QJsonDocument takes them, and then read as it reads them.
+    void numbersAsTheDocumentReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        for (const char *number : { "1e400", "-1e400", "1E+309", "1e308", "1.7976931348623157e308", "1.8e308",
+                                    "1e-400", "-1e-400", "4.9e-324", "2e-324", "1e-320", "0e999999", "-0",
+                                    "0.0e0", "9223372036854775807", "9223372036854775808", "-9223372036854775809",
+                                    "123456789012345678901234567890" })
+            QTest::newRow(number) << QByteArray(number);
+        QTest::newRow("1 and 308 zeros") << "1" + QByteArray(308, '0');
+        QTest::newRow("1 and 309 zeros") << "1" + QByteArray(309, '0');
+    }
+
+    void numbersAsTheDocumentReadsThem()
+    {
+        QFETCH(QByteArray, number);
+        for (const QByteArray &json : { "[{\"crc\":" + number + "}]", "[{\"x\":[" + number + "]}]",
+                                        "[{\"a\":1}," + number + "]" }) {
+            const bool documentReads = !QJsonDocument::fromJson(json).isNull();
+            const std::optional<QList<OutlinedRecord>> outlined = outlineRecordList(json);
+            QVERIFY2(!outlined || documentReads, json.constData());
+            if (outlined)
+                compareWithDocument(json, *outlined);
+        }
+    }
 };
 
 QTEST_APPLESS_MAIN(TestRecordOutline)
