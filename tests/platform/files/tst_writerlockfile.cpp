@@ -162,12 +162,7 @@ private slots:
             QVERIFY(!second.tryLock(0));
         }
         QVERIFY(!QFile::exists(lockPath()));
-        QLockFile other(lockPath());
-        QVERIFY(other.tryLock(0));
-        WriterLockFile lock(lockPath());
-        QVERIFY(!lock.tryLock(0));
-        other.unlock();
-        QVERIFY(lock.tryLock(0));
+        qLockFileHolderKeepsItOut();
     }
 
     void folderThatDoesNotTakeTheFileFails()
