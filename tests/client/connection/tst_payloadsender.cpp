@@ -2,7 +2,7 @@
 #include <QTest>
 
 #include "client/connection/payloadsender.h"
-#include "support/logcapture.h"
+#include "tests/support/logcapture.h"
 #include "support/socatresponder.h"
 
 using namespace corvel;

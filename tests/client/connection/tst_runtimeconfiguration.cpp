@@ -3,7 +3,7 @@
 
 #include "client/connection/connectioncontroller.h"
 #include "client/connection/runtimeconfiguration.h"
-#include "support/logcapture.h"
+#include "tests/support/logcapture.h"
 #include "support/serverrecords.h"
 #include "support/settingsfixture.h"
 

@@ -7,7 +7,7 @@
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_source.h"
 #include "support/connectionrig.h"
-#include "support/logcapture.h"
+#include "tests/support/logcapture.h"
 #include "support/serverrecords.h"
 
 using namespace corvel;

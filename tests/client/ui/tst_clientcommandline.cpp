@@ -6,7 +6,7 @@
 
 #include "client/account/origins/backendorigins.h"
 #include "client/ui/clientcommandline.h"
-#include "logcapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/https/testcertificateauthority.h"
 

@@ -11,6 +11,7 @@
 #include <sys/file.h>
 
 #include "platform/files/writerlockfile.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/process/nonativelocks.h"
 #include "tests/support/process/testprocess.h"
 
@@ -51,20 +52,6 @@ class TestWriterLockFile : public QObject
         }();
         return true;
     }
-
-    // The warnings logged while it lives.
-    struct Warnings
-    {
-        Warnings() { previous = qInstallMessageHandler(&Warnings::handle); }
-        ~Warnings() { qInstallMessageHandler(previous); }
-        static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
-        {
-            if (type == QtWarningMsg)
-                lines << message;
-        }
-        static inline QStringList lines;
-        QtMessageHandler previous = nullptr;
-    };
 
 private slots:
     void initTestCase()
@@ -149,12 +136,12 @@ private slots:
             return;
         QCOMPARE(::flock(-1, LOCK_EX), -1); // the filter answers before the descriptor is looked at
         QCOMPARE(errno, ENOLCK);
-        Warnings warnings;
+        LogCapture log;
         {
             WriterLockFile lock(lockPath());
             QVERIFY(lock.tryLock(0));
             QVERIFY(QFile::exists(lockPath()));
-            QCOMPARE(Warnings::lines.filter(QStringLiteral("no native lock")).size(), 1);
+            QCOMPARE(log.lines().filter(QStringLiteral("no native lock")).size(), 1);
             QLockFile other(lockPath());
             QVERIFY(!other.tryLock(0));
             QCOMPARE(other.error(), QLockFile::LockFailedError);

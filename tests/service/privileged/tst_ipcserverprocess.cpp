@@ -19,6 +19,7 @@
 #include "support/programlayout.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/process/processrights.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/process/testprocess.h"
 
 using corvel::IpcServerProcess;
@@ -99,34 +100,6 @@ QByteArray paddedProfile(QByteArray profile, qsizetype size)
     }
     return profile;
 }
-
-// The warnings logged while it lives.
-class WarningLog
-{
-public:
-    WarningLog()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&WarningLog::handle);
-    }
-    ~WarningLog()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QStringList lines() const { return m_lines; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (type == QtWarningMsg)
-            s_current->m_lines << message;
-        s_current->m_previous(type, context, message);
-    }
-    static inline WarningLog *s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    QStringList m_lines;
-};
 
 // The test process's resident memory and its peak since the peak was last
 // reset (resetPeak), in KiB; 0 when /proc does not tell.
@@ -667,7 +640,7 @@ void TestIpcServerProcess::outputKeptIsBounded()
         KY_FIXTURE_UNAVAILABLE(layout.helperUserError);
     constexpr qint64 kFloodBytes = 64 * 1024 * 1024;
     const qsizetype bound = corvel::KeptOutput::kDefaultBound;
-    WarningLog log;
+    LogCapture log;
     IpcServerProcess process(layout.environment({ adapterGuid }));
     process.setProgram(tun2socks);
     QSignalSpy outputTold(&process, &IpcProcessInterfaceSource::readyReadStandardOutput);
@@ -712,7 +685,7 @@ void TestIpcServerProcess::childWhoseLinkIsGoneIsEnded()
     QFETCH(int, program);
     if (!spaceError.isEmpty())
         KY_FIXTURE_UNAVAILABLE(spaceError);
-    WarningLog log;
+    LogCapture log;
     IpcServerProcess process(layout.environment({ adapterGuid }));
     process.setProgram(program);
     QString link = adapterLink;

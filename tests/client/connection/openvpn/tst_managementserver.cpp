@@ -14,7 +14,7 @@
 
 #include "client/connection/openvpn/managementserver.h"
 #include "client/connection/openvpn/managementsocketfolder.h"
-#include "support/logcapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 

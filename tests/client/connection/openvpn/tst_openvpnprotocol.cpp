@@ -24,7 +24,7 @@
 #include "common/ipc/ipcclient.h"
 #include "tests/doubles/platform/network/inmemoryroutetable.h"
 #include "support/connectionrig.h"
-#include "support/logcapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/common/ipc/workerthread.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"

@@ -14,7 +14,7 @@
 #include "tests/doubles/platform/network/inmemoryroutetable.h"
 #include "support/probelab.h"
 #include "support/tlstestpeer.h"
-#include "tests/client/connection/support/logcapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 
