@@ -84,8 +84,11 @@ endfunction()
 
 # ky_add_test(<name> LABEL <subsystem folder> SOURCES ... [LIBS ...] [ENV ...])
 # One Qt Test executable registered with CTest under the label of its folder.
+# ENTRIES "<suffix>=<test function>"...: instead of one CTest entry, one per
+# function (named <name>_<suffix>), so that a long test's parts run beside
+# each other.
 function(ky_add_test name)
-    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV;LAUNCHER" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV;LAUNCHER;ENTRIES" ${ARGN})
     ky_refuse_module_header_includes(${ARG_SOURCES})
     ky_refuse_late_metatype_declarations(${ARG_SOURCES})
     add_executable(${name} ${ARG_SOURCES})
@@ -93,15 +96,26 @@ function(ky_add_test name)
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
     ky_use_test_pch(${name})
     ky_moc_test_sources_alone(${name} ${ARG_SOURCES})
-    if(ARG_LAUNCHER)
+    set(entries "")
+    if(ARG_ENTRIES)
+        foreach(entry ${ARG_ENTRIES})
+            string(REPLACE "=" ";" parts "${entry}")
+            list(GET parts 0 suffix)
+            list(GET parts 1 function)
+            add_test(NAME ${name}_${suffix} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}> ${function})
+            list(APPEND entries ${name}_${suffix})
+        endforeach()
+    elseif(ARG_LAUNCHER)
         add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
+        set(entries ${name})
     else()
         add_test(NAME ${name} COMMAND ${name})
+        set(entries ${name})
     endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 600)
     endif()
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
+    set_tests_properties(${entries} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=900000;KY_SOURCE_DIR=${PROJECT_SOURCE_DIR};KY_BUILD_DIR=${PROJECT_BINARY_DIR};${ARG_ENV}")
 endfunction()
 

@@ -88,8 +88,10 @@ ConnectionController::ConnectionController(SecureServersRepository *serversRepos
     connect(vpnConnection, &VpnConnection::heldBlockOwnerChanged, this, &ConnectionController::heldBlockOwnerChanged);
     connect(this, &ConnectionController::openConnectionRequested, vpnConnection, &VpnConnection::connectToVpnForIntent,
             Qt::QueuedConnection);
-    connect(this, &ConnectionController::closeConnectionRequested, vpnConnection,
-            &VpnConnection::disconnectFromVpnForIntent, Qt::QueuedConnection);
+    connect(this, &ConnectionController::disconnectByUserRequested, vpnConnection,
+            &VpnConnection::disconnectByUserForIntent, Qt::QueuedConnection);
+    connect(this, &ConnectionController::stopTunnelRequested, vpnConnection, &VpnConnection::stopTunnelForIntent,
+            Qt::QueuedConnection);
     connect(this, &ConnectionController::killSwitchModeChangedRequested, vpnConnection,
             &VpnConnection::onKillSwitchModeChanged, Qt::QueuedConnection);
 }
@@ -154,11 +156,18 @@ ErrorCode ConnectionController::openConnection(const QString &serverId)
     return ErrorCode::NoError;
 }
 
-void ConnectionController::closeConnection()
+void ConnectionController::disconnectByUser()
 {
     if (!m_vpnConnection)
         return;
-    emit closeConnectionRequested(m_vpnConnection->takeNewIntent());
+    emit disconnectByUserRequested(m_vpnConnection->takeNewIntent());
+}
+
+void ConnectionController::stopTunnelKeepingBlock()
+{
+    if (!m_vpnConnection)
+        return;
+    emit stopTunnelRequested(m_vpnConnection->takeNewIntent());
 }
 
 bool ConnectionController::isConnected() const

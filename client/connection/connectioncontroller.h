@@ -38,7 +38,11 @@ public:
     // in words; empty when there is none.
     QString refusedSetting(const QString &serverId) const;
     ErrorCode openConnection(const QString &serverId);
-    void closeConnection();
+    // The user's own disconnect: the only request that lifts the kill
+    // switch's block.
+    void disconnectByUser();
+    // Ends the tunnel for any other reason; the block stays.
+    void stopTunnelKeepingBlock();
     bool isConnected() const;
     ErrorCode getLastConnectionError() const;
     // Why the last open request refused its OpenVPN profile, in the window's words.
@@ -58,7 +62,8 @@ signals:
     void connectionStateChanged(Vpn::ConnectionState state);
     void openConnectionRequested(QString serverId, corvel::DockerContainer container, QJsonObject vpnConfiguration,
                                  qulonglong intent);
-    void closeConnectionRequested(qulonglong intent);
+    void disconnectByUserRequested(qulonglong intent);
+    void stopTunnelRequested(qulonglong intent);
     void killSwitchModeChangedRequested(bool enabled);
     // Forwarded from the connection for the window.
     void connectionNotice(QString text);

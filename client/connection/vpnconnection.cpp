@@ -142,12 +142,21 @@ void VpnConnection::connectToVpnForIntent(const QString &serverId, DockerContain
     m_currentIntent = previous;
 }
 
-void VpnConnection::disconnectFromVpnForIntent(quint64 intent)
+void VpnConnection::disconnectByUserForIntent(quint64 intent)
 {
     if (intent != m_latestIntent.load())
         return;
     const quint64 previous = std::exchange(m_currentIntent, intent);
-    disconnectFromVpn();
+    disconnectByUser();
+    m_currentIntent = previous;
+}
+
+void VpnConnection::stopTunnelForIntent(quint64 intent)
+{
+    if (intent != m_latestIntent.load())
+        return;
+    const quint64 previous = std::exchange(m_currentIntent, intent);
+    stopTunnel();
     m_currentIntent = previous;
 }
 
@@ -205,6 +214,7 @@ void VpnConnection::connectToVpn(const QString &serverId, DockerContainer contai
         emit connectionNotice(kAppSplitTunnellingUnavailable);
 
     replaceProtocol(m_protocolFactory(container, m_vpnConfiguration));
+    watchService();
     if (!m_protocol) {
         setConnectionState(Vpn::Error);
         return;
@@ -254,12 +264,16 @@ void VpnConnection::replaceProtocol(VpnProtocol *protocol)
     else
         m_protocol.reset();
     ++m_protocolGeneration;
+    m_protocolOrphaned = false;
     publishLastError();
 }
 
 void VpnConnection::publishLastError()
 {
-    m_lastError.store(m_protocol ? m_protocol->lastError() : ErrorCode::InternalError);
+    if (m_protocolOrphaned)
+        m_lastError.store(ErrorCode::CorvelServiceNotRunning);
+    else
+        m_lastError.store(m_protocol ? m_protocol->lastError() : ErrorCode::InternalError);
 }
 
 void VpnConnection::createProtocolConnections()
@@ -323,6 +337,12 @@ void VpnConnection::onConnectionStateChanged(Vpn::ConnectionState state)
     const Snapshot before = snapshot();
     if (!repositoriesReady()) {
         qCritical() << "VpnConnection::onConnectionStateChanged: repositories not initialized";
+        return;
+    }
+    // A tunnel restoring itself runs under the kill switch's block: the
+    // window learns that it holds, and says so meanwhile.
+    if (state == Vpn::Reconnecting) {
+        refreshKillSwitchHold();
         return;
     }
     if (state != Vpn::Disconnected && state != Vpn::Error && state != Vpn::Connected)
@@ -454,11 +474,30 @@ void VpnConnection::addSitesRoutes(const QString &gateway, RouteMode mode)
     }
 }
 
-void VpnConnection::disconnectFromVpn()
+void VpnConnection::disconnectByUser()
+{
+    endTunnel(BlockAfterEnd::Lift);
+}
+
+void VpnConnection::stopTunnel()
+{
+    endTunnel(BlockAfterEnd::Keep);
+}
+
+void VpnConnection::endTunnel(BlockAfterEnd block)
 {
     ++m_attemptGeneration;
+    const auto afterTheTunnel = [this, block] {
+        // What the user asked for is the open network again, so the block the
+        // kill switch held goes with the tunnel; any other end keeps it, and
+        // the window learns that it holds.
+        if (block == BlockAfterEnd::Lift)
+            releaseKillSwitchHold();
+        else
+            refreshKillSwitchHold();
+    };
     if (!m_protocol) {
-        releaseKillSwitchHold();
+        afterTheTunnel();
         setConnectionState(Vpn::Disconnected);
         return;
     }
@@ -471,17 +510,19 @@ void VpnConnection::disconnectFromVpn()
         protocol->stop();
     if (!holds())
         return;
-    // The tunnel is gone or going: what the user asked for is the open
-    // network again, so the block the kill switch held goes with it.
-    releaseKillSwitchHold();
+    afterTheTunnel();
     if (!holds())
         return;
-    if (protocol->isTeardownPending()) {
+    if (protocol->isTeardownPending() && !m_protocolOrphaned) {
         // The protocol reports the end itself once its teardown is confirmed.
         setConnectionState(Vpn::Disconnecting);
     } else if (m_connectionState.load() == Vpn::Disconnected) {
         dropProtocol();
     } else {
+        // A protocol whose service died waits for no confirmation: its
+        // processes ended with that service, and a new service starts clean.
+        if (m_protocolOrphaned)
+            dropProtocol();
         setConnectionState(Vpn::Disconnected);
         if (holds())
             dropProtocol();
@@ -495,7 +536,7 @@ void VpnConnection::releaseKillSwitchHold()
     if (m_service->releaseKillSwitch())
         setKillSwitchHeld(false);
     else
-        qWarning() << "VpnConnection::disconnectFromVpn: the service did not lift the kill switch's block";
+        qWarning() << "VpnConnection::disconnectByUser: the service did not lift the kill switch's block";
 }
 
 void VpnConnection::refreshKillSwitchHold()
@@ -511,8 +552,60 @@ void VpnConnection::refreshKillSwitchHold()
 
 void VpnConnection::setKillSwitchHeld(bool held)
 {
+    if (held)
+        watchService();
     if (std::exchange(m_killSwitchHeld, held) != held)
         emit killSwitchHeldChanged(held);
+}
+
+void VpnConnection::watchService()
+{
+    if (std::exchange(m_serviceWatched, true))
+        return;
+    m_delayedCall(kServiceWatchMs, this, [this] { checkService(); });
+}
+
+void VpnConnection::followService()
+{
+    m_serviceAnswered = m_service && m_service->isReachable();
+    if (m_serviceAnswered)
+        refreshKillSwitchHold();
+    watchService();
+}
+
+// Only while there is something to follow: a tunnel, a kept block that the
+// window says holds, or a service that has not answered yet.
+void VpnConnection::checkService()
+{
+    m_serviceWatched = false;
+    if (!m_protocol && !m_killSwitchHeld && m_serviceAnswered)
+        return;
+    const bool answers = m_service && m_service->isReachable();
+    if (answers != std::exchange(m_serviceAnswered, answers)) {
+        if (answers)
+            refreshKillSwitchHold();
+        else
+            onServiceLost();
+    }
+    watchService();
+}
+
+// The service's tunnel processes end with it, and a service started again
+// comes back blocking (it stores the hold before its filters go in): the
+// tunnel is over, never shown as Connected, and the block is kept.
+void VpnConnection::onServiceLost()
+{
+    if (!m_protocol)
+        return;
+    m_protocolOrphaned = true;
+    const Vpn::ConnectionState state = m_connectionState.load();
+    if (state == Vpn::Disconnected || state == Vpn::Error)
+        return;
+    qWarning() << "VpnConnection: the service stopped answering; the tunnel it ran is over";
+    ++m_attemptGeneration;
+    if (m_appSettingsRepository && m_appSettingsRepository->isKillSwitchEnabled())
+        setKillSwitchHeld(true);
+    setConnectionState(Vpn::Error);
 }
 
 void VpnConnection::reconnectToVpn()

@@ -43,6 +43,9 @@ public:
     // Sites are routed into the tunnel this long after it came up in the
     // route-only-these-sites mode.
     static constexpr int kForwardSitesRouteDelayMs = 1000;
+    // How often the connection looks whether the service still answers
+    // while a tunnel runs or the kill switch's block is kept.
+    static constexpr int kServiceWatchMs = 2000;
     static const QString kAppSplitTunnellingUnavailable;
 
     explicit VpnConnection(SecureServersRepository *serversRepository,
@@ -68,7 +71,12 @@ public:
 
     void connectToVpnForIntent(const QString &serverId, DockerContainer container,
                                const QJsonObject &vpnConfiguration, quint64 intent);
-    void disconnectFromVpnForIntent(quint64 intent);
+    // The user's own disconnect (the button, quit, sign-out, deletion):
+    // the only end that lifts the kill switch's block.
+    void disconnectByUserForIntent(quint64 intent);
+    // Every other end (a failure, a give-up, a switch, a recovery, a lost
+    // service): the tunnel stops and the block stays.
+    void stopTunnelForIntent(quint64 intent);
 
     void createProtocolConnections();
     void addSitesRoutes(const QString &gateway, RouteMode mode);
@@ -98,10 +106,14 @@ public slots:
     SecureAppSettingsRepository *appSettingsRepository() const { return m_appSettingsRepository; }
     void connectToVpn(const QString &serverId, corvel::DockerContainer container, const QJsonObject &vpnConfiguration);
     void reconnectToVpn();
-    void disconnectFromVpn();
+    void disconnectByUser();
+    void stopTunnel();
     void onKillSwitchModeChanged(bool enabled);
     // Asks the service whether it holds the kill switch's block.
     void refreshKillSwitchHold();
+    // At the window's start: whether a block outlived the last run (a client
+    // or service that died), and the service followed from then on.
+    void followService();
     void disconnectSlots();
     void setConnectionState(Vpn::ConnectionState state);
 
@@ -122,6 +134,8 @@ private:
     bool protocolHolds(const Snapshot &snapshot) const;
     Snapshot snapshot() const;
 
+    enum class BlockAfterEnd { Lift, Keep };
+    void endTunnel(BlockAfterEnd block);
     void endAttemptAsFailed(const Snapshot &snapshot, ErrorCode error);
     void replaceProtocol(VpnProtocol *protocol);
     void dropProtocol() { replaceProtocol(nullptr); }
@@ -135,6 +149,10 @@ private:
     // The user's disconnect lifts the block the kill switch holds.
     void releaseKillSwitchHold();
     bool serviceReachable() const;
+    // Follows the service's death and return (see kServiceWatchMs).
+    void watchService();
+    void checkService();
+    void onServiceLost();
 
     SecureServersRepository *m_serversRepository = nullptr;
     SecureAppSettingsRepository *m_appSettingsRepository = nullptr;
@@ -159,6 +177,11 @@ private:
     DelayedCall m_delayedCall;
     bool m_killSwitchHeld = false;
     bool m_heldBlockAnotherUsers = false;
+    bool m_serviceWatched = false;
+    bool m_serviceAnswered = true;
+    // The service that ran the current protocol died: its teardown can no
+    // longer be confirmed by it.
+    bool m_protocolOrphaned = false;
 };
 
 } // namespace corvel

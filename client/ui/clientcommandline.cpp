@@ -42,6 +42,9 @@ ClientCommandLine::ClientCommandLine(const ClientBuild &build)
       m_backendAuthority(hidden(QCommandLineOption(kBackendAuthorityOption,
                                                    QStringLiteral("Private authority of this run's backend stubs"),
                                                    QStringLiteral("file")))),
+      m_restoreDelays(hidden(QCommandLineOption(kRestoreDelaysOption,
+                                                QStringLiteral("Private waits between restore tries"),
+                                                QStringLiteral("milliseconds")))),
       m_installerLaunch(hidden(QCommandLineOption(
           installer_options::launch, QStringLiteral("Open the UI after installation without auto-connecting")))),
       m_installerLanguage(hidden(QCommandLineOption(installer_options::language,
@@ -60,7 +63,8 @@ void ClientCommandLine::addOptions()
     m_parser.addVersionOption();
     m_parser.addOptions({ m_autostart, m_cleanup, m_connect, m_import });
     if (m_build.acceptanceHooks)
-        m_parser.addOptions({ m_nineNodeMatrix, m_openVpnUdpTest, m_backendOrigins, m_backendAuthority });
+        m_parser.addOptions({ m_nineNodeMatrix, m_openVpnUdpTest, m_backendOrigins, m_backendAuthority,
+                              m_restoreDelays });
     m_parser.addOptions({ m_installerLaunch, m_installerLanguage, m_updateProof });
 }
 

@@ -25,6 +25,9 @@ public:
     static inline const QString kOpenVpnUdpTestOption = QStringLiteral("ky-private-openvpn-udp-test");
     static inline const QString kBackendOriginsOption = QStringLiteral("ky-private-backend-origins");
     static inline const QString kBackendAuthorityOption = QStringLiteral("ky-private-backend-authority");
+    // The waits (milliseconds, comma-separated) between the window's tries to
+    // restore a connection under a kept block, for a test that drives it.
+    static inline const QString kRestoreDelaysOption = QStringLiteral("ky-private-restore-delays");
 
     explicit ClientCommandLine(const ClientBuild &build);
 
@@ -77,6 +80,7 @@ private:
     QCommandLineOption m_openVpnUdpTest;
     QCommandLineOption m_backendOrigins;
     QCommandLineOption m_backendAuthority;
+    QCommandLineOption m_restoreDelays;
     QCommandLineOption m_installerLaunch;
     QCommandLineOption m_installerLanguage;
     QCommandLineOption m_updateProof;

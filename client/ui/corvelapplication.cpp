@@ -164,6 +164,9 @@ void CorvelApplication::init(const QUrl &mainUrl)
     m_workerThread.start(QThread::InheritPriority);
 
     m_coreController = std::make_unique<CoreController>(m_vpnConnection, m_settings, m_engine);
+    // A block the kill switch kept through a lost client or service is said
+    // from the first frame on, and the service's death and return followed.
+    QMetaObject::invokeMethod(m_vpnConnection.data(), &VpnConnection::followService, Qt::QueuedConnection);
     ConnectionUiController *connection = m_coreController->connectionUiController();
     connection->setNetworkAccessManager(m_networkManager);
     connection->setNineNodeRecorderEnabled(m_commandLine.nineNodeMatrix());

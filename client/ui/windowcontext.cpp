@@ -2,6 +2,7 @@
 
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QVariantList>
 
 #include "client/account/origins/backendorigins.h"
 #include "client/account/origins/backendtransport.h"
@@ -43,12 +44,42 @@ void registerWindowTypes(ContainerProps *containerProps, ProtocolProps *protocol
     qmlRegisterType<TextPiecesModel>("KyTextPieces", 1, 0, "KyTextPieces");
 }
 
+namespace {
+
+// The waits a test gives the window's restore tries ("--option=1,2" or
+// "--option 1,2"); empty, and the window's own, in the product.
+QVariantList restoreDelays(const QStringList &arguments, const ClientBuild &build)
+{
+    if (!build.acceptanceHooks)
+        return {};
+    const QString option = QLatin1String("--") + ClientCommandLine::kRestoreDelaysOption;
+    QString value;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i).startsWith(option + u'='))
+            value = arguments.at(i).mid(option.size() + 1);
+        else if (arguments.at(i) == option && i + 1 < arguments.size())
+            value = arguments.at(i + 1);
+    }
+    QVariantList delays;
+    for (const QString &part : value.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int milliseconds = part.toInt(&ok);
+        if (!ok || milliseconds <= 0)
+            return {};
+        delays << milliseconds;
+    }
+    return delays;
+}
+
+} // namespace
+
 void setWindowRootProperties(QQmlContext *context, const QStringList &arguments, const ClientBuild &build)
 {
     const bool openVpnUdpTest =
         build.acceptanceHooks && arguments.contains(QLatin1String("--") + ClientCommandLine::kOpenVpnUdpTestOption);
     context->setContextProperty(QStringLiteral("Debug"), &Logger::instance());
     context->setContextProperty(QStringLiteral("KyPrivateOpenVpnUdpTest"), openVpnUdpTest);
+    context->setContextProperty(QStringLiteral("KyPrivateRestoreDelaysMs"), restoreDelays(arguments, build));
     context->setContextProperty(QStringLiteral("IsMacOsNeBuild"), false);
     context->setContextProperty(QStringLiteral("IsPlayBuild"), false);
 }

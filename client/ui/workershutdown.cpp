@@ -18,7 +18,10 @@ WorkerShutdown::Outcome WorkerShutdown::stop(QThread &thread, QObject *vpnConnec
             vpnConnection,
             [vpnConnection] {
                 QMetaObject::invokeMethod(vpnConnection, "disconnectSlots", Qt::DirectConnection);
-                QMetaObject::invokeMethod(vpnConnection, "disconnectFromVpn", Qt::DirectConnection);
+                // A quit the user chose has disconnected by now; any other
+                // end of the program (a signal, the session's end) keeps
+                // the kill switch's block.
+                QMetaObject::invokeMethod(vpnConnection, "stopTunnel", Qt::DirectConnection);
                 QThread::currentThread()->quit();
             },
             Qt::QueuedConnection);

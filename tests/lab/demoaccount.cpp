@@ -23,6 +23,8 @@ QList<DemoAccount::Location> DemoAccount::locations()
           QStringLiteral("choose it under Route, then Smart routing: OpenVPN with the proxy core beside it "
                          "(with TCP, Xray VLESS with smart routing)"),
           true, true },
+        { QStringLiteral("LAB04"), QStringLiteral("KR"), QStringLiteral("Seoul"), QStringLiteral("Xray VLESS over mKCP"),
+          QStringLiteral("choose it under Route; the window switches to TCP by itself"), false, true, true },
     };
 }
 
@@ -84,7 +86,8 @@ void DemoAccount::serve(ClientBackend &backend, const Servers &servers, const QD
             QJsonObject candidate = where;
             candidate.insert(QStringLiteral("protocol"), QStringLiteral("xray-reality"));
             candidate.insert(QStringLiteral("transport"), QStringLiteral("tcp"));
-            offered.append({ candidate, servers.vlessLink, int(101 + offered.size()) });
+            offered.append({ candidate, location.kcp ? servers.vlessKcpLink : servers.vlessLink,
+                             int(101 + offered.size()) });
         }
     }
     backend.answerLocations(offered);

@@ -8,8 +8,8 @@ class ClientBackend;
 
 // The demo account the lab's backend serves: it signs in with its password,
 // holds a running 12-month plan, lists this client among its devices, sees
-// the price catalogue and offers three locations, one for each road of the
-// product. The backend tells the window what each location offers as
+// the price catalogue and offers four locations, one for each road of the
+// product (the proxy core's over TCP with TLS and over mKCP). The backend tells the window what each location offers as
 // it does for every account: an OpenVPN candidate over UDP in the UDP list, a
 // VLESS one ("xray-reality" over TCP) in the TCP list; the traffic mode is
 // the user's choice in the window.
@@ -32,6 +32,8 @@ public:
         QString howTo;
         bool openVpn = false;
         bool vless = false;
+        // The VLESS server's mKCP inbound instead of its TLS one.
+        bool kcp = false;
     };
 
     // Where the lab's servers are, for the configurations provisioned.
@@ -41,6 +43,7 @@ public:
         QString openVpnAddress;
         int openVpnPort = 1194;
         QString vlessLink;
+        QString vlessKcpLink;
     };
 
     // In the order the lab lists them; the first is chosen when the client starts.

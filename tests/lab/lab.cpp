@@ -8,6 +8,8 @@
 #include <cstdio>
 
 #include <csignal>
+#include <cstring>
+#include <utility>
 #include <unistd.h>
 
 #include "demoaccount.h"
@@ -66,6 +68,15 @@ QString Lab::start()
             .arg(VlessServer::kPort)
             .arg(m_vless.shareLink()));
 
+    // What leaves the client namespace by its uplink, the roads' own
+    // transports to their servers aside.
+    m_leaks = std::make_unique<uplinkleaks::UplinkCounter>(m_tunnel.network);
+    if (QString error = m_leaks->install({ { kOpenVpnAddress, QStringLiteral("udp"), { quint16(kOpenVpnPort) } },
+                                           { peer, QStringLiteral("tcp"), { quint16(VlessServer::kPort) } },
+                                           { peer, QStringLiteral("udp"), { quint16(VlessServer::kKcpPort) } } });
+        !error.isEmpty())
+        return QStringLiteral("the uplink's counter: ") + error;
+
     if (QString error = startBackend(); !error.isEmpty())
         return error;
     say(QStringLiteral("service running (pid %1), listening on %2")
@@ -103,7 +114,8 @@ QString Lab::startBackend()
     TestNetworkNamespace::runIn(m_tunnel.network.clientNamespace(), [&] { error = m_backend.start(); });
     if (!error.isEmpty())
         return QStringLiteral("the backend stubs cannot start: ") + error;
-    DemoAccount::serve(m_backend, { m_tunnel.profile(), kOpenVpnAddress, kOpenVpnPort, m_vless.shareLink() },
+    DemoAccount::serve(m_backend,
+                       { m_tunnel.profile(), kOpenVpnAddress, kOpenVpnPort, m_vless.shareLink(), m_vless.kcpShareLink() },
                        QDateTime::currentDateTimeUtc());
     // "api=<origin>,website=<origin>"
     const QString origins = m_backend.arguments().value(1);
@@ -117,6 +129,9 @@ QString Lab::startBackend()
 QString Lab::writeClientSettings() const
 {
     const QString file = m_user.filePath(QStringLiteral("home/.config/Orvanta Inc./Kestrel Yard.conf"));
+    // A client started again keeps what its last run chose.
+    if (QFileInfo::exists(file))
+        return {};
     if (!QDir().mkpath(QFileInfo(file).path()))
         return QStringLiteral("cannot make the client's settings folder");
     const DemoAccount::Location first = DemoAccount::locations().constFirst();
@@ -151,15 +166,22 @@ QString Lab::startClient()
     m_client.setProcessEnvironment(env);
     // A group of its own, so that a stop reaches the client behind its session bus.
     ky::test::dieWithTest(m_client, [] { ::setpgid(0, 0); });
-    connect(&m_client, &QProcess::readyReadStandardOutput, this,
-            [this] { readClientOutput(QProcess::StandardOutput); });
-    connect(&m_client, &QProcess::readyReadStandardError, this, [this] { readClientOutput(QProcess::StandardError); });
-    connect(&m_client, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
-        m_exitCode = status == QProcess::NormalExit ? code : 1;
-        if (!m_stopping)
-            say(QStringLiteral("the client ended; removing the lab"));
-        emit finished();
-    });
+    if (!std::exchange(m_clientWatched, true)) {
+        connect(&m_client, &QProcess::readyReadStandardOutput, this,
+                [this] { readClientOutput(QProcess::StandardOutput); });
+        connect(&m_client, &QProcess::readyReadStandardError, this,
+                [this] { readClientOutput(QProcess::StandardError); });
+        connect(&m_client, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+            if (std::exchange(m_clientKilled, false)) {
+                say(QStringLiteral("client: ended"));
+                return;
+            }
+            m_exitCode = status == QProcess::NormalExit ? code : 1;
+            if (!m_stopping)
+                say(QStringLiteral("the client ended; removing the lab"));
+            emit finished();
+        });
+    }
     // A session bus with an unlocked keyring of the lab's own, as the test
     // runner makes them, in the client's namespace; it holds a default
     // collection before the client starts, so no prompt asks for one.
@@ -171,7 +193,10 @@ QString Lab::startClient()
                    QStringList{ "netns", "exec", m_tunnel.network.clientNamespace(), "dbus-run-session", "--", "sh", "-c",
                                 session, "lab-client", ky::test::buildPath("KY_KEYRING_DEFAULT_SCRIPT"),
                                 m_tunnel.installation.driverPath() }
-                       + m_backend.arguments());
+                       + m_backend.arguments()
+                       + (m_options.restoreDelays.isEmpty()
+                              ? QStringList()
+                              : QStringList{ QStringLiteral("--ky-private-restore-delays=") + m_options.restoreDelays }));
     if (!m_client.waitForStarted())
         return QStringLiteral("the client does not start: ") + m_client.errorString();
     say(QStringLiteral("client started (pid %1)").arg(m_client.processId()));
@@ -221,11 +246,148 @@ void Lab::onCommand()
             emit finished();
             return;
         }
-        if (command.isEmpty() || command == "traffic")
-            reportTraffic();
-        else
-            say(QStringLiteral("commands: Enter or \"traffic\" checks the tunnel, \"quit\" ends the lab"));
+        runCommand(command.split(' '));
     }
+}
+
+void Lab::runCommand(const QList<QByteArray> &words)
+{
+    const QByteArray command = words.value(0);
+    const QString argument = QString::fromUtf8(words.value(1));
+    if (command.isEmpty() || command == "traffic")
+        reportTraffic();
+    else if (command == "leaks")
+        reportLeaks();
+    else if (command == "kill" && words.size() == 2)
+        killTunnelProcess(argument);
+    else if (command == "server" && words.size() == 3)
+        controlServer(argument, QString::fromUtf8(words.at(2)));
+    else if (command == "service" && words.size() == 2)
+        controlService(argument);
+    else if (command == "client" && words.size() == 2)
+        controlClient(argument);
+    else
+        say(QStringLiteral("commands: Enter or \"traffic\" checks the tunnel, \"leaks\" counts what leaves by the "
+                           "uplink, \"kill <process>\", \"server stop|start openvpn|vless\", \"service "
+                           "term|kill|start\", \"client kill|start\"; \"quit\" ends the lab"));
+}
+
+// One probe of each kind (ICMP, TCP, UDP to an outside address, DNS to the
+// uplink's resolver, IPv6, NAT64) from the client namespace, and what of it
+// arrived over the uplink.
+void Lab::reportLeaks()
+{
+    const uplinkleaks::Count before = m_leaks->read();
+    const uplinkleaks::Outcomes outcomes = m_leaks->probe();
+    const uplinkleaks::Count arrived = m_leaks->read().since(before);
+    QStringList seen;
+    for (auto it = outcomes.cbegin(); it != outcomes.cend(); ++it)
+        seen << it.key() + u' ' + it.value();
+    QStringList kinds;
+    for (const uplinkleaks::Kind kind : uplinkleaks::allKinds()) {
+        if (arrived.packets.value(uplinkleaks::kindName(kind)) > 0)
+            kinds << uplinkleaks::kindName(kind);
+    }
+    say(QStringLiteral("leaks: %1 packets over the uplink (%2); kinds out: %3; the client saw %4")
+            .arg(before.packets.isEmpty() ? -1 : arrived.total())
+            .arg(arrived.describe(), kinds.isEmpty() ? QStringLiteral("none") : kinds.join(u','),
+                 seen.join(QStringLiteral(", "))));
+}
+
+// SIGKILL of a tunnel's process in the client namespace, by its name.
+void Lab::killTunnelProcess(const QString &name)
+{
+    QStringList killed;
+    for (const qint64 pid : m_tunnel.network.clientProcesses()) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll().trimmed()) == name
+            && ::kill(pid_t(pid), SIGKILL) == 0)
+            killed << QString::number(pid);
+    }
+    say(killed.isEmpty() ? QStringLiteral("kill: no %1 runs").arg(name)
+                         : QStringLiteral("kill: %1 (%2) killed").arg(name, killed.join(u' ')));
+}
+
+void Lab::controlServer(const QString &action, const QString &server)
+{
+    QString error = QStringLiteral("no such server or action");
+    if (server == QLatin1String("openvpn") && action == QLatin1String("stop")) {
+        m_tunnel.server.stopServer();
+        error.clear();
+    } else if (server == QLatin1String("openvpn") && action == QLatin1String("start")) {
+        error = m_tunnel.server.startTunnelServer();
+    } else if (server == QLatin1String("vless") && action == QLatin1String("stop")) {
+        m_vless.stop();
+        error.clear();
+    } else if (server == QLatin1String("vless") && action == QLatin1String("start")) {
+        error = m_vless.startAgain();
+    }
+    if (!error.isEmpty())
+        say(QStringLiteral("server: %1 %2 failed: %3").arg(action, server, error));
+    else
+        say(QStringLiteral("server: %1 %2").arg(server, action == QLatin1String("stop") ? "stopped" : "started"));
+}
+
+// The service ended as the system ends it (SIGTERM) or dies (SIGKILL), and
+// started again.
+void Lab::controlService(const QString &action)
+{
+    ky::test::TestProcess &service = m_tunnel.service;
+    if (action == QLatin1String("start")) {
+        const QString error = m_tunnel.startService();
+        say(error.isEmpty() ? QStringLiteral("service: started (pid %1)").arg(service.processId())
+                            : QStringLiteral("service: start failed: ") + error);
+        return;
+    }
+    const int signal = action == QLatin1String("kill") ? SIGKILL : action == QLatin1String("term") ? SIGTERM : 0;
+    if (signal == 0 || service.state() == QProcess::NotRunning) {
+        say(QStringLiteral("service: cannot %1 it").arg(action));
+        return;
+    }
+    ::kill(pid_t(service.processId()), signal);
+    const bool ended = service.waitForFinished(60000);
+    say(ended ? QStringLiteral("service: ended (%1)").arg(QString::fromLatin1(strsignal(signal)))
+              : QStringLiteral("service: did not end"));
+}
+
+// The client program itself killed (its session bus and keyring end after
+// it), and started again with the settings it kept.
+void Lab::controlClient(const QString &action)
+{
+    if (action == QLatin1String("start")) {
+        if (m_client.state() != QProcess::NotRunning) {
+            say(QStringLiteral("client: still runs"));
+            return;
+        }
+        const QString error = startClient();
+        if (!error.isEmpty())
+            say(QStringLiteral("client: start failed: ") + error);
+        return;
+    }
+    if (action != QLatin1String("kill") || m_client.state() == QProcess::NotRunning) {
+        say(QStringLiteral("client: cannot %1 it").arg(action));
+        return;
+    }
+    QList<qint64> clients;
+    for (const qint64 pid : m_tunnel.network.clientProcesses()) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "KestrelYard")
+            clients << pid;
+    }
+    if (clients.size() != 1) {
+        say(QStringLiteral("client: %1 client programs run").arg(clients.size()));
+        return;
+    }
+    const qint64 group = m_client.processId();
+    m_clientKilled = true;
+    ::kill(pid_t(clients.first()), SIGKILL);
+    // Its session bus ends with it; the keyring daemon beside goes with the group.
+    if (!m_client.waitForFinished(60000)) {
+        say(QStringLiteral("client: did not end"));
+        return;
+    }
+    if (group > 1)
+        ::kill(-pid_t(group), SIGKILL);
 }
 
 void Lab::reportTraffic()

@@ -11,6 +11,7 @@
 
 #include "tests/client/ui/support/clientbackend.h"
 #include "tests/client/ui/support/tunnellab.h"
+#include "tests/service/network/killswitch/uplinkleakcheck.h"
 #include "tests/support/process/testprocess.h"
 #include "trafficcheck.h"
 #include "vlessserver.h"
@@ -20,8 +21,12 @@
 // the service in its console form with tun2socks and the proxy core, and the
 // client's lab build beside it, pointed at that backend. The account's
 // locations cover the three roads: OpenVPN, Xray VLESS and the smart mode.
-// It runs until the client ends, "quit" comes on standard input or a signal
-// asks it to stop; then it ends what it started.
+// It runs until the client ends (unless a "client kill" asked for that),
+// "quit" comes on standard input or a signal asks it to stop; then it ends
+// what it started. Its other commands play the losses a user did not ask
+// for (a tunnel's process killed, a server gone, the service or the client
+// ended and started again) and count what leaves by the uplink meanwhile.
+
 class Lab : public QObject
 {
     Q_OBJECT
@@ -32,6 +37,10 @@ public:
         // The client's observed lines go to standard error as they are, for
         // a test that drives the window.
         bool observe = false;
+        // The waits between the window's restore tries (milliseconds,
+        // comma-separated), handed to the client's test build; its own
+        // when empty.
+        QString restoreDelays;
     };
 
     explicit Lab(Options options);
@@ -53,7 +62,13 @@ private:
     QString startClient();
     void readClientOutput(QProcess::ProcessChannel channel);
     void onCommand();
+    void runCommand(const QList<QByteArray> &words);
     void reportTraffic();
+    void reportLeaks();
+    void killTunnelProcess(const QString &name);
+    void controlServer(const QString &action, const QString &server);
+    void controlService(const QString &action);
+    void controlClient(const QString &action);
     void reportLeftovers() const;
 
     Options m_options;
@@ -61,11 +76,15 @@ private:
     ClientBackend m_backend;
     VlessServer m_vless;
     TrafficCheck m_traffic{ m_tunnel, EndToEndNetwork::kPeerAddress };
+    std::unique_ptr<uplinkleaks::UplinkCounter> m_leaks;
     QTemporaryDir m_user;
     ky::test::TestProcess m_client;
     QByteArray m_clientLines[2];
     std::unique_ptr<QSocketNotifier> m_input;
     QByteArray m_inputLine;
     bool m_stopping = false;
+    // A "client kill" ends the client without ending the lab.
+    bool m_clientKilled = false;
+    bool m_clientWatched = false;
     int m_exitCode = 0;
 };

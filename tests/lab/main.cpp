@@ -16,7 +16,8 @@
 
 // ky-lab: the developer's lab that `./scripts/start.sh --lab` starts; see lab.h.
 // Runs as root. --observe writes the client's observed lines to standard
-// error (for a test that drives the window).
+// error (for a test that drives the window); --restore-delays gives the
+// client's test build the waits between its restore tries.
 
 namespace {
 
@@ -103,8 +104,10 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--observe") == 0) {
             options.observe = true;
+        } else if (std::strncmp(argv[i], "--restore-delays=", 17) == 0) {
+            options.restoreDelays = QString::fromLatin1(argv[i] + 17);
         } else {
-            std::fprintf(stderr, "usage: %s [--observe]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--observe] [--restore-delays=MS[,MS...]]\n", argv[0]);
             return 2;
         }
     }

@@ -5,42 +5,17 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include <climits>
-#include <memory>
 #include <unistd.h>
 
 #include "demoaccount.h"
-#include "tests/client/ui/support/clientprocess.h"
-#include "tests/client/ui/support/virtualdisplay.h"
-#include "tests/client/ui/support/windowdriving.h"
-#include "tests/support/buildpath.h"
+#include "labwindow.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 
 namespace {
 
-// The lab's start builds certificates and servers; on a loaded machine that
-// takes minutes.
-constexpr int kLabStartMs = 300000;
-// A state of the connect road: its 45 s budget with room for a loaded machine.
-constexpr int kStateWaitMs = 90000;
-// The lab's end: the client's quit, then the service's ordered stop and the servers.
-constexpr int kLabEndMs = 180000;
-
-const char *const kNeededPrograms[] = { "ip", "openvpn", "nginx", "dnsmasq", "v2ray", "openssl", "python3",
-                                        "Xvfb", "xdotool", "xwininfo", "dbus-run-session", "gnome-keyring-daemon",
-                                        "ping", "curl", "nft" };
-
-QString missingProgram()
-{
-    const QStringList folders{ "/usr/sbin", "/usr/bin", "/sbin", "/bin" };
-    for (const char *program : kNeededPrograms) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()
-            && QStandardPaths::findExecutable(QString::fromLatin1(program), folders).isEmpty())
-            return QString::fromLatin1(program);
-    }
-    return {};
-}
+constexpr int kStateWaitMs = LabWindow::kStateWaitMs;
+constexpr int kLabEndMs = LabWindow::kEndMs;
 
 QStringList entries(const QString &folder, const QStringList &filters = {})
 {
@@ -72,43 +47,6 @@ QStringList machineState()
     return state;
 }
 
-QString namespaceLink(const QString &path)
-{
-    char target[PATH_MAX];
-    const ssize_t size = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
-    return size > 0 ? QString::fromUtf8(target, size) : QString();
-}
-
-// The processes of the machine that live in that pid namespace.
-QStringList processesIn(const QString &pidNamespace)
-{
-    QStringList found;
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList({ QStringLiteral("[0-9]*") }, QDir::Dirs)) {
-        if (namespaceLink(QStringLiteral("/proc/%1/ns/pid").arg(pid)) == pidNamespace)
-            found << pid;
-    }
-    return found;
-}
-
-// The first observed line since `from` the expression matches; -1 when none.
-qsizetype observedIndex(const ClientRun &run, const QRegularExpression &expression, qsizetype from)
-{
-    const QStringList lines = run.observedLines();
-    for (qsizetype i = from; i < lines.size(); ++i) {
-        if (expression.match(lines.at(i).section(u'\t', 2)).hasMatch())
-            return i;
-    }
-    return -1;
-}
-
-QString screenshotPath(const QString &name)
-{
-    const QString folder = QDir(qEnvironmentVariable("KY_BUILD_DIR", QDir::currentPath()))
-                               .filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(name);
-}
-
 } // namespace
 
 // The lab as a newcomer uses it: started without a terminal, the window
@@ -122,45 +60,15 @@ class TestLab : public QObject
 {
     Q_OBJECT
 
-    VirtualDisplay display;
-    ClientHome home;
-    std::unique_ptr<ClientRun> lab;
+    LabWindow window;
+    VirtualDisplay &display = window.display;
+    std::unique_ptr<ClientRun> &lab = window.lab;
+    QPoint &origin = window.origin;
     QStringList machineBefore;
-    QString labProcesses;
-    QPoint origin;
 
-    // The window's lines since `from`, without the rows of locations to come.
-    QString recentObserved(qsizetype from) const
-    {
-        static const QRegularExpression planned(QStringLiteral("item routeRow_PLANNED_"));
-        QStringList lines = lab->observedLines().mid(from);
-        lines.removeIf([](const QString &line) { return line.contains(planned); });
-        return lines.join(u'\n');
-    }
-
-    // Connected again after the state left it: the line written when the
-    // home page shows again may still name the connection being replaced.
-    bool waitForNewConnection(qsizetype from)
-    {
-        const QRegularExpression other(QStringLiteral("^item homeStateText .*text=(?!Connected$)"));
-        if (!lab->waitForObservedMatch(other, from, kStateWaitMs).hasMatch())
-            return false;
-        const QRegularExpression connected(QStringLiteral("^item homeStateText .*text=Connected$"));
-        return lab->waitForObservedMatch(connected, observedIndex(*lab, other, from) + 1, kStateWaitMs).hasMatch();
-    }
-
-    // Does what a user does for one step: "route:<node>" chooses that
-    // location under Route, anything else clicks the home page's item.
-    bool choose(const QString &step)
-    {
-        if (!step.startsWith(QLatin1String("route:")))
-            return clickItem(*lab, display, origin, step);
-        // The list loads as the page shows; choosing a route returns home.
-        const QString row = QStringLiteral("routeRow_") + step.section(u':', 1);
-        const qsizetype mark = lab->observedCount();
-        return clickItemUntilDrawn(*lab, display, origin, QStringLiteral("homeLocation"), row, 0)
-            && clickItemUntilDrawn(*lab, display, origin, row, QStringLiteral("homeConnectButton"), mark);
-    }
+    QString recentObserved(qsizetype from) const { return window.recentObserved(from); }
+    bool waitForNewConnection(qsizetype from) { return window.waitForNewConnection(from); }
+    bool choose(const QString &step) { return window.choose(step); }
 
     // Whether the kill switch's table stands in the kernel of the lab's
     // client namespace, seen from inside the lab's own mount namespace
@@ -169,7 +77,7 @@ class TestLab : public QObject
     {
         static const QRegularExpression named(QStringLiteral("lab: network namespaces: (\\S+) \\(client"));
         const QString clientNamespace = named.match(lab->standardOutput()).captured(1);
-        const QStringList inside = processesIn(labProcesses);
+        const QStringList inside = LabWindow::processesIn(window.processes);
         if (clientNamespace.isEmpty() || inside.isEmpty())
             return false;
         ky::test::TestProcess nft;
@@ -179,60 +87,32 @@ class TestLab : public QObject
     }
 
     // The lab's answer to Enter: the traffic check of the location in use.
-    QString checkTraffic()
-    {
-        const QString prefix = QStringLiteral("lab: traffic: ");
-        const qsizetype from = lab->outputSize();
-        if (!lab->writeInput("\n") || !lab->waitForOutput(prefix, kStateWaitMs, from))
-            return {};
-        // The lab writes each line whole.
-        const QString output = lab->standardOutput();
-        return output.mid(output.lastIndexOf(prefix) + prefix.size()).section(u'\n', 0, 0);
-    }
+    QString checkTraffic() { return window.command(QString(), QStringLiteral("traffic: ")); }
 
 private slots:
     void initTestCase()
     {
         if (::geteuid() != 0)
             KY_FIXTURE_UNAVAILABLE(QStringLiteral("the lab needs root"));
-        if (const QString missing = missingProgram(); !missing.isEmpty())
+        if (const QString missing = LabWindow::missingProgram(); !missing.isEmpty())
             KY_FIXTURE_UNAVAILABLE(QStringLiteral("the lab needs %1 (scripts/deps.sh test)").arg(missing));
-        if (!display.start())
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("Xvfb cannot start"));
         machineBefore = machineState();
-
-        QProcessEnvironment env = home.environment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), display.display());
-        env.insert(QStringLiteral("KY_OBSERVE_WINDOW_ITEMS"), QStringLiteral("1"));
-        lab = std::make_unique<ClientRun>(home, ky::test::buildPath("KY_LAB_PROGRAM"));
-        lab->setEnvironment(env);
-        lab->start({ QStringLiteral("--observe") });
-        if (!lab->waitForOutput(QStringLiteral("lab: client started"), kLabStartMs))
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("the lab does not start: ") + lab->standardOutput()
-                                   + lab->standardError());
-        labProcesses = namespaceLink(QStringLiteral("/proc/%1/ns/pid_for_children").arg(lab->pid()));
-        QVERIFY(!labProcesses.isEmpty());
+        if (const QString error = window.start(); !error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
+        QVERIFY(!window.processes.isEmpty());
         // Its instructions end the start.
         QVERIFY2(lab->waitForOutput(QStringLiteral("lab: or press Ctrl+C"), kStateWaitMs), qPrintable(lab->standardOutput()));
         QVERIFY2(lab->standardOutput().contains(QLatin1String("lab: VLESS server at 10.231.0.10:8443")),
                  qPrintable(lab->standardOutput()));
         // Which location is which, as a user reads it.
         for (const char *line : { "lab:   Singapore (LAB01): OpenVPN: ", "lab:   Tokyo (LAB02): Xray VLESS: ",
-                                  "lab:   Hong Kong (LAB03): smart mode: " })
+                                  "lab:   Hong Kong (LAB03): smart mode: ", "lab:   Seoul (LAB04): Xray VLESS over mKCP: " })
             QVERIFY2(lab->standardOutput().contains(QLatin1String(line)), qPrintable(lab->standardOutput()));
 
-        const std::optional<QRect> window = waitForWindow(display);
-        QVERIFY2(window, qPrintable(lab->standardError()));
-        origin = window->topLeft();
+        QVERIFY2(window.findWindow(), qPrintable(lab->standardError()));
 
         // The demo account signs in.
-        QVERIFY(clickItem(*lab, display, origin, QStringLiteral("signInIdentifier")));
-        QVERIFY(typeText(display, QStringLiteral("demo@lab.test")));
-        QVERIFY(clickItem(*lab, display, origin, QStringLiteral("signInPassword")));
-        QVERIFY(typeText(display, QStringLiteral("kestrel-lab")));
-        QVERIFY(clickItem(*lab, display, origin, QStringLiteral("signInSubmit")));
-        QVERIFY2(waitForItem(*lab, QStringLiteral("homeConnectButton")).rect.isValid(), qPrintable(recentObserved(0)));
+        QVERIFY2(window.signIn(), qPrintable(recentObserved(0)));
     }
 
     // A failed case keeps what the lab and the client said.
@@ -266,7 +146,7 @@ private slots:
             const QString card = QStringLiteral("planCard_") + QLatin1String(code);
             QVERIFY2(waitForItem(*lab, card, QString(), mark).rect.isValid(), qPrintable(recentObserved(mark)));
         }
-        display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(QStringLiteral("lab-plan.png")) });
+        display.run(QStringLiteral("import"), { "-window", "root", LabWindow::screenshotPath(QStringLiteral("lab-plan.png")) });
         QVERIFY(clickItemUntilDrawn(*lab, display, origin, QStringLiteral("headerButton"),
                                     QStringLiteral("homeConnectButton"), 0));
 
@@ -280,7 +160,7 @@ private slots:
         for (const DemoAccount::Device &device : devices)
             QVERIFY2(waitForItem(*lab, QStringLiteral("deviceRow-") + device.id, QString(), settings).rect.isValid(),
                      qPrintable(recentObserved(settings)));
-        display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(QStringLiteral("lab-devices.png")) });
+        display.run(QStringLiteral("import"), { "-window", "root", LabWindow::screenshotPath(QStringLiteral("lab-devices.png")) });
         for (const QString &line : lab->observedLines().mid(mark)) {
             QVERIFY2(!line.contains(QLatin1String("item planCatalogueError")), qPrintable(line));
             QVERIFY2(!line.contains(QLatin1String("item devicesError")), qPrintable(line));
@@ -322,7 +202,7 @@ private slots:
             QVERIFY2(choose(step), qPrintable(step + u'\n' + recentObserved(mark)));
             QVERIFY2(waitForNewConnection(mark), qPrintable(step + u'\n' + recentObserved(mark)));
         }
-        display.run(QStringLiteral("import"), { "-window", "root", screenshotPath(screenshot) });
+        display.run(QStringLiteral("import"), { "-window", "root", LabWindow::screenshotPath(screenshot) });
         const QString traffic = checkTraffic();
         QVERIFY2(traffic.startsWith(QLatin1String("ok: ")) && traffic.contains(road),
                  qPrintable(traffic + u'\n' + lab->standardOutput().right(3000)));
@@ -337,7 +217,7 @@ private slots:
         QCOMPARE(lab->waitForExit(kLabEndMs), 0);
         QVERIFY2(lab->standardOutput().contains(QLatin1String("lab: removed")), qPrintable(lab->standardOutput()));
         QCOMPARE(machineState(), machineBefore);
-        QCOMPARE(processesIn(labProcesses), QStringList());
+        QCOMPARE(LabWindow::processesIn(window.processes), QStringList());
     }
 };
 

@@ -19,6 +19,7 @@ VlessServer::~VlessServer()
 QString VlessServer::start(const QString &nameSpace, const QString &address)
 {
     m_address = address;
+    m_nameSpace = nameSpace;
     if (!m_dir.isValid())
         return QStringLiteral("no folder for the VLESS server");
     if (QString error = m_authority.create(); !error.isEmpty())
@@ -42,16 +43,45 @@ QString VlessServer::start(const QString &nameSpace, const QString &address)
               { "streamSettings", QJsonObject{ { "network", "ws" },
                                                { "security", "tls" },
                                                { "tlsSettings", tls },
-                                               { "wsSettings", QJsonObject{ { "path", "/lab" } } } } } } } },
+                                               { "wsSettings", QJsonObject{ { "path", "/lab" } } } } } },
+                      QJsonObject{
+                          { "listen", address },
+                          { "port", kKcpPort },
+                          { "protocol", "vless" },
+                          { "settings", QJsonObject{ { "clients", QJsonArray{ QJsonObject{ { "id", kUser } } } },
+                                                     { "decryption", "none" } } },
+                          { "streamSettings", QJsonObject{ { "network", "kcp" } } } } } },
         { "outbounds", QJsonArray{ QJsonObject{ { "protocol", "freedom" }, { "sendThrough", address } } } }
     };
     QFile file(m_dir.filePath(QStringLiteral("server.json")));
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(config).toJson()) < 0)
         return QStringLiteral("cannot write the VLESS server's configuration");
     file.close();
+    m_configFile = file.fileName();
+    return run();
+}
 
+void VlessServer::stop()
+{
+    if (m_process.state() != QProcess::NotRunning)
+        EndToEndNetwork::stopByPid(m_process);
+}
+
+QString VlessServer::startAgain()
+{
+    if (m_configFile.isEmpty())
+        return QStringLiteral("the VLESS server never started");
+    if (m_process.state() != QProcess::NotRunning)
+        return {};
+    return run();
+}
+
+QString VlessServer::run()
+{
+    const QString nameSpace = m_nameSpace;
+    const QString address = m_address;
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(QStringLiteral("ip"), { "netns", "exec", nameSpace, "v2ray", "-config", file.fileName() });
+    m_process.start(QStringLiteral("ip"), { "netns", "exec", nameSpace, "v2ray", "-config", m_configFile });
     if (!m_process.waitForStarted())
         return QStringLiteral("v2ray does not start: ") + m_process.errorString();
     // Listening once a connection to its port is taken in the namespace.
@@ -65,6 +95,12 @@ QString VlessServer::start(const QString &nameSpace, const QString &address)
         QThread::msleep(100);
     }
     return QStringLiteral("v2ray does not listen: ") + QString::fromUtf8(m_process.readAll());
+}
+
+QString VlessServer::kcpShareLink() const
+{
+    return QStringLiteral("vless://") + kUser + u'@' + m_address + u':' + QString::number(kKcpPort)
+        + QStringLiteral("?type=kcp&headerType=none&security=none&encryption=none#Lab%20mKCP");
 }
 
 QString VlessServer::shareLink() const

@@ -116,7 +116,7 @@ void ConnectionUiController::toggleConnection()
         return;
     }
     if (active) {
-        closeConnection();
+        disconnectByUser();
         return;
     }
     const QString serverId = m_serversController->getDefaultServerId();
@@ -159,9 +159,14 @@ void ConnectionUiController::reportRefusal(ErrorCode code, const QString &server
         emit connectionErrorOccurred(code);
 }
 
-void ConnectionUiController::closeConnection()
+void ConnectionUiController::disconnectByUser()
 {
-    m_connectionController->closeConnection();
+    m_connectionController->disconnectByUser();
+}
+
+void ConnectionUiController::stopTunnel()
+{
+    m_connectionController->stopTunnelKeepingBlock();
 }
 
 bool ConnectionUiController::isRevokeBlockedDuringActiveConnection(const QString &serverId, int containerIndex,

@@ -123,7 +123,12 @@ public slots:
     bool kyRecordConnectionFailure(const QString &phase, const QString &code, const QVariantMap &durations);
     void toggleConnection();
     void openConnection();
-    void closeConnection();
+    // The user's own disconnect (the button, the tray, quit, sign-out,
+    // account deletion): the only call that lifts the kill switch's block.
+    void disconnectByUser();
+    // Every other end of a tunnel (a failure, a give-up, a switch, a
+    // recovery, a timer): the tunnel stops and the block stays.
+    void stopTunnel();
     // Whether revoking that client of the server's container would cut the
     // connection that runs now.
     bool isRevokeBlockedDuringActiveConnection(const QString &serverId, int containerIndex,

@@ -420,6 +420,9 @@ QtObject {
     property string kyPhase: "idle"
     property string kyMessage: ""
     property string kyEndAction: ""
+    // Whether the running end is the user's own disconnect, the only end
+    // that lifts the kill switch's block; every other end keeps it.
+    property bool kyEndByUser: false
     property real kyPhaseDeadline: 0
     property bool kyDisconnectRetryReady: false
     property bool kyActionCancelled: false
@@ -832,19 +835,47 @@ QtObject {
     // ---- Ending: every stop forbids and closes the connection, waits for
     // the native side to report it down, then continues with its action ----
 
+    // An end the user did not ask for as a disconnect (a failure, a switch,
+    // a recovery, an expired sign-in, an update): the tunnel stops and the
+    // kill switch's block stays.
     function kyStop(action) {
+        kyEndTunnel(action, false)
+    }
+
+    // The user's own disconnect (the button, the tray, a confirmed quit or
+    // sign-out, the account's deletion): the only end that lifts the block.
+    function kyUserStop(action) {
+        kyEndTunnel(action, true)
+    }
+
+    // Closes the tunnel the way the end means it.
+    function kyCloseTunnel() {
+        if (kyEndByUser)
+            connection.disconnectByUser()
+        else
+            connection.stopTunnel()
+    }
+
+    function kyEndTunnel(action, byUser) {
         kySwitchFlow.kyStopping(action)
         if (action !== "switch" && action !== "traffic" && action !== "protocol") {
             kySwitchDeadline = 0
             kyActionCancelled = true
         }
         if (kyEndAction === action && kyPhaseDeadline > 0 && kyNow() < kyPhaseDeadline) {
+            // A press of the user's during a stop of the window's makes it
+            // the user's disconnect.
+            if (byUser && !kyEndByUser) {
+                kyEndByUser = true
+                kyCloseTunnel()
+            }
             kySetNotice(KyRules.texts.confirmingStop)
             return
         }
+        kyEndByUser = byUser
         if (action === "logout") {
             connection.kyAllowConnection(false)
-            connection.closeConnection()
+            kyCloseTunnel()
             const storeCleared = kySessionStoreCleared
             kySessionStoreCleared = false
             if (!storeCleared && !connection.kyClearSession()) {
@@ -863,7 +894,7 @@ QtObject {
                                          : (action === "switch" ? KyRules.texts.switchingNode : KyRules.texts.stopping)
         kyPhaseDeadline = kySwitchDeadline > 0 ? kySwitchDeadline : kyNow() + KyRules.stopBudgetMs
         connection.kyAllowConnection(false)
-        connection.closeConnection()
+        kyCloseTunnel()
         clock.after(0, kyFinishStop)
     }
 
@@ -908,6 +939,7 @@ QtObject {
             }
         }
         kyEndAction = ""
+        kyEndByUser = false
         kyDisconnectRetryReady = false
         kyPhase = "idle"
         kyMessage = KyRules.texts.disconnected
@@ -972,10 +1004,10 @@ QtObject {
         return kyConnectFlow.kySwitchLookupPath(intent)
     }
 
-    // The button "重试断开".
+    // The button "重试断开": the user's press, so the user's disconnect.
     function kyRetryStop() {
         if (kyEndAction.length > 0)
-            kyStop(kyEndAction)
+            kyUserStop(kyEndAction)
     }
 
     // ---- Password change, recovery and linking a recovery e-mail ----

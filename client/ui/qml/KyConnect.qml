@@ -87,7 +87,7 @@ QtObject {
                 road.account.kyValidating = true
         }
         function onKyTrayConnectRequested() { road.kyTrayConnect() }
-        function onKyTrayDisconnectRequested() { road.account.kyStop("cancel") }
+        function onKyTrayDisconnectRequested() { road.account.kyUserStop("cancel") }
         function onKyTrayQuitRequested() { road.kyTrayQuit() }
     }
 
@@ -832,6 +832,7 @@ QtObject {
         account.kyPhaseDeadline = 0
         if (kyConnected() || kyConnecting()) {
             account.kyEndAction = armed ? "node-recovery" : "cancel"
+            account.kyEndByUser = false
             account.kyDisconnectRetryReady = false
             kySetPhase("stopping", KyConnectRules.texts.stoppingAfterFailure)
             account.kyPhaseDeadline = kyNow() + KyConnectRules.failureStopMs
@@ -839,9 +840,12 @@ QtObject {
         } else {
             kySetPhase("idle", KyConnectRules.texts.notConnected)
         }
-        connection.closeConnection()
+        // A failure is no disconnect of the user's: the kill switch's block
+        // stays, and the window goes on restoring the connection.
+        connection.stopTunnel()
         if (armed && account.kyEndAction.length === 0)
             clock.after(0, switching.kyTryNodeRecovery)
+        clock.after(0, kyScheduleRestore)
     }
 
     function kyClearConnectionFailureBanner() {
@@ -921,7 +925,7 @@ QtObject {
         const connecting = kyConnecting()
         if (account.kyEndAction.length > 0) {
             if (connected)
-                connection.closeConnection()
+                account.kyCloseTunnel()
             if (!connected && !connecting)
                 kyLeaveConnection()
             account.kyFinishStop()
@@ -960,6 +964,7 @@ QtObject {
         if (account.kyPhase === "connecting" && !switching.kyProtocolChecking)
             account.kySwitchDeadline = 0
         kyResuming = false
+        kyRestoreTries = 0
         switching.kyFinishNodeRecoveryNotice()
         if (kyMode() === "tcp" && switching.kyTcpFallbackOriginAt > 0) {
             // The window changed the user's UDP to TCP itself: it says so.
@@ -1027,11 +1032,67 @@ QtObject {
     // died, the server went, the client or service started again): nothing
     // reaches the internet until the user connects or disconnects, and the
     // window says so and offers the disconnect that lifts it.
-    readonly property bool kyKillSwitchHolds: account !== null && connection !== null
-                                              && connection.killSwitchHeld === true
-                                              && connection.isConnected !== true
-                                              && connection.isConnectionInProgress !== true
+    readonly property bool kyBlockHeld: account !== null && connection !== null
+                                        && connection.killSwitchHeld === true && connection.isConnected !== true
+    // ... and nothing runs: the main button is the disconnect that lifts it.
+    readonly property bool kyKillSwitchHolds: kyBlockHeld && connection.isConnectionInProgress !== true
                                               && account.kyPhase === "idle" && account.kyEndAction.length === 0
+
+    // The user's disconnect of a kept block, from wherever the window says
+    // that it holds.
+    function kyDisconnectHeldBlock() {
+        account.kyUserStop("cancel")
+    }
+
+    // ---- Restoring the connection the block waits for ----
+
+    // While the block is kept and the account is signed in, the window tries
+    // the connection again, waiting longer after each attempt that fails,
+    // rather than giving up into an open network: a server that returns is
+    // connected again without a press. A connection that comes up, or the
+    // user's disconnect, ends the tries.
+    property int kyRestoreTimer: 0
+    property int kyRestoreTries: 0
+    readonly property bool kyRestoreWanted: kyKillSwitchHolds && account.kyAuthenticated === true
+                                            && account.kyDeletionPending !== true
+                                            && connection.kyUpdateStartupPending !== true
+    onKyRestoreWantedChanged: kyScheduleRestore()
+
+    function kyScheduleRestore() {
+        if (!account || !clock)
+            return
+        if (connection.killSwitchHeld !== true)
+            kyRestoreTries = 0
+        if (!kyRestoreWanted) {
+            if (kyRestoreTimer !== 0)
+                clock.cancel(kyRestoreTimer)
+            kyRestoreTimer = 0
+            return
+        }
+        if (kyRestoreTimer === 0)
+            kyRestoreTimer = clock.after(KyConnectRules.restoreDelayMs(kyRestoreTries, kyRestoreDelays()), kyRestoreNow)
+    }
+
+    // A test build's own waits (see the client's command line), else the rules'.
+    function kyRestoreDelays() {
+        return typeof KyPrivateRestoreDelaysMs !== "undefined" && KyPrivateRestoreDelaysMs.length > 0
+                ? KyPrivateRestoreDelaysMs : KyConnectRules.restoreDelaysMs
+    }
+
+    function kyRestoreNow() {
+        kyRestoreTimer = 0
+        if (!kyRestoreWanted)
+            return
+        kyRestoreTries += 1
+        kyConnect()
+        if (account.kyPhase === "idle") {
+            // Refused for now (a list still loading): later again.
+            kyScheduleRestore()
+            return
+        }
+        kyResuming = true
+        account.kyMessage = KyConnectRules.texts.resuming
+    }
 
     // The state line under the main button, as a source text.
     readonly property string kyStateLine: account === null ? ""
@@ -1056,9 +1117,9 @@ QtObject {
         if (action === "cancel-fallback")
             switching.kyCancelFallback()
         else if (action === "repeat-stop")
-            account.kyStop(account.kyEndAction)
+            account.kyUserStop(account.kyEndAction)
         else if (action === "stop")
-            account.kyStop("cancel")
+            account.kyUserStop("cancel")
         else
             kyConnect()
     }

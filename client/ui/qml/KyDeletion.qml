@@ -66,9 +66,10 @@ QtObject {
                 && account.kyToken.length > 0
     }
 
+    // The account is gone: its tunnel ends, as the user asked by deleting it.
     function kyForbidConnection() {
         account.connection.kyAllowConnection(false)
-        account.connection.closeConnection()
+        account.connection.disconnectByUser()
     }
 
     // Start-up: a receipt an older build left as a plain preference is moved
@@ -141,8 +142,9 @@ QtObject {
             return
         kyPendingPassword = kyPasswordInput
         kyPasswordInput = ""
-        if (account.kyTunnelActive() || account.kyAnyBusy())
-            account.kyStop("delete-account")
+        // The deletion is the user's own end: it lifts a kept block too.
+        if (account.kyTunnelActive() || account.kyAnyBusy() || account.kyConnectFlow.kyBlockHeld)
+            account.kyUserStop("delete-account")
         else
             kySubmitWindowsDeletion()
     }

@@ -401,7 +401,7 @@ QtObject {
             return
         }
         account.connection.kyAllowConnection(false)
-        account.connection.closeConnection()
+        account.connection.stopTunnel()
         kyEndReuseCheck(message)
         account.kyFailureCode = code
     }
@@ -585,7 +585,7 @@ QtObject {
         kyTcpFallbackQueued = false
         kyTcpFallbackOriginAt = 0
         kyClearPendingProtocol()
-        account.kyStop("cancel")
+        account.kyUserStop("cancel")
         return true
     }
 

@@ -378,7 +378,7 @@ Window {
 
     function kyConfirmAccepted(action) {
         if (action === "quit" || action === "logout")
-            kyAccount.kyStop(action)
+            kyAccount.kyUserStop(action)
         else if (action === "release")
             kyAccount.kyDeviceFlow.kyBeginDeviceRelease()
         else if (action === "delete-account")

@@ -227,14 +227,26 @@ private slots:
         QVERIFY(controller.lastProfileRefusalText().isEmpty());
     }
 
+    // Either end, the user's disconnect or the window's stop that keeps
+    // the kill switch's block, overtakes an open not yet carried out.
+    void openThenCloseMakesTheOpenStale_data()
+    {
+        QTest::addColumn<bool>("byUser");
+        QTest::newRow("the user's disconnect") << true;
+        QTest::newRow("a stop keeping the block") << false;
+    }
     void openThenCloseMakesTheOpenStale()
     {
+        QFETCH(bool, byUser);
         ConnectionRig rig;
         const QString id = rig.fixture.add(records::selfHosted(records::openVpnContainer()));
         ConnectionController controller(&rig.fixture.servers, &rig.fixture.settings, &rig.vpn);
         QSignalSpy spy(&controller, &ConnectionController::connectionStateChanged);
         QCOMPARE(controller.openConnection(id), ErrorCode::NoError);
-        controller.closeConnection();
+        if (byUser)
+            controller.disconnectByUser();
+        else
+            controller.stopTunnelKeepingBlock();
         QTRY_COMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).value<Vpn::ConnectionState>(), Vpn::Disconnected);
         QVERIFY(rig.factoryCalls.isEmpty());
@@ -336,7 +348,8 @@ private slots:
         ConnectionController detached(nullptr, nullptr, nullptr);
         QSignalSpy spy(&detached, &ConnectionController::killSwitchModeChangedRequested);
         detached.requestKillSwitchModeChange(true);
-        detached.closeConnection();
+        detached.disconnectByUser();
+        detached.stopTunnelKeepingBlock();
         QCOMPARE(spy.count(), 0);
         QCOMPARE(detached.getLastConnectionError(), ErrorCode::InternalError);
 

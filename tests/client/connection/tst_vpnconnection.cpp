@@ -40,6 +40,45 @@ public:
     void connectNetworkEvents(QObject *, const char *) override {}
 };
 
+// A service that answers until the test says it died, and again once it
+// says it returned, keeping the kill switch's block as the real one does.
+class VanishingService : public ConnectionService
+{
+public:
+    bool answers = true;
+    bool held = false;
+    QStringList calls;
+
+    bool isReachable() override { return answers; }
+    bool flushDns() override { return answers; }
+    bool clearSavedRoutes() override { return answers; }
+    bool refreshKillSwitch(bool) override { return answers; }
+    bool releaseKillSwitch() override
+    {
+        calls << QStringLiteral("releaseKillSwitch");
+        if (answers)
+            held = false;
+        return answers;
+    }
+    bool isKillSwitchHeld() override { return answers && held; }
+    void routeAddList(const QString &, const QStringList &) override {}
+    void routeDeleteList(const QString &, const QStringList &) override {}
+    void flushDnsLater(QObject *, std::function<void(bool)> done) override { done(answers); }
+    void connectNetworkEvents(QObject *, const char *) override {}
+};
+
+// Runs the service watch's calls the rig holds, as their time comes.
+void runServiceWatch(ConnectionRig &rig)
+{
+    const QList<ConnectionRig::Delayed> due = std::exchange(rig.delayed, {});
+    for (const ConnectionRig::Delayed &call : due) {
+        if (call.delayMs == VpnConnection::kServiceWatchMs && call.context)
+            call.call();
+        else
+            rig.delayed << call;
+    }
+}
+
 } // namespace
 
 class TestVpnConnection : public QObject
@@ -92,7 +131,7 @@ private slots:
         {
             LogCapture log;
             rig.vpn.connectToVpnForIntent("a", DockerContainer::OpenVpn, ConnectionRig::request(), older);
-            rig.vpn.disconnectFromVpnForIntent(older);
+            rig.vpn.disconnectByUserForIntent(older);
             QCOMPARE(log.lines(), QStringList());
         }
         QCOMPARE(spy.count(), 0);
@@ -216,7 +255,7 @@ private slots:
         rig.fixture.settings.setRouteMode(RouteMode::VpnAllExceptSites);
         rig.fixture.settings.setVpnSites(RouteMode::VpnAllExceptSites, {{"b.example", QStringList{}}});
         connectAndComeUp(rig);
-        rig.vpn.disconnectFromVpn();
+        rig.vpn.disconnectByUser();
         settledCalls();
         m_service->clearCalls();
         rig.lookups.at(0).done({"10.7.7.7"});
@@ -248,14 +287,17 @@ private slots:
         connectAndComeUp(rig);
         QCOMPARE(settledCalls(), QStringList({"flushDns", "routeAddList 10.8.0.1 1.1.1.1,1.0.0.1",
                                               "routeDeleteList 10.8.0.1 " + deleted}));
-        QCOMPARE(rig.delayed.size(), 1);
-        QCOMPARE(rig.delayed.at(0).delayMs, 1000);
-        QCOMPARE(rig.delayed.at(0).context.data(), rig.current());
+        // Beside the service's watch.
+        QCOMPARE(rig.delayed.size(), 2);
+        const ConnectionRig::Delayed routing = rig.delayed.at(1);
+        QCOMPARE(rig.delayed.at(0).delayMs, VpnConnection::kServiceWatchMs);
+        QCOMPARE(routing.delayMs, 1000);
+        QCOMPARE(routing.context.data(), rig.current());
 
         if (dropBeforeDelay)
             rig.current()->setConnectionState(Vpn::Error);
         m_service->clearCalls();
-        rig.delayed.at(0).call();
+        routing.call();
         const QStringList calls = settledCalls();
         QCOMPARE(calls.contains("routeAddList 10.8.0.1 10.1.2.3"), !dropBeforeDelay);
     }
@@ -347,7 +389,7 @@ private slots:
                     if (newerIsConnect)
                         rig.vpn.connectToVpnForIntent("b", DockerContainer::OpenVpn, ConnectionRig::request(), intent);
                     else
-                        rig.vpn.disconnectFromVpnForIntent(intent);
+                        rig.vpn.disconnectByUserForIntent(intent);
                 }, Qt::QueuedConnection);
                 QEventLoop loop; // the blocking wait for a service reply
                 QTimer::singleShot(0, &loop, &QEventLoop::quit);
@@ -378,7 +420,7 @@ private slots:
         ConnectionRig rig;
         const auto service = std::make_shared<AbsentService>();
         rig.vpn.setService(service);
-        service->whileWaiting = [&rig] { rig.vpn.disconnectFromVpnForIntent(rig.vpn.takeNewIntent()); };
+        service->whileWaiting = [&rig] { rig.vpn.disconnectByUserForIntent(rig.vpn.takeNewIntent()); };
         QSignalSpy states(&rig.vpn, &VpnConnection::connectionStateChanged);
         rig.connect();
         QVERIFY(!service->whileWaiting);
@@ -453,6 +495,67 @@ private slots:
         QCOMPARE(serviceCalls(*m_service), QStringList({"refreshKillSwitch false", "isKillSwitchHeld"}));
     }
 
+    // A service that dies under a running tunnel ends it (never Connected
+    // over a dead tunnel) with the block kept; once a service answers again
+    // the user's disconnect lifts the block and ends, although the dead
+    // service can never confirm the old protocol's teardown.
+    void aServiceThatDiesEndsTheTunnelAndKeepsTheBlock()
+    {
+        const auto service = std::make_shared<VanishingService>();
+        ConnectionRig rig;
+        rig.vpn.setService(service);
+        rig.fixture.settings.setKillSwitchEnabled(true);
+        connectAndComeUp(rig);
+        service->held = true;
+        QSignalSpy held(&rig.vpn, &VpnConnection::killSwitchHeldChanged);
+
+        runServiceWatch(rig);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Connected);
+        service->answers = false;
+        runServiceWatch(rig);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Error);
+        QCOMPARE(rig.vpn.lastError(), ErrorCode::CorvelServiceNotRunning);
+        QCOMPARE(held.count(), 1);
+        QCOMPARE(held.at(0).at(0).toBool(), true);
+
+        // The window's stop of the failed tunnel keeps the block.
+        rig.current()->teardownPending = true;
+        rig.vpn.stopTunnel();
+        QVERIFY(!service->calls.contains("releaseKillSwitch"));
+
+        service->answers = true;
+        runServiceWatch(rig);
+        QCOMPARE(held.count(), 1);
+        rig.vpn.disconnectByUser();
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
+        QCOMPARE(service->calls, QStringList({ "releaseKillSwitch" }));
+        QCOMPARE(held.count(), 2);
+        QCOMPARE(held.at(1).at(0).toBool(), false);
+        // Nothing left to follow: the watch ends.
+        runServiceWatch(rig);
+        QVERIFY(rig.delayed.isEmpty());
+    }
+
+    // A window that starts while the service is away learns of the block it
+    // kept once the service answers, and says so.
+    void aWindowStartedWithoutTheServiceLearnsOfTheBlockWhenItReturns()
+    {
+        const auto service = std::make_shared<VanishingService>();
+        service->answers = false;
+        service->held = true;
+        ConnectionRig rig;
+        rig.vpn.setService(service);
+        QSignalSpy held(&rig.vpn, &VpnConnection::killSwitchHeldChanged);
+        rig.vpn.followService();
+        runServiceWatch(rig);
+        QCOMPARE(held.count(), 0);
+        service->answers = true;
+        runServiceWatch(rig);
+        QCOMPARE(held.count(), 1);
+        QCOMPARE(held.at(0).at(0).toBool(), true);
+        QCOMPARE(rig.delayed.size(), 1);
+    }
+
     // Only the user's disconnect lifts the block the kill switch holds; a
     // tunnel that ends by itself leaves it, and the window is told so.
     void onlyTheUsersDisconnectReleasesTheHold_data()
@@ -465,6 +568,12 @@ private slots:
         QTest::newRow("the user disconnected") << "user" << true << QList<bool>{};
         QTest::newRow("the user disconnected after the tunnel died") << "error, then user" << true
                                                                      << QList<bool>{true, false};
+        // The window's own end of a tunnel (a failure, a give-up, a switch)
+        // is no disconnect of the user's.
+        QTest::newRow("the window stopped the tunnel") << "stop" << false << QList<bool>{true};
+        QTest::newRow("the window stopped the tunnel twice") << "stop, stop" << false << QList<bool>{true};
+        QTest::newRow("the user disconnected after the window stopped the tunnel") << "stop, user" << true
+                                                                                   << QList<bool>{true, false};
     }
     void onlyTheUsersDisconnectReleasesTheHold()
     {
@@ -480,9 +589,13 @@ private slots:
             rig.current()->setConnectionState(Vpn::Error);
         else if (end == "disconnected")
             rig.current()->setConnectionState(Vpn::Disconnected);
+        else if (end.startsWith("stop"))
+            rig.vpn.stopTunnel();
+        if (end == "stop, stop")
+            rig.vpn.stopTunnel();
         if (end.endsWith("user")) {
             m_service->setAnswer("isKillSwitchHeld", IpcAnswer::value(false));
-            rig.vpn.disconnectFromVpn();
+            rig.vpn.disconnectByUser();
         }
         QTEST(settledCalls().contains("releaseKillSwitch"), "released");
         QList<bool> signalled;

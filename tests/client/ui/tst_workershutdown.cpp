@@ -26,7 +26,7 @@ public:
 
 public slots:
     void disconnectSlots() { record(QStringLiteral("disconnectSlots")); }
-    void disconnectFromVpn() { record(QStringLiteral("disconnectFromVpn")); }
+    void stopTunnel() { record(QStringLiteral("stopTunnel")); }
     void longStep()
     {
         insideStep.release();
@@ -80,7 +80,7 @@ private slots:
 
         QCOMPARE(WorkerShutdown().stop(worker, vpn), WorkerShutdown::Outcome::Finished);
         QVERIFY(worker.isFinished());
-        QCOMPARE(vpn->calls(), QStringList({ "disconnectSlots", "disconnectFromVpn" }));
+        QCOMPARE(vpn->calls(), QStringList({ "disconnectSlots", "stopTunnel" }));
         delete vpn;
     }
 
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(shutdown.stop(worker, vpn), WorkerShutdown::Outcome::Finished);
         QVERIFY(worker.isFinished());
         qInstallMessageHandler(previous);
-        QCOMPARE(vpn->calls(), QStringList({ "longStep", "disconnectSlots", "disconnectFromVpn" }));
+        QCOMPARE(vpn->calls(), QStringList({ "longStep", "disconnectSlots", "stopTunnel" }));
         delete vpn;
     }
 
@@ -130,7 +130,7 @@ private slots:
 
         vpn->releaseStep.release();
         QVERIFY(worker.wait(60000));
-        QCOMPARE(vpn->calls(), QStringList({ "longStep", "disconnectSlots", "disconnectFromVpn" }));
+        QCOMPARE(vpn->calls(), QStringList({ "longStep", "disconnectSlots", "stopTunnel" }));
         delete vpn;
     }
 };

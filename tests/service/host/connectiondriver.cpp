@@ -233,7 +233,7 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
         return parts->report(command, ended, from);
     }
     if (command == QLatin1String("vpn-disconnect")) {
-        parts->controller.closeConnection();
+        parts->controller.disconnectByUser();
         const bool ended = parts->waitFor({ Vpn::Disconnected }, from, words.value(1).toInt());
         return parts->report(command, ended, from);
     }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import "../lib/KyInformation.js" as KyInformation
+import "../lib/KyConnectRules.js" as KyConnectRules
 
 // The window's surface: the title strip, the header, the page column chosen
 // by kyPage, the checkout, the resize handles and the busy indicator. The
@@ -115,6 +116,32 @@ Item {
                         font: headerButton.font
                         color: root.kyInk
                     }
+                }
+            }
+
+            // The kill switch's kept block, said on every page and in every
+            // state (signed out, restoring, on another page), with the
+            // user's disconnect that lifts it; the home page's own line and
+            // button say it while nothing else runs there.
+            ColumnLayout {
+                objectName: "killSwitchBanner"
+                Layout.fillWidth: true
+                spacing: 6
+                visible: kyAccount.kyConnectFlow.kyBlockHeld
+                         && !(root.kyPage === "home" && kyAccount.kyConnectFlow.kyKillSwitchHolds)
+                KyText {
+                    objectName: "killSwitchBannerText"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: root.kyTr(KyConnectRules.texts.killSwitchHeld)
+                    color: root.kyDanger
+                    font.weight: Font.DemiBold
+                }
+                KyButton {
+                    objectName: "killSwitchBannerDisconnect"
+                    Layout.fillWidth: true
+                    text: KyConnectRules.texts.disconnect
+                    onActivated: kyAccount.kyConnectFlow.kyDisconnectHeldBlock()
                 }
             }
 

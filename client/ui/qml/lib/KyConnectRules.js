@@ -338,6 +338,19 @@ function nativeErrorFailure(code) {
     return { message: texts.tunnelFailedBefore + code + texts.tunnelFailedAfter, code: "TUNNEL_" + code };
 }
 
+// ---- Restoring a connection under a kept block ----
+
+// How long the window waits before its next try to restore the connection
+// while the kill switch's block is kept: longer after each failed try, at
+// most half a minute.
+var restoreDelaysMs = [2000, 5000, 10000, 20000, 30000];
+
+function restoreDelayMs(tries, delays) {
+    var list = delays && delays.length > 0 ? delays : restoreDelaysMs;
+    var index = Math.max(0, Math.min(Number(tries) || 0, list.length - 1));
+    return Number(list[index]);
+}
+
 // ---- The main button ----
 
 // state: fallbackQueued, endAction, retryReady, connected, busy, held (the

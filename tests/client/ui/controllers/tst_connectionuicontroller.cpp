@@ -91,8 +91,10 @@ struct Rig
         QObject::connect(c, &ConnectionUiController::preparingConfig, c, [this] { journal << "preparing"; });
         QObject::connect(connection.get(), &ConnectionController::openConnectionRequested, c,
                          [this](const QString &serverId) { journal << "open " + serverId; });
-        QObject::connect(connection.get(), &ConnectionController::closeConnectionRequested, c,
+        QObject::connect(connection.get(), &ConnectionController::disconnectByUserRequested, c,
                          [this] { journal << "close"; });
+        QObject::connect(connection.get(), &ConnectionController::stopTunnelRequested, c,
+                         [this] { journal << "stop keeping the block"; });
     }
 
     // Ends the update start-up as an accepting updater would.
@@ -355,6 +357,18 @@ private slots:
         QTRY_COMPARE(owners.count(), 2);
     }
 
+    // The window's two ends of a tunnel are two calls and two requests: the
+    // user's disconnect, and a stop that keeps the kill switch's block.
+    void theUsersDisconnectAndTheWindowsStopAreDistinctRequests()
+    {
+        Rig rig;
+        rig.journal.clear();
+        rig.ui->stopTunnel();
+        rig.ui->disconnectByUser();
+        rig.ui->stopTunnel();
+        QCOMPARE(rig.journal, QStringList({ "stop keeping the block", "close", "stop keeping the block" }));
+    }
+
     void revokeGuard_data()
     {
         QTest::addColumn<QJsonObject>("record");
@@ -447,7 +461,7 @@ private slots:
             "kyStorePreference(QString,QString)", "kyAllowConnection(bool)", "kyBootMilliseconds()",
             "kyPrivateNineNodeTestAllowed()", "kyPrivateNineNodeRecord(QString,QVariantMap)",
             "kyRecordConnectionFailure(QString,QString,QVariantMap)", "toggleConnection()", "openConnection()",
-            "closeConnection()", "isRevokeBlockedDuringActiveConnection(QString,int,QString)",
+            "disconnectByUser()", "stopTunnel()", "isRevokeBlockedDuringActiveConnection(QString,int,QString)",
             "getLastConnectionError()", "onConnectionStateChanged(Vpn::ConnectionState)", "onTranslationsUpdated()",
             "setKillSwitchHeld(bool)", "setHeldBlockAnotherUsers(bool)",
             // invokables

@@ -47,7 +47,8 @@ QtObject {
         function kyAllowConnection(allowed) { calls.push("allow " + allowed) }
         function openConnection() { calls.push("open") }
         function kyRecordConnectionFailure(phase, code, durations) { return true }
-        function closeConnection() { calls.push("close") }
+        function disconnectByUser() { calls.push("user disconnect") }
+        function stopTunnel() { calls.push("stop keeping the block") }
         function kyCheckoutEnvironmentStatus() { return "available" }
         function kyCloseSecureCheckout() {
             calls.push("close checkout")

@@ -115,6 +115,17 @@ public:
             installation.extraEnvironment.insert("KY_FILTER_TABLE_FILE", QString());
             installation.extraEnvironment.insert("KY_FIREWALL_NETNS", network.clientNamespace());
         }
+        return startService();
+    }
+
+    // Starts the service of the installation (again, after it ended); empty
+    // once it listens, else why not. A socket file a killed one left is no
+    // sign of the new one.
+    QString startService()
+    {
+        if (service.state() != QProcess::NotRunning)
+            return QStringLiteral("the service still runs");
+        QFile::remove(installation.socketPath());
         service.setProcessEnvironment(installation.environment());
         service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         service.setStandardOutputFile(QProcess::nullDevice());

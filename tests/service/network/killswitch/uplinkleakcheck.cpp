@@ -260,7 +260,7 @@ QString UplinkCounter::nft(const QStringList &arguments, const QByteArray &input
     return {};
 }
 
-QString UplinkCounter::install(const Transport &transport)
+QString UplinkCounter::install(const QList<Transport> &transports)
 {
     const QString uplink = m_network.uplink();
     const QString serverLink = uplink + u's';
@@ -279,9 +279,15 @@ QString UplinkCounter::install(const Transport &transport)
     if (!addressed)
         return QStringLiteral("cannot give the network the probes' addresses");
 
-    QStringList ports;
-    for (const quint16 port : transport.ports)
-        ports << QString::number(port);
+    QString transportRules;
+    for (const Transport &transport : transports) {
+        QStringList ports;
+        for (const quint16 port : transport.ports)
+            ports << QString::number(port);
+        transportRules += QStringLiteral("    ip daddr %1 %2 dport { %3 } return\n"
+                                         "    ip daddr %1 icmp type destination-unreachable return\n")
+                              .arg(transport.serverAddress, transport.protocol, ports.join(QStringLiteral(", ")));
+    }
     QString counters;
     QString rules;
     const QMap<Kind, QString> matches {
@@ -307,18 +313,16 @@ QString UplinkCounter::install(const Transport &transport)
         "  chain fromclient {\n"
         "    type filter hook prerouting priority -400; policy accept;\n"
         "    iifname != \"%3\" return\n"
-        "    ip daddr %4 %5 dport { %6 } return\n"
-        "    ip daddr %4 icmp type destination-unreachable return\n"
+        "%4"
         "    ip6 saddr fe80::/10 return\n"
         "    icmpv6 type { nd-router-solicit, nd-neighbor-solicit, nd-neighbor-advert } return\n"
-        "%7"
+        "%5"
         "    meta nfproto ipv4 add @other4 { ip daddr . meta l4proto . th dport }\n"
         "    meta nfproto ipv6 add @other6 { ip6 daddr . meta l4proto . th dport }\n"
         "    counter name leak_other\n"
         "  }\n"
         "}\n")
-        .arg(QLatin1String(kTable), counters, serverLink, transport.serverAddress, transport.protocol,
-             ports.join(QStringLiteral(", ")), rules);
+        .arg(QLatin1String(kTable), counters, serverLink, transportRules, rules);
     if (QString error = nft({ "-f", "-" }, table.toUtf8()); !error.isEmpty())
         return error;
     m_installed = true;

@@ -62,7 +62,9 @@ public:
     // Puts the probes' addresses on the network (IPv6 on the link, the
     // outside addresses on the server's loopback) and the counter table in
     // the server namespace. Empty on success, else why not.
-    QString install(const Transport &transport);
+    QString install(const Transport &transport) { return install(QList<Transport> { transport }); }
+    // The same for a network whose client has several roads to its servers.
+    QString install(const QList<Transport> &transports);
     // The counters now; empty packets when they cannot be read.
     Count read() const;
     // Where what counted as "other" went, "address protocol port" each,

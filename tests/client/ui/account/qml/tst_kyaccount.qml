@@ -236,7 +236,7 @@ AccountTestRoot {
             const account = root.makeAccount(startup, {})
             account.kyStart()
             compare(account.kyEndAction, "restore")
-            verify(mocks.connection.calls.indexOf("closeConnection") >= 0)
+            verify(mocks.connection.calls.indexOf("stopTunnel") >= 0)
             mocks.clock.advance(100)
             compare(mocks.servers.calls, [])
             compare(root.requests().length, 0)
@@ -268,7 +268,7 @@ AccountTestRoot {
             mocks.connection.isConnected = true
             mocks.connection.connectionStateChanged()
             compare(account.kyEndAction, row.action)
-            compare(mocks.connection.calls.indexOf("closeConnection") >= 0, row.action.length > 0)
+            compare(mocks.connection.calls.indexOf("stopTunnel") >= 0, row.action.length > 0)
             if (row.action.length === 0)
                 return
             compare(account.kyPhase, "stopping")
@@ -725,8 +725,8 @@ AccountTestRoot {
             compare(shell.confirmations[0][0], "logout")
             compare(shell.confirmations[0][1], "退出当前账号？")
             compare(shell.confirmations[0][2], KyRules.texts.logoutText)
-            account.kyStop("logout")
-            compare(mocks.connection.calls.slice(0, 3), ["kyAllowConnection false", "closeConnection", "kyClearSession"])
+            account.kyUserStop("logout")
+            compare(mocks.connection.calls.slice(0, 3), ["kyAllowConnection false", "disconnectByUser", "kyClearSession"])
             mocks.clock.advance(0)
             compare(root.requests().length, 0)
             verify(account.kyAuthenticated)
@@ -754,11 +754,11 @@ AccountTestRoot {
         function test_failedRemovalKeepsTheAccount() {
             const account = root.signedIn(ending, { email: "a@b.org" }, true)
             mocks.connection.answers.kyClearSession = false
-            account.kyStop("logout")
+            account.kyUserStop("logout")
             compare(shell.kyError, "无法清除安全登录凭据，请重试。")
             verify(account.kyAuthenticated)
             compare(account.kyEndAction, "")
-            compare(mocks.connection.calls, ["kyAllowConnection false", "closeConnection", "kyClearSession"])
+            compare(mocks.connection.calls, ["kyAllowConnection false", "disconnectByUser", "kyClearSession"])
         }
 
         function test_quit_data() {

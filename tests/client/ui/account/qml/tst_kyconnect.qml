@@ -717,7 +717,7 @@ TestCase {
         compare(shell.kyError, row.error)
         compare(mocks.connection.calls.indexOf("openConnection"), -1)
         verify(mocks.connection.calls.indexOf("kyAllowConnection false") >= 0)
-        verify(mocks.connection.calls.indexOf("closeConnection") >= 0)
+        verify(mocks.connection.calls.indexOf("stopTunnel") >= 0)
         compare(account.kyPhase, "idle")
         compare(account.kyMessage, row.cleanupBlocked ? "已断开连接" : "未连接")
         verify(!account.kyImporting)
@@ -803,7 +803,7 @@ TestCase {
         compare(road.kyMainButtonLabel, "断开连接")
         mocks.connection.calls = []
         road.kyMainButtonActivated()
-        verify(mocks.connection.calls.indexOf("closeConnection") >= 0)
+        verify(mocks.connection.calls.indexOf("disconnectByUser") >= 0)
         compare(mocks.connection.calls.indexOf("openConnection"), -1)
         mocks.clock.advance(0)
         compare(account.kyPhase, "idle")
@@ -842,6 +842,89 @@ TestCase {
         compare(road.kyMainButtonLabel, "取消连接")
     }
 
+    // A tunnel that dies is no disconnect of the user's: the window stops
+    // it keeping the block, says the internet is blocked, and tries again,
+    // waiting longer after each failed try, until a try connects; only the
+    // user's disconnect ends the tries and lifts the block.
+    function test_aFailureKeepsTheBlockAndTheWindowRestores() {
+        const account = connectedAccount()
+        const road = account.kyConnectFlow
+        nativeState(false, true)
+        compare(road.kyStateLine, "已连接")
+        mocks.connection.killSwitchHeld = true
+        nativeState(false, false)
+        mocks.clock.advance(0)
+        compare(mocks.connection.calls.indexOf("disconnectByUser"), -1)
+        verify(mocks.connection.calls.indexOf("stopTunnel") >= 0)
+        verify(road.kyKillSwitchHolds)
+        verify(road.kyBlockHeld)
+        compare(road.kyStateLine, KyConnectRules.texts.killSwitchHeld)
+
+        for (let tries = 0; tries < KyConnectRules.restoreDelaysMs.length + 1; ++tries) {
+            const waitMs = KyConnectRules.restoreDelayMs(tries)
+            backend()
+            mocks.connection.calls = []
+            mocks.clock.advance(waitMs - 1)
+            compare(account.kyPhase, "idle", "try " + tries + " came early")
+            mocks.clock.advance(1)
+            compare(account.kyPhase, "checking", "try " + tries)
+            compare(road.kyStateLine, KyConnectRules.texts.resuming)
+            // The banner keeps saying that the internet is blocked.
+            verify(road.kyBlockHeld)
+            verify(!road.kyKillSwitchHolds)
+            drive(account, phaseIs(account, "connecting"), 3000)
+            nativeState(true, false)
+            mocks.connection.connectionErrorOccurred(805)
+            nativeState(false, false)
+            mocks.clock.advance(0)
+            compare(mocks.connection.tunnelEnds(), ["stopTunnel"], "try " + tries)
+            verify(road.kyKillSwitchHolds, "try " + tries)
+        }
+        compare(KyConnectRules.restoreDelayMs(99), 30000)
+
+        // The server returns: the next try connects without a press.
+        backend()
+        mocks.clock.advance(KyConnectRules.restoreDelayMs(99))
+        drive(account, phaseIs(account, "connecting"), 3000)
+        nativeState(false, true)
+        compare(road.kyStateLine, "已连接")
+        verify(!road.kyBlockHeld)
+        compare(road.kyRestoreTries, 0)
+
+        // Down again, and the user disconnects while a try waits.
+        nativeState(false, false)
+        mocks.clock.advance(0)
+        verify(road.kyKillSwitchHolds)
+        verify(road.kyRestoreTimer !== 0)
+        mocks.connection.calls = []
+        road.kyDisconnectHeldBlock()
+        compare(mocks.connection.tunnelEnds(), ["disconnectByUser"])
+        compare(road.kyRestoreTimer, 0)
+        mocks.clock.advance(0)
+        mocks.connection.killSwitchHeld = false
+        mocks.clock.advance(60000)
+        compare(account.kyPhase, "idle")
+        compare(mocks.connection.calls.indexOf("openConnection"), -1)
+        compare(road.kyStateLine, "已断开连接")
+    }
+
+    // Signed out (a restarted window before its sign-in) the block is said
+    // and its disconnect offered, and nothing is tried without an account.
+    function test_heldWhileSignedOutIsSaidButNotRestored() {
+        const account = harness.makeAccount(flows, {})
+        mocks.connection.calls = []
+        const road = account.kyConnectFlow
+        mocks.connection.killSwitchHeld = true
+        verify(road.kyKillSwitchHolds)
+        verify(!road.kyRestoreWanted)
+        compare(road.kyStateLine, KyConnectRules.texts.killSwitchHeld)
+        compare(road.kyMainButtonLabel, "断开连接")
+        mocks.clock.advance(60000)
+        compare(harness.requests().length, 0)
+        road.kyMainButtonActivated()
+        compare(mocks.connection.tunnelEnds(), ["disconnectByUser"])
+    }
+
     // A slow native connect is not torn down by the budget once started.
     function test_slowNativeConnectKept() {
         const account = connectedAccount()
@@ -849,7 +932,7 @@ TestCase {
         mocks.clock.advance(60000)
         compare(account.kyPhase, "connecting")
         compare(account.kyFailureCode, "NONE")
-        compare(mocks.connection.calls.indexOf("closeConnection"), -1)
+        compare(mocks.connection.tunnelEnds(), [])
         nativeState(false, true)
         compare(account.kyPhase, "idle")
         compare(account.kyMessage, "已连接")
@@ -876,7 +959,7 @@ TestCase {
         compare(account.kyFailureCode, "CONNECTION_TIMEOUT")
         compare(shell.kyError, KyConnectRules.texts.timedOut)
         compare(account.kyPhase, "stopping")
-        verify(mocks.connection.calls.indexOf("closeConnection") >= 0)
+        verify(mocks.connection.calls.indexOf("stopTunnel") >= 0)
         nativeState(false, false)
         mocks.clock.advance(0)
         compare(account.kyPhase, "idle")
@@ -915,7 +998,7 @@ TestCase {
         compare(account.kyMessage, "Disconnecting, please wait.")
         compare(account.kyPhaseDeadline, mocks.clock.bootMs() + 5000)
         verify(mocks.connection.calls.indexOf("kyAllowConnection false") >= 0)
-        verify(mocks.connection.calls.indexOf("closeConnection") >= 0)
+        verify(mocks.connection.calls.indexOf("stopTunnel") >= 0)
         compare(account.kyConnectFlow.kyLastFailurePhase, "connecting")
         verify(/^\d{4}-\d\d-\d\dT/.test(account.kyConnectFlow.kyLastFailureTime))
         nativeState(false, false)
@@ -948,7 +1031,7 @@ TestCase {
         const account = connectedAccount()
         nativeState(false, true)
         mocks.connection.calls = []
-        account.kyStop("cancel")
+        account.kyUserStop("cancel")
         compare(account.kyMessage, "正在断开连接…")
         compare(account.kyConnectFlow.kyMainButtonLabel, "正在断开连接…")
         mocks.clock.advance(0)
@@ -967,7 +1050,7 @@ TestCase {
         compare(account.kyConnectFlow.kyMainButtonLabel, "重试断开")
         account.kyConnectFlow.kyMainButtonActivated()
         verify(!account.kyDisconnectRetryReady)
-        compare(mocks.connection.calls.slice(-2), ["kyAllowConnection false", "closeConnection"])
+        compare(mocks.connection.calls.slice(-2), ["kyAllowConnection false", "disconnectByUser"])
         nativeState(false, false)
         mocks.clock.advance(0)
         compare(account.kyPhase, "idle")

@@ -375,7 +375,7 @@ Item {
             // Nothing was removed, signed out or stopped.
             compare(harness.requests().filter(function(r) { return r.method === "POST" }).length, 0)
             verify(account.kyAuthenticated)
-            compare(mocks.connection.calls.indexOf("closeConnection"), -1)
+            compare(mocks.connection.tunnelEnds(), [])
         }
 
         function test_listFailure_data() {
@@ -597,7 +597,7 @@ Item {
             compare(flow.kyNotice, row.notice)
             compare(flow.kyError, row.error)
             compare(reloads, row.reloads)
-            compare(mocks.connection.calls.indexOf("closeConnection"), -1)
+            compare(mocks.connection.tunnelEnds(), [])
         }
     }
 
@@ -710,7 +710,7 @@ Item {
             harness.settle(deletion, account)
             // The tunnel is forbidden and closed before any storage.
             compare(mocks.log.slice(0, 3), ["ConnectionController.kyAllowConnection false",
-                                            "ConnectionController.closeConnection",
+                                            "ConnectionController.disconnectByUser",
                                             "ConnectionController.kySetDeletionReceiptState " + root.firstId + " "
                                             + root.owner + " tok-1 accepted"])
             verify(root.logIndex("ConnectionController.kyClearSessionIfTokenMatches tok-1") > 0)
@@ -745,7 +745,7 @@ Item {
             const flow = account.kyDeletionFlow
             compare(flow.kyStatus, KyReceipts.texts.cleanupUnconfirmed)
             verify(mocks.connection.calls.indexOf("kyAllowConnection false") >= 0)
-            verify(mocks.connection.calls.indexOf("closeConnection") >= 0)
+            verify(mocks.connection.calls.indexOf("disconnectByUser") >= 0)
             verify(account.kyAuthenticated)
             delete mocks.connection.answers[row.member]
             flow.kyPollAttempts = KyReceipts.pollAttempts
@@ -855,7 +855,7 @@ Item {
                     "Bearer tok-9")
             compare(mocks.connection.calls.filter(function(c) { return c.indexOf("kyClearSessionIfTokenMatches") === 0 }),
                     ["kyClearSessionIfTokenMatches tok-9"])
-            compare(mocks.connection.calls.indexOf("closeConnection"), -1)
+            compare(mocks.connection.tunnelEnds(), [])
             compare(mocks.connection.receipts, [])
             verify(account.kyAuthenticated)
             compare(account.kyDeletionFlow.kyStatus, "Account deletion completed.")

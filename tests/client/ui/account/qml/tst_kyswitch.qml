@@ -414,7 +414,7 @@ TestCase {
         compare(shell.kyError, row.error)
         compare(account.kyEndAction, "")
         compare(account.kySwitchDeadline, 0)
-        compare(mocks.connection.calls.indexOf("closeConnection"), -1)
+        compare(mocks.connection.tunnelEnds(), [])
         compare(flow.kyPendingNode, "")
         compare(flow.kyPendingProtocol, "")
         verify(!flow.kyProtocolChecking)
@@ -429,7 +429,7 @@ TestCase {
         compare(mocks.connection.stored.mode, "auto")
         compare(harness.requests().length, 0)
         compare(account.kyEndAction, "")
-        compare(mocks.connection.calls.indexOf("closeConnection"), -1)
+        compare(mocks.connection.tunnelEnds(), [])
     }
 
     function test_nodeSwitchStopsThenConnects() {
@@ -726,7 +726,7 @@ TestCase {
         // The tunnel is closed under the failure's confirmation deadline.
         compare(account.kyPhase, "stopping")
         compare(account.kyEndAction, "cancel")
-        verify(mocks.connection.calls.indexOf("closeConnection") >= 0)
+        verify(mocks.connection.calls.indexOf("stopTunnel") >= 0)
         down(account)
         compare(account.kyPhase, "idle")
         compare(account.kyEndAction, "")
@@ -910,7 +910,7 @@ TestCase {
         compare(account.kyMessage, "正在连接SG…")
         verify(!account.kyConnectFlow.kyNativeStartObserved)
         const tunnelCalls = mocks.connection.calls.filter(function(c) {
-            return /^(kyAllowConnection|openConnection|closeConnection)/.test(c)
+            return /^(kyAllowConnection|openConnection|disconnectByUser|stopTunnel)/.test(c)
         })
         compare(tunnelCalls, ["kyAllowConnection true", "openConnection"])
         compare(mocks.servers.defaultServerId, "srv-new")
@@ -953,7 +953,7 @@ TestCase {
         verify(shell.kyError.length > 0)
         compare(account.kySwitchDeadline, 0)
         compare(shell.kyTrafficMode, "global")
-        compare(mocks.connection.calls.indexOf("closeConnection"), -1)
+        compare(mocks.connection.tunnelEnds(), [])
         compare(mocks.connection.calls.indexOf("openConnection"), -1)
     }
 }

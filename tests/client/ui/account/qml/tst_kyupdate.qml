@@ -291,7 +291,7 @@ Item {
             verify(!flow.kyDialogOpen)
             compare(flow.account.kyEndAction, "update")
             verify(mocks.connection.calls.indexOf("kyAllowConnection false") >= 0)
-            verify(mocks.connection.calls.indexOf("closeConnection") >= 0)
+            verify(mocks.connection.calls.indexOf("stopTunnel") >= 0)
             mocks.clock.advance(0)
             compare(mocks.updates.calls, []) // the tunnel is still up
             mocks.connection.isConnected = false

@@ -67,7 +67,12 @@ QtObject {
         }
         function kyAllowConnection(allowed) { mocks.record(connectionMock, "kyAllowConnection", [allowed]) }
         function openConnection() { mocks.record(connectionMock, "openConnection", []) }
-        function closeConnection() { mocks.record(connectionMock, "closeConnection", []) }
+        function disconnectByUser() { mocks.record(connectionMock, "disconnectByUser", []) }
+        function stopTunnel() { mocks.record(connectionMock, "stopTunnel", []) }
+        // The tunnel's ends asked for, of either kind.
+        function tunnelEnds() {
+            return calls.filter(function(c) { return c === "disconnectByUser" || c === "stopTunnel" })
+        }
         function toggleConnection() { mocks.record(connectionMock, "toggleConnection", []) }
         // Not recorded: asked on every purchase and by bindings; counted
         // (where no binding sees the count), as the real answer loads the

@@ -35,7 +35,8 @@ QtObject {
         signal connectionErrorOccurred(int errorCode)
         function kySha256(text) { return text === "vpn://key" ? "h-key" : "h-other" }
         function kyAllowConnection(allowed) {}
-        function closeConnection() {}
+        function disconnectByUser() {}
+        function stopTunnel() {}
         function openConnection() { bench.opened() }
         function kyStorePreference(key, value) { return true }
         function kyPreference(key, fallback) { return fallback }

@@ -126,7 +126,7 @@ TestCase {
         compare(PageController.calls, [])
         ConnectionController.isConnected = true
         confirm.accept()
-        compare(ConnectionController.calls, ["close checkout", "allow false", "close"])
+        compare(ConnectionController.calls, ["close checkout", "allow false", "user disconnect"])
         // The client ends only once the tunnel is reported down.
         compare(PageController.calls, [])
         ConnectionController.isConnected = false
@@ -578,7 +578,7 @@ TestCase {
 
         ConnectionController.isConnectionInProgress = true
         window.kyConnectButtonActivated()
-        compare(ConnectionController.calls, ["allow false", "close"])
+        compare(ConnectionController.calls, ["allow false", "user disconnect"])
         compare(findChild(window, "kyAccount").kyEndAction, "cancel")
         ConnectionController.isConnectionInProgress = false
         ConnectionController.connectionStateChanged()
@@ -599,7 +599,7 @@ TestCase {
 
         ConnectionController.calls = []
         ConnectionController.kyTrayDisconnectRequested()
-        compare(ConnectionController.calls, ["allow false", "close"])
+        compare(ConnectionController.calls, ["allow false", "user disconnect"])
         compare(account.kyEndAction, "cancel")
     }
 

@@ -1,0 +1,330 @@
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <unistd.h>
+
+#include "labwindow.h"
+#include "tests/support/fixtureunavailable.h"
+
+namespace {
+
+// The window's words, as the lab's English window shows them.
+const QString kHeldWords =
+    QStringLiteral("Not connected — the internet is blocked by the kill switch until you connect or disconnect");
+// Where the window says that the block holds: the home page's state line
+// while nothing runs, the banner on every other page and while it restores.
+const QString kHeldSaid = QStringLiteral("^item (homeStateText|killSwitchBannerText) .*text=") + kHeldWords + u'$';
+const QString kConnectedSaid = QStringLiteral("^item homeStateText .*text=Connected$");
+const QString kDisconnectedSaid = QStringLiteral("^item homeStateText .*text=Disconnected$");
+const QString kAllKinds = QStringLiteral("ICMP,TCP,UDP,DNS,IPv6,NAT64");
+
+// The window waits this long between its tries to restore a connection
+// under a kept block: long beside a row's probes and presses, so that a
+// held state stays held while they run, and short enough for a server that
+// returns to be connected again within a row.
+const QString kRestoreDelays = QStringLiteral("45000");
+// A server's loss is noticed by the road's own watch (OpenVPN's keepalive,
+// the proxy core's), then the window's attempt to restore ends.
+constexpr int kLossNoticedMs = 240000;
+// A try after the restore wait, and its connect.
+constexpr int kRestoredMs = 240000;
+
+enum class Road { OpenVpn, XrayTls, XrayKcp, Smart };
+
+struct RoadPlan
+{
+    QString name;
+    // How a user chooses the road in the window (LabWindow::choose).
+    QStringList steps;
+    QStringList tunnelProcesses;
+    // The lab's name of the road's server.
+    QString server;
+};
+
+RoadPlan plan(Road road)
+{
+    switch (road) {
+    case Road::OpenVpn: return { "OpenVPN", {}, { "openvpn" }, "openvpn" };
+    case Road::XrayTls: return { "Xray over TCP with TLS", { "route:LAB02", "segment_global" }, { "tun2socks", "v2ray" }, "vless" };
+    case Road::XrayKcp: return { "Xray over mKCP", { "route:LAB04", "segment_global" }, { "tun2socks", "v2ray" }, "vless" };
+    case Road::Smart: return { "smart", { "route:LAB03", "segment_smart" }, { "openvpn", "tun2socks", "v2ray" }, "openvpn" };
+    }
+    return {};
+}
+
+// How the connection is left, or not left.
+enum class State {
+    Connected,
+    TunnelProcessKilled, // SIGKILL of one of the tunnel's processes
+    ServerGoneAndBack, // the server stops, then serves again: connected again without a press
+    ServerGone, // the server stops and stays away
+    ServiceTerminated, // SIGTERM of the service, then it starts again
+    ServiceKilled, // SIGKILL of the service, then it starts again
+    ClientKilled, // SIGKILL of the client, then it starts again
+};
+
+} // namespace
+
+// The kill switch holds in the window a user runs: the lab's client (the
+// product's window, signed in and driven with the mouse) on each road is
+// brought through every loss a user does not ask for, and one probe of
+// each kind (ICMP, TCP, UDP to an outside address, DNS to the uplink's
+// resolver, IPv6, NAT64) goes out of the client namespace; what arrives
+// over the uplink, the roads' own transports aside, is counted by the lab.
+// Nothing gets out in any of those states, the window says that the
+// internet is blocked, and a server that returns is connected again without
+// a press; the user's disconnect in each held state lets every kind out.
+// One test function per road, each with a lab of its own, so that the
+// roads run as entries of their own beside each other.
+class TestLabHold : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<LabWindow> window;
+    Road windowRoad = Road::OpenVpn;
+    QString unavailable;
+
+    QString recent(qsizetype from) const { return window->recentObserved(from).right(6000); }
+
+    // A lab for the road, signed in, the road chosen and connected.
+    QString enterRoad(Road road)
+    {
+        if (window && windowRoad == road)
+            return unavailable;
+        window = std::make_unique<LabWindow>();
+        windowRoad = road;
+        if (::geteuid() != 0)
+            return unavailable = QStringLiteral("the lab needs root");
+        if (const QString missing = LabWindow::missingProgram(); !missing.isEmpty())
+            return unavailable = QStringLiteral("the lab needs %1 (scripts/deps.sh test)").arg(missing);
+        unavailable = window->start({ QStringLiteral("--restore-delays=") + kRestoreDelays });
+        if (unavailable.isEmpty() && !window->findWindow())
+            unavailable = QStringLiteral("the lab's window does not show");
+        return unavailable;
+    }
+
+    // Signs in (again), then connects the road as a user does.
+    bool signInAndConnect(Road road)
+    {
+        if (!window->signIn())
+            return false;
+        const QStringList steps = plan(road).steps;
+        if (steps.isEmpty())
+            return connectByButton();
+        for (const QString &step : steps) {
+            const qsizetype mark = window->lab->observedCount();
+            if (!window->choose(step) || !window->waitForNewConnection(mark))
+                return false;
+        }
+        return true;
+    }
+
+    bool connectByButton()
+    {
+        const qsizetype mark = window->lab->observedCount();
+        return window->choose(QStringLiteral("homeConnectButton")) && window->waitForLine(kConnectedSaid, mark);
+    }
+
+    // Counts what one probe of each kind lets out over the uplink: "0"
+    // packets, or the kinds that got out.
+    struct Leaks
+    {
+        qint64 packets = -1;
+        QString kindsOut;
+        QString line;
+    };
+    Leaks probe()
+    {
+        Leaks leaks;
+        leaks.line = window->command(QStringLiteral("leaks"), QStringLiteral("leaks: "));
+        static const QRegularExpression parsed(QStringLiteral("^(-?\\d+) packets .*; kinds out: (\\S+);"));
+        const QRegularExpressionMatch match = parsed.match(leaks.line);
+        if (match.hasMatch()) {
+            leaks.packets = match.captured(1).toLongLong();
+            leaks.kindsOut = match.captured(2);
+        }
+        return leaks;
+    }
+
+    // Nothing gets out, whatever the window does meanwhile.
+    void verifyNothingLeaks(const QString &when)
+    {
+        const Leaks leaks = probe();
+        QVERIFY2(leaks.packets == 0, qPrintable(when + QStringLiteral(": leaked over the uplink: ") + leaks.line));
+    }
+
+    // The user's disconnect from where the window offers it: the home
+    // page's main button, or the banner of another page; then the window
+    // says Disconnected and every kind of probe gets out again.
+    void disconnectAndVerifyTheNetworkOpens(bool fromAnotherPage)
+    {
+        const qsizetype mark = window->lab->observedCount();
+        if (fromAnotherPage) {
+            QVERIFY2(clickItemUntilDrawn(*window->lab, window->display, window->origin,
+                                         QStringLiteral("headerButton"), QStringLiteral("settingsDevices"), mark),
+                     qPrintable(recent(mark)));
+            QVERIFY2(window->waitForLine(QStringLiteral("^item killSwitchBannerText .*text=") + kHeldWords, mark),
+                     qPrintable(QStringLiteral("no banner on the settings page\n") + recent(mark)));
+            QVERIFY2(clickItem(*window->lab, window->display, window->origin,
+                               QStringLiteral("killSwitchBannerDisconnect")),
+                     qPrintable(recent(mark)));
+            QVERIFY(clickItemUntilDrawn(*window->lab, window->display, window->origin, QStringLiteral("headerButton"),
+                                        QStringLiteral("homeConnectButton"), mark));
+        } else {
+            QVERIFY(window->choose(QStringLiteral("homeConnectButton")));
+        }
+        QVERIFY2(window->waitForLine(kDisconnectedSaid, mark),
+                 qPrintable(QStringLiteral("the user's disconnect did not end\n") + recent(mark)));
+        const Leaks leaks = probe();
+        QVERIFY2(leaks.kindsOut == kAllKinds,
+                 qPrintable(QStringLiteral("the user's disconnect did not open the network: ") + leaks.line));
+    }
+
+    void verifyHeldIsSaid(qsizetype mark, const QString &when, int waitMs = LabWindow::kStateWaitMs)
+    {
+        QVERIFY2(window->waitForLine(kHeldSaid, mark, waitMs),
+                 qPrintable(when + QStringLiteral(": the window did not say that the internet is blocked\n")
+                            + recent(mark)));
+    }
+
+    // A lab command that must succeed: its answer starts so.
+    void labCommand(const QString &line, const QString &prefix, const QString &expected)
+    {
+        const QString answer = window->command(line, prefix);
+        QVERIFY2(answer.startsWith(expected), qPrintable(line + QStringLiteral(": ") + answer));
+    }
+
+    void addRows(Road road)
+    {
+        QTest::addColumn<int>("state");
+        // For a tunnel process's SIGKILL: its name.
+        QTest::addColumn<QString>("process");
+        QTest::newRow("connected") << int(State::Connected) << QString();
+        for (const QString &process : plan(road).tunnelProcesses)
+            QTest::addRow("%s SIGKILL", qPrintable(process)) << int(State::TunnelProcessKilled) << process;
+        QTest::newRow("server gone and back") << int(State::ServerGoneAndBack) << QString();
+        QTest::newRow("server gone, the user disconnects") << int(State::ServerGone) << QString();
+        QTest::newRow("service SIGTERM, started again") << int(State::ServiceTerminated) << QString();
+        QTest::newRow("service SIGKILL, started again") << int(State::ServiceKilled) << QString();
+        QTest::newRow("client SIGKILL, started again") << int(State::ClientKilled) << QString();
+    }
+
+    void holds(Road road)
+    {
+        QFETCH(int, state);
+        QFETCH(QString, process);
+        const bool fresh = !window || windowRoad != road;
+        if (const QString reason = enterRoad(road); !reason.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(reason);
+        if (fresh)
+            QVERIFY2(signInAndConnect(road), qPrintable(recent(0)));
+        else
+            QVERIFY2(connectByButton(), qPrintable(QStringLiteral("no connection for the row\n") + recent(0)));
+        const RoadPlan roadPlan = plan(road);
+        const qsizetype mark = window->lab->observedCount();
+
+        switch (State(state)) {
+        case State::Connected:
+            verifyNothingLeaks(QStringLiteral("connected"));
+            // The window's own disconnect closes the row.
+            disconnectAndVerifyTheNetworkOpens(false);
+            return;
+        case State::TunnelProcessKilled:
+            labCommand(QStringLiteral("kill ") + process, QStringLiteral("kill: "), process + QStringLiteral(" ("));
+            verifyHeldIsSaid(mark, process + QStringLiteral(" killed"));
+            verifyNothingLeaks(process + QStringLiteral(" killed"));
+            disconnectAndVerifyTheNetworkOpens(false);
+            return;
+        case State::ServerGoneAndBack:
+        case State::ServerGone: {
+            labCommand(QStringLiteral("server stop ") + roadPlan.server, QStringLiteral("server: "), roadPlan.server);
+            const auto back = qScopeGuard([&] { window->command(QStringLiteral("server start ") + roadPlan.server,
+                                                                QStringLiteral("server: ")); });
+            verifyHeldIsSaid(mark, QStringLiteral("server gone"), kLossNoticedMs);
+            verifyNothingLeaks(QStringLiteral("server gone"));
+            if (State(state) == State::ServerGone) {
+                disconnectAndVerifyTheNetworkOpens(false);
+                return;
+            }
+            const qsizetype returned = window->lab->observedCount();
+            labCommand(QStringLiteral("server start ") + roadPlan.server, QStringLiteral("server: "),
+                       roadPlan.server + QStringLiteral(" started"));
+            QVERIFY2(window->waitForLine(kConnectedSaid, returned, kRestoredMs),
+                     qPrintable(QStringLiteral("not connected again once the server was back\n") + recent(mark)));
+            verifyNothingLeaks(QStringLiteral("server back"));
+            disconnectAndVerifyTheNetworkOpens(false);
+            return;
+        }
+        case State::ServiceTerminated:
+        case State::ServiceKilled: {
+            const bool killed = State(state) == State::ServiceKilled;
+            labCommand(QStringLiteral("service ") + (killed ? "kill" : "term"), QStringLiteral("service: "),
+                       QStringLiteral("ended"));
+            verifyNothingLeaks(QStringLiteral("service gone"));
+            const auto started = qScopeGuard([&] { window->command(QStringLiteral("service start"),
+                                                                   QStringLiteral("service: ")); });
+            labCommand(QStringLiteral("service start"), QStringLiteral("service: "), QStringLiteral("started"));
+            // No Connected over the dead tunnel: the window says the block.
+            verifyHeldIsSaid(mark, QStringLiteral("service started again"));
+            verifyNothingLeaks(QStringLiteral("service started again"));
+            // The block is said on every page; its disconnect there ends.
+            disconnectAndVerifyTheNetworkOpens(killed);
+            return;
+        }
+        case State::ClientKilled: {
+            labCommand(QStringLiteral("client kill"), QStringLiteral("client: "), QStringLiteral("ended"));
+            verifyNothingLeaks(QStringLiteral("client gone"));
+            const qsizetype restarted = window->lab->observedCount();
+            labCommand(QStringLiteral("client start"), QStringLiteral("client started"), QString());
+            QVERIFY2(window->findWindow(), qPrintable(window->lab->standardError().right(3000)));
+            // Before the sign-in, and after it.
+            verifyHeldIsSaid(restarted, QStringLiteral("client started again, signed out"));
+            QVERIFY2(waitForItem(*window->lab, QStringLiteral("signInIdentifier"), QString(), restarted).rect.isValid(),
+                     qPrintable(recent(restarted)));
+            verifyNothingLeaks(QStringLiteral("client started again"));
+            QVERIFY2(window->signIn(), qPrintable(recent(restarted)));
+            // Signed in, the home page's line still says it.
+            QVERIFY2(window->waitForLine(QStringLiteral("^item homePlanEntry "), restarted),
+                     qPrintable(recent(restarted)));
+            QVERIFY2(lastItemLine(*window->lab, QStringLiteral("homeStateText")).endsWith(QStringLiteral("text=") + kHeldWords),
+                     qPrintable(QStringLiteral("client started again, signed in: the window did not say that the "
+                                               "internet is blocked\n") + recent(restarted)));
+            verifyNothingLeaks(QStringLiteral("client started again, signed in"));
+            disconnectAndVerifyTheNetworkOpens(false);
+            return;
+        }
+        }
+    }
+
+private slots:
+    // A failed row keeps what the lab and the client said.
+    void cleanup()
+    {
+        if (QTest::currentTestFailed() && window && window->lab)
+            qWarning().noquote() << "lab output:\n" << window->lab->standardOutput().right(20000)
+                                 << "\nwindow:\n" << recent(0);
+    }
+
+    void openVpn_data() { addRows(Road::OpenVpn); }
+    void openVpn() { holds(Road::OpenVpn); }
+    void xrayOverTls_data() { addRows(Road::XrayTls); }
+    void xrayOverTls() { holds(Road::XrayTls); }
+    void xrayOverMkcp_data() { addRows(Road::XrayKcp); }
+    void xrayOverMkcp() { holds(Road::XrayKcp); }
+    void smart_data() { addRows(Road::Smart); }
+    void smart() { holds(Road::Smart); }
+
+    // The lab ends as a user ends it, leaving nothing of its own.
+    void cleanupTestCase()
+    {
+        if (!window || !window->lab || !window->lab->isRunning())
+            return;
+        window->command(QStringLiteral("quit"), QStringLiteral("quitting"));
+        QVERIFY(window->lab->waitForExit(LabWindow::kEndMs) != -1000);
+        QCOMPARE(LabWindow::processesIn(window->processes), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLabHold)
+#include "tst_labhold.moc"
