@@ -37,6 +37,9 @@ public:
     // Whether that block was set by another user, who may have left the
     // machine (false also when it does not answer).
     virtual bool isHeldBlockAnotherUsers() = 0;
+    // IPv6 routed again: what a tunnel's own stop does, for the user's
+    // disconnect of a tunnel that could not stop itself (its service died).
+    virtual bool restoreIpv6Routing() = 0;
 
     // Not waited for.
     virtual void routeAddList(const QString &gateway, const QStringList &addresses) = 0;

@@ -62,6 +62,9 @@ bool IpcConnectionService::isKillSwitchHeld()
 bool IpcConnectionService::isHeldBlockAnotherUsers()
 {
     return waitedCall([](IpcInterfaceReplica &replica) { return replica.isHeldBlockAnotherUsers(); });
+bool IpcConnectionService::restoreIpv6Routing()
+{
+    return waitedCall([](IpcInterfaceReplica &replica) { return replica.StartRoutingIpv6(); });
 }
 
 void IpcConnectionService::routeAddList(const QString &gateway, const QStringList &addresses)

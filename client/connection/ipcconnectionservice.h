@@ -15,6 +15,7 @@ public:
     bool releaseKillSwitch() override;
     bool isKillSwitchHeld() override;
     bool isHeldBlockAnotherUsers() override;
+    bool restoreIpv6Routing() override;
     void routeAddList(const QString &gateway, const QStringList &addresses) override;
     void routeDeleteList(const QString &gateway, const QStringList &addresses) override;
     void flushDnsLater(QObject *context, std::function<void(bool flushed)> done) override;

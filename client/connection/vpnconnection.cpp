@@ -183,6 +183,13 @@ void VpnConnection::connectToVpn(const QString &serverId, DockerContainer contai
         dropProtocol();
     }
 
+    if (!m_retiredProtocol.isNull()) {
+        // Still held somewhere: its stop may yet run. The window tries again.
+        qWarning() << "VpnConnection::connectToVpn: the tunnel of a service that died is still being let go";
+        setConnectionState(Vpn::Error);
+        emit vpnProtocolError(ErrorCode::CorvelServiceConnectionFailed);
+        return;
+    }
     if (!repositoriesReady()) {
         qCritical() << "VpnConnection::connectToVpn: repositories not initialized";
         setConnectionState(Vpn::Error);
@@ -487,14 +494,20 @@ void VpnConnection::stopTunnel()
 void VpnConnection::endTunnel(BlockAfterEnd block)
 {
     ++m_attemptGeneration;
-    const auto afterTheTunnel = [this, block] {
+    // No tunnel stops itself here: the one that went down could not undo
+    // its IPv6 block (its service died, or the client before it).
+    const bool noTunnelUndoes = !m_protocol || m_protocolOrphaned;
+    const auto afterTheTunnel = [this, block, noTunnelUndoes] {
         // What the user asked for is the open network again, so the block the
         // kill switch held goes with the tunnel; any other end keeps it, and
         // the window learns that it holds.
-        if (block == BlockAfterEnd::Lift)
+        if (block == BlockAfterEnd::Lift) {
             releaseKillSwitchHold();
-        else
+            if (noTunnelUndoes && serviceReachable() && !m_service->restoreIpv6Routing())
+                qWarning() << "VpnConnection::disconnectByUser: the service did not route IPv6 again";
+        } else {
             refreshKillSwitchHold();
+        }
     };
     if (!m_protocol) {
         afterTheTunnel();
@@ -519,10 +532,13 @@ void VpnConnection::endTunnel(BlockAfterEnd block)
     } else if (m_connectionState.load() == Vpn::Disconnected) {
         dropProtocol();
     } else {
-        // A protocol whose service died waits for no confirmation: its
-        // processes ended with that service, and a new service starts clean.
-        if (m_protocolOrphaned)
+        // A protocol whose service died waits for no confirmation: that
+        // service can never give it, and the stop above asked the one that
+        // answers now to clean up.
+        if (m_protocolOrphaned) {
+            m_retiredProtocol = protocol;
             dropProtocol();
+        }
         setConnectionState(Vpn::Disconnected);
         if (holds())
             dropProtocol();

@@ -182,6 +182,9 @@ private:
     // The service that ran the current protocol died: its teardown can no
     // longer be confirmed by it.
     bool m_protocolOrphaned = false;
+    // Such a protocol once dropped, until nothing holds it any more: its
+    // last stop must not meet a new tunnel's processes.
+    QWeakPointer<VpnProtocol> m_retiredProtocol;
 };
 
 } // namespace corvel

@@ -46,8 +46,8 @@ RoadPlan plan(Road road)
 {
     switch (road) {
     case Road::OpenVpn: return { "OpenVPN", {}, { "openvpn" }, "openvpn" };
-    case Road::XrayTls: return { "Xray over TCP with TLS", { "route:LAB02", "segment_global" }, { "tun2socks", "v2ray" }, "vless" };
-    case Road::XrayKcp: return { "Xray over mKCP", { "route:LAB04", "segment_global" }, { "tun2socks", "v2ray" }, "vless" };
+    case Road::XrayTls: return { "Xray over TCP with TLS", { "route:LAB02" }, { "tun2socks", "v2ray" }, "vless" };
+    case Road::XrayKcp: return { "Xray over mKCP", { "route:LAB04" }, { "tun2socks", "v2ray" }, "vless" };
     case Road::Smart: return { "smart", { "route:LAB03", "segment_smart" }, { "openvpn", "tun2socks", "v2ray" }, "openvpn" };
     }
     return {};
@@ -162,15 +162,17 @@ class TestLabHold : public QObject
         const qsizetype mark = window->lab->observedCount();
         if (fromAnotherPage) {
             QVERIFY2(clickItemUntilDrawn(*window->lab, window->display, window->origin,
-                                         QStringLiteral("headerButton"), QStringLiteral("settingsDevices"), mark),
+                                         QStringLiteral("headerButton"), QStringLiteral("settingsDevices"), 0),
                      qPrintable(recent(mark)));
-            QVERIFY2(window->waitForLine(QStringLiteral("^item killSwitchBannerText .*text=") + kHeldWords, mark),
+            // The banner keeps its place above every page: its line, as last
+            // drawn, says the block.
+            QVERIFY2(lastItemLine(*window->lab, QStringLiteral("killSwitchBannerText")).endsWith(kHeldWords),
                      qPrintable(QStringLiteral("no banner on the settings page\n") + recent(mark)));
             QVERIFY2(clickItem(*window->lab, window->display, window->origin,
                                QStringLiteral("killSwitchBannerDisconnect")),
                      qPrintable(recent(mark)));
             QVERIFY(clickItemUntilDrawn(*window->lab, window->display, window->origin, QStringLiteral("headerButton"),
-                                        QStringLiteral("homeConnectButton"), mark));
+                                        QStringLiteral("homeConnectButton"), 0));
         } else {
             QVERIFY(window->choose(QStringLiteral("homeConnectButton")));
         }
@@ -239,7 +241,7 @@ class TestLabHold : public QObject
         case State::ServerGoneAndBack:
         case State::ServerGone: {
             labCommand(QStringLiteral("server stop ") + roadPlan.server, QStringLiteral("server: "), roadPlan.server);
-            const auto back = qScopeGuard([&] { window->command(QStringLiteral("server start ") + roadPlan.server,
+            auto back = qScopeGuard([&] { window->command(QStringLiteral("server start ") + roadPlan.server,
                                                                 QStringLiteral("server: ")); });
             verifyHeldIsSaid(mark, QStringLiteral("server gone"), kLossNoticedMs);
             verifyNothingLeaks(QStringLiteral("server gone"));
@@ -250,6 +252,7 @@ class TestLabHold : public QObject
             const qsizetype returned = window->lab->observedCount();
             labCommand(QStringLiteral("server start ") + roadPlan.server, QStringLiteral("server: "),
                        roadPlan.server + QStringLiteral(" started"));
+            back.dismiss();
             QVERIFY2(window->waitForLine(kConnectedSaid, returned, kRestoredMs),
                      qPrintable(QStringLiteral("not connected again once the server was back\n") + recent(mark)));
             verifyNothingLeaks(QStringLiteral("server back"));
@@ -262,9 +265,10 @@ class TestLabHold : public QObject
             labCommand(QStringLiteral("service ") + (killed ? "kill" : "term"), QStringLiteral("service: "),
                        QStringLiteral("ended"));
             verifyNothingLeaks(QStringLiteral("service gone"));
-            const auto started = qScopeGuard([&] { window->command(QStringLiteral("service start"),
+            auto started = qScopeGuard([&] { window->command(QStringLiteral("service start"),
                                                                    QStringLiteral("service: ")); });
             labCommand(QStringLiteral("service start"), QStringLiteral("service: "), QStringLiteral("started"));
+            started.dismiss();
             // No Connected over the dead tunnel: the window says the block.
             verifyHeldIsSaid(mark, QStringLiteral("service started again"));
             verifyNothingLeaks(QStringLiteral("service started again"));

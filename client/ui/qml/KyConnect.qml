@@ -1073,6 +1073,33 @@ QtObject {
             kyRestoreTimer = clock.after(KyConnectRules.restoreDelayMs(kyRestoreTries, kyRestoreDelays()), kyRestoreNow)
     }
 
+    // The profile this sign-in imported for the connection that went down is
+    // still the default server: the road opens it again as it is.
+    function kyLastProfileKept() {
+        const serverId = String(account.servers.defaultServerId)
+        return kyRoute !== null && serverId.length > 0 && account.kyOwnedProfiles.indexOf(serverId) >= 0
+    }
+
+    // Under the block only a tunnel's own server is let through, never the
+    // backend: the connection that went down is opened again without asking
+    // the backend anything, as a connection restoring itself.
+    function kyReopen() {
+        kyClearConnectionFailureBanner()
+        account.kyAbort(false)
+        account.kyActionCancelled = false
+        account.kyFailureCode = "NONE"
+        account.kySetError("")
+        const now = kyNow()
+        kyTiming = { active: true, start: now, phase: "connecting", phaseStart: now, phases: {} }
+        account.kyAttemptDeadline = now + KyConnectRules.attemptTimeoutMs
+        kySetPhase("connecting", KyConnectRules.texts.resuming)
+        account.kyPhaseDeadline = kyAttemptLimit(now, kyAttemptBudgetMs())
+        kyResuming = true
+        kyNativeStartObserved = false
+        connection.kyAllowConnection(true)
+        connection.openConnection()
+    }
+
     // A test build's own waits (see the client's command line), else the rules'.
     function kyRestoreDelays() {
         return typeof KyPrivateRestoreDelaysMs !== "undefined" && KyPrivateRestoreDelaysMs.length > 0
@@ -1084,6 +1111,10 @@ QtObject {
         if (!kyRestoreWanted)
             return
         kyRestoreTries += 1
+        if (kyLastProfileKept()) {
+            kyReopen()
+            return
+        }
         kyConnect()
         if (account.kyPhase === "idle") {
             // Refused for now (a list still loading): later again.

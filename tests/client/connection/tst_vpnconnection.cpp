@@ -34,6 +34,7 @@ public:
     bool releaseKillSwitch() override { return false; }
     bool isKillSwitchHeld() override { return false; }
     bool isHeldBlockAnotherUsers() override { return false; }
+    bool restoreIpv6Routing() override { return false; }
     void routeAddList(const QString &, const QStringList &) override {}
     void routeDeleteList(const QString &, const QStringList &) override {}
     void flushDnsLater(QObject *, std::function<void(bool)> done) override { done(false); }
@@ -61,6 +62,11 @@ public:
         return answers;
     }
     bool isKillSwitchHeld() override { return answers && held; }
+    bool restoreIpv6Routing() override
+    {
+        calls << QStringLiteral("restoreIpv6Routing");
+        return answers;
+    }
     void routeAddList(const QString &, const QStringList &) override {}
     void routeDeleteList(const QString &, const QStringList &) override {}
     void flushDnsLater(QObject *, std::function<void(bool)> done) override { done(answers); }
@@ -528,7 +534,8 @@ private slots:
         QCOMPARE(held.count(), 1);
         rig.vpn.disconnectByUser();
         QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
-        QCOMPARE(service->calls, QStringList({ "releaseKillSwitch" }));
+        // The dead tunnel's IPv6 block goes with the user's disconnect too.
+        QCOMPARE(service->calls, QStringList({ "releaseKillSwitch", "restoreIpv6Routing" }));
         QCOMPARE(held.count(), 2);
         QCOMPARE(held.at(1).at(0).toBool(), false);
         // Nothing left to follow: the watch ends.

@@ -862,17 +862,20 @@ TestCase {
 
         for (let tries = 0; tries < KyConnectRules.restoreDelaysMs.length + 1; ++tries) {
             const waitMs = KyConnectRules.restoreDelayMs(tries)
-            backend()
+            const asked = harness.requests().length
             mocks.connection.calls = []
             mocks.clock.advance(waitMs - 1)
             compare(account.kyPhase, "idle", "try " + tries + " came early")
             mocks.clock.advance(1)
-            compare(account.kyPhase, "checking", "try " + tries)
+            // The profile in use is opened again, the backend not asked:
+            // under the block only the tunnel's own server is reachable.
+            compare(account.kyPhase, "connecting", "try " + tries)
+            compare(mocks.connection.calls.slice(-2), ["kyAllowConnection true", "openConnection"])
+            compare(harness.requests().length, asked)
             compare(road.kyStateLine, KyConnectRules.texts.resuming)
             // The banner keeps saying that the internet is blocked.
             verify(road.kyBlockHeld)
             verify(!road.kyKillSwitchHolds)
-            drive(account, phaseIs(account, "connecting"), 3000)
             nativeState(true, false)
             mocks.connection.connectionErrorOccurred(805)
             nativeState(false, false)
@@ -883,9 +886,9 @@ TestCase {
         compare(KyConnectRules.restoreDelayMs(99), 30000)
 
         // The server returns: the next try connects without a press.
-        backend()
         mocks.clock.advance(KyConnectRules.restoreDelayMs(99))
-        drive(account, phaseIs(account, "connecting"), 3000)
+        compare(account.kyPhase, "connecting")
+        nativeState(true, false)
         nativeState(false, true)
         compare(road.kyStateLine, "已连接")
         verify(!road.kyBlockHeld)
@@ -906,6 +909,20 @@ TestCase {
         compare(account.kyPhase, "idle")
         compare(mocks.connection.calls.indexOf("openConnection"), -1)
         compare(road.kyStateLine, "已断开连接")
+    }
+
+    // Without the profile of the connection that went down (a window
+    // started again cleans its profiles away), a try takes the whole road.
+    function test_aRestoreWithoutTheProfileTakesTheWholeRoad() {
+        const account = ready()
+        const road = account.kyConnectFlow
+        mocks.connection.killSwitchHeld = true
+        verify(road.kyRestoreWanted)
+        backend()
+        mocks.clock.advance(KyConnectRules.restoreDelayMs(0))
+        compare(account.kyPhase, "checking")
+        compare(road.kyStateLine, KyConnectRules.texts.resuming)
+        verify(account.kyRequests.length > 0)
     }
 
     // Signed out (a restarted window before its sign-in) the block is said
