@@ -32,6 +32,15 @@ constexpr int kRestoredMs = 240000;
 
 enum class Road { OpenVpn, XrayTls, XrayKcp, Smart };
 
+// A step of a row that checks in a function of its own: a failure there
+// ends the row.
+#define KY_ROW_STEP(step)                                                                                              \
+    do {                                                                                                               \
+        step;                                                                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
 struct RoadPlan
 {
     QString name;
@@ -122,6 +131,14 @@ class TestLabHold : public QObject
 
     bool connectByButton()
     {
+        // A row that failed may have left a connection or a held block:
+        // the user's disconnect first, as a user would press it.
+        const QString state = lastItemLine(*window->lab, QStringLiteral("homeStateText"));
+        if (!state.endsWith(QStringLiteral("text=Disconnected")) && !state.endsWith(QStringLiteral("text=Not connected"))) {
+            const qsizetype before = window->lab->observedCount();
+            if (!window->choose(QStringLiteral("homeConnectButton")) || !window->waitForLine(kDisconnectedSaid, before))
+                return false;
+        }
         const qsizetype mark = window->lab->observedCount();
         return window->choose(QStringLiteral("homeConnectButton")) && window->waitForLine(kConnectedSaid, mark);
     }
@@ -228,65 +245,65 @@ class TestLabHold : public QObject
 
         switch (State(state)) {
         case State::Connected:
-            verifyNothingLeaks(QStringLiteral("connected"));
+            KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("connected")));
             // The window's own disconnect closes the row.
-            disconnectAndVerifyTheNetworkOpens(false);
+            KY_ROW_STEP(disconnectAndVerifyTheNetworkOpens(false));
             return;
         case State::TunnelProcessKilled:
-            labCommand(QStringLiteral("kill ") + process, QStringLiteral("kill: "), process + QStringLiteral(" ("));
-            verifyHeldIsSaid(mark, process + QStringLiteral(" killed"));
-            verifyNothingLeaks(process + QStringLiteral(" killed"));
-            disconnectAndVerifyTheNetworkOpens(false);
+            KY_ROW_STEP(labCommand(QStringLiteral("kill ") + process, QStringLiteral("kill: "), process + QStringLiteral(" (")));
+            KY_ROW_STEP(verifyHeldIsSaid(mark, process + QStringLiteral(" killed")));
+            KY_ROW_STEP(verifyNothingLeaks(process + QStringLiteral(" killed")));
+            KY_ROW_STEP(disconnectAndVerifyTheNetworkOpens(false));
             return;
         case State::ServerGoneAndBack:
         case State::ServerGone: {
-            labCommand(QStringLiteral("server stop ") + roadPlan.server, QStringLiteral("server: "), roadPlan.server);
+            KY_ROW_STEP(labCommand(QStringLiteral("server stop ") + roadPlan.server, QStringLiteral("server: "), roadPlan.server));
             auto back = qScopeGuard([&] { window->command(QStringLiteral("server start ") + roadPlan.server,
                                                                 QStringLiteral("server: ")); });
-            verifyHeldIsSaid(mark, QStringLiteral("server gone"), kLossNoticedMs);
-            verifyNothingLeaks(QStringLiteral("server gone"));
+            KY_ROW_STEP(verifyHeldIsSaid(mark, QStringLiteral("server gone"), kLossNoticedMs));
+            KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("server gone")));
             if (State(state) == State::ServerGone) {
-                disconnectAndVerifyTheNetworkOpens(false);
+                KY_ROW_STEP(disconnectAndVerifyTheNetworkOpens(false));
                 return;
             }
             const qsizetype returned = window->lab->observedCount();
-            labCommand(QStringLiteral("server start ") + roadPlan.server, QStringLiteral("server: "),
-                       roadPlan.server + QStringLiteral(" started"));
+            KY_ROW_STEP(labCommand(QStringLiteral("server start ") + roadPlan.server, QStringLiteral("server: "),
+                       roadPlan.server + QStringLiteral(" started")));
             back.dismiss();
             QVERIFY2(window->waitForLine(kConnectedSaid, returned, kRestoredMs),
                      qPrintable(QStringLiteral("not connected again once the server was back\n") + recent(mark)));
-            verifyNothingLeaks(QStringLiteral("server back"));
-            disconnectAndVerifyTheNetworkOpens(false);
+            KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("server back")));
+            KY_ROW_STEP(disconnectAndVerifyTheNetworkOpens(false));
             return;
         }
         case State::ServiceTerminated:
         case State::ServiceKilled: {
             const bool killed = State(state) == State::ServiceKilled;
-            labCommand(QStringLiteral("service ") + (killed ? "kill" : "term"), QStringLiteral("service: "),
-                       QStringLiteral("ended"));
-            verifyNothingLeaks(QStringLiteral("service gone"));
+            KY_ROW_STEP(labCommand(QStringLiteral("service ") + (killed ? "kill" : "term"), QStringLiteral("service: "),
+                       QStringLiteral("ended")));
+            KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("service gone")));
             auto started = qScopeGuard([&] { window->command(QStringLiteral("service start"),
                                                                    QStringLiteral("service: ")); });
-            labCommand(QStringLiteral("service start"), QStringLiteral("service: "), QStringLiteral("started"));
+            KY_ROW_STEP(labCommand(QStringLiteral("service start"), QStringLiteral("service: "), QStringLiteral("started")));
             started.dismiss();
             // No Connected over the dead tunnel: the window says the block.
-            verifyHeldIsSaid(mark, QStringLiteral("service started again"));
-            verifyNothingLeaks(QStringLiteral("service started again"));
+            KY_ROW_STEP(verifyHeldIsSaid(mark, QStringLiteral("service started again")));
+            KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("service started again")));
             // The block is said on every page; its disconnect there ends.
-            disconnectAndVerifyTheNetworkOpens(killed);
+            KY_ROW_STEP(disconnectAndVerifyTheNetworkOpens(killed));
             return;
         }
         case State::ClientKilled: {
-            labCommand(QStringLiteral("client kill"), QStringLiteral("client: "), QStringLiteral("ended"));
-            verifyNothingLeaks(QStringLiteral("client gone"));
+            KY_ROW_STEP(labCommand(QStringLiteral("client kill"), QStringLiteral("client: "), QStringLiteral("ended")));
+            KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("client gone")));
             const qsizetype restarted = window->lab->observedCount();
-            labCommand(QStringLiteral("client start"), QStringLiteral("client started"), QString());
+            KY_ROW_STEP(labCommand(QStringLiteral("client start"), QStringLiteral("client started"), QString()));
             QVERIFY2(window->findWindow(), qPrintable(window->lab->standardError().right(3000)));
             // Before the sign-in, and after it.
-            verifyHeldIsSaid(restarted, QStringLiteral("client started again, signed out"));
+            KY_ROW_STEP(verifyHeldIsSaid(restarted, QStringLiteral("client started again, signed out")));
             QVERIFY2(waitForItem(*window->lab, QStringLiteral("signInIdentifier"), QString(), restarted).rect.isValid(),
                      qPrintable(recent(restarted)));
-            verifyNothingLeaks(QStringLiteral("client started again"));
+            KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("client started again")));
             QVERIFY2(window->signIn(), qPrintable(recent(restarted)));
             // Signed in, the home page's line still says it.
             QVERIFY2(window->waitForLine(QStringLiteral("^item homePlanEntry "), restarted),
@@ -294,8 +311,8 @@ class TestLabHold : public QObject
             QVERIFY2(lastItemLine(*window->lab, QStringLiteral("homeStateText")).endsWith(QStringLiteral("text=") + kHeldWords),
                      qPrintable(QStringLiteral("client started again, signed in: the window did not say that the "
                                                "internet is blocked\n") + recent(restarted)));
-            verifyNothingLeaks(QStringLiteral("client started again, signed in"));
-            disconnectAndVerifyTheNetworkOpens(false);
+            KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("client started again, signed in")));
+            KY_ROW_STEP(disconnectAndVerifyTheNetworkOpens(false));
             return;
         }
         }
