@@ -183,11 +183,20 @@ void VpnConnection::connectToVpn(const QString &serverId, DockerContainer contai
         dropProtocol();
     }
 
-    if (!m_retiredProtocol.isNull()) {
-        // Still held somewhere: its stop may yet run. The window tries again.
-        qWarning() << "VpnConnection::connectToVpn: the tunnel of a service that died is still being let go";
-        setConnectionState(Vpn::Error);
-        emit vpnProtocolError(ErrorCode::CorvelServiceConnectionFailed);
+    if (const QSharedPointer<VpnProtocol> retired = m_retiredProtocol.toStrongRef()) {
+        // Its last stop still runs (its waits let this request in): the new
+        // tunnel starts once it is gone, never beside it.
+        qDebug() << "VpnConnection::connectToVpn: waiting for the tunnel of a service that died to be let go";
+        const quint64 intent = m_currentIntent;
+        connect(retired.data(), &QObject::destroyed, this,
+                [this, serverId, container, vpnConfiguration, intent] {
+                    if (intent == 0)
+                        connectToVpn(serverId, container, vpnConfiguration);
+                    else
+                        connectToVpnForIntent(serverId, container, vpnConfiguration, intent);
+                },
+                Qt::QueuedConnection);
+        setConnectionState(Vpn::Connecting);
         return;
     }
     if (!repositoriesReady()) {

@@ -543,6 +543,34 @@ private slots:
         QVERIFY(rig.delayed.isEmpty());
     }
 
+    // The tunnel of a service that died may still be held while its last
+    // stop runs (its waits let the next requests in): a new connection
+    // waits for it to go, and never starts beside it.
+    void aNewTunnelWaitsForTheDeadServicesTunnelToGo()
+    {
+        const auto service = std::make_shared<VanishingService>();
+        ConnectionRig rig;
+        rig.vpn.setService(service);
+        connectAndComeUp(rig);
+        service->answers = false;
+        runServiceWatch(rig);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Error);
+        rig.current()->teardownPending = true;
+        QSharedPointer<VpnProtocol> stillHeld = rig.current()->sharedFromThis();
+        service->answers = true;
+        rig.vpn.disconnectByUser();
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
+
+        rig.connect();
+        QCOMPARE(rig.factoryCalls.size(), 1);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Connecting);
+        stillHeld.reset();
+        QTRY_COMPARE(rig.factoryCalls.size(), 2);
+        QVERIFY(rig.current());
+        rig.current()->setConnectionState(Vpn::Connected);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Connected);
+    }
+
     // A window that starts while the service is away learns of the block it
     // kept once the service answers, and says so.
     void aWindowStartedWithoutTheServiceLearnsOfTheBlockWhenItReturns()
