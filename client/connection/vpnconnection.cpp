@@ -183,19 +183,17 @@ void VpnConnection::connectToVpn(const QString &serverId, DockerContainer contai
         dropProtocol();
     }
 
-    if (const QSharedPointer<VpnProtocol> retired = m_retiredProtocol.toStrongRef()) {
-        // Its last stop still runs (its waits let this request in): the new
-        // tunnel starts once it is gone, never beside it.
-        qDebug() << "VpnConnection::connectToVpn: waiting for the tunnel of a service that died to be let go";
+    if (m_retiredStopping) {
+        // The last stop of a dead service's tunnel still runs: the new
+        // tunnel starts once it ended, never beside it.
+        qDebug() << "VpnConnection::connectToVpn: waiting for the stop of a dead service's tunnel";
         const quint64 intent = m_currentIntent;
-        connect(retired.data(), &QObject::destroyed, this,
-                [this, serverId, container, vpnConfiguration, intent] {
-                    if (intent == 0)
-                        connectToVpn(serverId, container, vpnConfiguration);
-                    else
-                        connectToVpnForIntent(serverId, container, vpnConfiguration, intent);
-                },
-                Qt::QueuedConnection);
+        m_afterRetiredStop = [this, serverId, container, vpnConfiguration, intent] {
+            if (intent == 0)
+                connectToVpn(serverId, container, vpnConfiguration);
+            else
+                connectToVpnForIntent(serverId, container, vpnConfiguration, intent);
+        };
         setConnectionState(Vpn::Connecting);
         return;
     }
@@ -544,10 +542,8 @@ void VpnConnection::endTunnel(BlockAfterEnd block)
         // A protocol whose service died waits for no confirmation: that
         // service can never give it, and the stop above asked the one that
         // answers now to clean up.
-        if (m_protocolOrphaned) {
-            m_retiredProtocol = protocol;
-            dropProtocol();
-        }
+        if (m_protocolOrphaned)
+            retireOrphanedProtocol();
         setConnectionState(Vpn::Disconnected);
         if (holds())
             dropProtocol();
@@ -588,6 +584,28 @@ void VpnConnection::watchService()
     if (std::exchange(m_serviceWatched, true))
         return;
     m_delayedCall(kServiceWatchMs, this, [this] { checkService(); });
+}
+
+void VpnConnection::retireOrphanedProtocol()
+{
+    const QSharedPointer<VpnProtocol> protocol = m_protocol;
+    m_retiredProtocols.append(protocol);
+    dropProtocol();
+    if (!protocol->isTeardownPending())
+        return;
+    m_retiredStopping = true;
+    const auto ended = [this] { endRetiredStop(); };
+    connect(protocol.data(), &VpnProtocol::connectionStateChanged, this, ended, Qt::QueuedConnection);
+    connect(protocol.data(), &VpnProtocol::protocolError, this, ended, Qt::QueuedConnection);
+    m_delayedCall(kRetiredStopWaitMs, this, ended);
+}
+
+void VpnConnection::endRetiredStop()
+{
+    if (!std::exchange(m_retiredStopping, false))
+        return;
+    if (const std::function<void()> next = std::exchange(m_afterRetiredStop, nullptr))
+        next();
 }
 
 void VpnConnection::followService()

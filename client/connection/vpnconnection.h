@@ -46,6 +46,8 @@ public:
     // How often the connection looks whether the service still answers
     // while a tunnel runs or the kill switch's block is kept.
     static constexpr int kServiceWatchMs = 2000;
+    // The longest a new tunnel waits for the stop of a dead service's one.
+    static constexpr int kRetiredStopWaitMs = 30000;
     static const QString kAppSplitTunnellingUnavailable;
 
     explicit VpnConnection(SecureServersRepository *serversRepository,
@@ -153,6 +155,8 @@ private:
     void watchService();
     void checkService();
     void onServiceLost();
+    void retireOrphanedProtocol();
+    void endRetiredStop();
 
     SecureServersRepository *m_serversRepository = nullptr;
     SecureAppSettingsRepository *m_appSettingsRepository = nullptr;
@@ -182,9 +186,12 @@ private:
     // The service that ran the current protocol died: its teardown can no
     // longer be confirmed by it.
     bool m_protocolOrphaned = false;
-    // Such a protocol once dropped, until nothing holds it any more: its
-    // last stop must not meet a new tunnel's processes.
-    QWeakPointer<VpnProtocol> m_retiredProtocol;
+    // Such protocols once replaced: kept, never destroyed while this runs,
+    // since the last stop of one may still be on the stack (its waits let
+    // the next requests in). A new tunnel waits until that stop ended.
+    QList<QSharedPointer<VpnProtocol>> m_retiredProtocols;
+    bool m_retiredStopping = false;
+    std::function<void()> m_afterRetiredStop;
 };
 
 } // namespace corvel

@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include "client/connection/ipcconnectionservice.h"
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_source.h"
@@ -543,11 +545,19 @@ private slots:
         QVERIFY(rig.delayed.isEmpty());
     }
 
-    // The tunnel of a service that died may still be held while its last
-    // stop runs (its waits let the next requests in): a new connection
-    // waits for it to go, and never starts beside it.
-    void aNewTunnelWaitsForTheDeadServicesTunnelToGo()
+    // The last stop of a dead service's tunnel may still run while the
+    // next requests come in (its waits let them in): the user's disconnect
+    // ends at once, and a new connection waits until that stop ended (or
+    // its longest wait), never starting beside it.
+    void aNewTunnelWaitsForTheStopOfADeadServicesTunnel_data()
     {
+        QTest::addColumn<bool>("stopEnds");
+        QTest::newRow("the stop ends") << true;
+        QTest::newRow("the stop never ends") << false;
+    }
+    void aNewTunnelWaitsForTheStopOfADeadServicesTunnel()
+    {
+        QFETCH(bool, stopEnds);
         const auto service = std::make_shared<VanishingService>();
         ConnectionRig rig;
         rig.vpn.setService(service);
@@ -555,8 +565,8 @@ private slots:
         service->answers = false;
         runServiceWatch(rig);
         QCOMPARE(rig.vpn.connectionState(), Vpn::Error);
-        rig.current()->teardownPending = true;
-        QSharedPointer<VpnProtocol> stillHeld = rig.current()->sharedFromThis();
+        const QPointer<FakeProtocol> old = rig.current();
+        old->teardownPending = true;
         service->answers = true;
         rig.vpn.disconnectByUser();
         QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
@@ -564,9 +574,18 @@ private slots:
         rig.connect();
         QCOMPARE(rig.factoryCalls.size(), 1);
         QCOMPARE(rig.vpn.connectionState(), Vpn::Connecting);
-        stillHeld.reset();
+        if (stopEnds) {
+            old->setConnectionState(Vpn::Disconnected);
+        } else {
+            const auto longest = std::find_if(rig.delayed.cbegin(), rig.delayed.cend(), [](const auto &call) {
+                return call.delayMs == VpnConnection::kRetiredStopWaitMs;
+            });
+            QVERIFY(longest != rig.delayed.cend());
+            longest->call();
+        }
         QTRY_COMPARE(rig.factoryCalls.size(), 2);
-        QVERIFY(rig.current());
+        // Kept, not destroyed: its stop may still be on the stack.
+        QVERIFY(old);
         rig.current()->setConnectionState(Vpn::Connected);
         QCOMPARE(rig.vpn.connectionState(), Vpn::Connected);
     }
