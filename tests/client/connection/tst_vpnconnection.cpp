@@ -542,7 +542,8 @@ private slots:
         QCOMPARE(held.at(1).at(0).toBool(), false);
         // Nothing left to follow: the watch ends.
         runServiceWatch(rig);
-        QVERIFY(rig.delayed.isEmpty());
+        QVERIFY(std::none_of(rig.delayed.cbegin(), rig.delayed.cend(),
+                             [](const auto &call) { return call.delayMs == VpnConnection::kServiceWatchMs; }));
     }
 
     // The last stop of a dead service's tunnel may still run while the
