@@ -518,7 +518,7 @@ void VpnConnection::endTunnel(BlockAfterEnd block)
     };
     if (!m_protocol) {
         afterTheTunnel();
-        setConnectionState(Vpn::Disconnected);
+        reportDisconnectedAfterRetiredStop();
         return;
     }
     const Snapshot started = snapshot();
@@ -542,8 +542,11 @@ void VpnConnection::endTunnel(BlockAfterEnd block)
         // A protocol whose service died waits for no confirmation: that
         // service can never give it, and the stop above asked the one that
         // answers now to clean up.
-        if (m_protocolOrphaned)
+        if (m_protocolOrphaned) {
             retireOrphanedProtocol();
+            reportDisconnectedAfterRetiredStop();
+            return;
+        }
         setConnectionState(Vpn::Disconnected);
         if (holds())
             dropProtocol();
@@ -598,6 +601,21 @@ void VpnConnection::retireOrphanedProtocol()
     connect(protocol.data(), &VpnProtocol::connectionStateChanged, this, ended, Qt::QueuedConnection);
     connect(protocol.data(), &VpnProtocol::protocolError, this, ended, Qt::QueuedConnection);
     m_delayedCall(kRetiredStopWaitMs, this, ended);
+}
+
+// The last stop of a dead service's tunnel still ends what it can reach
+// (OpenVPN over its management line): Disconnected once that stop ended.
+void VpnConnection::reportDisconnectedAfterRetiredStop()
+{
+    if (!m_retiredStopping) {
+        setConnectionState(Vpn::Disconnected);
+        return;
+    }
+    setConnectionState(Vpn::Disconnecting);
+    m_afterRetiredStop = [this] {
+        if (!m_protocol)
+            setConnectionState(Vpn::Disconnected);
+    };
 }
 
 void VpnConnection::endRetiredStop()

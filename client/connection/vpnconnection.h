@@ -157,6 +157,7 @@ private:
     void onServiceLost();
     void retireOrphanedProtocol();
     void endRetiredStop();
+    void reportDisconnectedAfterRetiredStop();
 
     SecureServersRepository *m_serversRepository = nullptr;
     SecureAppSettingsRepository *m_appSettingsRepository = nullptr;

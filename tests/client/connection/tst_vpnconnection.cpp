@@ -527,7 +527,8 @@ private slots:
         QCOMPARE(held.at(0).at(0).toBool(), true);
 
         // The window's stop of the failed tunnel keeps the block.
-        rig.current()->teardownPending = true;
+        const QPointer<FakeProtocol> old = rig.current();
+        old->teardownPending = true;
         rig.vpn.stopTunnel();
         QVERIFY(!service->calls.contains("releaseKillSwitch"));
 
@@ -535,7 +536,9 @@ private slots:
         runServiceWatch(rig);
         QCOMPARE(held.count(), 1);
         rig.vpn.disconnectByUser();
-        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnecting);
+        old->setConnectionState(Vpn::Disconnected);
+        QTRY_COMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
         // The dead tunnel's IPv6 block goes with the user's disconnect too.
         QCOMPARE(service->calls, QStringList({ "releaseKillSwitch", "restoreIpv6Routing" }));
         QCOMPARE(held.count(), 2);
@@ -548,8 +551,8 @@ private slots:
 
     // The last stop of a dead service's tunnel may still run while the
     // next requests come in (its waits let them in): the user's disconnect
-    // ends at once, and a new connection waits until that stop ended (or
-    // its longest wait), never starting beside it.
+    // and a new connection wait until that stop ended (or its longest
+    // wait), never starting beside it.
     void aNewTunnelWaitsForTheStopOfADeadServicesTunnel_data()
     {
         QTest::addColumn<bool>("stopEnds");
@@ -570,7 +573,8 @@ private slots:
         old->teardownPending = true;
         service->answers = true;
         rig.vpn.disconnectByUser();
-        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
+        // Until that stop ended, which still ends what it can reach.
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnecting);
 
         rig.connect();
         QCOMPARE(rig.factoryCalls.size(), 1);
