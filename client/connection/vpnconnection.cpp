@@ -526,7 +526,9 @@ void VpnConnection::endTunnel(BlockAfterEnd block)
     const auto holds = [&] { return attemptHolds(started) && protocolHolds(started); };
 
     setConnectionState(Vpn::Disconnecting);
-    if (holds())
+    if (holds() && m_protocolOrphaned)
+        protocol->stopAfterServiceLoss();
+    else if (holds())
         protocol->stop();
     if (!holds())
         return;

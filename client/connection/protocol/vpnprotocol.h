@@ -38,6 +38,9 @@ public:
     virtual bool isDisconnected() const { return m_connectionState == Vpn::Disconnected; }
     virtual ErrorCode start() = 0;
     virtual void stop() = 0;
+    // The stop once the service that ran the tunnel died: it can confirm
+    // nothing any more, so nothing waits for it.
+    virtual void stopAfterServiceLoss() { stop(); }
     // True while an earlier stop still completes in the background.
     virtual bool isTeardownPending() const { return false; }
     // True for protocols that undo their own service work: the connection then

@@ -289,6 +289,12 @@ bool KyOpenVpnSmartProtocol::stopHalf(QSharedPointer<VpnProtocol> &half)
     return true;
 }
 
+void KyOpenVpnSmartProtocol::stopAfterServiceLoss()
+{
+    m_serviceLost = true;
+    stop();
+}
+
 void KyOpenVpnSmartProtocol::stop()
 {
     if (m_stopping)
@@ -306,8 +312,11 @@ void KyOpenVpnSmartProtocol::stop()
     }
     m_teardownPending = true;
     setConnectionState(Vpn::Disconnecting);
-    // Xray first: the proxy core must not outlive the tunnel it binds to.
-    if (!stopHalf(m_xray) || !stopHalf(m_openVpn)) {
+    // Xray first: the proxy core must not outlive the tunnel it binds to;
+    // unless the service that ran the core died, which leaves nothing to
+    // wait for and OpenVPN still ended over its own management line.
+    const bool xrayDown = stopHalf(m_xray);
+    if ((!xrayDown && !m_serviceLost) || !stopHalf(m_openVpn) || !xrayDown) {
         qWarning() << "A half of the smart connection did not confirm its teardown";
         m_stopping = false;
         emit protocolError(ErrorCode::CorvelServiceConnectionFailed);

@@ -56,6 +56,7 @@ public:
 
     ErrorCode start() override;
     void stop() override;
+    void stopAfterServiceLoss() override;
     bool isTeardownPending() const override { return m_teardownPending; }
     bool stopsAfterFailedStart() const override { return true; }
     bool flushesDnsItself() const override { return true; }
@@ -85,6 +86,7 @@ private:
     SmartUnderlayContext m_underlay;
     bool m_started = false;
     bool m_stopping = false;
+    bool m_serviceLost = false;
     bool m_teardownPending = false;
     quint64 m_generation = 0;
 };

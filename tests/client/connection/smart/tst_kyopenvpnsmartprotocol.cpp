@@ -358,6 +358,20 @@ private slots:
         QCOMPARE(smart->connectionState(), Vpn::Disconnected);
         QVERIFY(!smart->isTeardownPending());
     }
+    // Once the service that ran the core died, nothing keeps the tunnel up
+    // for it: OpenVPN is ended too, and the teardown stays unconfirmed.
+    void aDeadServicesCoreKeepsNoTunnelUp()
+    {
+        const auto smart = protocol();
+        connectBoth(*smart);
+        m_journal.clear();
+        m_xray->teardownPending = true;
+        QSignalSpy errors(smart.get(), &VpnProtocol::protocolError);
+        smart->stopAfterServiceLoss();
+        QCOMPARE(m_journal, QStringList({ "xray stop", "openvpn stop" }));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(smart->isTeardownPending());
+    }
     void bytesAreTheXrayHalfs()
     {
         const auto smart = protocol();
