@@ -141,6 +141,11 @@ private slots:
         QTest::newRow("backend origins (product)")
             << QStringList { "--ky-private-backend-origins", "x" } << false
             << QStringLiteral("Unknown option 'ky-private-backend-origins'.");
+        QTest::newRow("restore waits (test build)")
+            << QStringList { "--ky-private-restore-delays", "45000,60000" } << true << QString();
+        QTest::newRow("restore waits (product)")
+            << QStringList { "--ky-private-restore-delays", "45000" } << false
+            << QStringLiteral("Unknown option 'ky-private-restore-delays'.");
         QTest::newRow("backend authority (test build)")
             << QStringList { "--ky-private-backend-authority", "x" } << true << QString();
         QTest::newRow("backend authority (product)")

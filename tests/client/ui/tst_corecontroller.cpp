@@ -107,7 +107,8 @@ const QList<std::pair<QString, QString>> kPublished = {
 };
 
 // The names the application object sets before the core controller.
-const QStringList kApplicationNames = {"Debug", "KyPrivateOpenVpnUdpTest", "IsMacOsNeBuild", "IsPlayBuild"};
+const QStringList kApplicationNames = {"Debug", "KyPrivateOpenVpnUdpTest", "KyPrivateRestoreDelaysMs", "IsMacOsNeBuild",
+                                       "IsPlayBuild"};
 
 QString className(const QObject *object)
 {

@@ -117,8 +117,36 @@ private slots:
         setWindowRootProperties(context, arguments, ClientBuild { acceptanceHooks });
         QCOMPARE(context->contextProperty("Debug").value<QObject *>(), &Logger::instance());
         QCOMPARE(context->contextProperty("KyPrivateOpenVpnUdpTest"), QVariant(openVpnUdpTest));
+        QCOMPARE(context->contextProperty("KyPrivateRestoreDelaysMs").toList(), QVariantList());
         QCOMPARE(context->contextProperty("IsMacOsNeBuild"), QVariant(false));
         QCOMPARE(context->contextProperty("IsPlayBuild"), QVariant(false));
+    }
+
+    // A test build takes the waits between the window's restore tries from
+    // its command line; the product, or a value that is no list of positive
+    // milliseconds, leaves the window its own.
+    void restoreDelays_data()
+    {
+        QTest::addColumn<bool>("acceptanceHooks");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QVariantList>("delays");
+        const QString option = QStringLiteral("--ky-private-restore-delays");
+        QTest::newRow("test build, joined") << true << QStringList { "KestrelYard", option + "=45000,60000" }
+                                            << QVariantList { 45000, 60000 };
+        QTest::newRow("test build, apart") << true << QStringList { "KestrelYard", option, "45000" }
+                                           << QVariantList { 45000 };
+        QTest::newRow("product") << false << QStringList { "KestrelYard", option + "=45000" } << QVariantList();
+        QTest::newRow("not a number") << true << QStringList { "KestrelYard", option + "=soon" } << QVariantList();
+        QTest::newRow("no wait") << true << QStringList { "KestrelYard", option + "=45000,0" } << QVariantList();
+    }
+    void restoreDelays()
+    {
+        QFETCH(bool, acceptanceHooks);
+        QFETCH(QStringList, arguments);
+        QFETCH(QVariantList, delays);
+        QQmlEngine windowEngine;
+        setWindowRootProperties(windowEngine.rootContext(), arguments, ClientBuild { acceptanceHooks });
+        QCOMPARE(windowEngine.rootContext()->contextProperty("KyPrivateRestoreDelaysMs").toList(), delays);
     }
 
     void probeRecognition_data()
