@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTest>
 
 #include <climits>
 #include <memory>
@@ -101,13 +103,19 @@ public:
         return {};
     }
 
-    // The window's place on the display, once it shows (again).
-    bool findWindow()
+    // The window's place on the display, once it shows (again): a client
+    // started beside other labs can take a while.
+    bool findWindow(int waitMs = kStateWaitMs)
     {
-        const std::optional<QRect> window = waitForWindow(display);
-        if (window)
-            origin = window->topLeft();
-        return window.has_value();
+        QDeadlineTimer deadline(waitMs);
+        while (!deadline.hasExpired()) {
+            if (const std::optional<QRect> window = windowGeometry(display)) {
+                origin = window->topLeft();
+                return true;
+            }
+            QTest::qWait(50);
+        }
+        return false;
     }
 
     // The demo account signs in from the sign-in form.
