@@ -62,6 +62,8 @@ bool IpcConnectionService::isKillSwitchHeld()
 bool IpcConnectionService::isHeldBlockAnotherUsers()
 {
     return waitedCall([](IpcInterfaceReplica &replica) { return replica.isHeldBlockAnotherUsers(); });
+}
+
 bool IpcConnectionService::restoreIpv6Routing()
 {
     return waitedCall([](IpcInterfaceReplica &replica) { return replica.StartRoutingIpv6(); });

@@ -1053,7 +1053,9 @@ QtObject {
     // user's disconnect, ends the tries.
     property int kyRestoreTimer: 0
     property int kyRestoreTries: 0
+    // Another user's block is no connection of this window's to restore.
     readonly property bool kyRestoreWanted: kyKillSwitchHolds && account.kyAuthenticated === true
+                                            && connection.heldBlockAnotherUsers !== true
                                             && account.kyDeletionPending !== true
                                             && connection.kyUpdateStartupPending !== true
     onKyRestoreWantedChanged: kyScheduleRestore()
@@ -1127,9 +1129,14 @@ QtObject {
 
     // The state line under the main button, as a source text.
     readonly property string kyStateLine: account === null ? ""
-        : (kyKillSwitchHolds ? (connection.heldBlockAnotherUsers === true ? KyConnectRules.texts.killSwitchHeldForAnotherUser
-                                                                          : KyConnectRules.texts.killSwitchHeld)
+        : (kyKillSwitchHolds ? kyHeldWords
                              : (account.kyMessage.length > 0 ? account.kyMessage : KyConnectRules.texts.notConnected))
+
+    // What the window says of a kept block, whoever's it is: on the home
+    // page's line and the banner of every other page and state.
+    readonly property string kyHeldWords: connection !== null && connection.heldBlockAnotherUsers === true
+                                          ? KyConnectRules.texts.killSwitchHeldForAnotherUser
+                                          : KyConnectRules.texts.killSwitchHeld
 
     function kyButtonState() {
         return { fallbackQueued: switching.kyTcpFallbackQueued, endAction: account.kyEndAction,

@@ -64,6 +64,7 @@ public:
         return answers;
     }
     bool isKillSwitchHeld() override { return answers && held; }
+    bool isHeldBlockAnotherUsers() override { return false; }
     bool restoreIpv6Routing() override
     {
         calls << QStringLiteral("restoreIpv6Routing");

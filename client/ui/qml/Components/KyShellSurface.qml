@@ -133,7 +133,7 @@ Item {
                     objectName: "killSwitchBannerText"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
-                    text: root.kyTr(KyConnectRules.texts.killSwitchHeld)
+                    text: root.kyTr(kyAccount.kyConnectFlow.kyHeldWords)
                     color: root.kyDanger
                     font.weight: Font.DemiBold
                 }
