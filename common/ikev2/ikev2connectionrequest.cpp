@@ -1,43 +1,36 @@
 #include "common/ikev2/ikev2connectionrequest.h"
 
+#include <QHostAddress>
+
+#include <algorithm>
+
+#include "common/vless/hostname.h"
 #include "platform/strongswan/ikeconnectionprofile.h"
 
 namespace corvel {
 
-namespace {
-
-const QString kServer = QStringLiteral("server");
-const QString kCertificate = QStringLiteral("certificate");
-const QString kPassword = QStringLiteral("password");
-
-template<typename T>
-std::optional<T> field(const QVariantMap &map, const QString &name)
+bool Ikev2ConnectionRequest::isServer(const QString &server)
 {
-    const QVariant value = map.value(name);
-    if (value.metaType() != QMetaType::fromType<T>())
-        return std::nullopt;
-    return value.value<T>();
+    if (std::any_of(server.cbegin(), server.cend(), [](QChar c) { return c.isSpace() || c.isNull(); })
+        || isNonCanonicalIpv4Host(server) || !platform::IkeConnectionProfile::isServerAddress(server))
+        return false;
+    const QHostAddress address(server);
+    if (address.isNull())
+        return true;
+    // charon reads an unspecified address as "any peer".
+    return !address.isEqual(QHostAddress::AnyIPv4, QHostAddress::TolerantConversion)
+        && !address.isEqual(QHostAddress::AnyIPv6, QHostAddress::TolerantConversion) && !address.isMulticast()
+        && !address.isBroadcast();
 }
 
-} // namespace
-
-QVariantMap Ikev2ConnectionRequest::toMap() const
+std::optional<Ikev2ConnectionRequest> Ikev2ConnectionRequest::read(const QString &server,
+                                                                    const QByteArray &certificate,
+                                                                    const QString &password)
 {
-    return { { kServer, server }, { kCertificate, certificate }, { kPassword, password } };
-}
-
-std::optional<Ikev2ConnectionRequest> Ikev2ConnectionRequest::fromMap(const QVariantMap &map)
-{
-    if (map.size() != 3)
+    if (!isServer(server) || certificate.isEmpty() || certificate.size() > kMaxCertificateBytes
+        || password.size() > kMaxPasswordLength || password.contains(QChar(0)))
         return std::nullopt;
-    const std::optional<QString> server = field<QString>(map, kServer);
-    const std::optional<QByteArray> certificate = field<QByteArray>(map, kCertificate);
-    const std::optional<QString> password = field<QString>(map, kPassword);
-    if (!server || !certificate || !password || !platform::IkeConnectionProfile::isServerAddress(*server)
-        || certificate->isEmpty() || certificate->size() > kMaxCertificateBytes
-        || password->size() > kMaxPasswordLength)
-        return std::nullopt;
-    return Ikev2ConnectionRequest { *server, *certificate, *password };
+    return Ikev2ConnectionRequest { server, certificate, password };
 }
 
 } // namespace corvel

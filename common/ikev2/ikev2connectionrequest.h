@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QVariantMap>
 
 #include <optional>
 
@@ -21,10 +20,14 @@ struct Ikev2ConnectionRequest
     QByteArray certificate; // PKCS#12
     QString password;
 
-    QVariantMap toMap() const;
-    // Null unless the map holds exactly these fields with their types, the
-    // server is one address or host name and the sizes are within bounds.
-    static std::optional<Ikev2ConnectionRequest> fromMap(const QVariantMap &map);
+    // Null unless the server is one address or host name as the one host
+    // check takes it (no number form of an IPv4 address, no unspecified,
+    // multicast or broadcast address, nothing around it), the certificate is
+    // there and within its bound, and the password within its bound and
+    // without a NUL (the certificate's reader would end it there).
+    static std::optional<Ikev2ConnectionRequest> read(const QString &server, const QByteArray &certificate,
+                                                      const QString &password);
+    static bool isServer(const QString &server);
 };
 
 } // namespace corvel

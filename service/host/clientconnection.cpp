@@ -1,6 +1,5 @@
 #include "service/host/clientconnection.h"
 
-#include <QLocalSocket>
 #include <QRemoteObjectHost>
 
 #include <memory>
@@ -9,6 +8,9 @@
 #include "service/host/ikev2front.h"
 #include "service/ipc/boundedmessagedevice.h"
 #include "service/ipc/ipcserver.h"
+#include "service/ipc/remoteobjectsgate.h"
+
+#include <unistd.h>
 
 namespace corvel {
 
@@ -17,10 +19,17 @@ namespace corvel {
 class ClientConnectionServer : public QObject
 {
 public:
-    ClientConnectionServer(QLocalSocket *socket, const ClientConnection::Settings &settings,
+    ClientConnectionServer(int connection, const ClientConnection::Settings &settings,
                            const std::atomic<bool> &going, ClientConnection *owner)
-        : socket(socket), settings(settings), going(going), owner(owner)
+        : connection(connection), settings(settings), going(going), owner(owner)
     {
+    }
+
+    ~ClientConnectionServer() override
+    {
+        // Never served: the connection is still this side's.
+        if (connection >= 0)
+            ::close(connection);
     }
 
     // On its thread, once it runs.
@@ -37,7 +46,11 @@ public:
         ikev2Front->setConnectBudget(&dispatcher->callBudget());
         ikev2Front->setProtection(dispatcher->ikev2Hold(settings.userId));
         // The connection goes with its host, after it.
-        auto *device = new BoundedMessageDevice(socket, settings.maxMessageBytes, host.get());
+        const RemoteObjectsGate &gate = RemoteObjectsGate::mainInterface();
+        auto *device = new BoundedMessageDevice(
+                connection, settings.maxMessageBytes, [&gate](QByteArrayView body) { return gate.admits(body); },
+                host.get());
+        connection = -1;
         host->addHostSideConnection(device);
         host->enableRemoting(front);
         host->enableRemoting(ikev2Front);
@@ -54,7 +67,7 @@ public:
     }
 
 private:
-    QLocalSocket *socket;
+    int connection;
     const ClientConnection::Settings &settings;
     const std::atomic<bool> &going;
     ClientConnection *owner;
@@ -62,13 +75,11 @@ private:
     IpcIkev2Front *ikev2Front = nullptr;
 };
 
-ClientConnection::ClientConnection(QLocalSocket *socket, Settings settings)
+ClientConnection::ClientConnection(int descriptor, Settings settings)
     : settings(std::move(settings))
-    , server(new ClientConnectionServer(socket, this->settings, going, this))
+    , server(new ClientConnectionServer(descriptor, this->settings, going, this))
 {
     thread.setObjectName(QStringLiteral("client connection"));
-    // Goes with the connection's side until its device takes it.
-    socket->setParent(server);
     server->moveToThread(&thread);
     connect(&thread, &QThread::finished, server, &QObject::deleteLater);
     thread.start();

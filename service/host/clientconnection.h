@@ -5,8 +5,6 @@
 
 #include <atomic>
 
-class QLocalSocket;
-
 namespace corvel {
 
 class ClientConnectionServer;
@@ -36,8 +34,8 @@ public:
         quint32 maxMessageBytes = 0;
     };
 
-    // Takes the socket, which has no parent and lives on this thread.
-    ClientConnection(QLocalSocket *socket, Settings settings);
+    // Takes the connection (BoundedMessageDevice::takeConnection).
+    ClientConnection(int descriptor, Settings settings);
     // Ends the connection's thread; a call under way there ends at once.
     ~ClientConnection() override;
 

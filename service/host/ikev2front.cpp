@@ -65,12 +65,12 @@ void IpcIkev2Front::deliver(quint64 connection, quint32 state, quint32 end)
         emit ikev2StateChanged(connection, state, end);
 }
 
-quint64 IpcIkev2Front::connectIkev2(const QVariantMap &request)
+quint64 IpcIkev2Front::connectIkev2(const QString &server, const QByteArray &certificate, const QString &password)
 {
     if (refused())
         return 0;
     forgetEnded();
-    const std::optional<Ikev2ConnectionRequest> asked = Ikev2ConnectionRequest::fromMap(request);
+    const std::optional<Ikev2ConnectionRequest> asked = Ikev2ConnectionRequest::read(server, certificate, password);
     if (!asked || openConnections.size() >= kMaxOpenConnections) {
         qWarning() << "Refused an IKEv2 connection: the request is malformed or the client holds too many";
         return 0;

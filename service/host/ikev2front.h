@@ -41,7 +41,7 @@ public:
     // A connection's state, on this object's thread: sent on when the connection is ours.
     void deliver(quint64 connection, quint32 state, quint32 end);
 
-    quint64 connectIkev2(const QVariantMap &request) override;
+    quint64 connectIkev2(const QString &server, const QByteArray &certificate, const QString &password) override;
     bool disconnectIkev2(quint64 connection) override;
     quint32 ikev2State(quint64 connection) override;
 

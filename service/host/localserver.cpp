@@ -12,6 +12,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "common/logging/classloggers.h"
 #include "platform/installation/runtimefolder.h"
@@ -21,6 +23,7 @@
 #include "service/base/pipepeercheck.h"
 #include "service/host/clientconnection.h"
 #include "service/host/owneddnshooks.h"
+#include "service/ipc/boundedmessagedevice.h"
 #include "service/ipc/servicelogcontrol.h"
 #include "service/network/control/networkcontrol.h"
 #include "service/network/killswitch/killswitch.h"
@@ -228,6 +231,13 @@ void LocalServer::listen()
         failure = StartFailure::CannotListen;
         errorText = listener->errorString();
         qDebug().noquote() << QStringLiteral("Unable to start the server: %1.").arg(errorText);
+        return;
+    }
+    // Every byte a client sends carries its sender's credentials, from the first.
+    if (!BoundedMessageDevice::passCredentials(listener->socketDescriptor())) {
+        failure = StartFailure::CannotListen;
+        errorText = QStringLiteral("SO_PASSCRED: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        listener->close();
     }
 }
 
@@ -274,9 +284,12 @@ void LocalServer::acceptConnection()
         socket->deleteLater();
         return;
     }
-    socket->setParent(nullptr);
+    // Taken before the event loop turns again: the socket reads nothing of it.
+    const int descriptor = BoundedMessageDevice::takeConnection(socket);
+    if (descriptor < 0)
+        return;
     auto connection = std::make_unique<ClientConnection>(
-            socket, ClientConnection::Settings { *userId, &ipcServer, parts.ikeConnections.get(),
+            descriptor, ClientConnection::Settings { *userId, &ipcServer, parts.ikeConnections.get(),
                                                  parts.limits.maxMainMessageBytes });
     // Queued: a connection does not go inside its own signal.
     ClientConnection *released = connection.get();

@@ -1,44 +1,88 @@
 #include "service/ipc/boundedmessagedevice.h"
 
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
-
-#include "common/ipc/promptsend.h"
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace corvel {
 
-BoundedMessageDevice::BoundedMessageDevice(QLocalSocket *socket, quint32 maxMessageBytes, QObject *parent)
-    : QIODevice(parent)
-    , connection(socket)
-    , maxMessage(maxMessageBytes)
+int BoundedMessageDevice::takeConnection(QLocalSocket *socket)
 {
-    connection->setParent(this);
-    connection->setReadBufferSize(kSocketReadBuffer);
-    connect(connection, &QLocalSocket::readyRead, this, &BoundedMessageDevice::pull);
-    connect(connection, &QLocalSocket::bytesWritten, this, &QIODevice::bytesWritten);
-    connect(connection, &QLocalSocket::disconnected, this, &BoundedMessageDevice::announceDisconnect);
+    const int connection = ::fcntl(int(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    delete socket;
+    return connection;
+}
+
+bool BoundedMessageDevice::passCredentials(qintptr listeningSocket)
+{
+    const int on = 1;
+    return ::setsockopt(int(listeningSocket), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) == 0;
+}
+
+BoundedMessageDevice::BoundedMessageDevice(int connection, quint32 maxMessageBytes, MessageCheck check,
+                                           QObject *parent)
+    : QIODevice(parent)
+    , descriptor(connection)
+    , maxMessage(maxMessageBytes)
+    , check(std::move(check))
+{
     QIODevice::open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    ucred peer {};
+    socklen_t peerSize = sizeof peer;
+    const int on = 1;
+    if (descriptor < 0 || ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK) != 0
+        || ::setsockopt(descriptor, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0
+        || ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0 || peer.pid <= 0) {
+        QTimer::singleShot(0, this, &BoundedMessageDevice::end);
+        return;
+    }
+    peerProcess = peer.pid;
+    peerUser = peer.uid;
+    readable = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+    writable = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Write);
+    writable->setEnabled(false);
+    connect(readable.get(), &QSocketNotifier::activated, this, &BoundedMessageDevice::pull);
+    connect(writable.get(), &QSocketNotifier::activated, this, &BoundedMessageDevice::flush);
     // Bytes that came with the connection are looked at before anyone reads.
     QTimer::singleShot(0, this, &BoundedMessageDevice::pull);
 }
 
-BoundedMessageDevice::~BoundedMessageDevice() = default;
+BoundedMessageDevice::~BoundedMessageDevice()
+{
+    readable.reset();
+    writable.reset();
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
 
 qint64 BoundedMessageDevice::bytesAvailable() const
 {
-    return qint64(held.size() - readOffset);
+    return qint64(checkedEnd - readOffset);
 }
 
 qint64 BoundedMessageDevice::bytesToWrite() const
 {
-    return connection->bytesToWrite();
+    return unsent.size();
 }
 
 bool BoundedMessageDevice::waitForBytesWritten(int msecs)
 {
-    return connection->waitForBytesWritten(msecs);
+    if (unsent.isEmpty() || descriptor < 0)
+        return false;
+    pollfd ready { descriptor, POLLOUT, 0 };
+    if (::poll(&ready, 1, msecs) <= 0)
+        return false;
+    const qsizetype before = unsent.size();
+    flush();
+    return unsent.size() < before;
 }
 
 void BoundedMessageDevice::close()
@@ -46,7 +90,12 @@ void BoundedMessageDevice::close()
     if (!isOpen())
         return;
     QIODevice::close();
-    connection->abort();
+    readable.reset();
+    writable.reset();
+    if (descriptor >= 0)
+        ::close(descriptor);
+    descriptor = -1;
+    unsent.clear();
 }
 
 qint64 BoundedMessageDevice::readData(char *data, qint64 maxSize)
@@ -59,80 +108,190 @@ qint64 BoundedMessageDevice::readData(char *data, qint64 maxSize)
     if (readOffset == held.size()) {
         held.clear();
         readOffset = 0;
+        checkedEnd = 0;
     }
     // Room again: what waits in the socket is taken on the next turn, not
     // inside the reader's own call.
-    if (!pullQueued && connection->bytesAvailable() > 0) {
-        pullQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            pullQueued = false;
-            pull();
-        });
+    if (readable && !readable->isEnabled() && heldBytes() < holdLimit()) {
+        readable->setEnabled(true);
+        if (!pullQueued) {
+            pullQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                pullQueued = false;
+                pull();
+            });
+        }
     }
     return count;
 }
 
 qint64 BoundedMessageDevice::writeData(const char *data, qint64 size)
 {
-    if (oversize)
+    if (!isOpen() || descriptor < 0 || refused || oversize)
         return -1;
-    // An answer leaves at once: the caller waits for it.
-    const qint64 sent = sendPromptly(*connection, data, size);
-    if (sent == size)
-        return sent;
-    const qint64 queued = connection->write(data + sent, size - sent);
-    if (queued < 0)
-        return sent > 0 ? sent : -1;
-    return sent + queued;
+    qint64 sent = 0;
+    // An answer leaves at once: the caller waits for it. What the kernel
+    // cannot take waits here, in order.
+    if (unsent.isEmpty()) {
+        const ssize_t now = ::send(descriptor, data, size_t(size), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (now < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            QTimer::singleShot(0, this, &BoundedMessageDevice::end);
+            return -1;
+        }
+        sent = qMax<qint64>(now, 0);
+    }
+    if (sent < size) {
+        if (unsent.size() + (size - sent) > kMaxUnsentBytes) {
+            qWarning().noquote() << "Closing a client connection: it leaves its answers unread";
+            QTimer::singleShot(0, this, &BoundedMessageDevice::end);
+            return -1;
+        }
+        unsent.append(data + sent, qsizetype(size - sent));
+        if (writable)
+            writable->setEnabled(true);
+    }
+    if (sent > 0)
+        emit bytesWritten(sent);
+    return size;
+}
+
+void BoundedMessageDevice::flush()
+{
+    if (descriptor < 0)
+        return;
+    qint64 sent = 0;
+    while (!unsent.isEmpty()) {
+        const ssize_t now = ::send(descriptor, unsent.constData(), size_t(unsent.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (now < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                end();
+                return;
+            }
+            break;
+        }
+        unsent.remove(0, qsizetype(now));
+        sent += now;
+    }
+    if (writable)
+        writable->setEnabled(!unsent.isEmpty());
+    if (sent > 0)
+        emit bytesWritten(sent);
+}
+
+BoundedMessageDevice::Received BoundedMessageDevice::receive(qint64 wanted)
+{
+    if (readOffset > 0) {
+        held.remove(0, readOffset);
+        checkedEnd -= readOffset;
+        readOffset = 0;
+    }
+    const qsizetype start = held.size();
+    held.resize(start + qsizetype(wanted));
+    iovec into { held.data() + start, size_t(wanted) };
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+    msghdr message {};
+    message.msg_iov = &into;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t got = 0;
+    do {
+        got = ::recvmsg(descriptor, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    } while (got < 0 && errno == EINTR);
+    held.resize(start + qsizetype(qMax<ssize_t>(got, 0)));
+    if (got == 0)
+        return Received::Ended;
+    if (got < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK ? Received::Nothing : Received::Ended;
+    // The sender's credentials come with every read; a client sends no
+    // descriptors (any that came were not taken: they do not fit).
+    bool fromPeer = !(message.msg_flags & MSG_CTRUNC);
+    bool credentials = false;
+    for (cmsghdr *part = CMSG_FIRSTHDR(&message); part; part = CMSG_NXTHDR(&message, part)) {
+        if (part->cmsg_level == SOL_SOCKET && part->cmsg_type == SCM_CREDENTIALS
+            && part->cmsg_len == CMSG_LEN(sizeof(ucred))) {
+            ucred sender {};
+            std::memcpy(&sender, CMSG_DATA(part), sizeof sender);
+            credentials = true;
+            fromPeer = fromPeer && qint64(sender.pid) == peerProcess && sender.uid == peerUser;
+        } else {
+            fromPeer = false;
+        }
+    }
+    return credentials && fromPeer ? Received::Bytes : Received::Foreign;
 }
 
 void BoundedMessageDevice::pull()
 {
-    if (oversize || !isOpen())
+    if (refused || oversize || !isOpen() || descriptor < 0)
         return;
-    bool received = false;
-    while (bytesAvailable() < holdLimit() && connection->bytesAvailable() > 0) {
-        if (readOffset > 0) {
-            held.remove(0, readOffset);
-            readOffset = 0;
-        }
-        const qint64 room = holdLimit() - bytesAvailable();
-        const qint64 wanted = qMin(room, connection->bytesAvailable());
-        const qsizetype start = held.size();
-        held.resize(start + qsizetype(wanted));
-        const qint64 got = connection->read(held.data() + start, wanted);
-        held.resize(start + qsizetype(qMax<qint64>(got, 0)));
-        if (got <= 0)
-            break;
-        if (!follow(held.constData() + start, got)) {
-            refuse();
+    const qsizetype before = checkedEnd - readOffset;
+    bool ended = false;
+    while (heldBytes() < holdLimit()) {
+        const Received received = receive(qMin(kSocketReadChunk, holdLimit() - heldBytes()));
+        if (received == Received::Foreign) {
+            qWarning().noquote() << "Closing a client connection: bytes came from a process other than the one that connected";
+            refuse(false);
             return;
         }
-        received = true;
+        if (received == Received::Ended)
+            ended = true;
+        if (received != Received::Bytes)
+            break;
+        if (!takeWholeMessages())
+            return;
     }
-    if (received)
+    // Full: the socket waits in the kernel until the host reads.
+    if (readable && !ended)
+        readable->setEnabled(heldBytes() < holdLimit());
+    if (checkedEnd - readOffset > before)
         emit readyRead();
+    if (ended)
+        end();
 }
 
-bool BoundedMessageDevice::follow(const char *bytes, qint64 size)
+bool BoundedMessageDevice::takeWholeMessages()
 {
-    while (size > 0) {
-        const qint64 taken = framing.advance(bytes, size);
-        bytes += taken;
-        size -= taken;
-        if (framing.lengthJustRead() && framing.length() > maxMessage)
+    while (held.size() - checkedEnd >= qsizetype(sizeof(quint32))) {
+        // The host's stream writes its numbers least significant byte first.
+        const quint32 length = qFromLittleEndian<quint32>(held.constData() + checkedEnd);
+        if (length > maxMessage) {
+            qWarning().noquote() << "Closing a client connection: its message is larger than any the client sends";
+            refuse(true);
             return false;
+        }
+        if (held.size() - checkedEnd - qsizetype(sizeof(quint32)) < qsizetype(length))
+            return true;
+        const QByteArrayView body(held.constData() + checkedEnd + sizeof(quint32), qsizetype(length));
+        if (check && !check(body)) {
+            qWarning().noquote() << "Closing a client connection: it sent what no client sends";
+            refuse(false);
+            return false;
+        }
+        checkedEnd += qsizetype(sizeof(quint32) + length);
     }
     return true;
 }
 
-void BoundedMessageDevice::refuse()
+void BoundedMessageDevice::refuse(bool oversizeMessage)
 {
-    oversize = true;
-    qWarning().noquote() << "Closing a client connection: its message is larger than any the client sends";
+    oversize = oversizeMessage;
+    refused = !oversizeMessage;
     held.clear();
     readOffset = 0;
+    checkedEnd = 0;
     close();
+    announceDisconnect();
+}
+
+void BoundedMessageDevice::end()
+{
+    // The messages checked before the end stay readable until the host closes.
+    readable.reset();
+    writable.reset();
+    unsent.clear();
     announceDisconnect();
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QIODevice>
 #include <QtGlobal>
 
-#include "common/ipc/messageframing.h"
+#include <functional>
+#include <memory>
 
 class QLocalSocket;
+class QSocketNotifier;
 
 namespace corvel {
 
@@ -17,14 +20,25 @@ namespace corvel {
 // larger than the bound, before anything is kept for it. It takes bytes from
 // the socket only while it holds less than one whole message, so a client
 // that sends faster than the host reads waits in the kernel, not in memory.
+//
+// The host sees a message only once all of it is here and the check has
+// taken it whole; anything else closes the connection unread. And every
+// byte must come from the process that connected: the socket passes each
+// sender's credentials with its bytes (the kernel never joins two senders'
+// bytes in one read), so a process that connects and then hands its socket
+// to another, or lets the client program take its place after the door
+// judged it, is cut off at its first byte from anyone else.
 class BoundedMessageDevice : public QIODevice
 {
     Q_OBJECT
 
 public:
-    // socket becomes this device's child; maxMessageBytes counts the bytes
-    // after the length.
-    BoundedMessageDevice(QLocalSocket *socket, quint32 maxMessageBytes, QObject *parent = nullptr);
+    // Whether one message, after its length, may reach the host.
+    using MessageCheck = std::function<bool(QByteArrayView body)>;
+
+    // Takes the connected descriptor over (see takeConnection);
+    // maxMessageBytes counts the bytes after the length.
+    BoundedMessageDevice(int connection, quint32 maxMessageBytes, MessageCheck check, QObject *parent = nullptr);
     ~BoundedMessageDevice() override;
 
     bool isSequential() const override { return true; }
@@ -33,12 +47,24 @@ public:
     bool waitForBytesWritten(int msecs) override;
     void close() override;
 
-    QLocalSocket *socket() const { return connection; }
     // True once a message over the bound closed the connection.
     bool refusedOversize() const { return oversize; }
+    // True once a message the check refused, or bytes of another process,
+    // closed the connection.
+    bool refusedMessage() const { return refused; }
 
-    // How much of the socket's data is held on this side of the kernel.
-    static constexpr qint64 kSocketReadBuffer = 64 * 1024;
+    // How much of the socket's data is read at once.
+    static constexpr qint64 kSocketReadChunk = 64 * 1024;
+    // Answers a client leaves unread beyond this close its connection.
+    static constexpr qint64 kMaxUnsentBytes = 16 * 1024 * 1024;
+
+    // The connection of a socket just accepted, for a device to take over;
+    // the socket goes. Called before the socket's thread runs its event loop
+    // again, so that the socket has read nothing of it; -1 when it failed.
+    static int takeConnection(QLocalSocket *socket);
+    // A listening socket whose connections carry their senders' credentials
+    // from their first byte on, which this device requires.
+    static bool passCredentials(qintptr listeningSocket);
 
 signals:
     // The host ends its side of a connection on this signal.
@@ -49,20 +75,33 @@ protected:
     qint64 writeData(const char *data, qint64 size) override;
 
 private:
+    enum class Received { Bytes, Nothing, Foreign, Ended };
     void pull();
-    // False when a length over the bound arrived.
-    bool follow(const char *bytes, qint64 size);
-    void refuse();
+    Received receive(qint64 wanted);
+    // False when a length over the bound or a refused message arrived.
+    bool takeWholeMessages();
+    void flush();
+    void refuse(bool oversizeMessage);
+    void end();
     void announceDisconnect();
+    qint64 heldBytes() const { return qint64(held.size() - readOffset); }
     qint64 holdLimit() const { return qint64(maxMessage) + qint64(sizeof(quint32)); }
 
-    QLocalSocket *connection;
+    int descriptor = -1;
+    std::unique_ptr<QSocketNotifier> readable;
+    std::unique_ptr<QSocketNotifier> writable;
     quint32 maxMessage;
+    MessageCheck check;
+    // The process that connected, as the kernel recorded it at connect().
+    qint64 peerProcess = -1;
+    quint32 peerUser = 0;
     QByteArray held;
     qsizetype readOffset = 0;
-    // Where the stream stands.
-    MessageFraming framing;
+    // Where the host may read up to: the end of the last message checked whole.
+    qsizetype checkedEnd = 0;
+    QByteArray unsent;
     bool oversize = false;
+    bool refused = false;
     bool pullQueued = false;
     bool disconnectAnnounced = false;
 };

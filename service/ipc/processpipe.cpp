@@ -11,6 +11,7 @@
 #include "platform/system/peeridentity.h"
 #include "service/base/pipepeercheck.h"
 #include "service/ipc/boundedmessagedevice.h"
+#include "service/ipc/remoteobjectsgate.h"
 
 namespace corvel {
 
@@ -80,10 +81,17 @@ bool ProcessPipeServer::listen(const QString &path, QString *error)
     // Whatever lies at the socket's place (a previous run's socket, or
     // anything else) is not this process's.
     QLocalServer::removeServer(path);
-    if (listener->listen(path))
-        return true;
-    *error = listener->errorString();
-    return false;
+    if (!listener->listen(path)) {
+        *error = listener->errorString();
+        return false;
+    }
+    // Every byte a client sends carries its sender's credentials, from the first.
+    if (!BoundedMessageDevice::passCredentials(listener->socketDescriptor())) {
+        *error = QStringLiteral("SO_PASSCRED failed");
+        listener->close();
+        return false;
+    }
+    return true;
 }
 
 void ProcessPipeServer::moveToThreadWithParts(QThread *thread)
@@ -121,7 +129,10 @@ void ProcessPipeServer::acceptConnections()
         }
         ++connectedPeers;
         everConnected = true;
-        auto *device = new BoundedMessageDevice(socket, settings.limits.maxProcessMessageBytes, listener.get());
+        const RemoteObjectsGate &gate = RemoteObjectsGate::processInterface();
+        auto *device = new BoundedMessageDevice(
+                BoundedMessageDevice::takeConnection(socket), settings.limits.maxProcessMessageBytes,
+                [&gate](QByteArrayView body) { return gate.admits(body); }, listener.get());
         connect(device, &BoundedMessageDevice::disconnected, this, &ProcessPipeServer::peerGone);
         host->addHostSideConnection(device);
         // Published once; later clients of the pipe find it on the same host.

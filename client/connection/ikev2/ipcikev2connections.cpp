@@ -66,7 +66,7 @@ quint64 IpcIkev2Connections::connect(const Ikev2ConnectionRequest &request, Stat
     const auto service = replica();
     if (!service)
         return 0;
-    const quint64 connection = answer(service->connectIkev2(request.toMap())).value_or(0);
+    const quint64 connection = answer(service->connectIkev2(request.server, request.certificate, request.password)).value_or(0);
     if (connection != 0)
         m_open.insert(connection, std::move(onState));
     return connection;

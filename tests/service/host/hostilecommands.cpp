@@ -58,6 +58,11 @@
 //                                place named instead of its bytes
 //   hostile-ikev2-disconnect N   "result" of disconnectIkev2 and "state" of
 //                                ikev2State for connection N
+//   hostile-packet BASE64        a raw connection to the main interface
+//                                takes the service's greeting, then sends
+//                                these bytes as they are; "closed" says
+//                                whether the service closed it within 5 s,
+//                                "answered" whether anything came back
 //   hostile-process              a process pipe, connected and held with its
 //                                process object, no program set
 //   hostile-openvpn PROFILE FOLDER LINK
@@ -161,6 +166,27 @@ QJsonObject sendUntilClosed(const QString &command, const QString &socketPath, c
         socket.waitForDisconnected(100);
     return { { "cmd", command }, { "ok", true }, { "closed", socket.state() != QLocalSocket::ConnectedState },
              { "sentMiB", sent } };
+}
+
+QJsonObject rawPacket(const QByteArray &bytes)
+{
+    const QString command = QStringLiteral("hostile-packet");
+    QLocalSocket socket;
+    socket.connectToServer(corvel::IpcClient::servicePipeName());
+    if (!socket.waitForConnected(5000) || !socket.waitForReadyRead(5000))
+        return { { "cmd", command }, { "ok", false } };
+    socket.readAll();
+    socket.write(bytes);
+    socket.waitForBytesWritten(5000);
+    bool answered = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (socket.state() == QLocalSocket::ConnectedState && timer.elapsed() < 5000) {
+        if (socket.waitForReadyRead(100))
+            answered = answered || !socket.readAll().isEmpty();
+    }
+    return { { "cmd", command }, { "ok", true }, { "closed", socket.state() != QLocalSocket::ConnectedState },
+             { "answered", answered } };
 }
 
 QJsonObject oversize(int mebibytes)
@@ -346,6 +372,8 @@ QJsonObject HostileCommands::run(IpcInterfaceReplica *service, const QStringList
     const QString command = words.value(0);
     if (command == QLatin1String("hostile-oversize"))
         return oversize(words.value(1).toInt());
+    if (command == QLatin1String("hostile-packet"))
+        return rawPacket(QByteArray::fromBase64(words.value(1).toLatin1()));
     if (command == QLatin1String("hostile-hold")) {
         const int count = words.value(1).toInt();
         for (int i = 0; i < count; ++i) {
@@ -398,11 +426,10 @@ QJsonObject HostileCommands::run(IpcInterfaceReplica *service, const QStringList
         QFile file(words.value(1));
         if (!ikev2 || !file.open(QIODevice::ReadOnly))
             return { { "cmd", command }, { "ok", false } };
-        QVariantMap request { { "server", words.value(3) }, { "certificate", file.readAll() },
-                              { "password", words.value(2) } };
-        if (command == QLatin1String("hostile-ikev2-naming"))
-            request.insert("certificate", words.value(1));
-        auto reply = ikev2->connectIkev2(request);
+        // Naming the file: its path where the certificate's bytes belong.
+        const QByteArray certificate =
+                command == QLatin1String("hostile-ikev2-naming") ? QFile::encodeName(words.value(1)) : file.readAll();
+        auto reply = ikev2->connectIkev2(words.value(3), certificate, words.value(2));
         if (!reply.waitForFinished(kReplyMs) || reply.error())
             return { { "cmd", command }, { "ok", false } };
         return { { "cmd", command }, { "ok", true }, { "connection", QString::number(reply.returnValue()) } };

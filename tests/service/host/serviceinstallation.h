@@ -108,8 +108,9 @@ public:
     bool startService(QProcess &service) const
     {
         service.setProcessEnvironment(environment());
-        service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        service.setStandardOutputFile(QProcess::nullDevice());
+        service.setProcessChannelMode(serviceChannels);
+        if (serviceChannels == QProcess::ForwardedErrorChannel)
+            service.setStandardOutputFile(QProcess::nullDevice());
         startProgram(service, servicePath(), { QStringLiteral("-e") });
         if (!service.waitForStarted(kWaitMs))
             return false;
@@ -245,4 +246,7 @@ public:
     QString runtimeFolder;
     // The product in its program folder (useInstalled).
     bool installed = false;
+    // Where the service's output goes: its errors to the test's by default;
+    // a test that reads its log merges them.
+    QProcess::ProcessChannelMode serviceChannels = QProcess::ForwardedErrorChannel;
 };

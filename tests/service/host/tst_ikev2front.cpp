@@ -53,10 +53,14 @@ class TestIkev2Front : public QObject
         QFile source(pki.filePath(name));
         return source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
     }
-    QVariantMap request(const QString &name = QStringLiteral("withca.p12"),
-                        const QString &password = QStringLiteral("s3cret")) const
+    Ikev2ConnectionRequest request(const QString &name = QStringLiteral("withca.p12"),
+                                   const QString &password = QStringLiteral("s3cret")) const
     {
-        return Ikev2ConnectionRequest { QStringLiteral("vpn.example.net"), file(name), password }.toMap();
+        return Ikev2ConnectionRequest { QStringLiteral("vpn.example.net"), file(name), password };
+    }
+    static quint64 ask(IpcIkev2Front &ikev2, const Ikev2ConnectionRequest &asked)
+    {
+        return ikev2.connectIkev2(asked.server, asked.certificate, asked.password);
     }
     std::unique_ptr<IpcIkev2Front> front(quint32 user = kUser)
     {
@@ -116,40 +120,42 @@ private slots:
     // within its bounds, with one client certificate, its key and its CA.
     void refusesWhatIsNotOneRequest_data()
     {
-        QTest::addColumn<QVariantMap>("asked");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QByteArray>("certificate");
+        QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("connected");
-        QTest::newRow("the client certificate with its key and CA") << request() << true;
-        QVariantMap named = request();
-        named.insert("certificate", pki.filePath("withca.p12"));
-        QTest::newRow("the certificate's file named") << named << false;
-        QVariantMap extra = request();
-        extra.insert("identity", "client");
-        QTest::newRow("a field too many") << extra << false;
-        QVariantMap missing = request();
-        missing.remove("password");
-        QTest::newRow("a field missing") << missing << false;
-        QVariantMap list = request();
-        list.insert("server", "a.example,b.example");
-        QTest::newRow("a list of servers") << list << false;
-        QVariantMap big = request();
-        big.insert("certificate", QByteArray(Ikev2ConnectionRequest::kMaxCertificateBytes + 1, 'x'));
-        QTest::newRow("a certificate too big") << big << false;
+        const Ikev2ConnectionRequest good = request();
+        QTest::newRow("the client certificate with its key and CA") << good.server << good.certificate << good.password << true;
+        QTest::newRow("the certificate's file named")
+            << good.server << QFile::encodeName(pki.filePath("withca.p12")) << good.password << false;
+        QTest::newRow("no certificate") << good.server << QByteArray() << good.password << false;
+        // The one host check: no server other readers read as another.
+        for (const char *server : { "a.example,b.example", "010.0.0.1", "1.2.3", "0x7f.0.0.1", "0.0.0.0", "::",
+                                    "vpn.example.net ", " vpn.example.net", "224.0.0.1", "255.255.255.255" })
+            QTest::addRow("server \"%s\"", server) << QString::fromLatin1(server) << good.certificate << good.password << false;
+        // The certificate's reader would end the password at its NUL.
+        QTest::newRow("a password with a NUL")
+            << good.server << good.certificate << QStringLiteral("s3cret") + QChar(0) + QStringLiteral("more") << false;
+        QTest::newRow("a certificate too big")
+            << good.server << QByteArray(Ikev2ConnectionRequest::kMaxCertificateBytes + 1, 'x') << good.password << false;
         QTest::newRow("a password too long")
-            << request("withca.p12", QString(Ikev2ConnectionRequest::kMaxPasswordLength + 1, u'p')) << false;
-        QTest::newRow("wrong password") << request("withca.p12", "guess") << false;
-        QTest::newRow("without a CA") << request("single.p12") << false;
-        QTest::newRow("a second client certificate") << request("second.p12") << false;
-        QTest::newRow("a CA certificate with its key") << request("caonly.p12") << false;
-        QTest::newRow("without a key") << request("nokey.p12") << false;
-        QTest::newRow("not a PKCS#12") << request("client.crt") << false;
+            << request("withca.p12", QString(Ikev2ConnectionRequest::kMaxPasswordLength + 1, u'p')).server << request("withca.p12", QString(Ikev2ConnectionRequest::kMaxPasswordLength + 1, u'p')).certificate << request("withca.p12", QString(Ikev2ConnectionRequest::kMaxPasswordLength + 1, u'p')).password << false;
+        QTest::newRow("wrong password") << request("withca.p12", "guess").server << request("withca.p12", "guess").certificate << request("withca.p12", "guess").password << false;
+        QTest::newRow("without a CA") << request("single.p12").server << request("single.p12").certificate << request("single.p12").password << false;
+        QTest::newRow("a second client certificate") << request("second.p12").server << request("second.p12").certificate << request("second.p12").password << false;
+        QTest::newRow("a CA certificate with its key") << request("caonly.p12").server << request("caonly.p12").certificate << request("caonly.p12").password << false;
+        QTest::newRow("without a key") << request("nokey.p12").server << request("nokey.p12").certificate << request("nokey.p12").password << false;
+        QTest::newRow("not a PKCS#12") << request("client.crt").server << request("client.crt").certificate << request("client.crt").password << false;
     }
 
     void refusesWhatIsNotOneRequest()
     {
-        QFETCH(QVariantMap, asked);
+        QFETCH(QString, server);
+        QFETCH(QByteArray, certificate);
+        QFETCH(QString, password);
         QFETCH(bool, connected);
         const auto ikev2 = front();
-        const quint64 connection = ikev2->connectIkev2(asked);
+        const quint64 connection = ikev2->connectIkev2(server, certificate, password);
         QCOMPARE(connection != 0, connected);
         QCOMPARE(charon->asked("load-conn").size(), connected ? 1 : 0);
         QCOMPARE(charon->asked("load-key").size(), connected ? 1 : 0);
@@ -167,7 +173,7 @@ private slots:
         QSignalSpy ownerStates(owner.get(), &IpcIkev2InterfaceSource::ikev2StateChanged);
         QSignalSpy otherStates(other.get(), &IpcIkev2InterfaceSource::ikev2StateChanged);
 
-        const quint64 first = owner->connectIkev2(request());
+        const quint64 first = ask(*owner, request());
         QVERIFY(first != 0);
         QCOMPARE(owner->ikev2State(first), quint32(platform::IkeConnectionState::Connecting));
         QCOMPARE(other->ikev2State(first), 0u);
@@ -180,7 +186,7 @@ private slots:
         QVERIFY(sameUser->disconnectIkev2(first));
         QVERIFY(!owner->disconnectIkev2(first));
 
-        const quint64 second = owner->connectIkev2(request());
+        const quint64 second = ask(*owner, request());
         QVERIFY(second != 0 && second != first);
         QVERIFY(root->disconnectIkev2(second));
         QCOMPARE(connections->ownerOf(second), std::nullopt);
@@ -194,12 +200,12 @@ private slots:
         auto ikev2 = front();
         QList<quint64> made;
         for (int i = 0; i < IpcIkev2Front::kMaxOpenConnections; ++i)
-            made << ikev2->connectIkev2(request());
+            made << ask(*ikev2, request());
         QVERIFY(!made.contains(0));
-        QCOMPARE(ikev2->connectIkev2(request()), 0u);
+        QCOMPARE(ask(*ikev2, request()), 0u);
         // One ended makes room for another.
         QVERIFY(ikev2->disconnectIkev2(made.takeLast()));
-        made << ikev2->connectIkev2(request());
+        made << ask(*ikev2, request());
         QVERIFY(made.last() != 0);
         ikev2.reset();
         for (const quint64 connection : made)
@@ -252,7 +258,7 @@ private slots:
     {
         const auto ikev2 = front();
         stopping = true;
-        QCOMPARE(ikev2->connectIkev2(request()), 0u);
+        QCOMPARE(ask(*ikev2, request()), 0u);
         QVERIFY(charon->journal().isEmpty());
     }
 
@@ -278,11 +284,11 @@ private slots:
         settings.startWaitMs = 600000;
         connections = std::make_shared<platform::IkeConnections>(std::make_shared<platform::CharonDaemon>(settings));
 
-        const QVariantMap asked = request();
+        const Ikev2ConnectionRequest asked = request();
         std::atomic<quint64> connected { 1 };
         std::thread connector([this, &connected, asked] {
             IpcIkev2Front ikev2(connections.get(), kUser, [] { return false; });
-            connected = ikev2.connectIkev2(asked);
+            connected = ask(ikev2, asked);
         });
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started) && QFileInfo(started).size() > 0, 30000);
         QFile pidFile(started);
@@ -292,7 +298,7 @@ private slots:
         connector.join();
         QCOMPARE(connected.load(), 0u);
         QVERIFY(!QFile::exists(QStringLiteral("/proc/%1/cmdline").arg(charonPid)) || ::kill(pid_t(charonPid), 0) != 0);
-        QCOMPARE(front()->connectIkev2(request()), 0u);
+        QCOMPARE(ask(*front(), request()), 0u);
     }
 };
 

@@ -8,6 +8,8 @@
 #include <QtEndian>
 
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "service/ipc/boundedmessagedevice.h"
 
@@ -24,10 +26,14 @@ QByteArray lengthField(quint32 length)
     return field;
 }
 
-QByteArray message(quint32 length)
+QByteArray message(quint32 length, char fill = 'm')
 {
-    return lengthField(length) + QByteArray(int(length), 'm');
+    return lengthField(length) + QByteArray(int(length), fill);
 }
+
+const char kOversize[] = "Closing a client connection: its message is larger than any the client sends";
+const char kRefused[] = "Closing a client connection: it sent what no client sends";
+const char kForeign[] = "Closing a client connection: bytes came from a process other than the one that connected";
 
 } // namespace
 
@@ -58,11 +64,15 @@ private slots:
     {
         server = std::make_unique<QLocalServer>();
         QVERIFY(server->listen(folder.filePath("bounded")));
+        QVERIFY(BoundedMessageDevice::passCredentials(server->socketDescriptor()));
         client = std::make_unique<QLocalSocket>();
         client->connectToServer(folder.filePath("bounded"));
         QVERIFY(client->waitForConnected(5000));
         QVERIFY(server->waitForNewConnection(5000));
-        device = new BoundedMessageDevice(server->nextPendingConnection(), kBound, server.get());
+        // Stands for the gate: a message of 'r's is one no client sends.
+        device = new BoundedMessageDevice(
+                BoundedMessageDevice::takeConnection(server->nextPendingConnection()), kBound,
+                [](QByteArrayView body) { return !body.startsWith('r'); }, server.get());
     }
 
     void cleanup()
@@ -77,21 +87,28 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("writes");
         QTest::addColumn<bool>("closed");
         QTest::addColumn<QByteArray>("passed");
+        QTest::addColumn<QString>("why");
 
         const QByteArray small = message(10);
         const QByteArray largest = message(kBound);
-        QTest::newRow("one small message") << QList<QByteArray> { small } << false << small;
-        QTest::newRow("the largest message") << QList<QByteArray> { largest } << false << largest;
-        QTest::newRow("an empty message") << QList<QByteArray> { message(0) } << false << message(0);
-        QTest::newRow("several at once") << QList<QByteArray> { small + largest + small } << false << small + largest + small;
+        QTest::newRow("one small message") << QList<QByteArray> { small } << false << small << QString();
+        QTest::newRow("the largest message") << QList<QByteArray> { largest } << false << largest << QString();
+        QTest::newRow("an empty message") << QList<QByteArray> { message(0) } << false << message(0) << QString();
+        QTest::newRow("several at once") << QList<QByteArray> { small + largest + small } << false << small + largest + small << QString();
         QTest::newRow("the length in pieces")
-                << QList<QByteArray> { largest.left(1), largest.mid(1, 2), largest.mid(3) } << false << largest;
-        QTest::newRow("one byte over the bound") << QList<QByteArray> { message(kBound + 1) } << true << QByteArray();
+                << QList<QByteArray> { largest.left(1), largest.mid(1, 2), largest.mid(3) } << false << largest << QString();
+        QTest::newRow("one byte over the bound") << QList<QByteArray> { message(kBound + 1) } << true << QByteArray() << QString(kOversize);
         QTest::newRow("2 GiB announced") << QList<QByteArray> { lengthField(0x7fffffff) + QByteArray(4096, 'x') } << true
-                                         << QByteArray();
-        QTest::newRow("4 GiB announced") << QList<QByteArray> { lengthField(0xffffffff) } << true << QByteArray();
+                                         << QByteArray() << QString(kOversize);
+        QTest::newRow("4 GiB announced") << QList<QByteArray> { lengthField(0xffffffff) } << true << QByteArray() << QString(kOversize);
         QTest::newRow("oversize after a good one")
-                << QList<QByteArray> { small, lengthField(kBound + 1) } << true << small;
+                << QList<QByteArray> { small, lengthField(kBound + 1) } << true << small << QString(kOversize);
+        // The host sees only messages the check took whole.
+        QTest::newRow("a message the check refuses") << QList<QByteArray> { message(10, 'r') } << true << QByteArray() << QString(kRefused);
+        QTest::newRow("refused after a good one, before the next")
+                << QList<QByteArray> { small, message(10, 'r') + small } << true << small << QString(kRefused);
+        QTest::newRow("a message not yet whole is not passed on")
+                << QList<QByteArray> { largest.left(600) } << false << QByteArray() << QString();
     }
 
     void messages()
@@ -99,8 +116,9 @@ private slots:
         QFETCH(QList<QByteArray>, writes);
         QFETCH(bool, closed);
         QFETCH(QByteArray, passed);
+        QFETCH(QString, why);
         if (closed)
-            QTest::ignoreMessage(QtWarningMsg, "Closing a client connection: its message is larger than any the client sends");
+            QTest::ignoreMessage(QtWarningMsg, why.toUtf8().constData());
         QSignalSpy gone(device, &BoundedMessageDevice::disconnected);
         QByteArray received;
         for (const QByteArray &bytes : writes) {
@@ -109,7 +127,8 @@ private slots:
             received += drain();
         }
         QCOMPARE(received, passed);
-        QCOMPARE(device->refusedOversize(), closed);
+        QCOMPARE(device->refusedOversize(), why == kOversize);
+        QCOMPARE(device->refusedMessage(), why == kRefused);
         if (closed) {
             QVERIFY(gone.size() == 1 || gone.wait(5000));
             QCOMPARE(gone.size(), 1);
@@ -137,7 +156,27 @@ private slots:
         }
         QCOMPARE(received.size(), burst.size());
         QVERIFY2(mostHeld <= qint64(4 + kBound), qPrintable(QString::number(mostHeld)));
-        QVERIFY(device->socket()->readBufferSize() <= BoundedMessageDevice::kSocketReadBuffer);
+    }
+
+    // The bytes of a process other than the one that connected (here a
+    // child that shares the client's socket) close the connection unread.
+    void bytesOfAnotherProcessAreRefused()
+    {
+        QTest::ignoreMessage(QtWarningMsg, kForeign);
+        QSignalSpy gone(device, &BoundedMessageDevice::disconnected);
+        const QByteArray small = message(10);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const ssize_t sent = ::write(int(client->socketDescriptor()), small.constData(), size_t(small.size()));
+            ::_exit(sent == small.size() ? 0 : 1);
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY(gone.size() == 1 || gone.wait(5000));
+        QCOMPARE(device->bytesAvailable(), qint64(0));
+        QVERIFY(device->refusedMessage());
     }
 
     // The caller waits for each answer: one written to the device is in the

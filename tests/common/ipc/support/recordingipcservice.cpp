@@ -20,6 +20,9 @@
 #include "platform/installation/installationlayout.h"
 #include "service/ipc/boundedmessagedevice.h"
 #include "service/ipc/clientlimits.h"
+#include "service/ipc/remoteobjectsgate.h"
+
+using corvel::RemoteObjectsGate;
 
 namespace corvel::ipctest {
 
@@ -38,8 +41,9 @@ QVariantList argumentList(const Args &...args)
 class PipeListener
 {
 public:
-    PipeListener(QObject *source, const RecordingIpcService::PeerCheck &peerCheck, quint32 maxMessageBytes)
-        : m_source(source), m_peerCheck(peerCheck), m_maxMessageBytes(maxMessageBytes)
+    PipeListener(QObject *source, const RecordingIpcService::PeerCheck &peerCheck, quint32 maxMessageBytes,
+                 const RemoteObjectsGate &gate)
+        : m_source(source), m_peerCheck(peerCheck), m_maxMessageBytes(maxMessageBytes), m_gate(gate)
     {
         m_server.setSocketOptions(QLocalServer::WorldAccessOption);
         QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] { acceptPending(); });
@@ -49,7 +53,7 @@ public:
     {
         QDir().mkpath(QFileInfo(name).absolutePath());
         QLocalServer::removeServer(name);
-        return m_server.listen(name);
+        return m_server.listen(name) && BoundedMessageDevice::passCredentials(m_server.socketDescriptor());
     }
 
 private:
@@ -61,7 +65,11 @@ private:
                 socket->deleteLater();
                 continue;
             }
-            m_host.addHostSideConnection(new BoundedMessageDevice(socket, m_maxMessageBytes, &m_server));
+            // The service's own gate: the client's calls must pass it.
+            const RemoteObjectsGate &gate = m_gate;
+            m_host.addHostSideConnection(new BoundedMessageDevice(
+                    BoundedMessageDevice::takeConnection(socket), m_maxMessageBytes,
+                    [&gate](QByteArrayView body) { return gate.admits(body); }, &m_server));
             if (!m_published)
                 m_published = m_host.enableRemoting(m_source);
         }
@@ -70,6 +78,7 @@ private:
     QObject *m_source;
     RecordingIpcService::PeerCheck m_peerCheck;
     const quint32 m_maxMessageBytes;
+    const RemoteObjectsGate &m_gate;
     QLocalServer m_server;
     QRemoteObjectHost m_host;
     bool m_published = false;
@@ -302,7 +311,8 @@ public:
     {
         const int number = ++m_lastProcess; // a number whose pipe failed is not reused
         auto source = std::make_unique<RecordingProcessInterface>(recorder, number);
-        auto listener = std::make_unique<PipeListener>(source.get(), peerCheck, ClientLimits().maxProcessMessageBytes);
+        auto listener = std::make_unique<PipeListener>(source.get(), peerCheck, ClientLimits().maxProcessMessageBytes,
+                                                       RemoteObjectsGate::processInterface());
         if (!listener->listen(processPipeName(number)))
             return -1;
         processes[number] = std::move(source);
@@ -371,7 +381,8 @@ bool RecordingIpcService::listen()
     QMetaObject::invokeMethod(&core->context, [core, &listening] {
         core->service = std::make_unique<RecordingServiceInterface>(core->recorder, 0);
         core->serviceListener =
-                std::make_unique<PipeListener>(core->service.get(), core->peerCheck, ClientLimits().maxMainMessageBytes);
+                std::make_unique<PipeListener>(core->service.get(), core->peerCheck, ClientLimits().maxMainMessageBytes,
+                                               RemoteObjectsGate::mainInterface());
         listening = core->serviceListener->listen(servicePipeName());
     }, Qt::BlockingQueuedConnection);
     return listening;

@@ -1,0 +1,237 @@
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <unistd.h>
+
+#include "serviceinstallation.h"
+#include "testuser.h"
+#include "tests/platform/network/testnetworknamespace.h"
+#include "tests/service/ipc/remoteobjectspacket.h"
+#include "tests/support/fixtureunavailable.h"
+#include "tests/support/process/testprocess.h"
+
+// The service's remote-object connections against bytes no client sends:
+// the service runs with -e in a network namespace of the test's own, and an
+// unprivileged user made for this run sends each packet over the service's
+// socket through the client program itself (which the door admits), as a
+// client sends its calls. Each packet is one that Qt's own stream reader
+// would take and fault or run out of memory on; the service drops that
+// connection alone, says so once, and serves on.
+namespace {
+
+namespace packet = remoteobjectspacket;
+
+const QString kRefusalLine = QStringLiteral("Closing a client connection: it sent what no client sends");
+
+int linesHolding(const QByteArray &log, const QString &text)
+{
+    int count = 0;
+    for (const QByteArray &line : log.split('\n'))
+        count += QString::fromUtf8(line).contains(text) ? 1 : 0;
+    return count;
+}
+
+// A process of the user connects and at once runs the installed client in
+// its place, while the process that made it keeps the socket and speaks:
+// it takes an object and reports "served" when the object's first state
+// came back, else "cut off".
+const char kForkConnectExec[] = R"(
+import json, os, socket, struct, sys, time
+path, client, tries = sys.argv[1], sys.argv[2], int(sys.argv[3])
+name = 'IpcInterface'.encode('utf-16-le')
+add = struct.pack('<HI', 4, len(name)) + name + b'\x00'
+outcomes = []
+for attempt in range(tries):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    keep_open, hold = os.pipe()
+    child = os.fork()
+    if child == 0:
+        s.connect(path)
+        os.dup2(keep_open, 0)
+        os.execv(client, [client])
+    deadline = time.time() + 5
+    while time.time() < deadline:
+        try:
+            if os.readlink('/proc/%d/exe' % child) == client:
+                break
+        except OSError:
+            pass
+        time.sleep(0.001)
+    s.settimeout(5)
+    outcome = 'cut off'
+    try:
+        s.sendall(struct.pack('<I', len(add)) + add)
+        received = b''
+        while True:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            received += chunk
+            # The object's first state: an init packet (kind 2) after the greeting.
+            at = 0
+            while at + 6 <= len(received):
+                size, kind = struct.unpack_from('<IH', received, at)
+                if kind == 2:
+                    outcome = 'served'
+                at += 4 + size
+            if outcome == 'served':
+                break
+    except (OSError, socket.timeout):
+        pass
+    outcomes.append(outcome)
+    s.close()
+    os.close(hold)
+    os.kill(child, 9)
+    os.waitpid(child, 0)
+print(json.dumps(outcomes))
+)";
+
+} // namespace
+
+class TestServiceGate : public QObject
+{
+    Q_OBJECT
+
+    TestNetworkNamespace space { QStringLiteral("servicegate") };
+    TestUser user { 'g' };
+    ServiceInstallation installation;
+    ky::test::TestProcess service;
+    QString fixtureError;
+
+    bool startAsUser(QProcess &process, const QString &program, const QStringList &arguments)
+    {
+        process.setProcessEnvironment(installation.environment());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        runAs(process, user);
+        process.start(program, arguments);
+        return process.waitForStarted(ServiceInstallation::kWaitMs);
+    }
+
+    // A fresh client of the user: the service still answers it.
+    bool clientServed()
+    {
+        ky::test::TestProcess client;
+        if (!startAsUser(client, installation.driverPath(), {}))
+            return false;
+        const QJsonObject connected = ServiceInstallation::ask(client, QStringLiteral("connect"));
+        const QJsonObject call = ServiceInstallation::ask(client, QStringLiteral("stopNetworkCheck"));
+        client.closeWriteChannel();
+        client.waitForFinished(ServiceInstallation::kWaitMs);
+        return connected.value("ok").toBool() && call.value("ok").toBool();
+    }
+
+    QString serviceEnd()
+    {
+        if (service.state() == QProcess::Running)
+            return {};
+        return QStringLiteral("the service ended: %1 %2")
+                .arg(service.exitStatus() == QProcess::CrashExit ? "killed by signal" : "exit code")
+                .arg(service.exitCode());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (::geteuid() != 0)
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("needs root to run the service and make a user"));
+        fixtureError = user.create();
+        if (fixtureError.isEmpty())
+            fixtureError = space.enter();
+        if (!fixtureError.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(fixtureError);
+        QVERIFY(space.run(QStringLiteral("link set lo up")));
+        installation.serviceChannels = QProcess::MergedChannels;
+        QVERIFY(installation.create());
+        // The user reaches the installation and the service's socket folder only.
+        const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(installation.root.path(), open));
+        QVERIFY(QFile::setPermissions(installation.tmp, open));
+    }
+
+    void cleanupTestCase()
+    {
+        user.remove();
+    }
+
+    void init()
+    {
+        if (!fixtureError.isEmpty())
+            QSKIP("no fixture");
+        QVERIFY(installation.startService(service));
+    }
+
+    void cleanup()
+    {
+        if (service.state() != QProcess::NotRunning)
+            ServiceInstallation::stop(service);
+    }
+
+    void packetsNoClientSendsDropOnlyTheirConnection_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        using packet::variant;
+        QTest::newRow("an IKEv2 request whose map holds a QBitArray of length -1")
+                << packet::invoke("IpcIkev2Interface", 0, { variant(packet::Map, packet::bitArrayMap()) });
+        QTest::newRow("a QBitArray of length -1 where a route list belongs")
+                << packet::invoke("IpcInterface", 1,
+                                  { variant(packet::String, packet::text("10.0.0.1")),
+                                    variant(packet::BitArray, QByteArray(8, '\xff')) });
+        QTest::newRow("a route list that announces 0xFFFFFFF0 entries")
+                << packet::invoke("IpcInterface", 1,
+                                  { variant(packet::String, packet::text("10.0.0.1")),
+                                    variant(packet::StringList, packet::u32(0xFFFFFFF0u)) });
+        QTest::newRow("a packet kind no client sends")
+                << packet::message(packet::Handshake, QStringLiteral("QtRO 2.0"), {});
+        QTest::newRow("an object the service does not publish")
+                << packet::message(packet::AddObject, QStringLiteral("Registry"), QByteArray(1, '\0'));
+    }
+
+    void packetsNoClientSendsDropOnlyTheirConnection()
+    {
+        QFETCH(QByteArray, bytes);
+        service.readAll();
+        ky::test::TestProcess attacker;
+        QVERIFY(startAsUser(attacker, installation.driverPath(), {}));
+        const QJsonObject sent = ServiceInstallation::ask(
+                attacker, QStringLiteral("hostile-packet ") + QString::fromLatin1(bytes.toBase64()));
+        attacker.closeWriteChannel();
+        attacker.waitForFinished(ServiceInstallation::kWaitMs);
+        QVERIFY2(sent.value("ok").toBool(), QJsonDocument(sent).toJson().constData());
+        const bool served = clientServed();
+        // A service that died says how once its end is seen.
+        if (!served)
+            service.waitForFinished(ServiceInstallation::kWaitMs);
+        QVERIFY2(serviceEnd().isEmpty(), qPrintable(serviceEnd()));
+        QVERIFY(served);
+        QVERIFY(sent.value("closed").toBool());
+        QVERIFY(!sent.value("answered").toBool());
+        QCOMPARE(linesHolding(service.readAll(), kRefusalLine), 1);
+    }
+
+    // The door judges the process that connected: a process that connects
+    // and then becomes the installed client lends its socket to no other
+    // process, however the exec and the service's accept fall.
+    void aSocketPassedOnAfterConnectingIsCutOff()
+    {
+        constexpr int kTries = 8;
+        service.readAll();
+        ky::test::TestProcess attacker;
+        QVERIFY(startAsUser(attacker, QStringLiteral("/usr/bin/python3"),
+                            { QStringLiteral("-c"), QString::fromLatin1(kForkConnectExec), installation.socketPath(),
+                              installation.driverPath(), QString::number(kTries) }));
+        QVERIFY(attacker.waitForFinished(120000));
+        const QJsonArray outcomes = QJsonDocument::fromJson(attacker.readAllStandardOutput()).array();
+        QCOMPARE(outcomes.size(), kTries);
+        for (const QJsonValue &outcome : outcomes)
+            QCOMPARE(outcome.toString(), QStringLiteral("cut off"));
+        QVERIFY2(serviceEnd().isEmpty(), qPrintable(serviceEnd()));
+        QVERIFY(clientServed());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServiceGate)
+#include "tst_servicegate.moc"
