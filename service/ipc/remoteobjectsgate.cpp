@@ -317,9 +317,9 @@ bool RemoteObjectsGate::admits(QByteArrayView body) const
         return false;
     switch (kind) {
     case kAddObject: {
-        // The client's replicas are typed: a dynamic one is no client's.
-        quint8 dynamic = 1;
-        return in.number(dynamic) && dynamic == 0 && in.atEnd();
+        // Typed or dynamic: either way every call passes this gate.
+        quint8 dynamic = 2;
+        return in.number(dynamic) && dynamic <= 1 && in.atEnd();
     }
     case kRemoveObject:
         return in.atEnd();

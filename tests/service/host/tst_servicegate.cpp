@@ -1,3 +1,4 @@
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,7 +25,8 @@ namespace {
 
 namespace packet = remoteobjectspacket;
 
-const QString kRefusalLine = QStringLiteral("Closing a client connection: it sent what no client sends");
+// The console withholds what may be a value; the line begins so.
+const QString kRefusalLine = QStringLiteral("Closing a client connection");
 
 int linesHolding(const QByteArray &log, const QString &text)
 {
@@ -209,7 +211,13 @@ private slots:
         QVERIFY(served);
         QVERIFY(sent.value("closed").toBool());
         QVERIFY(!sent.value("answered").toBool());
-        QCOMPARE(linesHolding(service.readAll(), kRefusalLine), 1);
+        // The line was written before the connection closed; a hang guard only.
+        QByteArray log = service.readAll();
+        const QDeadlineTimer guard(ServiceInstallation::kWaitMs);
+        while (linesHolding(log, kRefusalLine) == 0 && !guard.hasExpired()
+               && service.waitForReadyRead(int(qMax<qint64>(1, guard.remainingTime()))))
+            log += service.readAll();
+        QVERIFY2(linesHolding(log, kRefusalLine) == 1, log.constData());
     }
 
     // The door judges the process that connected: a process that connects

@@ -77,7 +77,8 @@ private slots:
         QTest::newRow("addresses") << packet::invoke(main, 28, { gateway, variant(packet::User, hostAddresses("QList<QHostAddress>", "QHostAddress", 1, ipv4(0x01020304))) }) << true;
         QTest::newRow("the process pipe's object") << packet::invoke(QStringLiteral("IpcProcessInterface"), 0, {}) << false;
 
-        QTest::newRow("a dynamic object") << packet::message(packet::AddObject, main, QByteArray(1, '\1')) << false;
+        QTest::newRow("a dynamic object") << packet::message(packet::AddObject, main, QByteArray(1, '\1')) << true;
+        QTest::newRow("an object taken with a flag of 2") << packet::message(packet::AddObject, main, QByteArray(1, '\2')) << false;
         QTest::newRow("an object not published") << packet::message(packet::AddObject, "Registry", QByteArray(1, '\0')) << false;
         QTest::newRow("a packet kind no client sends") << packet::message(packet::Handshake, "QtRO 2.0", {}) << false;
         QTest::newRow("a ping") << packet::message(packet::Ping, main, {}) << false;
