@@ -50,6 +50,16 @@ void noteAccepted()
     g_lastRefusal.clear();
 }
 
+// The service speaks first, once its door has admitted this process: until
+// its first bytes are here this side writes nothing, so that nothing of
+// ours waits in the socket when the door looks (it refuses a client whose
+// bytes came before its greeting). False when none came within the deadline
+// or the service closed the socket.
+bool awaitGreeting(QLocalSocket &socket, const QDeadlineTimer &deadline)
+{
+    return socket.bytesAvailable() > 0 || socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+}
+
 // Lets the thread's events run for a moment (a stop may be queued for it).
 void pause(int ms)
 {
@@ -173,21 +183,27 @@ void IpcClient::makeNode()
 
 bool IpcClient::connectToService(const QDeadlineTimer &deadline)
 {
-    if (m_socket && m_socket->state() == QLocalSocket::ConnectedState)
-        return true;
-    // A node keeps what it learned over a lost socket: a new socket needs a
-    // new node.
+    if (!m_socket || m_socket->state() != QLocalSocket::ConnectedState) {
+        // A node keeps what it learned over a lost socket: a new socket needs
+        // a new node. A socket the node never had goes alone.
+        if (m_nodeUsed)
+            makeNode();
+        else
+            delete m_socket;
+        QRemoteObjectNode *node = m_interface ? m_interface->node() : nullptr;
+        if (!node)
+            return false;
+        m_socket = openCheckedSocket(servicePipeName(), kMaxMainMessageBytes, node, deadline);
+        if (!m_socket)
+            return false;
+    }
     if (m_nodeUsed)
-        makeNode();
-    QRemoteObjectNode *node = m_interface ? m_interface->node() : nullptr;
-    if (!node)
+        return true;
+    // Kept until the greeting comes: a later call waits on for it.
+    if (!awaitGreeting(*m_socket, deadline))
         return false;
-    QLocalSocket *socket = openCheckedSocket(servicePipeName(), kMaxMainMessageBytes, node, deadline);
-    if (!socket)
-        return false;
-    m_socket = socket;
     m_nodeUsed = true;
-    node->addClientSideConnection(socket);
+    m_interface->node()->addClientSideConnection(m_socket);
     return true;
 }
 
@@ -280,8 +296,9 @@ QSharedPointer<IpcProcessInterfaceReplica> IpcClient::CreatePrivilegedProcess()
     // The node serves this process alone and goes with its replica.
     const QDeadlineTimer deadline(waits().processReplicaMs);
     auto *node = new QRemoteObjectNode;
-    if (QLocalSocket *socket =
-            openCheckedSocket(InstallationLayout::processSocketPath(*number), kMaxProcessMessageBytes, node, deadline))
+    QLocalSocket *socket =
+            openCheckedSocket(InstallationLayout::processSocketPath(*number), kMaxProcessMessageBytes, node, deadline);
+    if (socket && awaitGreeting(*socket, deadline))
         node->addClientSideConnection(socket);
     IpcProcessInterfaceReplica *replica = node->acquire<IpcProcessInterfaceReplica>();
     if (!replica) {

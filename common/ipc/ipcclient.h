@@ -23,9 +23,10 @@ namespace corvel {
 // with the thread. Calls made while the service is down are lost without a
 // word, so every wait here has a time-out. Every socket to the service, the
 // main one and each privileged process's, is handed to a node only after its
-// peer passed the service check (servicepeercheck.h); a refused peer is
-// logged and gets nothing. A call larger than the service takes fails at
-// once, in words, without reaching it.
+// peer passed the service check (servicepeercheck.h) and the service's first
+// bytes came (its door refuses a client that spoke before them); a refused
+// peer is logged and gets nothing. A call larger than the service takes
+// fails at once, in words, without reaching it.
 class IpcClient : public QObject
 {
     Q_OBJECT
@@ -95,8 +96,9 @@ private:
     // until the deadline. Null when none came.
     static QLocalSocket *openCheckedSocket(const QString &path, quint32 maxMessageBytes, QObject *parent,
                                            const QDeadlineTimer &deadline);
-    // Hands a checked socket to this thread's node; a node that lost its
-    // socket is replaced by a fresh one (with a fresh replica).
+    // Hands a checked socket to this thread's node once the service greeted
+    // it (a socket still waiting for that is kept for the next call); a node
+    // that lost its socket is replaced by a fresh one (with a fresh replica).
     bool connectToService(const QDeadlineTimer &deadline);
     void makeNode();
 

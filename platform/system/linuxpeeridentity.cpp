@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +73,14 @@ std::optional<qint64> LinuxPeerIdentity::clientSessionId(qintptr socketDescripto
 bool LinuxPeerIdentity::clientIsLocal(qintptr) const
 {
     return true;
+}
+
+std::optional<qint64> LinuxPeerIdentity::clientBytesWaiting(qintptr socketDescriptor) const
+{
+    int waiting = 0;
+    if (socketDescriptor < 0 || ::ioctl(int(socketDescriptor), SIOCINQ, &waiting) != 0 || waiting < 0)
+        return std::nullopt;
+    return waiting;
 }
 
 std::optional<qint64> LinuxPeerIdentity::processSessionId(qint64 processId) const

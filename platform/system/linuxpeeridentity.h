@@ -13,6 +13,8 @@ public:
     std::optional<quint32> clientUserId(qintptr socketDescriptor) const override;
     std::optional<qint64> clientSessionId(qintptr socketDescriptor) const override;
     bool clientIsLocal(qintptr socketDescriptor) const override;
+    // What waits in the socket's receive queue (SIOCINQ).
+    std::optional<qint64> clientBytesWaiting(qintptr socketDescriptor) const override;
 
     std::optional<qint64> processSessionId(qint64 processId) const override;
     bool processIsAlive(qint64 processId) const override;

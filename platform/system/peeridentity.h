@@ -31,6 +31,8 @@ public:
     virtual std::optional<qint64> clientSessionId(qintptr socketDescriptor) const = 0;
     // False when the client connected from another machine.
     virtual bool clientIsLocal(qintptr socketDescriptor) const = 0;
+    // How many bytes the client has sent that this side has not read yet.
+    virtual std::optional<qint64> clientBytesWaiting(qintptr socketDescriptor) const = 0;
 
     virtual std::optional<qint64> processSessionId(qint64 processId) const = 0;
     virtual bool processIsAlive(qint64 processId) const = 0;

@@ -64,6 +64,15 @@ bool verifyPipeClient(qintptr socketDescriptor, const QString &expectedImagePath
     return sameFile(image, expected, identity);
 }
 
+bool verifyPipeClientBeforeGreeting(qintptr socketDescriptor, const QString &expectedImagePath,
+                                    const PeerIdentity &identity)
+{
+    if (!verifyPipeClient(socketDescriptor, expectedImagePath, identity))
+        return false;
+    const std::optional<qint64> waiting = identity.clientBytesWaiting(socketDescriptor);
+    return waiting && *waiting == 0;
+}
+
 QString pipeClientImagePath()
 {
     return Utils::executable(QStringLiteral("KestrelYard"), true);

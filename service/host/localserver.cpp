@@ -267,7 +267,7 @@ void LocalServer::acceptConnection()
         return;
     const qintptr fd = socket->socketDescriptor();
     const std::optional<quint32> userId = parts.peerIdentity->clientUserId(fd);
-    if (!verifyPipeClient(fd, parts.clientImagePath, *parts.peerIdentity) || !userId) {
+    if (!verifyPipeClientBeforeGreeting(fd, parts.clientImagePath, *parts.peerIdentity) || !userId) {
         // The service's command line opens the socket to learn whether the
         // service runs: refused like any other peer, but no attack.
         if (peerRunsServiceProgram(fd))

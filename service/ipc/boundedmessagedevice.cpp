@@ -16,7 +16,9 @@ namespace corvel {
 
 int BoundedMessageDevice::takeConnection(QLocalSocket *socket)
 {
-    const int connection = ::fcntl(int(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    // Bytes the socket read already would reach the host unchecked, or be lost.
+    const int connection =
+            socket->bytesAvailable() == 0 ? ::fcntl(int(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0) : -1;
     delete socket;
     return connection;
 }

@@ -114,7 +114,7 @@ void ProcessPipeServer::acceptConnections()
         const qintptr fd = socket->socketDescriptor();
         const std::optional<quint32> userId = settings.peerIdentity->clientUserId(fd);
         // The client program, and only one run by the user that created the process.
-        if (!verifyPipeClient(fd, settings.clientImagePath, *settings.peerIdentity) || !userId
+        if (!verifyPipeClientBeforeGreeting(fd, settings.clientImagePath, *settings.peerIdentity) || !userId
             || *userId != settings.ownerUserId) {
             qWarning() << "Rejected unauthorized privileged-process client";
             socket->abort();

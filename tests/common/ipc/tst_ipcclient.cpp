@@ -1,12 +1,19 @@
 #include <QTest>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QMutex>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <memory>
+
+#include <sys/ioctl.h>
 
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
@@ -252,6 +259,32 @@ private slots:
         QVERIFY(worker.run([&] { checked = IpcClient::checkServiceNow(kShort.serviceMs); }));
         QVERIFY(checked.isEmpty());
         QVERIFY(IpcClient::lastRefusal().isEmpty());
+    }
+
+    // The service's door refuses a client whose bytes came before its
+    // greeting: the client writes nothing until the service's first bytes
+    // are here, not even once its own wait has ended without them.
+    void theClientSpeaksOnlyAfterTheServicesGreeting()
+    {
+        ShortWaits waits(kShort);
+        qputenv("KY_SERVICE_IMAGE", QFile::encodeName(QCoreApplication::applicationFilePath()));
+        QLocalServer silent;
+        QLocalServer::removeServer(IpcClient::servicePipeName());
+        QVERIFY(QDir().mkpath(QFileInfo(IpcClient::servicePipeName()).absolutePath()));
+        QVERIFY(silent.listen(IpcClient::servicePipeName()));
+        ClientLog log;
+        WorkerThread worker;
+        bool found = true;
+        QVERIFY(worker.run([&found] { found = !IpcClient::Interface().isNull(); }));
+        QVERIFY(!found);
+        QVERIFY(IpcClient::lastRefusal().isEmpty());
+        QVERIFY(silent.waitForNewConnection(10000));
+        std::unique_ptr<QLocalSocket> socket(silent.nextPendingConnection());
+        QVERIFY(socket);
+        int waiting = -1;
+        QCOMPARE(::ioctl(int(socket->socketDescriptor()), FIONREAD, &waiting), 0);
+        QCOMPARE(waiting, 0);
+        QCOMPARE(log.lines(), QStringList { "critical: IpcClient::Interface(): Failed to initialize replica" });
     }
 
     // A process of the service's name elsewhere proves nothing: with nothing

@@ -27,6 +27,7 @@ public:
     std::optional<quint32> clientUserId(qintptr) const override { return userId; }
     std::optional<qint64> clientSessionId(qintptr) const override { return 1; }
     bool clientIsLocal(qintptr) const override { return true; }
+    std::optional<qint64> clientBytesWaiting(qintptr) const override { return 0; }
     std::optional<qint64> processSessionId(qint64) const override { return 1; }
     bool processIsAlive(qint64) const override { return true; }
     QString processImagePath(qint64) const override

@@ -29,6 +29,24 @@ private slots:
         close(pair[1]);
     }
 
+    // What the peer sent and this side has not read yet, byte for byte.
+    void bytesWaiting()
+    {
+        int pair[2];
+        QCOMPARE(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        const LinuxPeerIdentity identity;
+        QCOMPARE(identity.clientBytesWaiting(pair[0]), qint64(0));
+        QCOMPARE(write(pair[1], "hello", 5), ssize_t(5));
+        QCOMPARE(identity.clientBytesWaiting(pair[0]), qint64(5));
+        char two[2];
+        QCOMPARE(read(pair[0], two, sizeof two), ssize_t(2));
+        QCOMPARE(identity.clientBytesWaiting(pair[0]), qint64(3));
+        close(pair[0]);
+        close(pair[1]);
+        QVERIFY(!identity.clientBytesWaiting(-1));
+        QVERIFY(!identity.clientBytesWaiting(pair[0]));
+    }
+
     void notASocket_data()
     {
         QTest::addColumn<qintptr>("descriptor");

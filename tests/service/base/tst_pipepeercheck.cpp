@@ -25,9 +25,10 @@ public:
     std::optional<quint32> clientUserId(qintptr) const override { return ask(std::optional<quint32>(1000)); }
     std::optional<qint64> clientSessionId(qintptr) const override { return ask(socketSession); }
     bool clientIsLocal(qintptr) const override { return ask(local); }
+    std::optional<qint64> clientBytesWaiting(qintptr) const override { return ask(waiting, "bytes waiting"); }
     std::optional<qint64> processSessionId(qint64) const override { return ask(processSession); }
     bool processIsAlive(qint64) const override { return ask(alive); }
-    QString processImagePath(qint64) const override { return ask(image); }
+    QString processImagePath(qint64) const override { return ask(image, "image"); }
     std::optional<FileIdentity> fileIdentity(const QString &path) const override
     {
         return ask(files.contains(path) ? std::optional<FileIdentity>(files.value(path)) : std::nullopt);
@@ -41,13 +42,18 @@ public:
     bool alive = true;
     QString image = QStringLiteral("/opt/Kestrel Yard/KestrelYard");
     QHash<QString, FileIdentity> files { { QStringLiteral("/opt/Kestrel Yard/KestrelYard"), { 3, 77 } } };
+    std::optional<qint64> waiting = 0;
     mutable int queries = 0;
+    // The named questions in the order they were asked.
+    mutable QStringList asked;
 
 private:
     template<typename T>
-    T ask(const T &answer) const
+    T ask(const T &answer, const char *name = nullptr) const
     {
         ++queries;
+        if (name)
+            asked << QString::fromLatin1(name);
         return answer;
     }
 };
@@ -174,6 +180,71 @@ private slots:
         ScriptedIdentity identity;
         change(identity);
         QCOMPARE(verifyPipeClient(5, kInstalled, identity), admitted);
+    }
+
+    // A remote-object pipe's client speaks only after the service's
+    // greeting: bytes already waiting were written before the check, by a
+    // process that may have become the client program only since. The queue
+    // is looked at after the image, so an exec cannot fall between the two.
+    void beforeTheGreeting_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<bool>("admitted");
+        QTest::addColumn<QStringList>("asked");
+        const QStringList imageThenQueue { "image", "bytes waiting" };
+        QTest::newRow("nothing waiting") << Change([](ScriptedIdentity &) { }) << true << imageThenQueue;
+        QTest::newRow("a byte waiting") << Change([](ScriptedIdentity &id) { id.waiting = 1; }) << false
+                                        << imageThenQueue;
+        QTest::newRow("queue unknown") << Change([](ScriptedIdentity &id) { id.waiting.reset(); }) << false
+                                       << imageThenQueue;
+        QTest::newRow("another program, nothing asked after")
+            << Change([](ScriptedIdentity &id) { id.image = QStringLiteral("/usr/bin/python3"); }) << false
+            << QStringList { "image" };
+    }
+    void beforeTheGreeting()
+    {
+        QFETCH(Change, change);
+        QFETCH(bool, admitted);
+        QFETCH(QStringList, asked);
+        ScriptedIdentity identity;
+        change(identity);
+        QCOMPARE(verifyPipeClientBeforeGreeting(5, kInstalled, identity), admitted);
+        QCOMPARE(identity.asked, asked);
+    }
+
+    // The installed program that wrote before the check passes the door
+    // alone, but not the remote-object pipes' door.
+    void realPeerThatSpokeFirst_data()
+    {
+        QTest::addColumn<bool>("speaks");
+        QTest::newRow("quiet") << false;
+        QTest::newRow("spoke first") << true;
+    }
+    void realPeerThatSpokeFirst()
+    {
+        QFETCH(bool, speaks);
+        ky::test::TestProcess peer;
+        QStringList arguments { m_server.fullServerName() };
+        if (speaks)
+            arguments << QStringLiteral("--speak");
+        peer.start(path("install/KestrelYard"), arguments);
+        QVERIFY2(peer.waitForStarted(), qPrintable(peer.errorString()));
+        QVERIFY(m_server.waitForNewConnection(10000));
+        std::unique_ptr<QLocalSocket> socket(m_server.nextPendingConnection());
+        QVERIFY(socket);
+        const int descriptor = int(socket->socketDescriptor());
+        // The peer says on its standard output once its byte is sent.
+        while (!peer.canReadLine())
+            QVERIFY(peer.waitForReadyRead(10000));
+        QCOMPARE(peer.readLine(), QByteArray(speaks ? "spoke\n" : "connected\n"));
+
+        QVERIFY(verifyPipeClient(descriptor, path("install/KestrelYard")));
+        QCOMPARE(verifyPipeClientBeforeGreeting(descriptor, path("install/KestrelYard"), PeerIdentity::system()),
+                 !speaks);
+
+        peer.closeWriteChannel();
+        QVERIFY(peer.waitForFinished());
+        QCOMPARE(peer.exitCode(), 0);
     }
 
     void badInputRefusedBeforeAnyQuery_data()

@@ -1,9 +1,13 @@
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <algorithm>
+#include <csignal>
 
 #include <unistd.h>
 
@@ -36,60 +40,80 @@ int linesHolding(const QByteArray &log, const QString &text)
     return count;
 }
 
-// A process of the user connects and at once runs the installed client in
-// its place, while the process that made it keeps the socket and speaks:
-// it takes an object and reports "served" when the object's first state
-// came back, else "cut off".
+// A process of the user connects and then runs the installed client in its
+// place; either it wrote before its exec ("child speaks first") or the
+// process that made it keeps the socket and speaks once the exec is done
+// ("parent speaks"). The script says "ready" once the client runs, waits
+// for a line, then reads what comes back: "served" when an object's first
+// state came (an init packet after the greeting), "closed" when the service
+// closed the socket, "silent" when neither came within 5 s.
 const char kForkConnectExec[] = R"(
-import json, os, socket, struct, sys, time
-path, client, tries = sys.argv[1], sys.argv[2], int(sys.argv[3])
+import os, socket, struct, sys, time
+path, client, mode = sys.argv[1], sys.argv[2], sys.argv[3]
 name = 'IpcInterface'.encode('utf-16-le')
 add = struct.pack('<HI', 4, len(name)) + name + b'\x00'
-outcomes = []
-for attempt in range(tries):
-    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    keep_open, hold = os.pipe()
-    child = os.fork()
-    if child == 0:
-        s.connect(path)
-        os.dup2(keep_open, 0)
-        os.execv(client, [client])
-    deadline = time.time() + 5
-    while time.time() < deadline:
-        try:
-            if os.readlink('/proc/%d/exe' % child) == client:
-                break
-        except OSError:
-            pass
-        time.sleep(0.001)
-    s.settimeout(5)
-    outcome = 'cut off'
+packet = struct.pack('<I', len(add)) + add
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+keep_open, hold = os.pipe()
+child = os.fork()
+if child == 0:
+    s.connect(path)
+    if mode == 'child speaks first':
+        s.sendall(packet)
+    os.dup2(keep_open, 0)
+    os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
+    os.execv(client, [client])
+deadline = time.time() + 5
+while time.time() < deadline:
     try:
-        s.sendall(struct.pack('<I', len(add)) + add)
-        received = b''
-        while True:
-            chunk = s.recv(65536)
-            if not chunk:
-                break
-            received += chunk
-            # The object's first state: an init packet (kind 2) after the greeting.
-            at = 0
-            while at + 6 <= len(received):
-                size, kind = struct.unpack_from('<IH', received, at)
-                if kind == 2:
-                    outcome = 'served'
-                at += 4 + size
-            if outcome == 'served':
-                break
-    except (OSError, socket.timeout):
+        if os.readlink('/proc/%d/exe' % child) == client:
+            break
+    except OSError:
         pass
-    outcomes.append(outcome)
-    s.close()
-    os.close(hold)
-    os.kill(child, 9)
-    os.waitpid(child, 0)
-print(json.dumps(outcomes))
+    time.sleep(0.001)
+print('ready', flush=True)
+sys.stdin.readline()
+outcome = 'silent'
+s.settimeout(5)
+try:
+    if mode == 'parent speaks':
+        s.sendall(packet)
+    received = b''
+    while outcome == 'silent':
+        chunk = s.recv(65536)
+        if not chunk:
+            outcome = 'closed'
+            break
+        received += chunk
+        at = 0
+        while at + 6 <= len(received):
+            size, kind = struct.unpack_from('<IH', received, at)
+            if kind == 2:
+                outcome = 'served'
+            at += 4 + size
+except socket.timeout:
+    pass
+except OSError:
+    outcome = 'closed'
+print(outcome, flush=True)
+os.kill(child, 9)
+os.waitpid(child, 0)
 )";
+
+// Whether every thread of the process has stopped (SIGSTOP taken).
+bool allThreadsStopped(qint64 processId)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(processId));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return !threads.isEmpty() && std::all_of(threads.cbegin(), threads.cend(), [&tasks](const QString &thread) {
+        QFile stat(tasks.filePath(thread + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        return end >= 0 && end + 2 < line.size() && (line.at(end + 2) == 'T' || line.at(end + 2) == 't');
+    });
+}
 
 } // namespace
 
@@ -220,24 +244,58 @@ private slots:
         QVERIFY2(linesHolding(log, kRefusalLine) == 1, log.constData());
     }
 
-    // The door judges the process that connected: a process that connects
-    // and then becomes the installed client lends its socket to no other
-    // process, however the exec and the service's accept fall.
-    void aSocketPassedOnAfterConnectingIsCutOff()
+    // The door judges the process that connected, from its first byte: a
+    // process that connects and then becomes the installed client lends its
+    // socket to no other process, and what it wrote before the exec keeps
+    // it out. "accepted after the exec": the service is stopped until the
+    // client program runs in the connected process, so it judges the peer
+    // only then; otherwise the exec and the accept fall as they come.
+    void aProcessThatBecameTheClientAfterConnectingIsRefused_data()
     {
-        constexpr int kTries = 8;
-        service.readAll();
-        ky::test::TestProcess attacker;
-        QVERIFY(startAsUser(attacker, QStringLiteral("/usr/bin/python3"),
-                            { QStringLiteral("-c"), QString::fromLatin1(kForkConnectExec), installation.socketPath(),
-                              installation.driverPath(), QString::number(kTries) }));
-        QVERIFY(attacker.waitForFinished(120000));
-        const QJsonArray outcomes = QJsonDocument::fromJson(attacker.readAllStandardOutput()).array();
-        QCOMPARE(outcomes.size(), kTries);
-        for (const QJsonValue &outcome : outcomes)
-            QCOMPARE(outcome.toString(), QStringLiteral("cut off"));
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("acceptedAfterExec");
+        QTest::newRow("its parent speaks, accepted after the exec") << "parent speaks" << true;
+        QTest::newRow("its parent speaks") << "parent speaks" << false;
+        QTest::newRow("it spoke before the exec, accepted after it") << "child speaks first" << true;
+        QTest::newRow("it spoke before the exec") << "child speaks first" << false;
+    }
+    void aProcessThatBecameTheClientAfterConnectingIsRefused()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, acceptedAfterExec);
+        const int tries = acceptedAfterExec ? 2 : 4;
+        // A failed try leaves no service stopped.
+        const auto resume = qScopeGuard([this] {
+            if (service.processId() > 0)
+                ::kill(pid_t(service.processId()), SIGCONT);
+        });
+        for (int attempt = 0; attempt < tries; ++attempt) {
+            if (acceptedAfterExec) {
+                QCOMPARE(::kill(pid_t(service.processId()), SIGSTOP), 0);
+                QVERIFY(QTest::qWaitFor([this] { return allThreadsStopped(service.processId()); },
+                                        ServiceInstallation::kWaitMs));
+            }
+            ky::test::TestProcess attacker;
+            QVERIFY(startAsUser(attacker, QStringLiteral("/usr/bin/python3"),
+                                { QStringLiteral("-c"), QString::fromLatin1(kForkConnectExec),
+                                  installation.socketPath(), installation.driverPath(), mode }));
+            QCOMPARE(readLine(attacker), QByteArray("ready"));
+            if (acceptedAfterExec)
+                QCOMPARE(::kill(pid_t(service.processId()), SIGCONT), 0);
+            attacker.write("go\n");
+            QCOMPARE(readLine(attacker), QByteArray("closed"));
+            QVERIFY(attacker.waitForFinished(ServiceInstallation::kWaitMs));
+        }
         QVERIFY2(serviceEnd().isEmpty(), qPrintable(serviceEnd()));
+        // The installed client itself is served.
         QVERIFY(clientServed());
+    }
+
+private:
+    static QByteArray readLine(QProcess &process)
+    {
+        while (!process.canReadLine() && process.waitForReadyRead(ServiceInstallation::kWaitMs)) { }
+        return process.readLine().trimmed();
     }
 };
 
