@@ -62,7 +62,8 @@
 //                                takes the service's greeting, then sends
 //                                these bytes as they are; "closed" says
 //                                whether the service closed it within 5 s,
-//                                "answered" whether anything came back
+//                                "answered" whether anything but the
+//                                greeting came back
 //   hostile-process              a process pipe, connected and held with its
 //                                process object, no program set
 //   hostile-openvpn PROFILE FOLDER LINK
@@ -86,6 +87,7 @@
 #include <QRemoteObjectNode>
 #include <QRemoteObjectPendingReply>
 #include <QTcpSocket>
+#include <QtEndian>
 #include <QUrl>
 
 #include <functional>
@@ -143,15 +145,20 @@ void settle(int ms)
         corvel::test::waitForEvents(20);
 }
 
-// Connects to the socket, writes the head once and then the chunk, once per
-// MiB, until mebibytes went or the service closed the connection; "closed"
-// and "sentMiB". The socket's answers are never read.
-QJsonObject sendUntilClosed(const QString &command, const QString &socketPath, const QByteArray &head,
-                            const QByteArray &chunk, int mebibytes)
+// Whether the service speaks first on a socket: on the remote-object ones
+// its door refuses a client that spoke before the greeting.
+enum class Greeting { None, Awaited };
+
+// Connects to the socket and, after the greeting where there is one, writes
+// the head once and then the chunk, once per MiB, until mebibytes went or
+// the service closed the connection; "closed" and "sentMiB". The socket's
+// answers are never read.
+QJsonObject sendUntilClosed(const QString &command, const QString &socketPath, Greeting greeting,
+                            const QByteArray &head, const QByteArray &chunk, int mebibytes)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(5000))
+    if (!socket.waitForConnected(5000) || (greeting == Greeting::Awaited && !socket.waitForReadyRead(5000)))
         return { { "cmd", command }, { "ok", false } };
     socket.write(head);
     int sent = 0;
@@ -168,6 +175,23 @@ QJsonObject sendUntilClosed(const QString &command, const QString &socketPath, c
              { "sentMiB", sent } };
 }
 
+// Whether the host's packets hold one that answers something: the greeting
+// (its handshake and the lists of objects, which come as the host publishes
+// them, maybe after the bytes were sent) answers nothing.
+bool answersAfterGreeting(const QByteArray &received)
+{
+    constexpr quint16 kHandshake = 1;
+    constexpr quint16 kObjectList = 9;
+    for (qsizetype at = 0; at + 6 <= received.size();) {
+        const quint32 size = qFromLittleEndian<quint32>(received.constData() + at);
+        const quint16 kind = qFromLittleEndian<quint16>(received.constData() + at + 4);
+        if (kind != kHandshake && kind != kObjectList)
+            return true;
+        at += 4 + qsizetype(size);
+    }
+    return false;
+}
+
 QJsonObject rawPacket(const QByteArray &bytes)
 {
     const QString command = QStringLiteral("hostile-packet");
@@ -175,24 +199,20 @@ QJsonObject rawPacket(const QByteArray &bytes)
     socket.connectToServer(corvel::IpcClient::servicePipeName());
     if (!socket.waitForConnected(5000) || !socket.waitForReadyRead(5000))
         return { { "cmd", command }, { "ok", false } };
-    socket.readAll();
     socket.write(bytes);
     socket.waitForBytesWritten(5000);
-    bool answered = false;
     QElapsedTimer timer;
     timer.start();
-    while (socket.state() == QLocalSocket::ConnectedState && timer.elapsed() < 5000) {
-        if (socket.waitForReadyRead(100))
-            answered = answered || !socket.readAll().isEmpty();
-    }
+    while (socket.state() == QLocalSocket::ConnectedState && timer.elapsed() < 5000)
+        socket.waitForReadyRead(100);
     return { { "cmd", command }, { "ok", true }, { "closed", socket.state() != QLocalSocket::ConnectedState },
-             { "answered", answered } };
+             { "answered", answersAfterGreeting(socket.readAll()) } };
 }
 
 QJsonObject oversize(int mebibytes)
 {
     // The length field of one message: 2 GiB to come.
-    return sendUntilClosed(QStringLiteral("hostile-oversize"), corvel::IpcClient::servicePipeName(),
+    return sendUntilClosed(QStringLiteral("hostile-oversize"), corvel::IpcClient::servicePipeName(), Greeting::Awaited,
                            QByteArray("\xff\xff\xff\x7f", 4), QByteArray(1024 * 1024, 'x'), mebibytes);
 }
 
@@ -315,7 +335,8 @@ QJsonObject floodDaemon(int mebibytes)
     while (requests.size() < 1024 * 1024)
         requests += "{\"type\":\"status\"}\n";
     requests.truncate(requests.lastIndexOf('\n') + 1);
-    return sendUntilClosed(QStringLiteral("hostile-daemon-flood"), corvel::daemonPipeName(), {}, requests, mebibytes);
+    return sendUntilClosed(QStringLiteral("hostile-daemon-flood"), corvel::daemonPipeName(), Greeting::None, {}, requests,
+                           mebibytes);
 }
 
 // The call made anew as soon as the last one was answered, count times; a
