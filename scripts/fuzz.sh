@@ -54,6 +54,29 @@ max_len() {
     esac
 }
 
+# A target whose inputs forge sizes (a length or count of what is not
+# there) runs so that a forged size shows as what the code under test does
+# with it, not as libFuzzer's own stop at a large malloc: the allocator
+# answers a request it cannot serve with null, and the malloc limit lies
+# above the largest size its corpus forges (a list of 0xFFFFFFF0 entries,
+# 128 GiB as Qt would reserve it); the RSS limit still holds.
+forged_sizes() {
+    case "$1" in
+        remote_objects_gate | ikev2_request) return 0 ;;
+        *) return 1 ;;
+    esac
+}
+# Runs a target's program with what forged_sizes asks for.
+run_target() {
+    local name="$1"
+    shift
+    if forged_sizes "$name"; then
+        ASAN_OPTIONS="allocator_may_return_null=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}" "$@" -malloc_limit_mb=262144
+    else
+        "$@"
+    fi
+}
+
 [[ "${KY_DEPS_CHECKED:-}" == 1 ]] || "$root/scripts/deps.sh" build fuzz
 
 source "$root/scripts/ccache-env.sh" "$root"
@@ -77,7 +100,7 @@ if ((replay)); then
     # target that crashes, leaks past AddressSanitizer or hangs on one fails.
     failed=()
     for name in "${targets[@]}"; do
-        if ! (cd "$build" && "$build/tests/fuzz/fuzz_$name" -runs=0 -timeout=30 -rss_limit_mb=2048 \
+        if ! (cd "$build" && run_target "$name" "$build/tests/fuzz/fuzz_$name" -runs=0 -timeout=30 -rss_limit_mb=2048 \
             -max_len="$(max_len "$name")" -detect_leaks=0 "$root/tests/fuzz/corpus/$name" >"$build/replay-$name.log" 2>&1); then
             tail -n 30 "$build/replay-$name.log" >&2
             failed+=("$name")
@@ -103,12 +126,12 @@ for name in "${targets[@]}"; do
     # Leak checks stay off: Qt keeps process-wide caches that read as leaks.
     # With jobs, libFuzzer writes each job's log to fuzz-<n>.log in the
     # working folder. A finding ends the run, not the merge or the next target.
-    (cd "$logs" && "$program" "$work" "$seeds" "${parallel[@]}" \
+    (cd "$logs" && run_target "$name" "$program" "$work" "$seeds" "${parallel[@]}" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$name")" \
         -detect_leaks=0 -print_final_stats=1 -artifact_prefix="$findings/" 2>&1 | tee "$build/fuzz-$name.log") \
         || found+=("$name")
     if ((merge)); then
-        "$program" -merge=1 -max_len="$(max_len "$name")" -timeout=10 -rss_limit_mb=2048 -detect_leaks=0 \
+        run_target "$name" "$program" -merge=1 -max_len="$(max_len "$name")" -timeout=10 -rss_limit_mb=2048 -detect_leaks=0 \
             "$seeds" "$work" 2>&1 | grep -E '^MERGE-OUTER: [0-9]+ new files' || true
     fi
 done

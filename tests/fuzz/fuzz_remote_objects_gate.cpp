@@ -3,9 +3,10 @@
 // its gate judges each whole, and what passes reaches a real remote-object
 // host with the contract's objects, as in the service. Whatever the bytes,
 // nothing crashes, and no forged length or count makes anyone reserve room
-// for what is not there (run under a malloc limit above the message bound,
-// with allocator_may_return_null=1, so that an attempt shows as a failure
-// and not as the end of the run).
+// for what is not there. scripts/fuzz.sh runs it with
+// allocator_may_return_null=1 and a malloc limit above the largest size its
+// corpus forges, so that such a size shows as what the code does with it
+// and does not end the run as libFuzzer's own out-of-memory stop.
 #include <QCoreApplication>
 #include <QRemoteObjectHost>
 
