@@ -26,6 +26,7 @@ namespace {
 class StubIpcInterface : public IpcInterfaceSource
 {
 public:
+    using IpcInterfaceSource::IpcInterfaceSource;
     int createPrivilegedProcess() override { return {}; }
     int routeAddList(const QString &, const QStringList &) override { return {}; }
     bool clearSavedRoutes() override { return {}; }
@@ -62,60 +63,25 @@ public:
     bool stopNetworkCheck() override { return {}; }
 };
 
-class StubIpcProcessInterface : public IpcProcessInterfaceSource
-{
-public:
-    void start() override { }
-    void terminate() override { }
-    void kill() override { }
-    void close() override { }
-    bool stopAndConfirm() override { return {}; }
-    void setArguments(const QStringList &) override { }
-    void setInputChannelMode(QProcess::InputChannelMode) override { }
-    void setNativeArguments(const QString &) override { }
-    void setProcessChannelMode(QProcess::ProcessChannelMode) override { }
-    void setProgram(int) override { }
-    void setWorkingDirectory(const QString &) override { }
-    QByteArray readAll() override { return {}; }
-    QByteArray readAllStandardError() override { return {}; }
-    QByteArray readAllStandardOutput() override { return {}; }
-    bool waitForFinished() override { return {}; }
-    bool waitForFinished(int) override { return {}; }
-    bool waitForStarted() override { return {}; }
-    bool waitForStarted(int) override { return {}; }
-    qint64 processId() override { return {}; }
-};
-
 class StubIpcIkev2Interface : public IpcIkev2InterfaceSource
 {
 public:
+    using IpcIkev2InterfaceSource::IpcIkev2InterfaceSource;
     quint64 connectIkev2(const QString &, const QByteArray &, const QString &) override { return {}; }
     bool disconnectIkev2(quint64) override { return {}; }
     quint32 ikev2State(quint64) override { return {}; }
 };
 
-struct Host
-{
-    Host()
-    {
-        host.setHostUrl(QUrl(QStringLiteral("fuzz:gate")), QRemoteObjectHost::AllowExternalRegistration);
-        host.enableRemoting(&main);
-        host.enableRemoting(&ikev2);
-    }
-    QRemoteObjectHost host;
-    StubIpcInterface main;
-    StubIpcIkev2Interface ikev2;
-};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     kyfuzz::ensureQtApp();
-    static Host *host = new Host;
     int ends[2];
+    // Without a socket nothing here would be fuzzed: say so at once.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-        return 0;
+        std::abort();
     const int on = 1;
     ::setsockopt(ends[0], SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
     // The client's bytes, then its end: one write, as far as the socket takes it.
@@ -125,18 +91,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ::close(ends[0]);
         return 0;
     }
-    const corvel::RemoteObjectsGate &gate = corvel::RemoteObjectsGate::mainInterface();
-    auto *device = new corvel::BoundedMessageDevice(
-            ends[0], corvel::ClientLimits().maxMainMessageBytes,
-            [&gate](QByteArrayView body) { return gate.admits(body); });
+    // One client connection as the service serves it: a host of its own with
+    // the contract's objects, published once the connection is attached,
+    // which takes them and then the device with it when it goes.
     bool gone = false;
-    QObject::connect(device, &corvel::BoundedMessageDevice::disconnected, [&gone] { gone = true; });
-    host->host.addHostSideConnection(device);
-    for (int turn = 0; turn < 1000 && !gone; ++turn)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    {
+        QRemoteObjectHost host;
+        auto *main = new StubIpcInterface(&host);
+        auto *ikev2 = new StubIpcIkev2Interface(&host);
+        const corvel::RemoteObjectsGate &gate = corvel::RemoteObjectsGate::mainInterface();
+        auto *device = new corvel::BoundedMessageDevice(
+                ends[0], corvel::ClientLimits().maxMainMessageBytes,
+                [&gate](QByteArrayView body) { return gate.admits(body); }, &host);
+        QObject::connect(device, &corvel::BoundedMessageDevice::disconnected, [&gone] { gone = true; });
+        host.addHostSideConnection(device);
+        host.enableRemoting(main);
+        host.enableRemoting(ikev2);
+        for (int turn = 0; turn < 1000 && !gone; ++turn)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // What the host let go of runs its deferred deletes before the host goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     if (!gone)
         std::abort();
-    // The host lets the connection go on its own; its deferred deletes run here.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }
