@@ -983,6 +983,9 @@ void TestIpcServer::secondShutdownChangesNothing()
     QSignalSpy errors(replica.get(), &IpcProcessInterfaceReplica::errorOccurred);
     replica->setNativeArguments("x");
     QVERIFY(errors.wait(10000));
+    // The pipe's thread writes the error to the client before it queues the
+    // callback to this thread: the callback is counted once it ran.
+    QTRY_VERIFY_WITH_TIMEOUT(firstCallbacks > 0, 10000);
     QCOMPARE(firstCallbacks, 1);
     QCOMPARE(secondCallbacks, 0);
 }
