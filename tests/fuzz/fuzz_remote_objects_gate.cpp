@@ -49,6 +49,7 @@ public:
     bool disableKillSwitch() override { return {}; }
     bool releaseKillSwitch() override { return {}; }
     bool isKillSwitchHeld() override { return {}; }
+    bool isHeldBlockAnotherUsers() override { return {}; }
     bool disableAllTraffic() override { return {}; }
     bool refreshKillSwitch(bool) override { return {}; }
     bool addKillSwitchAllowedRange(const QStringList &) override { return {}; }

@@ -237,7 +237,7 @@ private slots:
                                   return true;
                               },
                                [&ended] { ++ended; } });
-        const quint64 first = ikev2->connectIkev2(request());
+        const quint64 first = ask(*ikev2, request());
         QCOMPARE(admissions, 1);
         QCOMPARE(first != 0, admitted);
         QCOMPARE(charon->asked("load-key").size(), admitted ? 1 : 0);
@@ -245,7 +245,7 @@ private slots:
         if (!admitted)
             return;
         QCOMPARE(madeInside, 1);
-        const quint64 second = ikev2->connectIkev2(request());
+        const quint64 second = ask(*ikev2, request());
         QVERIFY(second != 0);
         QVERIFY(ikev2->disconnectIkev2(first));
         QCOMPARE(ended, 1);

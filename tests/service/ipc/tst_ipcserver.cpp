@@ -736,6 +736,7 @@ public:
     std::optional<quint32> clientUserId(qintptr) const override { return userId; }
     std::optional<qint64> clientSessionId(qintptr fd) const override { return system().clientSessionId(fd); }
     bool clientIsLocal(qintptr fd) const override { return system().clientIsLocal(fd); }
+    std::optional<qint64> clientBytesWaiting(qintptr fd) const override { return system().clientBytesWaiting(fd); }
     std::optional<qint64> processSessionId(qint64 pid) const override { return system().processSessionId(pid); }
     bool processIsAlive(qint64 pid) const override { return system().processIsAlive(pid); }
     QString processImagePath(qint64 pid) const override { return system().processImagePath(pid); }
