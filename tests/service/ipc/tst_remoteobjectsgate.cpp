@@ -1,5 +1,8 @@
 #include <QTest>
 
+#include <QMetaMethod>
+
+#include "common/ipc/rep_ipc_interface_source.h"
 #include "service/ipc/remoteobjectsgate.h"
 #include "tests/service/ipc/remoteobjectspacket.h"
 
@@ -39,6 +42,23 @@ QByteArray ipv4(quint32 address)
     return bytes;
 }
 
+// The number the replica gives the main object's slot of that name, as the
+// contract declares them; one beyond the last for a name it does not hold.
+qint32 mainSlot(const char *name)
+{
+    const QMetaObject &source = IpcInterfaceSource::staticMetaObject;
+    qint32 number = 0;
+    for (int index = source.methodOffset(); index < source.methodCount(); ++index) {
+        const QMetaMethod method = source.method(index);
+        if (method.methodType() != QMetaMethod::Slot && method.methodType() != QMetaMethod::Method)
+            continue;
+        if (method.name() == name)
+            return number;
+        ++number;
+    }
+    return number;
+}
+
 } // namespace
 
 // The gate before Qt Remote Objects: the packets the client's replicas send
@@ -66,15 +86,15 @@ private slots:
 
         QTest::newRow("taking an object") << packet::message(packet::AddObject, main, QByteArray(1, '\0')) << true;
         QTest::newRow("giving it back") << packet::message(packet::RemoveObject, ikev2, {}) << true;
-        QTest::newRow("a call without arguments") << packet::invoke(main, 0, {}) << true;
-        QTest::newRow("a call with a string and a list") << packet::invoke(main, 1, { gateway, twoRoutes }) << true;
+        QTest::newRow("a call without arguments") << packet::invoke(main, mainSlot("createPrivilegedProcess"), {}) << true;
+        QTest::newRow("a call with a string and a list") << packet::invoke(main, mainSlot("routeAddList"), { gateway, twoRoutes }) << true;
         QTest::newRow("an IKEv2 request")
                 << packet::invoke(ikev2, 0,
                                   { gateway, variant(packet::ByteArray, packet::u32(3) + "p12"),
                                     variant(packet::String, packet::text("pw")) })
                 << true;
-        QTest::newRow("a null string") << packet::invoke(main, 1, { variant(packet::String, packet::u32(0xffffffffu)), twoRoutes }) << true;
-        QTest::newRow("addresses") << packet::invoke(main, 28, { gateway, variant(packet::User, hostAddresses("QList<QHostAddress>", "QHostAddress", 1, ipv4(0x01020304))) }) << true;
+        QTest::newRow("a null string") << packet::invoke(main, mainSlot("routeAddList"), { variant(packet::String, packet::u32(0xffffffffu)), twoRoutes }) << true;
+        QTest::newRow("addresses") << packet::invoke(main, mainSlot("updateResolvers"), { gateway, variant(packet::User, hostAddresses("QList<QHostAddress>", "QHostAddress", 1, ipv4(0x01020304))) }) << true;
         QTest::newRow("the process pipe's object") << packet::invoke(QStringLiteral("IpcProcessInterface"), 0, {}) << false;
 
         QTest::newRow("a dynamic object") << packet::message(packet::AddObject, main, QByteArray(1, '\1')) << true;
@@ -82,24 +102,24 @@ private slots:
         QTest::newRow("an object not published") << packet::message(packet::AddObject, "Registry", QByteArray(1, '\0')) << false;
         QTest::newRow("a packet kind no client sends") << packet::message(packet::Handshake, "QtRO 2.0", {}) << false;
         QTest::newRow("a ping") << packet::message(packet::Ping, main, {}) << false;
-        QTest::newRow("a byte after the packet") << packet::invoke(main, 0, {}) + '\0' << false;
-        QTest::newRow("a call cut short") << packet::invoke(main, 1, { gateway, twoRoutes }).chopped(9) << false;
-        QTest::newRow("a slot beyond the contract") << packet::invoke(main, 34, {}) << false;
-        QTest::newRow("an argument too many") << packet::invoke(main, 0, { gateway }) << false;
-        QTest::newRow("an argument missing") << packet::invoke(main, 1, { gateway }) << false;
-        QTest::newRow("an argument of another type") << packet::invoke(main, 1, { gateway, gateway }) << false;
-        QTest::newRow("a QBitArray of length -1") << packet::invoke(main, 1, { gateway, variant(packet::BitArray, QByteArray(8, '\xff')) }) << false;
+        QTest::newRow("a byte after the packet") << packet::invoke(main, mainSlot("createPrivilegedProcess"), {}) + '\0' << false;
+        QTest::newRow("a call cut short") << packet::invoke(main, mainSlot("routeAddList"), { gateway, twoRoutes }).chopped(9) << false;
+        QTest::newRow("a slot beyond the contract") << packet::invoke(main, mainSlot("no such slot"), {}) << false;
+        QTest::newRow("an argument too many") << packet::invoke(main, mainSlot("createPrivilegedProcess"), { gateway }) << false;
+        QTest::newRow("an argument missing") << packet::invoke(main, mainSlot("routeAddList"), { gateway }) << false;
+        QTest::newRow("an argument of another type") << packet::invoke(main, mainSlot("routeAddList"), { gateway, gateway }) << false;
+        QTest::newRow("a QBitArray of length -1") << packet::invoke(main, mainSlot("routeAddList"), { gateway, variant(packet::BitArray, QByteArray(8, '\xff')) }) << false;
         QTest::newRow("a map holding one (the old IKEv2 request)") << packet::invoke(ikev2, 0, { variant(packet::Map, packet::bitArrayMap()) }) << false;
-        QTest::newRow("a list announcing 0xFFFFFFF0 entries") << packet::invoke(main, 1, { gateway, variant(packet::StringList, packet::u32(0xFFFFFFF0u)) }) << false;
-        QTest::newRow("a string of odd length") << packet::invoke(main, 1, { variant(packet::String, packet::u32(3) + "abc"), twoRoutes }) << false;
-        QTest::newRow("a string longer than the message") << packet::invoke(main, 1, { variant(packet::String, packet::u32(4000)), twoRoutes }) << false;
-        QTest::newRow("a null variant") << packet::invoke(main, 1, { packet::u32(packet::String) + '\1' + packet::text("x"), twoRoutes }) << false;
-        QTest::newRow("a bool that is 2") << packet::invoke(main, 13, { variant(packet::Bool, QByteArray(1, '\2')) }) << false;
+        QTest::newRow("a list announcing 0xFFFFFFF0 entries") << packet::invoke(main, mainSlot("routeAddList"), { gateway, variant(packet::StringList, packet::u32(0xFFFFFFF0u)) }) << false;
+        QTest::newRow("a string of odd length") << packet::invoke(main, mainSlot("routeAddList"), { variant(packet::String, packet::u32(3) + "abc"), twoRoutes }) << false;
+        QTest::newRow("a string longer than the message") << packet::invoke(main, mainSlot("routeAddList"), { variant(packet::String, packet::u32(4000)), twoRoutes }) << false;
+        QTest::newRow("a null variant") << packet::invoke(main, mainSlot("routeAddList"), { packet::u32(packet::String) + '\1' + packet::text("x"), twoRoutes }) << false;
+        QTest::newRow("a bool that is 2") << packet::invoke(main, mainSlot("setLogsEnabled"), { variant(packet::Bool, QByteArray(1, '\2')) }) << false;
         QTest::newRow("a property written") << packet::message(packet::Invoke, main, packet::u32(2) + packet::u32(0) + packet::u32(0) + packet::u32(1) + packet::u32(0xffffffffu)) << false;
-        QTest::newRow("JSON that is no object") << packet::invoke(main, 26, { variant(45, packet::u32(3) + "[1]") }) << false;
-        QTest::newRow("addresses of another list type") << packet::invoke(main, 28, { gateway, variant(packet::User, hostAddresses("QList<QBitArray>", "QHostAddress", 1, ipv4(1))) }) << false;
-        QTest::newRow("addresses announcing more than they hold") << packet::invoke(main, 28, { gateway, variant(packet::User, hostAddresses("QList<QHostAddress>", "QHostAddress", 0xFFFFFFF0u, ipv4(1))) }) << false;
-        QTest::newRow("an address of an unknown protocol") << packet::invoke(main, 28, { gateway, variant(packet::User, hostAddresses("QList<QHostAddress>", "QHostAddress", 1, QByteArray(1, '\x07'))) }) << false;
+        QTest::newRow("JSON that is no object") << packet::invoke(main, mainSlot("enablePeerTraffic"), { variant(45, packet::u32(3) + "[1]") }) << false;
+        QTest::newRow("addresses of another list type") << packet::invoke(main, mainSlot("updateResolvers"), { gateway, variant(packet::User, hostAddresses("QList<QBitArray>", "QHostAddress", 1, ipv4(1))) }) << false;
+        QTest::newRow("addresses announcing more than they hold") << packet::invoke(main, mainSlot("updateResolvers"), { gateway, variant(packet::User, hostAddresses("QList<QHostAddress>", "QHostAddress", 0xFFFFFFF0u, ipv4(1))) }) << false;
+        QTest::newRow("an address of an unknown protocol") << packet::invoke(main, mainSlot("updateResolvers"), { gateway, variant(packet::User, hostAddresses("QList<QHostAddress>", "QHostAddress", 1, QByteArray(1, '\x07'))) }) << false;
         QTest::newRow("an empty message") << packet::u32(0) << false;
     }
 
