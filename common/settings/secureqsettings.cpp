@@ -366,7 +366,8 @@ std::optional<bool> SecureQSettings::writeOwnFile(const QList<RawChange> &change
         return false;
     }
     replaced.releaseInBackground();
-    m_snapshot = std::make_unique<SettingsFileSnapshot>(SettingsFileSnapshot::written(m_fileName, std::move(values)));
+    m_snapshot = std::make_unique<SettingsFileSnapshot>(
+            SettingsFileSnapshot::written(m_fileName, std::move(values), *pieces));
     // Its view of the file is stale now; it is opened afresh when needed.
     m_settings.reset();
     return true;

@@ -3,15 +3,96 @@
 #include "common/settings/inisettingsparser.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 
-#ifdef Q_OS_UNIX
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <memory>
+
 #include <sys/stat.h>
-#endif
+#include <time.h>
 
 namespace {
+// How far a file's time may trail the wall clock at a change: a tick of the
+// kernel's coarse clock (at most 10 ms), with room; whole seconds (FAT: two)
+// where the file system keeps no fractions.
+constexpr qint64 kFineTickNs = 50'000'000;
+constexpr qint64 kWholeSecondsTickNs = 2'000'000'000;
+
+qint64 wallClockNs()
+{
+    timespec now = {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// SHA-256 of a file's bytes, through OpenSSL (several times Qt's own on a
+// long server list). Empty when OpenSSL fails: nothing then matches it.
+class ContentDigest
+{
+public:
+    ContentDigest() : m_context(EVP_MD_CTX_new(), EVP_MD_CTX_free)
+    {
+        m_ok = m_context && EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) == 1;
+    }
+    void add(QByteArrayView bytes)
+    {
+        m_ok = m_ok && EVP_DigestUpdate(m_context.get(), bytes.data(), size_t(bytes.size())) == 1;
+    }
+    QByteArray result()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        if (!m_ok || EVP_DigestFinal_ex(m_context.get(), digest, &size) != 1)
+            return {};
+        return QByteArray(reinterpret_cast<const char *>(digest), qsizetype(size));
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_context;
+    bool m_ok = false;
+};
+
+QByteArray digestOf(const QByteArrayList &pieces)
+{
+    ContentDigest digest;
+    for (const QByteArray &piece : pieces)
+        digest.add(piece);
+    return digest.result();
+}
+
+QByteArray digestOf(QByteArrayView bytes)
+{
+    ContentDigest digest;
+    digest.add(bytes);
+    return digest.result();
+}
+
+// A file's bytes, mapped rather than copied: the file may hold megabytes of
+// escaped server list. Nothing when it cannot be opened.
+struct FileBytes
+{
+    explicit FileBytes(const QString &fileName) : file(fileName)
+    {
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const qint64 size = file.size();
+        if (uchar *mapped = size > 0 ? file.map(0, size) : nullptr) {
+            text = QByteArrayView(mapped, size);
+        } else {
+            copy = file.readAll();
+            text = copy;
+        }
+        opened = true;
+    }
+    QFile file;
+    QByteArray copy;
+    QByteArrayView text;
+    bool opened = false;
+};
+
 // The last snapshot of each file read in this process: another store of the
 // same file takes it while the file is unchanged, as QSettings shares what it
 // read between its objects. Its values are shared, not copied.
@@ -25,6 +106,7 @@ QHash<QString, SettingsFileSnapshot> &cache()
     static QHash<QString, SettingsFileSnapshot> snapshots;
     return snapshots;
 }
+
 } // namespace
 
 std::optional<SettingsFileSnapshot> SettingsFileSnapshot::read(const QString &fileName)
@@ -40,12 +122,18 @@ std::optional<SettingsFileSnapshot> SettingsFileSnapshot::read(const QString &fi
     return snapshot;
 }
 
-SettingsFileSnapshot SettingsFileSnapshot::written(const QString &fileName, QMap<QString, QVariant> values)
+SettingsFileSnapshot SettingsFileSnapshot::written(const QString &fileName, QMap<QString, QVariant> values,
+                                                   const QByteArrayList &bytes)
 {
+    const qint64 checkedAt = wallClockNs();
     SettingsFileSnapshot snapshot;
     snapshot.m_fileName = fileName;
     snapshot.m_stamp = stampOf(fileName);
     snapshot.m_values = std::move(values);
+    if (!snapshot.changesShowAfter(checkedAt)) {
+        snapshot.m_withinTick = true;
+        snapshot.m_digest = digestOf(bytes);
+    }
     QMutexLocker lock(&cacheMutex());
     cache().insert(fileName, snapshot);
     return snapshot;
@@ -53,24 +141,15 @@ SettingsFileSnapshot SettingsFileSnapshot::written(const QString &fileName, QMap
 
 std::optional<SettingsFileSnapshot> SettingsFileSnapshot::readFile(const QString &fileName)
 {
+    const qint64 checkedAt = wallClockNs();
     SettingsFileSnapshot snapshot;
     snapshot.m_fileName = fileName;
     snapshot.m_stamp = stampOf(fileName);
+    std::optional<FileBytes> bytes;
     if (snapshot.m_stamp.exists && snapshot.m_stamp.size > 0) {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!bytes.emplace(fileName).opened)
             return std::nullopt;
-        // Mapped, not copied: the file may hold megabytes of escaped server list.
-        const qint64 size = file.size();
-        QByteArray copy;
-        QByteArrayView text;
-        if (uchar *mapped = file.map(0, size)) {
-            text = QByteArrayView(mapped, size);
-        } else {
-            copy = file.readAll();
-            text = copy;
-        }
-        std::optional<QMap<QString, QVariant>> values = corvel::parseIniSettings(text);
+        std::optional<QMap<QString, QVariant>> values = corvel::parseIniSettings(bytes->text);
         if (!values)
             return std::nullopt;
         snapshot.m_values = std::move(*values);
@@ -78,24 +157,59 @@ std::optional<SettingsFileSnapshot> SettingsFileSnapshot::readFile(const QString
     // Written over while it was read: what was read may be half of each.
     if (stampOf(fileName) != snapshot.m_stamp)
         return std::nullopt;
+    if (!snapshot.changesShowAfter(checkedAt)) {
+        snapshot.m_withinTick = true;
+        snapshot.m_digest = digestOf(bytes ? bytes->text : QByteArrayView());
+    }
     return snapshot;
 }
 
 bool SettingsFileSnapshot::isCurrent() const
 {
-    return stampOf(m_fileName) == m_stamp;
+    if (stampOf(m_fileName) != m_stamp)
+        return false;
+    if (!m_withinTick)
+        return true;
+    const qint64 checkedAt = wallClockNs();
+    if (!bytesUnchanged())
+        return false;
+    // Past the tick, a later write shows in the times.
+    if (changesShowAfter(checkedAt)) {
+        m_withinTick = false;
+        m_digest.clear();
+    }
+    return true;
+}
+
+bool SettingsFileSnapshot::changesShowAfter(qint64 checkedAtNs) const
+{
+    if (!m_stamp.exists)
+        return true; // a file made later is seen to exist
+    const bool wholeSeconds = m_stamp.modifiedNs % 1'000'000'000 == 0 && m_stamp.changedNs % 1'000'000'000 == 0;
+    const qint64 tick = wholeSeconds ? kWholeSecondsTickNs : kFineTickNs;
+    return std::max(m_stamp.modifiedNs, m_stamp.changedNs) + tick < checkedAtNs;
+}
+
+bool SettingsFileSnapshot::bytesUnchanged() const
+{
+    if (m_digest.isEmpty())
+        return false;
+    const FileBytes bytes(m_fileName);
+    if (!bytes.opened)
+        return false;
+    // Read while a write went on: the stamp tells.
+    return digestOf(bytes.text) == m_digest && stampOf(m_fileName) == m_stamp;
 }
 
 SettingsFileSnapshot::Stamp SettingsFileSnapshot::stampOf(const QString &fileName)
 {
-    const QFileInfo info(fileName);
-    if (!info.exists())
-        return {};
-    quint64 identity = 0;
-#ifdef Q_OS_UNIX
     struct stat status = {};
-    if (::stat(QFile::encodeName(fileName).constData(), &status) == 0)
-        identity = quint64(status.st_ino);
-#endif
-    return {true, info.size(), info.lastModified(), info.metadataChangeTime(), identity};
+    if (::stat(QFile::encodeName(fileName).constData(), &status) != 0)
+        return {};
+    return {true,
+            qint64(status.st_size),
+            quint64(status.st_dev),
+            quint64(status.st_ino),
+            qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
+            qint64(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec};
 }

@@ -5,7 +5,12 @@
 #include "tests/doubles/platform/credentials/memorycredentialstore.h"
 #include "settingssandbox.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <cstdio>
+#include <functional>
 
 using namespace corvel;
 using Status = CredentialStore::Status;
@@ -81,21 +86,55 @@ class TestSecureServersRepository : public QObject
         QVERIFY(store.setValue(kList, listJson(records)));
         store.setValue(kDefault, defaultId);
     }
-    static QVariant raw(const QString &key) { return QSettings(kOrg, kApp).value(key); }
+    // The store's file as another program's QSettings reads or edits it.
+    // QSettings keeps what it read of a file for the whole process and takes
+    // it as current while the file's size and time in milliseconds stay,
+    // which a store's write within the same millisecond may keep: each use
+    // goes through a copy under a name it never saw, and an edit replaces
+    // the file with that copy, as QSettings replaces it.
+    void useStoredFile(const std::function<void(QSettings &)> &use, bool replace)
+    {
+        static int uses = 0;
+        const QString file = QSettings(kOrg, kApp).fileName();
+        const QString copy = file + QStringLiteral(".use-%1").arg(++uses);
+        QDir().mkpath(QFileInfo(file).path());
+        if (QFile::exists(file))
+            QVERIFY(QFile::copy(file, copy));
+        {
+            QSettings settings(copy, QSettings::IniFormat);
+            use(settings);
+        }
+        if (replace)
+            QVERIFY(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()) == 0);
+        else
+            QFile::remove(copy);
+    }
+    void editStored(const std::function<void(QSettings &)> &edit) { useStoredFile(edit, true); }
+    void setStored(const QString &key, const QVariant &value)
+    {
+        editStored([&](QSettings &settings) { settings.setValue(key, value); });
+    }
+    QVariant raw(const QString &key)
+    {
+        QVariant value;
+        useStoredFile([&](QSettings &settings) { value = settings.value(key); }, false);
+        return value;
+    }
     static QByteArray fileContent(const QString &fileName)
     {
         QFile file(fileName);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     // Every copy of an unreadable list kept in the store: key -> stored bytes.
-    static QMap<QString, QByteArray> keptLists()
+    QMap<QString, QByteArray> keptLists()
     {
-        QSettings settings(kOrg, kApp);
         QMap<QString, QByteArray> kept;
-        for (const QString &key : settings.allKeys()) {
-            if (key.startsWith(SecureQSettings::kUnreadableServersListKey))
-                kept.insert(key, settings.value(key).toByteArray());
-        }
+        useStoredFile([&](QSettings &settings) {
+            for (const QString &key : settings.allKeys()) {
+                if (key.startsWith(SecureQSettings::kUnreadableServersListKey))
+                    kept.insert(key, settings.value(key).toByteArray());
+            }
+        }, false);
         return kept;
     }
     void useFixedKey()
@@ -149,12 +188,11 @@ private slots:
     {
         QFETCH(QVariant, stored);
         QFETCH(bool, unreadable);
-        {
-            QSettings settings(kOrg, kApp);
+        editStored([&](QSettings &settings) {
             settings.setValue(kList, stored);
             settings.setValue(kDefault, "kept");
             settings.setValue("Conf/encrypted", true);
-        }
+        });
         m_keychain->setEntry("settingsKeyTag", QByteArray(32, 'k'));
         m_keychain->setEntry("settingsIvTag", QByteArray(32, 'i'));
         restart();
@@ -167,7 +205,7 @@ private slots:
 
     void idsOnLoad()
     {
-        QSettings(kOrg, kApp).setValue("Conf/encrypted", true);
+        setStored("Conf/encrypted", true);
         storeList({withId(native("a"), "same"), withId(native("b"), "same"), withId(native("c"), "  "),
                    native("d"), withId(native("e"), "  padded "), QJsonValue(5), QJsonValue("text")});
         restart();
@@ -200,14 +238,13 @@ private slots:
         QFETCH(QVariant, legacyIndex);
         QFETCH(QString, expected);
         storeList({withId(native("a"), "A"), withId(native("b"), "B"), withId(native("c"), "C")});
-        {
-            QSettings settings(kOrg, kApp);
+        editStored([&](QSettings &settings) {
             settings.remove(kDefault);
             if (storedId.isValid())
                 settings.setValue(kDefault, storedId);
             if (legacyIndex.isValid())
                 settings.setValue("Servers/defaultServerIndex", legacyIndex);
-        }
+        });
         restart();
         QCOMPARE(m_repository->defaultServerId(), expected);
         QCOMPARE(raw(kDefault).toString(), expected); // written back at start
@@ -286,9 +323,9 @@ private slots:
     void refusedChangeLeavesEverythingAsItWas()
     {
         QFETCH(QString, change);
-        QSettings(kOrg, kApp).setValue(kList, listJson({withId(native("Server 1"), "A"), withId(native("Server 2"), "B"),
+        setStored(kList, listJson({withId(native("Server 1"), "A"), withId(native("Server 2"), "B"),
                                                         withId(selfHosted("Server 4"), "C")}));
-        QSettings(kOrg, kApp).setValue(kDefault, "B");
+        setStored(kDefault, "B");
         m_keychain->setReadFailure(Status::Error); // readable, but nothing can be stored
         restart();
         auto state = [this] {
@@ -391,7 +428,7 @@ private slots:
         QCOMPARE(m_repository->serverConfigType(id), ServerConfigType::Invalid);
         QCOMPARE(m_repository->serversCount(), 0);
         QVERIFY(m_events.isEmpty());
-        QVERIFY(!QSettings(kOrg, kApp).contains(kList));
+        QVERIFY(!raw(kList).isValid());
     }
 
     void addServerClassifiesWithoutTheStoredId()
@@ -714,7 +751,7 @@ private slots:
         m_keychain->setEntry("settingsKeyTag", QByteArray(32, 'k'));
         m_keychain->setEntry("settingsIvTag", QByteArray(32, 'i'));
         const QByteArray damaged = QByteArray("EncData") + QByteArray(48, 'x');
-        QSettings(kOrg, kApp).setValue(kList, damaged);
+        setStored(kList, damaged);
         restart();
         QVERIFY(m_repository->isStoredListUnreadable());
 
@@ -732,7 +769,7 @@ private slots:
         m_keychain->setEntry("settingsKeyTag", QByteArray(32, 'k'));
         m_keychain->setEntry("settingsIvTag", QByteArray(32, 'i'));
         const QByteArray damaged = QByteArray("EncData") + QByteArray(48, 'x');
-        QSettings(kOrg, kApp).setValue(kList, damaged);
+        setStored(kList, damaged);
         restart();
         const QString added = m_repository->addServer("N", native("n"), ServerConfigType::Native);
         QCOMPARE(raw("Servers/unreadableServersList").toByteArray(), damaged);
@@ -753,7 +790,7 @@ private slots:
     {
         // A plain list from an earlier version that could not be converted yet:
         // readable, but every write needs the key.
-        QSettings(kOrg, kApp).setValue(kList, listJson({withId(native("a"), "A"), withId(native("b"), "B")}));
+        setStored(kList, listJson({withId(native("a"), "A"), withId(native("b"), "B")}));
         m_keychain->setReadFailure(Status::Error);
         restart();
         QCOMPARE(m_repository->serverIds(), (QStringList{"A", "B"}));
@@ -786,7 +823,7 @@ private slots:
             m_keychain->setHanging(true);
         if (cause == "damaged") {
             useFixedKey();
-            QSettings(kOrg, kApp).setValue(kList, QByteArray("EncData") + QByteArray(48, 'x'));
+            setStored(kList, QByteArray("EncData") + QByteArray(48, 'x'));
         }
         restart();
         QVERIFY(m_repository->isStoredListUnreadable());
@@ -855,10 +892,10 @@ private slots:
         useFixedKey();
         const QByteArray first = QByteArray("EncData") + QByteArray(48, 'x');
         const QByteArray second = QByteArray("EncData") + QByteArray(64, 'y');
-        QSettings(kOrg, kApp).setValue(kList, first);
+        setStored(kList, first);
         restart();
         QVERIFY(m_repository->addServer("N", native("n"), ServerConfigType::Native) == "N");
-        QSettings(kOrg, kApp).setValue(kList, second);
+        setStored(kList, second);
         restart();
         QVERIFY(m_repository->isStoredListUnreadable());
         QVERIFY(m_repository->addServer("M", native("m"), ServerConfigType::Native) == "M");
@@ -949,6 +986,29 @@ private slots:
         restart();
         QVERIFY(m_store->damagedFileCopy().isEmpty());
         QVERIFY(m_repository->serverIds().contains("N"));
+    }
+
+    // Another program rewrites the file in place, to the same size, right
+    // after a write: within a tick of the file's clock its size, times and
+    // inode stay as they were, and the next start must read the new bytes.
+    void fileRewrittenInPlaceRightAfterAWriteIsReadAgain()
+    {
+        const QString fileName = QSettings(kOrg, kApp).fileName();
+        for (int round = 0; round < 40; ++round) {
+            const QString ours = QStringLiteral("ours-%1").arg(round % 10);
+            const QString theirs = QStringLiteral("them-%1").arg(round % 10);
+            QVERIFY(m_store->setValue("Test/owner", ours));
+            QByteArray content = fileContent(fileName);
+            QVERIFY(content.contains(ours.toUtf8()));
+            content.replace(ours.toUtf8(), theirs.toUtf8());
+            {
+                QFile file(fileName);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QCOMPARE(file.write(content), content.size());
+            }
+            restart();
+            QCOMPARE(m_store->value("Test/owner").toString(), theirs);
+        }
     }
 
     // Installers and the connection thread add and read servers while the
