@@ -118,6 +118,78 @@ public:
         return false;
     }
 
+    // The process of the lab's pid namespace that the lab names `labPid`, by
+    // its pid on this machine; 0 when none.
+    qint64 hostPid(qint64 labPid) const
+    {
+        for (const QString &pid : processesIn(processes)) {
+            QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+            if (!status.open(QIODevice::ReadOnly))
+                continue;
+            // "NSpid:" lists its pid in each namespace, the innermost last.
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("NSpid:") && line.simplified().split(' ').constLast().toLongLong() == labPid)
+                    return pid.toLongLong();
+            }
+        }
+        return 0;
+    }
+
+    // The window's place once a client the lab started again (its process
+    // group led by the lab's `clientPid`) shows it; empty then, else why not.
+    // Its start (a session bus, the keyring, then the client) takes as long
+    // as the machine lets it: the wait goes on while the client runs and gets
+    // on, its processes taking CPU time or it writing lines, and ends once it
+    // ended, did nothing for a state's wait, or worked for as long as the
+    // lab's own start may.
+    QString findRestartedWindow(qint64 clientPid)
+    {
+        const qint64 group = hostPid(clientPid);
+        if (group <= 0)
+            return QStringLiteral("the client (pid %1 in the lab) does not run").arg(clientPid);
+        QDeadlineTimer idle(kStateWaitMs);
+        const QDeadlineTimer ceiling(kStartMs);
+        std::optional<qint64> lastCpu;
+        qsizetype lastOutput = -1;
+        while (!idle.hasExpired()) {
+            if (ceiling.hasExpired())
+                return QStringLiteral("the client worked for %1 ms without showing its window").arg(kStartMs);
+            if (const std::optional<QRect> window = windowGeometry(display)) {
+                origin = window->topLeft();
+                return {};
+            }
+            const std::optional<qint64> cpu = groupCpuTicks(group);
+            if (!cpu)
+                return QStringLiteral("the client ended before its window showed");
+            const qsizetype output = lab->outputSize() + lab->observedCount() + lab->standardError().size();
+            if (cpu != lastCpu || output != lastOutput)
+                idle.setRemainingTime(kStateWaitMs);
+            lastCpu = cpu;
+            lastOutput = output;
+            QTest::qWait(50);
+        }
+        return QStringLiteral("the client did nothing for %1 ms, and its window did not show").arg(kStateWaitMs);
+    }
+
+    // The CPU time the live processes of the group have taken, in clock
+    // ticks; nothing when none lives.
+    static std::optional<qint64> groupCpuTicks(qint64 group)
+    {
+        std::optional<qint64> ticks;
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList({ QStringLiteral("[0-9]*") }, QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // After the name in parentheses: state, ppid, pgrp, ... utime (14th), stime (15th).
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() < 13 || fields.at(2).toLongLong() != group || fields.at(0) == "Z")
+                continue;
+            ticks = ticks.value_or(0) + fields.at(11).toLongLong() + fields.at(12).toLongLong();
+        }
+        return ticks;
+    }
+
     // The demo account signs in from the sign-in form.
     bool signIn()
     {

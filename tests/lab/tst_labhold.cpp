@@ -297,8 +297,14 @@ class TestLabHold : public QObject
             KY_ROW_STEP(labCommand(QStringLiteral("client kill"), QStringLiteral("client: "), QStringLiteral("ended")));
             KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("client gone")));
             const qsizetype restarted = window->lab->observedCount();
-            KY_ROW_STEP(labCommand(QStringLiteral("client start"), QStringLiteral("client started"), QString()));
-            QVERIFY2(window->findWindow(), qPrintable(window->lab->standardError().right(3000)));
+            // "client started (pid N)": the process group the client's start runs in.
+            const QString started = window->command(QStringLiteral("client start"), QStringLiteral("client started"));
+            static const QRegularExpression pidSaid(QStringLiteral("^ \\(pid (\\d+)\\)"));
+            const qint64 clientPid = pidSaid.match(started).captured(1).toLongLong();
+            QVERIFY2(clientPid > 0, qPrintable(QStringLiteral("client start: ") + started));
+            const QString notShown = window->findRestartedWindow(clientPid);
+            QVERIFY2(notShown.isEmpty(), qPrintable(notShown + u'\n' + window->lab->standardOutput().right(3000)
+                                                    + window->lab->standardError().right(3000)));
             // Before the sign-in, and after it.
             KY_ROW_STEP(verifyHeldIsSaid(restarted, QStringLiteral("client started again, signed out")));
             QVERIFY2(waitForItem(*window->lab, QStringLiteral("signInIdentifier"), QString(), restarted).rect.isValid(),
