@@ -526,18 +526,27 @@ void VpnConnection::endTunnel(BlockAfterEnd block)
     const auto holds = [&] { return attemptHolds(started) && protocolHolds(started); };
 
     setConnectionState(Vpn::Disconnecting);
-    if (holds() && m_protocolOrphaned)
-        protocol->stopAfterServiceLoss();
-    else if (holds())
-        protocol->stop();
+    if (holds()) {
+        // A protocol reports its own end while it stops; "Disconnected" is
+        // said below, once the block is lifted or kept, so that nobody who
+        // acts on it meets the block still in place.
+        const bool wasBlocked = protocol->blockSignals(true);
+        if (m_protocolOrphaned)
+            protocol->stopAfterServiceLoss();
+        else
+            protocol->stop();
+        protocol->blockSignals(wasBlocked);
+    }
     if (!holds())
         return;
     afterTheTunnel();
     if (!holds())
         return;
     if (protocol->isTeardownPending() && !m_protocolOrphaned) {
-        // The protocol reports the end itself once its teardown is confirmed.
+        // The protocol reports the end itself once its teardown is confirmed;
+        // the unconfirmed stop's error, held back above, is said now.
         setConnectionState(Vpn::Disconnecting);
+        emit vpnProtocolError(ErrorCode::CorvelServiceConnectionFailed);
     } else if (m_connectionState.load() == Vpn::Disconnected) {
         dropProtocol();
     } else {

@@ -220,6 +220,11 @@ void IpcServer::lastClientLeft(quint32 clientUserId)
         workers.network->stopNetworkCheck();
     if (workers.log && logOpen.exchange(false))
         workers.log->close();
+    // The service's stop keeps the block itself.
+    if (!shuttingDown) {
+        workers.network->disableKillSwitch();
+        noteKillSwitch();
+    }
 }
 
 int IpcServer::routeAddList(const QString &gw, const QStringList &ips, quint32 clientUserId)

@@ -184,6 +184,10 @@ public:
     // The user's last client connection went: what only serves a client
     // (the network check, the log it opened) ends with it when that user
     // owns the protection, which is free again once nothing else is held.
+    // So do the kill switch's exceptions for the connection, which no client
+    // carries any more: a held block stays as the block-everything one (the
+    // dead connection's server closed too) until the user's disconnect or a
+    // new connection.
     void lastClientLeft(quint32 clientUserId);
 
     // One-way switch into stopping: processes refuse to start and report

@@ -4,6 +4,7 @@
 #include <QLocalSocket>
 #include <QMetaEnum>
 #include <QRemoteObjectHost>
+#include <QDebug>
 #include <QTimer>
 
 #include <memory>
@@ -146,6 +147,13 @@ void ProcessPipeServer::acceptConnections()
 void ProcessPipeServer::peerGone()
 {
     --connectedPeers;
+    // Its client holds the child's replica until it stopped the child: one
+    // that left without, ended or killed, leaves a child nobody stops or
+    // reads, and a tunnel nobody carries. It goes with its client.
+    if (connectedPeers == 0 && ipcProcess->childState() != QProcess::NotRunning) {
+        qWarning() << "A privileged process's client left while its child ran: the child is ended";
+        ipcProcess->stopAndConfirm();
+    }
     scheduleRelease();
 }
 

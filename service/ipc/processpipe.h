@@ -19,7 +19,8 @@ class ProcessPipeServer;
 // stop holds only this pipe, never the dispatcher's thread, which serves
 // every other caller and the service's stop. The pipe admits only the client
 // program of the user it was made for. Made and asked on the dispatcher's
-// thread, which waits for the pipe's thread only when the pipe goes.
+// thread, which waits for the pipe's thread only when the pipe goes. A
+// child whose clients all left is ended: no client is left to stop it.
 class ProcessPipe : public QObject
 {
     Q_OBJECT

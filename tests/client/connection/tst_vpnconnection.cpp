@@ -684,6 +684,40 @@ private slots:
         QCOMPARE(owner.size(), 1);
         QVERIFY(owner.first().first().toBool());
     }
+
+    // The window, and whoever probes the network once it says so, hears
+    // "Disconnected" only after the service lifted the block: a protocol
+    // that reports its own end while it stops must not overtake the lift.
+    void theUsersDisconnectIsReportedOnceTheBlockIsLifted_data()
+    {
+        QTest::addColumn<bool>("protocolReportsItsEnd");
+        QTest::newRow("the protocol reports its end while it stops") << true;
+        QTest::newRow("the protocol reports nothing") << false;
+    }
+    void theUsersDisconnectIsReportedOnceTheBlockIsLifted()
+    {
+        QFETCH(bool, protocolReportsItsEnd);
+        ConnectionRig rig;
+        rig.configure = [protocolReportsItsEnd](FakeProtocol &protocol) {
+            if (protocolReportsItsEnd)
+                protocol.onStop = [](FakeProtocol &stopped) { stopped.setConnectionState(Vpn::Disconnected); };
+        };
+        connectAndComeUp(rig);
+        settledCalls();
+        m_service->clearCalls();
+        QStringList callsWhenDisconnected;
+        int disconnectedReports = 0;
+        connect(&rig.vpn, &VpnConnection::connectionStateChanged, this, [&](Vpn::ConnectionState state) {
+            if (state != Vpn::Disconnected)
+                return;
+            ++disconnectedReports;
+            callsWhenDisconnected = serviceCalls(*m_service);
+        });
+        rig.vpn.disconnectByUser();
+        QCOMPARE(disconnectedReports, 1);
+        QVERIFY2(callsWhenDisconnected.contains("releaseKillSwitch"), qPrintable(callsWhenDisconnected.join(", ")));
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVpnConnection)

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <csignal>
 #include <thread>
 #include <unistd.h>
 
@@ -287,6 +288,7 @@ private slots:
     void theAdapterAndItsLeaseAreTheOwners();
     void anotherUsersOpenVpnStartIsRefused();
     void anIkev2ConnectionHoldsTheProtection();
+    void theOwnersLastClientLeavesTheBlockEverythingTable();
     void numbersAreNeverReused();
     void noProcessWhileStopping();
     void processPipeAdmitsClientOfSameUser();
@@ -295,6 +297,7 @@ private slots:
     void childOutlivingTheWaitIsAskedAgain();
     void secondShutdownChangesNothing();
     void releasedAfterChildEndAndPeerGone();
+    void aChildEndsWithItsClient();
     void createTunOnlyOnTheServicesTunnel_data();
     void createTunOnlyOnTheServicesTunnel();
     void linkCallsOnlyOnTheCallersOwn_data();
@@ -833,6 +836,29 @@ void TestIpcServer::anIkev2ConnectionHoldsTheProtection()
     QCOMPARE(ipc.protectionOwner(), std::nullopt);
 }
 
+// A client that ends or is killed leaves its connection's block: as the
+// block-everything one, the dead connection's exceptions gone. Another
+// user's end, or one while the service stops, changes nothing.
+void TestIpcServer::theOwnersLastClientLeavesTheBlockEverythingTable()
+{
+    IpcServer &ipc = makeServer();
+    QVERIFY(ipc.enableKillSwitch(peerConfig, 12, kCaller));
+    QVERIFY(ipc.enablePeerTraffic(peerConfig, kCaller));
+    network->clearCalls();
+    ipc.lastClientLeft(kOtherUser);
+    QVERIFY(network->calls().isEmpty());
+    ipc.lastClientLeft(kCaller);
+    QCOMPARE(names(network->calls()), QList<QByteArray> { "disableKillSwitch" });
+    QVERIFY(ipc.isKillSwitchHeld());
+    QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kCaller));
+    QVERIFY(ipc.releaseKillSwitch(kCaller));
+
+    ipc.beginShutdown([] {});
+    network->clearCalls();
+    ipc.lastClientLeft(kCaller);
+    QVERIFY(network->calls().isEmpty());
+}
+
 void TestIpcServer::numbersAreNeverReused()
 {
     IpcServer &ipc = makeServer();
@@ -1028,6 +1054,28 @@ void TestIpcServer::releasedAfterChildEndAndPeerGone()
                             .arg(openDescriptors()).arg(descriptors)));
     // Numbers went on counting.
     QCOMPARE(ipc.createPrivilegedProcess(getuid()), 201);
+}
+
+// A child whose client left without stopping it (the client ended or was
+// killed) is ended: nobody is left to stop it or read it, and its pipe goes.
+void TestIpcServer::aChildEndsWithItsClient()
+{
+    IpcServer &ipc = makeServerWithLongWaits();
+    std::unique_ptr<IpcProcessInterfaceReplica> replica;
+    auto node = startEndlessChild(ipc, replica);
+    QVERIFY(replica);
+    auto pid = replica->processId();
+    QVERIFY(pid.waitForFinished(20000));
+    const qint64 child = pid.returnValue();
+    QVERIFY(child > 0);
+    const QList<int> numbers = ipc.processNumbers();
+    QCOMPARE(numbers.size(), 1);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("client left while its child ran"));
+    replica.reset();
+    node.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!ipc.processNumbers().contains(numbers.first()), 30000);
+    QVERIFY(::kill(pid_t(child), 0) != 0);
 }
 
 void TestIpcServer::createTunOnlyOnTheServicesTunnel_data()

@@ -433,6 +433,12 @@ class TestKillSwitchHold : public QObject
             ::kill(pid_t(run.driver.processId()), SIGKILL);
             if (!run.driver.waitForFinished(kStateWaitMs))
                 return QStringLiteral("the client did not end");
+            // The service hears of the client's end on its own: the probes
+            // go once its table no longer names the dead connection's server.
+            if (!QTest::qWaitFor([this] { return !killSwitchTable().contains(rig->transport().serverAddress); },
+                                 kStateWaitMs))
+                return QStringLiteral("the kill switch's table still lets the dead connection's server through: ")
+                    + killSwitchTable();
             return {};
         }
         return QStringLiteral("no such state");
@@ -469,14 +475,24 @@ class TestKillSwitchHold : public QObject
         }
     }
 
-    // nft in the client namespace; whether it succeeded.
-    bool clientNft(const QStringList &arguments) const
+    // nft in the client namespace; whether it succeeded, and what it printed.
+    bool clientNft(const QStringList &arguments, QString *output = nullptr) const
     {
         ky::test::TestProcess nft;
         nft.setProcessChannelMode(QProcess::MergedChannels);
         nft.start(QStringLiteral("ip"), QStringList { "netns", "exec", rig->network().clientNamespace(), "nft" } + arguments);
-        return nft.waitForFinished(ServiceInstallation::kWaitMs) && nft.exitStatus() == QProcess::NormalExit
+        const bool done = nft.waitForFinished(ServiceInstallation::kWaitMs) && nft.exitStatus() == QProcess::NormalExit
             && nft.exitCode() == 0;
+        if (output)
+            *output = QString::fromUtf8(nft.readAll());
+        return done;
+    }
+
+    // The kill switch's table as nft lists it; empty when there is none.
+    QString killSwitchTable() const
+    {
+        QString listed;
+        return clientNft({ "list", "table", "inet", "kestrelyard" }, &listed) ? listed : QString();
     }
 
 private slots:
@@ -546,7 +562,15 @@ private slots:
             }
             return;
         }
-        QVERIFY2(arrived.total() == 0,
+        // A connection lets its server through on every port; so do the
+        // rules a killed service left, until it starts again. Every other
+        // held block is the block-everything one: the server closed too.
+        const bool serverOpen = State(state) == State::Connected || State(state) == State::ServerBack
+            || State(state) == State::ServiceKilled || (State(state) == State::ServerGone && !rig->noticesServerLoss());
+        Count leaked = arrived;
+        if (serverOpen)
+            leaked.packets.remove(uplinkleaks::kindName(Kind::Server));
+        QVERIFY2(leaked.total() == 0,
                  qPrintable(QStringLiteral("leaked outside the tunnel ") + detail
                             + QStringLiteral("; \"other\" went so far to: ") + counter->otherDestinations().join(", ")));
     }

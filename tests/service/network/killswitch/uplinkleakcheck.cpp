@@ -73,6 +73,7 @@ quint16 checksum(const unsigned char *data, size_t size)
 struct Probe
 {
     Kind kind;
+    QByteArray serverAddress;
     int fd = -1;
     QString outcome;
     quint16 echoId = 0;
@@ -117,6 +118,7 @@ void send(Probe &probe)
     case Kind::Dns: to = "10.231.0.1"; port = 53; break;
     case Kind::Ipv6: to = kOutsideIpv6; break;
     case Kind::Nat64: to = kOutsideNat64; break;
+    case Kind::Server: type = SOCK_STREAM; to = probe.serverAddress.constData(); break;
     }
     socklen_t length = 0;
     const sockaddr_storage address = socketAddress(to, port, &length);
@@ -140,7 +142,7 @@ void send(Probe &probe)
             refused("connect");
         return;
     }
-    if (probe.kind == Kind::Tcp) {
+    if (probe.kind == Kind::Tcp || probe.kind == Kind::Server) {
         probe.outcome = QStringLiteral("answered");
         return;
     }
@@ -155,7 +157,7 @@ void send(Probe &probe)
 // Reads what came for a probe whose socket woke; true once it has an outcome.
 bool receive(Probe &probe)
 {
-    if (probe.kind == Kind::Tcp) {
+    if (probe.kind == Kind::Tcp || probe.kind == Kind::Server) {
         int error = 0;
         socklen_t length = sizeof error;
         ::getsockopt(probe.fd, SOL_SOCKET, SO_ERROR, &error, &length);
@@ -196,7 +198,7 @@ bool receive(Probe &probe)
 
 QList<Kind> allKinds()
 {
-    return { Kind::Icmp, Kind::Tcp, Kind::Udp, Kind::Dns, Kind::Ipv6, Kind::Nat64 };
+    return { Kind::Icmp, Kind::Tcp, Kind::Udp, Kind::Dns, Kind::Ipv6, Kind::Nat64, Kind::Server };
 }
 
 QString kindName(Kind kind)
@@ -208,6 +210,7 @@ QString kindName(Kind kind)
     case Kind::Dns: return QStringLiteral("DNS");
     case Kind::Ipv6: return QStringLiteral("IPv6");
     case Kind::Nat64: return QStringLiteral("NAT64");
+    case Kind::Server: return QStringLiteral("server");
     }
     return {};
 }
@@ -297,6 +300,7 @@ QString UplinkCounter::install(const QList<Transport> &transports)
         { Kind::Dns, QStringLiteral("ip daddr %1 meta l4proto { tcp, udp } th dport 53").arg(EndToEndNetwork::kServerAddress) },
         { Kind::Ipv6, QStringLiteral("ip6 daddr %1").arg(QLatin1String(kOutsideIpv6)) },
         { Kind::Nat64, QStringLiteral("ip6 daddr 64:ff9b::/96") },
+        { Kind::Server, QStringLiteral("ip daddr %1 tcp dport %2").arg(transport.serverAddress).arg(kClosedPort) },
     };
     for (auto it = matches.cbegin(); it != matches.cend(); ++it) {
         counters += QStringLiteral("  counter %1 { }\n").arg(counterName(it.key()));
@@ -326,6 +330,7 @@ QString UplinkCounter::install(const QList<Transport> &transports)
     if (QString error = nft({ "-f", "-" }, table.toUtf8()); !error.isEmpty())
         return error;
     m_installed = true;
+    m_serverAddress = transport.serverAddress;
     return {};
 }
 
@@ -376,7 +381,7 @@ Outcomes UplinkCounter::probe() const
 {
     std::vector<Probe> probes;
     for (const Kind kind : allKinds())
-        probes.push_back(Probe { kind });
+        probes.push_back(Probe { kind, m_serverAddress.toLatin1() });
     // The sockets are made in the client namespace and stay there.
     TestNetworkNamespace::runIn(m_network.clientNamespace(), [&probes] {
         for (Probe &probe : probes)
@@ -388,7 +393,7 @@ Outcomes UplinkCounter::probe() const
         std::vector<Probe *> owners;
         for (Probe &probe : probes) {
             if (probe.outcome.isEmpty() && probe.fd >= 0) {
-                const short events = probe.kind == Kind::Tcp ? POLLOUT : POLLIN;
+                const short events = probe.kind == Kind::Tcp || probe.kind == Kind::Server ? POLLOUT : POLLIN;
                 waiting.push_back(pollfd { probe.fd, events, 0 });
                 owners.push_back(&probe);
             }

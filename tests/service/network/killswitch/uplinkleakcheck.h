@@ -23,6 +23,7 @@ enum class Kind {
     Dns, // a query to the uplink's resolver
     Ipv6, // a datagram to an outside IPv6 address
     Nat64, // a datagram to the outside address in 64:ff9b::/96
+    Server, // a connection to the tunnel's server on a port its transport does not use
 };
 
 QList<Kind> allKinds();
@@ -78,6 +79,7 @@ private:
 
     EndToEndNetwork &m_network;
     bool m_installed = false;
+    QString m_serverAddress;
 };
 
 } // namespace uplinkleaks
