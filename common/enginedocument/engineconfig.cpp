@@ -317,8 +317,14 @@ public:
             if (document.contains(QLatin1String(feature)))
                 refuse(QStringLiteral("the \"%1\" feature").arg(QLatin1String(feature)));
         }
+        if (document.contains(QLatin1String("policy"))) {
+            if (document.value(QLatin1String("policy")) != QJsonValue(enginePolicy()))
+                refuse(QStringLiteral("the \"policy\" section"));
+            else
+                out.insert(QStringLiteral("policy"), enginePolicy());
+        }
         // Counters and a control port are never needed to carry traffic.
-        for (const char *extra : { "api", "stats", "policy", "metrics" }) {
+        for (const char *extra : { "api", "stats", "metrics" }) {
             if (document.contains(QLatin1String(extra)))
                 drop(QStringLiteral("the \"%1\" section").arg(QLatin1String(extra)));
         }
@@ -1077,6 +1083,16 @@ private:
 };
 
 } // namespace
+
+QJsonObject enginePolicy()
+{
+    const QJsonObject level { { "handshake", 4 },
+                              { "connIdle", 300 },
+                              { "uplinkOnly", 0 },
+                              { "downlinkOnly", 5 },
+                              { "bufferSize", 512 } };
+    return { { "levels", QJsonObject { { "0", level } } } };
+}
 
 QString fieldNamingAFile(const QJsonObject &document)
 {

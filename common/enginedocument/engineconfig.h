@@ -42,6 +42,15 @@ struct EngineTranslation
 // engine's own; 0 when there is none.
 using LoopbackPortSource = std::function<quint16()>;
 
+// The engine's per-connection timers, which the client sets in every
+// document it builds and the only "policy" the translation carries (any
+// other refuses the document): a connection ends as soon as its far end
+// ended it, so the close reaches the client at once (the engine's own
+// default holds it a second longer on each side), a half-closed one waits
+// 5 s of silence for its answer, the handshake 4 s, an idle connection 300 s,
+// and each connection buffers 512 KiB.
+QJsonObject enginePolicy();
+
 // Translates a client document to the engine's form. The engine cannot bind
 // a socket to an interface: an outbound that names one in its socket options
 // must also carry the socket mark that routes it there, or it is refused.

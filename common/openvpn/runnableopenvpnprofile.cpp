@@ -64,20 +64,6 @@ bool isX509NameText(const QString &text)
     return matchesWhole(pattern, text);
 }
 
-// A DNS name whose last label starts with a letter, so that no resolver
-// reads it as a number form of an address ("10.1", "0x7f000001").
-bool isServerHostName(const QString &text)
-{
-    if (isNonCanonicalIpv4Host(text))
-        return false;
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("(?:[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.){0,126}"
-                       "[A-Za-z](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?")));
-    const QString lower = text.toLower();
-    return text.size() <= 253 && matchesWhole(pattern, text) && lower != QLatin1String("localhost")
-           && !lower.endsWith(QLatin1String(".localhost"));
-}
-
 bool isOneOf(const QString &text, std::initializer_list<const char *> words)
 {
     for (const char *word : words) {
@@ -117,7 +103,7 @@ const QHash<QString, DirectiveRule> &directiveRules()
         { QStringLiteral("proto"), { 1, 1, [](const QStringList &a) { return isTransportText(a.at(0)); } } },
         { QStringLiteral("remote"),
           { 2, 3, [](const QStringList &a) {
-               return (isUsableServerIpv4Text(a.at(0)) || isServerHostName(a.at(0))) && isPortText(a.at(1))
+               return (isUsableServerIpv4Text(a.at(0)) || isOpenVpnServerHostName(a.at(0))) && isPortText(a.at(1))
                       && (a.size() < 3 || isTransportText(a.at(2)));
            } } },
         { QStringLiteral("resolv-retry"),
@@ -405,6 +391,18 @@ void takeServers(const QString &text, RunnableOpenVpnProfile &profile)
 }
 
 } // namespace
+
+bool isOpenVpnServerHostName(const QString &text)
+{
+    if (isNonCanonicalIpv4Host(text))
+        return false;
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("(?:[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.){0,126}"
+                       "[A-Za-z](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?")));
+    const QString lower = text.toLower();
+    return text.size() <= 253 && matchesWhole(pattern, text) && lower != QLatin1String("localhost")
+           && !lower.endsWith(QLatin1String(".localhost"));
+}
 
 RunnableOpenVpnProfile checkRunnableOpenVpnProfile(const QString &text)
 {

@@ -60,6 +60,11 @@ struct RunnableOpenVpnProfile
 // thread-safe; the block contents are not copied.
 RunnableOpenVpnProfile checkRunnableOpenVpnProfile(const QString &text);
 
+// A server's DNS name as a profile may give it: its last label starts with a
+// letter, so that no resolver reads it as a number form of an address
+// ("10.1", "0x7f000001"), and it is no name of this machine ("localhost").
+bool isOpenVpnServerHostName(const QString &text);
+
 // The window's words for a refusal: that the profile is not supported, and
 // why, naming the first refused line's directive. Empty when accepted.
 QString describeOpenVpnProfileRefusal(const RunnableOpenVpnProfile &profile);

@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tools/tun2socks/proxytraffic.h"
+
 namespace corvel::tun {
 
 namespace {
@@ -26,6 +28,9 @@ struct Direction
     std::size_t end = 0;
     bool ended = false;     // `from` sent its end
     bool passedOn = false;  // and `to` was told
+    // Where what `to` took counts as sent, or what `from` gave as received.
+    ProxyTraffic *countsSent = nullptr;
+    ProxyTraffic *countsReceived = nullptr;
 
     bool pending() const { return start < end; }
     bool wantsRead() const { return !ended && !pending(); }
@@ -41,6 +46,8 @@ Step flush(Direction &direction)
                                  direction.end - direction.start, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             direction.start += static_cast<std::size_t>(n);
+            if (direction.countsSent)
+                direction.countsSent->addSent(static_cast<std::size_t>(n));
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
@@ -64,6 +71,8 @@ Step pull(Direction &direction)
         if (n > 0) {
             direction.start = 0;
             direction.end = static_cast<std::size_t>(n);
+            if (direction.countsReceived)
+                direction.countsReceived->addReceived(direction.end);
             return flush(direction);
         }
         if (n == 0) {
@@ -87,10 +96,12 @@ void closeWithReset(int fd)
     ::close(fd);
 }
 
-void relayStreams(int first, int second, const std::function<void()> &beforeClose)
+void relayStreams(int first, int second, const std::function<void()> &beforeClose, ProxyTraffic *traffic)
 {
     Direction forward { first, second };
     Direction backward { second, first };
+    forward.countsSent = traffic;
+    backward.countsReceived = traffic;
     Step step = Step::Going;
     Direction *failed = nullptr;
     while (step == Step::Going && !(forward.done() && backward.done())) {

@@ -47,8 +47,9 @@ void setNonBlocking(int fd)
 } // namespace
 
 TcpCarrier::TcpCarrier(TcpTranslationTable &table, ProxyAccount account, ProxyHealth &health,
-                       std::function<std::int64_t()> clockMs)
-    : m_table(table), m_account(std::move(account)), m_health(health), m_clockMs(std::move(clockMs))
+                       std::function<std::int64_t()> clockMs, ProxyTraffic *traffic)
+    : m_table(table), m_account(std::move(account)), m_health(health), m_clockMs(std::move(clockMs)),
+      m_traffic(traffic)
 {
 }
 
@@ -196,12 +197,15 @@ void TcpCarrier::carry(int client, Endpoint mapped, Endpoint target, const Proxy
             ::shutdown(proxy.fd, SHUT_RDWR);
         }
     }
-    relayStreams(client, proxy.fd, [&] {
-        std::lock_guard lock(m_mutex);
-        m_carried.erase(carried);
-        if (m_carried.empty())
-            m_allGone.notify_all();
-    });
+    relayStreams(
+            client, proxy.fd,
+            [&] {
+                std::lock_guard lock(m_mutex);
+                m_carried.erase(carried);
+                if (m_carried.empty())
+                    m_allGone.notify_all();
+            },
+            m_traffic);
     m_table.finish(mapped, m_clockMs());
 }
 

@@ -17,6 +17,7 @@
 namespace corvel::tun {
 
 class ProxyHealth;
+class ProxyTraffic;
 
 // The listener that the translated TCP flows reach, and their carriage:
 // every accepted connection gets a SOCKS5 CONNECT to its original
@@ -24,8 +25,9 @@ class ProxyHealth;
 class TcpCarrier
 {
 public:
+    // What the flows carry to the proxy and back is counted in `traffic`, if given.
     TcpCarrier(TcpTranslationTable &table, ProxyAccount account, ProxyHealth &health,
-               std::function<std::int64_t()> clockMs);
+               std::function<std::int64_t()> clockMs, ProxyTraffic *traffic = nullptr);
 
     // Listens on every address of `device`, and only there; false with
     // `error` set otherwise.
@@ -62,6 +64,7 @@ private:
     const ProxyAccount m_account;
     ProxyHealth &m_health;
     const std::function<std::int64_t()> m_clockMs;
+    ProxyTraffic *const m_traffic;
     std::mutex m_mutex;
     std::condition_variable m_allGone;
     std::set<std::pair<int, int>> m_carried;

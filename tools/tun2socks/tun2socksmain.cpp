@@ -19,6 +19,7 @@
 #include "tools/tun2socks/packettranslator.h"
 #include "tools/tun2socks/packetwriter.h"
 #include "tools/tun2socks/proxyhealth.h"
+#include "tools/tun2socks/proxytraffic.h"
 #include "tools/tun2socks/tcpcarrier.h"
 #include "tools/tun2socks/tcptranslationtable.h"
 #include "tools/tun2socks/tun2socksarguments.h"
@@ -40,6 +41,9 @@ constexpr std::uint32_t kPoolBase = 0x0a21fff0; // 10.33.255.240/28
 constexpr int kPoolPrefix = 28;
 constexpr std::uint32_t kPoolSize = 1u << (32 - kPoolPrefix);
 constexpr int kHousekeepingMs = 1000;
+// How often the carried totals are reported while they change: the
+// supervisor judges the server by them, a few times within its interval.
+constexpr int kCountLineMs = 250;
 constexpr int kEndingMs = 1000;
 constexpr int kLastSegmentsMs = 100;
 
@@ -55,6 +59,23 @@ void raiseDescriptorLimit()
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// Reports the totals whenever they changed since the last report.
+void reportTraffic(const ProxyTraffic &traffic)
+{
+    std::uint64_t sent = 0;
+    std::uint64_t received = 0;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kCountLineMs));
+        const std::uint64_t nowSent = traffic.sent();
+        const std::uint64_t nowReceived = traffic.received();
+        if (nowSent == sent && nowReceived == received)
+            continue;
+        sent = nowSent;
+        received = nowReceived;
+        writeInfoLine(ProxyTraffic::countText(sent, received));
     }
 }
 
@@ -110,7 +131,8 @@ int main(int argc, char **argv)
     const std::string device = link.name();
     TcpTranslationTable table(kPoolBase, kPoolSize, {});
     ProxyHealth health(account);
-    TcpCarrier tcp(table, account, health, nowMs);
+    ProxyTraffic traffic;
+    TcpCarrier tcp(table, account, health, nowMs, &traffic);
     if (!tcp.listen(device, &error)) {
         writeErrorLine("[STACK] " + error);
         return 1;
@@ -122,7 +144,7 @@ int main(int argc, char **argv)
     writeInfoLine("[PROXY] account accepted by " + proxyText);
 
     PacketWriter writer(link.fd());
-    UdpCarrier udp(account, writer, health, nowMs, {});
+    UdpCarrier udp(account, writer, health, nowMs, {}, &traffic);
     PacketTranslator translator(table, udp, writer, tcp.port(), nowMs);
     translator.setLinkAddress(link.address());
     translator.setFlowOpened([&](Endpoint mapped, Endpoint target) { tcp.prepare(mapped, target); });
@@ -137,6 +159,7 @@ int main(int argc, char **argv)
         }
     }).detach();
     std::thread([&] { readLink(link, translator); }).detach();
+    std::thread([&] { reportTraffic(traffic); }).detach();
 
     writeInfoLine("[STACK] tun://" + device + " <-> socks5://" + proxyText);
     int received = 0;

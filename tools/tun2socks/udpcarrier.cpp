@@ -14,6 +14,7 @@
 #include "tools/tun2socks/faultline.h"
 #include "tools/tun2socks/packetwriter.h"
 #include "tools/tun2socks/proxyhealth.h"
+#include "tools/tun2socks/proxytraffic.h"
 
 namespace corvel::tun {
 
@@ -40,7 +41,7 @@ public:
     // From the link: sent at once when the association stands, held while
     // it is being made, dropped once it ended.
     void send(Endpoint target, const std::uint8_t *payload, std::size_t size, std::int64_t nowMs,
-              std::size_t heldLimit)
+              std::size_t heldLimit, ProxyTraffic *traffic)
     {
         m_lastActiveMs.store(nowMs, std::memory_order_relaxed);
         if (target.port != kNameServerPort)
@@ -49,10 +50,12 @@ public:
         writeUdpRequestHeader(datagram.data(), target);
         std::copy(payload, payload + size, datagram.begin() + kUdpRequestHeaderSize);
         std::lock_guard lock(m_mutex);
-        if (m_state == State::Open)
-            ::send(m_relayFd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        else if (m_state == State::Opening && m_held.size() < heldLimit)
+        if (m_state == State::Open) {
+            if (::send(m_relayFd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0 && traffic)
+                traffic->addSent(size);
+        } else if (m_state == State::Opening && m_held.size() < heldLimit) {
             m_held.push_back(std::move(datagram));
+        }
     }
 
     // Asks the association's thread to end.
@@ -108,8 +111,10 @@ private:
         markOwnSocket(fd);
         if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) < 0 || m_ending)
             return false;
-        for (const std::vector<std::uint8_t> &datagram : m_held)
-            ::send(fd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        for (const std::vector<std::uint8_t> &datagram : m_held) {
+            if (::send(fd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0 && carrier.m_traffic)
+                carrier.m_traffic->addSent(datagram.size() - kUdpRequestHeaderSize);
+        }
         m_held.clear();
         m_state = State::Open;
         return true;
@@ -142,6 +147,8 @@ private:
                 if (!relayed)
                     continue;
                 m_lastActiveMs.store(carrier.m_clockMs(), std::memory_order_relaxed);
+                if (carrier.m_traffic)
+                    carrier.m_traffic->addReceived(static_cast<std::size_t>(n) - relayed->payloadOffset);
                 const std::size_t size = buildIpv4Udp(
                     packet.data(), packet.size(), relayed->source, m_client, datagram.data() + relayed->payloadOffset,
                     static_cast<std::size_t>(n) - relayed->payloadOffset, carrier.m_writer.nextIdentification());
@@ -177,9 +184,9 @@ private:
 };
 
 UdpCarrier::UdpCarrier(ProxyAccount account, PacketWriter &writer, ProxyHealth &health,
-                       std::function<std::int64_t()> clockMs, Limits limits)
+                       std::function<std::int64_t()> clockMs, Limits limits, ProxyTraffic *traffic)
     : m_account(std::move(account)), m_writer(writer), m_health(health), m_clockMs(std::move(clockMs)),
-      m_limits(limits)
+      m_limits(limits), m_traffic(traffic)
 {
 }
 
@@ -230,7 +237,7 @@ void UdpCarrier::send(Endpoint client, Endpoint target, const std::uint8_t *payl
     }
     if (evicted)
         evicted->end();
-    association->send(target, payload, size, now, m_limits.heldDatagrams);
+    association->send(target, payload, size, now, m_limits.heldDatagrams, m_traffic);
 }
 
 void UdpCarrier::expire()

@@ -14,6 +14,7 @@ namespace corvel::tun {
 
 class PacketWriter;
 class ProxyHealth;
+class ProxyTraffic;
 
 // Carries UDP: each client endpoint (address and port of the sender inside
 // the link) gets its own SOCKS5 UDP ASSOCIATE; its datagrams go to the
@@ -34,8 +35,10 @@ public:
         std::size_t heldDatagrams = 64;
     };
 
+    // What the associations carry to the proxy and back is counted in
+    // `traffic`, if given: the datagrams' payloads.
     UdpCarrier(ProxyAccount account, PacketWriter &writer, ProxyHealth &health,
-               std::function<std::int64_t()> clockMs, Limits limits);
+               std::function<std::int64_t()> clockMs, Limits limits, ProxyTraffic *traffic = nullptr);
     // Ends every association and waits for their threads.
     ~UdpCarrier();
     UdpCarrier(const UdpCarrier &) = delete;
@@ -58,6 +61,7 @@ private:
     ProxyHealth &m_health;
     const std::function<std::int64_t()> m_clockMs;
     const Limits m_limits;
+    ProxyTraffic *const m_traffic;
     mutable std::mutex m_mutex;
     std::unordered_map<std::uint64_t, std::shared_ptr<Association>> m_associations;
     std::condition_variable m_threadsEnded;

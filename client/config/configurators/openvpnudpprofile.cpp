@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "common/openvpn/runnableopenvpnprofile.h"
+
 namespace corvel {
 
 namespace {
@@ -170,7 +172,8 @@ bool parseUdpProfile(const QString &text, OpenVpnUdpProfile *out)
     const QString &host = remote.at(0);
     const QString &portText = remote.at(1);
     const QString &dns = dhcpOption.at(1);
-    if (!isPlainUnicastIPv4(host) || !isPlainUnicastIPv4(dns))
+    const bool literalServer = isPlainUnicastIPv4(host);
+    if ((!literalServer && !isOpenVpnServerHostName(host)) || !isPlainUnicastIPv4(dns))
         return false;
     if (!portPattern().match(portText).hasMatch() || portText.toUInt() > 65535)
         return false;
@@ -187,7 +190,7 @@ bool parseUdpProfile(const QString &text, OpenVpnUdpProfile *out)
         return false;
 
     if (out) {
-        out->remoteAddress = QHostAddress(host).toString();
+        out->remoteAddress = literalServer ? QHostAddress(host).toString() : host.toLower();
         out->port = portText.toUInt();
         out->dnsServer = QHostAddress(dns).toString();
     }

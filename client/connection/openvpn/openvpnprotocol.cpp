@@ -108,6 +108,11 @@ void OpenVpnProtocol::setDefaults(const Defaults &defaults)
     processDefaults() = defaults;
 }
 
+QStringList OpenVpnProtocol::serverAddressesOf(const QString &host)
+{
+    return processServerAddresses()->addressesOf(host);
+}
+
 OpenVpnProtocol::OpenVpnProtocol(const QJsonObject &configuration, QObject *parent)
     : VpnProtocol(configuration, parent),
       m_serverAddresses(processServerAddresses()),

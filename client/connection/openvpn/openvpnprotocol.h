@@ -67,6 +67,9 @@ public:
     };
     static Defaults defaults();
     static void setDefaults(const Defaults &defaults);
+    // The IPv4 addresses a server's name resolves to now, or did last, from
+    // the one memory every OpenVPN connection of the client dials from.
+    static QStringList serverAddressesOf(const QString &host);
 
     explicit OpenVpnProtocol(const QJsonObject &configuration, QObject *parent = nullptr);
     ~OpenVpnProtocol() override;

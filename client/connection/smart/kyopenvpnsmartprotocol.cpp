@@ -129,9 +129,17 @@ ErrorCode KyOpenVpnSmartProtocol::start()
         return ErrorCode::InternalError;
 
     m_underlay = SmartUnderlayContext();
-    m_underlay.serverAddress = profile.remoteAddress;
+    // A server named by DNS name is dialled at the addresses the client
+    // looked up for it, the first one first.
+    m_underlay.serverAddress = QHostAddress(profile.remoteAddress).isNull()
+        ? OpenVpnProtocol::serverAddressesOf(profile.remoteAddress).value(0)
+        : profile.remoteAddress;
+    if (m_underlay.serverAddress.isEmpty()) {
+        qWarning() << "The OpenVPN server's name resolves to no IPv4 address: the connection is not started";
+        return ErrorCode::ServerCheckFailed;
+    }
     m_underlay.serverPort = profile.port;
-    if (!readPhysicalInterface(profile.remoteAddress))
+    if (!readPhysicalInterface(m_underlay.serverAddress))
         return ErrorCode::InternalError;
     m_routeGateway = m_environment.defaultGateway();
 

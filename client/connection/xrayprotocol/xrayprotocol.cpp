@@ -15,6 +15,7 @@
 #include "client/connection/xray/trafficmode.h"
 #include "client/connection/xray/vlessendpointresolver.h"
 #include "common/core/protocolprops.h"
+#include "common/enginedocument/engineconfig.h"
 #include "common/core/startupconstants.h"
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/killswitchrecord.h"
@@ -95,7 +96,7 @@ XrayProtocol::XrayProtocol(const QJsonObject &configuration, QObject *parent)
 {
     setOptions(defaultOptions());
     readConfiguration();
-    connect(&m_serverWatch, &XrayServerWatch::serverLost, this, &XrayProtocol::onServerLost);
+    connect(&m_liveness, &TunnelLivenessWatch::serverLost, this, &XrayProtocol::onServerLost);
 }
 
 XrayProtocol::XrayProtocol(const QJsonObject &configuration, const SmartUnderlayContext &context, QObject *parent)
@@ -108,7 +109,7 @@ XrayProtocol::XrayProtocol(const QJsonObject &configuration, const SmartUnderlay
 void XrayProtocol::setOptions(const Options &options)
 {
     m_options = options;
-    m_serverWatch.setOptions(options.serverWatch);
+    m_liveness.setOptions(options.liveness);
     m_recordsFolder = options.recordsFolder.isEmpty() ? xrayRecordsFolder() : options.recordsFolder;
     m_timeline = XrayStartTimeline(m_recordsFolder);
     m_contractRecord = XrayContractRecord(m_recordsFolder);
@@ -207,8 +208,10 @@ ErrorCode XrayProtocol::continueStart()
 
     if (const ErrorCode routing = prepareRouting(); routing != ErrorCode::NoError)
         return routing;
+    // The engine's timers are the client's, whatever the server's file set:
+    // a close reaches the application as soon as the far end closed.
+    m_xrayConfig.insert(QStringLiteral("policy"), enginePolicy());
 
-    m_peerPort = 0;
     if (m_underlay) {
         m_peerAddress = m_underlayContext.serverAddress;
     } else {
@@ -216,7 +219,6 @@ ErrorCode XrayProtocol::continueStart()
         if (!findUniqueVlessIpv4Peer(m_xrayConfig, &peer))
             return ErrorCode::InternalError;
         m_peerAddress = peer.address;
-        m_peerPort = peer.port;
     }
 
     try {
@@ -366,6 +368,8 @@ ErrorCode XrayProtocol::startTun2Socks()
     process->setArguments(tun2socksArguments(m_socksUser, m_socksPassword, m_socksPort));
 
     m_outputScanner.reset(deviceName());
+    m_countReader.reset();
+    m_liveness.noteCarried({});
     m_stackReadySeen = false;
     const quint64 attempt = ++m_attempt;
     for (const QMetaObject::Connection &connection : std::as_const(m_processConnections))
@@ -389,14 +393,12 @@ ErrorCode XrayProtocol::startTun2Socks()
                         later([this, attempt] { onTun2SocksRefused(attempt); });
                 }),
     };
-    m_standardOutputConnection =
+    // Read for the life of the launch: past its readiness it reports the
+    // bytes it carries, which the liveness watch judges the server by.
+    m_processConnections.append(
         connect(process.get(), &IpcProcessInterfaceReplica::readyReadStandardOutput, this, [this, attempt, later] {
-            later([this, attempt] {
-                if (!m_stackReadySeen)
-                    onTun2SocksOutput(attempt, Tun2SocksOutputScanner::StandardOutput);
-            });
-        });
-    m_processConnections.append(m_standardOutputConnection);
+            later([this, attempt] { onTun2SocksOutput(attempt, Tun2SocksOutputScanner::StandardOutput); });
+        }));
 
     process->start();
     recordPhase(QStringLiteral("tunnel_launched"));
@@ -420,14 +422,17 @@ void XrayProtocol::onTun2SocksOutput(quint64 attempt, int stream)
         return;
     const QByteArray output = reply.returnValue();
     m_outputScanner.feed(output, stream);
-    if (!output.contains("[TCP]") && !output.contains("[UDP]"))
+    if (stream == Tun2SocksOutputScanner::StandardOutput) {
+        if (const std::optional<CarriedBytes> totals = m_countReader.feed(output))
+            m_liveness.noteCarried(*totals);
+    }
+    if (!output.contains("[TCP]") && !output.contains("[UDP]") && !output.contains("[COUNT]"))
         qDebug() << "[tun2socks] status output received";
     if (m_stackReadySeen || !m_outputScanner.stackReady())
         return;
 
     m_stackReadySeen = true;
     recordPhase(QStringLiteral("stack_ready"));
-    disconnect(m_standardOutputConnection);
     const auto readiness = std::make_shared<KyStartupReadiness>();
     recordPhase(QStringLiteral("routing_begin"));
 
@@ -477,7 +482,6 @@ ErrorCode XrayProtocol::setupTunnelRouting(IpcInterfaceReplica &replica, quint64
         return failStep(QStringLiteral("adapter_failed"), "Owned VPN adapter is unavailable or ambiguous");
     if (inetAdapterIndex <= 0 || inetAdapterIndex == vpnAdapterIndex)
         return failStep(QStringLiteral("peer_routes_failed"), "Independent peer uplink is unavailable");
-    m_uplinkIndex = inetAdapterIndex;
 
     if (!replyConfirmed(replica.updateResolvers(deviceName(), m_resolvers), waitMs))
         return failStep(QStringLiteral("dns_failed"), "Failed to set DNS resolvers for TUN");
@@ -604,24 +608,19 @@ void XrayProtocol::onDataPlaneChecked(quint64 attempt, const std::shared_ptr<KyS
         recordPhase(QStringLiteral("connected"));
         setConnectionState(Vpn::Connected);
         if (!isStale(attempt))
-            startServerWatch();
+            startLivenessWatch();
         return;
     }
     recordStartFailure(QStringLiteral("data_plane_unavailable"), ErrorCode::KyDataPlaneUnavailable);
     failAfterStop(ErrorCode::KyDataPlaneUnavailable);
 }
 
-void XrayProtocol::startServerWatch()
+void XrayProtocol::startLivenessWatch()
 {
-    // The smart mode's half has no VLESS server: its OpenVPN half watches the server.
-    if (m_underlay || m_peerPort == 0)
+    // The smart mode's half has no server of its own: its OpenVPN half watches the server.
+    if (m_underlay)
         return;
-    QString link;
-    for (const XrayNetworkView::Interface &entry : m_options.network.interfaces()) {
-        if (entry.index == m_uplinkIndex)
-            link = entry.name;
-    }
-    m_serverWatch.start({ QHostAddress(m_peerAddress), m_peerPort, link });
+    m_liveness.start();
 }
 
 void XrayProtocol::onServerLost()

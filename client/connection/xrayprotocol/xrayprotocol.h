@@ -18,7 +18,8 @@
 #include "client/connection/xray/xrayrecords.h"
 #include "client/connection/xrayprotocol/tun2socksoutputscanner.h"
 #include "client/connection/xrayprotocol/xraynetworkview.h"
-#include "client/connection/xrayprotocol/xrayserverwatch.h"
+#include "client/connection/xrayprotocol/tun2sockscountreader.h"
+#include "client/connection/xrayprotocol/tunnelliveness.h"
 
 class IpcInterfaceReplica;
 class IpcProcessInterfaceReplica;
@@ -84,7 +85,7 @@ public:
         KyProbeOptions probeOptions;
         QString recordsFolder;     // empty: the application's data folder
         QString rulesFilePath;     // empty: the rules file beside the program
-        XrayServerWatch::Options serverWatch;
+        TunnelLivenessWatch::Options liveness;
     };
 
     static constexpr int kMaxBusyRetries = 5;
@@ -118,7 +119,9 @@ public:
     QString socksUser() const { return m_socksUser; }
     QString socksPassword() const { return m_socksPassword; }
     quint16 socksPort() const { return m_socksPort; }
-    bool isWatchingServer() const { return m_serverWatch.isWatching(); }
+    bool isWatchingServer() const { return m_liveness.isWatching(); }
+    // What tun2socks last reported of the bytes it carried.
+    CarriedBytes carriedBytes() const { return m_liveness.carried(); }
     const QJsonObject &xrayConfig() const { return m_xrayConfig; }
     const Tun2SocksOutputScanner &outputScanner() const { return m_outputScanner; }
     int busyRetryCount() const { return m_busyRetryCount; }
@@ -146,7 +149,7 @@ private:
     void onTun2SocksFinished(quint64 attempt, int exitCode, int exitStatus);
     void onTun2SocksRefused(quint64 attempt);
     void failAfterStop(ErrorCode error);
-    void startServerWatch();
+    void startLivenessWatch();
     void onServerLost();
 
     bool replyConfirmed(QRemoteObjectPendingCall call, int waitMs) const;
@@ -165,15 +168,13 @@ private:
     int m_splitTunnelType = 0;
     QList<QHostAddress> m_resolvers;
     QString m_peerAddress;
-    quint16 m_peerPort = 0;
-    int m_uplinkIndex = 0;
-    XrayServerWatch m_serverWatch;
+    TunnelLivenessWatch m_liveness;
+    Tun2SocksCountReader m_countReader;
     QString m_socksUser;
     QString m_socksPassword;
     quint16 m_socksPort = 0;
     QSharedPointer<IpcProcessInterfaceReplica> m_processReplica;
     QList<QMetaObject::Connection> m_processConnections;
-    QMetaObject::Connection m_standardOutputConnection;
     Tun2SocksOutputScanner m_outputScanner;
     int m_busyRetryCount = 0;
     bool m_stackReadySeen = false;

@@ -40,7 +40,7 @@ void XrayProtocol::stop()
     const QSharedPointer<VpnProtocol> hold = sharedFromThis();
     qDebug() << "XrayProtocol::stop()";
     m_cancelled = true;
-    m_serverWatch.stop();
+    m_liveness.stop();
     if (m_resolver) {
         m_resolver->cancel();
         m_resolver->deleteLater();

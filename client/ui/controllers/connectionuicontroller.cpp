@@ -296,7 +296,9 @@ bool ConnectionUiController::kyOpenVpnUdpProfileMatches(const QString &text, con
     if (port < 1 || port > 65535)
         return false;
     OpenVpnUdpProfile profile;
-    return parseUdpProfile(text, &profile) && profile.remoteAddress == endpoint && profile.port == quint32(port);
+    // A name is the same name in any letter case.
+    return parseUdpProfile(text, &profile) && profile.remoteAddress.compare(endpoint, Qt::CaseInsensitive) == 0
+        && profile.port == quint32(port);
 }
 
 double ConnectionUiController::kyUiTimingBegin()

@@ -810,10 +810,14 @@ QtObject {
         const resuming = kyResuming
         kyResuming = false
         if (!resuming && KySwitch.fallsBackOn(kyMode(), phase, code) && switching.kyFallbackToTcp()) {
+            switching.kyTcpFallbackCause = message
             kyRecordFailure(phase, code)
             return
         }
-        switching.kyEndFailedFallback()
+        // A failed fallback names what ended the user's own attempt.
+        if (switching.kyEndFailedFallback() && switching.kyTcpFallbackCause.length > 0)
+            message = switching.kyTcpFallbackCause
+        switching.kyTcpFallbackCause = ""
         const recovery = switching.kyNodeRecovery
         if (recovery !== null && recovery.state === "queued" && code.indexOf("TUNNEL_") === 0
                 && recovery.target === account.kyRouteNode && (account.kyEndAction.length > 0 || phase === "idle"))

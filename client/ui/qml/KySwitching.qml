@@ -33,6 +33,9 @@ QtObject {
     property bool kyProtocolChecking: false
     property bool kyTcpFallbackQueued: false
     property real kyTcpFallbackOriginAt: 0
+    // The words of the failure that started the TCP attempt: a fallback
+    // that fails too shows them, not its own.
+    property string kyTcpFallbackCause: ""
     property real kySwitchStartedAt: 0
     property var kyNodeRecovery: null
     property string kyRecoveryNotice: ""
@@ -545,6 +548,7 @@ QtObject {
         }
         kyTcpFallbackQueued = true
         kyTcpFallbackOriginAt = origin
+        kyTcpFallbackCause = ""
         kyPendingProtocol = "tcp"
         kyPendingProtocolTraffic = kyTrafficMode()
         kyPendingProtocolNode = account.kyNode

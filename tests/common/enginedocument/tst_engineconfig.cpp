@@ -342,6 +342,59 @@ private slots:
         QCOMPARE(engineRefusal(document), setting);
     }
 
+    // The engine's per-connection timers are carried in exactly the form the
+    // client writes (read back from its text, as the service receives it);
+    // any other policy (another value, another key, another level, more
+    // than the timers) refuses the document, naming the section.
+    void thePolicyIsCarriedOnlyInTheClientsForm_data()
+    {
+        QTest::addColumn<QJsonValue>("policy");
+        QTest::addColumn<bool>("carried");
+        const QJsonObject level = enginePolicy().value("levels").toObject().value("0").toObject();
+        const auto withLevel = [](const QJsonObject &changed) {
+            return QJsonValue(QJsonObject { { "levels", QJsonObject { { "0", changed } } } });
+        };
+        const auto changed = [&](const char *key, const QJsonValue &value) {
+            QJsonObject copy = level;
+            if (value.isUndefined())
+                copy.remove(key);
+            else
+                copy.insert(key, value);
+            return withLevel(copy);
+        };
+        QTest::newRow("the client's") << QJsonValue(enginePolicy()) << true;
+        QTest::newRow("a longer idle time") << changed("connIdle", 100000) << false;
+        QTest::newRow("a larger buffer") << changed("bufferSize", 1048576) << false;
+        QTest::newRow("a timer as text") << changed("uplinkOnly", "0") << false;
+        QTest::newRow("a timer left out") << changed("downlinkOnly", QJsonValue::Undefined) << false;
+        QTest::newRow("a counter switched on") << changed("statsUserUplink", true) << false;
+        QTest::newRow("another level") << QJsonValue(QJsonObject { { "levels", QJsonObject { { "0", level }, { "1", level } } } })
+                                       << false;
+        QTest::newRow("system counters") << QJsonValue(QJsonObject { { "levels", QJsonObject { { "0", level } } },
+                                                                     { "system", QJsonObject { { "statsInboundUplink", true } } } })
+                                         << false;
+        QTest::newRow("not an object") << QJsonValue(QJsonArray { 1 }) << false;
+        QTest::newRow("empty") << QJsonValue(QJsonObject {}) << false;
+    }
+    void thePolicyIsCarriedOnlyInTheClientsForm()
+    {
+        QFETCH(QJsonValue, policy);
+        QFETCH(bool, carried);
+        QJsonObject document = documentWith(vlessOutbound(tls("tcp")));
+        document.insert("policy", policy);
+        const QJsonObject received = QJsonDocument::fromJson(QJsonDocument(document).toJson(QJsonDocument::Compact)).object();
+        const EngineTranslation translation = translateForEngine(received);
+        QCOMPARE(translation.refused(), !carried);
+        if (carried) {
+            QCOMPARE(translation.document->value("policy"), QJsonValue(enginePolicy()));
+            QCOMPARE(translation.document->value("policy").toObject().value("levels").toObject().value("0").toObject().value("uplinkOnly").toInt(-1), 0);
+        } else {
+            QCOMPARE(translation.refusedSetting, QStringLiteral("the \"policy\" section"));
+        }
+        // A document without one goes without.
+        QVERIFY(!translateForEngine(documentWith(vlessOutbound(tls("tcp")))).document->contains("policy"));
+    }
+
     // Wherever the engine would open a file (a list kept in a data file, a
     // log, a certificate) no text that names one passes, in any spelling,
     // and neither does a path where a name or an address belongs: each is

@@ -60,6 +60,12 @@ struct ConnectionDriver::Parts
     QList<Vpn::ConnectionState> states;
     QList<int> errors;
     QString lastServerId;
+    // The liveness watch's hand, once xray-options asked for it.
+    std::shared_ptr<LivenessTicker> ticker;
+    CarriedBytes carried;
+    int judgements = 0;
+    int silent = 0;
+    CarriedBytes judgedTotals;
     qsizetype connectFrom = 0;
     qsizetype errorsAtConnect = 0;
     static constexpr int kErrorFollowsStateMs = 2000;
@@ -93,6 +99,35 @@ struct ConnectionDriver::Parts
                 return false;
             corvel::test::waitForEvents(50);
         }
+    }
+
+    // Waits until the condition holds, serving the events that bring it.
+    static bool waitUntil(const std::function<bool()> &condition, int waitMs)
+    {
+        QDeadlineTimer deadline(waitMs);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            corvel::test::waitForEvents(10);
+        }
+        return true;
+    }
+
+    std::shared_ptr<LivenessTicker> manualTicker()
+    {
+        if (!ticker) {
+            ticker = std::make_shared<LivenessTicker>();
+            QObject::connect(ticker.get(), &LivenessTicker::carried, &controller, [this](quint64 sent, quint64 received) {
+                carried = { sent, received };
+            });
+            QObject::connect(ticker.get(), &LivenessTicker::judged, &controller,
+                             [this](int silentIntervals, quint64 sent, quint64 received) {
+                                 ++judgements;
+                                 silent = silentIntervals;
+                                 judgedTotals = { sent, received };
+                             });
+        }
+        return ticker;
     }
 
     // The connection thread reports its Error state before the error that
@@ -131,7 +166,7 @@ bool ConnectionDriver::handles(const QString &command)
     return command == QLatin1String("xray-options") || command == QLatin1String("openvpn-options")
         || command == QLatin1String("server-add") || command.startsWith(QLatin1String("ikev2-"))
         || command == QLatin1String("split-sites") || command == QLatin1String("kill-switch")
-        || command.startsWith(QLatin1String("vpn-"));
+        || command.startsWith(QLatin1String("vpn-")) || command == QLatin1String("liveness-tick");
 }
 
 QJsonObject ConnectionDriver::run(const QStringList &words)
@@ -152,6 +187,8 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
         options.probeOptions.recordFolder = given.value("recordsFolder").toString();
         options.recordsFolder = given.value("recordsFolder").toString();
         options.rulesFilePath = given.value("rulesFile").toString();
+        if (given.value("manualLiveness").toBool())
+            options.liveness.ticker = parts->manualTicker();
         XrayProtocol::setDefaultOptions(options);
         if (const QString mode = given.value("trafficMode").toString(); !mode.isEmpty())
             QSettings().setValue(QStringLiteral("KestrelYardV4/trafficMode"), mode);
@@ -231,6 +268,28 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
             && parts->waitFor({ Vpn::Connected, Vpn::Error }, from, words.value(1).toInt());
         parts->awaitErrorOfErrorState(parts->errorsAtConnect);
         return parts->report(command, ended, from);
+    }
+    if (command == QLatin1String("liveness-tick")) {
+        const int waitMs = words.value(1).toInt();
+        const qint64 sentAbove = words.size() > 2 ? words.value(2).toLongLong() : -1;
+        const qint64 receivedAbove = words.size() > 3 ? words.value(3).toLongLong() : -1;
+        QJsonObject reply = parts->report(command, false, parts->connectFrom);
+        if (!parts->ticker)
+            return reply;
+        const bool reported = Parts::waitUntil(
+            [&] {
+                return qint64(parts->carried.sent) > sentAbove && qint64(parts->carried.received) > receivedAbove;
+            },
+            waitMs);
+        const int judgements = parts->judgements;
+        emit parts->ticker->tick();
+        const bool judged = reported && Parts::waitUntil([&] { return parts->judgements > judgements; }, waitMs);
+        reply = parts->report(command, judged, parts->connectFrom);
+        reply.insert("reported", reported);
+        reply.insert("silent", parts->silent);
+        reply.insert("sent", qint64(parts->judgedTotals.sent));
+        reply.insert("received", qint64(parts->judgedTotals.received));
+        return reply;
     }
     if (command == QLatin1String("vpn-disconnect")) {
         parts->controller.disconnectByUser();

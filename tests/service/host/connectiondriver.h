@@ -11,7 +11,9 @@
 //   xray-options BASE64JSON  where the Xray protocol's probe asks and what it
 //                            trusts: "checkHost", "faviconHost", "traceHost",
 //                            "traceAddress", "secondTraceAddress", "caFile",
-//                            "recordsFolder", "rulesFile"
+//                            "recordsFolder", "rulesFile"; "manualLiveness"
+//                            true: the liveness watch is ticked by
+//                            liveness-tick only
 //   openvpn-options BASE64JSON  the same for the OpenVPN protocol's system
 //                            tunnel probe; its lifecycle file goes to
 //                            "recordsFolder" too; "timeoutMs" shortens
@@ -25,6 +27,11 @@
 //   vpn-wait MS STATE...     waits up to MS for one of these states (by
 //                            name) since the last vpn-connect
 //   vpn-disconnect MS        disconnects and waits up to MS for Disconnected
+//   liveness-tick MS [SENT [RECEIVED]]  waits up to MS until tun2socks
+//                            reported more than SENT bytes sent (and more
+//                            than RECEIVED back), then ends one interval of
+//                            the liveness watch and waits for its judgement:
+//                            "silent", "sent", "received"
 // Each reply holds "states" (every state the controller reported, by name),
 // "state" (the last one) and "errors" (the protocol errors, by number).
 class ConnectionDriver

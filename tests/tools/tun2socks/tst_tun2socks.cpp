@@ -18,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "client/connection/xrayprotocol/tun2sockscountreader.h"
 #include "client/connection/xrayprotocol/tun2socksoutputscanner.h"
 #include "client/connection/xrayprotocol/xrayprotocol.h"
 #include "loopbackpeers.h"
@@ -321,6 +322,42 @@ private slots:
             thread.join();
         QCOMPARE(std::count(failures.begin(), failures.end(), 1), 0);
         QVERIFY(m_socks.udpAssociations() >= kFlows);
+    }
+
+    // What the flows carry to the proxy and back is reported on standard
+    // output while it changes: a TCP flow's bytes each way and a datagram's
+    // payload and its answer's are in the totals.
+    void carriedBytesAreReported()
+    {
+        Tun2SocksCountReader reader;
+        const CarriedBytes before = reader.feed(m_program.readAllStandardOutput()).value_or(CarriedBytes {});
+        const QByteArray stream = randomBytes(300 * 1024, 7);
+        const int tcp = connectedSocket(SOCK_STREAM, farAddress(5, m_peers.echoPort()));
+        QVERIFY(tcp >= 0);
+        const Exchange echoed = exchange(tcp, stream);
+        ::close(tcp);
+        QCOMPARE(echoed.received, stream);
+        const QByteArray datagram = randomBytes(900, 8);
+        const int udp = connectedSocket(SOCK_DGRAM, farAddress(9, m_peers.udpEchoPort()));
+        QVERIFY(udp >= 0);
+        const timeval retry { 1, 0 };
+        ::setsockopt(udp, SOL_SOCKET, SO_RCVTIMEO, &retry, sizeof retry);
+        QByteArray answer(4096, Qt::Uninitialized);
+        ssize_t n = -1;
+        for (int attempt = 0; attempt < kHangGuardMs / 1000 && n < 0; ++attempt) {
+            ::send(udp, datagram.constData(), std::size_t(datagram.size()), 0);
+            n = ::recv(udp, answer.data(), std::size_t(answer.size()), 0);
+        }
+        ::close(udp);
+        QCOMPARE(n, ssize_t(datagram.size()));
+
+        const quint64 least = quint64(stream.size() + datagram.size());
+        CarriedBytes now = before;
+        QVERIFY2(QTest::qWaitFor([&] {
+            if (const std::optional<CarriedBytes> totals = reader.feed(m_program.readAllStandardOutput()))
+                now = *totals;
+            return now.sent - before.sent >= least && now.received - before.received >= least;
+        }, kHangGuardMs), qPrintable(QStringLiteral("%1 sent, %2 received").arg(now.sent - before.sent).arg(now.received - before.received)));
     }
 
     void nameQueriesAreCarried()

@@ -88,6 +88,35 @@ function isPublicIpv4(text) {
     return parts === 4 && first !== 0 && first !== 127 && first < 224;
 }
 
+// A server's DNS name, which the connection looks up: labels of letters,
+// digits and inner hyphens, at most 63 each and 253 in all, the last one
+// starting with a letter (so that no resolver reads it as a number form of
+// an address), and no name of this machine. Read by character, as above.
+function isServerName(text) {
+    if (typeof text !== "string" || text.length === 0 || text.length > 253)
+        return false;
+    var lower = text.toLowerCase();
+    if (lower === "localhost" || lower.slice(-10) === ".localhost")
+        return false;
+    var labelStart = 0;
+    for (var i = 0; i <= text.length; ++i) {
+        var code = i < text.length ? text.charCodeAt(i) : 46;
+        if (code === 46) {
+            var length = i - labelStart;
+            if (length === 0 || length > 63 || text.charCodeAt(i - 1) === 45)
+                return false;
+            labelStart = i + 1;
+            continue;
+        }
+        var letter = (code >= 65 && code <= 90) || (code >= 97 && code <= 122);
+        var digit = code >= 48 && code <= 57;
+        if (!letter && !digit && !(code === 45 && i > labelStart))
+            return false;
+    }
+    var last = text.charCodeAt(text.lastIndexOf(".") + 1);
+    return (last >= 65 && last <= 90) || (last >= 97 && last <= 122);
+}
+
 // Two capital letters A-Z.
 function isCountryCode(text) {
     if (typeof text !== "string" || text.length !== 2)
@@ -115,7 +144,7 @@ function supportedCandidate(candidate, mode, trafficMode) {
         return false;
     if (candidate.protocol === "openvpn")
         return (trafficMode === "smart" || trafficMode === "global") && mode === "udp" && candidate.transport === "udp"
-                && isPublicIpv4(candidate.endpoint) && isPort(candidate.port);
+                && (isPublicIpv4(candidate.endpoint) || isServerName(candidate.endpoint)) && isPort(candidate.port);
     if (effectiveMode(mode, trafficMode) === "udp")
         return false;
     return isRealityOverTcp(candidate);

@@ -34,6 +34,9 @@ private slots:
         QCOMPARE(profile.port, 1194u);
         QCOMPARE(profile.dnsServer, QStringLiteral("192.168.7.53"));
         QVERIFY(parseUdpProfile(strictProfile()));
+        // A server named by DNS name is read as its name, for the connection to look up.
+        QVERIFY(parseUdpProfile(strictProfile().replace(u"remote 10.1.2.3"_qs, u"remote VPN.Example"_qs), &profile));
+        QCOMPARE(profile.remoteAddress, QStringLiteral("vpn.example"));
     }
 
     void variations_data()
@@ -62,7 +65,13 @@ private slots:
         QTest::newRow("broadcast server") << replaced(remote, u"remote 255.255.255.255 1194 udp"_qs) << false;
         QTest::newRow("leading zero in address") << replaced(remote, u"remote 10.01.2.3 1194 udp"_qs) << false;
         QTest::newRow("short address form") << replaced(remote, u"remote 10.1.515 1194 udp"_qs) << false;
-        QTest::newRow("host name") << replaced(remote, u"remote vpn.example 1194 udp"_qs) << false;
+        QTest::newRow("host name") << replaced(remote, u"remote vpn.example 1194 udp"_qs) << true;
+        QTest::newRow("host name of one label") << replaced(remote, u"remote gateway 1194 udp"_qs) << true;
+        QTest::newRow("host name ending in a number") << replaced(remote, u"remote vpn.10 1194 udp"_qs) << false;
+        QTest::newRow("number form of an address") << replaced(remote, u"remote 0x0a010203 1194 udp"_qs) << false;
+        QTest::newRow("this machine's name") << replaced(remote, u"remote localhost 1194 udp"_qs) << false;
+        QTest::newRow("name with a trailing dot") << replaced(remote, u"remote vpn.example. 1194 udp"_qs) << false;
+        QTest::newRow("name with an underscore") << replaced(remote, u"remote vpn_1.example 1194 udp"_qs) << false;
         QTest::newRow("IPv6 server") << replaced(remote, u"remote 2001:db8::1 1194 udp"_qs) << false;
         QTest::newRow("loopback DNS") << replaced(dns, u"dhcp-option DNS 127.0.0.53"_qs) << false;
         QTest::newRow("DNS option other than DNS") << replaced(dns, u"dhcp-option WINS 192.168.7.53"_qs) << false;

@@ -7,6 +7,13 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "tests/client/connection/xray/xrayfixtures.h"
 #include "tests/client/connection/xrayprotocol/vlesslab.h"
@@ -27,6 +34,53 @@ double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+// One request to the lab's TCP closer, read until it closed: milliseconds
+// to the answer's first byte and to the close, or nothing.
+struct CloseTiming
+{
+    double firstByteMs = 0;
+    double closeMs = 0;
+};
+std::optional<CloseTiming> requestUntilClosed(const QString &clientNamespace, const QString &address)
+{
+    std::optional<CloseTiming> timing;
+    TestNetworkNamespace::runIn(clientNamespace, [&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const timeval guard { 30, 0 };
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+        sockaddr_in to {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(VlessLab::kCloserPort);
+        ::inet_pton(AF_INET, address.toLatin1().constData(), &to.sin_addr);
+        const auto started = std::chrono::steady_clock::now();
+        const auto since = [&] {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        };
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0
+            && ::send(fd, "request\n", 8, MSG_NOSIGNAL) == 8) {
+            CloseTiming measured;
+            QByteArray answer;
+            char buffer[512];
+            for (;;) {
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0) {
+                    if (n == 0 && answer == NamespaceTcpCloser::kAnswer) {
+                        measured.closeMs = since();
+                        timing = measured;
+                    }
+                    break;
+                }
+                if (answer.isEmpty())
+                    measured.firstByteMs = since();
+                answer.append(buffer, n);
+            }
+        }
+        if (fd >= 0)
+            ::close(fd);
+    });
+    return timing;
 }
 
 } // namespace
@@ -75,6 +129,55 @@ private slots:
     void cleanupTestCase()
     {
         rig.reset();
+    }
+
+    // A request read until its peer closes, through the tunnel and straight
+    // (site split tunnelling sends one address of the same service through
+    // the tunnel, the other straight), in pairs within one run. The close
+    // crosses the tunnel at once: goal, per pair, the tunnel's time at most
+    // 1.2 times the straight one plus the tunnel's round trip (its time to
+    // the answer's first byte), reported as the median of tunnel / (1.2
+    // straight + round trip), goal <= 1. The lab's server closes at once too,
+    // as the client's engine does. Nothing is asserted on time.
+    void aCloseCrossesTheTunnelAtOnce()
+    {
+        EndToEndRun run;
+        run.begin(rig->installation, {},
+                  rig->driverCommands(kNames, VlessLab::serverRecord(VlessLab::clientDocument(socksInbound(), false)),
+                                      { "split-sites " + VlessLab::kSiteAddress }));
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonObject connected = run.connect(kConnectWaitMs);
+        QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
+        const QString clientNamespace = rig->network.clientNamespace();
+        // The listed site's route follows the Connected a moment later.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            namespaceIpJson(clientNamespace, { "route", "get", VlessLab::kSiteAddress }).first().toObject().value("dev").toString(),
+            QStringLiteral("tun2"), 20000);
+
+        const int pairs = kyFullBenchmark() ? 150 : 20;
+        QList<double> ratios, tunnel, straight, roundTrip;
+        for (int pair = 0; pair < pairs; ++pair) {
+            const std::optional<CloseTiming> through = requestUntilClosed(clientNamespace, VlessLab::kSiteAddress);
+            const std::optional<CloseTiming> direct = requestUntilClosed(clientNamespace, VlessLab::kOtherSiteAddress);
+            QVERIFY(through && direct);
+            tunnel << through->closeMs;
+            straight << direct->closeMs;
+            roundTrip << through->firstByteMs;
+            ratios << through->closeMs / (1.2 * direct->closeMs + through->firstByteMs);
+        }
+        qInfo().noquote() << QStringLiteral("read until closed: tunnel %1 ms (answer after %2 ms), straight %3 ms, "
+                                            "tunnel / (1.2 straight + round trip) %4 (goal <= 1)")
+                                 .arg(median(tunnel), 0, 'f', 2)
+                                 .arg(median(roundTrip), 0, 'f', 2)
+                                 .arg(median(straight), 0, 'f', 2)
+                                 .arg(median(ratios), 0, 'f', 2);
+        QVERIFY(median(ratios) > 0);
+
+        const QJsonObject disconnected = run.disconnect(60000);
+        QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
+        run.endDriver();
+        run.stopService();
     }
 
     void tunnelAgainstTheCoresInbound()

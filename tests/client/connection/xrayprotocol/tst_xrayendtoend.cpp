@@ -12,7 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "client/connection/xrayprotocol/xrayserverwatch.h"
+#include "client/connection/xrayprotocol/tunnelliveness.h"
 #include "platform/childprocess/childconfinement.h"
 #include "tests/client/connection/xray/xrayfixtures.h"
 #include "tests/client/connection/xrayprotocol/vlesslab.h"
@@ -130,12 +130,13 @@ class TestXrayEndToEnd : public QObject
 
     // Starts the service and a driver that holds the server; check
     // QTest::currentTestFailed() afterwards.
-    void begin(EndToEndRun &run, const QJsonObject &server, const QString &splitSite = {})
+    void begin(EndToEndRun &run, const QJsonObject &server, const QString &splitSite = {}, bool manualLiveness = false)
     {
         QDir(recordsFolder()).removeRecursively();
         run.begin(rig->installation, [this] { return network->clientSnapshot(); },
                   rig->driverCommands(kNames, server,
-                                      splitSite.isEmpty() ? QStringList() : QStringList { "split-sites " + splitSite }));
+                                      splitSite.isEmpty() ? QStringList() : QStringList { "split-sites " + splitSite },
+                                      manualLiveness));
     }
 
     // Ends the driver, checks that nothing of the connection is left, then
@@ -183,6 +184,54 @@ class TestXrayEndToEnd : public QObject
         return answer == payload;
     }
 
+    // One datagram on a UDP socket of the client namespace to the lab's UDP
+    // echo: whether the same bytes came back on it.
+    bool udpEchoedOn(int fd, const QByteArray &payload)
+    {
+        sockaddr_in echo {};
+        echo.sin_family = AF_INET;
+        echo.sin_port = htons(VlessLab::kUdpEchoPort);
+        ::inet_pton(AF_INET, VlessLab::kSiteAddress.toLatin1().constData(), &echo.sin_addr);
+        if (::sendto(fd, payload.constData(), size_t(payload.size()), 0, reinterpret_cast<sockaddr *>(&echo), sizeof echo)
+            != payload.size())
+            return false;
+        QByteArray answer(65536, Qt::Uninitialized);
+        pollfd wait { fd, POLLIN, 0 };
+        if (::poll(&wait, 1, kUdpAnswerWaitMs) != 1)
+            return false;
+        answer.resize(std::max<ssize_t>(0, ::recv(fd, answer.data(), size_t(answer.size()), MSG_DONTWAIT)));
+        return answer == payload;
+    }
+
+    // One datagram from the client namespace to the lab's UDP echo, as an
+    // application sends one into a tunnel whose server may be gone: no
+    // answer is waited for.
+    void udpSentInClient(const QByteArray &payload)
+    {
+        TestNetworkNamespace::runIn(network->clientNamespace(), [&] {
+            const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return;
+            sockaddr_in echo {};
+            echo.sin_family = AF_INET;
+            echo.sin_port = htons(VlessLab::kUdpEchoPort);
+            ::inet_pton(AF_INET, VlessLab::kSiteAddress.toLatin1().constData(), &echo.sin_addr);
+            ::sendto(fd, payload.constData(), size_t(payload.size()), 0, reinterpret_cast<sockaddr *>(&echo), sizeof echo);
+            ::close(fd);
+        });
+    }
+
+    // Ends one interval of the connection's liveness watch once tun2socks
+    // reported more than the bytes of the last judgement sent (and, when
+    // asked, received); the driver's answer.
+    QJsonObject livenessTick(EndToEndRun &run, const QJsonObject &last, bool answered)
+    {
+        QString command = QStringLiteral("liveness-tick 20000 %1").arg(last.value("sent").toInteger(-1));
+        if (answered)
+            command += QStringLiteral(" %1").arg(last.value("received").toInteger(-1));
+        return ServiceInstallation::ask(run.driver, command, 25000);
+    }
+
     // The interface the client namespace routes the address through.
     QString clientRouteDevice(const QString &address) const
     {
@@ -221,6 +270,8 @@ private slots:
         QTest::newRow("TCP+TLS, all traffic") << inboundWithoutAccount() << Transport::Tcp << false;
         QTest::newRow("WebSocket+TLS, all traffic") << inboundWithoutAccount() << Transport::WebSocket << false;
         QTest::newRow("HTTP/2+TLS, all traffic") << inboundWithoutAccount() << Transport::Http2 << false;
+        QTest::newRow("mKCP, all traffic") << inboundWithoutAccount() << Transport::Kcp << false;
+        QTest::newRow("QUIC, all traffic") << inboundWithoutAccount() << Transport::Quic << false;
         QTest::newRow("TCP+TLS, site split") << inboundWithoutAccount() << Transport::Tcp << true;
         QTest::newRow("WebSocket+TLS, site split, imported account with separators")
             << inboundWithAccount("us:er@home/%41", "p@ss:w/rd%") << Transport::WebSocket << true;
@@ -303,31 +354,73 @@ private slots:
         end(run, rulesBefore, {});
     }
 
-    // The VLESS server goes away while connected: the client's watch notices
-    // within its failures in a row (and the stop after them), the connection
-    // ends in 805 with the kill switch's block held, and once the server is
-    // back the next connect is Connected again.
+    // The server is judged by what comes back through the tunnel, on every
+    // transport: while its answers come back the connection stays however
+    // long (ten minutes of the watch's intervals over mKCP), and once the
+    // server is gone what is sent gets nothing back, so the connection ends
+    // within 20 s of intervals, in 805 with the kill switch's block held;
+    // once the server is back the next connect is Connected again. The
+    // watch's intervals are the test's ticks, each once tun2socks reported
+    // that interval's traffic.
+    void serverLossEndsTheConnectionWithinTheWatch_data()
+    {
+        const TunnelLivenessWatch::Options watch;
+        QTest::addColumn<VlessLab::Transport>("transport");
+        QTest::addColumn<int>("answeredIntervals");
+        QTest::newRow("TCP+TLS") << VlessLab::Transport::Tcp << 15;
+        QTest::newRow("mKCP, ten minutes") << VlessLab::Transport::Kcp << 10 * 60 * 1000 / watch.intervalMs;
+        QTest::newRow("QUIC") << VlessLab::Transport::Quic << 15;
+    }
     void serverLossEndsTheConnectionWithinTheWatch()
     {
+        QFETCH(VlessLab::Transport, transport);
+        QFETCH(int, answeredIntervals);
+        const TunnelLivenessWatch::Options watch;
         const QJsonArray rulesBefore = clientRules(network->clientNamespace());
         EndToEndRun run;
-        begin(run, VlessLab::serverRecord(VlessLab::clientDocument(inboundWithoutAccount(), false)));
+        begin(run, VlessLab::serverRecord(VlessLab::clientDocument(inboundWithoutAccount(), transport),
+                                          VlessLab::serverAddress(transport)),
+              {}, true);
         if (QTest::currentTestFailed())
             return;
         const QJsonObject connected = run.connect(kConnectWaitMs);
-        QCOMPARE(connected.value("state").toString(), QStringLiteral("Connected"));
+        QVERIFY2(connected.value("state").toString() == QStringLiteral("Connected"),
+                 qPrintable(compactJson(connected) + u'\n' + startupPhases()));
         const QList<quint16> listening = network->clientTcpListeners();
+
+        // Every interval a datagram of one long flow whose answer comes back,
+        // and now and then a web request.
+        int flow = -1;
+        TestNetworkNamespace::runIn(network->clientNamespace(), [&] { flow = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); });
+        const auto closeFlow = qScopeGuard([&] { ::close(flow); });
+        QVERIFY(flow >= 0);
+        QJsonObject last { { "sent", -1 }, { "received", -1 } };
+        for (int interval = 0; interval < answeredIntervals; ++interval) {
+            QVERIFY2(udpEchoedOn(flow, "interval " + QByteArray::number(interval)), qPrintable(QString::number(interval)));
+            if (interval % 10 == 0)
+                QCOMPARE(fetchInClient(VlessLab::kSiteAddress, QStringLiteral("/alive")), QStringLiteral("200"));
+            last = livenessTick(run, last, true);
+            QVERIFY2(last.value("ok").toBool(), qPrintable(compactJson(last)));
+            QCOMPARE(last.value("silent").toInt(), 0);
+            QCOMPARE(last.value("state").toString(), QStringLiteral("Connected"));
+        }
 
         rig->lab.stopVlessServer();
         const auto restarted = qScopeGuard([this] { rig->lab.restartVlessServer(); });
-        const XrayServerWatch::Options watch;
-        const int watchMs = watch.intervalMs * (watch.failureLimit + 1);
-        const QJsonObject lost = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-wait %1 Error Disconnected").arg(watchMs),
-                                                          watchMs + 5000);
+        int intervals = 0;
+        while (last.value("silent").toInt() < watch.silentLimit && intervals * watch.intervalMs < 20000) {
+            udpSentInClient("into the void " + QByteArray::number(intervals));
+            last = livenessTick(run, last, false);
+            QVERIFY2(last.value("ok").toBool(), qPrintable(compactJson(last)));
+            ++intervals;
+        }
+        QVERIFY2(intervals * watch.intervalMs <= 20000 && last.value("silent").toInt() == watch.silentLimit,
+                 qPrintable(QStringLiteral("%1 intervals: ").arg(intervals) + compactJson(last)));
+        const QJsonObject lost = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-wait 20000 Error"), 25000);
         QVERIFY2(lost.value("ok").toBool(), qPrintable(compactJson(lost)));
         QCOMPARE(lost.value("state").toString(), QStringLiteral("Error"));
         QCOMPARE(lost.value("lastError").toInt(), 805);
-        QCOMPARE(shutdownStages().constLast(), QStringLiteral("safe-stop"));
+        QTRY_COMPARE(shutdownStages().constLast(), QStringLiteral("safe-stop"));
         QCOMPARE(rig->runningEngine(), 0);
         const std::optional<FilterTable> held = readFilterTable(rig->installation.filterTablePath());
         QVERIFY(held && !held->filters.isEmpty());

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "client/connection/xrayprotocol/xrayprotocol.h"
+#include "common/enginedocument/engineconfig.h"
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_source.h"
 #include "tools/tun2socks/tun2socksarguments.h"
@@ -78,6 +79,18 @@ class TestXrayProtocol : public QObject
             else
                 emit source.readyReadStandardOutput();
         }));
+    }
+    static QByteArray countLine(quint64 sent, quint64 received)
+    {
+        return QStringLiteral("time=\"2026-01-01T00:00:00Z\" level=info msg=\"[COUNT] sent=%1 received=%2\"\n")
+            .arg(sent)
+            .arg(received)
+            .toLatin1();
+    }
+    // tun2socks reports the bytes it carried so far.
+    void writeCounts(quint64 sent, quint64 received)
+    {
+        writeOutput(countLine(sent, received), Tun2SocksOutputScanner::StandardOutput);
     }
     void exitTun2Socks(const QByteArray &lastErrorOutput, int exitCode = 1)
     {
@@ -215,7 +228,6 @@ private slots:
         QCOMPARE(protocol.peerAddress(), QStringLiteral("198.51.100.20"));
         // Its server is the OpenVPN half's, which watches it itself.
         QVERIFY(!protocol.isWatchingServer());
-        QCOMPARE(m_rig->serverWatchAttempts, 0);
     }
 
     void failingStepStopsEverything_data()
@@ -266,6 +278,21 @@ private slots:
         QVERIFY(m_rig->probeRequests.isEmpty());
     }
 
+    // The engine's timers are the client's in every document it starts,
+    // the stored server's own policy replaced, so that a close crosses at
+    // once (the service's check carries exactly that form: tst_engineconfig).
+    void theEnginesTimersAreTheClients()
+    {
+        QJsonObject config = plainConfig();
+        config.insert("policy", QJsonObject { { "levels", QJsonObject { { "0", QJsonObject { { "connIdle", 86400 } } } } } });
+        auto protocol = m_rig->protocol(XrayProtocolRig::runtimeConfiguration(config));
+        startUntilStackReady(*protocol);
+        QTRY_COMPARE(protocol->connectionState(), Vpn::Connected);
+        const QJsonObject started =
+            QJsonDocument::fromJson(firstCall("xrayStart").arguments.value(0).toString().toUtf8()).object();
+        QCOMPARE(started.value("policy"), QJsonValue(enginePolicy()));
+    }
+
     void coreRejectedEndsWith803()
     {
         m_service->queueAnswer("xrayStart", IpcAnswer::value(false));
@@ -292,8 +319,10 @@ private slots:
     }
 
     // VLESS has no liveness of its own: once Connected, the server is
-    // watched through the uplink, and a server that stops answering ends the
-    // connection as a dead tunnel does, everything stopped in order.
+    // judged by what tun2socks reports coming back through the tunnel. While
+    // answers come back, or nothing is sent, the connection stays however
+    // long; intervals that send and get nothing back end it as a dead
+    // tunnel does, everything stopped in order.
     void lostServerEndsTheConnectionAfterAFullStop()
     {
         auto protocol = m_rig->protocol(XrayProtocolRig::runtimeConfiguration(plainConfig()));
@@ -301,18 +330,54 @@ private slots:
         startUntilStackReady(*protocol);
         QTRY_COMPARE(protocol->connectionState(), Vpn::Connected);
         QVERIFY(protocol->isWatchingServer());
-        QTRY_VERIFY(m_rig->serverWatchAttempts >= 2);
+        const TunnelLivenessWatch::Options defaults;
+        // Twenty minutes of intervals: traffic whose answers come back now
+        // and then, then none at all.
+        quint64 sent = 0;
+        quint64 received = 0;
+        const int intervals = 20 * 60 * 1000 / defaults.intervalMs;
+        for (int interval = 0; interval < intervals; ++interval) {
+            if (interval < intervals / 2) {
+                sent += 1000;
+                const bool answered = interval % defaults.silentLimit == 0 || interval == intervals / 2 - 1;
+                received += answered ? 5000 : 0;
+                writeCounts(sent, received);
+                QVERIFY(QTest::qWaitFor([&] { return protocol->carriedBytes() == CarriedBytes { sent, received }; }));
+            }
+            emit m_rig->livenessTicker->tick();
+        }
+        QCoreApplication::processEvents();
         QCOMPARE(protocol->connectionState(), Vpn::Connected);
-        QCOMPARE(m_rig->serverWatchTarget.address, QHostAddress(QStringLiteral("203.0.113.7")));
-        QCOMPARE(m_rig->serverWatchTarget.port, quint16(443));
-        QCOMPARE(m_rig->serverWatchTarget.link, QStringLiteral("eth0"));
 
-        m_rig->serverAnswers = false;
+        // The server gone: what is sent gets nothing back.
+        for (int interval = 1; interval <= defaults.silentLimit; ++interval) {
+            QCOMPARE(protocol->connectionState(), Vpn::Connected);
+            sent += 1000;
+            writeCounts(sent, received);
+            QVERIFY(QTest::qWaitFor([&] { return protocol->carriedBytes().sent == sent; }));
+            emit m_rig->livenessTicker->tick();
+        }
         QTRY_COMPARE(protocol->connectionState(), Vpn::Error);
         QCOMPARE(protocol->lastError(), ErrorCode::KyDataPlaneUnavailable);
         QCOMPARE(connectedCount(states), 1);
         QVERIFY(!protocol->isWatchingServer());
         QCOMPARE(m_rig->shutdownStages().last(), QStringLiteral("safe-stop"));
+    }
+
+    // The totals reach the watch whole, however tun2socks's lines are torn.
+    void carriedBytesArriveInTornLines()
+    {
+        auto protocol = m_rig->protocol(XrayProtocolRig::runtimeConfiguration(plainConfig()));
+        startUntilStackReady(*protocol);
+        QTRY_COMPARE(protocol->connectionState(), Vpn::Connected);
+        const QByteArray line = countLine(123456, 7890);
+        writeOutput(line.left(20), Tun2SocksOutputScanner::StandardOutput);
+        writeOutput(line.mid(20) + countLine(123457, 7891).left(9), Tun2SocksOutputScanner::StandardOutput);
+        QTRY_COMPARE(protocol->carriedBytes(), (CarriedBytes { 123456, 7890 }));
+        // Standard error carries no totals.
+        writeOutput(countLine(5, 5), Tun2SocksOutputScanner::StandardError);
+        writeOutput(countLine(123457, 7891).mid(9), Tun2SocksOutputScanner::StandardOutput);
+        QTRY_COMPARE(protocol->carriedBytes(), (CarriedBytes { 123457, 7891 }));
     }
 
     void stopEndsTheServerWatch()

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -22,6 +23,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "common/enginedocument/engineconfig.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
@@ -113,14 +115,103 @@ private:
     std::thread m_thread;
 };
 
+// A TCP service in a namespace that answers each request and closes at
+// once, so its client reads until the peer closed: how soon that close
+// reaches the client is what it measures. It listens on each address it is
+// given; its thread ends with it.
+class NamespaceTcpCloser
+{
+public:
+    static inline const QByteArray kAnswer = QByteArrayLiteral("answered, closing\n");
+
+    NamespaceTcpCloser() = default;
+    ~NamespaceTcpCloser()
+    {
+        if (m_thread.joinable()) {
+            const char stop = 0;
+            (void)!::write(m_stop[1], &stop, 1);
+            m_thread.join();
+        }
+        for (const int fd : m_listeners)
+            ::close(fd);
+        for (const int fd : { m_stop[0], m_stop[1] }) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    NamespaceTcpCloser(const NamespaceTcpCloser &) = delete;
+    NamespaceTcpCloser &operator=(const NamespaceTcpCloser &) = delete;
+
+    // Empty once it listens at each address and the port, else why not.
+    QString start(const QString &nameSpace, const QStringList &addresses, quint16 port)
+    {
+        if (::pipe2(m_stop, O_CLOEXEC) != 0)
+            return QStringLiteral("no pipe for the TCP closer");
+        bool listening = true;
+        TestNetworkNamespace::runIn(nameSpace, [&] {
+            for (const QString &address : addresses) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                const int reuse = 1;
+                ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+                sockaddr_in local {};
+                local.sin_family = AF_INET;
+                local.sin_port = htons(port);
+                ::inet_pton(AF_INET, address.toLatin1().constData(), &local.sin_addr);
+                listening = listening && fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0
+                    && ::listen(fd, 64) == 0;
+                if (fd >= 0)
+                    m_listeners.push_back(fd);
+            }
+        });
+        if (!listening)
+            return QStringLiteral("the TCP closer cannot listen at port %1").arg(port);
+        m_thread = std::thread([this] { serve(); });
+        return {};
+    }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            std::vector<pollfd> waits { { m_stop[0], POLLIN, 0 } };
+            for (const int fd : m_listeners)
+                waits.push_back({ fd, POLLIN, 0 });
+            if (::poll(waits.data(), nfds_t(waits.size()), -1) < 0 && errno != EINTR)
+                return;
+            if (waits[0].revents != 0)
+                return;
+            for (size_t i = 1; i < waits.size(); ++i) {
+                if ((waits[i].revents & POLLIN) == 0)
+                    continue;
+                const int client = ::accept4(waits[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client < 0)
+                    continue;
+                // A hang guard only: a request comes in the first segment.
+                const timeval guard { 5, 0 };
+                ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+                char request[512];
+                if (::recv(client, request, sizeof request, 0) > 0)
+                    (void)!::send(client, kAnswer.constData(), size_t(kAnswer.size()), MSG_NOSIGNAL);
+                ::close(client);
+            }
+        }
+    }
+
+    std::vector<int> m_listeners;
+    int m_stop[2] = { -1, -1 };
+    std::thread m_thread;
+};
+
 // What an end-to-end run of the Xray road needs beyond the end-to-end
 // network: in its server namespace, Debian's v2ray as a VLESS server over
-// TCP+TLS, WebSocket+TLS and HTTP/2+TLS on the tunnel peer's address
+// TCP+TLS, WebSocket+TLS, HTTP/2+TLS, mKCP and QUIC on the tunnel peer's address
 // (certificates of a test CA of its own, which the client's core trusts
 // through the service's environment), a plain web server on two addresses
-// outside every private range, which logs the peer of every request, and a
-// UDP echo on the first of them, which keeps the peer of every datagram. The
-// VLESS server's connections leave from its own address, so the web log
+// outside every private range, which logs the peer of every request, a UDP
+// echo on the first of them, which keeps the peer of every datagram, and a
+// TCP service on both that answers and closes. The VLESS server closes a
+// connection as soon as its destination did, as the client's engine does;
+// its connections leave from its own address, so the web log
 // tells a request that came through the tunnel from one that came straight
 // from the client. The public resolvers the routing policy names answer
 // inside the server namespace, with the run's names. Every process goes by
@@ -129,16 +220,21 @@ class VlessLab
 {
 public:
     // The transports of the stored servers, as their share links name them.
-    enum class Transport { Tcp, WebSocket, Http2 };
+    enum class Transport { Tcp, WebSocket, Http2, Kcp, Quic };
 
     static constexpr quint16 kTcpTlsPort = 443;
     static constexpr quint16 kWebSocketTlsPort = 8443;
     static constexpr quint16 kHttp2TlsPort = 8444;
+    // UDP, both.
+    static constexpr quint16 kKcpPort = 8445;
+    static constexpr quint16 kQuicPort = 8446;
     // The HTTP/2 server sits beyond the client's gateway, as servers do: a
     // core socket that is not routed past the tunnel goes into it there,
     // where on the client's own link it would not.
     static inline const QString kRoutedPeerAddress = QStringLiteral("198.18.2.10");
     static constexpr quint16 kUdpEchoPort = 7;
+    // The TCP closer, on both web addresses.
+    static constexpr quint16 kCloserPort = 7001;
     static inline const QString kHttp2Path = QStringLiteral("/h2");
     static inline const QString kServerName = QStringLiteral("vless.e2e.test");
     static inline const QString kUserId = QStringLiteral("5783a3e7-e373-51cd-8642-c83782b807c5");
@@ -176,6 +272,9 @@ public:
         if (QString failed = startWeb(); !failed.isEmpty())
             return failed;
         if (QString failed = m_udpEcho.start(m_network.serverNamespace(), kSiteAddress, kUdpEchoPort); !failed.isEmpty())
+            return failed;
+        if (QString failed = m_closer.start(m_network.serverNamespace(), { kSiteAddress, kOtherSiteAddress }, kCloserPort);
+            !failed.isEmpty())
             return failed;
         QStringList resolver { "--keep-in-foreground", "--no-resolv", "--no-hosts", "--conf-file=/dev/null", "--user=root",
                                "--port=53", "--bind-interfaces", "--pid-file=" + m_dir.filePath("resolver.pid") };
@@ -233,23 +332,30 @@ public:
     }
     static QJsonObject clientDocument(const QJsonObject &inbound, Transport transport, const QString &security = "tls")
     {
-        static const char *const networks[] = { "tcp", "ws", "http" };
-        QJsonObject stream { { "network", networks[int(transport)] }, { "security", security } };
+        static const char *const networks[] = { "tcp", "ws", "http", "kcp", "quic" };
+        // mKCP goes without TLS, as its servers mostly do; QUIC has TLS within.
+        const QString streamSecurity = transport == Transport::Kcp ? QStringLiteral("none") : security;
+        QJsonObject stream { { "network", networks[int(transport)] }, { "security", streamSecurity } };
         QJsonObject tls { { "serverName", kServerName }, { "fingerprint", "chrome" } };
         // An HTTP/2 link names its ALPN, host and path.
         if (transport == Transport::Http2) {
             tls.insert("alpn", QJsonArray { "h2" });
             stream.insert("httpSettings", QJsonObject { { "path", kHttp2Path }, { "host", QJsonArray { kServerName } } });
         }
-        if (security == QLatin1String("tls"))
+        if (streamSecurity == QLatin1String("tls"))
             stream.insert("tlsSettings", tls);
+        if (transport == Transport::Kcp)
+            stream.insert("kcpSettings", QJsonObject { { "header", QJsonObject { { "type", "none" } } } });
+        if (transport == Transport::Quic)
+            stream.insert("quicSettings",
+                          QJsonObject { { "security", "none" }, { "header", QJsonObject { { "type", "none" } } } });
         if (security == QLatin1String("reality"))
             stream.insert("realitySettings", QJsonObject { { "serverName", kServerName },
                                                            { "publicKey", "Z84J2IelR9ch3k8VtlVhhs5ycBUlXA7wHBWcBrjqnAw" },
                                                            { "shortId", "6ba85179e30d4fc2" } });
         if (transport == Transport::WebSocket)
             stream.insert("wsSettings", QJsonObject { { "path", "/tunnel" }, { "host", kServerName } });
-        const quint16 ports[] = { kTcpTlsPort, kWebSocketTlsPort, kHttp2TlsPort };
+        const quint16 ports[] = { kTcpTlsPort, kWebSocketTlsPort, kHttp2TlsPort, kKcpPort, kQuicPort };
         const QJsonObject user { { "id", kUserId }, { "encryption", "none" } };
         const QJsonObject vless {
             { "tag", "proxy" },
@@ -395,9 +501,19 @@ private:
                                 { "settings", clients },
                                 { "streamSettings", QJsonObject { { "network", "http" }, { "security", "tls" }, { "tlsSettings", tls },
                                                                   { "httpSettings", QJsonObject { { "path", kHttp2Path },
-                                                                                                  { "host", QJsonArray { kServerName } } } } } } } } },
+                                                                                                  { "host", QJsonArray { kServerName } } } } } } },
+                  QJsonObject { { "listen", EndToEndNetwork::kPeerAddress }, { "port", kKcpPort }, { "protocol", "vless" },
+                                { "settings", clients },
+                                { "streamSettings", QJsonObject { { "network", "kcp" }, { "security", "none" },
+                                                                  { "kcpSettings", QJsonObject { { "header", QJsonObject { { "type", "none" } } } } } } } },
+                  QJsonObject { { "listen", EndToEndNetwork::kPeerAddress }, { "port", kQuicPort }, { "protocol", "vless" },
+                                { "settings", clients },
+                                { "streamSettings", QJsonObject { { "network", "quic" }, { "security", "tls" }, { "tlsSettings", tls },
+                                                                  { "quicSettings", QJsonObject { { "security", "none" },
+                                                                                                  { "header", QJsonObject { { "type", "none" } } } } } } } } } },
             { "outbounds", QJsonArray {
-                  QJsonObject { { "tag", "out" }, { "protocol", "freedom" }, { "sendThrough", EndToEndNetwork::kPeerAddress } } } }
+                  QJsonObject { { "tag", "out" }, { "protocol", "freedom" }, { "sendThrough", EndToEndNetwork::kPeerAddress } } } },
+            { "policy", corvel::enginePolicy() }
         };
         const QString path = m_dir.filePath(QStringLiteral("vless-server.json"));
         QFile file(path);
@@ -441,6 +557,7 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_processes;
     QProcess *m_vlessServer = nullptr;
     NamespaceUdpEcho m_udpEcho;
+    NamespaceTcpCloser m_closer;
 };
 
 // The Xray road end to end: the lab in an end-to-end network of its own and
@@ -509,11 +626,15 @@ struct VlessEndToEndRig
 
     // What an open driver is given first (EndToEndRun::begin): the service,
     // the options and the server, then the extra commands.
-    QStringList driverCommands(const QStringList &names, const QJsonObject &server, const QStringList &extra = {}) const
+    // With manualLiveness the liveness watch judges on the driver's
+    // liveness-tick only.
+    QStringList driverCommands(const QStringList &names, const QJsonObject &server, const QStringList &extra = {},
+                               bool manualLiveness = false) const
     {
-        return QStringList { QStringLiteral("connect"),
-                             "xray-options " + base64Json(VlessLab::xrayOptions(network.probeOptions(names, recordsFolder()))),
-                             "server-add " + base64Json(server) }
+        QJsonObject options = VlessLab::xrayOptions(network.probeOptions(names, recordsFolder()));
+        if (manualLiveness)
+            options.insert("manualLiveness", true);
+        return QStringList { QStringLiteral("connect"), "xray-options " + base64Json(options), "server-add " + base64Json(server) }
             + extra;
     }
 };

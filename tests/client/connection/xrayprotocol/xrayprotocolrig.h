@@ -10,10 +10,6 @@
 
 #include <memory>
 
-#include <cerrno>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "client/connection/xrayprotocol/xrayprotocol.h"
 #include "recordingipcservice.h"
 #include "tests/client/connection/xray/xrayfixtures.h"
@@ -38,11 +34,8 @@ struct XrayProtocolRig
     int bestRouteFromTunnelIndex = kTunnelIndex;
     bool probePasses = true;
     QList<corvel::XrayProtocol::DataPlaneRequest> probeRequests;
-    // The server watch's connects: none leaves this machine; each is
-    // answered at once, established or refused by this flag.
-    bool serverAnswers = true;
-    int serverWatchAttempts = 0;
-    corvel::XrayServerWatch::Target serverWatchTarget;
+    // Paces the liveness watch: each tick ends one of its intervals.
+    std::shared_ptr<corvel::LivenessTicker> livenessTicker = std::make_shared<corvel::LivenessTicker>();
 
     corvel::XrayProtocol::Options options()
     {
@@ -63,19 +56,7 @@ struct XrayProtocolRig
             QTimer::singleShot(0, probe, [completion, passes = probePasses] { completion(passes); });
             return probe;
         };
-        options.serverWatch.intervalMs = 10;
-        options.serverWatch.connector = [this](const corvel::XrayServerWatch::Target &target) -> corvel::platform::Result<int> {
-            ++serverWatchAttempts;
-            serverWatchTarget = target;
-            if (!serverAnswers)
-                return corvel::platform::Failure::system("connect", ECONNREFUSED);
-            // An established connection: a socket whose peer is gone reads as writable with no error.
-            int pair[2];
-            if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0)
-                return corvel::platform::Failure::system("socketpair", errno);
-            ::close(pair[1]);
-            return pair[0];
-        };
+        options.liveness.ticker = livenessTicker;
         return options;
     }
 

@@ -237,6 +237,12 @@ private slots:
         QTest::newRow("no profile") << "" << "10.1.2.3" << 1194 << false << false;
         QTest::newRow("one MiB") << profile + QString(1 << 20, u'#') << "10.1.2.3" << 1194 << false << false;
         QTest::newRow("invalid UTF-8") << profile + QString::fromUtf8("\xff\n") << "10.1.2.3" << 1194 << false << false;
+        // A server named by DNS name is looked up when the connection starts.
+        const QString named = QString(profile).replace(QStringLiteral("remote 10.1.2.3"), QStringLiteral("remote vpn.example"));
+        QTest::newRow("its own server's name") << named << "vpn.example" << 1194 << true << true;
+        QTest::newRow("its name in capitals") << named << "VPN.EXAMPLE" << 1194 << true << true;
+        QTest::newRow("another name") << named << "vpn2.example" << 1194 << true << false;
+        QTest::newRow("an address for a name") << named << "10.1.2.3" << 1194 << true << false;
     }
     void udpProfileChecks()
     {

@@ -1,3 +1,4 @@
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -6,12 +7,17 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "tests/client/connection/openvpn/support/openvpnendtoendrig.h"
 #include "tests/client/connection/xrayprotocol/vlesslab.h"
 #include "tests/service/host/serviceinstallation.h"
+#include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/buildpath.h"
 #include "tests/support/endtoend/ownedtaptestbuild.h"
@@ -339,6 +345,23 @@ class TestKillSwitchHold : public QObject
         return found;
     }
 
+    // One datagram from the client namespace to an outside address, which
+    // only the tunnel carries while it stands.
+    void sendIntoTheTunnel() const
+    {
+        TestNetworkNamespace::runIn(rig->network().clientNamespace(), [] {
+            const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return;
+            sockaddr_in outside {};
+            outside.sin_family = AF_INET;
+            outside.sin_port = htons(9);
+            ::inet_pton(AF_INET, "198.51.100.99", &outside.sin_addr);
+            ::sendto(fd, "is the server there", 19, 0, reinterpret_cast<const sockaddr *>(&outside), sizeof outside);
+            ::close(fd);
+        });
+    }
+
     // Waits for the client to leave Connected and its protocol to confirm
     // its stop; what did not come, for the failure's message.
     QString awaitEnd(EndToEndRun &run)
@@ -394,9 +417,16 @@ class TestKillSwitchHold : public QObject
         case State::ServerBack: {
             rig->takeServerAway();
             if (rig->noticesServerLoss()) {
-                const QJsonObject lost = ServiceInstallation::ask(
-                    run.driver, QStringLiteral("vpn-wait %1 Reconnecting Disconnected Error").arg(kStateWaitMs),
-                    kStateWaitMs + 5000);
+                // A road judges its server by what comes back through the
+                // tunnel: something is sent into it each round until the
+                // loss is noticed.
+                QJsonObject lost;
+                const QDeadlineTimer deadline(kStateWaitMs);
+                do {
+                    sendIntoTheTunnel();
+                    lost = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-wait 1000 Reconnecting Disconnected Error"),
+                                                    6000);
+                } while (!lost.value("ok").toBool() && !deadline.hasExpired());
                 if (!lost.value("ok").toBool())
                     return QStringLiteral("the client did not notice the server's loss: ") + compactJson(lost);
                 if (QString why = awaitEnd(run); !why.isEmpty())

@@ -195,7 +195,9 @@ TestCase {
             row("first part 0", { endpoint: "0.1.2.3" }, "udp", "smart", false),
             row("loopback", { endpoint: "127.0.0.1" }, "udp", "smart", false),
             row("multicast", { endpoint: "224.0.0.1" }, "udp", "smart", false),
-            row("host name", { endpoint: "vpn.example.org" }, "udp", "smart", false),
+            // A server named by DNS name is looked up by the connection.
+            row("host name", { endpoint: "vpn.example.org" }, "udp", "smart", true),
+            row("host name ending in a number", { endpoint: "vpn.10" }, "udp", "smart", false),
             row("port 70000", { port: 70000 }, "udp", "smart", false),
             row("port 0", { port: 0 }, "udp", "smart", false),
             row("port as text", { port: "1194" }, "udp", "smart", false),
@@ -1241,6 +1243,25 @@ TestCase {
         const reads = harness.requests("GET", "/api/windows/connect-candidates")
         compare(reads[reads.length - 1].target,
                 "/api/windows/connect-candidates?device_id=windows-dev&country=SG&mode=udp")
+    }
+
+    // The TCP attempt of a fallback that fails too shows what ended the
+    // user's own UDP attempt, not its own words.
+    function test_failedFallbackNamesTheUdpAttemptsCause() {
+        const account = ready()
+        shell.kyMode = "udp"
+        backend([candidate({ protocol: "openvpn", transport: "udp", endpoint: "vpn.example", port: 1194 })])
+        BackendStubs.script("api", "POST", "/api/windows/provision-exact", harness.reply(readyReply()))
+        mocks.imports.config = JSON.stringify({ defaultContainer: "corvel-openvpn" })
+        mocks.connection.answers.kyOpenVpnUdpProfileMatches = false
+        account.kyConnectFlow.kyConnect()
+        drive(account, function() {
+            return requestCount("GET", candidatesPath) > 0 && account.kyPhase === "idle"
+                    && !account.kySwitchFlow.kyTcpFallbackQueued
+        }, 5000)
+        compare(shell.kyError, KyConnectRules.texts.profileIncomplete)
+        compare(shell.kyMode, "udp")
+        compare(account.kySwitchFlow.kyTcpFallbackCause, "")
     }
 
     // A connection that went down without the user's asking and is being
